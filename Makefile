@@ -1,0 +1,31 @@
+# Front door of the build: `make test` sets up, builds and runs every test; `make bench` measures kernels.
+JOBS       ?= $(shell nproc)
+TEST_DIR   ?= build/test
+BENCH_DIR  ?= build/bench
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
+
+.PHONY: deps test configure-test build-test bench run clean
+
+deps:
+	bash scripts/install-deps.sh
+
+configure-test: deps
+	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOK_SANITIZE=ON -DOK_BUILD_TESTS=ON
+
+build-test: configure-test
+	cmake --build $(TEST_DIR) -j $(JOBS)
+
+test: build-test
+	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS)
+
+bench: deps
+	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DOK_BUILD_TESTS=OFF -DOK_BUILD_BENCH=ON
+	cmake --build $(BENCH_DIR) -j $(JOBS)
+	$(BENCH_DIR)/bench/engine_bench --benchmark_counters_tabular=true
+
+run:
+	@echo "The program window arrives with the application shell; until then 'make test' and 'make bench' are what runs."
+
+clean:
+	rm -rf build

@@ -1,0 +1,67 @@
+#include "bench_support.h"
+
+#include "engine/mp_kernels.h"
+#include "engine/mp_settings.h"
+#include "engine/mp_tasks.h"
+
+#include <QThread>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace okbench {
+// The engine's start-up lines would interleave with the benchmark table; they go to /dev/null here.
+void initEngine(int tasks) {
+    std::fflush(stdout);
+    const int saved = dup(STDOUT_FILENO);
+    const int null = open("/dev/null", O_WRONLY);
+    if (null >= 0)
+        dup2(null, STDOUT_FILENO);
+    MP_UI_Init("", tasks > 0 ? tasks : QThread::idealThreadCount());
+    std::fflush(stdout);
+    if (saved >= 0) {
+        dup2(saved, STDOUT_FILENO);
+        close(saved);
+    }
+    if (null >= 0)
+        close(null);
+}
+} // namespace okbench
+
+namespace {
+
+// The bandwidth bound: one plain copy of the same bytes.
+void BM_Memcpy(benchmark::State& state) {
+    const auto src = okbench::photo();
+    std::vector<uint16_t> dst(src.size());
+    for (auto _ : state) {
+        std::memcpy(dst.data(), src.data(), src.size() * sizeof(uint16_t));
+        benchmark::DoNotOptimize(dst.data());
+        benchmark::ClobberMemory();
+    }
+    okbench::reportMegapixels(state);
+}
+BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void runMirror(benchmark::State& state, const char* kernel) {
+    okbench::initEngine(static_cast<int>(state.range(0)));
+    auto src = okbench::photo();
+    std::vector<uint16_t> dst(src.size());
+    auto params = okbench::zeroParams();
+    for (auto _ : state) {
+        MP_RunKernelOnCPU(kernel, okbench::kWidth, okbench::kHeight, src.data(), dst.data(), 6, 6, params.get(), -1,
+                          0, 1);
+        benchmark::ClobberMemory();
+    }
+    okbench::reportMegapixels(state);
+    MP_FreeScratchBuffer();
+}
+
+void BM_YFlip(benchmark::State& state) { runMirror(state, "MP_calcPixelYFlip"); }
+void BM_XFlip(benchmark::State& state) { runMirror(state, "MP_calcPixelXFlip"); }
+// Argument: task count, 1 or 0 for all cores.
+BENCHMARK(BM_YFlip)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_XFlip)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace

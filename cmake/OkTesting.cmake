@@ -1,0 +1,15 @@
+# One GoogleTest binary per layer, each test case registered with CTest.
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+add_library(oktest_main OBJECT ${PROJECT_SOURCE_DIR}/tests/support/test_main.cpp)
+target_link_libraries(oktest_main PUBLIC GTest::gtest)
+target_compile_definitions(oktest_main PRIVATE OK_LSAN_SUPPRESSIONS=${PROJECT_SOURCE_DIR}/tests/lsan.supp)
+
+function(ok_add_test_binary name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES} $<TARGET_OBJECTS:oktest_main>)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 600)
+endfunction()

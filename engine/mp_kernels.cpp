@@ -1,0 +1,43 @@
+#include "mp_kernels.h"
+
+#include "mp_console.h"
+#include "mp_tasks.h"
+
+#include "filters/tone/mp_mirror.h"
+
+#include <cstring>
+
+namespace {
+// In the engine's fixed order; each kernel family adds its dispatchers as it lands.
+const MP_KernelEntry kKernelTable[] = {
+    {"MP_calcPixelYFlip", MP_calcPixelYFlip},
+    {"MP_calcPixelXFlip", MP_calcPixelXFlip},
+};
+} // namespace
+
+const MP_KernelEntry* MP_KernelTable() { return kKernelTable; }
+int MP_KernelTableSize() { return static_cast<int>(sizeof kKernelTable / sizeof kKernelTable[0]); }
+
+MP_KernelDispatcher MP_FindKernel(const char* name) {
+    if (!name)
+        return nullptr;
+    for (const auto& e : kKernelTable)
+        if (std::strcmp(e.name, name) == 0)
+            return e.dispatcher;
+    return nullptr;
+}
+
+int MP_RunKernelOnCPU(const char* name, int width, int height, uint16_t* src, uint16_t* dst, int srcBpp,
+                      int dstBpp, Params* params, int progressStep, float progressOffset, float progressScale) {
+    MP_KernelProgress.step = progressStep;
+    MP_KernelProgress.offset = progressOffset;
+    MP_KernelProgress.scale = progressScale;
+    if (!src || !dst)
+        return -2;
+    const MP_KernelDispatcher dispatcher = MP_FindKernel(name);
+    if (!dispatcher) {
+        MP_Console("unknown kernel: %s\r\n", name ? name : "");
+        return 0;
+    }
+    return dispatcher(width, height, src, dst, srcBpp, dstBpp, params);
+}

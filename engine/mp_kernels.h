@@ -1,0 +1,27 @@
+// CPU entry of the pixel kernels: the dispatcher signature, the name table and MP_RunKernelOnCPU.
+#pragma once
+
+#include "mp_params.h"
+
+#include <cstdint>
+
+// Returns 0, or -1 when the kernel's scratch memory cannot be had or its texture slot is empty.
+using MP_KernelDispatcher = int (*)(int width, int height, uint16_t* src, uint16_t* dst, int srcBpp, int dstBpp,
+                                    Params* params);
+
+struct MP_KernelEntry {
+    const char* name;
+    MP_KernelDispatcher dispatcher;
+};
+
+// The name table in its fixed order.
+const MP_KernelEntry* MP_KernelTable();
+int MP_KernelTableSize();
+// The dispatcher of a kernel name (exact, whole-name match) or null.
+MP_KernelDispatcher MP_FindKernel(const char* name);
+
+// Stores the progress step, offset and scale, then runs the dispatcher named exactly by `name`. Returns -2
+// for a null source or destination, the dispatcher's result, or 0 for an unknown name (the destination is
+// left untouched and one console line names the kernel).
+int MP_RunKernelOnCPU(const char* name, int width, int height, uint16_t* src, uint16_t* dst, int srcBpp,
+                      int dstBpp, Params* params, int progressStep, float progressOffset, float progressScale);

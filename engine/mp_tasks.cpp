@@ -1,0 +1,144 @@
+#include "mp_tasks.h"
+
+#include "mp_progress.h"
+#include "mp_settings.h"
+
+#include <QFuture>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+KernelJobRecord KernelJob;
+PreviewJobRecord PreviewJob;
+TaskFuncParams KernelTaskTemplate = {0, 0, 0, 0, 0, 1, nullptr, &KernelJob};
+TaskFuncParams PreviewTaskTemplate = {0, 0, 0, 0, 0, 1, nullptr, &PreviewJob};
+MP_ProgressState MP_KernelProgress;
+
+namespace {
+std::vector<QFuture<void>>& futures() {
+    static std::vector<QFuture<void>> list = [] {
+        std::vector<QFuture<void>> v;
+        v.reserve(256);
+        return v;
+    }();
+    return list;
+}
+
+uint8_t* g_scratch = nullptr;
+size_t g_scratchSize = 0;
+} // namespace
+
+bool MP_StartTask(MP_TaskFunc fn, const TaskFuncParams& args) {
+    if (MP_UI_GetAbort())
+        return false;
+    const TaskFuncParams copy = args;
+    futures().push_back(QtConcurrent::run(QThreadPool::globalInstance(), fn, copy));
+    return true;
+}
+
+void MP_WaitForAllTasks() {
+    auto& list = futures();
+    for (auto& f : list)
+        f.waitForFinished();
+    list.clear();
+}
+
+uint8_t* MP_GetScratchBuffer(size_t size) {
+    if (size <= g_scratchSize)
+        return g_scratch;
+    std::free(g_scratch);
+    g_scratch = static_cast<uint8_t*>(std::malloc(size));
+    g_scratchSize = g_scratch ? size : 0;
+    return g_scratch;
+}
+
+void MP_FreeScratchBuffer() {
+    std::free(g_scratch);
+    g_scratch = nullptr;
+    g_scratchSize = 0;
+}
+
+size_t MP_GetScratchSize() { return g_scratchSize; }
+
+int MP_SliceEnd(int k, int n, int taskCount) {
+    const int e = static_cast<int>(static_cast<float>(k) * static_cast<float>(n) / static_cast<float>(taskCount));
+    return std::min(n, e);
+}
+
+bool MP_RunSlices(MP_TaskFunc fn, TaskFuncParams& tmpl, int n) {
+    const int T = std::max(1, MP_UI_GetThreadCount());
+    bool complete = true;
+    int prev = 0;
+    for (int k = 1; k <= T; ++k) {
+        const int end = (k == T) ? n : MP_SliceEnd(k, n, T);
+        if (end > prev) {
+            tmpl.firstRow = prev;
+            tmpl.endRow = end;
+            complete = MP_StartTask(fn, tmpl) && complete;
+            prev = end;
+        }
+    }
+    MP_WaitForAllTasks();
+    return complete;
+}
+
+bool MP_RunTableTasks(MP_TaskFunc fn, TaskFuncParams& tmpl) {
+    const int T = std::max(1, MP_UI_GetThreadCount());
+    bool complete = true;
+    int prev = 0;
+    for (int k = 1; k <= T; ++k) {
+        const int end = std::min(MP_TABLE_SIZE, static_cast<int>(k * 65536.0 / T));
+        if (end > prev) {
+            tmpl.firstRow = prev;
+            tmpl.endRow = end;
+            complete = MP_StartTask(fn, tmpl) && complete;
+            prev = end;
+        }
+    }
+    MP_WaitForAllTasks();
+    return complete;
+}
+
+int MP_BatchCount(int height, int taskCount) { return std::max(1, height / (taskCount * 64)); }
+
+bool MP_RunRowBatches(MP_TaskFunc fn, TaskFuncParams& tmpl, int height, int cadence) {
+    const int T = std::max(1, MP_UI_GetThreadCount());
+    const int B = MP_BatchCount(height, T);
+    const float h = static_cast<float>(height);
+    bool complete = true;
+    int prev = 0;
+    for (int j = 0; j < B; ++j) {
+        const float batchStart = static_cast<float>(j) * h / static_cast<float>(B);
+        for (int k = 1; k <= T; ++k) {
+            const float inBatch = static_cast<float>(k) * h / static_cast<float>(T * B);
+            int end = std::min(height, static_cast<int>(inBatch + batchStart));
+            // The single-precision sum may land just below the last row; the last task always ends there.
+            if (j == B - 1 && k == T)
+                end = height;
+            if (end > prev) {
+                tmpl.firstRow = prev;
+                tmpl.endRow = end;
+                complete = MP_StartTask(fn, tmpl) && complete;
+                prev = end;
+            }
+        }
+        MP_WaitForAllTasks();
+        if (MP_KernelProgress.step >= 0 && cadence > 0 && j % cadence == 0 && height > 0) {
+            const float value =
+                static_cast<float>(prev) / h * MP_KernelProgress.scale + MP_KernelProgress.offset;
+            MP_ReportProgress(MP_KernelProgress.step, value);
+        }
+    }
+    return complete;
+}
+
+bool MP_NeedsFullRowTask(const Params* params, int layerSlot) {
+    if (params->geometry_needed != 0)
+        return true;
+    const int method = static_cast<int>(params->p[layerSlot][0]);
+    const float opacity = params->p[layerSlot][1] * 0.01f;
+    return method > 0 || opacity < 1.0f;
+}

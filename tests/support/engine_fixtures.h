@@ -1,0 +1,60 @@
+// Shared helpers of the engine tests: deterministic images and a recording progress hook.
+#pragma once
+
+#include "engine/mp_progress.h"
+
+#include <cstdint>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+namespace oktest {
+
+// A 16-bit RGB engine image whose every value differs from its neighbours, so any misplaced pixel shows.
+inline std::vector<uint16_t> patternImage(int width, int height, uint32_t seed = 1) {
+    std::vector<uint16_t> img(static_cast<size_t>(width) * height * 3);
+    uint32_t s = seed;
+    for (auto& v : img) {
+        s = s * 1664525u + 1013904223u;
+        v = static_cast<uint16_t>(s >> 16);
+    }
+    return img;
+}
+
+// Records every progress report while it lives.
+class ProgressRecorder {
+public:
+    ProgressRecorder() { previous_ = MP_SetProgressHook(&ProgressRecorder::record); instance() = this; }
+    ~ProgressRecorder() { MP_SetProgressHook(previous_); instance() = nullptr; }
+    ProgressRecorder(const ProgressRecorder&) = delete;
+    ProgressRecorder& operator=(const ProgressRecorder&) = delete;
+
+    std::vector<std::pair<int, float>> calls() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return calls_;
+    }
+
+private:
+    static ProgressRecorder*& instance() { static ProgressRecorder* p = nullptr; return p; }
+    static void record(int step, float value) {
+        if (ProgressRecorder* self = instance()) {
+            std::lock_guard<std::mutex> lock(self->mutex_);
+            self->calls_.emplace_back(step, value);
+        }
+    }
+    MP_ProgressHook previous_ = nullptr;
+    std::mutex mutex_;
+    std::vector<std::pair<int, float>> calls_;
+};
+
+// Strips the trailing "\r" of every console line so comparisons read as text.
+inline std::string stripCR(std::string s) {
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size(); ++i)
+        if (!(s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') && !(s[i] == '\r' && i + 1 == s.size()))
+            out += s[i];
+    return out;
+}
+
+} // namespace oktest
