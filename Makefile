@@ -22,7 +22,7 @@ test: build-test
 bench: deps
 	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DOK_BUILD_TESTS=OFF -DOK_BUILD_BENCH=ON
 	cmake --build $(BENCH_DIR) -j $(JOBS)
-	$(BENCH_DIR)/bench/engine_bench --benchmark_counters_tabular=true
+	for b in $(BENCH_DIR)/bench/*_bench; do echo "== $$b"; $$b --benchmark_counters_tabular=true || exit 1; done
 
 run:
 	@echo "The program window arrives with the application shell; until then 'make test' and 'make bench' are what runs."
