@@ -106,6 +106,9 @@ struct KernelJobRecord {
     uint8_t* scratch = nullptr;
     int srcBpp = 6;
     int dstBpp = 6;
+    int weightColumns = 0;      // column extent of the spatial weight table, 0 = radius
+    float weightScale = 0.0f;   // index scale of the spatial weight table
+    float powerExponent = 1.0f; // exponent of the power table
     void* aux[8] = {};
     int ival[16] = {};
     float fval[32] = {};

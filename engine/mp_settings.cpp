@@ -3,6 +3,7 @@
 #include "fusion/mp_align_settings.h"
 #include "mp_colorwheel.h"
 #include "mp_console.h"
+#include "mp_layer.h"
 #include "mp_tasks.h"
 
 #include <sys/statvfs.h>
@@ -140,6 +141,7 @@ int MP_UI_Init(const char* texturePath, int taskCount) {
     MP_UI_SetAlignQuality(1);
     MP_AlignDetailSwitch = 1;
     MP_BrushModeFlag = 0;
+    MP_FreeGeometryBuffers();
     MP_InitTextures();
     buildFunctionTables();
     MP_UI_CalcZoomTable(1);
@@ -149,6 +151,7 @@ int MP_UI_Init(const char* texturePath, int taskCount) {
 
 void MP_UI_Shutdown() {
     MP_FreeScratchBuffer();
+    MP_FreeGeometryBuffers();
     MP_FreeTextures();
     MP_FreeBrushCursorCache();
 }

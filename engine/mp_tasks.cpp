@@ -1,5 +1,6 @@
 #include "mp_tasks.h"
 
+#include "mp_layer.h"
 #include "mp_progress.h"
 #include "mp_settings.h"
 
@@ -138,7 +139,8 @@ bool MP_RunRowBatches(MP_TaskFunc fn, TaskFuncParams& tmpl, int height, int cade
 bool MP_NeedsFullRowTask(const Params* params, int layerSlot) {
     if (params->geometry_needed != 0)
         return true;
-    const int method = static_cast<int>(params->p[layerSlot][0]);
+    // Non-finite or out-of-range ids act as the normal method, without an undefined conversion.
+    const int method = MP_LayerMethodId(params->p[layerSlot][0]);
     const float opacity = params->p[layerSlot][1] * 0.01f;
     return method > 0 || opacity < 1.0f;
 }

@@ -1,0 +1,217 @@
+// Layer methods (blend modes), local masks and the finishing step with which every full row task ends.
+//
+// A kernel's full row task, per pixel:
+//     const MP_FinishState fin = MP_FinishBegin(params, width, height, layerSlot, geometrySlot); // per task
+//     const float w = MP_FinishWeight(fin, x, y);
+//     if (w <= 0.0f) { MP_FinishSourcePixel(srcPx, dstPx); continue; }  // the effect is not computed
+//     MP_FinishPixel(fin, srcPx, effect, w, dstPx);
+// or MP_FinishRow with a callable that computes the effect of column x.
+#pragma once
+
+#include "mp_params.h"
+#include "mp_support.h"
+
+#include <cmath>
+#include <cstdint>
+
+constexpr float MP_EPSILON = 0.001f;
+constexpr int MP_LAYER_METHOD_MAX = 36;
+// Exponent factor of the mask ramps.
+constexpr float MP_GEOMETRY_SHARPNESS_EXP = 0.08f;
+constexpr int MP_GEOMETRY_RAMP_SIZE = 16384;
+// Mask terms are fixed point with 28 fraction bits; a term of MP_GEOMETRY_ONE or more lies outside.
+constexpr int32_t MP_GEOMETRY_ONE = 1 << 28;
+
+// --- layer methods ----------------------------------------------------------------------------------------
+
+// The method id of a layer slot's first float: its truncation, or 0 (normal) when the value is not finite
+// or outside 0..36.
+inline int MP_LayerMethodId(float v) {
+    return (v >= 0.0f && v < static_cast<float>(MP_LAYER_METHOD_MAX + 1)) ? static_cast<int>(v) : 0;
+}
+
+// The layer method `id` of base B and effect E per channel (ids 1..31; every other id returns E).
+MP_RGB MP_calcLayerMethod(MP_RGB base, MP_RGB effect, int id);
+// The layer method when id > 0, the opacity mix when opacity < 1, then each channel clamped to 0..1.
+MP_RGB MP_calcLayerMethodOpacity(MP_RGB base, MP_RGB effect, int id, float opacity);
+
+// --- local masks ------------------------------------------------------------------------------------------
+
+// One prepared mask, in pixel units. The caller's geometry slot is never rewritten.
+struct MP_PreparedMask {
+    float direction;
+    float sizeh; // 1 / half-width in pixels
+    float sizev; // 1 / half-height in pixels
+    float sharpness;
+    float exponent;
+    float intensity;
+    float centerx; // pixels
+    float centery;
+};
+
+// The engine-owned local-mask state: terms, row lists, ramps and the prepared masks of the last preparation.
+struct MP_GeometryBuffers {
+    int32_t* terms[MP_MAX_GEOMETRYSETS] = {}; // per mask: [2k] term of column k, [2k + 1] term of row k
+    int termEntries = 0;                      // entries of every term buffer
+    uint8_t* addList = nullptr;               // per row: 32 additive mask indexes
+    uint8_t* subList = nullptr;
+    int32_t* addCount = nullptr; // per row
+    int32_t* subCount = nullptr;
+    int listRows = 0;
+    float ramps[MP_MAX_GEOMETRYSETS][MP_GEOMETRY_RAMP_SIZE] = {};
+    float rampKey[MP_MAX_GEOMETRYSETS][3] = {};
+    bool rampKeyValid[MP_MAX_GEOMETRYSETS] = {};
+    MP_PreparedMask masks[MP_MAX_GEOMETRYSETS] = {};
+};
+extern MP_GeometryBuffers MP_Geometry;
+
+// Prepares the masks of geometry slot `slot` for an image of width x height into engine storage, fills the
+// geometry_ fields of the record and returns geometry_needed; -1 (nothing started, geometry_needed 0) when
+// the mask buffers cannot be allocated. The slot's floats stay as the caller wrote them, so a record can
+// run again.
+int MP_PrepareGeometrySets(int width, int height, int slot, Params* params);
+
+// The mask weight 0..1 at pixel (x, y) after MP_PrepareGeometrySets.
+inline float MP_calcGeometryMethodOpacity(int x, int y, int /*width*/, int /*height*/, int /*slot*/,
+                                          const Params* params) {
+    const MP_GeometryBuffers& G = MP_Geometry;
+    const int ix = 2 * x;
+    const int iy = 2 * y + 1;
+    float a = -1.0f;
+    const uint8_t* list = G.addList + static_cast<size_t>(y) * MP_MAX_GEOMETRYSETS;
+    for (int i = 0, n = G.addCount[y]; i < n; ++i) {
+        const int m = list[i];
+        const int32_t* t = G.terms[m];
+        const int32_t h = t[ix];
+        if (h < MP_GEOMETRY_ONE) {
+            const int32_t s = h + t[iy];
+            if (s < MP_GEOMETRY_ONE) {
+                const float v = G.ramps[m][s >> 14];
+                a = v > a ? v : a;
+            }
+        }
+    }
+    float u = -1.0f;
+    list = G.subList + static_cast<size_t>(y) * MP_MAX_GEOMETRYSETS;
+    for (int i = 0, n = G.subCount[y]; i < n; ++i) {
+        const int m = list[i];
+        const int32_t* t = G.terms[m];
+        const int32_t h = t[ix];
+        if (h < MP_GEOMETRY_ONE) {
+            const int32_t s = h + t[iy];
+            if (s < MP_GEOMETRY_ONE) {
+                const float v = G.ramps[m][s >> 14];
+                u = v > u ? v : u;
+            }
+        }
+    }
+    if (a < 0.0f)
+        a = params->geometry_addam > 0 ? 0.0f : 1.0f;
+    if (u >= 0.0f)
+        a -= u;
+    return a > 0.0f ? (a < 1.0f ? a : 1.0f) : 0.0f;
+}
+
+// Grows the term buffers to max(width, height) entries and the row lists to `height` rows (a grown buffer
+// is allocated anew). Returns 0, or -1 when an allocation fails (every buffer is then released).
+int MP_EnsureGeometryBuffers(int width, int height);
+// Releases the term buffers and row lists and sets their sizes to 0. The ramps and their keys stay.
+void MP_FreeGeometryBuffers();
+// Number of ramps built since start (a ramp is rebuilt only when its sharpness, exponent or intensity
+// change).
+long MP_GeometryRampBuildCount();
+
+// --- the finishing step -----------------------------------------------------------------------------------
+
+// Per-run values of the finishing step, read once per row task.
+struct MP_FinishState {
+    const Params* params;
+    int width;
+    int height;
+    int geometrySlot;
+    int method;    // layer method id, 0 when none applies
+    float opacity; // layer slot's percent * 0.01
+    bool masks;    // geometry_needed != 0
+};
+
+inline MP_FinishState MP_FinishBegin(const Params* params, int width, int height, int layerSlot, int geometrySlot) {
+    MP_FinishState f;
+    f.params = params;
+    f.width = width;
+    f.height = height;
+    f.geometrySlot = geometrySlot;
+    f.method = MP_LayerMethodId(params->p[layerSlot][0]);
+    f.opacity = params->p[layerSlot][1] * 0.01f;
+    // Masks count only when prepared buffers cover this image (a record whose geometry_needed was left over
+    // from elsewhere must not make the weight read past the buffers).
+    const MP_GeometryBuffers& G = MP_Geometry;
+    f.masks = params->geometry_needed != 0 && G.listRows >= height && G.termEntries >= width &&
+              G.termEntries >= height;
+    return f;
+}
+
+// 0..1 clamp that maps NaN to 0.
+inline float MP_Clamp01(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
+
+inline MP_RGB MP_ReadPixel(const uint16_t* px) {
+    return {px[0] * MP_INV65535, px[1] * MP_INV65535, px[2] * MP_INV65535};
+}
+
+// Writes a colour already inside 0..1 as trunc(v * 65535).
+inline void MP_WritePixel(MP_RGB c, uint16_t* px) {
+    px[0] = static_cast<uint16_t>(c.r * 65535.0f);
+    px[1] = static_cast<uint16_t>(c.g * 65535.0f);
+    px[2] = static_cast<uint16_t>(c.b * 65535.0f);
+}
+
+// The write of a fast row task: each channel clamped to 0..1, then trunc(v * 65535).
+inline void MP_WritePixelClamped(MP_RGB c, uint16_t* px) {
+    MP_WritePixel({MP_Clamp01(c.r), MP_Clamp01(c.g), MP_Clamp01(c.b)}, px);
+}
+
+// Step 1: the mask weight of pixel (x, y); 1 without local masks.
+inline float MP_FinishWeight(const MP_FinishState& f, int x, int y) {
+    return f.masks ? MP_calcGeometryMethodOpacity(x, y, f.width, f.height, f.geometrySlot, f.params) : 1.0f;
+}
+
+// A pixel whose weight is 0: the source through the float conversion.
+inline void MP_FinishSourcePixel(const uint16_t* srcPx, uint16_t* dstPx) { MP_WritePixel(MP_ReadPixel(srcPx), dstPx); }
+
+// Steps 3 to 7 for effect e and weight w > 0: layer method, opacity, clamp, mask mix, write.
+inline void MP_FinishPixel(const MP_FinishState& f, const uint16_t* srcPx, MP_RGB e, float w, uint16_t* dstPx) {
+    const MP_RGB b = MP_ReadPixel(srcPx);
+    if (f.method > 0)
+        e = MP_calcLayerMethod(b, e, f.method);
+    const float o = f.opacity;
+    if (o < 1.0f) {
+        const float k = 1.0f - o;
+        e = {k * b.r + o * e.r, k * b.g + o * e.g, k * b.b + o * e.b};
+    }
+    e = {MP_Clamp01(e.r), MP_Clamp01(e.g), MP_Clamp01(e.b)};
+    if (w < 1.0f) {
+        const float k = 1.0f - w;
+        e = {k * b.r + w * e.r, k * b.g + w * e.g, k * b.b + w * e.b};
+    }
+    MP_WritePixel(e, dstPx);
+}
+
+// The finishing step over columns [x0, x1) of row y. effect(x, B) returns the kernel's effect colour of
+// column x given the source colour B; it is not called for pixels whose mask weight is 0. srcRow and dstRow
+// point at column 0 of row y.
+template <class EffectFn>
+inline void MP_FinishRow(const MP_FinishState& f, int y, int x0, int x1, const uint16_t* srcRow, uint16_t* dstRow,
+                         EffectFn&& effect) {
+    for (int x = x0; x < x1; ++x) {
+        const uint16_t* s = srcRow + 3 * x;
+        uint16_t* d = dstRow + 3 * x;
+        const float w = MP_FinishWeight(f, x, y);
+        if (w <= 0.0f) {
+            MP_FinishSourcePixel(s, d);
+            continue;
+        }
+        MP_FinishPixel(f, s, effect(x, MP_ReadPixel(s)), w, d);
+    }
+}
+
+// Test hook: while set, every allocation of the mask buffers fails.
+void MP_TestFailGeometryAllocation(bool fail);
