@@ -1,0 +1,292 @@
+#include "mp_opencl_manager.h"
+
+#include "../mp_catalogue.h"
+#include "../mp_console.h"
+#include "../mp_kernels.h"
+#include "../mp_settings.h"
+#include "../mp_support.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+constexpr int kBandHeight = 500;           // output rows of one band
+constexpr double kMaxPixels = 715827882.0; // largest pixel count whose 6-byte image fits 32-bit sizes
+constexpr float kLoopStepFactor = 17.5f;
+constexpr int kMaxRadius = MP_MAX_KERNEL_HEIGHT;
+
+const char* const kModeNames[] = {"none", "CPU", "OCL_CPU", "OCL_GPU"};
+
+const char* modeName(int mode) {
+    return mode >= 0 && mode <= 3 ? kModeNames[mode] : kModeNames[0];
+}
+
+// One run at a time in the whole process: the runner, the CPU dispatchers' job record, the work tables and
+// the scratch buffer are shared. Re-entrant, so a kernel may run another kernel inside its own run.
+std::recursive_mutex& runMutex() {
+    static std::recursive_mutex m;
+    return m;
+}
+
+std::mutex g_instanceMutex;
+OpenCLManager* g_OpenCLManager = nullptr;
+std::atomic<MP_DeviceRunner*> g_deviceRunner{nullptr};
+MP_KernelCallObserver g_observer; // guarded by runMutex()
+
+// Truncation toward zero that stays defined for NaN (0) and values beyond the int range (the nearest int).
+int truncToInt(float v) {
+    if (!(v == v))
+        return 0;
+    if (v >= 2147483647.0f)
+        return 2147483647;
+    if (v <= -2147483648.0f)
+        return -2147483647 - 1;
+    return static_cast<int>(v);
+}
+
+double byteSum(int srcBpp, int dstBpp) {
+    return static_cast<double>(srcBpp) + static_cast<double>(dstBpp);
+}
+
+MP_DeviceRun deviceRun(const char* name, int mode, int width, int height, const uint16_t* src, uint16_t* dst,
+                       int srcBpp, int dstBpp, Params* params, int radius, int progressStep,
+                       float progressOffset, float progressScale, bool writeInput, bool readOutput) {
+    MP_DeviceRun run;
+    run.name = name;
+    run.mode = mode;
+    run.width = width;
+    run.height = height;
+    run.src = src;
+    run.dst = dst;
+    run.srcBpp = srcBpp;
+    run.dstBpp = dstBpp;
+    run.params = params;
+    run.radius = radius;
+    run.pixelsPerPack = MP_GetPixelPerKernelPack(name, params);
+    run.progressStep = progressStep;
+    run.progressOffset = progressOffset;
+    run.progressScale = progressScale;
+    run.writeInput = writeInput;
+    run.readOutput = readOutput;
+    return run;
+}
+
+} // namespace
+
+OpenCLManager* OpenCLManager::instance() {
+    std::lock_guard<std::mutex> lock(g_instanceMutex);
+    if (!g_OpenCLManager)
+        g_OpenCLManager = new OpenCLManager();
+    return g_OpenCLManager;
+}
+
+void OpenCLManager::destroyInstance() {
+    std::lock_guard<std::mutex> lock(g_instanceMutex);
+    delete g_OpenCLManager;
+    g_OpenCLManager = nullptr;
+}
+
+MP_DeviceRunner* OpenCLManager::setDeviceRunner(MP_DeviceRunner* runner) {
+    return g_deviceRunner.exchange(runner);
+}
+
+MP_DeviceRunner* OpenCLManager::deviceRunner() {
+    return g_deviceRunner.load();
+}
+
+MP_KernelCallObserver OpenCLManager::setTestObserver(MP_KernelCallObserver observer) {
+    std::lock_guard<std::recursive_mutex> lock(runMutex());
+    std::swap(observer, g_observer);
+    return observer;
+}
+
+int OpenCLManager::chooseCalcMode(double pixels, double needBytes, bool cpuOnly, int forcedMode,
+                                  double maxAllocCPUDevice, double maxAllocGPUDevice) {
+    int mode = MP_CALCMODE_CPU;
+    if (pixels <= kMaxPixels && !cpuOnly) {
+        if (maxAllocCPUDevice > needBytes)
+            mode = MP_CALCMODE_OPENCL_CPU;
+        if (maxAllocGPUDevice > needBytes)
+            mode = MP_CALCMODE_OPENCL_GPU;
+    }
+    if (forcedMode != 0 && !cpuOnly)
+        mode = forcedMode;
+    return mode;
+}
+
+MP_RunLayout OpenCLManager::chooseLayout(int width, int height, int radius, bool geometryKernel, int mode,
+                                         double maxAlloc, int srcBpp, int dstBpp) {
+    const double wholeBytes =
+        static_cast<double>(width) * static_cast<double>(height) * byteSum(srcBpp, dstBpp);
+    if (static_cast<long long>(height) < static_cast<long long>(radius) + kBandHeight || geometryKernel ||
+        maxAlloc > wholeBytes)
+        return MP_RunLayout::Whole;
+    if (mode == MP_CALCMODE_OPENCL_CPU || mode == MP_CALCMODE_OPENCL_GPU)
+        return MP_RunLayout::Bands;
+    return MP_RunLayout::CPU;
+}
+
+void OpenCLManager::buildRadiusTable(int radius, Params* params) {
+    if (!params || radius > kMaxRadius || radius < 0)
+        return;
+    // A negative or NaN exponent would make every half-width NaN; it counts as 0, the square shape.
+    float e = params->kernel_exponent;
+    if (!(e >= 0.0f))
+        e = 0.0f;
+    const float r = static_cast<float>(radius);
+    const float inv = radius > 0 ? 1.0f / r : 0.0f;
+    const float shapeExponent = 2.0f / e; // +inf for e = 0: every row spans the full width
+    const float outerExponent = e * 0.5f;
+    for (int d = 0; d <= radius; ++d) {
+        const float w = r * powf(1.0f - powf(static_cast<float>(d) * inv, shapeExponent), outerExponent);
+        int v = truncToInt(w);
+        if (v % 2 == 0)
+            v += 1;
+        params->lx[kMaxRadius + d] = static_cast<int16_t>(v);
+        params->lx[kMaxRadius - d] = static_cast<int16_t>(v);
+    }
+}
+
+int OpenCLManager::runOnCPU(const char* name, int width, int height, uint16_t* src, uint16_t* dst, int srcBpp,
+                            int dstBpp, Params* params, int progressStep, float progressOffset,
+                            float progressScale) {
+    MP_UI_SetCalcMode(MP_CALCMODE_CPU);
+    params->unit_kernel_multiplier = MP_UI_GetQuality();
+    const float margin = static_cast<float>(MP_GetKernelMargin(name, params));
+    buildRadiusTable(std::max(1, truncToInt(margin * params->unit_kernel_multiplier)), params);
+    return MP_RunKernelOnCPU(name, width, height, src, dst, srcBpp, dstBpp, params, progressStep,
+                             progressOffset, progressScale);
+}
+
+int OpenCLManager::executeKernel(const char* kernelName, int width, int height, uint16_t* src, uint16_t* dst,
+                                 int srcBpp, int dstBpp, Params* params, int progressStep,
+                                 float progressOffset, float progressScale, bool writeInput,
+                                 bool readOutput) {
+    std::lock_guard<std::recursive_mutex> lock(runMutex());
+    // Every later look-up, the device kernel name and the log line use this call's own copy of the name.
+    const std::string nameCopy = kernelName ? kernelName : "";
+    const char* name = nameCopy.c_str();
+
+    if (g_observer) {
+        auto call = std::make_unique<MP_KernelCall>();
+        call->name = nameCopy;
+        call->width = width;
+        call->height = height;
+        call->src = src;
+        call->dst = dst;
+        call->srcBpp = srcBpp;
+        call->dstBpp = dstBpp;
+        call->progressStep = progressStep;
+        call->progressOffset = progressOffset;
+        call->progressScale = progressScale;
+        call->writeInput = writeInput;
+        call->readOutput = readOutput;
+        call->panoramaMode = MP_UI_GetPanoramaMode();
+        if (params)
+            std::memcpy(&call->params, params, sizeof(Params));
+        const MP_KernelCallObserver observer = g_observer; // the observer may replace itself
+        if (!observer(*call))
+            return 0;
+    }
+
+    if (MP_UI_GetAbort() != 0)
+        return 0;
+    MP_TimerStart();
+    if (!params)
+        return -2;
+    if (!MP_IsKernelActive(name, params))
+        return 0;
+
+    const int splineSlot = MP_GetSplineSlot(name);
+    if (splineSlot >= 0) {
+        const float* c = params->p[splineSlot]; // (x, y) pairs of the six control points
+        MP_calcSplineCoefficients(c[0], c[2], c[4], c[6], c[8], c[10], c[1], c[3], c[5], c[7], c[9], c[11],
+                                  params);
+    }
+
+    params->panoramamode = MP_UI_GetPanoramaMode();
+    params->height = height;
+    params->y_offset = 0;
+    params->width = width;
+
+    // Calculation mode: a device only when a band of the kernel fits its largest allocation.
+    const int margin = std::max(1, MP_GetKernelMargin(name, params));
+    const bool cpuOnly = MP_IsCPUOnlyKernel(name) != 0;
+    const double bandNeed =
+        static_cast<double>(width) * (2.0 * margin + kBandHeight) * byteSum(srcBpp, dstBpp);
+    MP_UI_SetCalcMode(MP_CALCMODE_CPU);
+    MP_UI_SetCalcMode(chooseCalcMode(
+        static_cast<double>(width) * static_cast<double>(height), bandNeed, cpuOnly, MP_UI_GetCalcForceMode(),
+        MP_UI_GetMaxMemAllocSize(MP_CALCMODE_OPENCL_CPU), MP_UI_GetMaxMemAllocSize(MP_CALCMODE_OPENCL_GPU)));
+
+    params->unit_kernel_multiplier = MP_UI_GetQuality();
+    params->anim_count = MP_UI_GetAnimCount();
+    const float loopStep = MP_GetKernelScale(name) * MP_UI_GetSampleRate() * kLoopStepFactor;
+    params->gpu_loopstep_mulitplier = loopStep;
+    params->cpu_loopstep_mulitplier = loopStep;
+
+    const int radius = std::max(1, truncToInt(static_cast<float>(margin) * params->unit_kernel_multiplier));
+    buildRadiusTable(radius, params);
+
+    const int mode = MP_UI_GetCalcMode();
+    const MP_RunLayout layout = chooseLayout(width, height, radius, MP_IsGeometryKernel(name), mode,
+                                             MP_UI_GetMaxMemAllocSize(mode), srcBpp, dstBpp);
+    int result = 0;
+    bool banded = false;
+    if (layout == MP_RunLayout::Whole) {
+        result = executeKernelWhole(name, width, height, src, dst, srcBpp, dstBpp, params, progressStep,
+                                    progressOffset, progressScale, writeInput, readOutput);
+    } else {
+        if (layout == MP_RunLayout::Bands) {
+            if (MP_DeviceRunner* device = deviceRunner())
+                banded = device->runBands(deviceRun(name, mode, width, height, src, dst, srcBpp, dstBpp,
+                                                    params, radius, progressStep, progressOffset,
+                                                    progressScale, writeInput, readOutput)) == 0;
+        }
+        if (!banded)
+            result = runOnCPU(name, width, height, src, dst, srcBpp, dstBpp, params, progressStep,
+                              progressOffset, progressScale);
+    }
+
+    if (MP_UI_GetTimingLog())
+        MP_Console("%11.4f ms %s/%s/%s(%d,%d),Err:%d\r\n", MP_TimerElapsed(), name,
+                   modeName(MP_UI_GetCalcMode()), banded ? "zerlegt" : "komplett", radius, kMaxRadius,
+                   result);
+    return result;
+}
+
+int OpenCLManager::executeKernelWhole(const char* kernelName, int width, int height, uint16_t* src,
+                                      uint16_t* dst, int srcBpp, int dstBpp, Params* params, int progressStep,
+                                      float progressOffset, float progressScale, bool writeInput,
+                                      bool readOutput) {
+    std::lock_guard<std::recursive_mutex> lock(runMutex());
+    const std::string nameCopy = kernelName ? kernelName : "";
+    const char* name = nameCopy.c_str();
+    if (!params)
+        return -2;
+
+    // A device only when the whole image, input and output, fits its largest allocation.
+    const bool cpuOnly = MP_IsCPUOnlyKernel(name) != 0;
+    const double pixels = static_cast<double>(width) * static_cast<double>(height);
+    MP_UI_SetCalcMode(MP_CALCMODE_CPU);
+    MP_UI_SetCalcMode(chooseCalcMode(
+        pixels, pixels * byteSum(srcBpp, dstBpp), cpuOnly, MP_UI_GetCalcForceMode(),
+        MP_UI_GetMaxMemAllocSize(MP_CALCMODE_OPENCL_CPU), MP_UI_GetMaxMemAllocSize(MP_CALCMODE_OPENCL_GPU)));
+    params->unit_kernel_multiplier = MP_UI_GetQuality();
+
+    const int mode = MP_UI_GetCalcMode();
+    if (mode == MP_CALCMODE_OPENCL_CPU || mode == MP_CALCMODE_OPENCL_GPU) {
+        MP_DeviceRunner* device = deviceRunner();
+        if (device && device->runWhole(deviceRun(name, mode, width, height, src, dst, srcBpp, dstBpp, params,
+                                                 0, progressStep, progressOffset, progressScale, writeInput,
+                                                 readOutput)) == 0)
+            return 0;
+    }
+    return runOnCPU(name, width, height, src, dst, srcBpp, dstBpp, params, progressStep, progressOffset,
+                    progressScale);
+}
