@@ -7,7 +7,7 @@ void MP_ColorWheelRGB(float x, float y, float* r, float* g, float* b) {
     const float Y = (y - 0.5f) * 2.0f;
     const float a = std::sqrt(X * X + Y * Y);
     const float v = 1.0f - a;
-    if (v < 0.0f) {
+    if (!(v >= 0.0f)) { // outside the disc, or a position that is not a number
         *r = *g = *b = 0.0f;
         return;
     }

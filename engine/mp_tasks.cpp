@@ -19,8 +19,10 @@ TaskFuncParams PreviewTaskTemplate = {0, 0, 0, 0, 0, 1, nullptr, &PreviewJob};
 MP_ProgressState MP_KernelProgress;
 
 namespace {
+// One list per dispatching thread: a view drawn on the interface thread while a kernel runs on a job thread
+// starts and awaits its own tasks, never the other's.
 std::vector<QFuture<void>>& futures() {
-    static std::vector<QFuture<void>> list = [] {
+    thread_local std::vector<QFuture<void>> list = [] {
         std::vector<QFuture<void>> v;
         v.reserve(256);
         return v;

@@ -12,7 +12,7 @@ using MP_TaskFunc = void (*)(TaskFuncParams);
 // Starts fn with a copy of args on the global worker pool, unless the abort flag is set. Returns whether
 // the task was started.
 bool MP_StartTask(MP_TaskFunc fn, const TaskFuncParams& args);
-// Waits for every started task in start order and empties the list.
+// Waits for every task the calling thread started, in start order, and empties its list.
 void MP_WaitForAllTasks();
 
 // Grow-only scratch buffer shared by all kernels; null when the allocation fails.

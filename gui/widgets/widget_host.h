@@ -33,6 +33,10 @@ public:
     virtual void setInfoText(const QString& html) = 0;
     // Hides the info dock (a dialog with a help panel takes its place while it is shown).
     virtual void hideInfoDock() = 0;
+
+    // The caption the image preview draws beside its radius display; radius sliders send their name on
+    // every paint. No other effect.
+    virtual void setRadiusText(const QString& text) { (void)text; }
 };
 
 namespace WidgetHost {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -231,6 +232,38 @@ TEST(DispatcherFrame, SlicesAndTableTasksCoverTheirRange) {
     for (int i = 0; i < 65536; ++i)
         ASSERT_EQ(tableHits[i].load(), 1) << i;
     initEngine(4);
+}
+
+// A kernel on a job thread and a view on the interface thread may run at once; each waits for its own tasks.
+std::atomic<int> g_threadRows[2][2048];
+
+template <int Which>
+void countRows(TaskFuncParams t) {
+    for (int y = t.firstRow; y < t.endRow; ++y)
+        g_threadRows[Which][y]++;
+}
+
+TEST(DispatcherFrame, TwoDispatchingThreadsKeepTheirOwnTasks) {
+    initEngine(4);
+    for (int round = 0; round < 50; ++round) {
+        for (auto& side : g_threadRows)
+            for (auto& r : side)
+                r = 0;
+        std::atomic<bool> incomplete{false};
+        auto runSide = [&](MP_TaskFunc fn, int which) {
+            TaskFuncParams t = {0, 0, 0, 0, 0, 1, nullptr, nullptr};
+            MP_RunRowBatches(fn, t, 2048, MP_CADENCE_NONE);
+            // Right after its own wait, every row of this side is done.
+            for (int y = 0; y < 2048; ++y)
+                if (g_threadRows[which][y].load() != 1)
+                    incomplete = true;
+        };
+        std::thread a(runSide, countRows<0>, 0);
+        std::thread b(runSide, countRows<1>, 1);
+        a.join();
+        b.join();
+        ASSERT_FALSE(incomplete.load()) << "round " << round;
+    }
 }
 
 TEST(DispatcherFrame, AbortStartsNothing) {

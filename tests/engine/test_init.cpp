@@ -116,6 +116,8 @@ TEST(ColorWheel, KnownColours) {
     EXPECT_FLOAT_EQ(r + g + b, 0.0f);
     MP_ColorWheelRGB(0.0f, 0.0f, &r, &g, &b);
     EXPECT_EQ(r + g + b, 0.0f);
+    MP_ColorWheelRGB(std::nanf(""), 0.5f, &r, &g, &b);
+    EXPECT_EQ(r + g + b, 0.0f);
     MP_ColorWheelRGB(0.5f, 0.25f, &r, &g, &b);
     EXPECT_FLOAT_EQ(r, 0.5f);
     EXPECT_FLOAT_EQ(g, 0.25f);

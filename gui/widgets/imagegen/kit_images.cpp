@@ -305,6 +305,7 @@ int main(int argc, char** argv) {
         {"ProgressWait", hourglass},
         {"ProgressContinue", continueIcon},
         {"ProgressStop", stopIcon},
+        {"Pipette", pipette},
     };
     for (const int size : {16, 32})
         for (const auto& [name, paint] : icons)
