@@ -2,11 +2,29 @@
 
 #include "engine/mp_progress.h"
 #include "hdr_progress.h"
+#include "model/services/CModelProgress.h"
 
 #include <QIcon>
 #include <QStringList>
 
 const char* const kWidgetKitIconTheme = "silk";
+
+namespace {
+
+// Hands the image model's progress reports to the progress window.
+class ProgressWindowSink : public IProgressSink {
+  public:
+    void registerStep(int step, bool closeList) override { HDRProgressThread::registerStep(step, closeList); }
+    void message(int step, const QString& text, int kind, float value) override {
+        HDRProgressThread::message(step, text, kind, value);
+    }
+    void progress(int step, float value) override { HDRProgressThread::progress(step, value); }
+    void setTitle(const QString& text, const QString& suffix) override { HDRProgressThread::setTitle(text, suffix); }
+};
+
+ProgressWindowSink g_progressWindowSink;
+
+} // namespace
 
 void InitWidgetKit() {
     qRegisterMetaType<SMessage>("SMessage");
@@ -20,4 +38,5 @@ void InitWidgetKit() {
     QIcon::setThemeName(QString::fromLatin1(kWidgetKitIconTheme));
 
     MP_SetProgressHook(&HDRProgressThread::reportProgress);
+    CModelProgress::install(&g_progressWindowSink);
 }

@@ -3,7 +3,8 @@
 #pragma once
 
 // Registers the progress message types, makes the kit's compiled-in icon theme the icon theme, and
-// connects the engine's progress reports to HDRProgressThread::reportProgress.
+// connects the engine's progress reports to HDRProgressThread::reportProgress and the image model's
+// progress lines to the progress window.
 void InitWidgetKit();
 
 // Name of the compiled-in icon theme (":/icons/silk").

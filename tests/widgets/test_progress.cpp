@@ -4,6 +4,7 @@
 #include "engine/mp_settings.h"
 #include "engine/mp_tasks.h"
 #include "gui/widgets/hdr_progress.h"
+#include "model/services/CModelProgress.h"
 #include "support/engine_fixtures.h"
 
 #include <QCloseEvent>
@@ -306,6 +307,19 @@ TEST_F(ProgressTest, KernelRunsMoveTheBarThroughTheEngineHook) {
     EXPECT_GT(thread.stepProgress(5), 0.0f);
     EXPECT_EQ(thread.window()->progressBar()->value(), int(thread.stepProgress(5) * 100.0f));
     MP_FreeScratchBuffer();
+}
+
+// The image model reports through its own interface; the widget kit hands those reports to the window.
+TEST_F(ProgressTest, ModelReportsReachTheWindow) {
+    auto* thread = new HDRProgressThread(1, 500);
+    CModelProgress::registerStep(1, false);
+    CModelProgress::message(1, "x.jpg: Datei konnte nicht geladen werden.", 2);
+    CModelProgress::progress(1, 0.5f);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(logLines(thread->window()), QStringList({"x.jpg: Datei konnte nicht geladen werden."}));
+    EXPECT_FLOAT_EQ(thread->stepProgress(1), 0.5f);
+    const ErrorWait seen = endWithUser(thread, true);
+    EXPECT_EQ(seen.continues, 1) << "the model's error line puts the window into its error state";
 }
 
 } // namespace

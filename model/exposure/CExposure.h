@@ -1,0 +1,127 @@
+// One picture of a series: the image of one file at full and preview size, with what the series needs
+// beside the pixels (path and name, metadata, Exif values, average luminance, the fusion's weight and mask
+// planes at both sizes, global weight, exposure value and the master, active and synthetic flags), and its
+// import and RAW development. CExposureBatch is the variant of the batch window's thumbnails.
+#pragma once
+
+#include "model/exposure/IExposure.h"
+
+#include <QMap>
+#include <QString>
+
+#include <cstdint>
+
+struct FIBITMAP;
+struct Params;
+
+class CExposure : public IExposure {
+  public:
+    CExposure();
+    // Frees the four maps; the base frees the image buffers.
+    ~CExposure() override;
+
+    // Allocates the weight maps anew and the mask maps when missing (at both sizes), then the image buffers.
+    // The mask maps survive every re-allocation. On failure reports the memory message and returns false.
+    bool Allocate() override;
+    // Zeroes the weight maps, the mask maps only the first time, and both image buffers.
+    void Clear() override;
+    // With a bitmap: stores the path and its file name, takes the size from the bitmap and fits the preview
+    // into the option's megapixel budget; allocates nothing. Without: reports "<name>: Datei konnte nicht
+    // geladen werden." on step 1 as an error and returns false.
+    virtual bool Open(const QString& path, FIBITMAP* bitmap);
+    // Allocates and develops; the bitmap is released on every path. On success takes the average luminance
+    // from the full image.
+    virtual bool Load(FIBITMAP* bitmap, float targetLuminance);
+    // Converts the bitmap into the full image (releasing it; the reference becomes null), brings a RAW file
+    // to its embedded preview's brightness and applies the RAW development options, then resamples the
+    // preview unless the alignment builds it later. False after a failed allocation (the bitmap is released).
+    virtual bool Develop(FIBITMAP*& bitmap, float targetLuminance);
+
+    // Re-reads the picture's own file and develops it again. Needs the parallel file loader; until that is
+    // connected it reports the failed reload (step 1, error) and returns false.
+    bool Reload();
+
+    // Re-exposes a RAW picture from its current brightness to the target luminance (>= 0; anything else,
+    // NaN among it, leaves the picture untouched). Runs on the CPU with the engine's timing lines silenced.
+    void AutoExpose(float targetLuminance);
+    // Re-exposes the preview and then the full image from the current exposure value to `value`, which
+    // becomes the exposure value; the average luminance is taken again.
+    void ReExpose(float value);
+    // Makes or refreshes a synthetic picture by re-exposing the master's current-mode buffer to `value`
+    // (0.5 when negative). Without a master the picture reloads its own file (false without a path).
+    bool ReExposeFrom(CExposure* master, float value);
+
+    // The weight and mask maps of the current mode as grey, fitted like RenderPixmap (without the preview
+    // rule). Null without maps.
+    QPixmap RenderWeightPixmap(int w, int h);
+
+    QString FileName() const { return m_fileName; }
+    QString FilePath() const { return m_filePath; }
+
+    // The weight and mask map of the current mode.
+    uint16_t* currentWeightMap() const;
+    int16_t* currentMaskMap() const;
+
+    QString m_filePath;
+    QString m_fileName;
+    QMap<int, QString> m_metadataTitles;
+    QMap<int, QString> m_metadataTables;
+    bool m_bMetadataLoaded = false;
+    float m_fAverageLuminance = 0.0f;
+    float m_fGlobalWeight = 0.5f;
+    qint64 m_iExifTime = -1; // seconds since 1980-01-01 00:00:00, -1 unknown
+    int m_iISO = -1;
+    QString m_cameraModel;
+    float m_fExposureTime = 0.0f;
+    QString m_gpsLatitudeRef;
+    QString m_gpsLongitudeRef;
+    QString m_gpsLatitude;
+    QString m_gpsLongitude;
+    uint16_t* m_pWeightMap = nullptr;        // width x height; owned
+    int16_t* m_pMaskMap = nullptr;           // width x height; owned
+    uint16_t* m_pPreviewWeightMap = nullptr; // preview size; owned
+    int16_t* m_pPreviewMaskMap = nullptr;    // preview size; owned
+    bool m_bMasksCleared = false;
+    bool m_bMaster = false;
+    bool m_bActive = true;
+    bool m_bSynthetic = false;
+    float m_fExposureValue = 0.5f;
+    bool m_bPreviewModeAtSynthesis = false;
+
+  protected:
+    // Opens with the given preview budget in megapixels.
+    bool openWithBudget(const QString& path, FIBITMAP* bitmap, float megapixels);
+    void freeWeightMaps();
+    void freeMaskMaps();
+    // Messages of the development: "<file name>: <text>".
+    QString named(const QString& text) const;
+};
+
+class CExposureBatch : public CExposure {
+  public:
+    CExposureBatch() = default;
+
+    // Only the maps of the current mode, then the image buffers.
+    bool Allocate() override;
+    // Zeroes the weight and mask map of the current mode (masks every time) and both image buffers.
+    void Clear() override;
+    // As CExposure::Open with a budget of 0.1 megapixels; without a bitmap false and no message.
+    bool Open(const QString& path, FIBITMAP* bitmap) override;
+    // Develops (allocating for itself); the bitmap stays with the caller. On success takes the average
+    // luminance from the preview in preview mode and from the full image otherwise (the preview stays
+    // cleared then).
+    bool Load(FIBITMAP* bitmap, float targetLuminance) override;
+    // Converts and auto-exposes, with no RAW development step; refuses bitmaps without pixels or narrower or
+    // lower than 500 pixels. In preview mode only the resampled preview remains. The bitmap is not released.
+    bool Develop(FIBITMAP*& bitmap, float targetLuminance) override;
+};
+
+// The last component of a path, either separator accepted.
+QString FileNameFromPath(const QString& path);
+
+// Converts any FreeImage bitmap into the engine image `dst` (bitmap width x height x 3 values), top row
+// first. 8-bit colour becomes value x 256; other standard bitmaps go through a 24-bit copy; 16-bit types are
+// copied; float types are mapped through the engine gamma (normalised to their range, except float RGB
+// without row tasks). Unsupported types, and bitmaps without pixels, write nothing. NaN and -Inf count as 0
+// and +Inf as the largest value. rowTasks runs the 8-bit, 16-bit RGB and float RGB forms on the worker pool.
+void own_FreeImage_ConvertToRGB16(FIBITMAP* bitmap, uint16_t* dst, bool rowTasks);
