@@ -4,6 +4,7 @@
 #include "mp_tasks.h"
 
 #include "filters/tone/mp_mirror.h"
+#include "filters/tone/mp_tonemap.h"
 
 #include <cstring>
 
@@ -12,6 +13,16 @@ namespace {
 const MP_KernelEntry kKernelTable[] = {
     {"MP_calcPixelYFlip", MP_calcPixelYFlip},
     {"MP_calcPixelXFlip", MP_calcPixelXFlip},
+    {"MP_calcPixelTMmeandiff", MP_calcPixelTMmeandiff},
+    {"MP_calcPixelTMmeanlog", MP_calcPixelTMmeanlog},
+    {"MP_calcPixelTMmeanlin", MP_calcPixelTMmeanlin},
+    {"MP_calcPixelTMmeanexp", MP_calcPixelTMmeanexp},
+    {"MP_calcPixelTMfattal", MP_calcPixelTMfattal},
+    {"MP_calcPixelTMgradlum", MP_calcPixelTMgradlum},
+    {"MP_calcPixelTMconstgradlum", MP_calcPixelTMconstgradlum},
+    {"MP_calcPixelTMsigmoid", MP_calcPixelTMsigmoid},
+    {"MP_calcPixelTMlummeangrad", MP_calcPixelTMlummeangrad},
+    {"MP_calcPixelTMintense", MP_calcPixelTMintense},
 };
 } // namespace
 

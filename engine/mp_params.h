@@ -109,6 +109,7 @@ struct KernelJobRecord {
     int weightColumns = 0;      // column extent of the spatial weight table, 0 = radius
     float weightScale = 0.0f;   // index scale of the spatial weight table
     float powerExponent = 1.0f; // exponent of the power table
+    uint16_t* lumPlane = nullptr; // 16-bit luminance plane of MP_calcLumPlaneRows (rows of width values)
     void* aux[8] = {};
     int ival[16] = {};
     float fval[32] = {};

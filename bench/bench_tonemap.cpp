@@ -1,0 +1,98 @@
+// Local tone mapping and grey conversion: megapixels per second on one task and on all cores, with the
+// samples each pixel's neighbourhood takes.
+#include "bench_support.h"
+
+#include "engine/filters/tone/mp_tonemap.h"
+#include "engine/mp_greyconvert.h"
+#include "engine/mp_settings.h"
+#include "engine/mp_tasks.h"
+#include "engine/opencl/mp_opencl_manager.h"
+
+namespace {
+
+std::vector<uint16_t> image(int w, int h) {
+    std::vector<uint16_t> img(static_cast<size_t>(w) * h * 3);
+    uint32_t s = 777;
+    for (auto& v : img) {
+        s = s * 1664525u + 1013904223u;
+        v = static_cast<uint16_t>(s >> 16);
+    }
+    return img;
+}
+
+// A record as the pipeline fills it, with the operator's default controls and the given radius slider.
+std::unique_ptr<Params> toneMapParams(float radius, float previewScale) {
+    auto p = okbench::zeroParams();
+    p->loopstep = MP_UI_GetLoopstep();
+    MP_UI_GetLuminanceWeights(&p->lumr, &p->lumg, &p->lumb);
+    p->previewscalingfactor = previewScale;
+    p->kernel_exponent = MP_UI_GetKernelExp();
+    p->p[0][0] = radius;
+    p->p[1][0] = 0.701f;
+    p->p[2][0] = 0.25f;
+    p->p[3][0] = 0.5f;
+    for (int i = 0; i < 6; ++i) {
+        p->p[5][2 * i] = 0.2f * static_cast<float>(i);
+        p->p[5][2 * i + 1] = 1.0f;
+    }
+    p->p[6][1] = 100.0f;
+    return p;
+}
+
+// Arguments: task count (1, or 0 for all cores), radius slider x 100, preview scale x 100, width, height.
+void runToneMap(benchmark::State& state, const char* kernel) {
+    okbench::initEngine(static_cast<int>(state.range(0)));
+    MP_UI_SetTimingLog(0);
+    const float radius = static_cast<float>(state.range(1)) / 100.0f;
+    const float previewScale = static_cast<float>(state.range(2)) / 100.0f;
+    const int w = static_cast<int>(state.range(3));
+    const int h = static_cast<int>(state.range(4));
+    auto src = image(w, h);
+    std::vector<uint16_t> dst(src.size());
+    auto params = toneMapParams(radius, previewScale);
+    for (auto _ : state) {
+        OpenCLManager::instance()->executeKernel(kernel, w, h, src.data(), dst.data(), 6, 6, params.get(), -1,
+                                                 0.0f, 1.0f);
+        benchmark::ClobberMemory();
+    }
+    state.counters["MP/s"] = benchmark::Counter(static_cast<double>(w) * h / 1e6 * state.iterations(),
+                                                benchmark::Counter::kIsRate);
+    state.counters["samples/px"] = static_cast<double>(MP_ToneMapSamplesPerPixel(params.get()));
+    MP_FreeScratchBuffer();
+}
+
+void BM_TMmeanlog(benchmark::State& state) { runToneMap(state, "MP_calcPixelTMmeanlog"); }
+void BM_TMmeandiff(benchmark::State& state) { runToneMap(state, "MP_calcPixelTMmeandiff"); }
+void BM_TMfattal(benchmark::State& state) { runToneMap(state, "MP_calcPixelTMfattal"); }
+
+void meanlogArgs(benchmark::internal::Benchmark* b) {
+    for (int tasks : {1, 0})
+        for (int radius : {25, 50, 100})
+            for (int scale : {100, 25}) {
+                b->Args({tasks, radius, scale, 4000, 3000});
+                b->Args({tasks, radius, scale, 1000, 1000});
+            }
+}
+void operatorArgs(benchmark::internal::Benchmark* b) {
+    for (int tasks : {1, 0})
+        b->Args({tasks, 50, 100, 4000, 3000});
+}
+
+BENCHMARK(BM_TMmeanlog)->Apply(meanlogArgs)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TMmeandiff)->Apply(operatorArgs)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TMfattal)->Apply(operatorArgs)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ConvertBW(benchmark::State& state) {
+    okbench::initEngine(static_cast<int>(state.range(0)));
+    auto src = okbench::photo();
+    std::vector<uint16_t> dst(src.size());
+    for (auto _ : state) {
+        MP_ConvertBW(1.3f, 1.0f, src.data(), dst.data(), okbench::kWidth, okbench::kHeight);
+        benchmark::ClobberMemory();
+    }
+    okbench::reportMegapixels(state);
+}
+// Argument: task count, 1 or 0 for all cores.
+BENCHMARK(BM_ConvertBW)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace

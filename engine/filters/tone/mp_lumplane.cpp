@@ -1,0 +1,96 @@
+#include "mp_lumplane.h"
+
+#include "../../mp_tasks.h"
+#include "../../opencl/mp_opencl_manager.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+void MP_calcLumPlaneRows(TaskFuncParams t) {
+    const auto* job = static_cast<const KernelJobRecord*>(t.job);
+    const Params* p = t.params;
+    const int32_t wr = MP_LumWeight14(p->lumr);
+    const int32_t wg = MP_LumWeight14(p->lumg);
+    const int32_t wb = MP_LumWeight14(p->lumb);
+    const size_t width = static_cast<size_t>(job->width);
+    for (int y = t.firstRow; y < t.endRow; ++y) {
+        const uint16_t* __restrict in = job->src + static_cast<size_t>(y) * width * 3;
+        uint16_t* __restrict out = job->lumPlane + static_cast<size_t>(y) * width;
+        for (size_t x = 0; x < width; ++x)
+            out[x] = MP_LumPlaneValue(wr, wg, wb, in[3 * x], in[3 * x + 1], in[3 * x + 2]);
+    }
+}
+
+bool MP_RunLumPlane(int width, int height, const uint16_t* src, uint16_t* plane, Params* params) {
+    KernelJob.width = width;
+    KernelJob.height = height;
+    KernelJob.src = src;
+    KernelJob.lumPlane = plane;
+    KernelJob.params = params;
+    TaskFuncParams tmpl = KernelTaskTemplate;
+    tmpl.params = params;
+    tmpl.job = &KernelJob;
+    return MP_RunSlices(MP_calcLumPlaneRows, tmpl, height);
+}
+
+MP_RadiusStep MP_calcLoopstep(float slider, float maxRadius, const Params* params) {
+    const float product = slider * maxRadius * params->previewscalingfactor * params->unit_kernel_multiplier;
+    // A slider outside 0..1 (or a NaN) must neither give a negative step nor a radius beyond the tables.
+    int r = product >= static_cast<float>(MP_MAX_KERNEL_HEIGHT)
+                ? MP_MAX_KERNEL_HEIGHT
+                : (product > 0.0f ? static_cast<int>(product) : 0);
+    const float m = params->cpu_loopstep_mulitplier;
+    const int divisor = m >= 1.0f ? (m < 1.0e6f ? static_cast<int>(m) : 1000000) : 1;
+    const int base = std::min(std::max(params->loopstep, 1), 2 * MP_MAX_KERNEL_HEIGHT + 1);
+    const int step = base + r / divisor;
+    if (r % step != 0)
+        r -= r % step;
+    return {std::max(r, 1), step};
+}
+
+MP_Neighbourhood::~MP_Neighbourhood() { releaseWrap(); }
+
+void MP_Neighbourhood::releaseWrap() {
+    std::free(wrap);
+    wrap = nullptr;
+}
+
+int MP_Neighbourhood::prepare(int w, int h, int r, int s, bool pano, Params* params) {
+    releaseWrap();
+    width = w;
+    height = h;
+    radius = std::min(std::max(r, 0), MP_MAX_KERNEL_HEIGHT);
+    step = std::max(s, 1);
+    panorama = pano;
+    // The runner built the shape for its own radius; the kernel's rounded radius can differ, so the shape
+    // is built again for exactly this one. Half-widths are odd and can reach radius + 1; 500 is the limit
+    // of the weight table and of the shape itself.
+    OpenCLManager::instance()->buildRadiusTable(radius, params);
+    widest = 0;
+    for (int d = -radius; d <= radius; ++d) {
+        const int v =
+            std::min<int>(std::max<int>(params->lx[MP_MAX_KERNEL_HEIGHT + d], 0), MP_MAX_KERNEL_HEIGHT);
+        half[MP_MAX_KERNEL_HEIGHT + d] = static_cast<int16_t>(v);
+        widest = std::max(widest, v);
+    }
+    if (!panorama || width < 1)
+        return 0;
+    const size_t entries = static_cast<size_t>(width) + 2 * static_cast<size_t>(widest);
+    wrap = static_cast<int32_t*>(std::malloc(entries * sizeof(int32_t)));
+    if (!wrap)
+        return -1;
+    for (size_t i = 0; i < entries; ++i) {
+        const int c = (static_cast<int>(i) - widest) % width;
+        wrap[i] = c < 0 ? c + width : c;
+    }
+    return 0;
+}
+
+long MP_Neighbourhood::interiorSamples() const {
+    long n = 0;
+    for (int ky = -radius; ky <= radius; ky += step) {
+        const int h = half[MP_MAX_KERNEL_HEIGHT + ky];
+        n += 2 * h / step + 1;
+    }
+    return n;
+}

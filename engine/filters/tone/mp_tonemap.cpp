@@ -1,0 +1,463 @@
+#include "mp_tonemap.h"
+
+#include "../../mp_layer.h"
+#include "../../mp_settings.h"
+#include "../../mp_support.h"
+#include "../../mp_table_tasks.h"
+#include "../../mp_tasks.h"
+#include "mp_lumplane.h"
+#include "mp_tonemap_curves.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+
+// Phases of every run, one after the other: local masks, scratch memory, the neighbourhood window, the
+// luminance plane (all but Surreal), the spatial weights over the whole kernel shape, the kernel's tables,
+// the power table of the light compression, then the rows in batches with one progress report per batch.
+//
+// Everything the row tasks read is written by the same run: the kernel shape is rebuilt for the rounded
+// radius and the weight table is filled out to the widest half-width, so the result never depends on what
+// an earlier kernel left in the shared tables.
+
+namespace {
+
+std::atomic<bool> g_failScratch{false};
+
+// The ten operators: Mittelwert, Surreal, Quotient, Mittelwert-Exponent, Fattal, the unnamed intensity
+// operator, Gradient-Luminanz, Konstanter Gradient, Sigmoid, Mittelwert-Gradient.
+enum Kind {
+    kMeanlog, kMeandiff, kMeanlin, kMeanexp, kFattal, kIntense, kGradlum, kConstgradlum, kSigmoid, kLummeangrad
+};
+
+constexpr bool usesMean(Kind k) { return k != kIntense && k != kSigmoid; }
+constexpr bool usesAbsSpread(Kind k) { return k == kFattal || k == kGradlum || k == kConstgradlum; }
+constexpr bool usesSignedSpread(Kind k) { return k == kSigmoid || k == kLummeangrad; }
+constexpr float damping(Kind k) { return (k == kFattal || k == kIntense) ? 0.9f : 0.8f; }
+
+// Job-record values of the tone-mapping runs (KernelJob.fval) and the neighbourhood window (aux).
+constexpr int kStrength = 0;
+constexpr int kMicro = 1;
+constexpr int kMacro = 2;
+constexpr int kCompression = 3;
+constexpr int kWindow = 0;
+
+// A slider value from a record: non-finite values (damaged preset files) count as 0.
+inline float slider(float v) { return std::isfinite(v) ? v : 0.0f; }
+
+// The neighbourhood sums of one pixel.
+struct Sums {
+    float wsum = 0.0f;
+    float lsum = 0.0f;
+    float det = 0.0f;
+    float spread = 0.0f;
+    float cr = 0.01f, cg = 0.01f, cb = 0.01f; // colour sums of Surreal, in 16-bit units
+};
+
+template <Kind K>
+inline MP_RGB curve(MP_RGB c0b, float lum0, float mean, float det, float dist, float s) {
+    switch (K) {
+    case kMeanlin:
+        return MP_TMcurveMeanlin(c0b, lum0, mean, det, s);
+    case kMeanexp:
+        return MP_TMcurveMeanexp(c0b, lum0, mean, dist, s);
+    case kFattal:
+        return MP_TMcurveFattal(c0b, lum0, mean, dist, s);
+    case kIntense:
+        return MP_TMcurveIntense(c0b, lum0, mean, det, s);
+    case kGradlum:
+        return MP_TMcurveGradlum(c0b, lum0, mean, dist, s);
+    case kConstgradlum:
+        return MP_TMcurveConstgradlum(c0b, lum0, mean, dist, s);
+    case kSigmoid:
+        return MP_TMcurveSigmoid(c0b, lum0, mean, dist, s);
+    case kLummeangrad:
+        return MP_TMcurveLummeangrad(c0b, lum0, mean, dist, s);
+    default:
+        return c0b; // Mittelwert and Surreal have their own curves below
+    }
+}
+
+// What a row task reads, gathered once per task.
+struct RowContext {
+    const KernelJobRecord* job;
+    const MP_Neighbourhood* nb;
+    int width;
+    float lumr, lumg, lumb;
+    int32_t wr, wg, wb; // 14-bit luminance weights (Surreal's neighbours)
+    float s, micro, macro, compression;
+    const float* A;
+    const float* B;
+    const float* C;
+    const float* D;
+    const float* P;
+    const float* W; // centre of the weight table
+    float gainConstant;
+    const uint16_t* plane;
+    const uint16_t* src;
+    uint16_t* dst;
+    MP_FinishState fin;
+};
+
+template <Kind K>
+RowContext rowContext(const TaskFuncParams& t, bool full) {
+    RowContext c{};
+    c.job = static_cast<const KernelJobRecord*>(t.job);
+    const KernelJobRecord& job = *c.job;
+    const Params* params = job.params;
+    c.nb = static_cast<const MP_Neighbourhood*>(job.aux[kWindow]);
+    c.width = job.width;
+    c.lumr = params->lumr;
+    c.lumg = params->lumg;
+    c.lumb = params->lumb;
+    c.wr = MP_LumWeight14(c.lumr);
+    c.wg = MP_LumWeight14(c.lumg);
+    c.wb = MP_LumWeight14(c.lumb);
+    c.s = job.fval[kStrength];
+    c.micro = job.fval[kMicro];
+    c.macro = job.fval[kMacro];
+    c.compression = job.fval[kCompression];
+    c.A = MP_WorkTableA;
+    // Surreal takes the square roots of the luminance differences from the engine's own table.
+    c.B = K == kMeandiff ? MP_Tables.sqrtTab : MP_WorkTableB;
+    c.C = MP_WorkTableC;
+    c.D = MP_WorkTableD;
+    c.P = MP_PowerTable;
+    c.W = MP_SpatialWeights + static_cast<size_t>(MP_MAX_KERNEL_HEIGHT) * MP_WEIGHT_TABLE_SIZE +
+          MP_MAX_KERNEL_HEIGHT;
+    c.gainConstant = K == kMeanlog ? MP_TMmeanlogConstant(c.s) : 0.0f;
+    c.plane = job.lumPlane;
+    c.src = job.src;
+    c.dst = job.dst;
+    if (full)
+        c.fin = MP_FinishBegin(params, job.width, job.height, MP_TM_LAYER_SLOT, MP_TM_GEOMETRY_SLOT);
+    return c;
+}
+
+// v with the sign bit of d set when d < 0 (as -v for d < 0, v otherwise). The sign of a luminance
+// difference is unpredictable in textured areas; a branch on it would cost more than the rest of a sample.
+inline float withSignOf(float v, int d) {
+    uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    bits ^= static_cast<uint32_t>(d) & 0x80000000u;
+    std::memcpy(&v, &bits, sizeof bits);
+    return v;
+}
+
+// One sample of spatial weight wv at image position (sx, sy) added to a pixel's sums.
+template <Kind K>
+inline void addSample(const RowContext& c, Sums& sm, int q0, float wv, int sx, int sy) {
+    int l1;
+    const uint16_t* np = nullptr;
+    if (K == kMeandiff) {
+        np = c.src + (static_cast<size_t>(sy) * c.width + sx) * 3;
+        l1 = MP_LumPlaneValue(c.wr, c.wg, c.wb, np[0], np[1], np[2]);
+    } else {
+        l1 = c.plane[static_cast<size_t>(sy) * c.width + sx];
+    }
+    const int d = q0 - l1;
+    const int a = d < 0 ? -d : d;
+    const float w = wv * c.A[a];
+    sm.wsum += w;
+    if (usesMean(K))
+        sm.lsum += static_cast<float>(l1) * w;
+    sm.det += withSignOf(w * c.B[a], d);
+    if (usesAbsSpread(K))
+        sm.spread += static_cast<float>(a) * w;
+    if (usesSignedSpread(K))
+        sm.spread += static_cast<float>(d) * w;
+    if (K == kMeandiff) {
+        sm.cr += static_cast<float>(np[0]) * w;
+        sm.cg += static_cast<float>(np[1]) * w;
+        sm.cb += static_cast<float>(np[2]) * w;
+    }
+}
+
+// A pixel read from the source: its colour, luminance and luminance index.
+struct Centre {
+    MP_RGB c0;
+    float lum0;
+    int q0;
+};
+
+inline Centre centreOf(const RowContext& c, const uint16_t* sp) {
+    Centre p;
+    p.c0 = MP_ReadPixel(sp);
+    p.lum0 = p.c0.g * c.lumg + p.c0.r * c.lumr + p.c0.b * c.lumb;
+    p.q0 = MP_TableIndex(p.lum0 * 65535.0f);
+    return p;
+}
+
+// From the neighbourhood sums to the written pixel: statistics, light compression, curve, detail mix,
+// mask curve and the finishing step (Full) or the clamp.
+template <Kind K, bool Full>
+inline void finishPixel(const RowContext& c, const Centre& p, const Sums& sm, float gw, const uint16_t* sp,
+                        uint16_t* dp) {
+    const float inv = 1.0f / sm.wsum;
+    const float det = sm.det * inv;
+    const float mean = sm.lsum * inv * MP_INV65535;
+    const float dist = sm.spread * inv * MP_INV65535;
+    const MP_RGB c0b = MP_calcTMtonecompression(p.c0, p.lum0, c.compression, c.P);
+    MP_RGB ce;
+    if (K == kMeanlog) {
+        ce = MP_TMscale(c0b, c.gainConstant * c.D[MP_TableIndex(mean * 65535.0f)]);
+    } else if (K == kMeandiff) {
+        const MP_RGB col = {sm.cr * inv * MP_INV65535, sm.cg * inv * MP_INV65535, sm.cb * inv * MP_INV65535};
+        ce = MP_TMcurveMeandiff(c0b, p.lum0, mean, col, c.s);
+    } else {
+        ce = curve<K>(c0b, p.lum0, mean, det, dist, c.s);
+    }
+    const MP_RGB mixed =
+        MP_calcTMdampdetdark(c0b, ce, {c.lumr, c.lumg, c.lumb}, damping(K), det, c.macro, c.micro, p.lum0);
+    const float m = c.C[p.q0];
+    const float u = 1.0f - m;
+    const MP_RGB out = {mixed.r * m + p.c0.r * u, mixed.g * m + p.c0.g * u, mixed.b * m + p.c0.b * u};
+    if (Full)
+        MP_FinishPixel(c.fin, sp, out, gw, dp);
+    else
+        MP_WritePixelClamped(out, dp);
+}
+
+// One pixel on its own, through the window's clipping or wrapping.
+template <Kind K, bool Full>
+inline void onePixel(const RowContext& c, int x, int y) {
+    const size_t at = (static_cast<size_t>(y) * c.width + x) * 3;
+    const uint16_t* sp = c.src + at;
+    uint16_t* dp = c.dst + at;
+    float gw = 1.0f;
+    if (Full) {
+        gw = MP_FinishWeight(c.fin, x, y);
+        if (gw <= 0.0f) {
+            MP_FinishSourcePixel(sp, dp);
+            return;
+        }
+    }
+    const Centre p = centreOf(c, sp);
+    Sums sm;
+    const float* W = c.W;
+    auto add = [&](int ky, int kx, int sy, int sx) {
+        addSample<K>(c, sm, p.q0, W[ky * MP_WEIGHT_TABLE_SIZE + kx], sx, sy);
+    };
+    // A pixel whose window holds no sample (a border pixel with a coarse loop step) counts itself as its
+    // only neighbour.
+    if (c.nb->visit(x, y, add) == 0 || !(sm.wsum > 0.0f)) {
+        sm = Sums();
+        add(0, 0, y, x);
+    }
+    finishPixel<K, Full>(c, p, sm, gw, sp, dp);
+}
+
+// The row task of every operator: Full ends with the finishing step (local masks, layer method, opacity),
+// the fast form only clamps.
+template <Kind K, bool Full>
+void toneMapRows(const TaskFuncParams& t) {
+    const RowContext c = rowContext<K>(t, Full);
+    for (int y = t.firstRow; y < t.endRow; ++y)
+        for (int x = 0; x < c.width; ++x)
+            onePixel<K, Full>(c, x, y);
+}
+
+// --- tables -----------------------------------------------------------------------------------------------
+
+inline void reciprocalAndRoots(int first, int end, bool roots) {
+    for (int i = first; i < end; ++i) {
+        const float v = static_cast<float>(i) * MP_INV65535;
+        MP_WorkTableA[i] = 1.0f / (v + 0.001f);
+        if (roots)
+            MP_WorkTableB[i] = std::sqrt(v);
+    }
+}
+
+inline void maskCurve(const TaskFuncParams& t) {
+    const float* p = t.params->p[5];
+    MP_cubicSplineTable(t.firstRow, t.endRow, MP_WorkTableC, p[0], p[2], p[4], p[6], p[8], p[10], p[1], p[3],
+                        p[5], p[7], p[9], p[11]);
+}
+
+inline int clampEntry(int i) { return i < 0 ? 0 : (i > MP_TABLE_SIZE ? MP_TABLE_SIZE : i); }
+
+// --- dispatcher -------------------------------------------------------------------------------------------
+
+struct Operator {
+    Kind kind;
+    bool gaussian; // weight scale 65535 / (2 r^2); otherwise 1 / r^2
+    MP_TaskFunc tables;
+    MP_TaskFunc tables2;
+    MP_TaskFunc rowsFull;
+    MP_TaskFunc rowsFast; // null: the full task always
+};
+
+int runToneMap(const Operator& op, int width, int height, const uint16_t* src, uint16_t* dst,
+               Params* params) {
+    if (!params)
+        return -2;
+    if (width < 1 || height < 1)
+        return 0;
+    const bool surreal = op.kind == kMeandiff;
+    const float s1 = slider(params->p[1][0]);
+    const float s2 = slider(params->p[2][0]);
+    const float s3 = slider(params->p[3][0]);
+    const float s4 = slider(params->p[4][0]);
+    const MP_RadiusStep rs = MP_calcLoopstep(slider(params->p[0][0]), MP_MAX_TM_KERNELSIZE, params);
+    const int r = rs.radius;
+
+    if (MP_PrepareGeometrySets(width, height, MP_TM_GEOMETRY_SLOT, params) < 0)
+        return -1;
+    const float scale =
+        op.gaussian ? 65535.0f / static_cast<float>(r * 2 * r) : 1.0f / static_cast<float>(r * r);
+
+    const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+    const size_t bytes = pixels * (surreal ? 6 : 2);
+    uint8_t* scratch = g_failScratch.load() ? nullptr : MP_GetScratchBuffer(bytes);
+    if (!scratch)
+        return -1;
+    MP_Neighbourhood nb;
+    if (nb.prepare(width, height, r, rs.step, MP_UI_GetPanoramaMode() != 0, params) != 0)
+        return -1;
+
+    bool complete = true;
+    if (!surreal)
+        complete = MP_RunLumPlane(width, height, src, reinterpret_cast<uint16_t*>(scratch), params);
+    complete = MP_RunGaussWeightTable(r, scale, nb.widest) && complete;
+
+    TaskFuncParams tmpl = KernelTaskTemplate;
+    tmpl.params = params;
+    tmpl.job = &KernelJob;
+    KernelJob.params = params;
+    KernelJob.fval[kStrength] = surreal ? s1 * 0.99f + 0.01f : s1 + 0.001f;
+    complete = MP_RunTableTasks(op.tables, tmpl) && complete;
+    if (op.tables2)
+        complete = MP_RunTableTasks(op.tables2, tmpl) && complete;
+    MP_BuildPowerTable(s2);
+    // After an abort no row may read tables or a plane that were left half built.
+    if (!complete || MP_UI_GetAbort())
+        return 0;
+
+    KernelJob.width = width;
+    KernelJob.height = height;
+    KernelJob.radius = r;
+    KernelJob.step = rs.step;
+    KernelJob.weightScale = scale;
+    KernelJob.fval[kMicro] = s4;
+    KernelJob.fval[kMacro] = s3;
+    KernelJob.fval[kCompression] = s2;
+    KernelJob.opacity = params->p[MP_TM_LAYER_SLOT][1] * 0.01f;
+    KernelJob.layerMethod = MP_LayerMethodId(params->p[MP_TM_LAYER_SLOT][0]);
+    KernelJob.src = src;
+    KernelJob.dst = surreal ? reinterpret_cast<uint16_t*>(scratch) : dst;
+    KernelJob.scratch = scratch;
+    KernelJob.lumPlane = surreal ? nullptr : reinterpret_cast<uint16_t*>(scratch);
+    KernelJob.aux[kWindow] = &nb;
+    const MP_TaskFunc rows =
+        (op.rowsFast && !MP_NeedsFullRowTask(params, MP_TM_LAYER_SLOT)) ? op.rowsFast : op.rowsFull;
+    complete = MP_RunRowBatches(rows, tmpl, height, 1);
+    KernelJob.aux[kWindow] = nullptr;
+
+    // Surreal reads neighbour colours from the source, so its rows go to the scratch image first. After an
+    // abort the copy is left out: rows no task wrote must not reach the destination.
+    if (surreal && complete)
+        std::memcpy(dst, scratch, pixels * 6);
+    return 0;
+}
+
+const Operator kMeanlogOp = {kMeanlog, true, MP_calcTMmeanlogTables, nullptr, MP_calcTMmeanlogRowsFull,
+                             MP_calcTMmeanlogRowsFast};
+const Operator kMeandiffOp = {kMeandiff, false, MP_calcTMmeandiffTable, MP_calcSplineTableSlot5C,
+                              MP_calcTMmeandiffRowsFull, nullptr};
+const Operator kMeanlinOp = {kMeanlin, true, MP_calcToneMapTables, nullptr, MP_calcTMmeanlinRowsFull,
+                             nullptr};
+const Operator kMeanexpOp = {kMeanexp, true, MP_calcToneMapTables, nullptr, MP_calcTMmeanexpRowsFull,
+                             nullptr};
+const Operator kFattalOp = {kFattal, false, MP_calcToneMapTables, nullptr, MP_calcTMfattalRowsFull, nullptr};
+const Operator kIntenseOp = {kIntense, false, MP_calcToneMapTables, nullptr, MP_calcTMintenseRowsFull,
+                             nullptr};
+const Operator kGradlumOp = {kGradlum, false, MP_calcToneMapTables, nullptr, MP_calcTMgradlumRowsFull,
+                             nullptr};
+const Operator kConstgradlumOp = {kConstgradlum, false, MP_calcToneMapTables, nullptr,
+                                  MP_calcTMconstgradlumRowsFull, nullptr};
+const Operator kSigmoidOp = {kSigmoid, false, MP_calcToneMapTables, nullptr, MP_calcTMsigmoidRowsFull,
+                             nullptr};
+const Operator kLummeangradOp = {
+    kLummeangrad, false, MP_calcToneMapTables, nullptr, MP_calcTMlummeangradRowsFull, nullptr};
+
+} // namespace
+
+// --- table tasks ------------------------------------------------------------------------------------------
+
+void MP_calcToneMapTables(TaskFuncParams t) {
+    const int first = clampEntry(t.firstRow), end = clampEntry(t.endRow);
+    reciprocalAndRoots(first, end, true);
+    maskCurve(t);
+}
+
+void MP_calcTMmeanlogTables(TaskFuncParams t) {
+    const int first = clampEntry(t.firstRow), end = clampEntry(t.endRow);
+    reciprocalAndRoots(first, end, true);
+    maskCurve(t);
+    const float v = static_cast<const KernelJobRecord*>(t.job)->fval[kStrength] * 0.999f;
+    for (int i = first; i < end; ++i)
+        MP_WorkTableD[i] = MP_TMmeanlogInverse(i, v);
+}
+
+void MP_calcTMmeandiffTable(TaskFuncParams t) {
+    reciprocalAndRoots(clampEntry(t.firstRow), clampEntry(t.endRow), false);
+}
+
+void MP_calcSplineTableSlot5C(TaskFuncParams t) { maskCurve(t); }
+
+// --- row tasks --------------------------------------------------------------------------------------------
+
+void MP_calcTMmeanlogRowsFull(TaskFuncParams t) { toneMapRows<kMeanlog, true>(t); }
+void MP_calcTMmeanlogRowsFast(TaskFuncParams t) { toneMapRows<kMeanlog, false>(t); }
+void MP_calcTMmeandiffRowsFull(TaskFuncParams t) { toneMapRows<kMeandiff, true>(t); }
+void MP_calcTMmeanlinRowsFull(TaskFuncParams t) { toneMapRows<kMeanlin, true>(t); }
+void MP_calcTMmeanexpRowsFull(TaskFuncParams t) { toneMapRows<kMeanexp, true>(t); }
+void MP_calcTMfattalRowsFull(TaskFuncParams t) { toneMapRows<kFattal, true>(t); }
+void MP_calcTMintenseRowsFull(TaskFuncParams t) { toneMapRows<kIntense, true>(t); }
+void MP_calcTMgradlumRowsFull(TaskFuncParams t) { toneMapRows<kGradlum, true>(t); }
+void MP_calcTMconstgradlumRowsFull(TaskFuncParams t) { toneMapRows<kConstgradlum, true>(t); }
+void MP_calcTMsigmoidRowsFull(TaskFuncParams t) { toneMapRows<kSigmoid, true>(t); }
+void MP_calcTMlummeangradRowsFull(TaskFuncParams t) { toneMapRows<kLummeangrad, true>(t); }
+
+// --- dispatchers ------------------------------------------------------------------------------------------
+
+int MP_calcPixelTMmeandiff(int width, int height, uint16_t* src, uint16_t* dst, int, int, Params* params) {
+    return runToneMap(kMeandiffOp, width, height, src, dst, params);
+}
+int MP_calcPixelTMmeanlog(int width, int height, uint16_t* src, uint16_t* dst, int, int, Params* params) {
+    return runToneMap(kMeanlogOp, width, height, src, dst, params);
+}
+int MP_calcPixelTMmeanlin(int width, int height, uint16_t* src, uint16_t* dst, int, int, Params* params) {
+    return runToneMap(kMeanlinOp, width, height, src, dst, params);
+}
+int MP_calcPixelTMmeanexp(int width, int height, uint16_t* src, uint16_t* dst, int, int, Params* params) {
+    return runToneMap(kMeanexpOp, width, height, src, dst, params);
+}
+int MP_calcPixelTMfattal(int width, int height, uint16_t* src, uint16_t* dst, int, int, Params* params) {
+    return runToneMap(kFattalOp, width, height, src, dst, params);
+}
+int MP_calcPixelTMgradlum(int width, int height, uint16_t* src, uint16_t* dst, int, int, Params* params) {
+    return runToneMap(kGradlumOp, width, height, src, dst, params);
+}
+int MP_calcPixelTMconstgradlum(int width, int height, uint16_t* src, uint16_t* dst, int, int,
+                               Params* params) {
+    return runToneMap(kConstgradlumOp, width, height, src, dst, params);
+}
+int MP_calcPixelTMsigmoid(int width, int height, uint16_t* src, uint16_t* dst, int, int, Params* params) {
+    return runToneMap(kSigmoidOp, width, height, src, dst, params);
+}
+int MP_calcPixelTMlummeangrad(int width, int height, uint16_t* src, uint16_t* dst, int, int, Params* params) {
+    return runToneMap(kLummeangradOp, width, height, src, dst, params);
+}
+int MP_calcPixelTMintense(int width, int height, uint16_t* src, uint16_t* dst, int, int, Params* params) {
+    return runToneMap(kIntenseOp, width, height, src, dst, params);
+}
+
+long MP_ToneMapSamplesPerPixel(Params* params) {
+    const MP_RadiusStep rs = MP_calcLoopstep(slider(params->p[0][0]), MP_MAX_TM_KERNELSIZE, params);
+    MP_Neighbourhood nb;
+    nb.prepare(1, 1, rs.radius, rs.step, false, params);
+    return nb.interiorSamples();
+}
+
+void MP_TestFailToneMapScratch(bool fail) { g_failScratch.store(fail); }

@@ -1,0 +1,78 @@
+#include "mp_greyconvert.h"
+
+#include "mp_tasks.h"
+
+#include <cmath>
+
+namespace {
+
+// Channel weights of the six filters on the circle: red, yellow, green, cyan, blue, magenta.
+const float kFilters[6][3] = {
+    {1.0f, 0.1f, 0.1f}, {1.0f, 1.0f, 0.1f}, {0.1f, 1.0f, 0.1f},
+    {0.1f, 1.0f, 1.0f}, {0.1f, 0.1f, 1.0f}, {1.0f, 0.1f, 1.0f},
+};
+
+} // namespace
+
+void MP_ConvertBWWeights(float position, float strength, float weights[3]) {
+    // Positions come from preset files: a negative one must not index before the table, a NaN must not be
+    // converted to an integer.
+    if (!std::isfinite(position))
+        position = 0.0f;
+    if (!std::isfinite(strength))
+        strength = 0.0f;
+    if (position < 0.0f || position >= 6.0f) {
+        position = std::fmod(position, 6.0f);
+        if (position < 0.0f)
+            position += 6.0f;
+        if (position >= 6.0f) // a tiny negative remainder plus 6 rounds up to 6
+            position = 0.0f;
+    }
+    const int i = static_cast<int>(position);
+    const int i0 = i % 6;
+    const int i1 = (i + 1) % 6;
+    const float t = position - std::floor(position);
+    for (int c = 0; c < 3; ++c)
+        weights[c] =
+            ((1.0f - t) * kFilters[i0][c] + t * kFilters[i1][c]) * strength + (1.0f - strength) * 0.5f;
+}
+
+void MP_ConvertBW(float position, float strength, const uint16_t* src, uint16_t* dst, int width, int height) {
+    if (!src || !dst || width < 1 || height < 1)
+        return;
+    MP_ConvertBWWeights(position, strength, PreviewJob.fval);
+    PreviewJob.width = width;
+    PreviewJob.height = height;
+    PreviewJob.src = src;
+    PreviewJob.dst = dst;
+    TaskFuncParams tmpl = PreviewTaskTemplate;
+    tmpl.job = &PreviewJob;
+    MP_RunSlices(MP_ConvertBWRows, tmpl, height);
+}
+
+void MP_ConvertBWRows(TaskFuncParams t) {
+    const auto* job = static_cast<const PreviewJobRecord*>(t.job);
+    const float wr = job->fval[0];
+    const float wg = job->fval[1];
+    const float wb = job->fval[2];
+    const float sum = wr + wg + wb;
+    const float n = sum > 0.0f ? 1.0f / sum : 1.0f;
+    const size_t width = static_cast<size_t>(job->width);
+    const auto* in = static_cast<const uint16_t*>(job->src);
+    auto* out = static_cast<uint16_t*>(job->dst);
+    for (int y = t.firstRow; y < t.endRow; ++y) {
+        const size_t row = static_cast<size_t>(y) * width * 3;
+        for (size_t x = 0; x < width; ++x) {
+            const size_t i = row + 3 * x;
+            float g = (static_cast<float>(in[i + 1]) * wg + static_cast<float>(in[i]) * wr +
+                       static_cast<float>(in[i + 2]) * wb) *
+                      n;
+            // Below 0 (and NaN) gives 0, above 65535 gives 65535.
+            g = g > 0.0f ? (g < 65535.0f ? g : 65535.0f) : 0.0f;
+            const uint16_t v = static_cast<uint16_t>(g);
+            out[i] = v;
+            out[i + 1] = v;
+            out[i + 2] = v;
+        }
+    }
+}
