@@ -5,6 +5,11 @@
 
 #include "filters/tone/mp_mirror.h"
 #include "filters/tone/mp_tonemap.h"
+#include "filters/colour/mp_colour_hsv.h"
+#include "filters/colour/mp_colour_pixel.h"
+#include "filters/colour/mp_colour_space.h"
+#include "filters/colour/mp_mandelbrot.h"
+#include "fusion/mp_merge.h"
 
 #include <cstring>
 
@@ -23,6 +28,27 @@ const MP_KernelEntry kKernelTable[] = {
     {"MP_calcPixelTMsigmoid", MP_calcPixelTMsigmoid},
     {"MP_calcPixelTMlummeangrad", MP_calcPixelTMlummeangrad},
     {"MP_calcPixelTMintense", MP_calcPixelTMintense},
+    {"MP_calcPixelColorIntensity", MP_calcPixelColorIntensity},
+    {"MP_calcPixelColorMix", MP_calcPixelColorMix},
+    {"MP_calcPixelColorTemperature", MP_calcPixelColorTemperature},
+    {"MP_calcPixelDaytime", MP_calcPixelDaytime},
+    {"MP_calcPixelColorTint", MP_calcPixelColorTint},
+    {"MP_calcPixelHSL", MP_calcPixelHSL},
+    {"MP_calcPixelHueShift", MP_calcPixelHueShift},
+    {"MP_calcPixelHueExpose", MP_calcPixelHueExpose},
+    {"MP_calcPixelUnderWater", MP_calcPixelUnderWater},
+    {"MP_calcPixelColorSolarize", MP_calcPixelColorSolarize},
+    {"MP_calcPixelGreyscale", MP_calcPixelGreyscale},
+    {"MP_calcPixelColorPalette", MP_calcPixelColorPalette},
+    {"MP_calcPixelMandelbrot", MP_calcPixelMandelbrot},
+    {"MP_calcPixelColorSpaceConversion", MP_calcPixelColorSpaceConversion},
+    {"MP_calcPixelRedEyes", MP_calcPixelRedEyes},
+    {"MP_calcPixelHDRaverage", MP_calcPixelHDRaverage},
+    {"MP_calcPixelFastHDRentropy", MP_calcPixelFastHDRentropy},
+    {"MP_calcPixelFastHDRdistance", MP_calcPixelFastHDRdistance},
+    {"MP_calcPixelFastHDRrgrbgb", MP_calcPixelFastHDRrgrbgb},
+    {"MP_calcPixelFastHDRabsdist", MP_calcPixelFastHDRabsdist},
+    {"MP_calcPixelHDRlinBlurHorVer", MP_calcPixelHDRlinBlurHorVer},
 };
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "mp_settings.h"
 
+#include "filters/colour/mp_mandelbrot.h"
 #include "fusion/mp_align_settings.h"
 #include "mp_colorwheel.h"
 #include "mp_console.h"
@@ -146,7 +147,16 @@ int MP_UI_Init(const char* texturePath, int taskCount) {
     buildFunctionTables();
     MP_UI_CalcZoomTable(1);
     buildColorWheel();
-    return 0;
+    // The built-in picture behind the position control; no progress is reported while the engine starts.
+    MP_KernelProgress = MP_ProgressState();
+    Params warmup;
+    std::memset(&warmup, 0, sizeof warmup);
+    MP_MandelbrotWarmupParams(&warmup);
+    const int result =
+        MP_calcPixelMandelbrot(MP_WARMUP_SIZE, MP_WARMUP_SIZE, MP_Tables.warmup, MP_Tables.warmup, 6, 6, &warmup);
+    // The picture has no masks; the engine starts without mask buffers, as after step 6.
+    MP_FreeGeometryBuffers();
+    return result;
 }
 
 void MP_UI_Shutdown() {

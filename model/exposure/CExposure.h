@@ -37,9 +37,57 @@ class CExposure : public IExposure {
     // preview unless the alignment builds it later. False after a failed allocation (the bitmap is released).
     virtual bool Develop(FIBITMAP*& bitmap, float targetLuminance);
 
-    // Re-reads the picture's own file and develops it again. Needs the parallel file loader; until that is
-    // connected it reports the failed reload (step 1, error) and returns false.
+    // Re-reads the picture's own file on a load thread, rescales it by the RAW development scaling and
+    // develops it again (the painted masks stay). A missing or unreadable file, or one whose size no longer
+    // matches the picture, reports an error on step 1 and returns false. The metadata are read again on the
+    // next request; the exposure value becomes 0.5.
     bool Reload();
+
+    // --- metadata -----------------------------------------------------------------------------------------
+    // The titles and HTML tables of the file's metadata models, keyed by the FreeImage model number; read
+    // from the file on the first request only.
+    struct MetadataMaps {
+        QMap<int, QString> titles;
+        QMap<int, QString> tables;
+    };
+    MetadataMaps Metadata();
+    // Reads the metadata of the file (JPEG, PNG, TIFF and GIF without decoding pixels where FreeImage can,
+    // RAW through its embedded preview) and sets the loaded flag, whether or not anything was read.
+    void LoadExif();
+    // Every metadata model of the bitmap that holds a tag, with its title.
+    void ReadAllMetadata(FIBITMAP* bitmap);
+    // The title and the table of one model; copies the exposure time (rewritten for display to the nearest
+    // usual shutter speed), ISO, camera model and GPS texts on the way. Texts from the file are
+    // HTML-escaped in the table.
+    void ReadMetadataModel(FIBITMAP* bitmap, const QString& title, int model);
+    // Assigns the GPS texts that are not empty.
+    void SetGpsTexts(const QString& latitudeRef, const QString& longitudeRef, const QString& latitude,
+                     const QString& longitude);
+    // The reference letter followed by the position in decimal degrees; the reference alone when the
+    // position text is missing or not of the form degrees:minutes:seconds.
+    QString GpsLatitude() const;
+    QString GpsLongitude() const;
+    // The Exif time from the "DateTime" tag of the main Exif model: seconds since 1980-01-01 00:00:00, -1
+    // when the tag is missing, malformed or outside 1980..2054.
+    void ReadExifDateTime(FIBITMAP* bitmap);
+
+    // --- transforms (image and painted mask, full and preview size; the weight maps are not moved) ---------
+    // Left and right exchanged.
+    void Mirror();
+    // Top and bottom exchanged.
+    void Flip();
+    // A quarter turn counter-clockwise; sizes and preview sizes exchanged. Unchanged when the temporary
+    // buffer cannot be had.
+    void RotateLeft();
+    // A quarter turn clockwise; as RotateLeft otherwise.
+    void RotateRight();
+    // Keeps the rectangle [left, right) x [top, bottom) of the full image and mask; the preview size is
+    // fitted to the new size and the preview mask cleared (a preview job rebuilds both). A rectangle outside
+    // the picture leaves it unchanged.
+    void Crop(int left, int top, int right, int bottom);
+    // Fits the preview size to the option's budget and allocates the preview buffers anew (cleared); a
+    // preview job rebuilds them.
+    void ResizePreview();
 
     // Re-exposes a RAW picture from its current brightness to the target luminance (>= 0; anything else,
     // NaN among it, leaves the picture untouched). Runs on the CPU with the engine's timing lines silenced.

@@ -1,0 +1,343 @@
+// Picture metadata: the titled HTML tables of the file's metadata models, read lazily, the Exif values the
+// series and the views use, and the text rules that turn tag texts into shutter speeds, decimal degrees and
+// capture times.
+#include "model/exposure/ExposureMetadata.h"
+
+#include "engine/mp_console.h"
+#include "engine/mp_settings.h"
+#include "model/exposure/CExposure.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QStringDecoder>
+#include <QStringList>
+
+#include <FreeImage.h>
+
+#include <climits>
+#include <cstdint>
+#include <mutex>
+
+namespace {
+
+// FreeImage_TagToString formats into one process-wide buffer: every call, and the copy of its text, happens
+// under this lock.
+std::mutex g_tagTextMutex;
+
+const char* const kTableStart = "<table border=\"1\" cellspacing=\"0\" cellpadding=\"0\">";
+
+// A text of the file: UTF-8 when it is valid UTF-8, else Latin-1 (older cameras), so no byte is lost.
+QString fileText(const char* text) {
+    if (!text)
+        return QString();
+    const QByteArray bytes(text);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString decoded = utf8(bytes);
+    if (utf8.hasError())
+        decoded = QString::fromLatin1(bytes);
+    return decoded;
+}
+
+// Call with g_tagTextMutex held.
+QString tagText(FREE_IMAGE_MDMODEL model, FITAG* tag) {
+    return fileText(FreeImage_TagToString(model, tag, nullptr));
+}
+
+bool isDigits(const QString& text, int minimum, int maximum) {
+    if (text.size() < minimum || text.size() > maximum)
+        return false;
+    for (const QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+// A number of the file; 0 when it is not one or does not fit an int.
+int numberOrZero(const QString& text) {
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    return ok ? value : 0;
+}
+
+// Moves c to a usual shutter denominator, pass by pass.
+int usualShutterDenominator(int c) {
+    struct Pass {
+        int first, last, step, tolerance;
+    };
+    static const Pass kPasses[] = {
+        {10, 100, 5, 2}, {100, 200, 10, 4}, {200, 500, 25, 12}, {500, 1000, 50, 24}, {1000, 10000, 500, 249},
+    };
+    for (const Pass& pass : kPasses)
+        for (int k = pass.first; k <= pass.last; k += pass.step)
+            if (c >= k - pass.tolerance && c <= k + pass.tolerance)
+                c = k;
+    return c;
+}
+
+// Model numbers and titles of the models read, in reading order.
+struct ModelTitle {
+    FREE_IMAGE_MDMODEL model;
+    const char* title; // null: the makernote, titled by the camera make
+};
+const ModelTitle kModels[] = {
+    {FIMD_COMMENTS, "Comments"},
+    {FIMD_EXIF_MAIN, "Exif - main info"},
+    {FIMD_EXIF_EXIF, "Exif - advanced info"},
+    {FIMD_EXIF_GPS, "Exif GPS"},
+    {FIMD_EXIF_INTEROP, "Exif interoperability"},
+    {FIMD_EXIF_MAKERNOTE, nullptr},
+    {FIMD_IPTC, "IPTC/NAA"},
+    {FIMD_GEOTIFF, "GEOTIFF"},
+};
+
+} // namespace
+
+// --- text rules --------------------------------------------------------------------------------------------
+
+ExposureTimeText ExposureTimeFromText(const QString& value) {
+    ExposureTimeText result;
+    result.display = value;
+
+    const int slash = value.indexOf(QLatin1Char('/'));
+    const int blank = value.lastIndexOf(QLatin1Char(' '));
+    // The unit is the text after the last blank, when that blank follows the number; without one the
+    // number runs to the end and the unit is empty.
+    const bool hasUnit = blank >= 0 && blank > slash;
+    const QString unit = hasUnit ? value.mid(blank + 1) : QString();
+    const int numberEnd = hasUnit ? blank : static_cast<int>(value.size());
+
+    int n = 0;
+    int d = 0;
+    if (slash >= 0) {
+        n = numberOrZero(value.left(slash));
+        d = numberOrZero(value.mid(slash + 1, numberEnd - slash - 1));
+    } else {
+        d = numberOrZero(value.left(numberEnd));
+    }
+
+    if (n > 0 && d > 0) {
+        if (n < d) {
+            // Single precision, truncated: 1/30 gives 29 here and 30 after the first pass.
+            const float ratio = static_cast<float>(n) / static_cast<float>(d);
+            const float inverse = 1.0f / ratio;
+            const int64_t c = inverse < 9.0e18f ? static_cast<int64_t>(inverse) : INT64_MAX;
+            if (c <= INT_MAX)
+                result.display =
+                    QString::asprintf("1/%i ", usualShutterDenominator(static_cast<int>(c))) + unit;
+        } else {
+            result.display = QString::asprintf("%i ", n / d) + unit;
+        }
+    }
+
+    if (n != 0 && d != 0)
+        result.seconds = static_cast<float>(n) / static_cast<float>(d);
+    else if (n == 0)
+        result.seconds = static_cast<float>(d);
+    else
+        result.seconds = 0.0f;
+    return result;
+}
+
+QString GpsDecimalDegrees(const QString& reference, const QString& position) {
+    if (position.isEmpty())
+        return reference;
+    // FreeImage prints a position as "%d:%d:%.2f": minutes and seconds below 10 have one digit, so the
+    // fields are read by their separators, not by fixed character positions.
+    const QStringList fields = position.split(QLatin1Char(':'));
+    if (fields.size() != 3)
+        return reference;
+    QString seconds = fields[2];
+    QString fraction;
+    const int dot = seconds.indexOf(QLatin1Char('.'));
+    if (dot >= 0) {
+        fraction = seconds.mid(dot + 1);
+        seconds = seconds.left(dot);
+    }
+    if (!isDigits(fields[0], 1, 3) || !isDigits(fields[1], 1, 2) || !isDigits(seconds, 1, 2) ||
+        !isDigits(fraction, 0, 2))
+        return reference;
+    const int degrees = fields[0].toInt();
+    const int minutes = fields[1].toInt();
+    const int wholeSeconds = seconds.toInt();
+    const int hundredths = fraction.isEmpty() ? 0 : fraction.toInt() * (fraction.size() == 1 ? 10 : 1);
+    const float value = static_cast<float>(degrees) + static_cast<float>(minutes) / 60.0f +
+                        static_cast<float>(wholeSeconds) / 3600.0f +
+                        static_cast<float>(hundredths) / 360000.0f;
+    return reference + QStringLiteral("%1").arg(static_cast<double>(value), 0, 'g', -1, QLatin1Char(' '));
+}
+
+qint64 ExifTimeFromText(const QString& value) {
+    QString text = value;
+    text.replace(QLatin1Char(' '), QLatin1Char(':'));
+    const QStringList fields = text.split(QLatin1Char(':'));
+    if (fields.size() != 6)
+        return -1;
+    int v[6];
+    for (int i = 0; i < 6; ++i) {
+        if (!isDigits(fields[i], 1, 9))
+            return -1;
+        v[i] = fields[i].toInt();
+    }
+    const int year = v[0], month = v[1], day = v[2], hour = v[3], minute = v[4], second = v[5];
+    if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 59)
+        return -1;
+    if (year < 1980 || year > 2054)
+        return -1;
+    static const int kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    qint64 days = static_cast<qint64>(year - 1980) * 365 + (year - 1980 + 3) / 4;
+    if (year % 4 == 0 && month >= 3)
+        days += 1;
+    for (int m = 0; m < month - 1; ++m)
+        days += kMonthDays[m];
+    days += day - 1;
+    return ((days * 24 + hour) * 60 + minute) * 60 + second;
+}
+
+QString MetadataTableRow(const QString& key, const QString& value, const QString& description) {
+    return QStringLiteral("<TR><TD width=\"125\">") + key.toHtmlEscaped() +
+           QStringLiteral("</TD><TD width=\"200\">") + value.toHtmlEscaped() +
+           QStringLiteral("</TD><TD width=\"200\">") +
+           (description.isEmpty() ? QStringLiteral("&nbsp;") : description.toHtmlEscaped()) +
+           QStringLiteral("</TD></TR>");
+}
+
+// --- CExposure ---------------------------------------------------------------------------------------------
+
+CExposure::MetadataMaps CExposure::Metadata() {
+    if (!m_bMetadataLoaded)
+        LoadExif();
+    return MetadataMaps{m_metadataTitles, m_metadataTables};
+}
+
+void CExposure::LoadExif() {
+    const double start = MP_TimeNow();
+    // Tables of an earlier reading (before a reload) do not outlive the file they came from.
+    m_metadataTitles.clear();
+    m_metadataTables.clear();
+
+    const QByteArray path = QFile::encodeName(m_filePath);
+    FREE_IMAGE_FORMAT format = FreeImage_GetFileType(path.constData(), 0);
+    if (format == FIF_UNKNOWN)
+        format = FreeImage_GetFIFFromFilename(path.constData());
+    const bool listed = format == FIF_JPEG || format == FIF_PNG || format == FIF_TIFF || format == FIF_GIF ||
+                        format == FIF_RAW;
+    if (listed && FreeImage_FIFSupportsReading(format)) {
+        // Only the metadata are wanted: no pixels are decoded where the format allows it; a RAW file gives
+        // its embedded preview, which carries the camera's Exif data.
+        int flags = 0;
+        if (format == FIF_RAW)
+            flags = RAW_PREVIEW;
+        else if (FreeImage_FIFSupportsNoPixels(format))
+            flags = FIF_LOAD_NOPIXELS;
+        if (FIBITMAP* bitmap = FreeImage_Load(format, path.constData(), flags)) {
+            ReadAllMetadata(bitmap);
+            FreeImage_Unload(bitmap);
+        }
+    }
+    m_bMetadataLoaded = true;
+    MP_Console("%11.4f ms LoadExif()\r\n", MP_TimeSince(start));
+}
+
+void CExposure::ReadAllMetadata(FIBITMAP* bitmap) {
+    if (!bitmap)
+        return;
+    for (const ModelTitle& entry : kModels) {
+        if (FreeImage_GetMetadataCount(entry.model, bitmap) == 0)
+            continue;
+        QString title;
+        if (entry.title) {
+            title = QString::fromLatin1(entry.title);
+        } else {
+            std::lock_guard<std::mutex> lock(g_tagTextMutex);
+            FITAG* make = nullptr;
+            if (FreeImage_GetMetadata(FIMD_EXIF_MAIN, bitmap, "Make", &make) && make)
+                title = tagText(FIMD_EXIF_MAIN, make);
+            title += QStringLiteral(" Makernote");
+        }
+        ReadMetadataModel(bitmap, title, entry.model);
+    }
+}
+
+void CExposure::ReadMetadataModel(FIBITMAP* bitmap, const QString& title, int model) {
+    const auto md = static_cast<FREE_IMAGE_MDMODEL>(model);
+    QString table;
+    QString latitudeRef, longitudeRef, latitude, longitude;
+    bool found = false;
+    {
+        std::lock_guard<std::mutex> lock(g_tagTextMutex);
+        FITAG* tag = nullptr;
+        FIMETADATA* search = bitmap ? FreeImage_FindFirstMetadata(md, bitmap, &tag) : nullptr;
+        if (search) {
+            found = true;
+            table = QString::fromLatin1(kTableStart);
+            do {
+                const QString value = tagText(md, tag);
+                const QString key = fileText(FreeImage_GetTagKey(tag));
+                const QString description = fileText(FreeImage_GetTagDescription(tag));
+                QString shown = value;
+                if (key == QLatin1String("ExposureTime")) {
+                    const ExposureTimeText time = ExposureTimeFromText(value);
+                    shown = time.display;
+                    m_fExposureTime = time.seconds;
+                } else if (key == QLatin1String("ISOSpeedRatings")) {
+                    bool ok = false;
+                    const int iso = value.toInt(&ok);
+                    m_iISO = ok ? iso : -1;
+                } else if (key == QLatin1String("Model")) {
+                    m_cameraModel = value;
+                } else if (key == QLatin1String("GPSLatitudeRef")) {
+                    latitudeRef = value;
+                } else if (key == QLatin1String("GPSLongitudeRef")) {
+                    longitudeRef = value;
+                } else if (key == QLatin1String("GPSLatitude")) {
+                    latitude = value;
+                } else if (key == QLatin1String("GPSLongitude")) {
+                    longitude = value;
+                }
+                // The form without a description shows FreeImage's own text.
+                table += description.isEmpty() ? MetadataTableRow(key, value, QString())
+                                               : MetadataTableRow(key, shown, description);
+            } while (FreeImage_FindNextMetadata(search, &tag));
+            FreeImage_FindCloseMetadata(search);
+            table += QStringLiteral("</table>");
+        }
+    }
+    SetGpsTexts(latitudeRef, longitudeRef, latitude, longitude);
+    m_metadataTitles[model] = found ? title : QString();
+    m_metadataTables[model] = table;
+}
+
+void CExposure::SetGpsTexts(const QString& latitudeRef, const QString& longitudeRef, const QString& latitude,
+                            const QString& longitude) {
+    if (!latitudeRef.isEmpty())
+        m_gpsLatitudeRef = latitudeRef;
+    if (!longitudeRef.isEmpty())
+        m_gpsLongitudeRef = longitudeRef;
+    if (!latitude.isEmpty())
+        m_gpsLatitude = latitude;
+    if (!longitude.isEmpty())
+        m_gpsLongitude = longitude;
+}
+
+QString CExposure::GpsLatitude() const {
+    return GpsDecimalDegrees(m_gpsLatitudeRef, m_gpsLatitude);
+}
+
+QString CExposure::GpsLongitude() const {
+    return GpsDecimalDegrees(m_gpsLongitudeRef, m_gpsLongitude);
+}
+
+void CExposure::ReadExifDateTime(FIBITMAP* bitmap) {
+    m_iExifTime = -1;
+    if (!bitmap)
+        return;
+    QString text;
+    {
+        std::lock_guard<std::mutex> lock(g_tagTextMutex);
+        FITAG* tag = nullptr;
+        if (!FreeImage_GetMetadata(FIMD_EXIF_MAIN, bitmap, "DateTime", &tag) || !tag)
+            return;
+        text = tagText(FIMD_EXIF_MAIN, tag);
+    }
+    m_iExifTime = ExifTimeFromText(text);
+}

@@ -1,0 +1,30 @@
+// The text rules behind a picture's metadata: the exposure time shown as the nearest usual shutter speed,
+// GPS positions in decimal degrees and the Exif capture date in seconds. Every text comes from a file and is
+// checked before use; a text that does not parse gives the documented fallback, never an error.
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+// The exposure-time rule for a tag text "n/d unit" (FreeImage prints rationals so, or "n unit" for whole
+// seconds). display is the text to show: for 0 < n < d the denominator of 1/(n/d) is moved to a usual
+// shutter denominator ("1/248 sec" shows "1/250 sec"); for n >= d > 0 the whole seconds ("2/1 sec" shows
+// "2 sec"); any other text is shown unchanged. seconds is n/d, d when there is no numerator, 0 when there is
+// no denominator. Numbers that do not parse (or do not fit an int) count as 0.
+struct ExposureTimeText {
+    QString display;
+    float seconds = 0.0f;
+};
+ExposureTimeText ExposureTimeFromText(const QString& value);
+
+// reference followed by the position of "degrees:minutes:seconds[.hundredths]" (1-3, 1-2, 1-2 and 0-2
+// digits) in decimal degrees, six significant digits; the reference alone for an empty or malformed text.
+QString GpsDecimalDegrees(const QString& reference, const QString& position);
+
+// Seconds since 1980-01-01 00:00:00 of "year:month:day hour:minute:second" (six numbers, month 1-12, day
+// 1-31, hour 0-23, minute and second 0-59, year 1980-2054); -1 otherwise.
+qint64 ExifTimeFromText(const QString& value);
+
+// One row of a metadata table: key, value and description (an empty description shows as "&nbsp;"), each
+// HTML-escaped.
+QString MetadataTableRow(const QString& key, const QString& value, const QString& description);

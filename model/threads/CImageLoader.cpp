@@ -1,0 +1,146 @@
+#include "model/threads/CImageLoader.h"
+
+#include "engine/image/mp_statistics.h"
+#include "engine/mp_console.h"
+#include "engine/mp_settings.h"
+#include "model/exposure/CExposure.h"
+#include "model/exposure/IExposure.h"
+#include "model/services/CModelProgress.h"
+#include "model/threads/ThreadWaves.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <FreeImage.h>
+
+#include <cstring>
+#include <limits>
+#include <mutex>
+
+namespace {
+
+// Progress step of the loader.
+constexpr int kLoadStep = 1;
+
+// The average luminance of a RAW file's embedded preview (converted with the plain loops); NaN when the
+// preview cannot be read, which the auto-exposure ignores.
+float embeddedPreviewLuminance(const char* path) {
+    float value = std::numeric_limits<float>::quiet_NaN();
+    FIBITMAP* preview = FreeImage_Load(FIF_RAW, path, RAW_PREVIEW);
+    if (!preview)
+        return value;
+    if (FreeImage_HasPixels(preview)) {
+        const int w = static_cast<int>(FreeImage_GetWidth(preview));
+        const int h = static_cast<int>(FreeImage_GetHeight(preview));
+        if (uint16_t* image = MP_AllocImage16(w, h, 3)) {
+            std::memset(image, 0, static_cast<size_t>(w) * static_cast<size_t>(h) * 6);
+            own_FreeImage_ConvertToRGB16(preview, image, false);
+            value = MP_UI_GetAverageLuminance(static_cast<float>(w), static_cast<float>(h), image);
+            MP_FreeBuffer(image);
+        }
+    }
+    FreeImage_Unload(preview);
+    return value;
+}
+
+} // namespace
+
+void InitialiseFreeImageOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { FreeImage_Initialise(FALSE); });
+}
+
+// --- CLoadThread -------------------------------------------------------------------------------------------
+
+CLoadThread::CLoadThread(const QString& path, bool load) : m_path(path), m_bLoad(load) {}
+
+CLoadThread::~CLoadThread() {
+    wait();
+}
+
+void CLoadThread::run() {
+    // The file system's own encoding: a folder named "Köln" reaches FreeImage intact.
+    const QByteArray path = QFile::encodeName(m_path);
+    FREE_IMAGE_FORMAT format = FreeImage_GetFileType(path.constData(), 0);
+    if (format == FIF_UNKNOWN)
+        format = FreeImage_GetFIFFromFilename(path.constData());
+    if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format)) {
+        CModelProgress::message(kLoadStep,
+                                FileNameFromPath(m_path) + QStringLiteral(": ") +
+                                    QCoreApplication::translate("CLoadThread", "Datei ist kein Bild"),
+                                2);
+        return;
+    }
+    if (!m_bLoad) {
+        m_pBitmap = CheckedMarker();
+        return;
+    }
+    if (format == FIF_JPEG) {
+        const double start = MP_TimeNow();
+        m_pBitmap = FreeImage_Load(FIF_JPEG, path.constData(), JPEG_ACCURATE | JPEG_EXIFROTATE);
+        MP_Console("%6.2f ms Load: %s\n", MP_TimeSince(start), path.constData());
+    } else if (format == FIF_RAW) {
+        m_fValue = embeddedPreviewLuminance(path.constData());
+        const double start = MP_TimeNow();
+        m_pBitmap = FreeImage_Load(FIF_RAW, path.constData(), RAW_DEFAULT);
+        MP_Console("%6.2f ms Load: %s\n", MP_TimeSince(start), path.constData());
+    } else {
+        m_pBitmap = FreeImage_Load(format, path.constData(), 0);
+    }
+}
+
+// --- CImageLoader ------------------------------------------------------------------------------------------
+
+CImageLoader::CImageLoader() : CImageLoader(QThread::idealThreadCount()) {}
+
+CImageLoader::CImageLoader(int limit) : m_iLimit(limit < 1 ? 1 : limit) {}
+
+CImageLoader::~CImageLoader() {
+    for (CLoadThread* thread : m_threads)
+        delete thread;
+    m_threads.clear();
+}
+
+void CImageLoader::addFile(const QString& path, bool load) {
+    m_threads.append(new CLoadThread(path, load));
+}
+
+void CImageLoader::loadAll() {
+    CModelProgress::registerStep(kLoadStep, false);
+    CModelProgress::message(kLoadStep, QCoreApplication::translate("CImageLoader", "Ladevorgang"), 0);
+    CModelProgress::setTitle(QCoreApplication::translate("ProgressWindowTitle", "Bilder laden"));
+    InitialiseFreeImageOnce();
+
+    const int total = m_threads.size();
+    RunThreadsInWaves(
+        m_threads, m_iLimit,
+        [](CLoadThread* thread) {
+            const QString text = thread->m_bLoad ? QCoreApplication::translate("CImageLoader", "Lade Bild")
+                                                 : QCoreApplication::translate("CImageLoader", "Prüfe Datei");
+            CModelProgress::message(kLoadStep, text + QStringLiteral(": ") + FileNameFromPath(thread->m_path),
+                                    0);
+        },
+        [this, total] {
+            int finished = 0;
+            for (CLoadThread* thread : m_threads)
+                if (thread->isFinished())
+                    ++finished;
+            CModelProgress::progress(kLoadStep, static_cast<float>(finished) / static_cast<float>(total));
+        });
+
+    // A thread the system refused to start leaves its file unread: null bitmap, value -1.
+    for (CLoadThread* thread : m_threads) {
+        m_bitmaps.append(thread->m_pBitmap);
+        m_values.append(thread->m_fValue);
+    }
+    for (CLoadThread* thread : m_threads)
+        delete thread;
+    m_threads.clear();
+}
+
+bool CImageLoader::hasWaiting() const {
+    for (const CLoadThread* thread : m_threads)
+        if (!thread->isRunning() && !thread->isFinished())
+            return true;
+    return false;
+}

@@ -1,0 +1,109 @@
+#include "model/threads/CThreadPool.h"
+
+#include "engine/fusion/mp_merge.h"
+#include "engine/image/mp_resample.h"
+#include "engine/image/mp_statistics.h"
+#include "engine/mp_settings.h"
+#include "engine/mp_support.h"
+#include "model/exposure/CExposure.h"
+#include "model/threads/ThreadWaves.h"
+
+namespace {
+
+// Resamples the picture's whole full image into its preview image and box-averages its full mask map into
+// the preview mask map with the same geometry.
+void rebuildPreview(CExposure* p) {
+    if (!p || p->m_iWidth < 1 || p->m_iHeight < 1 || p->m_iPreviewWidth < 1 || p->m_iPreviewHeight < 1)
+        return;
+    const float pw = static_cast<float>(p->m_iPreviewWidth);
+    const float ph = static_cast<float>(p->m_iPreviewHeight);
+    const float w = static_cast<float>(p->m_iWidth);
+    const float h = static_cast<float>(p->m_iHeight);
+    if (p->m_pImage && p->m_pPreviewImage)
+        MP_UI_zoomPreviewPicture(pw, ph, pw, w, h, 0.0f, 0.0f, w, h, p->m_pImage, p->m_pPreviewImage);
+    if (p->m_pMaskMap && p->m_pPreviewMaskMap)
+        MP_BoxDownscale(pw, ph, pw, w, h, 0.0f, 0.0f, w, h, p->m_pMaskMap, p->m_pPreviewMaskMap);
+}
+
+} // namespace
+
+// --- CAlignmentThread --------------------------------------------------------------------------------------
+
+CAlignmentThread::CAlignmentThread(int kind) : m_iKind(kind) {}
+
+CAlignmentThread::~CAlignmentThread() {
+    wait();
+}
+
+void CAlignmentThread::run() {
+    switch (m_iKind) {
+    case kJobCrop:
+        if (m_pExposure)
+            m_pExposure->Crop(m_iLeft, m_iTop, m_iRight, m_iBottom);
+        break;
+    case kJobPreview:
+    case kJobProjectPreview:
+        rebuildPreview(m_pExposure);
+        break;
+    case kJobMergeRows:
+        if (m_pMergeContext)
+            m_iResult = MP_MergeRows(m_pMergeContext, m_iFirstRow, m_iEndRow);
+        break;
+    case kJobMaskBlur:
+        if (m_pMaskPlane && m_pParams)
+            m_iResult = MP_BoxBlur16(m_iWidth, m_iHeight, m_pMaskPlane, m_pMaskPlane, 2, 2, m_pParams);
+        break;
+    case kJobMatchBrightness:
+        m_iResult =
+            MP_MatchBrightness(m_iWidth, m_iHeight, m_iNumber1, m_iNumber2, m_fBrightness1, m_fBrightness2,
+                               m_pReferenceImage, m_pImage, m_pReferencePreview, m_pImagePreview);
+        break;
+    case kJobRotateLeft:
+        if (m_pExposure)
+            m_pExposure->RotateLeft();
+        break;
+    case kJobRotateRight:
+        if (m_pExposure)
+            m_pExposure->RotateRight();
+        break;
+    case kJobMirror:
+        if (m_pExposure)
+            m_pExposure->Mirror();
+        break;
+    case kJobFlip:
+        if (m_pExposure)
+            m_pExposure->Flip();
+        break;
+    default:
+        break;
+    }
+}
+
+// --- CThreadPool -------------------------------------------------------------------------------------------
+
+CThreadPool::CThreadPool(int /*threadCount*/) : m_iLimit(MP_UI_GetMultiThreading() ? 32 : 1) {}
+
+CThreadPool::~CThreadPool() {
+    DeleteAll();
+}
+
+CAlignmentThread* CThreadPool::AddJob(int kind) {
+    auto* job = new CAlignmentThread(kind);
+    m_jobs.append(job);
+    return job;
+}
+
+void CThreadPool::RunAll() {
+    if (RunThreadsInWaves(
+            m_jobs, m_iLimit, [](CAlignmentThread*) {}, [] {}))
+        return;
+    for (CAlignmentThread* job : m_jobs)
+        if (!job->isFinished())
+            job->m_iResult = -1;
+}
+
+void CThreadPool::DeleteAll() {
+    for (CAlignmentThread* job : m_jobs)
+        delete job;
+    m_jobs.clear();
+}

@@ -1,0 +1,107 @@
+// Numbered jobs of the image model and the pool that runs them. A job (CAlignmentThread) carries the inputs
+// and outputs of exactly one call: a transform or preview rebuild of one picture, a band of rows of the
+// fusion, a mask blur, a brightness match. A pool made on the stack of a series operation starts its jobs
+// in list order, 32 at a time with multi-threading on and one at a time otherwise, and blocks the caller
+// until every job has run. Jobs of one pool must not share a picture or overlap in rows.
+#pragma once
+
+#include <QString>
+#include <QThread>
+#include <QVector>
+
+#include <cstdint>
+
+class CExposure;
+struct HDRMergeContext;
+struct Params;
+
+// Job kinds. Kinds 1, 2, 3, 10, 15, 16, 23 and 24 (alignment passes, ghost detection, the project's side
+// files) are run by the operations that create them once those exist; 6, 8, 12, 13, 14, 22 and 25 are
+// reserved. A job whose kind runs nothing here, or lies outside 1..25, does nothing.
+enum AlignmentJobKind {
+    kJobCrop = 4,             // CExposure::Crop of the picture with the rectangle
+    kJobPreview = 5,          // preview rebuild of the picture
+    kJobMergeRows = 7,        // MP_MergeRows of the merge context for [first row, end row)
+    kJobMaskBlur = 9,         // MP_BoxBlur16 of the mask plane in place
+    kJobMatchBrightness = 11, // MP_MatchBrightness
+    kJobProjectPreview = 17,  // preview rebuild, as kind 5
+    kJobRotateLeft = 18,      // CExposure::RotateLeft
+    kJobRotateRight = 19,     // CExposure::RotateRight
+    kJobMirror = 20,          // CExposure::Mirror
+    kJobFlip = 21,            // CExposure::Flip
+};
+
+class CAlignmentThread : public QThread {
+  public:
+    explicit CAlignmentThread(int kind = 0);
+    // Waits for the job if it still runs.
+    ~CAlignmentThread() override;
+
+    CAlignmentThread(const CAlignmentThread&) = delete;
+    CAlignmentThread& operator=(const CAlignmentThread&) = delete;
+
+    int m_iKind;
+    int m_iResult = 0;                       // return code of the call (0 success, negative engine codes)
+    CExposure* m_pExposure = nullptr;        // the picture of a picture job
+    uint16_t* m_pReferenceImage = nullptr;   // master image, or the picture's own image (brightness match)
+    uint16_t* m_pImage = nullptr;            // the picture's full image
+    uint16_t* m_pReferencePreview = nullptr; // brightness match only
+    uint16_t* m_pImagePreview = nullptr;     // brightness match only
+    int m_iWidth = 0;
+    int m_iHeight = 0;
+    int m_iNumber1 = 0; // integer inputs of ghost detection and brightness match
+    int m_iNumber2 = 0;
+    float m_fPass1 = 0.0f; // inputs of the alignment passes
+    float m_fPass2 = 0.0f;
+    int m_iPass3 = 0;
+    float m_fPass4 = 0.0f;
+    float m_fResult1 = 0.0f; // outputs of the alignment passes
+    float m_fResult2 = 1.0f;
+    int m_iLeft = 0; // output of the shift, rotation and zoom passes, input of the crop
+    int m_iTop = 0;
+    int m_iRight = 0;
+    int m_iBottom = 0;
+    uint8_t* m_pReferenceBitmap = nullptr; // threshold or ghost bitmap read by alignment and ghost detection
+    int m_iIndex = -1;                     // the picture's index in its series
+    Params* m_pParams = nullptr;           // parameters of the mask blur
+    HDRMergeContext* m_pMergeContext = nullptr;
+    int m_iFirstRow = 0; // band of a fusion job, end exclusive
+    int m_iEndRow = 0;
+    uint16_t* m_pMaskPlane = nullptr;   // worked on by the mask blur and ghost detection
+    uint16_t* m_pSecondPlane = nullptr; // further plane of ghost detection
+    float m_fGhostThreshold = 0.5f;
+    float m_fBrightness1 = 0.5f; // current and target luminance of the brightness match
+    float m_fBrightness2 = 0.5f;
+    QString m_imageFile; // the picture's side files
+    QString m_maskFile;
+    void* m_pAlignScratch = nullptr; // per-job working record of the alignment passes
+    int m_iInterpolation = 0;
+    int m_iPassNumber = 0;
+
+  protected:
+    // Executes the job's kind once.
+    void run() override;
+};
+
+class CThreadPool {
+  public:
+    // The limit is 32 while the engine's multi-threading switch is on, else 1; the thread count does not
+    // change it.
+    explicit CThreadPool(int threadCount = 0);
+    // Deletes every job.
+    ~CThreadPool();
+
+    CThreadPool(const CThreadPool&) = delete;
+    CThreadPool& operator=(const CThreadPool&) = delete;
+
+    // A new job of that kind with the default inputs, appended to the list; the caller fills its inputs.
+    CAlignmentThread* AddJob(int kind);
+    // Runs every job: waves of at most the limit in list order, each wave waited for before the next. A job
+    // whose thread the system refuses to create gets the result -1.
+    void RunAll();
+    // Deletes every job and empties the list.
+    void DeleteAll();
+
+    int m_iLimit;
+    QVector<CAlignmentThread*> m_jobs; // owned
+};

@@ -1,0 +1,48 @@
+// The wave rule shared by the job pool and the file loader: threads of a list are started in list order, at
+// most a limit at a time, and every thread of a wave is waited for before the next wave starts. The caller
+// blocks until every thread has run.
+#pragma once
+
+#include <QThread>
+#include <QVector>
+
+// Runs the threads of `threads` in waves of at most `limit` (at least 1). beforeStart(thread) is called just
+// before a thread is started, afterWait() after each wait for a thread of the wave. Returns true when every
+// thread has run; false when a whole wave could not start a single thread (the system refuses new threads):
+// the threads never started are left so, and the caller reports them as failed instead of waiting forever.
+template <typename Thread, typename BeforeStart, typename AfterWait>
+bool RunThreadsInWaves(const QVector<Thread*>& threads, int limit, BeforeStart beforeStart,
+                       AfterWait afterWait) {
+    const int cap = limit < 1 ? 1 : limit;
+    QVector<Thread*> wave;
+    wave.reserve(cap);
+    for (;;) {
+        bool allFinished = true;
+        for (Thread* thread : threads)
+            if (!thread->isFinished()) {
+                allFinished = false;
+                break;
+            }
+        if (allFinished)
+            return true;
+
+        wave.clear();
+        for (Thread* thread : threads) {
+            if (thread->isRunning() || thread->isFinished())
+                continue;
+            beforeStart(thread);
+            thread->start(QThread::InheritPriority);
+            // A thread that the system refused to create is neither running nor finished.
+            if (thread->isRunning() || thread->isFinished())
+                wave.append(thread);
+            if (wave.size() >= cap)
+                break;
+        }
+        if (wave.isEmpty())
+            return false;
+        for (Thread* thread : wave) {
+            thread->wait();
+            afterWait();
+        }
+    }
+}

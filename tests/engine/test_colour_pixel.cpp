@@ -1,0 +1,336 @@
+// The colour kernels: temperature and time of day, the per-pixel operators, the hue operators, the colour-space
+// conversion and the fractal with the engine's built-in picture.
+#include "test_colour_support.h"
+
+#include "engine/filters/colour/mp_colour_hsv.h"
+#include "engine/filters/colour/mp_colour_pixel.h"
+#include "engine/filters/colour/mp_colour_space.h"
+#include "engine/filters/colour/mp_mandelbrot.h"
+#include "engine/mp_kernels.h"
+#include "engine/mp_layer.h"
+#include "support/engine_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+using namespace colourtest;
+
+class ColourKernels : public ::testing::Test {
+protected:
+    void SetUp() override { initEngine(4); }
+};
+
+int maxDiff(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b) {
+    int d = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        d = std::max(d, std::abs(a[i] - b[i]));
+    return d;
+}
+
+// --- colour temperature and time of day -------------------------------------------------------------------------
+
+TEST_F(ColourKernels, TemperatureFactorsAcrossTheSlider) {
+    struct Case {
+        float s0;
+        std::array<int, 3> factors;
+    };
+    const Case cases[] = {{0.353851852f, {16361, 16429, 16361}}, {0.0f, {5843, 21081, 22227}}, {1.0f, {20112, 17642, 11397}}};
+    for (const Case& c : cases) {
+        std::array<int, 3> f{};
+        MP_ColourTemperatureFactors(c.s0 * 15500.0f + 1000.0f, f.data());
+        EXPECT_EQ(f, c.factors) << c.s0;
+    }
+
+    float power = 0.0f, kelvin = 0.0f;
+    MP_DaytimeValues(0.0f, &power, &kelvin);
+    EXPECT_FLOAT_EQ(power, 3.980025f);
+    std::array<int, 3> f{};
+    MP_ColourTemperatureFactors(kelvin, f.data());
+    EXPECT_EQ(f, (std::array<int, 3>{9080, 17494, 22577}));
+    MP_DaytimeValues(0.5f, &power, &kelvin); // noon
+    EXPECT_NEAR(power, 1.0f, 1e-4f);
+}
+
+TEST_F(ColourKernels, TemperatureMaskCurveMixesInQ15) {
+    const int W = 256, H = 256;
+    auto src = everyValueImage(W, H);
+    std::vector<uint16_t> dst(src.size());
+
+    // Curve 0 everywhere: the source times 32767 >> 15, whatever the temperature.
+    auto p = newParams();
+    flatCurve(*p, 1, 0.0f);
+    setLayer(*p, 2, 0, 100);
+    ASSERT_EQ(run("MP_calcPixelColorTemperature", W, H, src.data(), dst.data(), p.get()), 0);
+    EXPECT_EQ(dst[3 * 65535], 65533);
+    EXPECT_EQ(dst[3 * 32768], 32767);
+    for (size_t i = 0; i < dst.size(); ++i)
+        ASSERT_EQ(dst[i], (src[i] * 32767u) >> 15) << i;
+
+    // Curve 1 everywhere at 1000 K: the factored channel times 32767 >> 15, exactly, by the fast row task.
+    flatCurve(*p, 1, 1.0f);
+    ASSERT_EQ(run("MP_calcPixelColorTemperature", W, H, src.data(), dst.data(), p.get()), 0);
+    const int f[3] = {5843, 21081, 22227};
+    for (size_t i = 0; i < dst.size(); ++i) {
+        const uint32_t c = std::min<uint32_t>((src[i] * static_cast<uint32_t>(f[i % 3])) >> 14, 65535u);
+        ASSERT_EQ(dst[i], (c * 32767u) >> 15) << i;
+    }
+
+    // The full row task with a mask of weight 1 agrees within one unit.
+    std::vector<uint16_t> full(src.size());
+    setMask(*p, 3, 0, kUnitMask);
+    ASSERT_EQ(run("MP_calcPixelColorTemperature", W, H, src.data(), full.data(), p.get()), 0);
+    EXPECT_EQ(p->geometry_needed, 1);
+    EXPECT_LE(maxDiff(full, dst), 1);
+    EXPECT_NE(full, dst); // the float round trip shows, so the full task did run
+}
+
+// --- the other per-pixel operators ------------------------------------------------------------------------------
+
+TEST_F(ColourKernels, GreyscaleAtEvenWeightsIsTheMean) {
+    const int W = 120, H = 90;
+    const auto src = oktest::patternImage(W, H, 11);
+    std::vector<uint16_t> dst(src.size());
+    auto p = newParams();
+    for (int k = 0; k < 6; ++k)
+        p->p[k][0] = 0.5f;
+    setLayer(*p, 6, 0, 100);
+    ASSERT_EQ(run("MP_calcPixelGreyscale", W, H, const_cast<uint16_t*>(src.data()), dst.data(), p.get()), 0);
+    for (size_t i = 0; i < src.size(); i += 3) {
+        const float mean = static_cast<float>(src[i] + src[i + 1] + src[i + 2]) * 0.3333f;
+        ASSERT_NEAR(dst[i], mean, 1.0f) << i;
+        ASSERT_TRUE(dst[i] == dst[i + 1] && dst[i] == dst[i + 2]);
+    }
+
+    // A grey pixel keeps its mean, (R + G + B) * 0.3333, under any weights.
+    auto grey = uniformImage(W, H, 0, 0, 0);
+    for (size_t i = 0; i < grey.size(); i += 3)
+        grey[i] = grey[i + 1] = grey[i + 2] = static_cast<uint16_t>(i * 7);
+    const float weights[6] = {0.0f, 1.0f, 0.3f, 0.9f, 0.1f, 0.7f};
+    for (int k = 0; k < 6; ++k)
+        p->p[k][0] = weights[k];
+    ASSERT_EQ(run("MP_calcPixelGreyscale", W, H, grey.data(), dst.data(), p.get()), 0);
+    for (size_t i = 0; i < grey.size(); ++i)
+        ASSERT_NEAR(dst[i], grey[i] * 3 * 0.3333f, 1.0f) << i;
+}
+
+TEST_F(ColourKernels, ColorIntensityAtZeroGivesTheGreyMean) {
+    const int W = 64, H = 48;
+    const auto src = oktest::patternImage(W, H, 4);
+    std::vector<uint16_t> dst(src.size());
+    auto p = newParams();
+    flatCurve(*p, 1, 1.0f);
+    setLayer(*p, 2, 0, 100);
+    ASSERT_EQ(run("MP_calcPixelColorIntensity", W, H, const_cast<uint16_t*>(src.data()), dst.data(), p.get()), 0);
+    for (size_t i = 0; i < src.size(); i += 3) {
+        const float mean = (src[i] + src[i + 1] + src[i + 2]) / 3.0f;
+        for (int c = 0; c < 3; ++c)
+            ASSERT_NEAR(dst[i + c], mean, 1.0f) << i;
+    }
+}
+
+TEST_F(ColourKernels, RedEyesAtZeroChangesOnlyStronglyRedPixels) {
+    const int W = 64, H = 64;
+    auto src = oktest::patternImage(W, H, 6);
+    // Make some pixels red-eyed and some just below the threshold.
+    for (size_t i = 0; i < src.size(); i += 3 * 5) {
+        src[i + 1] = static_cast<uint16_t>(src[i + 1] % 6000);
+        src[i + 2] = static_cast<uint16_t>(src[i + 2] % 6000);
+        const int margin = (i / 15) % 2 == 0 ? 900 : -900; // just above or just below the threshold
+        src[i] = static_cast<uint16_t>((src[i + 1] + src[i + 2]) * 5 / 2 + margin);
+    }
+    std::vector<uint16_t> dst(src.size());
+    auto p = newParams();
+    setLayer(*p, 1, 0, 100);
+    // Strength 0 counts as neutral for the runner; the dispatcher is called directly.
+    ASSERT_EQ(MP_RunKernelOnCPU("MP_calcPixelRedEyes", W, H, src.data(), dst.data(), 6, 6, p.get(), -1, 0, 1), 0);
+    int changed = 0;
+    for (size_t i = 0; i < src.size(); i += 3) {
+        const float h = std::max((src[i + 1] + src[i + 2]) * 0.5f, 0.001f);
+        const bool red = src[i] / h > 5.0f;
+        EXPECT_EQ(dst[i + 1], src[i + 1]);
+        EXPECT_EQ(dst[i + 2], src[i + 2]);
+        if (red) {
+            ++changed;
+            EXPECT_LT(dst[i], src[i]) << i;
+        } else {
+            EXPECT_EQ(dst[i], src[i]) << i;
+        }
+    }
+    EXPECT_GT(changed, 100);
+}
+
+// --- hue operators ----------------------------------------------------------------------------------------------
+
+TEST_F(ColourKernels, HueOperatorsKeepBlackBlack) {
+    const int W = 8, H = 8;
+    for (const char* name : {"MP_calcPixelHueShift", "MP_calcPixelHueExpose", "MP_calcPixelColorPalette"}) {
+        auto p = newParams();
+        for (int k = 0; k < 8; ++k)
+            p->p[k][0] = 0.1f + 0.11f * static_cast<float>(k);
+        const int layer = std::string(name) == "MP_calcPixelColorPalette" ? 8 : 6;
+        setLayer(*p, layer, 0, 100);
+        for (const bool masked : {false, true}) {
+            if (masked) {
+                setLayer(*p, layer, 0, 60);
+                setMask(*p, layer + 1, 0, kCentreMask);
+            }
+            auto img = uniformImage(W, H, 0, 0, 0);
+            std::vector<uint16_t> dst(img.size(), 99);
+            ASSERT_EQ(run(name, W, H, img.data(), dst.data(), p.get()), 0);
+            EXPECT_EQ(dst, img) << name << " masked " << masked;
+        }
+    }
+}
+
+TEST_F(ColourKernels, NeutralHueExposeAndPaletteChangeAlmostNothing) {
+    const int W = 90, H = 70;
+    const auto src = oktest::patternImage(W, H, 12);
+    std::vector<uint16_t> dst(src.size());
+    auto p = newParams();
+    for (int k = 0; k < 8; ++k)
+        p->p[k][0] = 0.5f;
+    setLayer(*p, 6, 0, 100);
+    // Neutral parameters would be skipped by the runner; the dispatcher is called directly.
+    ASSERT_EQ(MP_RunKernelOnCPU("MP_calcPixelHueExpose", W, H, const_cast<uint16_t*>(src.data()), dst.data(), 6, 6,
+                                p.get(), -1, 0, 1),
+              0);
+    for (size_t i = 0; i < src.size(); i += 3) {
+        const float lum = (0.3333f * src[i] + 0.3334f * src[i + 1] + 0.3333f * src[i + 2]) / 65535.0f;
+        const float gain = lum / (lum + 0.001f);
+        for (int c = 0; c < 3; ++c)
+            ASSERT_NEAR(dst[i + c], src[i + c] * gain, 1.0f) << i;
+    }
+
+    p->p[6][0] = 0.5f; // slot 6 is a palette slider again
+    p->p[6][1] = 0.0f;
+    setLayer(*p, 8, 0, 100);
+    ASSERT_EQ(MP_RunKernelOnCPU("MP_calcPixelColorPalette", W, H, const_cast<uint16_t*>(src.data()), dst.data(), 6,
+                                6, p.get(), -1, 0, 1),
+              0);
+    int compared = 0;
+    for (size_t i = 0; i < src.size(); i += 3) {
+        const int mx = std::max({src[i], src[i + 1], src[i + 2]});
+        const int mn = std::min({src[i], src[i + 1], src[i + 2]});
+        if (mx - mn < 80) // the 0.001 floor of the saturation acts here
+            continue;
+        ++compared;
+        for (int c = 0; c < 3; ++c)
+            ASSERT_NEAR(dst[i + c], src[i + c], 2) << i;
+    }
+    EXPECT_GT(compared, W * H * 9 / 10);
+}
+
+// Every full row task writes the 16-bit source unchanged where the mask weight is 0, for every value.
+TEST_F(ColourKernels, ZeroMaskWeightKeepsTheSourceBytes) {
+    struct Member {
+        const char* name;
+        int layer;
+    };
+    const Member members[] = {
+        {"MP_calcPixelHueShift", 6},       {"MP_calcPixelHueExpose", 6},   {"MP_calcPixelHSL", 4},
+        {"MP_calcPixelColorPalette", 8},   {"MP_calcPixelColorTemperature", 2}, {"MP_calcPixelDaytime", 2},
+        {"MP_calcPixelGreyscale", 6},      {"MP_calcPixelUnderWater", 1},  {"MP_calcPixelColorSolarize", 1},
+        {"MP_calcPixelColorIntensity", 2}, {"MP_calcPixelColorMix", 2},    {"MP_calcPixelColorTint", 2},
+        {"MP_calcPixelRedEyes", 1},        {"MP_calcPixelMandelbrot", 5},
+    };
+    const int W = 256, H = 256;
+    const auto src = everyValueImage(W, H);
+    for (const Member& m : members) {
+        auto p = newParams();
+        for (int k = 0; k < m.layer; ++k)
+            fillSlot(*p, k, 0.3f);
+        p->p[0][0] = 0.01f;
+        setLayer(*p, m.layer, 0, 100);
+        setMask(*p, m.layer + 1, 0, kZeroMask);
+        std::vector<uint16_t> dst(src.size());
+        ASSERT_EQ(run(m.name, W, H, const_cast<uint16_t*>(src.data()), dst.data(), p.get()), 0) << m.name;
+        EXPECT_TRUE(dst == src) << m.name;
+    }
+}
+
+TEST_F(ColourKernels, MaskBuffersThatCannotBeHadLeaveTheDestination) {
+    const int W = 40, H = 30;
+    const auto src = oktest::patternImage(W, H, 2);
+    std::vector<uint16_t> dst(src.size(), 5);
+    auto p = newParams();
+    p->p[0][0] = 0.7f;
+    setLayer(*p, 2, 0, 100);
+    setMask(*p, 3, 0, kCentreMask);
+    MP_FreeGeometryBuffers();
+    MP_TestFailGeometryAllocation(true);
+    EXPECT_EQ(run("MP_calcPixelColorTemperature", W, H, const_cast<uint16_t*>(src.data()), dst.data(), p.get()), -1);
+    MP_TestFailGeometryAllocation(false);
+    EXPECT_EQ(dst, std::vector<uint16_t>(src.size(), 5));
+}
+
+// --- colour-space conversion ------------------------------------------------------------------------------------
+
+TEST_F(ColourKernels, ColorSpaceConversionInFixedPoint) {
+    const int W = 256, H = 256;
+    const auto src = everyValueImage(W, H);
+    std::vector<uint16_t> dst(src.size());
+    auto p = newParams();
+    const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    std::memcpy(p->p[3], identity, sizeof identity);
+    std::memcpy(p->p[4], identity, sizeof identity);
+    ASSERT_EQ(run("MP_calcPixelColorSpaceConversion", W, H, const_cast<uint16_t*>(src.data()), dst.data(), p.get()), 0);
+    EXPECT_TRUE(dst == src);
+
+    // Coefficients below 1/1024 in magnitude truncate to 0.
+    EXPECT_EQ(MP_ColourSpaceQ10(0.0009f), 0);
+    EXPECT_EQ(MP_ColourSpaceQ10(-0.0009f), 0);
+    EXPECT_EQ(MP_ColourSpaceQ10(-1.5f), -1536);
+    p->p[3][1] = 0.0009f;
+    p->p[4][5] = -0.0009f;
+    ASSERT_EQ(run("MP_calcPixelColorSpaceConversion", W, H, const_cast<uint16_t*>(src.data()), dst.data(), p.get()), 0);
+    EXPECT_TRUE(dst == src);
+
+    // A channel driven below 0 gives 0, one driven above 65535 gives 65535.
+    const float drive[9] = {2, 0, 0, -1, 0, 0, 0, 0, 1};
+    std::memcpy(p->p[4], drive, sizeof drive);
+    ASSERT_EQ(run("MP_calcPixelColorSpaceConversion", W, H, const_cast<uint16_t*>(src.data()), dst.data(), p.get()), 0);
+    for (size_t i = 0; i < src.size(); i += 3) {
+        ASSERT_EQ(dst[i], std::min(65535, 2 * src[i])) << i;
+        ASSERT_EQ(dst[i + 1], 0);
+        ASSERT_EQ(dst[i + 2], src[i + 2]);
+    }
+
+    // Zero slots give black.
+    auto zero = newParams();
+    ASSERT_EQ(MP_RunKernelOnCPU("MP_calcPixelColorSpaceConversion", W, H, const_cast<uint16_t*>(src.data()),
+                                dst.data(), 6, 6, zero.get(), -1, 0, 1),
+              0);
+    EXPECT_TRUE(std::all_of(dst.begin(), dst.end(), [](uint16_t v) { return v == 0; }));
+}
+
+// --- fractal ----------------------------------------------------------------------------------------------------
+
+TEST_F(ColourKernels, FractalIterationsAndTheBuiltInPicture) {
+    EXPECT_EQ(MP_MandelbrotIterations(0.0f), 16);
+    EXPECT_EQ(MP_MandelbrotIterations(1.0f), 10000);
+    EXPECT_EQ(MP_MandelbrotIterations(0.0241f), 256);
+
+    std::vector<uint16_t> first;
+    for (const int tasks : {1, 2, 16, 2}) {
+        std::memset(MP_Tables.warmup, 0x5A, sizeof MP_Tables.warmup);
+        ASSERT_EQ(initEngine(tasks), 0);
+        const uint16_t* w = MP_Tables.warmup;
+        EXPECT_EQ(w[0], 23235);
+        EXPECT_EQ(w[1], 32511);
+        EXPECT_EQ(w[2], 32511);
+        const size_t centre = (static_cast<size_t>(125) * MP_WARMUP_SIZE + 174) * 3;
+        EXPECT_EQ(w[centre] + w[centre + 1] + w[centre + 2], 0);
+        std::vector<uint16_t> now(w, w + sizeof MP_Tables.warmup / sizeof(uint16_t));
+        if (first.empty())
+            first = now;
+        EXPECT_TRUE(now == first) << "T " << tasks;
+    }
+}
+
+} // namespace
