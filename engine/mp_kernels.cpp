@@ -5,6 +5,12 @@
 
 #include "filters/tone/mp_mirror.h"
 #include "filters/tone/mp_tonemap.h"
+#include "filters/tone/mp_bwpoint.h"
+#include "filters/tone/mp_curves.h"
+#include "filters/tone/mp_detail.h"
+#include "filters/tone/mp_grain.h"
+#include "filters/tone/mp_lens.h"
+#include "filters/tone/mp_prepass.h"
 #include "filters/colour/mp_colour_hsv.h"
 #include "filters/colour/mp_colour_pixel.h"
 #include "filters/colour/mp_colour_space.h"
@@ -16,8 +22,13 @@
 namespace {
 // In the engine's fixed order; each kernel family adds its dispatchers as it lands.
 const MP_KernelEntry kKernelTable[] = {
+    {"MP_calcPixelCombinedPrePass", MP_calcPixelCombinedPrePass},
     {"MP_calcPixelYFlip", MP_calcPixelYFlip},
     {"MP_calcPixelXFlip", MP_calcPixelXFlip},
+    {"MP_calcPixelEnhance", MP_calcPixelEnhance},
+    {"MP_calcPixelColorEnhance", MP_calcPixelColorEnhance},
+    {"MP_calcPixelArtworkEnhance", MP_calcPixelArtworkEnhance},
+    {"MP_calcPixelOilpaint", MP_calcPixelOilpaint},
     {"MP_calcPixelTMmeandiff", MP_calcPixelTMmeandiff},
     {"MP_calcPixelTMmeanlog", MP_calcPixelTMmeanlog},
     {"MP_calcPixelTMmeanlin", MP_calcPixelTMmeanlin},
@@ -28,20 +39,42 @@ const MP_KernelEntry kKernelTable[] = {
     {"MP_calcPixelTMsigmoid", MP_calcPixelTMsigmoid},
     {"MP_calcPixelTMlummeangrad", MP_calcPixelTMlummeangrad},
     {"MP_calcPixelTMintense", MP_calcPixelTMintense},
+    {"MP_calcPixelSyntheticExposePicture", MP_calcPixelSyntheticExposePicture},
+    {"MP_calcPixelReExposePicture", MP_calcPixelReExposePicture},
     {"MP_calcPixelColorIntensity", MP_calcPixelColorIntensity},
     {"MP_calcPixelColorMix", MP_calcPixelColorMix},
     {"MP_calcPixelColorTemperature", MP_calcPixelColorTemperature},
     {"MP_calcPixelDaytime", MP_calcPixelDaytime},
     {"MP_calcPixelColorTint", MP_calcPixelColorTint},
+    {"MP_calcPixelbwpoint", MP_calcPixelbwpoint},
+    {"MP_calcPixelmanualbwpoint", MP_calcPixelmanualbwpoint},
+    {"MP_calcPixelautomaticbwpoint", MP_calcPixelautomaticbwpoint},
+    {"MP_calcPixelManualRGBpoint", MP_calcPixelManualRGBpoint},
+    {"MP_calcPixelLightShadow", MP_calcPixelLightShadow},
+    {"MP_calcPixelColorLightShadow", MP_calcPixelColorLightShadow},
+    {"MP_calcPixelBasicTools", MP_calcPixelBasicTools},
+    {"MP_calcPixelAddGrain", MP_calcPixelAddGrain},
     {"MP_calcPixelHSL", MP_calcPixelHSL},
     {"MP_calcPixelHueShift", MP_calcPixelHueShift},
     {"MP_calcPixelHueExpose", MP_calcPixelHueExpose},
+    {"MP_calcPixelVignette", MP_calcPixelVignette},
+    {"MP_calcPixelCenterLight", MP_calcPixelCenterLight},
+    {"MP_calcPixelLensCorrection", MP_calcPixelLensCorrection},
+    {"MP_calcPixelChromaticMove", MP_calcPixelChromaticMove},
+    {"MP_calcPixelWhitebalance", MP_calcPixelWhitebalance},
+    {"MP_calcPixelGradationLagrange", MP_calcPixelGradationLagrange},
+    {"MP_calcPixelBleachBypass", MP_calcPixelBleachBypass},
+    {"MP_calcPixelPosterize", MP_calcPixelPosterize},
     {"MP_calcPixelUnderWater", MP_calcPixelUnderWater},
     {"MP_calcPixelColorSolarize", MP_calcPixelColorSolarize},
     {"MP_calcPixelGreyscale", MP_calcPixelGreyscale},
     {"MP_calcPixelColorPalette", MP_calcPixelColorPalette},
     {"MP_calcPixelMandelbrot", MP_calcPixelMandelbrot},
     {"MP_calcPixelColorSpaceConversion", MP_calcPixelColorSpaceConversion},
+    {"MP_calcPixelSinCity", MP_calcPixelSinCity},
+    {"MP_calcPixelInvSinCity", MP_calcPixelInvSinCity},
+    {"MP_calcPixelBlackWhite", MP_calcPixelBlackWhite},
+    {"MP_calcPixelpercentbwpoint", MP_calcPixelpercentbwpoint},
     {"MP_calcPixelRedEyes", MP_calcPixelRedEyes},
     {"MP_calcPixelHDRaverage", MP_calcPixelHDRaverage},
     {"MP_calcPixelFastHDRentropy", MP_calcPixelFastHDRentropy},

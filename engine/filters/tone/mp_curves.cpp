@@ -1,0 +1,430 @@
+#include "mp_curves.h"
+
+#include "../../mp_layer.h"
+#include "../../mp_settings.h"
+#include "../../mp_support.h"
+#include "../../mp_table_tasks.h"
+#include "mp_lumplane.h"
+#include "mp_tone_frame.h"
+
+#include <cmath>
+
+// Every dispatcher: (scratch), local masks, per-run values into KernelJob, table passes, then the rows in
+// batches with the full row task (finishing step) or the fast one, progress by the kernel's cadence.
+
+using namespace mp_tone;
+
+namespace {
+
+// KernelJob.fval entries (the posterize step is MP_POSTERIZE_STEP_FVAL = 0).
+constexpr int kV0 = 1, kV1 = 2, kV2 = 3, kV3 = 4;
+constexpr int kGainTable = 0; // aux: the tone curve's gain table
+
+// The curve of a slot into table entries [first, end), clamped to 0..1.
+void splineInto(float* table, int first, int end, const float* p) {
+    float v[12];
+    for (int i = 0; i < 12; ++i)
+        v[i] = finite(p[i]);
+    MP_cubicSplineTable(first, end, table, v[0], v[2], v[4], v[6], v[8], v[10], v[1], v[3], v[5], v[7], v[9], v[11]);
+}
+
+struct CurveOp {
+    int layerSlot;
+    int geoSlot;
+    int cadence;
+    MP_TaskFunc tables;
+    MP_TaskFunc tables2;
+    MP_TaskFunc full;
+    MP_TaskFunc fast;
+};
+
+template <class Setup>
+int runCurve(const CurveOp& op, int width, int height, uint16_t* src, uint16_t* dst, Params* params,
+             size_t scratchBytes, Setup&& setup) {
+    if (!params)
+        return -2;
+    if (width < 1 || height < 1)
+        return 0;
+    uint8_t* buffer = nullptr;
+    if (scratchBytes > 0 && !(buffer = scratch(scratchBytes)))
+        return -1;
+    if (MP_PrepareGeometrySets(width, height, op.geoSlot, params) < 0)
+        return -1;
+    TaskFuncParams tmpl = beginJob(width, height, src, dst, params, op.layerSlot);
+    KernelJob.aux[kGainTable] = buffer;
+    setup(KernelJob.fval);
+    bool complete = true;
+    if (op.tables)
+        complete = MP_RunTableTasks(op.tables, tmpl);
+    if (complete && op.tables2)
+        complete = MP_RunTableTasks(op.tables2, tmpl);
+    if (!complete)
+        return 0; // aborted: no row may read a half-built table
+    MP_RunRowBatches(MP_NeedsFullRowTask(params, op.layerSlot) ? op.full : op.fast, tmpl, height, op.cadence);
+    return 0;
+}
+
+const Params* paramsOf(const TaskFuncParams& t) { return job(t).params; }
+const float* fv(const TaskFuncParams& t) { return job(t).fval; }
+
+// --- per-pixel effects (fractions in, unclamped fractions out) ---------------------------------------------
+
+template <bool Full>
+void gradationRows(const TaskFuncParams& t) {
+    const float* T = static_cast<const float*>(job(t).aux[kGainTable]);
+    const Params* p = paramsOf(t);
+    pixelRows<Full>(t, 1, 2, [&](int, int, const MP_RGB& c) {
+        const float g = T[index16(lum(p, c))];
+        const float r = g * c.r, gr = g * c.g, b = g * c.b;
+        return MP_RGB{r < 1.0f ? r : 1.0f, gr < 1.0f ? gr : 1.0f, b < 1.0f ? b : 1.0f};
+    });
+}
+
+template <bool Full>
+void basicToolsRows(const TaskFuncParams& t) {
+    const Params* p = paramsOf(t);
+    const float b = fv(t)[kV0], c = fv(t)[kV1];
+    const float* A = MP_WorkTableA;
+    const float* B = MP_WorkTableB;
+    pixelRows<Full>(t, 4, 5, [&](int, int, const MP_RGB& px) {
+        const float m = B[index16(lum(p, px))];
+        const float u = 1.0f - m;
+        auto one = [&](float x) {
+            const float y = MP_Clamp01(m * ((x + m * b - 0.5f) * c + 0.5f) + u * x);
+            return m * A[MP_TableIndex(y * 65535.0f)] + u * x;
+        };
+        return MP_RGB{one(px.r), one(px.g), one(px.b)};
+    });
+}
+
+template <bool Full>
+void posterizeRows(const TaskFuncParams& t) {
+    const Params* p = paramsOf(t);
+    const int32_t wr = intWeight(p->lumr, 16384.0f), wg = intWeight(p->lumg, 16384.0f), wb = intWeight(p->lumb, 16384.0f);
+    const float* A = MP_WorkTableA;
+    if (Full) {
+        const KernelJobRecord& j = job(t);
+        pixelRows<true>(t, 1, 2, [&](int x, int y, const MP_RGB& c) {
+            const uint16_t* s = j.src + (static_cast<size_t>(y) * j.width + x) * 3;
+            const float g = A[intLum(wr, wg, wb, s[0], s[1], s[2])];
+            const float r = c.r * g, gg = c.g * g, b = c.b * g;
+            return MP_RGB{r < 1.0f ? r : 1.0f, gg < 1.0f ? gg : 1.0f, b < 1.0f ? b : 1.0f};
+        });
+        return;
+    }
+    const KernelJobRecord& j = job(t);
+    const size_t w3 = static_cast<size_t>(j.width) * 3;
+    for (int y = t.firstRow; y < t.endRow; ++y) {
+        const uint16_t* s = j.src + y * w3;
+        uint16_t* d = j.dst + y * w3;
+        for (size_t i = 0; i < w3; i += 3) {
+            const float g = A[intLum(wr, wg, wb, s[i], s[i + 1], s[i + 2])];
+            const float r = s[i] * g, gg = s[i + 1] * g, b = s[i + 2] * g;
+            d[i] = write16(r);
+            d[i + 1] = write16(gg);
+            d[i + 2] = write16(b);
+        }
+    }
+}
+
+template <bool Full>
+void lightShadowRows(const TaskFuncParams& t) {
+    const Params* p = paramsOf(t);
+    const float Lc = fv(t)[kV0], Sc = fv(t)[kV1];
+    const float* A = MP_WorkTableA;
+    const float* B = MP_WorkTableB;
+    pixelRows<Full>(t, 4, 5, [&](int, int, const MP_RGB& px) {
+        float c[3] = {px.r, px.g, px.b};
+        const float l = lum(p, px);
+        if (l > Lc) {
+            const float k = Lc / l;
+            for (float& v : c)
+                v *= k;
+        }
+        if (l < Sc)
+            c[0] = c[1] = c[2] = 0.0f;
+        const float wL = (l - 0.5f) * 2.0f;
+        if (wL > 0.0f)
+            for (float& v : c)
+                v = (1.0f - wL) * v + wL * A[index16(v)];
+        const float wS = (0.5f - l) * 2.0f;
+        if (wS > 0.0f)
+            for (float& v : c)
+                v = (1.0f - wS) * v + wS * B[index16(v)];
+        return MP_RGB{MP_Clamp01(c[0]), MP_Clamp01(c[1]), MP_Clamp01(c[2])};
+    });
+}
+
+template <bool Full>
+void colorLightShadowRows(const TaskFuncParams& t) {
+    const KernelJobRecord& j = job(t);
+    const Params* p = j.params;
+    const int32_t wr = intWeight(p->lumr, 16384.0f), wg = intWeight(p->lumg, 16384.0f), wb = intWeight(p->lumb, 16384.0f);
+    pixelRows<Full>(t, 2, 3, [&](int x, int y, const MP_RGB& c) {
+        const uint16_t* s = j.src + (static_cast<size_t>(y) * j.width + x) * 3;
+        const int Y = intLum(wr, wg, wb, s[0], s[1], s[2]);
+        const bool light = Y >= 32767;
+        const float w = light ? (Y * MP_INV65535 - 0.5f) * 2.0f : (0.5f - Y * MP_INV65535) * 2.0f;
+        const float* T = light ? MP_WorkTableA : MP_WorkTableB;
+        const float sum = T[s[0]] + T[s[1]] + T[s[2]];
+        const float k = sum > 0.0f ? w * (c.r + c.g + c.b) / sum : w;
+        const float u = 1.0f - w;
+        return MP_RGB{MP_Clamp01(u * c.r + k * T[s[0]]), MP_Clamp01(u * c.g + k * T[s[1]]),
+                      MP_Clamp01(u * c.b + k * T[s[2]])};
+    });
+}
+
+template <bool Full>
+void whitebalanceRows(const TaskFuncParams& t) {
+    const float* col = paramsOf(t)->p[0];
+    const float wr = finite(col[2]), wg = finite(col[3]), wb = finite(col[4]);
+    const float m = Full ? (wr + wg + wb) / 3.0f + 1.0f : (wr + wg + wb) * 0.33333f + 1.0f;
+    const float gR = (m - wr) * (m - wr), gG = (m - wg) * (m - wg), gB = (m - wb) * (m - wb);
+    pixelRows<Full>(t, 1, 2, [&](int, int, const MP_RGB& c) {
+        return MP_RGB{MP_Clamp01(c.r * gR), MP_Clamp01(c.g * gG), MP_Clamp01(c.b * gB)};
+    });
+}
+
+template <bool Full>
+void bleachRows(const TaskFuncParams& t) {
+    const Params* p = paramsOf(t);
+    const float grey = fv(t)[kV0];
+    const float* A = MP_WorkTableA;
+    const float* B = MP_WorkTableB;
+    if (Full) {
+        pixelRows<true>(t, 3, 4, [&](int, int, const MP_RGB& c) {
+            const int i = index16(lum(p, c));
+            const float g = A[i];
+            const float cr = std::fmin(g * c.r, 1.0f), cg = std::fmin(g * c.g, 1.0f), cb = std::fmin(g * c.b, 1.0f);
+            const float L2 = (p->lumr * cr + p->lumg * cg) + p->lumb * cb;
+            const float m = B[i];
+            auto mix = [&](float x, float cx) { return (1.0f - m) * x + m * (cx * grey + L2 * (1.0f - grey)); };
+            return MP_RGB{mix(c.r, cr), mix(c.g, cg), mix(c.b, cb)};
+        });
+        return;
+    }
+    const KernelJobRecord& j = job(t);
+    const size_t w3 = static_cast<size_t>(j.width) * 3;
+    for (int y = t.firstRow; y < t.endRow; ++y) {
+        const uint16_t* s = j.src + y * w3;
+        uint16_t* d = j.dst + y * w3;
+        for (size_t k = 0; k < w3; k += 3) {
+            const float R = s[k], G = s[k + 1], Bv = s[k + 2];
+            const float l16 = (p->lumr * R + p->lumg * G) + p->lumb * Bv;
+            const int i = (l16 > -2.0e9f && l16 < 2.0e9f) ? (static_cast<int>(l16) & 0xFFFF) : 0;
+            const float g = A[i];
+            const float cr = std::fmin(g * R, 65535.0f), cg = std::fmin(g * G, 65535.0f), cb = std::fmin(g * Bv, 65535.0f);
+            const float L2 = (p->lumr * cr + p->lumg * cg) + p->lumb * cb;
+            const float m = B[i];
+            auto mix = [&](float x, float cx) { return write16((1.0f - m) * x + m * (cx * grey + L2 * (1.0f - grey))); };
+            d[k] = mix(R, cr);
+            d[k + 1] = mix(G, cg);
+            d[k + 2] = mix(Bv, cb);
+        }
+    }
+}
+
+template <bool Full, bool Inverse>
+void sinCityRows(const TaskFuncParams& t) {
+    const Params* p = paramsOf(t);
+    float key[3] = {finite(p->p[1][2]) + 0.001f, finite(p->p[1][3]) + 0.001f, finite(p->p[1][4]) + 0.001f};
+    MP_Normalize3(key);
+    const float* A = MP_WorkTableA;
+    const float* P = MP_WorkTableB;
+    pixelRows<Full>(t, 2, 3, [&](int, int, const MP_RGB& c) {
+        float n[3] = {c.r + 0.001f, c.g + 0.001f, c.b + 0.001f};
+        MP_Normalize3(n);
+        const float d = (std::fabs(key[0] - n[0]) + std::fabs(key[1] - n[1]) + std::fabs(key[2] - n[2])) * 0.333333f;
+        const int ir = index16(c.r), ig = index16(c.g), ib = index16(c.b);
+        const float sum = P[ir] + P[ig] + P[ib];
+        const float E = sum > 0.0f ? (c.r + c.g + c.b) / sum : 1.0f;
+        const float br = std::fmin(P[ir] * E, 1.0f), bg = std::fmin(P[ig] * E, 1.0f), bb = std::fmin(P[ib] * E, 1.0f);
+        const float gv = A[index16(lum(p, c))];
+        float s;
+        if (Inverse) {
+            float dd = d * 1.2f - 0.2f;
+            dd = dd > 0.0f ? dd : 0.0f;
+            const float e = 1.0f - dd;
+            s = 1.0f - (e * e) * (e * e); // colour weight 1 - M
+        } else {
+            const float e = 1.0f - d;
+            const float e2 = e * e, e4 = e2 * e2;
+            s = e4 * e4;
+        }
+        const float u = 1.0f - s;
+        return MP_RGB{s * br + u * gv, s * bg + u * gv, s * bb + u * gv};
+    });
+}
+
+const CurveOp kGradation = {1, 2, 8, MP_calcGradationLagrangeTable, nullptr, MP_calcGradationLagrangeRowsFull,
+                            MP_calcGradationLagrangeRowsFast};
+const CurveOp kBasicTools = {4, 5, 8, MP_calcBasicToolsTable, MP_calcSplineTableSlot3B, MP_calcBasicToolsRowsFull,
+                             MP_calcBasicToolsRowsFast};
+const CurveOp kPosterize = {1, 2, 4, MP_calcPosterizeTable, nullptr, MP_calcPosterizeRowsFull, MP_calcPosterizeRowsFast};
+const CurveOp kLightShadow = {4, 5, 8, MP_calcLightShadowTables, nullptr, MP_calcLightShadowRowsFull,
+                              MP_calcLightShadowRowsFast};
+const CurveOp kColorLightShadow = {2, 3, 8, MP_calcColorLightShadowTables, nullptr, MP_calcColorLightShadowRowsFull,
+                                   MP_calcColorLightShadowRowsFast};
+const CurveOp kWhitebalance = {1, 2, 8, nullptr, nullptr, MP_calcWhitebalanceRowsFull, MP_calcWhitebalanceRowsFast};
+const CurveOp kBleachBypass = {3, 4, 4, MP_calcBleachBypassTables, nullptr, MP_calcBleachBypassRowsFull,
+                               MP_calcBleachBypassRowsFast};
+const CurveOp kSinCity = {2, 3, 8, MP_calcSinCityTables, nullptr, MP_calcSinCityRowsFull, MP_calcSinCityRowsFast};
+const CurveOp kInvSinCity = {2, 3, 8, MP_calcSinCityTables, nullptr, MP_calcInvSinCityRowsFull,
+                             MP_calcInvSinCityRowsFast};
+
+// The exponent of the colouring of lights and shadows for slider s.
+float colourExponent(float s) {
+    float e = s * 0.99f + 0.01f;
+    e = e < 0.5f ? e * 0.25f : e - 0.375f;
+    return e * 10.0f;
+}
+
+} // namespace
+
+// --- table tasks ------------------------------------------------------------------------------------------
+
+void MP_calcGradationLagrangeTable(TaskFuncParams t) {
+    auto* T = static_cast<float*>(job(t).aux[kGainTable]);
+    splineInto(T, t.firstRow, t.endRow, t.params->p[0]);
+    for (int i = t.firstRow; i < t.endRow; ++i)
+        T[i] = i > 0 ? T[i] / (static_cast<float>(i) * MP_INV65535) : 0.0f;
+}
+
+void MP_calcBasicToolsTable(TaskFuncParams t) {
+    const float e = fv(t)[kV2];
+    for (int i = t.firstRow; i < t.endRow; ++i)
+        MP_WorkTableA[i] = std::pow(static_cast<float>(i) * MP_INV65535, e);
+}
+
+void MP_calcPosterizeTable(TaskFuncParams t) {
+    const float q = fv(t)[MP_POSTERIZE_STEP_FVAL];
+    for (int i = t.firstRow; i < t.endRow; ++i) {
+        const float v = static_cast<float>(i) * MP_INV65535;
+        MP_WorkTableA[i] = i > 0 ? (v - std::fmod(v, q)) / v * 0.99f + 0.005f : 0.0f;
+    }
+}
+
+void MP_calcLightShadowTables(TaskFuncParams t) {
+    const float pL = fv(t)[kV2], pS = fv(t)[kV3];
+    for (int i = t.firstRow; i < t.endRow; ++i) {
+        const float v = static_cast<float>(i) * MP_INV65535;
+        MP_WorkTableA[i] = std::pow(v, pL);
+        MP_WorkTableB[i] = std::pow(v + 0.001f, pS);
+    }
+}
+
+void MP_calcColorLightShadowTables(TaskFuncParams t) {
+    const float eL = fv(t)[kV0], eS = fv(t)[kV1];
+    const float l2 = std::log(2.0f);
+    const float nL = std::pow(l2, eL), nS = std::pow(l2, eS);
+    for (int i = t.firstRow; i < t.endRow; ++i) {
+        const float l = std::log(1.0f + static_cast<float>(i) * MP_INV65535);
+        MP_WorkTableA[i] = std::pow(l, eL) / nL;
+        MP_WorkTableB[i] = std::pow(l, eS) / nS;
+    }
+}
+
+void MP_calcBleachBypassTables(TaskFuncParams t) {
+    const float y2 = fv(t)[kV1], y3 = fv(t)[kV2];
+    MP_cubicSplineTable(t.firstRow, t.endRow, MP_WorkTableA, 0.0f, 0.2f, 0.4f, 0.6f, 0.8f, 1.0f, 0.0f, y2, y3,
+                        1.0f - y3, 1.0f - y2, 1.0f);
+    for (int i = t.firstRow; i < t.endRow; ++i)
+        MP_WorkTableA[i] = MP_WorkTableA[i] / (i > 0 ? static_cast<float>(i) * MP_INV65535 : MP_INV65535);
+    splineInto(MP_WorkTableB, t.firstRow, t.endRow, t.params->p[2]);
+}
+
+void MP_calcSinCityTables(TaskFuncParams t) {
+    splineInto(MP_WorkTableA, t.firstRow, t.endRow, t.params->p[0]);
+    const float a = fv(t)[kV0];
+    for (int i = t.firstRow; i < t.endRow; ++i) {
+        const float l = std::log(1.0f + static_cast<float>(i) * MP_INV65535);
+        MP_WorkTableB[i] = l * l * l * a;
+    }
+}
+
+// --- row tasks --------------------------------------------------------------------------------------------
+
+void MP_calcGradationLagrangeRowsFull(TaskFuncParams t) { gradationRows<true>(t); }
+void MP_calcGradationLagrangeRowsFast(TaskFuncParams t) { gradationRows<false>(t); }
+void MP_calcBasicToolsRowsFull(TaskFuncParams t) { basicToolsRows<true>(t); }
+void MP_calcBasicToolsRowsFast(TaskFuncParams t) { basicToolsRows<false>(t); }
+void MP_calcPosterizeRowsFull(TaskFuncParams t) { posterizeRows<true>(t); }
+void MP_calcPosterizeRowsFast(TaskFuncParams t) { posterizeRows<false>(t); }
+void MP_calcLightShadowRowsFull(TaskFuncParams t) { lightShadowRows<true>(t); }
+void MP_calcLightShadowRowsFast(TaskFuncParams t) { lightShadowRows<false>(t); }
+void MP_calcColorLightShadowRowsFull(TaskFuncParams t) { colorLightShadowRows<true>(t); }
+void MP_calcColorLightShadowRowsFast(TaskFuncParams t) { colorLightShadowRows<false>(t); }
+void MP_calcWhitebalanceRowsFull(TaskFuncParams t) { whitebalanceRows<true>(t); }
+void MP_calcWhitebalanceRowsFast(TaskFuncParams t) { whitebalanceRows<false>(t); }
+void MP_calcBleachBypassRowsFull(TaskFuncParams t) { bleachRows<true>(t); }
+void MP_calcBleachBypassRowsFast(TaskFuncParams t) { bleachRows<false>(t); }
+void MP_calcSinCityRowsFull(TaskFuncParams t) { sinCityRows<true, false>(t); }
+void MP_calcSinCityRowsFast(TaskFuncParams t) { sinCityRows<false, false>(t); }
+void MP_calcInvSinCityRowsFull(TaskFuncParams t) { sinCityRows<true, true>(t); }
+void MP_calcInvSinCityRowsFast(TaskFuncParams t) { sinCityRows<false, true>(t); }
+
+// --- dispatchers ------------------------------------------------------------------------------------------
+
+int MP_calcPixelGradationLagrange(int width, int height, uint16_t* src, uint16_t* dst, int, int, Params* params) {
+    return runCurve(kGradation, width, height, src, dst, params, 65536 * sizeof(float), [](float*) {});
+}
+
+int MP_calcPixelBasicTools(int width, int height, uint16_t* src, uint16_t* dst, int, int, Params* params) {
+    return runCurve(kBasicTools, width, height, src, dst, params, 0, [params](float* f) {
+        f[kV0] = (slider(params, 0) - 0.5f) * 2.0f;
+        f[kV1] = slider(params, 1) * 2.0f;
+        const float e = (1.0f - slider(params, 2)) * 1.99f + 0.005f;
+        f[kV2] = e >= 1.0f ? e * e : e;
+    });
+}
+
+int MP_calcPixelPosterize(int width, int height, uint16_t* src, uint16_t* dst, int, int, Params* params) {
+    return runCurve(kPosterize, width, height, src, dst, params, 0, [params](float* f) {
+        f[MP_POSTERIZE_STEP_FVAL] = (0.30f - 0.30f * slider(params, 0)) * 0.99f + 0.005f;
+    });
+}
+
+int MP_calcPixelLightShadow(int width, int height, uint16_t* src, uint16_t* dst, int, int, Params* params) {
+    return runCurve(kLightShadow, width, height, src, dst, params, 0, [params](float* f) {
+        f[kV0] = slider(params, 0) * 0.5f + 0.5f;
+        f[kV1] = slider(params, 1) * 0.5f;
+        f[kV2] = (1.0f - slider(params, 2)) * 1.99f + 0.01f;
+        f[kV3] = (1.0f - slider(params, 3)) * 1.99f + 0.01f;
+    });
+}
+
+int MP_calcPixelColorLightShadow(int width, int height, uint16_t* src, uint16_t* dst, int, int, Params* params) {
+    return runCurve(kColorLightShadow, width, height, src, dst, params, 0, [params](float* f) {
+        f[kV0] = colourExponent(slider(params, 0));
+        f[kV1] = colourExponent(slider(params, 1));
+    });
+}
+
+int MP_calcPixelWhitebalance(int width, int height, uint16_t* src, uint16_t* dst, int, int, Params* params) {
+    return runCurve(kWhitebalance, width, height, src, dst, params, 0, [](float*) {});
+}
+
+int MP_calcPixelBleachBypass(int width, int height, uint16_t* src, uint16_t* dst, int, int, Params* params) {
+    return runCurve(kBleachBypass, width, height, src, dst, params, 0, [params](float* f) {
+        const float s0 = slider(params, 0);
+        f[kV0] = 1.0f - slider(params, 1);
+        f[kV1] = std::pow(0.2f, s0 + 1.0f);
+        f[kV2] = std::pow(0.4f, s0 + 1.0f);
+    });
+}
+
+namespace {
+void sinCitySetup(float* f) {
+    const double l = std::log(2.0);
+    f[kV0] = static_cast<float>(1.0 / (l * l * l));
+    f[kV1] = 3.0f;
+}
+} // namespace
+
+int MP_calcPixelSinCity(int width, int height, uint16_t* src, uint16_t* dst, int, int, Params* params) {
+    return runCurve(kSinCity, width, height, src, dst, params, 0, sinCitySetup);
+}
+
+int MP_calcPixelInvSinCity(int width, int height, uint16_t* src, uint16_t* dst, int, int, Params* params) {
+    return runCurve(kInvSinCity, width, height, src, dst, params, 0, sinCitySetup);
+}
