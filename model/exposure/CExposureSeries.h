@@ -3,15 +3,161 @@
 #pragma once
 
 #include "model/exposure/IExposure.h"
+#include "model/project/IProject.h"
+
+#include <QString>
+#include <QVector>
 
 struct FIBITMAP;
+class CExposure;
+class CExposureBatch;
+class CExposureSeries;
+class IRawDevelopmentOptions;
 
-class CExposureSeries : public IExposure {
+// One entry of a file list to load: the path, the bitmap the loader put there (taken over by the picture
+// made from it) and the loader's value (a RAW file's embedded-preview luminance, else -1).
+struct SExp {
+    QString path;
+    FIBITMAP* bitmap = nullptr;
+    float value = -1.0f;
+};
+using VecSExp = QVector<SExp>;
+
+// The state a computation depends on, stored before a change and spent by the next change test: the first
+// picture's values, the kernel name and the operator parameters.
+struct SParameterSnapshot {
+    SParameterSnapshot() { Reset(); }
+    void Reset();
+    void Store(const CExposureSeries& series);
+    bool Matches(const CExposureSeries& series) const;
+
+    CExposure* picture;
+    float averageLuminance;
+    float globalWeight;
+    bool active, master, synthetic;
+    float exposureValue;
+    QString kernelName;
+    float parameters[10][256];
+};
+
+// What the preparation after loading does, read from the RAW development options.
+struct SPreparationPlan {
+    bool align = false;
+    int firstDetailPass = 2;
+    bool shift = false, rotate = false, zoom = false, detail = false, micro = false;
+    float radius = 0.0f;   // slider value mapped by PreparationSliderValue
+    float accuracy = 0.0f; // likewise
+    bool autoCrop = false;
+    int interpolation = 0;
+    bool severalPasses = false;
+    CExposure* only = nullptr; // alignment restricted to this picture
+    bool optimiseLatitude = false;
+    bool recreateSynthetic = false;
+    bool deghost = false;
+    float deghostStrength = 0.0f;
+};
+
+class CExposureSeries : public IExposure, public IProject {
   public:
+    static constexpr size_t kReserveBytes = 315000000u;
+
+    // Empty, registered as a project participant and current.
+    CExposureSeries();
+    // Deletes the pictures; no series is current afterwards.
+    ~CExposureSeries() override;
+
+    // The series the docks and viewers work on: the one constructed last, null after any series went.
+    static CExposureSeries* current();
+
+    // Project keys and side files (written by the project storage).
+    void saveToProject(QSettings* settings, const QString& dataFolder) override;
+    void loadFromProject(QSettings* settings, const QString& dataFolder) override;
+
+    // --- pictures ---------------------------------------------------------------------------------------
+    // Opens and loads one list entry as a new picture; true when the series holds exactly one picture
+    // afterwards (it is full). A bitmap the series refuses is released and the entry's pointer cleared.
+    bool AddExposure(SExp& entry);
+    // Appends a batch thumbnail picture (up to three, kept sorted by luminance); the caller deletes a
+    // picture the list did not take.
+    void AddBatchExposure(CExposureBatch* picture);
+    void RemoveExposure(CExposure* picture, bool deletePicture, bool force);
+    bool UpdateSyntheticExposure(CExposure* picture, float exposureValue, bool append, bool recompute);
+    void SwapExposures(int i, int j);
+    void SortByLuminance();
+    void UpdateMaster();
+    // Re-exposes every synthetic picture from the master; without a master they are left as they are.
+    void RecreateSyntheticExposures();
+    int ActiveExposureCount() const;
+    QString HDRKernelName() const { return m_hdrKernelName; }
+
+    // Current-mode buffers of the picture at the clamped index; null (or an empty name) on an empty list.
+    uint16_t* ExposureBuffer(int index) const;
+    uint16_t* WeightMap(int index) const;
+    int16_t* MaskMap(int index) const;
+    QString ExposureFileName(int index) const;
+
+    // A name for output files made from the pictures' file names; empty without a non-synthetic picture.
+    QString SeriesName(int limit) const;
+
+    // --- previews and transforms ------------------------------------------------------------------------
+    void RebuildPreviews();
+    void ResizePreviewBuffers();
+    int Crop(int left, int top, int right, int bottom);
+    int Mirror();
+    int Flip();
+    int RotateLeft();
+    int RotateRight();
+
+    bool ClaimReserve();
+    void ReleaseReserve();
+    bool reserveHeld() const { return m_pReserve != nullptr; }
+
+    // --- loading and computation ------------------------------------------------------------------------
+    void LoadExposures(VecSExp& list);
+    // Computes the result unless `forced` is false and nothing changed since the stored snapshot; true when
+    // it computed. `second` has no effect. False without an active picture or when the result buffers
+    // cannot be had (the series then keeps no result).
+    bool CalcHDR(bool forced, bool second = true);
+    void StoreParameterSnapshot();
+    bool ParametersChanged(bool reset);
+    // The preparation the options ask for after loading (a picture restricts alignment to it and skips ghost
+    // removal).
+    static SPreparationPlan PlanPreparation(const IRawDevelopmentOptions& options, CExposure* picture);
+    // A slider's relative value as the preparation passes it on: v x 0.6 + 0.2 below 0.5, else v.
+    static float PreparationSliderValue(float v);
+    void RunPreparation(CExposure* picture);
+    void ApplyWeightPreset(int preset);
+    void CalcGlobalHDRWeightsLuminance();
+
     // Scales a loaded bitmap by the RAW development scaling: scale > 0 is a linear factor, otherwise the
     // options' area percentage gives it. The short side is enlarged to at least 500.25 pixels and the size
     // kept below 715.827882 megapixels. Returns the bitmap itself when the size does not change or the
     // rescaling fails; otherwise a new bitmap with the metadata of the old one, which is released. Null in,
     // null out.
     static FIBITMAP* RescaleLoadedBitmap(FIBITMAP* bitmap, float scale);
+
+    // The end row (exclusive) of fusion band k (1..32) of an image `height` rows high.
+    static int FusionBandEnd(int k, int height);
+
+    // Tests only: while set, the result buffers of a computation cannot be allocated.
+    static void TestFailResultAllocation(bool fail);
+
+    QVector<CExposure*> m_exposures; // owned
+    CExposure* m_pMaster = nullptr;
+    QString m_hdrKernelName;
+    float m_hdrParameters[10][256] = {};
+    void* m_pReserve = nullptr;
+    int m_iReserveClaims = 0;
+    float m_fDynamicRange = 1.0f;
+    int m_iDepthMapWidth = 0;
+    int m_iDepthMapHeight = 0;
+    uint16_t* m_pDepthMap = nullptr; // owned
+    SParameterSnapshot m_snapshot;
+
+  private:
+    // Allocates both result buffers (cleared) without any message; false leaves the series without result.
+    bool allocateResult();
+    void reportResultMemory();
+    int transform(int kind, const char* label);
+    void fitPreviewSize(int width, int height, int* previewWidth, int* previewHeight) const;
 };

@@ -1,0 +1,40 @@
+#include "model/project/IProject.h"
+
+IProject* IProject::s_participants[IProject::kSlotCount] = {};
+bool IProject::bLoading = false;
+
+IProject::IProject() {
+    for (IProject*& slot : s_participants) {
+        if (!slot) {
+            slot = this;
+            return;
+        }
+    }
+}
+
+IProject::~IProject() {
+    for (IProject*& slot : s_participants) {
+        if (slot == this)
+            slot = nullptr;
+    }
+}
+
+void IProject::saveAll(QSettings* settings, const QString& dataFolder) {
+    for (int i = 0; i < kSlotCount; ++i) {
+        if (IProject* p = s_participants[i])
+            p->saveToProject(settings, dataFolder);
+    }
+}
+
+void IProject::loadAll(QSettings* settings, const QString& dataFolder) {
+    bLoading = true;
+    for (int i = 0; i < kSlotCount; ++i) {
+        if (IProject* p = s_participants[i])
+            p->loadFromProject(settings, dataFolder);
+    }
+    bLoading = false;
+}
+
+IProject* IProject::participant(int slot) {
+    return slot >= 0 && slot < kSlotCount ? s_participants[slot] : nullptr;
+}

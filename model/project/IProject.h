@@ -1,0 +1,39 @@
+// A participant of project files: every object that keeps part of the working state in a project writes and
+// reads its own keys and side files. The interface keeps a process-wide table of eight live participants;
+// a project save or load asks each registered one in slot order. Used on the interface thread only.
+#pragma once
+
+#include <QString>
+
+class QSettings;
+
+class IProject {
+  public:
+    static constexpr int kSlotCount = 8;
+
+    // Registers this object in the lowest free slot; with every slot taken it stays unregistered.
+    IProject();
+    // Clears the slot holding this object, if any.
+    virtual ~IProject();
+    IProject(const IProject&) = delete;
+    IProject& operator=(const IProject&) = delete;
+
+    // Writes the participant's keys into the open settings and its files into the data folder (a path
+    // without a trailing separator).
+    virtual void saveToProject(QSettings* settings, const QString& dataFolder) = 0;
+    // Reads them back.
+    virtual void loadFromProject(QSettings* settings, const QString& dataFolder) = 0;
+
+    // Calls saveToProject on every registered participant from slot 0 to slot 7.
+    static void saveAll(QSettings* settings, const QString& dataFolder);
+    // As saveAll with loadFromProject; bLoading is set for the duration.
+    static void loadAll(QSettings* settings, const QString& dataFolder);
+
+    // The participant of a slot (null when free or out of range).
+    static IProject* participant(int slot);
+
+    static bool bLoading;
+
+  private:
+    static IProject* s_participants[kSlotCount];
+};

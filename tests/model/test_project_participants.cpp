@@ -1,0 +1,77 @@
+// The project-participant table: slot order, a full table, freed slots and the loading flag.
+#include "model/project/IProject.h"
+
+#include <gtest/gtest.h>
+
+#include <QSettings>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct CallLog {
+    std::vector<int> saves;
+    std::vector<int> loads;
+    std::vector<bool> loadingSeen;
+    QSettings* settings = nullptr;
+    QString folder;
+    bool sameArguments = true;
+};
+
+class Participant : public IProject {
+  public:
+    Participant(int id, CallLog* log) : id_(id), log_(log) {}
+    void saveToProject(QSettings* settings, const QString& folder) override {
+        log_->saves.push_back(id_);
+        log_->sameArguments = log_->sameArguments && settings == log_->settings && folder == log_->folder;
+    }
+    void loadFromProject(QSettings* settings, const QString& folder) override {
+        log_->loads.push_back(id_);
+        log_->loadingSeen.push_back(IProject::bLoading);
+        log_->sameArguments = log_->sameArguments && settings == log_->settings && folder == log_->folder;
+    }
+
+  private:
+    int id_;
+    CallLog* log_;
+};
+
+TEST(ProjectParticipants, SlotsFillInOrderAndAFullTableLeavesLaterOnesOut) {
+    CallLog log;
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, "okTest", "participants");
+    log.settings = &settings;
+    log.folder = QStringLiteral("/tmp/project.orvanedata");
+
+    std::vector<std::unique_ptr<Participant>> eight;
+    for (int i = 0; i < 8; ++i)
+        eight.push_back(std::make_unique<Participant>(i, &log));
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(IProject::participant(i), eight[i].get());
+
+    auto ninth = std::make_unique<Participant>(8, &log);
+    eight[3].reset();
+    EXPECT_EQ(IProject::participant(3), nullptr) << "the unregistered ninth never moves into a freed slot";
+    auto tenth = std::make_unique<Participant>(10, &log);
+    EXPECT_EQ(IProject::participant(3), tenth.get());
+
+    IProject::saveAll(&settings, log.folder);
+    EXPECT_EQ(log.saves, (std::vector<int>{0, 1, 2, 10, 4, 5, 6, 7}));
+    EXPECT_TRUE(log.sameArguments);
+
+    EXPECT_FALSE(IProject::bLoading);
+    IProject::loadAll(&settings, log.folder);
+    EXPECT_EQ(log.loads, (std::vector<int>{0, 1, 2, 10, 4, 5, 6, 7}));
+    EXPECT_EQ(log.loadingSeen, std::vector<bool>(8, true));
+    EXPECT_FALSE(IProject::bLoading);
+    EXPECT_TRUE(log.sameArguments);
+
+    eight.clear();
+    tenth.reset();
+    ninth.reset();
+    for (int i = 0; i < IProject::kSlotCount; ++i)
+        EXPECT_EQ(IProject::participant(i), nullptr);
+}
+
+} // namespace
