@@ -19,32 +19,6 @@ struct BitmapDeleter {
 };
 using Bitmap = std::unique_ptr<FIBITMAP, BitmapDeleter>;
 
-// The float import prints one console line per call; it goes to /dev/null while the benchmark runs.
-class QuietStdout {
-public:
-    QuietStdout() {
-        std::fflush(stdout);
-        saved_ = dup(STDOUT_FILENO);
-        const int null = open("/dev/null", O_WRONLY);
-        if (null >= 0) {
-            dup2(null, STDOUT_FILENO);
-            close(null);
-        }
-    }
-    ~QuietStdout() {
-        std::fflush(stdout);
-        if (saved_ >= 0) {
-            dup2(saved_, STDOUT_FILENO);
-            close(saved_);
-        }
-    }
-    QuietStdout(const QuietStdout&) = delete;
-    QuietStdout& operator=(const QuietStdout&) = delete;
-
-private:
-    int saved_ = -1;
-};
-
 Bitmap filledBitmap(FREE_IMAGE_TYPE type, int bpp) {
     Bitmap b(FreeImage_AllocateT(type, okbench::kWidth, okbench::kHeight, bpp));
     const auto img = okbench::photo();
@@ -91,7 +65,7 @@ void BM_FromFreeImageFloat(benchmark::State& state) {
     std::vector<uint16_t> dst(static_cast<size_t>(okbench::kWidth) * okbench::kHeight * 3);
     const int pitch = static_cast<int>(FreeImage_GetPitch(b.get()));
     for (auto _ : state) {
-        QuietStdout quiet;
+        okbench::QuietStdout quiet;
         MP_FromFreeImageFloat(okbench::kWidth, okbench::kHeight, b.get(), pitch, dst.data());
         benchmark::ClobberMemory();
     }

@@ -4,31 +4,6 @@
 #include "engine/mp_settings.h"
 #include "engine/mp_tasks.h"
 
-#include <QThread>
-
-#include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
-
-namespace okbench {
-// The engine's start-up lines would interleave with the benchmark table; they go to /dev/null here.
-void initEngine(int tasks) {
-    std::fflush(stdout);
-    const int saved = dup(STDOUT_FILENO);
-    const int null = open("/dev/null", O_WRONLY);
-    if (null >= 0)
-        dup2(null, STDOUT_FILENO);
-    MP_UI_Init("", tasks > 0 ? tasks : QThread::idealThreadCount());
-    std::fflush(stdout);
-    if (saved >= 0) {
-        dup2(saved, STDOUT_FILENO);
-        close(saved);
-    }
-    if (null >= 0)
-        close(null);
-}
-} // namespace okbench
-
 namespace {
 
 // The bandwidth bound: one plain copy of the same bytes.

@@ -26,39 +26,6 @@
 
 namespace {
 
-// Sends stdout to /dev/null while it lives: the import and development print their timing lines on every
-// run, which would bury the benchmark table.
-class QuietStdout {
-  public:
-    QuietStdout() {
-        std::fflush(stdout);
-        saved_ = dup(STDOUT_FILENO);
-        const int null = open("/dev/null", O_WRONLY);
-        if (null >= 0) {
-            dup2(null, STDOUT_FILENO);
-            close(null);
-        }
-    }
-    ~QuietStdout() {
-        std::fflush(stdout);
-        if (saved_ >= 0) {
-            dup2(saved_, STDOUT_FILENO);
-            close(saved_);
-        }
-    }
-    QuietStdout(const QuietStdout&) = delete;
-    QuietStdout& operator=(const QuietStdout&) = delete;
-
-  private:
-    int saved_ = -1;
-};
-
-// Task count 1, or 0 for all cores.
-void startEngine(int tasks) {
-    QuietStdout quiet;
-    MP_UI_Init("", tasks > 0 ? tasks : QThread::idealThreadCount());
-}
-
 void ensureGuiApplication() {
     if (QCoreApplication::instance())
         return;
@@ -113,12 +80,12 @@ Bitmap photoBitmap(int kind, int width = okbench::kWidth, int height = okbench::
 
 // Arguments: bitmap kind (0 8-bit RGB, 1 16-bit RGB, 2 float RGB), row tasks, task count (1, 0 = all).
 void BM_ConvertToRGB16(benchmark::State& state) {
-    startEngine(static_cast<int>(state.range(2)));
+    okbench::initEngine(static_cast<int>(state.range(2)));
     Bitmap bitmap = photoBitmap(static_cast<int>(state.range(0)));
     const bool rowTasks = state.range(1) != 0;
     std::unique_ptr<uint16_t[]> dst(
         new uint16_t[static_cast<size_t>(okbench::kWidth) * okbench::kHeight * 3]);
-    QuietStdout quiet;
+    okbench::QuietStdout quiet;
     for (auto _ : state) {
         own_FreeImage_ConvertToRGB16(bitmap.get(), dst.get(), rowTasks);
         benchmark::ClobberMemory();
@@ -149,12 +116,12 @@ class BenchOptions : public IRawDevelopmentOptions {
 // included. Argument: 0 no option, 1 white balance and colour space, 2 hot pixels (with normal denoising),
 // 3 luminance denoising at ultra quality. All cores.
 void BM_LoadAndDevelop(benchmark::State& state) {
-    startEngine(0);
+    okbench::initEngine(0);
     BenchOptions options(static_cast<int>(state.range(0)));
     CApplicationSettings::instance()->previewMode = true;
     MP_UI_SetPreviewSize(1.0f);
     Bitmap source = photoBitmap(0);
-    QuietStdout quiet;
+    okbench::QuietStdout quiet;
     for (auto _ : state) {
         state.PauseTiming();
         FIBITMAP* copy = FreeImage_Clone(source.get());
@@ -170,10 +137,10 @@ BENCHMARK(BM_LoadAndDevelop)->DenseRange(0, 3)->Unit(benchmark::kSecond)->UseRea
 
 // Argument 0: a 24-megapixel bitmap to 50 %; 1: an 800 x 450 bitmap enlarged to a short side of 500.
 void BM_RescaleLoadedBitmap(benchmark::State& state) {
-    startEngine(0);
+    okbench::initEngine(0);
     const bool enlarge = state.range(0) == 1;
     Bitmap source = enlarge ? photoBitmap(0, 800, 450) : photoBitmap(0);
-    QuietStdout quiet;
+    okbench::QuietStdout quiet;
     for (auto _ : state) {
         state.PauseTiming();
         FIBITMAP* copy = FreeImage_Clone(source.get());
@@ -187,7 +154,7 @@ BENCHMARK(BM_RescaleLoadedBitmap)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)
 // The interactive renderings: a 2-megapixel preview into a 1000 x 667 view. Argument: 0 picture, 1 histogram.
 void BM_RenderPreview(benchmark::State& state) {
     ensureGuiApplication();
-    startEngine(0);
+    okbench::initEngine(0);
     CApplicationSettings::instance()->previewMode = true;
     MP_UI_SetPreviewSize(2.0f);
     Bitmap header(FreeImage_Allocate(okbench::kWidth, okbench::kHeight, 24));
@@ -205,7 +172,7 @@ void BM_RenderPreview(benchmark::State& state) {
         picture.m_pPreviewImage[i] = static_cast<uint16_t>(s >> 16);
     }
     const bool histogram = state.range(0) == 1;
-    QuietStdout quiet;
+    okbench::QuietStdout quiet;
     for (auto _ : state) {
         QPixmap pixmap = histogram ? picture.RenderHistogramPixmap(1000, 667, 1, 1, 1, 1, 0)
                                    : picture.RenderPixmap(1000, 667);
