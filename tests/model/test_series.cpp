@@ -205,6 +205,46 @@ TEST_F(SeriesTest, RotationsAndMirrors) {
     EXPECT_EQ(p->m_iWidth, 500);
 }
 
+TEST_F(SeriesTest, FlipRotateRightCropAndSwap) {
+    CExposureSeries series;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(addPicture(series, QStringLiteral("/x/a.tif"), 600, 500, 100));
+    CExposure* p = series.m_exposures[0];
+    const size_t n = static_cast<size_t>(600) * 500 * 3;
+    for (size_t i = 0; i < n; ++i)
+        p->m_pImage[i] = static_cast<uint16_t>(i * 7);
+    const std::vector<uint16_t> before(p->m_pImage, p->m_pImage + n);
+    auto image = [&] { return std::vector<uint16_t>(p->m_pImage, p->m_pImage + n); };
+
+    EXPECT_EQ(series.Flip(), 0);
+    EXPECT_NE(image(), before);
+    // Flip turns the picture upside down: the first row is the former last row.
+    EXPECT_EQ(p->m_pImage[0], before[static_cast<size_t>(499) * 600 * 3]);
+    series.Flip();
+    EXPECT_EQ(image(), before);
+
+    series.RotateLeft();
+    EXPECT_EQ(series.RotateRight(), 0);
+    EXPECT_EQ(series.m_iWidth, 600);
+    EXPECT_EQ(series.m_iHeight, 500);
+    EXPECT_EQ(image(), before) << "a right turn undoes a left turn";
+
+    // An index outside the list changes nothing.
+    series.SwapExposures(0, 1);
+    series.SwapExposures(-1, 0);
+    ASSERT_EQ(series.m_exposures.size(), 1);
+    EXPECT_EQ(series.m_exposures[0], p);
+
+    EXPECT_EQ(series.Crop(100, 50, 400, 450), 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(series.m_iWidth, 300);
+    EXPECT_EQ(series.m_iHeight, 400);
+    EXPECT_EQ(p->m_iWidth, 300);
+    EXPECT_EQ(p->m_iHeight, 400);
+    // The new top-left pixel is the old (100, 50).
+    EXPECT_EQ(p->m_pImage[0], before[(static_cast<size_t>(50) * 600 + 100) * 3]);
+}
+
 TEST_F(SeriesTest, EmptySeriesAccessorsAndSyntheticWithoutMaster) {
     CExposureSeries empty;
     EXPECT_EQ(empty.ExposureBuffer(0), nullptr);
