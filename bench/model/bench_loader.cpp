@@ -32,32 +32,6 @@ namespace {
 
 constexpr int kFiles = 16;
 
-// Sends stdout to /dev/null while it lives: every load prints its timing line.
-class QuietStdout {
-  public:
-    QuietStdout() {
-        std::fflush(stdout);
-        saved_ = dup(STDOUT_FILENO);
-        const int null = open("/dev/null", O_WRONLY);
-        if (null >= 0) {
-            dup2(null, STDOUT_FILENO);
-            close(null);
-        }
-    }
-    ~QuietStdout() {
-        std::fflush(stdout);
-        if (saved_ >= 0) {
-            dup2(saved_, STDOUT_FILENO);
-            close(saved_);
-        }
-    }
-    QuietStdout(const QuietStdout&) = delete;
-    QuietStdout& operator=(const QuietStdout&) = delete;
-
-  private:
-    int saved_ = -1;
-};
-
 // Sixteen copies of one 24-megapixel JPEG of varied content, written once for the run.
 class JpegFolder {
   public:
@@ -96,7 +70,7 @@ void BM_LoadJpegs(benchmark::State& state) {
     const JpegFolder& folder = JpegFolder::instance();
     const int limit = state.range(0) > 0 ? static_cast<int>(state.range(0)) : QThread::idealThreadCount();
     for (auto _ : state) {
-        QuietStdout quiet;
+        okbench::QuietStdout quiet;
         CImageLoader loader(limit);
         for (const QString& file : folder.files)
             loader.addFile(file, true);

@@ -2,6 +2,8 @@
 #include "engine/mp_kernels.h"
 #include "engine/mp_settings.h"
 
+#include "support/engine_fixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,11 +16,7 @@
 
 namespace {
 
-std::unique_ptr<Params> zeroParams() {
-    auto p = std::make_unique<Params>();
-    std::memset(p.get(), 0, sizeof(Params));
-    return p;
-}
+using oktest::zeroParams;
 
 std::string full(const char* kernel) {
     return std::string("MP_calcPixel") + kernel;

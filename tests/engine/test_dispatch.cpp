@@ -13,17 +13,8 @@
 
 namespace {
 
-void initEngine(int tasks) {
-    testing::internal::CaptureStdout();
-    MP_UI_Init("", tasks);
-    testing::internal::GetCapturedStdout();
-}
-
-std::unique_ptr<Params> zeroParams() {
-    auto p = std::make_unique<Params>();
-    std::memset(p.get(), 0, sizeof(Params));
-    return p;
-}
+using oktest::initEngine;
+using oktest::zeroParams;
 
 int runKernel(const char* name, int w, int h, uint16_t* src, uint16_t* dst, int step = -1) {
     auto params = zeroParams();

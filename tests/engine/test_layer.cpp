@@ -14,20 +14,11 @@
 
 namespace {
 
+using oktest::initEngine;
+using oktest::zeroParams;
+
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
-
-void initEngine(int tasks) {
-    testing::internal::CaptureStdout();
-    MP_UI_Init("", tasks);
-    testing::internal::GetCapturedStdout();
-}
-
-std::unique_ptr<Params> zeroParams() {
-    auto p = std::make_unique<Params>();
-    std::memset(p.get(), 0, sizeof(Params));
-    return p;
-}
 
 constexpr int kLayer = 4;
 constexpr int kGeo = 5;

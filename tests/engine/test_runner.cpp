@@ -22,14 +22,10 @@
 
 namespace {
 
+using oktest::zeroParams;
+
 constexpr uint16_t kSentinel = 0xBEEF;
 constexpr uint16_t kDeviceMark = 0x1234;
-
-std::unique_ptr<Params> zeroParams() {
-    auto p = std::make_unique<Params>();
-    std::memset(p.get(), 0, sizeof(Params));
-    return p;
-}
 
 std::vector<uint16_t> mirrorRows(const std::vector<uint16_t>& img, int w, int h) {
     std::vector<uint16_t> out(img.size());

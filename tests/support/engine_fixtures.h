@@ -1,14 +1,34 @@
 // Shared helpers of the engine tests: deterministic images and a recording progress hook.
 #pragma once
 
+#include "engine/mp_params.h"
 #include "engine/mp_progress.h"
+#include "engine/mp_settings.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
 
 namespace oktest {
+
+// Starts the engine with T tasks, keeping its start-up lines out of the test output.
+inline void initEngine(int tasks) {
+    testing::internal::CaptureStdout();
+    MP_UI_Init("", tasks);
+    testing::internal::GetCapturedStdout();
+}
+
+// A kernel parameter record cleared as callers clear it.
+inline std::unique_ptr<Params> zeroParams() {
+    auto p = std::make_unique<Params>();
+    std::memset(p.get(), 0, sizeof(Params));
+    return p;
+}
 
 // A 16-bit RGB engine image whose every value differs from its neighbours, so any misplaced pixel shows.
 inline std::vector<uint16_t> patternImage(int width, int height, uint32_t seed = 1) {
