@@ -16,6 +16,7 @@
 #include "filters/colour/mp_colour_space.h"
 #include "filters/colour/mp_mandelbrot.h"
 #include "fusion/mp_merge.h"
+#include "filters/noise/mp_noise.h"
 
 #include <cstring>
 
@@ -39,6 +40,11 @@ const MP_KernelEntry kKernelTable[] = {
     {"MP_calcPixelTMsigmoid", MP_calcPixelTMsigmoid},
     {"MP_calcPixelTMlummeangrad", MP_calcPixelTMlummeangrad},
     {"MP_calcPixelTMintense", MP_calcPixelTMintense},
+    {"MP_calcPixelDeNoiseAverage", MP_calcPixelDeNoiseAverage},
+    {"MP_calcPixelSubDeNoiseAverage", MP_calcPixelSubDeNoiseAverage},
+    {"MP_calcPixelDeNoiseMedian", MP_calcPixelDeNoiseMedian},
+    {"MP_calcPixelDeNoiseHD", MP_calcPixelDeNoiseHD},
+    {"MP_calcPixelDeNoiseLumHD", MP_calcPixelDeNoiseLumHD},
     {"MP_calcPixelSyntheticExposePicture", MP_calcPixelSyntheticExposePicture},
     {"MP_calcPixelReExposePicture", MP_calcPixelReExposePicture},
     {"MP_calcPixelColorIntensity", MP_calcPixelColorIntensity},
@@ -52,6 +58,14 @@ const MP_KernelEntry kKernelTable[] = {
     {"MP_calcPixelManualRGBpoint", MP_calcPixelManualRGBpoint},
     {"MP_calcPixelLightShadow", MP_calcPixelLightShadow},
     {"MP_calcPixelColorLightShadow", MP_calcPixelColorLightShadow},
+    {"MP_calcPixelLocalContrast", MP_calcPixelLocalContrast},
+    {"MP_calcPixelLocalContour", MP_calcPixelLocalContour},
+    {"MP_calcPixelColorContrast", MP_calcPixelColorContrast},
+    {"MP_calcPixelImageBloom", MP_calcPixelImageBloom},
+    {"MP_calcPixelSharpen", MP_calcPixelSharpen},
+    {"MP_calcPixelHDSharpen", MP_calcPixelHDSharpen},
+    {"MP_calcPixelHDLumSharpen", MP_calcPixelHDLumSharpen},
+    {"MP_calcPixelSubSharpen", MP_calcPixelSubSharpen},
     {"MP_calcPixelBasicTools", MP_calcPixelBasicTools},
     {"MP_calcPixelAddGrain", MP_calcPixelAddGrain},
     {"MP_calcPixelHSL", MP_calcPixelHSL},

@@ -1,0 +1,365 @@
+// DeNoiseAverage, SubDeNoiseAverage and DeNoiseMedian: fixed 3 x 3 neighbourhoods. Their rows write a result
+// buffer that the dispatcher copies to the destination after the last batch, so they run in place. After an
+// abort the copy is left out and the destination keeps its content.
+#include "mp_noise.h"
+#include "mp_noise_frame.h"
+
+#include "../../mp_layer.h"
+#include "../../mp_settings.h"
+#include "../../mp_table_tasks.h"
+#include "../tone/mp_lumplane.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+constexpr int kStrength = 0;  // fval: s, or intensity i (SubDeNoiseAverage)
+constexpr int kScale = 1;     // fval: sc (SubDeNoiseAverage)
+constexpr int kPanorama = 0;  // ival
+constexpr int kResult = 0;    // aux: result buffer
+
+// The 14-bit luminance weights formed with 16383 of the two average kernels.
+struct Weights16383 {
+    int64_t r, g, b;
+};
+inline int64_t weight16383(float w) {
+    const float v = w * 16383.0f;
+    if (!(v > -1048576.0f && v < 1048576.0f))
+        return v >= 1048576.0f ? 1048576 : (v <= -1048576.0f ? -1048576 : 0);
+    return static_cast<int64_t>(v);
+}
+inline Weights16383 weights16383(const Params* p) { return {weight16383(p->lumr), weight16383(p->lumg), weight16383(p->lumb)}; }
+inline int64_t lum16383(const Weights16383& w, const uint16_t* px) {
+    return (w.r * px[0] + w.g * px[1] + w.b * px[2]) >> 14;
+}
+
+inline int leftOf(int x, int w, bool pano) { return x > 0 ? x - 1 : (pano ? w - 1 : 0); }
+inline int rightOf(int x, int w, bool pano) { return x < w - 1 ? x + 1 : (pano ? 0 : w - 1); }
+
+inline void writeEffect(uint16_t* d, MP_RGB e) {
+    d[0] = MP_Store01(e.r);
+    d[1] = MP_Store01(e.g);
+    d[2] = MP_Store01(e.b);
+}
+
+// --- DeNoiseAverage ----------------------------------------------------------------------------------------
+template <bool Full>
+void averageRows(TaskFuncParams t) {
+    const auto* job = static_cast<const KernelJobRecord*>(t.job);
+    const Params* params = t.params;
+    const int w = job->width;
+    const int h = job->height;
+    const bool pano = job->ival[kPanorama] != 0;
+    const Weights16383 lw = weights16383(params);
+    const float lr = params->lumr, lg = params->lumg, lb = params->lumb;
+    const float* A = MP_WorkTableA;
+    const float* curve = MP_WorkTableB;
+    auto* out = static_cast<uint16_t*>(job->aux[kResult]);
+    const MP_FinishState fin = MP_FinishBegin(params, w, h, 2, 3);
+    for (int y = t.firstRow; y < t.endRow; ++y) {
+        const uint16_t* rows[3] = {job->src + static_cast<size_t>(std::max(y - 1, 0)) * w * 3,
+                                   job->src + static_cast<size_t>(y) * w * 3,
+                                   job->src + static_cast<size_t>(std::min(y + 1, h - 1)) * w * 3};
+        const uint16_t* srcRow = rows[1];
+        uint16_t* dstRow = out + static_cast<size_t>(y) * w * 3;
+        auto effect = [&](int x, MP_RGB c) -> MP_RGB {
+            const int L0 = MP_TableIndex(((lg * c.g + lr * c.r) + lb * c.b) * 65535.0f);
+            const int cols[3] = {leftOf(x, w, pano), x, rightOf(x, w, pano)};
+            float sa = 0.0f;
+            int64_t S[3] = {0, 0, 0};
+            for (int r = 0; r < 3; ++r)
+                for (int k = 0; k < 3; ++k) {
+                    const uint16_t* n = rows[r] + 3 * cols[k];
+                    int64_t d = L0 - lum16383(lw, n);
+                    d = d < 0 ? -d : d;
+                    sa += A[d > 65535 ? 65535 : d];
+                    S[0] += n[0];
+                    S[1] += n[1];
+                    S[2] += n[2];
+                }
+            const float v = sa * 0.11111111f;
+            const float f = (1.0f - v) * 1.6954469e-06f;
+            const MP_RGB e = {static_cast<float>(S[0]) * f + v * c.r, static_cast<float>(S[1]) * f + v * c.g,
+                              static_cast<float>(S[2]) * f + v * c.b};
+            const float tb = curve[L0];
+            const float ub = 1.0f - tb;
+            return {ub * c.r + tb * e.r, ub * c.g + tb * e.g, ub * c.b + tb * e.b};
+        };
+        if (Full) {
+            MP_FinishRow(fin, y, 0, w, srcRow, dstRow, effect);
+        } else {
+            for (int x = 0; x < w; ++x)
+                writeEffect(dstRow + 3 * x, effect(x, MP_ReadPixel(srcRow + 3 * x)));
+        }
+    }
+}
+
+// --- SubDeNoiseAverage -------------------------------------------------------------------------------------
+inline int64_t fixed14(float v) {
+    const float f = v * 16384.0f;
+    if (!(f > -1048576.0f && f < 1048576.0f))
+        return f >= 1048576.0f ? 1048576 : (f <= -1048576.0f ? -1048576 : 0);
+    return static_cast<int64_t>(f);
+}
+
+template <bool Full>
+void subAverageRows(TaskFuncParams t) {
+    const auto* job = static_cast<const KernelJobRecord*>(t.job);
+    const Params* params = t.params;
+    const int w = job->width;
+    const int h = job->height;
+    const bool pano = job->ival[kPanorama] != 0;
+    const Weights16383 lw = weights16383(params);
+    const float in = job->fval[kStrength];
+    const float sc = job->fval[kScale];
+    const int64_t P = fixed14(sc);
+    auto* out = static_cast<uint16_t*>(job->aux[kResult]);
+    const bool masks = Full && MP_FinishBegin(params, w, h, 0, 2).masks;
+    for (int y = t.firstRow; y < t.endRow; ++y) {
+        // Outside panorama mode the rows repeat at the edges and columns outside are left out; in panorama
+        // mode columns wrap and rows outside are left out.
+        const uint16_t* rows[3];
+        int nrows = 0;
+        for (int dy = -1; dy <= 1; ++dy) {
+            int sy = y + dy;
+            if (sy < 0 || sy >= h) {
+                if (pano)
+                    continue;
+                sy = sy < 0 ? 0 : h - 1;
+            }
+            rows[nrows++] = job->src + static_cast<size_t>(sy) * w * 3;
+        }
+        const uint16_t* srcRow = job->src + static_cast<size_t>(y) * w * 3;
+        uint16_t* dstRow = out + static_cast<size_t>(y) * w * 3;
+        for (int x = 0; x < w; ++x) {
+            const uint16_t* sp = srcRow + 3 * x;
+            uint16_t* dp = dstRow + 3 * x;
+            float m = 1.0f;
+            if (masks) {
+                m = MP_calcGeometryMethodOpacity(x, y, w, h, 2, params);
+                if (m <= 0.0f) {
+                    dp[0] = sp[0];
+                    dp[1] = sp[1];
+                    dp[2] = sp[2];
+                    continue;
+                }
+            }
+            int cols[3];
+            int ncols = 0;
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int sx = x + dx;
+                if (sx >= 0 && sx < w)
+                    cols[ncols++] = sx;
+                else if (pano)
+                    cols[ncols++] = sx < 0 ? w - 1 : 0;
+            }
+            int64_t S[3] = {0, 0, 0};
+            for (int r = 0; r < nrows; ++r)
+                for (int k = 0; k < ncols; ++k) {
+                    const uint16_t* n = rows[r] + 3 * cols[k];
+                    S[0] += n[0];
+                    S[1] += n[1];
+                    S[2] += n[2];
+                }
+            const int64_t k = static_cast<int64_t>(nrows) * ncols;
+            const int64_t L0 = lum16383(lw, sp);
+            const int64_t Lm = ((lw.r * S[0] + lw.g * S[1] + lw.b * S[2]) / k) >> 14;
+            const int64_t mix = (((16384 - P) * L0 + P * Lm) >> 14) / k;
+            const int64_t d = L0 > mix ? L0 - mix : mix - L0;
+            const float inv = 1.0f / static_cast<float>(k);
+            const float wd = static_cast<float>(d) * inv * MP_INV65535;
+            const float a = inv * sc * (1.0f - wd) * in;
+            const float b = ((1.0f - sc) * (1.0f - wd) + wd) * in + (1.0f - in);
+            for (int c = 0; c < 3; ++c) {
+                const float v = static_cast<float>(sp[c]);
+                float nv = static_cast<float>(S[c]) * a + v * b;
+                if (m < 1.0f)
+                    nv = m * nv + (1.0f - m) * v;
+                dp[c] = MP_Store16(nv);
+            }
+        }
+    }
+}
+
+// --- DeNoiseMedian -----------------------------------------------------------------------------------------
+inline void cx(uint16_t* v, int i, int j) {
+    const uint16_t a = v[i], b = v[j];
+    v[i] = std::min(a, b);
+    v[j] = std::max(a, b);
+}
+
+template <bool Full>
+void medianRows(TaskFuncParams t) {
+    const auto* job = static_cast<const KernelJobRecord*>(t.job);
+    const Params* params = t.params;
+    const int w = job->width;
+    const int h = job->height;
+    const bool pano = job->ival[kPanorama] != 0;
+    const float s = job->fval[kStrength];
+    const float lr = params->lumr, lg = params->lumg, lb = params->lumb;
+    const float* curve = MP_WorkTableB;
+    auto* out = static_cast<uint16_t*>(job->aux[kResult]);
+    const MP_FinishState fin = MP_FinishBegin(params, w, h, 2, 3);
+    for (int y = t.firstRow; y < t.endRow; ++y) {
+        const uint16_t* rows[3];
+        int nrows = 0;
+        for (int dy = -1; dy <= 1; ++dy)
+            if (y + dy >= 0 && y + dy < h)
+                rows[nrows++] = job->src + static_cast<size_t>(y + dy) * w * 3;
+        const uint16_t* srcRow = job->src + static_cast<size_t>(y) * w * 3;
+        uint16_t* dstRow = out + static_cast<size_t>(y) * w * 3;
+        auto effect = [&](int x, MP_RGB c) -> MP_RGB {
+            int cols[3];
+            int ncols = 0;
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int sx = x + dx;
+                if (sx >= 0 && sx < w)
+                    cols[ncols++] = sx;
+                else if (pano && w > 1)
+                    cols[ncols++] = sx < 0 ? w - 1 : 0;
+            }
+            uint16_t v[3][9];
+            int n = 0;
+            for (int r = 0; r < nrows; ++r)
+                for (int k = 0; k < ncols; ++k, ++n) {
+                    const uint16_t* px = rows[r] + 3 * cols[k];
+                    v[0][n] = px[0];
+                    v[1][n] = px[1];
+                    v[2][n] = px[2];
+                }
+            const float med[3] = {static_cast<float>(MP_MedianOf(v[0], n)), static_cast<float>(MP_MedianOf(v[1], n)),
+                                  static_cast<float>(MP_MedianOf(v[2], n))};
+            const float L = (lg * c.g + lr * c.r) + lb * c.b;
+            const float tb = curve[MP_ModIndex(L * 65535.0f)];
+            const float ub = 1.0f - tb;
+            const float k = s * MP_INV65535;
+            const float rest = 1.0f - s;
+            return {tb * (med[0] * k + rest * c.r) + ub * c.r, tb * (med[1] * k + rest * c.g) + ub * c.g,
+                    tb * (med[2] * k + rest * c.b) + ub * c.b};
+        };
+        if (Full) {
+            MP_FinishRow(fin, y, 0, w, srcRow, dstRow, effect);
+        } else {
+            for (int x = 0; x < w; ++x)
+                writeEffect(dstRow + 3 * x, effect(x, MP_ReadPixel(srcRow + 3 * x)));
+        }
+    }
+}
+
+// Common end of the three dispatchers: rows into the result buffer, then the copy unless aborted.
+void runRows(MP_TaskFunc rows, int width, int height, uint16_t* src, uint16_t* dst, Params* params,
+             uint16_t* result, int cadence) {
+    KernelJob.width = width;
+    KernelJob.height = height;
+    KernelJob.src = src;
+    KernelJob.dst = result;
+    KernelJob.params = params;
+    KernelJob.radius = 1;
+    KernelJob.aux[kResult] = result;
+    KernelJob.ival[kPanorama] = MP_UI_GetPanoramaMode() != 0;
+    TaskFuncParams tmpl = KernelTaskTemplate;
+    tmpl.params = params;
+    tmpl.job = &KernelJob;
+    const bool complete = MP_RunRowBatches(rows, tmpl, height, cadence);
+    KernelJob.aux[kResult] = nullptr;
+    if (complete && !MP_UI_GetAbort())
+        std::memcpy(dst, result, MP_NoiseImageBytes(width, height));
+}
+} // namespace
+
+uint16_t MP_MedianOf(uint16_t* v, int n) {
+    if (n <= 0)
+        return 0;
+    if (n == 9) {
+        static const int net[19][2] = {{1, 2}, {4, 5}, {7, 8}, {0, 1}, {3, 4}, {6, 7}, {1, 2}, {4, 5}, {7, 8}, {0, 3},
+                                       {5, 8}, {4, 7}, {3, 6}, {1, 4}, {2, 5}, {4, 7}, {4, 2}, {6, 4}, {4, 2}};
+        for (const auto& e : net)
+            cx(v, e[0], e[1]);
+        return v[4];
+    }
+    // Fewer samples at the edges: a full sort, so entry n / 2 is the median for every count.
+    for (int i = 1; i < n; ++i)
+        for (int j = i; j > 0 && v[j - 1] > v[j]; --j)
+            std::swap(v[j - 1], v[j]);
+    return v[n / 2];
+}
+
+void MP_calcDeNoiseAverageTable(TaskFuncParams t) {
+    const auto* job = static_cast<const KernelJobRecord*>(t.job);
+    const float e = job->fval[kStrength] + 0.005f;
+    for (int i = t.firstRow; i < t.endRow; ++i)
+        MP_WorkTableA[i] = std::pow(static_cast<float>(i) * MP_INV65535, e);
+}
+
+void MP_calcDeNoiseAverageRowsFull(TaskFuncParams t) { averageRows<true>(t); }
+void MP_calcDeNoiseAverageRowsFast(TaskFuncParams t) { averageRows<false>(t); }
+void MP_calcSubDeNoiseAverageRowsFull(TaskFuncParams t) { subAverageRows<true>(t); }
+void MP_calcSubDeNoiseAverageRowsFast(TaskFuncParams t) { subAverageRows<false>(t); }
+void MP_calcDeNoiseMedianRowsFull(TaskFuncParams t) { medianRows<true>(t); }
+void MP_calcDeNoiseMedianRowsFast(TaskFuncParams t) { medianRows<false>(t); }
+
+int MP_calcPixelDeNoiseAverage(int width, int height, uint16_t* src, uint16_t* dst, int, int, Params* params) {
+    const size_t bytes = MP_NoiseImageBytes(width, height);
+    if (bytes == 0)
+        return 0;
+    uint8_t* scratch = MP_NoiseScratch(bytes);
+    if (!scratch)
+        return -1;
+    if (MP_PrepareGeometrySets(width, height, 3, params) < 0)
+        return -1;
+    KernelJob.fval[kStrength] = params->p[0][0];
+    TaskFuncParams tmpl = KernelTaskTemplate;
+    tmpl.params = params;
+    tmpl.job = &KernelJob;
+    bool complete = MP_RunTableTasks(MP_calcDeNoiseAverageTable, tmpl);
+    complete = MP_RunTableTasks(MP_calcSplineTableSlot1B, tmpl) && complete;
+    if (!complete || MP_UI_GetAbort())
+        return 0;
+    const MP_TaskFunc rows =
+        MP_NeedsFullRowTask(params, 2) ? MP_calcDeNoiseAverageRowsFull : MP_calcDeNoiseAverageRowsFast;
+    runRows(rows, width, height, src, dst, params, reinterpret_cast<uint16_t*>(scratch), 4);
+    return 0;
+}
+
+int MP_calcPixelSubDeNoiseAverage(int width, int height, uint16_t* src, uint16_t* dst, int, int, Params* params) {
+    const size_t bytes = MP_NoiseImageBytes(width, height);
+    if (bytes == 0)
+        return 0;
+    if (MP_PrepareGeometrySets(width, height, 2, params) < 0)
+        return -1;
+    uint8_t* scratch = MP_NoiseScratch(bytes);
+    if (!scratch)
+        return -1;
+    KernelJob.fval[kStrength] = params->p[0][0];
+    KernelJob.fval[kScale] = params->p[1][0];
+    const MP_TaskFunc rows =
+        params->geometry_needed != 0 ? MP_calcSubDeNoiseAverageRowsFull : MP_calcSubDeNoiseAverageRowsFast;
+    runRows(rows, width, height, src, dst, params, reinterpret_cast<uint16_t*>(scratch), 8);
+    return 0;
+}
+
+int MP_calcPixelDeNoiseMedian(int width, int height, uint16_t* src, uint16_t* dst, int, int, Params* params) {
+    const size_t bytes = MP_NoiseImageBytes(width, height);
+    if (bytes == 0)
+        return 0;
+    auto* result = static_cast<uint16_t*>(MP_NoiseAlloc(bytes));
+    if (!result)
+        return -1;
+    if (MP_PrepareGeometrySets(width, height, 3, params) < 0) {
+        std::free(result);
+        return -1;
+    }
+    TaskFuncParams tmpl = KernelTaskTemplate;
+    tmpl.params = params;
+    tmpl.job = &KernelJob;
+    if (MP_RunTableTasks(MP_calcSplineTableSlot1B, tmpl) && !MP_UI_GetAbort()) {
+        KernelJob.fval[kStrength] = params->p[0][0];
+        const MP_TaskFunc rows =
+            MP_NeedsFullRowTask(params, 2) ? MP_calcDeNoiseMedianRowsFull : MP_calcDeNoiseMedianRowsFast;
+        runRows(rows, width, height, src, dst, params, result, 8);
+    }
+    std::free(result);
+    return 0;
+}

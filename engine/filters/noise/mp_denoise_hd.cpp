@@ -1,0 +1,336 @@
+// The non-local-means kernels: DeNoiseHD and HDSharpen compare R, G and B each on its own, DeNoiseLumHD and
+// HDLumSharpen compare luminance and give one weight to a candidate's three channels. All tasks read a float
+// copy of the source in the scratch buffer, so the kernels run in place.
+#include "mp_noise.h"
+#include "mp_noise_frame.h"
+
+#include "../../mp_layer.h"
+#include "../../mp_settings.h"
+#include "../../mp_support.h"
+#include "../tone/mp_lumplane.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+namespace {
+constexpr int kH = 0;       // fval: distance width h
+constexpr int kCopy = 0;    // aux: float copy
+constexpr int kPatchK = 0;  // ival: patch radius K
+constexpr int kSearchL = 1; // ival: search radius L
+constexpr int kMaxPatch = 64;
+
+constexpr int kQKernel[10] = {1, 1, 2, 2, 2, 3, 3, 3, 3, 3};
+constexpr int kQSearch[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+
+std::atomic<bool> g_forceGeneral{false};
+
+enum Effect { kMean = 0, kSharpen = 1, kLumSharpen = 2 };
+
+// One patch: offsets into the copy (in pixels) and their weights.
+struct Patch {
+    int n = 0;
+    long off[kMaxPatch];
+    float wt[kMaxPatch];
+    float sum = 0.0f;
+};
+
+// The diamond |kx| + |ky| <= K clipped to ka..kb, kc..kd; the luminance pair keeps |kx|, |ky| <= 2 too.
+void buildPatch(Patch& p, int K, bool lum, int ka, int kb, int kc, int kd, int width, float norm) {
+    p.n = 0;
+    p.sum = 0.0f;
+    for (int ky = kc; ky <= kd; ++ky)
+        for (int kx = ka; kx <= kb; ++kx) {
+            if (std::abs(kx) + std::abs(ky) > K || (lum && (std::abs(kx) > 2 || std::abs(ky) > 2)))
+                continue;
+            const float g = std::exp(-static_cast<float>(kx * kx + ky * ky) / 1.0f);
+            p.off[p.n] = static_cast<long>(ky) * width + kx;
+            p.wt[p.n] = g;
+            p.sum += g;
+            ++p.n;
+        }
+    if (norm > 0.0f)
+        for (int i = 0; i < p.n; ++i)
+            p.wt[i] = p.wt[i] * (norm / p.sum);
+}
+
+struct HDContext {
+    int w, h, K, L;
+    const float* copy;
+    int stride; // floats per pixel: 3 or 4
+    bool lum;
+    int effect;
+    bool full;
+    MP_FinishState fin;
+    const uint16_t* src;
+    uint16_t* dst;
+    float lr, lg, lb;
+    Patch interior; // the whole patch, weights pre-scaled by 65535 / sum
+};
+
+void writePixel(const HDContext& c, int x, int y, const float P[3], const float M[3]) {
+    const float Y = c.lg * P[1] + c.lr * P[0] + c.lb * P[2];
+    const float v = MP_WorkTableB[MP_ModIndex(Y * 65535.0f)];
+    MP_RGB e;
+    float E[3];
+    for (int k = 0; k < 3; ++k) {
+        float t = M[k];
+        if (c.effect != kMean) {
+            t = (P[k] + P[k]) - M[k];
+            if (c.effect == kLumSharpen)
+                t = t + (t - P[k]) * 0.2f;
+        }
+        E[k] = v * t + (1.0f - v) * P[k];
+    }
+    e = {E[0], E[1], E[2]};
+    uint16_t* d = c.dst + (static_cast<size_t>(y) * c.w + x) * 3;
+    if (!c.full) {
+        d[0] = MP_Store01(e.r);
+        d[1] = MP_Store01(e.g);
+        d[2] = MP_Store01(e.b);
+        return;
+    }
+    const MP_RGB b = {P[0], P[1], P[2]};
+    const float m = MP_FinishWeight(c.fin, x, y);
+    if (m <= 0.0f) {
+        d[0] = MP_Store01(b.r);
+        d[1] = MP_Store01(b.g);
+        d[2] = MP_Store01(b.b);
+        return;
+    }
+    if (c.fin.method > 0)
+        e = MP_calcLayerMethod(b, e, c.fin.method);
+    const float o = c.fin.opacity;
+    if (o < 1.0f)
+        e = {(1.0f - o) * b.r + o * e.r, (1.0f - o) * b.g + o * e.g, (1.0f - o) * b.b + o * e.b};
+    e = {MP_Clamp01(e.r), MP_Clamp01(e.g), MP_Clamp01(e.b)};
+    if (m < 1.0f)
+        e = {(1.0f - m) * b.r + m * e.r, (1.0f - m) * b.g + m * e.g, (1.0f - m) * b.b + m * e.b};
+    d[0] = MP_Store01(e.r);
+    d[1] = MP_Store01(e.g);
+    d[2] = MP_Store01(e.b);
+}
+
+void pixel(const HDContext& c, Patch& local, int x, int y) {
+    const int K = c.K, L = c.L, w = c.w, h = c.h;
+    const int ka = std::max(-K, -x), kb = std::min(K, w - 1 - x);
+    const int kc = std::max(-K, -y), kd = std::min(K, h - 1 - y);
+    const bool interior = !g_forceGeneral.load(std::memory_order_relaxed) && x >= K + L && y >= K + L &&
+                          x < w - K - L && y < h - K - L;
+    const Patch* patch = &c.interior;
+    float scale = 1.0f;
+    if (!interior) {
+        buildPatch(local, K, c.lum, ka, kb, kc, kd, w, 0.0f);
+        patch = &local;
+        scale = 65535.0f / local.sum;
+    }
+    const int S = c.stride;
+    const float* base = c.copy + (static_cast<size_t>(y) * w + x) * S;
+    const int n = patch->n;
+    float sum[3] = {0, 0, 0};
+    float sumw[3] = {0, 0, 0};
+    const int dy0 = std::max(-L, -(y + kc)), dy1 = std::min(L, h - 1 - (y + kd));
+    for (int dy = dy0; dy <= dy1; ++dy) {
+        const int lrow = L - std::abs(dy);
+        const int dx0 = std::max(-lrow, -(x + ka)), dx1 = std::min(lrow, w - 1 - (x + kb));
+        for (int dx = dx0; dx <= dx1; ++dx) {
+            const float* cand = base + (static_cast<long>(dy) * w + dx) * S;
+            if (c.lum) {
+                float D = 0.0f;
+                for (int i = 0; i < n; ++i) {
+                    const long o = patch->off[i] * S + 3;
+                    const float d = cand[o] - base[o];
+                    D += patch->wt[i] * (d * d);
+                }
+                const float wt = MP_WorkTableA[MP_TableIndex(D * scale)];
+                for (int k = 0; k < 3; ++k) {
+                    sum[k] += wt * cand[k];
+                    sumw[k] += wt;
+                }
+            } else {
+                float D[3] = {0, 0, 0};
+                for (int i = 0; i < n; ++i) {
+                    const long o = patch->off[i] * S;
+                    for (int k = 0; k < 3; ++k) {
+                        const float d = cand[o + k] - base[o + k];
+                        D[k] += patch->wt[i] * (d * d);
+                    }
+                }
+                for (int k = 0; k < 3; ++k) {
+                    const float wt = MP_WorkTableA[MP_TableIndex(D[k] * scale)];
+                    sum[k] += wt * cand[k];
+                    sumw[k] += wt;
+                }
+            }
+        }
+    }
+    const float M[3] = {sum[0] / sumw[0], sum[1] / sumw[1], sum[2] / sumw[2]};
+    writePixel(c, x, y, base, M);
+}
+
+HDContext context(TaskFuncParams t, bool lum, int effect, bool full) {
+    const auto* job = static_cast<const KernelJobRecord*>(t.job);
+    HDContext c;
+    c.w = job->width;
+    c.h = job->height;
+    c.K = std::min(std::max(job->ival[kPatchK], 0), lum ? 5 : 20);
+    c.L = std::min(std::max(job->ival[kSearchL], 0), 20);
+    // The patch list holds at most kMaxPatch offsets; the quality tables give K <= 3 (25 offsets).
+    c.K = std::min(c.K, 3);
+    c.copy = static_cast<const float*>(job->aux[kCopy]);
+    c.stride = lum ? 4 : 3;
+    c.lum = lum;
+    c.effect = effect;
+    c.full = full;
+    c.fin = MP_FinishBegin(t.params, c.w, c.h, 3, 4);
+    c.src = job->src;
+    c.dst = job->dst;
+    c.lr = t.params->lumr;
+    c.lg = t.params->lumg;
+    c.lb = t.params->lumb;
+    buildPatch(c.interior, c.K, lum, -c.K, c.K, -c.K, c.K, c.w, 65535.0f);
+    return c;
+}
+
+template <int E, bool Full>
+void chromaRows(TaskFuncParams t) {
+    const HDContext c = context(t, false, E, Full);
+    Patch local;
+    for (int y = t.firstRow; y < t.endRow; ++y)
+        for (int x = 0; x < c.w; ++x)
+            pixel(c, local, x, y);
+}
+
+template <int E, bool Full>
+void lumColumns(TaskFuncParams t) {
+    const HDContext c = context(t, true, E, Full);
+    Patch local;
+    const int step = std::max(1, t.sliceCount);
+    for (int x = t.tileStart; x < t.tileEnd && x < c.w; x += step)
+        for (int y = t.firstRow; y < t.endRow; ++y)
+            pixel(c, local, x, y);
+}
+
+int runHD(bool lum, int effect, int width, int height, uint16_t* src, uint16_t* dst, Params* params) {
+    if (width <= 0 || height <= 0)
+        return 0;
+    const MP_HDSettings s = MP_calcHDSettings(params, lum ? 0.09f : 0.27f);
+    float* copy = reinterpret_cast<float*>(MP_NoiseScratch(MP_NoiseImageBytes(width, height, lum ? 16 : 12)));
+    if (!copy)
+        return -1;
+    if (MP_PrepareGeometrySets(width, height, 4, params) < 0)
+        return -1;
+    KernelJob.width = width;
+    KernelJob.height = height;
+    KernelJob.src = src;
+    KernelJob.dst = dst;
+    KernelJob.params = params;
+    KernelJob.fval[kH] = s.h;
+    KernelJob.ival[kPatchK] = s.K;
+    KernelJob.ival[kSearchL] = s.L;
+    KernelJob.aux[kCopy] = copy;
+    KernelJob.layerMethod = MP_LayerMethodId(params->p[3][0]);
+    KernelJob.opacity = params->p[3][1] * 0.01f;
+    TaskFuncParams tmpl = KernelTaskTemplate;
+    tmpl.params = params;
+    tmpl.job = &KernelJob;
+    bool complete = MP_RunTableTasks(MP_calcHDTables, tmpl);
+    complete = MP_RunSlices(lum ? MP_calcFloatRGBLRows : MP_calcFloatRGBRows, tmpl, height) && complete;
+    if (!complete || MP_UI_GetAbort())
+        return 0;
+    const bool full = MP_NeedsFullRowTask(params, 3);
+    if (lum) {
+        static const MP_TaskFunc tasks[2][2] = {{MP_calcDeNoiseLumHDColumnsFast, MP_calcDeNoiseLumHDColumnsFull},
+                                                {MP_calcHDLumSharpenColumnsFast, MP_calcHDLumSharpenColumnsFull}};
+        MP_NoiseRunStrips(tasks[effect != kMean][full], tmpl, width, height);
+    } else {
+        static const MP_TaskFunc tasks[2][2] = {{MP_calcDeNoiseHDRowsFast, MP_calcDeNoiseHDRowsFull},
+                                                {MP_calcHDSharpenRowsFast, MP_calcHDSharpenRowsFull}};
+        MP_NoiseRunBatches(tasks[effect != kMean][full], tmpl, height, 16, s.qi >= 5 ? 1 : 4);
+    }
+    return 0;
+}
+} // namespace
+
+MP_HDSettings MP_calcHDSettings(const Params* params, float hf) {
+    const float s0 = params->p[0][0];
+    const float noise = std::pow(s0, 2.0f);
+    const float g = std::pow(1.0f - params->previewscalingfactor, 0.5f);
+    MP_HDSettings s;
+    s.h = (1.0f - g) * (noise * hf) + 0.000001f;
+    // The quality slider indexes ten-entry tables; values outside 0..1 (or NaN) are held to its ends.
+    const float q = params->p[1][0] * 9.0f + 0.1f;
+    s.qi = q >= 9.0f ? 9 : (q > 0.0f ? static_cast<int>(q) : 0);
+    s.K = kQKernel[s.qi];
+    s.L = kQSearch[s.qi];
+    return s;
+}
+
+void MP_HDTestForceGeneralPath(bool on) { g_forceGeneral = on; }
+
+void MP_calcHDTables(TaskFuncParams t) {
+    const auto* job = static_cast<const KernelJobRecord*>(t.job);
+    const float h = job->fval[kH];
+    const float k = 1.0f / (h * h);
+    for (int i = t.firstRow; i < t.endRow; ++i) {
+        const float fi = static_cast<float>(i);
+        MP_WorkTableA[i] = std::exp(-(((fi * MP_INV65535) * fi) * MP_INV65535) * k);
+    }
+    const float* q = t.params->p[2];
+    MP_cubicSplineTable(t.firstRow, t.endRow, MP_WorkTableB, q[0], q[2], q[4], q[6], q[8], q[10], q[1], q[3], q[5],
+                        q[7], q[9], q[11]);
+}
+
+void MP_calcFloatRGBRows(TaskFuncParams t) {
+    const auto* job = static_cast<const KernelJobRecord*>(t.job);
+    auto* copy = static_cast<float*>(job->aux[kCopy]);
+    const size_t w = static_cast<size_t>(job->width);
+    for (int y = t.firstRow; y < t.endRow; ++y) {
+        const uint16_t* in = job->src + static_cast<size_t>(y) * w * 3;
+        float* out = copy + static_cast<size_t>(y) * w * 3;
+        for (size_t i = 0; i < w * 3; ++i)
+            out[i] = static_cast<float>(in[i]) * MP_INV65535;
+    }
+}
+
+void MP_calcFloatRGBLRows(TaskFuncParams t) {
+    const auto* job = static_cast<const KernelJobRecord*>(t.job);
+    auto* copy = static_cast<float*>(job->aux[kCopy]);
+    const Params* p = t.params;
+    const size_t w = static_cast<size_t>(job->width);
+    for (int y = t.firstRow; y < t.endRow; ++y) {
+        const uint16_t* in = job->src + static_cast<size_t>(y) * w * 3;
+        float* out = copy + static_cast<size_t>(y) * w * 4;
+        for (size_t x = 0; x < w; ++x) {
+            const float r = static_cast<float>(in[3 * x]) * MP_INV65535;
+            const float g = static_cast<float>(in[3 * x + 1]) * MP_INV65535;
+            const float b = static_cast<float>(in[3 * x + 2]) * MP_INV65535;
+            out[4 * x] = r;
+            out[4 * x + 1] = g;
+            out[4 * x + 2] = b;
+            out[4 * x + 3] = p->lumg * g + p->lumr * r + p->lumb * b;
+        }
+    }
+}
+
+void MP_calcDeNoiseHDRowsFull(TaskFuncParams t) { chromaRows<kMean, true>(t); }
+void MP_calcDeNoiseHDRowsFast(TaskFuncParams t) { chromaRows<kMean, false>(t); }
+void MP_calcHDSharpenRowsFull(TaskFuncParams t) { chromaRows<kSharpen, true>(t); }
+void MP_calcHDSharpenRowsFast(TaskFuncParams t) { chromaRows<kSharpen, false>(t); }
+void MP_calcDeNoiseLumHDColumnsFull(TaskFuncParams t) { lumColumns<kMean, true>(t); }
+void MP_calcDeNoiseLumHDColumnsFast(TaskFuncParams t) { lumColumns<kMean, false>(t); }
+void MP_calcHDLumSharpenColumnsFull(TaskFuncParams t) { lumColumns<kLumSharpen, true>(t); }
+void MP_calcHDLumSharpenColumnsFast(TaskFuncParams t) { lumColumns<kLumSharpen, false>(t); }
+
+int MP_calcPixelDeNoiseHD(int w, int h, uint16_t* s, uint16_t* d, int, int, Params* p) {
+    return runHD(false, kMean, w, h, s, d, p);
+}
+int MP_calcPixelHDSharpen(int w, int h, uint16_t* s, uint16_t* d, int, int, Params* p) {
+    return runHD(false, kSharpen, w, h, s, d, p);
+}
+int MP_calcPixelDeNoiseLumHD(int w, int h, uint16_t* s, uint16_t* d, int, int, Params* p) {
+    return runHD(true, kMean, w, h, s, d, p);
+}
+int MP_calcPixelHDLumSharpen(int w, int h, uint16_t* s, uint16_t* d, int, int, Params* p) {
+    return runHD(true, kLumSharpen, w, h, s, d, p);
+}
