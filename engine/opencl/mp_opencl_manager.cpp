@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 
 namespace {
 
@@ -242,15 +243,22 @@ int OpenCLManager::executeKernel(const char* kernelName, int width, int height, 
         result = executeKernelWhole(name, width, height, src, dst, srcBpp, dstBpp, params, progressStep,
                                     progressOffset, progressScale, writeInput, readOutput);
     } else {
-        if (layout == MP_RunLayout::Bands) {
-            if (MP_DeviceRunner* device = deviceRunner())
-                banded = device->runBands(deviceRun(name, mode, width, height, src, dst, srcBpp, dstBpp,
-                                                    params, radius, progressStep, progressOffset,
-                                                    progressScale, writeInput, readOutput)) == 0;
+        // Bands and the CPU work in host memory: a chain member first takes the chain's image back.
+        std::unique_ptr<uint16_t[]> chainInput;
+        uint16_t* source = src;
+        result = fetchChainInput(width, height, srcBpp, writeInput, chainInput, source);
+        if (result == 0) {
+            if (layout == MP_RunLayout::Bands) {
+                if (MP_DeviceRunner* device = deviceRunner())
+                    banded = device->runBands(deviceRun(name, mode, width, height, source, dst, srcBpp,
+                                                        dstBpp, params, radius, progressStep, progressOffset,
+                                                        progressScale, writeInput, readOutput)) == 0;
+            }
+            if (!banded)
+                result = runOnCPU(name, width, height, source, dst, srcBpp, dstBpp, params, progressStep,
+                                  progressOffset, progressScale);
         }
-        if (!banded)
-            result = runOnCPU(name, width, height, src, dst, srcBpp, dstBpp, params, progressStep,
-                              progressOffset, progressScale);
+        dropChain();
     }
 
     if (MP_UI_GetTimingLog())
@@ -287,6 +295,40 @@ int OpenCLManager::executeKernelWhole(const char* kernelName, int width, int hei
                                                  readOutput)) == 0)
             return 0;
     }
-    return runOnCPU(name, width, height, src, dst, srcBpp, dstBpp, params, progressStep, progressOffset,
-                    progressScale);
+    // The CPU (or a failed device run, which leaves the chain's image where it was).
+    std::unique_ptr<uint16_t[]> chainInput;
+    uint16_t* source = src;
+    int result = fetchChainInput(width, height, srcBpp, writeInput, chainInput, source);
+    if (result == 0)
+        result = runOnCPU(name, width, height, source, dst, srcBpp, dstBpp, params, progressStep,
+                          progressOffset, progressScale);
+    dropChain();
+    return result;
+}
+
+int OpenCLManager::fetchChainInput(int width, int height, int srcBpp, bool writeInput,
+                                   std::unique_ptr<uint16_t[]>& holder, uint16_t*& source) {
+    MP_DeviceRunner* device = deviceRunner();
+    if (writeInput || !device || width <= 0 || height <= 0 || srcBpp <= 0)
+        return 0;
+    const size_t bytes =
+        static_cast<size_t>(width) * static_cast<size_t>(height) * static_cast<size_t>(srcBpp);
+    // An image of another size on the device is no input of this run (the chain was left); the run then
+    // takes its own source, as a run that uploads it would.
+    if (device->chainImageBytes() != bytes)
+        return 0;
+    holder.reset(new (std::nothrow) uint16_t[(bytes + 1) / 2]);
+    if (!holder)
+        return -1;
+    const int result = device->downloadChainImage(holder.get(), bytes);
+    if (result != 0)
+        return result;
+    source = holder.get();
+    return 0;
+}
+
+void OpenCLManager::dropChain() {
+    // The result of this run is in host memory; whatever the device still holds is out of date.
+    if (MP_DeviceRunner* device = deviceRunner())
+        device->releaseChain();
 }
