@@ -2,7 +2,7 @@
 // bands, weight kernels, abort, and chains that keep the image on the device.
 //
 // Tolerances: the mirrors copy 16-bit values on both roads, so they must agree bit for bit; HDRaverage
-// writes a value fixed by its formula, checked exactly.
+// writes a value fixed by its formula, checked exactly and against its CPU twin.
 #include "test_opencl_support.h"
 
 #include <QRegularExpression>
@@ -141,6 +141,15 @@ TEST_F(OpenCLRoad, HDRaverageWritesItsWeightEverywhere) {
         EXPECT_NE(timingLine(r.log).find("/OCL_CPU/komplett"), std::string::npos) << r.log;
         EXPECT_TRUE(std::all_of(weights.begin(), weights.end(), [&](uint16_t v) { return v == c.expected; }))
             << c.weight << " gave " << weights[0];
+
+        // The CPU twin writes the same weights.
+        MP_UI_SetCalcForceMode(MP_CALCMODE_CPU);
+        std::vector<uint16_t> cpu(weights.size(), 7);
+        const RunResult onCpu = run("MP_calcPixelHDRaverage", w, h, src.data(), cpu.data(), params.get(), 6, 2);
+        MP_UI_SetCalcForceMode(MP_CALCMODE_OPENCL_CPU);
+        EXPECT_EQ(onCpu.result, 0);
+        EXPECT_NE(timingLine(onCpu.log).find("/CPU/komplett"), std::string::npos) << onCpu.log;
+        EXPECT_EQ(cpu, weights) << c.weight;
     }
 }
 
