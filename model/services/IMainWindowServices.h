@@ -27,6 +27,10 @@ class IMainWindowServices {
     virtual QSize previewAreaSize() const { return QSize(0, 0); }
     virtual HDRStatistic* statistic() const { return nullptr; }
     virtual float compressionValue() const { return 0.0f; }
+    // The image preview after an aborted post-processing run: a result is ready, and its next result notice
+    // leaves the refresh button alone.
+    virtual void setResultReady(bool ready) { (void)ready; }
+    virtual void setRefreshSuppressed(bool suppressed) { (void)suppressed; }
     // Shows a critical message box without parent (an OK button); called on the interface thread only.
     // Returns false when no box could be shown.
     virtual bool showCriticalError(const QString& title, const QString& text) {

@@ -1,0 +1,297 @@
+// The stack itself: setters, names, layer flags and the preset file.
+#include "pipeline/CPostProcessing.h"
+
+#include "engine/mp_catalogue.h"
+#include "engine/mp_console.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <QSettings>
+#include <QTemporaryFile>
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace {
+
+IPostProcessingDockSettings* g_dockSettings = nullptr;
+
+// A value as the preset file stores it: value x 1000 truncated toward zero. Non-negative values give the
+// unsigned integer; a negative one (no control makes one) keeps its sign. Values outside the 32-bit range
+// are held at its ends; a value that is not a number gives 0.
+qint64 encodeValue(float value) {
+    if (!std::isfinite(value))
+        return value > 0 ? qint64(std::numeric_limits<quint32>::max())
+                         : (value < 0 ? qint64(std::numeric_limits<qint32>::min()) : 0);
+    const float scaled = value * 1000.0f;
+    if (scaled >= 4294967295.0f)
+        return qint64(std::numeric_limits<quint32>::max());
+    if (scaled <= -2147483648.0f)
+        return qint64(std::numeric_limits<qint32>::min());
+    return qint64(scaled); // finite and in range: truncation toward zero
+}
+
+// The reverse; an entry that is no integer of that range reads 0.
+float decodeValue(const QVariant& entry) {
+    bool ok = false;
+    const qlonglong n = entry.toString().trimmed().toLongLong(&ok);
+    if (!ok || n > qlonglong(std::numeric_limits<quint32>::max()) || n < qlonglong(std::numeric_limits<qint32>::min()))
+        return 0.0f;
+    return float(n) * 0.001f;
+}
+
+int readInt(const QSettings& s, const QString& key) {
+    bool ok = false;
+    const int v = s.value(key).toString().trimmed().toInt(&ok);
+    return ok ? v : 0;
+}
+
+bool readBool(const QSettings& s, const QString& key) {
+    const QVariant v = s.value(key);
+    return v.isValid() && v.toBool();
+}
+
+} // namespace
+
+quint32 operatorId(const QString& kernel) {
+    return quint32(qHash(kernel, 0));
+}
+
+IPostProcessingDockSettings* IPostProcessingDockSettings::current() {
+    return g_dockSettings;
+}
+
+IPostProcessingDockSettings* IPostProcessingDockSettings::install(IPostProcessingDockSettings* settings) {
+    IPostProcessingDockSettings* previous = g_dockSettings;
+    g_dockSettings = settings;
+    return previous;
+}
+
+CPostProcessing::CPostProcessing() = default;
+CPostProcessing::~CPostProcessing() = default;
+
+void CPostProcessing::setStructureDetection(int type, float v0, float v1, float v2, float v3, float v4, bool flag,
+                                            int c0, int c1, int c2, int c3) {
+    m_structureType = type;
+    m_structureValues[0] = v0;
+    m_structureValues[1] = v1;
+    m_structureValues[2] = v2;
+    m_structureValues[3] = v3;
+    m_structureValues[4] = v4;
+    m_structureFlag = flag;
+    m_structureColors[0] = c0;
+    m_structureColors[1] = c1;
+    m_structureColors[2] = c2;
+    m_structureColors[3] = c3;
+}
+
+QString CPostProcessing::displayName() const {
+    if (m_category == QLatin1String("user"))
+        return m_name;
+    const QByteArray source = m_name.toUtf8();
+    return QCoreApplication::translate("PPPreset", source.constData());
+}
+
+QString CPostProcessing::fullDisplayName() const {
+    if (m_category.isEmpty())
+        return displayName();
+    const QByteArray source = m_category.toUtf8();
+    return QCoreApplication::translate("PPPresetCategory", source.constData()) + QLatin1Char(' ') + displayName();
+}
+
+int CPostProcessing::operatorFlags(int i) const {
+    if (i < 0 || i >= int(m_operators.size()))
+        return 4;
+    const SOperator& op = m_operators[size_t(i)];
+    if (op.parameters.empty())
+        return 4;
+    int result = 4;
+    for (const SParameter& slot : op.parameters) {
+        if (slot.eType == 5) {
+            const float mode = slot.pfValues[0];
+            result = !std::isfinite(mode) || std::trunc(mode) != 0.0f ? 1 : 0;
+        } else if (slot.eType == 6) {
+            for (int k = 0; k < MP_MAX_GEOMETRYSETS; ++k) {
+                if (slot.pfValues[8 * k] != 0.0f) {
+                    result += 2;
+                    break;
+                }
+            }
+        }
+    }
+    return result;
+}
+
+// --- preset file ------------------------------------------------------------------------------------------
+
+bool CPostProcessing::load() {
+    m_lastError.clear();
+    if (!QFileInfo::exists(m_filePath)) {
+        if (!m_bAppendOnLoad) {
+            m_operators.clear();
+            m_timeStamp = 0;
+            m_name.clear();
+            m_category.clear();
+        }
+        return true;
+    }
+    QSettings s(m_filePath, QSettings::IniFormat);
+    if (s.status() != QSettings::NoError) {
+        m_lastError = QStringLiteral("%1: the preset file cannot be read").arg(QDir::toNativeSeparators(m_filePath));
+        MP_Console("%s\n", m_lastError.toLocal8Bit().constData());
+        return false;
+    }
+
+    if (!m_bAppendOnLoad) {
+        m_operators.clear();
+        bool ok = false;
+        const qlonglong stamp = s.value(QStringLiteral("TimeStamp")).toString().trimmed().toLongLong(&ok);
+        m_timeStamp = ok && stamp >= 0 && stamp <= qlonglong(std::numeric_limits<quint32>::max()) ? quint32(stamp) : 0;
+        m_name = s.value(QStringLiteral("DisplayName")).toString();
+        m_category = s.value(QStringLiteral("Category")).toString();
+    }
+
+    // Operators are numbered from 0 without gaps; the first missing number ends the list.
+    const QStringList groupList = s.childGroups();
+    const QSet<QString> groups(groupList.begin(), groupList.end());
+    for (int i = 0;; ++i) {
+        const QString group = QString::asprintf("Operator_%06i", i);
+        if (!groups.contains(group))
+            break;
+        SOperator op;
+        op.bActive = false; // a group without "bActive" gives an inactive operator
+        s.beginGroup(group);
+        op.Kernel = s.value(QStringLiteral("Kernel")).toString();
+        op.id = operatorId(op.Kernel);
+        op.eType = readInt(s, QStringLiteral("eType"));
+        op.iprecalcSmooth = readInt(s, QStringLiteral("iprecalcSmooth"));
+        op.bActive = readBool(s, QStringLiteral("bActive"));
+        op.bReadBWPoint = readBool(s, QStringLiteral("bReadBWPoint"));
+        op.bCalcBW = readBool(s, QStringLiteral("bCalcBW"));
+        op.bCalcGradation = readBool(s, QStringLiteral("bCalcGradation"));
+
+        // At most MP_MAX_PARAMETER slots, numbered from 0 without gaps; further groups are ignored.
+        const QStringList slotList = s.childGroups();
+        const QSet<QString> slotGroups(slotList.begin(), slotList.end());
+        for (int j = 0; j < MP_MAX_PARAMETER; ++j) {
+            const QString slotGroup = QStringLiteral("Parameter_%1").arg(j);
+            if (!slotGroups.contains(slotGroup))
+                break;
+            SParameter slot;
+            s.beginGroup(slotGroup);
+            slot.eType = readInt(s, QStringLiteral("eType"));
+            const int size = s.beginReadArray(QStringLiteral("pfValues"));
+            const int count = qBound(0, size, MP_MAX_PARAMETERSETS);
+            for (int k = 0; k < count; ++k) {
+                s.setArrayIndex(k);
+                const QVariant entry = s.value(QStringLiteral("uiValue"));
+                slot.pfValues[k] = entry.isValid() ? decodeValue(entry) : 0.0f;
+            }
+            s.endArray();
+            s.endGroup();
+            op.parameters.push_back(slot);
+        }
+        if (slotGroups.size() > MP_MAX_PARAMETER && slotGroups.contains(QStringLiteral("Parameter_10")))
+            MP_Console("%s: %s has more than %d parameter slots; the rest is ignored\n",
+                       QFileInfo(m_filePath).fileName().toLocal8Bit().constData(), group.toLatin1().constData(),
+                       MP_MAX_PARAMETER);
+        s.endGroup();
+        m_operators.push_back(op);
+    }
+    return true;
+}
+
+bool CPostProcessing::loadFrom(const QString& path) {
+    const QString previous = m_filePath;
+    m_filePath = path;
+    m_bAppendOnLoad = true;
+    const bool ok = load();
+    m_bAppendOnLoad = false;
+    m_filePath = previous;
+    return ok;
+}
+
+bool CPostProcessing::save() {
+    return saveAs(m_filePath);
+}
+
+bool CPostProcessing::saveAs(const QString& path) {
+    m_lastError.clear();
+    const auto fail = [&](const char* what) {
+        m_lastError = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), QLatin1String(what));
+        MP_Console("%s\n", m_lastError.toLocal8Bit().constData());
+        return false;
+    };
+    if (path.isEmpty())
+        return fail("no preset file name");
+    const QFileInfo target(path);
+    // Written beside the target first, so a failed write never replaces a good preset.
+    QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
+    if (!temp.open())
+        return fail("the preset file cannot be created");
+    const QString tempPath = temp.fileName();
+    temp.close();
+    {
+        QSettings s(tempPath, QSettings::IniFormat);
+        s.clear();
+        s.setValue(QStringLiteral("TimeStamp"), uint(m_timeStamp));
+        s.setValue(QStringLiteral("DisplayName"), m_name);
+        s.setValue(QStringLiteral("Category"), m_category);
+        s.setValue(QStringLiteral("VersionMajor"), 1);
+        s.setValue(QStringLiteral("VersionMinor"), 14);
+        s.setValue(QStringLiteral("VersionBuild"), 2132);
+        s.setValue(QStringLiteral("VersionFamily"), 2);
+        for (size_t i = 0; i < m_operators.size(); ++i) {
+            const SOperator& op = m_operators[i];
+            s.beginGroup(QString::asprintf("Operator_%06i", int(i)));
+            s.setValue(QStringLiteral("Kernel"), op.Kernel);
+            s.setValue(QStringLiteral("eType"), op.eType);
+            s.setValue(QStringLiteral("bActive"), op.bActive);
+            s.setValue(QStringLiteral("iprecalcSmooth"), op.iprecalcSmooth);
+            s.setValue(QStringLiteral("bReadBWPoint"), op.bReadBWPoint);
+            s.setValue(QStringLiteral("bCalcBW"), op.bCalcBW);
+            s.setValue(QStringLiteral("bCalcGradation"), op.bCalcGradation);
+            const size_t slotCount = std::min(op.parameters.size(), size_t(MP_MAX_PARAMETER));
+            for (size_t j = 0; j < slotCount; ++j) {
+                const SParameter& slot = op.parameters[j];
+                s.beginGroup(QStringLiteral("Parameter_%1").arg(j));
+                s.setValue(QStringLiteral("eType"), slot.eType);
+                s.beginWriteArray(QStringLiteral("pfValues"), MP_MAX_PARAMETERSETS);
+                for (int k = 0; k < MP_MAX_PARAMETERSETS; ++k) {
+                    const qint64 stored = encodeValue(slot.pfValues[k]);
+                    if (stored == 0)
+                        continue;
+                    s.setArrayIndex(k);
+                    if (stored >= 0)
+                        s.setValue(QStringLiteral("uiValue"), uint(stored));
+                    else
+                        s.setValue(QStringLiteral("uiValue"), int(stored));
+                }
+                s.endArray();
+                s.endGroup();
+            }
+            s.endGroup();
+        }
+        s.sync();
+        if (s.status() != QSettings::NoError) {
+            QFile::remove(tempPath);
+            return fail("the preset file cannot be written");
+        }
+    }
+    // The preset keeps the permissions of the file it replaces (a new one is readable by all, as usual).
+    QFile::setPermissions(tempPath, target.exists() ? QFile::permissions(target.absoluteFilePath())
+                                                    : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
+                                                          QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther);
+    // Replace the target in one step.
+    if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
+        QFile::remove(tempPath);
+        return fail("the preset file cannot be replaced");
+    }
+    temp.setAutoRemove(false);
+    return true;
+}

@@ -1,0 +1,163 @@
+// One post-processing stack (a preset): an ordered list of operators, each naming one pixel kernel with its
+// parameter slots, the preset's name, category and file, and the pipeline that runs the stack on the two
+// work buffers shared by every stack (the main buffer holds the processed result, the thumbnail buffer the
+// preset tiles' previews).
+#pragma once
+
+#include "engine/mp_params.h"
+
+#include <QPixmap>
+#include <QString>
+#include <QtGlobal>
+
+#include <vector>
+
+class CExposureSeries;
+
+// One parameter slot of an operator. eType: 0 slider, 1 position, 2 spline, 3 colour, 4 line, 5 layer,
+// 6 geometry.
+struct SParameter {
+    int eType = 0;
+    float pfValues[MP_MAX_PARAMETERSETS] = {};
+};
+
+// One operator of a stack. Slot k is the kernel's Params slot k; an operator has at most MP_MAX_PARAMETER
+// slots.
+struct SOperator {
+    QString Kernel; // "MP_calcPixel" + the kernel's name
+    quint32 id = 0; // operatorId(Kernel); lives in memory only
+    QString label;  // display text, filled by the post-processing dock, never stored in the preset file
+    int eType = 0;  // 0 tonemapping, 1 enhance, 2 geometry, 3 exposure, 4 color, 5 smooth, 6 artwork
+    bool bActive = true;
+    int iprecalcSmooth = 0;
+    bool bReadBWPoint = false;
+    bool bCalcBW = false;
+    bool bCalcGradation = false;
+    bool bPano = false; // never in preset files
+    std::vector<SParameter> parameters;
+};
+
+// The identifier of an operator in the docks.
+quint32 operatorId(const QString& kernel);
+
+// The shared settings of the post-processing dock that every run takes over: the grey conversion, the film
+// type with its intensity and grain, and the film-type table. The dock implements it and installs itself;
+// with none installed a run keeps the stack's own values and the film table has no rows.
+class IPostProcessingDockSettings {
+  public:
+    static constexpr int kFilmRowSize = 17;
+
+    virtual ~IPostProcessingDockSettings() = default;
+    virtual float greyColor() const = 0;      // relative value of the grey conversion's "Farbton" slider
+    virtual float greySaturation() const = 0; // its "Intensität" slider
+    virtual int filmType() const = 0;         // current index of the "Filmtyp" box (-1 when empty)
+    virtual float filmIntensity() const = 0;  // film "Intensität" slider
+    virtual float filmGrain() const = 0;      // "Körnung" slider
+    virtual int filmTableRows() const = 0;
+    // Row `row` of the film table (kFilmRowSize values); false when there is no such row.
+    virtual bool filmTableRow(int row, float values[kFilmRowSize]) const = 0;
+
+    // The installed settings or null. install returns the ones installed before (not owned).
+    static IPostProcessingDockSettings* current();
+    static IPostProcessingDockSettings* install(IPostProcessingDockSettings* settings);
+};
+
+class CPostProcessing {
+  public:
+    CPostProcessing();
+    virtual ~CPostProcessing();
+
+    void setName(const QString& name) { m_name = name; }
+    void setCategory(const QString& category) { m_category = category; }
+    void setFileName(const QString& path) { m_filePath = path; }
+    const QString& fileName() const { return m_filePath; }
+    const QString& category() const { return m_category; }
+
+    void setGreyScaleColor(float value) { m_greyColor = value; }
+    void setGreyScaleSaturation(float value) { m_greySaturation = value; }
+    void setFilmType(int type) { m_filmType = type; }
+    void setExposureSeries(CExposureSeries* series) { m_series = series; }
+    void setStructureDetection(int type, float v0, float v1, float v2, float v3, float v4, bool flag, int c0,
+                               int c1, int c2, int c3);
+
+    // m_name unchanged for category "user", else its translation in context "PPPreset".
+    QString displayName() const;
+    // The display name, prefixed with the "PPPresetCategory" translation of the category and a blank when
+    // there is a category.
+    QString fullDisplayName() const;
+
+    // Reads the preset file m_filePath. A missing file gives an empty stack. Returns false (with
+    // lastError()) when the file exists but cannot be read as INI; the stack is then left as it was.
+    bool load();
+    // Appends the operators of another preset file; name, category, time stamp and m_filePath stay.
+    bool loadFrom(const QString& path);
+    // Writes the stack to m_filePath (save) or to path (saveAs, m_filePath unchanged). The file is written
+    // beside the target and moved over it only when every write succeeded; false (with lastError()) and the
+    // old file untouched otherwise.
+    bool save();
+    bool saveAs(const QString& path);
+    const QString& lastError() const { return m_lastError; }
+
+    // Layer state of operator i for the dock's layer icons: 4 out of range or without slots; otherwise a
+    // layer slot sets 1 (blend mode not 0) or 0, and each geometry slot with a mask adds 2.
+    int operatorFlags(int i) const;
+
+    // --- the shared work buffers -------------------------------------------------------------------------
+
+    // Fits (wantWidth, wantHeight) to the source by FitInto, (re)allocates the main or thumbnail buffer for
+    // that size unless it already has it, and resamples the whole source into it. When the memory cannot
+    // be had the user is told (a critical box on the interface thread, an error line on progress step 5
+    // elsewhere), the buffer is freed (size -1 x -1) and false comes back.
+    static bool allocateBuffer(const uint16_t* source, int sourceWidth, int sourceHeight, int wantWidth,
+                               int wantHeight, bool thumbnail);
+    static void freeBuffers();
+    static uint16_t* fullBuffer();
+    static void fullBufferSize(int& width, int& height);
+    static uint16_t* thumbnailBuffer();
+    static void thumbnailBufferSize(int& width, int& height);
+    static QPixmap bufferPixmap(bool frameColour, bool thumbnail);
+    static QPixmap bufferHistogram(int width, int height, int luminance, int red, int green, int blue,
+                                   int cumulative);
+
+    // Runs the stack in place on the thumbnail buffer (thumbnail true) or the main buffer. fullWidth and
+    // fullHeight are the full-resolution size of the picture. Returns at once when the buffer was never
+    // allocated.
+    void Process(int fullWidth, int fullHeight, bool thumbnail);
+    // The film-type pass in place on a buffer (width x height).
+    void applyFilmType(int fullWidth, int fullHeight, bool thumbnail, uint16_t* buffer, int width, int height);
+
+    // Chain flags of operator i (write the source to the device, read the result back), as Process passes
+    // them to the runner.
+    bool isOperatorKernelActive(const SOperator& op) const;
+    bool previousKernelOnCPU(int i) const;
+    bool nextKernelOnCPU(int i) const;
+
+    std::vector<SOperator> m_operators;
+    QString m_name;
+    QString m_category;
+    QString m_filePath;
+    bool m_bAppendOnLoad = false;
+    bool m_bRecalculate = false;
+    bool m_bModified = false;
+    bool m_bSharedSettingsChanged = false;
+    quint32 m_timeStamp = 0;
+    float m_greyColor = 0.0f;
+    float m_greySaturation = 0.0f;
+    int m_structureType = 0;
+    float m_structureValues[5] = {0.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+    int m_structureColors[4] = {0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF};
+    bool m_structureFlag = false;
+    int m_filmType = 0;
+    float m_filmIntensity = 0.0f;
+    float m_filmGrain = 0.0f;
+    CExposureSeries* m_series = nullptr;
+
+  private:
+    void syncFromPostProcessingDock();
+    void fillHeader(Params& p, int width, int height, int fullWidth, int fullHeight, bool depthMap) const;
+    void runOperator(int i, int done, int n, bool thumbnail, uint16_t* buffer, int width, int height,
+                     int fullWidth, int fullHeight);
+    static void drawAbortPicture(uint16_t* buffer, int width, int height);
+
+    QString m_lastError;
+};

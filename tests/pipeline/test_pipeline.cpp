@@ -1,0 +1,509 @@
+// Running a stack, seen through the kernel observer: the film-type pass, the run sequence, the tone-mapping
+// passes, the chain flags, the work buffers and the abort picture.
+#include "pipeline/CPostProcessing.h"
+
+#include "engine/image/mp_statistics.h"
+#include "engine/mp_catalogue.h"
+#include "model/exposure/IExposure.h"
+#include "engine/mp_settings.h"
+#include "model/services/IMainWindowServices.h"
+#include "model/test_exposure_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using oktest::KernelRecorder;
+
+class DockDouble : public IPostProcessingDockSettings {
+  public:
+    DockDouble() { previous_ = install(this); }
+    ~DockDouble() override { install(previous_); }
+    float greyColor() const override { return color; }
+    float greySaturation() const override { return saturation; }
+    int filmType() const override { return type; }
+    float filmIntensity() const override { return intensity; }
+    float filmGrain() const override { return grain; }
+    int filmTableRows() const override { return int(rows.size()); }
+    bool filmTableRow(int row, float values[kFilmRowSize]) const override {
+        if (row < 0 || row >= int(rows.size()))
+            return false;
+        std::memcpy(values, rows[size_t(row)].data(), sizeof(float) * kFilmRowSize);
+        return true;
+    }
+
+    float color = 0.0f, saturation = 0.0f, intensity = 0.0f, grain = 0.0f;
+    int type = 0;
+    std::vector<std::vector<float>> rows;
+
+  private:
+    IPostProcessingDockSettings* previous_ = nullptr;
+};
+
+// A neutral film row: every value at its neutral position.
+std::vector<float> neutralRow() {
+    return {0.0f, 0.5f, 0.5f, 0.0f, 0.5f, 0.36f, 0.0f, 0.3f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.0f};
+}
+
+class MainWindowDouble : public IMainWindowServices {
+  public:
+    MainWindowDouble() { previous_ = install(this); }
+    ~MainWindowDouble() override { install(previous_); }
+    void markProjectModified() override { ++modified; }
+    void setResultReady(bool r) override { resultReady = r; }
+    void setRefreshSuppressed(bool s) override { refreshSuppressed = s; }
+    int modified = 0;
+    bool resultReady = false;
+    bool refreshSuppressed = false;
+
+  private:
+    IMainWindowServices* previous_ = nullptr;
+};
+
+SOperator makeOp(const char* kernel, std::vector<std::pair<int, std::vector<float>>> slotList) {
+    SOperator op;
+    op.Kernel = kernel;
+    op.id = operatorId(op.Kernel);
+    for (const auto& s : slotList) {
+        SParameter p;
+        p.eType = s.first;
+        for (size_t k = 0; k < s.second.size(); ++k)
+            p.pfValues[k] = s.second[k];
+        op.parameters.push_back(p);
+    }
+    return op;
+}
+
+// Sharpen with strength, flat curve, layer (mode, opacity) and one mask.
+SOperator sharpenOp(float strength, float opacity = 100.0f) {
+    return makeOp("MP_calcPixelSharpen", {{0, {strength}},
+                                          {2, {0, 1, 0.2f, 1, 0.4f, 1, 0.6f, 1, 0.8f, 1, 1, 1}},
+                                          {5, {0.0f, opacity}},
+                                          {6, {1.0f, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f}}});
+}
+
+class PipelineTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        MP_UI_SetFilmTypeMode(1);
+        MP_UI_SetTMRepeat(0);
+        MP_UI_SetTMMultiple(0);
+        MP_UI_SetPanoramaMode(0);
+        MP_UI_SetAbort(0);
+        image = oktest::patternImage(600, 520, 7);
+        ASSERT_TRUE(CPostProcessing::allocateBuffer(image.data(), 600, 520, 600, 520, false));
+    }
+    void TearDown() override {
+        CPostProcessing::freeBuffers();
+        MP_UI_SetFilmTypeMode(1);
+    }
+    // Runs the film pass alone on the main buffer and returns the calls.
+    std::vector<KernelRecorder::Call> film(CPostProcessing& pp) {
+        KernelRecorder rec;
+        int w, h;
+        CPostProcessing::fullBufferSize(w, h);
+        pp.applyFilmType(1200, 1040, false, CPostProcessing::fullBuffer(), w, h);
+        return rec.calls;
+    }
+    std::vector<uint16_t> image;
+};
+
+TEST_F(PipelineTest, FilmTypePass) {
+    DockDouble dock;
+    dock.rows = {neutralRow(), neutralRow(), neutralRow(), neutralRow()};
+    CPostProcessing pp;
+
+    // Film type 0 runs nothing, even with grain.
+    pp.m_filmType = 0;
+    pp.m_filmGrain = 0.5f;
+    EXPECT_TRUE(film(pp).empty());
+
+    // Intensity 0: only the grain, with the row's grain size.
+    dock.rows[1] = {0.3f, 0.9f, 0.1f, 0.4f, 0.9f, 0.8f, 0.0f, 0.42f, 1, 0, 1, 0, 1, 0, 1, 0, 0.8f};
+    pp.m_filmType = 1;
+    pp.m_filmIntensity = 0.0f;
+    auto calls = film(pp);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].call.name, "MP_calcPixelAddGrain");
+    EXPECT_FLOAT_EQ(calls[0].call.params.p[0][0], 0.5f);
+    EXPECT_FLOAT_EQ(calls[0].call.params.p[1][0], 0.42f);
+    EXPECT_FLOAT_EQ(calls[0].call.params.p[3][1], 100.0f);
+    EXPECT_TRUE(calls[0].call.writeInput && calls[0].call.readOutput);
+    EXPECT_EQ(calls[0].call.progressStep, -1);
+    EXPECT_FLOAT_EQ(calls[0].call.params.previewscalingfactor, 0.5f);
+
+    // "denoisesharp" -0.4 at intensity 0.5: DeNoiseAverage with 0.2, no Sharpen.
+    pp.m_filmGrain = 0.0f;
+    dock.rows[2] = neutralRow();
+    dock.rows[2][3] = -0.4f;
+    pp.m_filmType = 2;
+    pp.m_filmIntensity = 0.5f;
+    calls = film(pp);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].call.name, "MP_calcPixelDeNoiseAverage");
+    EXPECT_FLOAT_EQ(calls[0].call.params.p[0][0], 0.2f);
+
+    // Infrared 0.005 after blending: no HueExpose. Temperature 0.36: no ColorTemperature.
+    dock.rows[2] = neutralRow();
+    dock.rows[2][16] = 0.01f;
+    EXPECT_TRUE(film(pp).empty());
+    dock.rows[2][16] = 0.2f;
+    calls = film(pp);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].call.name, "MP_calcPixelHueExpose");
+    EXPECT_FLOAT_EQ(calls[0].call.params.p[2][0], 0.45f + 0.1f);
+
+    // Palette 0.75 at intensity 1 becomes 0.5 + 0.25^0.75, and runs only with the film type first.
+    dock.rows[3] = neutralRow();
+    dock.rows[3][8] = 0.75f;
+    pp.m_filmType = 3;
+    pp.m_filmIntensity = 1.0f;
+    EXPECT_TRUE(film(pp).empty());
+    MP_UI_SetFilmTypeMode(0);
+    calls = film(pp);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].call.name, "MP_calcPixelColorPalette");
+    EXPECT_NEAR(calls[0].call.params.p[0][0], 0.853553f, 1e-5f);
+    EXPECT_FLOAT_EQ(calls[0].call.params.p[1][0], 0.5f);
+    EXPECT_FLOAT_EQ(calls[0].call.params.p[8][1], 100.0f);
+
+    // Rows outside the table run nothing (an empty film box gives -1).
+    pp.m_filmGrain = 0.5f;
+    for (int type : {-1, 4, 99}) {
+        pp.m_filmType = type;
+        EXPECT_TRUE(film(pp).empty()) << type;
+    }
+}
+
+TEST_F(PipelineTest, RunSequenceWithoutActiveOperators) {
+    DockDouble dock;
+    dock.saturation = 0.64f;
+    dock.color = 0.5f;
+    dock.type = 1;
+    dock.grain = 0.3f;
+    dock.rows = {neutralRow(), neutralRow()};
+    MainWindowDouble window;
+    oktest::ModelProgressRecorder progress;
+    CPostProcessing pp;
+    SOperator off = sharpenOp(0.5f);
+    off.bActive = false;
+    pp.m_operators.push_back(off);
+    pp.m_bModified = true;
+
+    KernelRecorder rec;
+    testing::internal::CaptureStdout();
+    pp.Process(1200, 1040, false);
+    const std::string out = testing::internal::GetCapturedStdout();
+
+    ASSERT_EQ(rec.names(), (std::vector<std::string>{"MP_calcPixelbwpoint", "MP_calcPixelLocalContrast",
+                                                     "MP_calcPixelAddGrain"}));
+    float lo = 0, hi = 0;
+    MP_GetMinMaxLuminance(600, 520, image.data(), &lo, &hi);
+    EXPECT_FLOAT_EQ(rec.calls[0].call.params.lummin, lo);
+    EXPECT_FLOAT_EQ(rec.calls[0].call.params.lummax, hi);
+    EXPECT_FLOAT_EQ(rec.calls[1].call.params.p[1][0], 0.25f - 0.25f * 0.8f);
+    EXPECT_FLOAT_EQ(rec.calls[1].call.params.p[0][0], 0.15f);
+    EXPECT_FLOAT_EQ(rec.calls[1].call.params.p[3][1], 100.0f);
+    for (const auto& c : rec.calls) {
+        EXPECT_FLOAT_EQ(c.call.params.previewscalingfactor, 0.5f) << c.call.name;
+        EXPECT_TRUE(c.call.writeInput && c.call.readOutput) << c.call.name;
+    }
+    EXPECT_EQ(rec.calls[0].call.params.depthmapwidth, 1);
+    EXPECT_NE(out.find(" ms Conversion\n"), std::string::npos);
+    EXPECT_NE(out.find(" ms Process()\n"), std::string::npos);
+    EXPECT_NE(out.find("BEGIN\n"), std::string::npos);
+    EXPECT_LT(out.find("Post-Processing ----"), out.find("Prcoess Filmtype (Post) ----"));
+    ASSERT_FALSE(progress.messages.empty());
+    EXPECT_EQ(progress.messages.back().step, 5);
+    EXPECT_FLOAT_EQ(progress.messages.back().value, 1.0f);
+    EXPECT_FALSE(pp.m_bModified);
+    EXPECT_EQ(window.modified, 1);
+    EXPECT_FALSE(window.resultReady);
+    // The grey conversion ran on the buffer: every pixel is grey.
+    const uint16_t* buf = CPostProcessing::fullBuffer();
+    for (size_t i = 0; i < 600 * 520; i += 97)
+        ASSERT_TRUE(buf[3 * i] == buf[3 * i + 1] && buf[3 * i] == buf[3 * i + 2]) << i;
+
+    // A thumbnail run: the same kernels, no progress, no flag changes.
+    ASSERT_TRUE(CPostProcessing::allocateBuffer(image.data(), 600, 520, 160, 120, true));
+    pp.m_bModified = true;
+    progress.messages.clear();
+    KernelRecorder thumb;
+    testing::internal::CaptureStdout();
+    pp.Process(1200, 1040, true);
+    const std::string thumbOut = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(thumb.names().size(), 3u);
+    EXPECT_TRUE(progress.messages.empty());
+    EXPECT_TRUE(pp.m_bModified);
+    EXPECT_EQ(window.modified, 1);
+    EXPECT_EQ(thumbOut.find("BEGIN"), std::string::npos);
+    EXPECT_NE(thumbOut.find(" ms Process()\n"), std::string::npos);
+}
+
+TEST_F(PipelineTest, RealKernelsLeaveAGreyPicture) {
+    DockDouble dock;
+    dock.saturation = 0.5f;
+    dock.color = 0.2f;
+    CPostProcessing pp;
+    pp.m_operators.push_back(makeOp("MP_calcPixelBasicTools", {{0, {0.6f}}, {0, {0.55f}}, {0, {0.5f}}}));
+    testing::internal::CaptureStdout();
+    pp.Process(600, 520, false);
+    testing::internal::GetCapturedStdout();
+    const uint16_t* buf = CPostProcessing::fullBuffer();
+    for (size_t i = 0; i < 600 * 520; ++i)
+        ASSERT_TRUE(buf[3 * i] == buf[3 * i + 1] && buf[3 * i] == buf[3 * i + 2]) << i;
+}
+
+TEST_F(PipelineTest, ToneMappingPassesAndPrePass) {
+    MP_UI_SetTMRepeat(2);
+    MP_UI_SetTMMultiple(1);
+    CPostProcessing pp;
+    pp.m_operators.push_back(makeOp("MP_calcPixelTMmeandiff", {{0, {0.3f}},
+                                                               {0, {0.6f}},
+                                                               {0, {0.2f}},
+                                                               {0, {0.4f}},
+                                                               {0, {0.7f}},
+                                                               {2, {0, 1, 1, 1}},
+                                                               {5, {0.0f, 100.0f}},
+                                                               {6, {1.0f, 0.5f}}}));
+    KernelRecorder rec;
+    testing::internal::CaptureStdout();
+    pp.Process(600, 520, false);
+    testing::internal::GetCapturedStdout();
+    const std::vector<std::string> names = rec.names();
+    ASSERT_EQ(names.size(), 9u);
+    EXPECT_EQ(std::vector<std::string>(names.begin() + 2, names.end()),
+              (std::vector<std::string>{"MP_calcPixelTMmeandiff", "MP_calcPixelTMmeandiff", "MP_calcPixelSubSharpen",
+                                        "MP_calcPixelSubDeNoiseAverage", "MP_calcPixelSubSharpen",
+                                        "MP_calcPixelSubDeNoiseAverage", "MP_calcPixelSubSharpen"}));
+    const float v = 0.6f * std::pow(0.6f, 2.71f) + 0.6f * 0.4f;
+    EXPECT_FLOAT_EQ(rec.calls[2].call.params.p[1][0], v);
+    EXPECT_FLOAT_EQ(rec.calls[3].call.params.p[1][0], v * 0.5f + 0.25f);
+    EXPECT_EQ(rec.calls[3].call.params.p[3][0], 0.0f);
+    EXPECT_FLOAT_EQ(rec.calls[3].call.params.p[7][0], 1.0f);
+    const float expected[5] = {1 / 3.4f, 1 / 3.4f, 2 / 3.4f, 2 / 3.4f, 2 / 3.4f};
+    for (int k = 0; k < 5; ++k) {
+        const auto& c = rec.calls[size_t(4 + k)].call;
+        EXPECT_NEAR(c.params.p[1][0], expected[k], 1e-6f) << k;
+        EXPECT_FLOAT_EQ(c.params.p[0][0], 0.7f) << k;
+        EXPECT_FLOAT_EQ(c.params.p[2][0], 1.0f) << k;
+        EXPECT_FALSE(c.writeInput);
+    }
+
+    // Pre-pass: no layer slot gives opacity 100 without masks; Sharpen keeps its opacity and masks.
+    MP_UI_SetTMRepeat(0);
+    MP_UI_SetTMMultiple(0);
+    CPostProcessing pre;
+    SOperator plain = makeOp("MP_calcPixelBasicTools", {{0, {0.6f}}});
+    plain.iprecalcSmooth = 1;
+    SOperator sharp = sharpenOp(0.5f, 40.0f);
+    sharp.iprecalcSmooth = 1;
+    pre.m_operators = {plain, sharp};
+    KernelRecorder rec2;
+    testing::internal::CaptureStdout();
+    pre.Process(600, 520, false);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(rec2.names(), (std::vector<std::string>{"MP_calcPixelbwpoint", "MP_calcPixelLocalContrast",
+                                                      "MP_calcPixelLocalContrast", "MP_calcPixelBasicTools",
+                                                      "MP_calcPixelLocalContrast", "MP_calcPixelSharpen"}));
+    EXPECT_FLOAT_EQ(rec2.calls[2].call.params.p[0][0], 0.4f);
+    EXPECT_FLOAT_EQ(rec2.calls[2].call.params.p[3][1], 100.0f);
+    EXPECT_EQ(rec2.calls[2].call.params.p[4][0], 0.0f);
+    EXPECT_FLOAT_EQ(rec2.calls[2].call.params.p[2][9], 0.8f);
+    EXPECT_FLOAT_EQ(rec2.calls[4].call.params.p[3][1], 40.0f);
+    EXPECT_FLOAT_EQ(rec2.calls[4].call.params.p[4][0], 1.0f);
+}
+
+TEST_F(PipelineTest, ChainFlags) {
+    CPostProcessing pp;
+    pp.m_operators = {sharpenOp(0.5f), makeOp("MP_calcPixelDeNoiseAverage", {{0, {0.5f}}, {2, {0, 1}}, {5, {0, 100}}}),
+                      sharpenOp(0.6f)};
+    int flag = -1;
+    for (int k = 0; k < MP_FORCE_CPU_FLAG_COUNT; ++k)
+        if (std::string(MP_GetForceCPUKernelName(k)) == "MP_calcPixelDeNoiseAverage")
+            flag = k;
+    const auto flags = [&]() {
+        KernelRecorder rec;
+        testing::internal::CaptureStdout();
+        pp.Process(600, 520, false);
+        testing::internal::GetCapturedStdout();
+        std::vector<std::pair<bool, bool>> out;
+        for (const auto& c : rec.calls)
+            out.emplace_back(c.call.writeInput, c.call.readOutput);
+        return out;
+    };
+    using F = std::vector<std::pair<bool, bool>>;
+    EXPECT_EQ(flags(), (F{{true, true}, {true, true}, {true, false}, {false, false}, {false, true}}));
+    if (flag >= 0) {
+        KernelForceCPUFlags[flag] = 1;
+        EXPECT_EQ(flags(), (F{{true, true}, {true, true}, {true, true}, {false, false}, {true, true}}));
+        KernelForceCPUFlags[flag] = 0;
+    } else {
+        ADD_FAILURE() << "DeNoiseAverage has no force-CPU flag";
+    }
+}
+
+TEST_F(PipelineTest, FaultyPresetRunsCleanly) {
+    // Twelve slots in memory (as a caller might build them) and a Sharpen operator without its layer and
+    // mask slots: only existing slots are read.
+    CPostProcessing pp;
+    SOperator many = makeOp("MP_calcPixelSharpen", {});
+    for (int j = 0; j < 12; ++j) {
+        SParameter p;
+        p.pfValues[0] = 0.1f * float(j);
+        many.parameters.push_back(p);
+    }
+    many.iprecalcSmooth = 1;
+    SOperator few = makeOp("MP_calcPixelSharpen", {{0, {0.5f}}});
+    few.iprecalcSmooth = 1;
+    few.bCalcGradation = true;
+    pp.m_operators = {many, few};
+    KernelRecorder rec;
+    testing::internal::CaptureStdout();
+    pp.Process(600, 520, false);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(rec.calls.size(), 7u);
+}
+
+TEST_F(PipelineTest, BuffersAndPanorama) {
+    uint16_t* first = CPostProcessing::fullBuffer();
+    ASSERT_TRUE(CPostProcessing::allocateBuffer(image.data(), 600, 520, 600, 520, false));
+    EXPECT_EQ(CPostProcessing::fullBuffer(), first);
+    ASSERT_TRUE(CPostProcessing::allocateBuffer(image.data(), 600, 520, 160, 120, true));
+    int w, h;
+    CPostProcessing::thumbnailBufferSize(w, h);
+    EXPECT_EQ(w, 138);
+    EXPECT_EQ(h, 120);
+    ASSERT_TRUE(CPostProcessing::allocateBuffer(image.data(), 600, 520, 80, 60, true));
+    CPostProcessing::thumbnailBufferSize(w, h);
+    EXPECT_EQ(w, 69);
+    // The source is never enlarged.
+    ASSERT_TRUE(CPostProcessing::allocateBuffer(image.data(), 600, 520, 2000, 2000, true));
+    CPostProcessing::thumbnailBufferSize(w, h);
+    EXPECT_EQ(w, 600);
+    EXPECT_EQ(h, 520);
+    EXPECT_FALSE(CPostProcessing::allocateBuffer(nullptr, 600, 520, 100, 100, true));
+
+    IExposure::setFrameColor(1, 2, 3);
+    EXPECT_FALSE(CPostProcessing::bufferPixmap(false, false).isNull());
+    EXPECT_EQ(IExposure::frameColor() & 0xFFFFFF, 0x2E2E2Eu);
+
+    // A tall narrow buffer runs with panorama mode off; the mode comes back.
+    std::vector<uint16_t> tall = oktest::patternImage(400, 3000, 3);
+    ASSERT_TRUE(CPostProcessing::allocateBuffer(tall.data(), 400, 3000, 400, 3000, false));
+    MP_UI_SetPanoramaMode(1);
+    CPostProcessing pp;
+    pp.m_operators.push_back(sharpenOp(0.5f));
+    KernelRecorder rec;
+    testing::internal::CaptureStdout();
+    pp.Process(400, 3000, false);
+    testing::internal::GetCapturedStdout();
+    ASSERT_FALSE(rec.calls.empty());
+    for (const auto& c : rec.calls)
+        EXPECT_EQ(c.call.panoramaMode, 0);
+    EXPECT_EQ(MP_UI_GetPanoramaMode(), 1);
+    MP_UI_SetPanoramaMode(0);
+
+    // Never allocated: nothing runs.
+    CPostProcessing::freeBuffers();
+    KernelRecorder none;
+    pp.Process(400, 3000, false);
+    EXPECT_TRUE(none.calls.empty());
+}
+
+TEST_F(PipelineTest, AbortPicture) {
+    MainWindowDouble window;
+    CPostProcessing pp;
+    pp.m_operators.push_back(sharpenOp(0.5f));
+    pp.m_bModified = true;
+    KernelRecorder rec;
+    OpenCLManager::setTestObserver([](const MP_KernelCall&) {
+        MP_UI_SetAbort(1);
+        return false;
+    });
+    testing::internal::CaptureStdout();
+    pp.Process(600, 520, false);
+    testing::internal::GetCapturedStdout();
+    OpenCLManager::setTestObserver(nullptr);
+
+    EXPECT_EQ(MP_UI_GetAbort(), 0);
+    EXPECT_FALSE(pp.m_bModified);
+    EXPECT_TRUE(window.resultReady);
+    EXPECT_TRUE(window.refreshSuppressed);
+    const int W = 600, H = 520;
+    const uint16_t* buf = CPostProcessing::fullBuffer();
+    int textPixels = 0, iconPixels = 0;
+    for (int y = 0; y < H; ++y) {
+        for (int x = 0; x < W; ++x) {
+            const uint16_t* px = buf + (size_t(y) * W + x) * 3;
+            const bool grey = px[0] == 0x2E2E && px[1] == 0x2E2E && px[2] == 0x2E2E;
+            const bool inIcon = x >= W / 2 - 128 && x < W / 2 + 128 && y >= H / 2 - 192 && y < H / 2 + 64;
+            const bool inText = y >= H / 2 + 14 && y < H / 2 + 114;
+            if (!grey && !inIcon && !inText)
+                FAIL() << "changed pixel outside icon and text at " << x << "," << y;
+            if (!grey && inText)
+                ++textPixels;
+            if (!grey && inIcon)
+                ++iconPixels;
+        }
+    }
+    EXPECT_GT(textPixels, 100);
+    EXPECT_GT(iconPixels, 10000);
+}
+
+} // namespace
+
+namespace {
+
+// The reference stack: grey conversion, a tone-mapping operator repeated with details, Sharpen and a film
+// type after the operators.
+TEST(PipelineThreads, SameResultForEveryTaskCount) {
+    DockDouble dock;
+    dock.saturation = 0.4f;
+    dock.color = 0.3f;
+    dock.type = 1;
+    dock.intensity = 0.7f;
+    dock.grain = 0.0f;
+    dock.rows = {neutralRow(), {0.1f, 0.55f, 0.6f, 0.2f, 0.6f, 0.4f, 0, 0.3f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f,
+                                0.5f, 0.5f, 0.0f}};
+    MP_UI_SetFilmTypeMode(1);
+    MP_UI_SetTMRepeat(2);
+    MP_UI_SetTMMultiple(1);
+    CPostProcessing pp;
+    pp.m_operators = {makeOp("MP_calcPixelTMmeandiff", {{0, {0.3f}},
+                                                         {0, {0.6f}},
+                                                         {0, {0.5f}},
+                                                         {0, {0.4f}},
+                                                         {0, {0.6f}},
+                                                         {2, {0, 1, 0.2f, 1, 0.4f, 1, 0.6f, 1, 0.8f, 1, 1, 1}},
+                                                         {5, {0.0f, 100.0f}},
+                                                         {6, {}}}),
+                      sharpenOp(0.5f)};
+    const std::vector<uint16_t> source = oktest::patternImage(320, 240, 11);
+    std::vector<std::vector<uint16_t>> results;
+    for (int tasks : {1, 2, 16}) {
+        oktest::startEngine(tasks);
+        MP_UI_SetTMRepeat(2);
+        MP_UI_SetTMMultiple(1);
+        ASSERT_TRUE(CPostProcessing::allocateBuffer(source.data(), 320, 240, 320, 240, false));
+        testing::internal::CaptureStdout();
+        pp.Process(320, 240, false);
+        testing::internal::GetCapturedStdout();
+        const uint16_t* buf = CPostProcessing::fullBuffer();
+        results.emplace_back(buf, buf + 320 * 240 * 3);
+    }
+    oktest::startEngine(4);
+    MP_UI_SetTMRepeat(0);
+    MP_UI_SetTMMultiple(0);
+    CPostProcessing::freeBuffers();
+    EXPECT_NE(results[0], source);
+    EXPECT_TRUE(results[0] == results[1]);
+    EXPECT_TRUE(results[0] == results[2]);
+}
+
+} // namespace

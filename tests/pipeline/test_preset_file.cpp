@@ -1,0 +1,277 @@
+// The preset file: what save writes, what load accepts, and the names and layer flags the docks show.
+#include "pipeline/CPostProcessing.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTranslator>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString readText(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(f.readAll());
+}
+
+void writeText(const QString& path, const QByteArray& text) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+}
+
+SOperator makeOperator(const QString& kernel, std::initializer_list<std::pair<int, std::vector<float>>> slotList) {
+    SOperator op;
+    op.Kernel = kernel;
+    op.id = operatorId(kernel);
+    for (const auto& s : slotList) {
+        SParameter p;
+        p.eType = s.first;
+        for (size_t k = 0; k < s.second.size(); ++k)
+            p.pfValues[k] = s.second[k];
+        op.parameters.push_back(p);
+    }
+    return op;
+}
+
+class PresetFileTest : public testing::Test {
+  protected:
+    QString path(const char* name) const { return dir.path() + "/" + name; }
+    QTemporaryDir dir;
+};
+
+TEST_F(PresetFileTest, SaveWritesTheFileLayout) {
+    CPostProcessing pp;
+    pp.setName("Kontrast");
+    pp.setCategory("Klassisch");
+    pp.m_timeStamp = 1234567;
+    SOperator op = makeOperator("MP_calcPixelSharpen", {{0, {0.7f}}, {5, {3.0f, 40.0f}}});
+    op.iprecalcSmooth = 1;
+    op.bCalcBW = true;
+    pp.m_operators.push_back(op);
+    pp.setFileName(path("a.ini"));
+    ASSERT_TRUE(pp.save()) << pp.lastError().toStdString();
+
+    const QString text = readText(path("a.ini"));
+    const QStringList lines = text.split('\n');
+    for (const char* expected :
+         {"TimeStamp=1234567", "DisplayName=Kontrast", "Category=Klassisch", "VersionMajor=1", "VersionMinor=14",
+          "VersionBuild=2132", "VersionFamily=2", "[Operator_000000]", "Kernel=MP_calcPixelSharpen", "bActive=true",
+          "bCalcBW=true", "bCalcGradation=false", "iprecalcSmooth=1", "Parameter_0\\eType=0",
+          "Parameter_0\\pfValues\\1\\uiValue=700", "Parameter_0\\pfValues\\size=256", "Parameter_1\\eType=5",
+          "Parameter_1\\pfValues\\1\\uiValue=3000", "Parameter_1\\pfValues\\2\\uiValue=40000"})
+        EXPECT_TRUE(lines.contains(QString::fromLatin1(expected))) << expected << "\n" << text.toStdString();
+    // Zero values write no entry: slot 0 has one value, slot 1 two.
+    EXPECT_EQ(text.count("uiValue="), 3);
+    // Header keys stay out of the operator group.
+    EXPECT_LT(text.indexOf("VersionFamily=2"), text.indexOf("[Operator_000000]"));
+    // No temporary file left behind.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+TEST_F(PresetFileTest, RoundTripKeepsValuesUpToTheTruncation) {
+    CPostProcessing pp;
+    pp.setName("Name");
+    pp.setCategory("user");
+    pp.m_timeStamp = 4000000000u;
+    SOperator a = makeOperator("MP_calcPixelTMmeandiff", {{0, {0.12345f, 0.5f}}, {2, {0.0f, 0.2f, 0.9999f}}});
+    a.label = "Beschriftung";
+    a.eType = 0;
+    SOperator b = makeOperator("MP_calcPixelSharpen", {{0, {1.0f}}, {0, {-0.25f}}, {6, {1.0f, 0.5f}}});
+    b.bActive = false;
+    b.bReadBWPoint = true;
+    b.bCalcGradation = true;
+    b.eType = 5;
+    pp.m_operators = {a, b};
+    ASSERT_TRUE(pp.saveAs(path("r.ini")));
+
+    CPostProcessing back;
+    back.setFileName(path("r.ini"));
+    ASSERT_TRUE(back.load());
+    EXPECT_EQ(back.m_name, "Name");
+    EXPECT_EQ(back.m_category, "user");
+    EXPECT_EQ(back.m_timeStamp, 4000000000u);
+    ASSERT_EQ(back.m_operators.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        const SOperator& in = pp.m_operators[i];
+        const SOperator& out = back.m_operators[i];
+        EXPECT_EQ(out.Kernel, in.Kernel);
+        EXPECT_EQ(out.id, operatorId(in.Kernel));
+        EXPECT_TRUE(out.label.isEmpty());
+        EXPECT_EQ(out.eType, in.eType);
+        EXPECT_EQ(out.bActive, in.bActive);
+        EXPECT_EQ(out.bReadBWPoint, in.bReadBWPoint);
+        EXPECT_EQ(out.bCalcBW, in.bCalcBW);
+        EXPECT_EQ(out.bCalcGradation, in.bCalcGradation);
+        ASSERT_EQ(out.parameters.size(), in.parameters.size());
+        for (size_t j = 0; j < in.parameters.size(); ++j) {
+            EXPECT_EQ(out.parameters[j].eType, in.parameters[j].eType);
+            for (int k = 0; k < MP_MAX_PARAMETERSETS; ++k) {
+                const float v = in.parameters[j].pfValues[k];
+                EXPECT_NEAR(out.parameters[j].pfValues[k], v, 0.0010001f) << i << " " << j << " " << k;
+                EXPECT_LE(std::fabs(out.parameters[j].pfValues[k]), std::fabs(v) + 1e-6f);
+            }
+        }
+    }
+    EXPECT_FLOAT_EQ(back.m_operators[0].parameters[0].pfValues[0], 0.123f);
+    EXPECT_FLOAT_EQ(back.m_operators[1].parameters[1].pfValues[0], -0.25f);
+}
+
+TEST_F(PresetFileTest, MissingFileLoadsAsAnEmptyStack) {
+    CPostProcessing pp;
+    pp.m_operators.push_back(makeOperator("MP_calcPixelSharpen", {}));
+    pp.setName("alt");
+    pp.setFileName(path("none.ini"));
+    EXPECT_TRUE(pp.load());
+    EXPECT_TRUE(pp.m_operators.empty());
+    EXPECT_TRUE(pp.m_name.isEmpty());
+}
+
+TEST_F(PresetFileTest, LoadingRules) {
+    // Numbering gap, missing "bActive", and bad values of every kind.
+    writeText(path("gap.ini"), "[General]\nTimeStamp=abc\nDisplayName=G\n"
+                               "[Operator_000000]\nKernel=MP_calcPixelSharpen\neType=x\n"
+                               "Parameter_0\\eType=0\nParameter_0\\pfValues\\size=99999999\n"
+                               "Parameter_0\\pfValues\\1\\uiValue=700\nParameter_0\\pfValues\\2\\uiValue=zz\n"
+                               "Parameter_0\\pfValues\\3\\uiValue=99999999999999\n"
+                               "Parameter_1\\eType=0\nParameter_1\\pfValues\\size=-5\n"
+                               "Parameter_1\\pfValues\\1\\uiValue=5\n"
+                               "[Operator_000002]\nKernel=MP_calcPixelSharpen\nbActive=true\n");
+    CPostProcessing pp;
+    pp.setFileName(path("gap.ini"));
+    ASSERT_TRUE(pp.load());
+    EXPECT_EQ(pp.m_timeStamp, 0u);
+    ASSERT_EQ(pp.m_operators.size(), 1u);
+    const SOperator& op = pp.m_operators[0];
+    EXPECT_FALSE(op.bActive);
+    EXPECT_EQ(op.eType, 0);
+    ASSERT_EQ(op.parameters.size(), 2u);
+    EXPECT_FLOAT_EQ(op.parameters[0].pfValues[0], 0.7f);
+    EXPECT_EQ(op.parameters[0].pfValues[1], 0.0f);
+    EXPECT_EQ(op.parameters[0].pfValues[2], 0.0f);
+    EXPECT_EQ(op.parameters[1].pfValues[0], 0.0f);
+
+    // Twelve parameter groups: ten slots.
+    QByteArray twelve = "[Operator_000000]\nKernel=MP_calcPixelSharpen\nbActive=true\n";
+    for (int j = 0; j < 12; ++j)
+        twelve += QStringLiteral("Parameter_%1\\eType=0\nParameter_%1\\pfValues\\size=256\n"
+                                 "Parameter_%1\\pfValues\\1\\uiValue=%2\n")
+                      .arg(j)
+                      .arg(100 + j)
+                      .toLatin1();
+    writeText(path("twelve.ini"), twelve);
+    CPostProcessing many;
+    many.setFileName(path("twelve.ini"));
+    ASSERT_TRUE(many.load());
+    ASSERT_EQ(many.m_operators.size(), 1u);
+    ASSERT_EQ(many.m_operators[0].parameters.size(), size_t(MP_MAX_PARAMETER));
+    EXPECT_FLOAT_EQ(many.m_operators[0].parameters[9].pfValues[0], 0.109f);
+}
+
+TEST_F(PresetFileTest, LoadFromAppendsAndSaveAsKeepsThePath) {
+    CPostProcessing three;
+    for (const char* k : {"MP_calcPixelSharpen", "MP_calcPixelBasicTools", "MP_calcPixelAddGrain"})
+        three.m_operators.push_back(makeOperator(k, {{0, {0.3f}}}));
+    three.setName("Drei");
+    ASSERT_TRUE(three.saveAs(path("three.ini")));
+    EXPECT_TRUE(three.fileName().isEmpty());
+
+    CPostProcessing pp;
+    pp.setName("Zwei");
+    pp.setCategory("Kat");
+    pp.m_timeStamp = 7;
+    pp.setFileName(path("own.ini"));
+    pp.m_operators.push_back(makeOperator("MP_calcPixelSharpen", {}));
+    pp.m_operators.push_back(makeOperator("MP_calcPixelSharpen", {}));
+    ASSERT_TRUE(pp.loadFrom(path("three.ini")));
+    EXPECT_EQ(pp.m_operators.size(), 5u);
+    EXPECT_EQ(pp.m_operators[4].Kernel, "MP_calcPixelAddGrain");
+    EXPECT_EQ(pp.m_name, "Zwei");
+    EXPECT_EQ(pp.m_category, "Kat");
+    EXPECT_EQ(pp.m_timeStamp, 7u);
+    EXPECT_EQ(pp.fileName(), path("own.ini"));
+    EXPECT_FALSE(pp.m_bAppendOnLoad);
+
+    ASSERT_TRUE(pp.saveAs(path("copy.ini")));
+    EXPECT_EQ(pp.fileName(), path("own.ini"));
+    EXPECT_FALSE(QFile::exists(path("own.ini")));
+}
+
+TEST_F(PresetFileTest, FailedWritesAreReported) {
+    CPostProcessing noName;
+    EXPECT_FALSE(noName.save());
+    EXPECT_FALSE(noName.lastError().isEmpty());
+
+    writeText(path("plain"), "x");
+    CPostProcessing underFile;
+    EXPECT_FALSE(underFile.saveAs(path("plain") + "/p.ini"));
+    EXPECT_EQ(readText(path("plain")), "x");
+}
+
+TEST_F(PresetFileTest, FailedWriteLeavesTheOldFile) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "permissions do not bind root";
+    CPostProcessing good;
+    good.m_operators.push_back(makeOperator("MP_calcPixelSharpen", {{0, {0.5f}}}));
+    QDir(dir.path()).mkdir("locked");
+    const QString target = dir.path() + "/locked/p.ini";
+    ASSERT_TRUE(good.saveAs(target));
+    const QString before = readText(target);
+    ASSERT_EQ(chmod(QFile::encodeName(dir.path() + "/locked").constData(), 0500), 0);
+
+    CPostProcessing other;
+    other.setName("neu");
+    EXPECT_FALSE(other.saveAs(target));
+    EXPECT_EQ(readText(target), before);
+    chmod(QFile::encodeName(dir.path() + "/locked").constData(), 0700);
+}
+
+class TableTranslator : public QTranslator {
+  public:
+    QString translate(const char* context, const char* source, const char*, int) const override {
+        if (QByteArray(context) == "PPPreset" && QByteArray(source) == "Weich")
+            return QStringLiteral("Soft");
+        if (QByteArray(context) == "PPPresetCategory" && QByteArray(source) == "Porträt")
+            return QStringLiteral("Portrait");
+        return QString();
+    }
+    bool isEmpty() const override { return false; }
+};
+
+TEST(PresetNames, DisplayNamesTranslateExceptUserPresets) {
+    TableTranslator translator;
+    QCoreApplication::installTranslator(&translator);
+    CPostProcessing pp;
+    pp.setName("Weich");
+    EXPECT_EQ(pp.displayName(), "Soft");
+    EXPECT_EQ(pp.fullDisplayName(), "Soft");
+    pp.setCategory("Porträt");
+    EXPECT_EQ(pp.fullDisplayName(), "Portrait Soft");
+    pp.setCategory("user");
+    EXPECT_EQ(pp.displayName(), "Weich");
+    EXPECT_EQ(pp.fullDisplayName(), "user Weich");
+    QCoreApplication::removeTranslator(&translator);
+}
+
+TEST(PresetFlags, OperatorFlagsOfLayerAndMaskSlots) {
+    CPostProcessing pp;
+    pp.m_operators.push_back(makeOperator("MP_calcPixelSharpen", {{0, {0.5f}}, {5, {3.0f, 100.0f}}, {6, {1.0f}}}));
+    pp.m_operators.push_back(makeOperator("MP_calcPixelSharpen", {{5, {0.0f, 100.0f}}, {6, {}}}));
+    pp.m_operators.push_back(makeOperator("MP_calcPixelSharpen", {{0, {0.5f}}, {6, {0, 0, 0, 0, 0, 0, 0, 0, -1.0f}}}));
+    pp.m_operators.push_back(makeOperator("MP_calcPixelSharpen", {}));
+    pp.m_operators.push_back(makeOperator("MP_calcPixelSharpen", {{5, {0.9f, 50.0f}}}));
+    const struct {
+        int index;
+        int flags;
+    } cases[] = {{0, 3}, {1, 0}, {2, 6}, {3, 4}, {4, 0}, {-1, 4}, {5, 4}};
+    for (const auto& c : cases)
+        EXPECT_EQ(pp.operatorFlags(c.index), c.flags) << c.index;
+}
+
+} // namespace
