@@ -816,17 +816,6 @@ int forceCPUIndex(const char* name) {
     return -1;
 }
 
-// Truncation toward zero that stays defined for every float: NaN gives 0, values beyond the int range
-// give the nearest int. Slot values come from files and sliders and may be anything.
-int truncToInt(float v) {
-    if (!(v == v))
-        return 0;
-    if (v >= 2147483647.0f)
-        return 2147483647;
-    if (v <= -2147483648.0f)
-        return -2147483647 - 1;
-    return static_cast<int>(v);
-}
 
 } // namespace
 
@@ -887,19 +876,19 @@ int MP_GetKernelMargin(const char* name, const Params* params) {
     const float f = params->previewscalingfactor;
     switch (e->rule) {
     case kSlider500:
-        return truncToInt(s0 * 500.0f * f);
+        return MP_TruncToInt(s0 * 500.0f * f);
     case kSlider50:
-        return truncToInt(s0 * 50.0f * f);
+        return MP_TruncToInt(s0 * 50.0f * f);
     case kSlider200:
-        return truncToInt(s0 * 200.0f * f);
+        return MP_TruncToInt(s0 * 200.0f * f);
     case kScale500:
-        return truncToInt(f * 500.0f);
+        return MP_TruncToInt(f * 500.0f);
     case kScale50:
-        return truncToInt(f * 50.0f);
+        return MP_TruncToInt(f * 50.0f);
     case kScale25:
-        return truncToInt(f * 25.0f);
+        return MP_TruncToInt(f * 25.0f);
     case kSliderOnly:
-        return truncToInt(s0);
+        return MP_TruncToInt(s0);
     case kFixed:
         break;
     }
@@ -908,7 +897,7 @@ int MP_GetKernelMargin(const char* name, const Params* params) {
 
 int MP_GetPixelPerKernelPack(const char* name, const Params* params) {
     const int b =
-        truncToInt(static_cast<float>(MP_GetKernelMargin(name, params)) * params->unit_kernel_multiplier);
+        MP_TruncToInt(static_cast<float>(MP_GetKernelMargin(name, params)) * params->unit_kernel_multiplier);
     int c;
     if (b <= 2)
         c = 128;
@@ -935,7 +924,7 @@ int MP_GetPixelPerKernelPack(const char* name, const Params* params) {
     else
         c = 32;
     if (b > 2)
-        c = truncToInt((params->kernel_exponent + 1.0f) * 0.5f * static_cast<float>(c));
+        c = MP_TruncToInt((params->kernel_exponent + 1.0f) * 0.5f * static_cast<float>(c));
     int factor;
     if (MP_IsHDKernel(name))
         factor = 4;

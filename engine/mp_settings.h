@@ -163,6 +163,17 @@ float MP_Sign(float v);
 float MP_ClampF(float v, float lo, float hi);
 int MP_Clamp(int v, int lo, int hi);
 MP_Float3 MP_Normalize3(float* v);
+// Truncation toward zero that stays defined for every float: NaN gives 0, values beyond the int range give the
+// nearest int. Slot values come from files and sliders and may be anything.
+inline int MP_TruncToInt(float v) {
+    if (!(v == v))
+        return 0;
+    if (v >= 2147483648.0f)
+        return 2147483647;
+    if (v <= -2147483648.0f)
+        return -2147483647 - 1;
+    return static_cast<int>(v);
+}
 
 // --- diagnostic counters ---------------------------------------------------------------------------------
 void MP_ResetDebugCounters();

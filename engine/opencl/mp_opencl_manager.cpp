@@ -39,16 +39,6 @@ OpenCLManager* g_OpenCLManager = nullptr;
 std::atomic<MP_DeviceRunner*> g_deviceRunner{nullptr};
 MP_KernelCallObserver g_observer; // guarded by runMutex()
 
-// Truncation toward zero that stays defined for NaN (0) and values beyond the int range (the nearest int).
-int truncToInt(float v) {
-    if (!(v == v))
-        return 0;
-    if (v >= 2147483647.0f)
-        return 2147483647;
-    if (v <= -2147483648.0f)
-        return -2147483647 - 1;
-    return static_cast<int>(v);
-}
 
 double byteSum(int srcBpp, int dstBpp) {
     return static_cast<double>(srcBpp) + static_cast<double>(dstBpp);
@@ -145,7 +135,7 @@ void OpenCLManager::buildRadiusTable(int radius, Params* params) {
     const float outerExponent = e * 0.5f;
     for (int d = 0; d <= radius; ++d) {
         const float w = r * powf(1.0f - powf(static_cast<float>(d) * inv, shapeExponent), outerExponent);
-        int v = truncToInt(w);
+        int v = MP_TruncToInt(w);
         if (v % 2 == 0)
             v += 1;
         params->lx[kMaxRadius + d] = static_cast<int16_t>(v);
@@ -159,7 +149,7 @@ int OpenCLManager::runOnCPU(const char* name, int width, int height, uint16_t* s
     MP_UI_SetCalcMode(MP_CALCMODE_CPU);
     params->unit_kernel_multiplier = MP_UI_GetQuality();
     const float margin = static_cast<float>(MP_GetKernelMargin(name, params));
-    buildRadiusTable(std::max(1, truncToInt(margin * params->unit_kernel_multiplier)), params);
+    buildRadiusTable(std::max(1, MP_TruncToInt(margin * params->unit_kernel_multiplier)), params);
     return MP_RunKernelOnCPU(name, width, height, src, dst, srcBpp, dstBpp, params, progressStep,
                              progressOffset, progressScale);
 }
@@ -231,7 +221,7 @@ int OpenCLManager::executeKernel(const char* kernelName, int width, int height, 
     params->gpu_loopstep_mulitplier = loopStep;
     params->cpu_loopstep_mulitplier = loopStep;
 
-    const int radius = std::max(1, truncToInt(static_cast<float>(margin) * params->unit_kernel_multiplier));
+    const int radius = std::max(1, MP_TruncToInt(static_cast<float>(margin) * params->unit_kernel_multiplier));
     buildRadiusTable(radius, params);
 
     const int mode = MP_UI_GetCalcMode();

@@ -1,6 +1,7 @@
 #include "mp_colour_space.h"
 
 #include "mp_colour_frame.h"
+#include "../../mp_settings.h"
 
 #include <cstddef>
 
@@ -17,16 +18,7 @@ inline int64_t limitIntermediate(int64_t v) {
 }
 } // namespace
 
-int32_t MP_ColourSpaceQ10(float coefficient) {
-    const float v = coefficient * 1024.0f;
-    if (!(v == v))
-        return 0;
-    if (v >= 2147483648.0f)
-        return INT32_MAX;
-    if (v <= -2147483648.0f)
-        return INT32_MIN;
-    return static_cast<int32_t>(v);
-}
+int32_t MP_ColourSpaceQ10(float coefficient) { return MP_TruncToInt(coefficient * 1024.0f); }
 
 void MP_calcColorSpaceConversionRows(TaskFuncParams t) {
     const KernelJobRecord& job = *static_cast<const KernelJobRecord*>(t.job);
