@@ -105,11 +105,13 @@ bool MP_RunTableTasks(MP_TaskFunc fn, TaskFuncParams& tmpl) {
     return complete;
 }
 
-int MP_BatchCount(int height, int taskCount) { return std::max(1, height / (taskCount * 64)); }
+int MP_BatchCount(int height, int taskCount, int rowsPerTask) {
+    return std::max(1, height / (taskCount * std::max(1, rowsPerTask)));
+}
 
-bool MP_RunRowBatches(MP_TaskFunc fn, TaskFuncParams& tmpl, int height, int cadence) {
+bool MP_RunRowBatches(MP_TaskFunc fn, TaskFuncParams& tmpl, int height, int cadence, int rowsPerTask) {
     const int T = std::max(1, MP_UI_GetThreadCount());
-    const int B = MP_BatchCount(height, T);
+    const int B = MP_BatchCount(height, T, rowsPerTask);
     const float h = static_cast<float>(height);
     bool complete = true;
     int prev = 0;

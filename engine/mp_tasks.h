@@ -41,12 +41,12 @@ bool MP_RunTableTasks(MP_TaskFunc fn, TaskFuncParams& tmpl);
 // MP_CADENCE_NONE reports nothing.
 constexpr int MP_CADENCE_NONE = 0;
 
-// Runs the rows 0..height in batches of T tasks (about 64 rows a task), waits after each batch and
-// reports progress by the cadence. Returns whether every non-empty task was started.
-bool MP_RunRowBatches(MP_TaskFunc fn, TaskFuncParams& tmpl, int height, int cadence);
+// Runs the rows 0..height in batches of T tasks (about rowsPerTask rows a task, 64 for most kernels), waits
+// after each batch and reports progress by the cadence. Returns whether every non-empty task was started.
+bool MP_RunRowBatches(MP_TaskFunc fn, TaskFuncParams& tmpl, int height, int cadence, int rowsPerTask = 64);
 
-// The number of row batches for an image of this height: max(1, height / (T * 64)).
-int MP_BatchCount(int height, int taskCount);
+// The number of row batches for an image of this height: max(1, height / (T * rowsPerTask)).
+int MP_BatchCount(int height, int taskCount, int rowsPerTask = 64);
 
 // True when the full row task (with the finishing step) is needed: a local mask is active, the layer
 // method id is above 0 or the opacity is below 100 %.

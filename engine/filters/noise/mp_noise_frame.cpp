@@ -27,33 +27,7 @@ void* MP_NoiseAlloc(size_t bytes) {
 }
 
 bool MP_NoiseRunBatches(MP_TaskFunc fn, TaskFuncParams& tmpl, int height, int rowsPerTask, int cadence) {
-    if (rowsPerTask == 64)
-        return MP_RunRowBatches(fn, tmpl, height, cadence);
-    const int T = std::max(1, MP_UI_GetThreadCount());
-    const int B = std::max(1, height / (T * std::max(1, rowsPerTask)));
-    const float h = static_cast<float>(height);
-    bool complete = true;
-    int prev = 0;
-    for (int j = 0; j < B; ++j) {
-        const float batchStart = static_cast<float>(j) / static_cast<float>(B) * h;
-        for (int k = 1; k <= T; ++k) {
-            const float inBatch = static_cast<float>(k) * h / static_cast<float>(T * B);
-            int end = std::min(height, static_cast<int>(inBatch + batchStart));
-            if (j == B - 1 && k == T)
-                end = height;
-            if (end > prev) {
-                tmpl.firstRow = prev;
-                tmpl.endRow = end;
-                complete = MP_StartTask(fn, tmpl) && complete;
-                prev = end;
-            }
-        }
-        MP_WaitForAllTasks();
-        if (MP_KernelProgress.step >= 0 && cadence > 0 && j % cadence == 0 && height > 0)
-            MP_ReportProgress(MP_KernelProgress.step,
-                              static_cast<float>(prev) / h * MP_KernelProgress.scale + MP_KernelProgress.offset);
-    }
-    return complete;
+    return MP_RunRowBatches(fn, tmpl, height, cadence, rowsPerTask);
 }
 
 bool MP_NoiseRunStrips(MP_TaskFunc fn, TaskFuncParams& tmpl, int width, int height) {
