@@ -1,0 +1,663 @@
+// The device twins of the tone kernels against their CPU kernels: each runs one fixture through the kernel
+// runner with forced mode 2 (the OpenCL CPU device) and with forced mode 1 (the CPU), at its operator
+// defaults and at one further setting, plain and through the full path (layer method and a local mask).
+//
+// The CPU kernels evaluate powers, curves and gains from 65536-entry tables; the device twins compute the
+// same formulas per pixel in single precision. Each kernel's bounds (in 16-bit units) come from that
+// difference, as the table below says per row.
+#include "test_opencl_support.h"
+
+#include "engine/mp_support.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+namespace {
+
+using namespace oktest::ocl;
+
+constexpr int kW = 257; // odd width: the second pass of the CPU row split has width 1
+constexpr int kH = 131;
+
+// Gradients that differ per channel, plus noise, kept between about 1 % and 75 % so that no tone gain used
+// here drives a channel above 1 (where the CPU clips before the layer step and the device does not).
+std::vector<uint16_t> gradientNoiseImage(int w, int h) {
+    std::vector<uint16_t> img(static_cast<size_t>(w) * h * 3);
+    uint32_t s = 12345u;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int k = 0; k < 3; ++k) {
+                s = s * 1664525u + 1013904223u;
+                const double fx = static_cast<double>(x) / (w - 1), fy = static_cast<double>(y) / (h - 1);
+                const double base = k == 0 ? 0.7 * fx + 0.05 * fy : k == 1 ? 0.6 * fy + 0.1 * fx : 0.35 * (fx + fy);
+                const double noise = (static_cast<double>(s >> 16) / 65535.0 - 0.5) * 0.04;
+                const double v = std::clamp(0.01 + base + noise, 0.0, 0.76);
+                img[(static_cast<size_t>(y) * w + x) * 3 + k] = static_cast<uint16_t>(v * 65535.0);
+            }
+    return img;
+}
+
+// A record with the engine's luminance weights, loop step 1, preview scale 1 and 100 % opacity everywhere.
+std::unique_ptr<Params> baseParams() {
+    auto p = zeroParams();
+    p->loopstep = 1;
+    MP_UI_GetLuminanceWeights(&p->lumr, &p->lumg, &p->lumb);
+    p->previewscalingfactor = 1.0f;
+    p->kernel_exponent = MP_UI_GetKernelExp();
+    for (auto& slot : p->p)
+        slot[1] = 100.0f;
+    return p;
+}
+
+void curve(Params* p, int slot, std::initializer_list<float> ys) {
+    int i = 0;
+    for (float y : ys) {
+        p->p[slot][2 * i] = 0.2f * static_cast<float>(i);
+        p->p[slot][2 * i + 1] = y;
+        ++i;
+    }
+}
+
+void colour(Params* p, int slot, float r, float g, float b) {
+    p->p[slot][2] = r;
+    p->p[slot][3] = g;
+    p->p[slot][4] = b;
+}
+
+// Layer method 3 (multiply) at 60 %.
+void layered(Params* p, int layerSlot) {
+    p->p[layerSlot][0] = 3.0f;
+    p->p[layerSlot][1] = 60.0f;
+}
+
+// Layer method 3 at 60 % and one additive soft mask around the image centre.
+void fullPath(Params* p, int layerSlot, int geometrySlot) {
+    layered(p, layerSlot);
+    float* g = p->p[geometrySlot];
+    std::fill(g, g + MP_MAX_PARAMETERSETS, 0.0f);
+    g[0] = 1.0f;  // additive
+    g[1] = 0.35f; // half width
+    g[2] = 0.4f;  // half height
+    g[3] = 0.5f;  // soft edge
+    g[4] = 0.5f;  // ellipse
+    g[5] = 0.9f;  // intensity
+    g[6] = 0.45f;
+    g[7] = 0.55f;
+}
+
+struct Setting {
+    const char* what;
+    std::function<void(Params*)> set;
+    bool neutral = false; // the runner skips the kernel at this setting
+};
+
+// One row of the tolerance table.
+struct ToneCase {
+    const char* kernel;
+    int layerSlot, geometrySlot;
+    std::vector<Setting> settings; // the operator defaults first
+    int maxDiff;                   // largest absolute difference, 16-bit units
+    double meanDiff;               // mean absolute difference, 16-bit units
+    const char* reason;
+    std::function<void(Params*, float)> outOfRange; // sets every control of the kernel to one value
+};
+
+const std::vector<ToneCase>& toneCases() {
+    static const std::vector<ToneCase> cases = {
+        {"MP_calcPixelWhitebalance", 1, 2,
+         {{"defaults", [](Params* p) { colour(p, 0, 1.0f, 1.0f, 1.0f); }, true},
+          {"warm", [](Params* p) { colour(p, 0, 0.8f, 1.0f, 0.6f); }}},
+         2, 0.5,
+         // Same formula on both roads, no table: only float rounding before the truncating write.
+         "no table; rounding of the gain product before truncation",
+         [](Params* p, float v) { colour(p, 0, v, 0.5f, 1.0f - v); }},
+        {"MP_calcPixelGradationLagrange", 1, 2,
+         {{"defaults", [](Params* p) { curve(p, 0, {0.0f, 0.2f, 0.4f, 0.6f, 0.8f, 1.0f}); }, true},
+          {"lifted", [](Params* p) { curve(p, 0, {0.0f, 0.26f, 0.47f, 0.65f, 0.83f, 1.0f}); }}},
+         12, 1.0,
+         // The CPU gain curve(v)/v comes from the table entry of the truncated luminance index, the device
+         // divides by the exact luminance: one index step times the gain's slope. The spline's end knot lies
+         // at -0.01, so a lifted curve is above 0 at v = 0 and the gain's slope grows like curve(0)/v^2 in
+         // the darkest pixels (measured 10 units on the lifted curve at luminance about 0.01).
+         "CPU gain indexed by the quantised luminance; steep gain slope in the deepest shadows",
+         [](Params* p, float v) {
+             for (int i = 0; i < 6; ++i)
+                 p->p[0][2 * i + 1] = i % 2 ? v : 0.5f;
+         }},
+        {"MP_calcPixelBasicTools", 4, 5,
+         {{"defaults",
+           [](Params* p) {
+               p->p[0][0] = p->p[1][0] = p->p[2][0] = 0.5f;
+               curve(p, 3, {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f});
+           },
+           true},
+          {"brighter, more contrast, gamma, masked shadows",
+           [](Params* p) {
+               p->p[0][0] = 0.6f;
+               p->p[1][0] = 0.65f;
+               p->p[2][0] = 0.3f;
+               curve(p, 3, {1.0f, 0.9f, 0.7f, 0.5f, 0.3f, 0.1f});
+           }}},
+         8, 1.0,
+         // The CPU reads the gamma power from the table at the truncated contrast result and the mask
+         // curve at the truncated luminance: one index step times the slope of each.
+         "gamma table indexed by the quantised contrast result, mask curve by the quantised luminance",
+         [](Params* p, float v) {
+             p->p[0][0] = p->p[1][0] = p->p[2][0] = v;
+             for (int i = 0; i < 6; ++i)
+                 p->p[3][2 * i + 1] = v;
+         }},
+        {"MP_calcPixelSyntheticExposePicture", -1, -1,
+         {{"middle", [](Params* p) { p->p[0][0] = 0.5f; }},
+          {"brighter", [](Params* p) { p->p[0][0] = 0.8f; }},
+          {"darker", [](Params* p) { p->p[0][0] = 0.15f; }}},
+         16, 1.0,
+         // The CPU reads the gain g = (lum + 0.001)^(vex - 1) from the table entry of the truncated index
+         // of lum + 0.001: one index step times the gain's slope, which moves a channel x by up to
+         // |vex - 1| * g * x / lum units. The brighter branch at 0.8 has vex - 1 = -0.62 and gains above 10
+         // in the darkest pixels of the fixture (measured 12 units there).
+         "CPU gain indexed by the quantised luminance; steep gain in the deepest shadows",
+         [](Params* p, float v) { p->p[0][0] = v; }},
+        {"MP_calcPixelReExposePicture", -1, -1,
+         {{"unchanged", [](Params* p) { p->p[0][0] = p->p[1][0] = 0.5f; }},
+          {"one step brighter", [](Params* p) {
+               p->p[0][0] = 0.5f;
+               p->p[1][0] = 0.3f;
+           }}},
+         2, 0.75,
+         // The CPU table is indexed by the channel itself and computes the power in double precision; the
+         // device's fast power differs in the last bits before the truncating write. With equal exposures
+         // the CPU table writes about half of all values one step low (x = i * c in single precision), so
+         // the mean difference is about 0.5 there.
+         "table indexed by the channel itself; fast power in the last bits",
+         [](Params* p, float v) {
+             p->p[0][0] = v;
+             p->p[1][0] = 1.0f - v;
+         }},
+        {"MP_calcPixelLightShadow", 4, 5,
+         {{"defaults",
+           [](Params* p) {
+               p->p[0][0] = 1.0f;
+               p->p[1][0] = 0.0f;
+               p->p[2][0] = p->p[3][0] = 0.5f;
+           },
+           true},
+          {"cut lights and shadows, bend both", [](Params* p) {
+               p->p[0][0] = 0.7f;
+               p->p[1][0] = 0.1f;
+               p->p[2][0] = 0.3f;
+               p->p[3][0] = 0.75f;
+           }}},
+         8, 1.0,
+         // The CPU reads x^pL and (x + 0.001)^pS from tables at the truncated index of the (possibly cut)
+         // channel: one index step times the power's slope, steepest for small x and exponents below 1.
+         "power tables indexed by the quantised channel after the cut",
+         [](Params* p, float v) {
+             for (int k = 0; k < 4; ++k)
+                 p->p[k][0] = v;
+         }},
+        {"MP_calcPixelBleachBypass", 3, 4,
+         {{"defaults",
+           [](Params* p) {
+               p->p[0][0] = 0.25f;
+               p->p[1][0] = 0.5f;
+               curve(p, 2, {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f});
+           }},
+          {"strong, less grey, masked lights", [](Params* p) {
+               p->p[0][0] = 0.6f;
+               p->p[1][0] = 0.3f;
+               curve(p, 2, {0.2f, 0.4f, 0.6f, 0.8f, 1.0f, 1.0f});
+           }}},
+         8, 1.0,
+         // The CPU gain S(v)/v and the mask curve come from tables at the truncated luminance index: one
+         // index step times the slope of each. The fixture keeps channels below 1 after the gain, where the
+         // CPU would clip before the desaturation and the device does not.
+         "gain and mask tables indexed by the quantised luminance",
+         [](Params* p, float v) {
+             p->p[0][0] = p->p[1][0] = v;
+             for (int i = 0; i < 6; ++i)
+                 p->p[2][2 * i + 1] = v;
+         }},
+        {"MP_calcPixelmanualbwpoint", 2, 3,
+         {{"defaults",
+           [](Params* p) {
+               p->p[0][0] = 0.0f;
+               p->p[1][0] = 1.0f;
+           },
+           true},
+          {"black 0.2, white 0.7", [](Params* p) {
+               p->p[0][0] = 0.2f;
+               p->p[1][0] = 0.7f;
+           }}},
+         2, 0.5,
+         // Same formula on both roads with lummax above lummin; the CPU table is indexed by the channel.
+         "table indexed by the channel itself",
+         // Sliders -1 and 2 give a black point above the white point: both roads only shift and clamp.
+         [](Params* p, float v) {
+             p->p[0][0] = v > 1.0f ? v : 0.3f;
+             p->p[1][0] = 1.0f - v;
+         }},
+    };
+    return cases;
+}
+
+struct Diff {
+    int max = 0;
+    double mean = 0.0;
+    size_t at = 0;
+};
+
+Diff compare(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b) {
+    Diff d;
+    double sum = 0.0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const int e = std::abs(static_cast<int>(a[i]) - static_cast<int>(b[i]));
+        sum += e;
+        if (e > d.max) {
+            d.max = e;
+            d.at = i;
+        }
+    }
+    d.mean = sum / static_cast<double>(a.size());
+    return d;
+}
+
+void setTasks(int tasks) {
+    testing::internal::CaptureStdout();
+    MP_UI_Init("", tasks);
+    testing::internal::GetCapturedStdout();
+}
+
+// One run through the runner in the forced mode; checks the road the timing line names (the runner does not
+// run a kernel at a neutral setting, so then neither road may touch the destination) and that the source
+// stays. The operator defaults are compared through the layered and masked paths, which are not neutral.
+std::vector<uint16_t> runForced(const char* name, int mode, const std::vector<uint16_t>& src, const Params& p,
+                                bool neutral = false) {
+    MP_UI_SetCalcForceMode(mode);
+    std::vector<uint16_t> in = src, out(src.size(), 0xBEEF);
+    Params copy = p;
+    const RunResult r = run(name, kW, kH, in.data(), out.data(), &copy);
+    EXPECT_EQ(r.result, 0) << name;
+    if (neutral) {
+        EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](uint16_t v) { return v == 0xBEEF; }))
+            << name << " ran at a neutral setting";
+    } else {
+        const char* road = mode == MP_CALCMODE_CPU ? "/CPU/" : "/OCL_CPU/";
+        EXPECT_NE(timingLine(r.log).find(std::string(name) + road), std::string::npos) << name << "\n" << r.log;
+    }
+    EXPECT_TRUE(in == src) << name << " wrote into its source";
+    return out;
+}
+
+// The local-mask weight differs between the roads by design: the device evaluates it from the slot with
+// powers and uses the mask sizes without the 0.999/0.001 guard, the CPU reads a 16384-entry ramp at a
+// fixed-point distance. The guard alone moves the normalised distance by up to 0.2 %, which changes the
+// weight by up to about 0.004 where the soft edge is steepest; times an effect that moves a channel by at
+// most about half the scale this is some 130 units. Measured: 46 max, 5.4 mean.
+constexpr int kMaskMaxAllowance = 130;
+constexpr double kMaskMeanAllowance = 8.0;
+
+class OpenCLTone : public OpenCLTest {};
+
+TEST_F(OpenCLTone, TwinsMatchTheCPUWithinTheirBounds) {
+    const auto src = gradientNoiseImage(kW, kH);
+    enum Path { Plain, Layered, Masked };
+    for (const ToneCase& c : toneCases()) {
+        for (size_t si = 0; si < c.settings.size(); ++si) {
+            const Setting& s = c.settings[si];
+            for (Path path : {Plain, Layered, Masked}) {
+                if (path != Plain && c.layerSlot < 0)
+                    continue;
+                auto p = baseParams();
+                s.set(p.get());
+                if (path == Layered)
+                    layered(p.get(), c.layerSlot);
+                if (path == Masked)
+                    fullPath(p.get(), c.layerSlot, c.geometrySlot);
+                const bool neutral = s.neutral && path == Plain;
+                const std::string what = std::string(c.kernel) + " / " + s.what +
+                                         (path == Layered ? " / layer 3 at 60 %"
+                                                          : path == Masked ? " / layer 3 at 60 % and a mask" : "");
+
+                setTasks(1);
+                const auto cpu = runForced(c.kernel, MP_CALCMODE_CPU, src, *p, neutral);
+                for (int tasks : {2, 16}) {
+                    setTasks(tasks);
+                    EXPECT_TRUE(runForced(c.kernel, MP_CALCMODE_CPU, src, *p, neutral) == cpu)
+                        << what << ", " << tasks << " tasks";
+                }
+                setTasks(4);
+                const auto device = runForced(c.kernel, MP_CALCMODE_OPENCL_CPU, src, *p, neutral);
+                const Diff d = compare(device, cpu);
+                const int maxBound = c.maxDiff + (path == Masked ? kMaskMaxAllowance : 0);
+                const double meanBound = c.meanDiff + (path == Masked ? kMaskMeanAllowance : 0.0);
+                EXPECT_LE(d.max, maxBound) << what << " (" << c.reason << ") at value " << d.at << ": device "
+                                           << device[d.at] << ", CPU " << cpu[d.at];
+                EXPECT_LE(d.mean, meanBound) << what << " (" << c.reason << ")";
+                // The further settings must change something the comparison can see.
+                if (si > 0) {
+                    EXPECT_FALSE(device == src) << what << " left the image unchanged";
+                }
+            }
+        }
+    }
+}
+
+// Sliders -1 and 2 (presets and callers may set them) run on the device and stay the same operator as on the
+// CPU: a NaN or infinity that the clamp turned into black or white would show in the mean difference.
+TEST_F(OpenCLTone, OutOfRangeSlidersRunOnTheDevice) {
+    const auto src = gradientNoiseImage(kW, kH);
+    for (const ToneCase& c : toneCases()) {
+        for (float slider : {-1.0f, 2.0f}) {
+            auto p = baseParams();
+            c.settings.back().set(p.get());
+            c.outOfRange(p.get(), slider);
+            const auto cpu = runForced(c.kernel, MP_CALCMODE_CPU, src, *p);
+            const auto device = runForced(c.kernel, MP_CALCMODE_OPENCL_CPU, src, *p);
+            // Both roads stay the same operator: the mean difference stays below 1 % of full scale. (Outside
+            // 0..1 gains can drive channels above 1, where some CPU kernels clip before their later steps
+            // and the device does not; measured up to 98 units for the bleach bypass at 2.)
+            EXPECT_LE(compare(device, cpu).mean, 655.35) << c.kernel << " at " << slider;
+        }
+    }
+}
+
+// The device splits a run into packs; their size must not change a single value.
+TEST_F(OpenCLTone, PackSizeDoesNotChangeTheResult) {
+    const auto src = gradientNoiseImage(kW, kH);
+    for (const ToneCase& c : toneCases()) {
+        auto p = baseParams();
+        c.settings.back().set(p.get());
+        if (c.layerSlot >= 0)
+            fullPath(p.get(), c.layerSlot, c.geometrySlot);
+        const int saved = MP_UI_GetPixelPerKernelPack();
+        MP_UI_SetPixelPerKernelPack(512);
+        const auto small = runForced(c.kernel, MP_CALCMODE_OPENCL_CPU, src, *p);
+        MP_UI_SetPixelPerKernelPack(65536);
+        const auto large = runForced(c.kernel, MP_CALCMODE_OPENCL_CPU, src, *p);
+        MP_UI_SetPixelPerKernelPack(saved);
+        EXPECT_TRUE(small == large) << c.kernel;
+    }
+}
+
+
+// Runs a twin of the program of mode 2 directly (the runner never starts the CPU-only kernels' twins) over a
+// whole image with the given record.
+std::vector<uint16_t> enqueueDirect(const char* name, const std::vector<uint16_t>& src, Params* p) {
+    OpenCLManager* m = OpenCLManager::instance();
+    const MP_OpenCLApi& api = m->api();
+    cl_context context = m->context(MP_CALCMODE_OPENCL_CPU);
+    cl_command_queue queue = m->queue(MP_CALCMODE_OPENCL_CPU);
+    std::vector<uint16_t> out(src.size(), 0xBEEF);
+    cl_int err = CL_SUCCESS;
+    cl_kernel kernel = api.clCreateKernel(m->program(MP_CALCMODE_OPENCL_CPU), name, &err);
+    EXPECT_EQ(err, CL_SUCCESS) << name;
+    if (err != CL_SUCCESS)
+        return out;
+    const size_t bytes = src.size() * sizeof(uint16_t);
+    cl_mem in = api.clCreateBuffer(context, CL_MEM_READ_ONLY | CL_MEM_COPY_HOST_PTR, bytes,
+                                   const_cast<uint16_t*>(src.data()), &err);
+    cl_mem dst = api.clCreateBuffer(context, CL_MEM_WRITE_ONLY, bytes, nullptr, &err);
+    cl_mem rec = api.clCreateBuffer(context, CL_MEM_READ_ONLY | CL_MEM_COPY_HOST_PTR, sizeof(Params), p, &err);
+    const cl_uint w = kW, h = kH;
+    api.clSetKernelArg(kernel, 0, sizeof w, &w);
+    api.clSetKernelArg(kernel, 1, sizeof h, &h);
+    api.clSetKernelArg(kernel, 2, sizeof in, &in);
+    api.clSetKernelArg(kernel, 3, sizeof dst, &dst);
+    api.clSetKernelArg(kernel, 4, sizeof rec, &rec);
+    MP_UI_SetCalcMode(MP_CALCMODE_OPENCL_CPU); // the launch reads the limits of the current mode's device
+    EXPECT_EQ(m->enqueueKernel2D(kernel, 0, kW, kH, 8192, queue, -1, 0.0f, 1.0f), 0) << name;
+    MP_UI_SetCalcMode(MP_CALCMODE_CPU);
+    EXPECT_EQ(api.clEnqueueReadBuffer(queue, dst, CL_TRUE, 0, bytes, out.data(), 0, nullptr, nullptr),
+              CL_SUCCESS);
+    api.clFinish(queue);
+    for (cl_mem b : {in, dst, rec})
+        api.clReleaseMemObject(b);
+    api.clReleaseKernel(kernel);
+    return out;
+}
+
+// A black point above the white point only shifts the channels down and clamps, on both roads; a factor 0
+// on the device would give a black picture. Also the ordinary range, for the two twins the runner never
+// starts.
+TEST_F(OpenCLTone, BlackAndWhitePointTwinsMatchTheCPUAlsoWhenThePointsCross) {
+    const auto src = gradientNoiseImage(kW, kH);
+    const struct {
+        float lummin, lummax;
+    } points[] = {{0.6f, 0.4f}, {0.5f, 0.5f}, {0.1f, 0.7f}};
+    for (const char* name : {"MP_calcPixelbwpoint", "MP_calcPixelautomaticbwpoint"}) {
+        for (const auto& pt : points) {
+            auto p = baseParams();
+            p->lummin = pt.lummin;
+            p->lummax = pt.lummax;
+            p->width = kW;
+            p->height = kH;
+            const auto cpu = runForced(name, MP_CALCMODE_CPU, src, *p);
+            const auto device = enqueueDirect(name, src, p.get());
+            const Diff d = compare(device, cpu);
+            EXPECT_LE(d.max, 2) << name << " " << pt.lummin << ".." << pt.lummax << " at " << d.at << ": device "
+                                << device[d.at] << ", CPU " << cpu[d.at];
+            if (pt.lummin >= pt.lummax) {
+                // Shift and clamp: a bright value keeps a visible part.
+                const size_t bright = std::max_element(src.begin(), src.end()) - src.begin();
+                EXPECT_GT(device[bright], 0) << name;
+            }
+        }
+    }
+}
+
+// The device form of the manual black/white point forms its points itself and leaves the caller's record
+// alone; the CPU kernel writes them into the record it is given.
+TEST_F(OpenCLTone, OnlyTheCPUManualBlackWhitePointWritesItsPointsIntoTheRecord) {
+    const auto src = gradientNoiseImage(kW, kH);
+    for (int mode : {MP_CALCMODE_CPU, MP_CALCMODE_OPENCL_CPU}) {
+        auto p = baseParams();
+        p->p[0][0] = 0.2f;
+        p->p[1][0] = 0.7f;
+        p->lummin = 0.25f;
+        p->lummax = 0.75f;
+        MP_UI_SetCalcForceMode(mode);
+        std::vector<uint16_t> in = src, out(src.size());
+        const RunResult r = run("MP_calcPixelmanualbwpoint", kW, kH, in.data(), out.data(), p.get());
+        EXPECT_EQ(r.result, 0);
+        if (mode == MP_CALCMODE_CPU) {
+            EXPECT_FLOAT_EQ(p->lummin, 0.2f * 0.499f);
+            EXPECT_FLOAT_EQ(p->lummax, 0.7f * 0.499f + 0.501f);
+        } else {
+            EXPECT_NE(timingLine(r.log).find("/OCL_CPU/"), std::string::npos) << r.log;
+            EXPECT_EQ(p->lummin, 0.25f);
+            EXPECT_EQ(p->lummax, 0.75f);
+        }
+    }
+}
+
+
+// Twins that compute differently from their CPU kernel by design are held to a host model of their own
+// formula (2 units: float rounding of the same single-precision steps before the truncating write) and,
+// so that both roads stay the same operator, to a mean difference against the CPU.
+struct DivergentCase {
+    const char* kernel;
+    const char* what;
+    std::function<void(Params*)> set;
+    std::function<void(const float* in, float* out, const Params& p)> model; // channels as fractions
+    double cpuMean; // mean absolute difference against the CPU, 16-bit units
+    const char* reason;
+};
+
+float lumOf(const float* c, const Params& p) { return p.lumr * c[0] + p.lumg * c[1] + p.lumb * c[2]; }
+
+void posterizeModel(const float* in, float* out, const Params& p) {
+    const float q = (0.30f - 0.30f * p.p[0][0]) * 0.99f + 0.005f;
+    const float l0 = lumOf(in, p) * 0.99f + 0.005f;
+    const float l1 = l0 - std::fmod(l0, q);
+    for (int k = 0; k < 3; ++k)
+        out[k] = in[k] * (l1 / l0);
+}
+
+// The colour key's parts: strengthened colour b, grey gv of the curve of slot 0 and the key distance.
+float sinCityParts(const float* in, const Params& p, float* b, float* gv) {
+    const float a = 1.0f / (0.69314718f * 0.69314718f * 0.69314718f);
+    float pw[3], sum = 0.0f;
+    for (int k = 0; k < 3; ++k) {
+        const float l = std::log(1.0f + in[k]);
+        pw[k] = l * l * l * a;
+        sum += pw[k];
+    }
+    const float e = sum > 0.0f ? (in[0] + in[1] + in[2]) / sum : 1.0f;
+    for (int k = 0; k < 3; ++k)
+        b[k] = std::min(pw[k] * e, 1.0f);
+    const float* c = p.p[0];
+    *gv = MP_cubicSpline(lumOf(in, p), c[0], c[2], c[4], c[6], c[8], c[10], c[1], c[3], c[5], c[7], c[9], c[11], 1);
+    float key[3] = {p.p[1][2] + 0.001f, p.p[1][3] + 0.001f, p.p[1][4] + 0.001f};
+    float n[3] = {in[0] + 0.001f, in[1] + 0.001f, in[2] + 0.001f};
+    const float kl = std::sqrt(key[0] * key[0] + key[1] * key[1] + key[2] * key[2]);
+    const float nl = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    float d = 0.0f;
+    for (int k = 0; k < 3; ++k)
+        d += std::fabs(key[k] / kl - n[k] / nl);
+    return d / 3.0f;
+}
+
+void sinCityModel(const float* in, float* out, const Params& p) {
+    float b[3], gv;
+    const float s = std::pow(1.0f - sinCityParts(in, p, b, &gv), 8.0f);
+    for (int k = 0; k < 3; ++k)
+        out[k] = s * b[k] + (1.0f - s) * gv;
+}
+
+void invSinCityModel(const float* in, float* out, const Params& p) {
+    float b[3], gv;
+    const float d = std::max(sinCityParts(in, p, b, &gv) * 1.2f - 0.2f, 0.0f);
+    const float m = std::pow(1.0f - d, 4.0f);
+    for (int k = 0; k < 3; ++k)
+        out[k] = (1.0f - m) * b[k] + m * gv;
+}
+
+void colorLightShadowModel(const float* in, float* out, const Params& p) {
+    const float lum = lumOf(in, p);
+    if (lum == 0.5f) {
+        std::copy(in, in + 3, out);
+        return;
+    }
+    const float w = lum > 0.5f ? (lum - 0.5f) * 2.0f : (0.5f - lum) * 2.0f;
+    float e = (lum > 0.5f ? p.p[0][0] : p.p[1][0]) * 0.99f + 0.01f;
+    e = (e < 0.5f ? e * 0.25f : e - 0.375f) * 10.0f;
+    float t[3], sum = 0.0f;
+    for (int k = 0; k < 3; ++k) {
+        t[k] = std::pow(std::log(1.0f + in[k]), e) / std::pow(0.69314718f, e);
+        sum += t[k];
+    }
+    const float kk = sum > 0.0f ? w * (in[0] + in[1] + in[2]) / sum : w;
+    for (int k = 0; k < 3; ++k)
+        out[k] = std::clamp((1.0f - w) * in[k] + kk * t[k], 0.0f, 1.0f);
+}
+
+void sinCityDefaults(Params* p) {
+    curve(p, 0, {0.0f, 0.2f, 0.4f, 0.6f, 0.8f, 1.0f});
+    colour(p, 1, 0.43f, 0.2f, 0.2f);
+}
+
+TEST_F(OpenCLTone, DivergentTwinsFollowTheirOwnFormula) {
+    const auto src = gradientNoiseImage(kW, kH);
+    const DivergentCase cases[] = {
+        {"MP_calcPixelPosterize", "defaults", [](Params* p) { p->p[0][0] = 0.48f; }, posterizeModel, 400.0,
+         // The CPU scales the quantising ratio by 0.99 and adds 0.005 to it, the device shifts the luminance
+         // before quantising: single pixels land one level apart, the mean stays small (measured 176 and
+         // 212 units, about 0.3 % of full scale).
+         "luminance shifted before quantising instead of the ratio after"},
+        {"MP_calcPixelPosterize", "fine steps", [](Params* p) { p->p[0][0] = 0.9f; }, posterizeModel, 400.0,
+         "luminance shifted before quantising instead of the ratio after"},
+        // The CPU branches on the integer luminance (light from 32767 on, with a slightly negative weight
+        // there) and reads ln(1 + x)^e from tables; the device branches on the float luminance and leaves
+        // exactly 0.5 alone.
+        {"MP_calcPixelColorLightShadow", "warm lights, dark shadows",
+         [](Params* p) {
+             p->p[0][0] = 0.7f;
+             p->p[1][0] = 0.3f;
+         },
+         colorLightShadowModel, 4.0, "float luminance branch; log and power per pixel"},
+        {"MP_calcPixelColorLightShadow", "strong", [](Params* p) { p->p[0][0] = p->p[1][0] = 0.95f; },
+         colorLightShadowModel, 4.0, "float luminance branch; log and power per pixel"},
+        // The CPU divides the key distance by 1/0.333333 and reads ln(1 + x)^3 and the curve from tables
+        // at truncated indexes; the device divides by 3 and computes per pixel. The weights (1 - d)^8 and
+        // (1 - d')^4 are steep, so these differences move single pixels; measured mean 0.3 to 0.4 units.
+        {"MP_calcPixelSinCity", "defaults", sinCityDefaults, sinCityModel, 2.0,
+         "distance divided by 3, log and power per pixel"},
+        {"MP_calcPixelSinCity", "green key, lifted grey",
+         [](Params* p) {
+             curve(p, 0, {0.05f, 0.3f, 0.5f, 0.65f, 0.8f, 0.95f});
+             colour(p, 1, 0.2f, 0.6f, 0.3f);
+         },
+         sinCityModel, 2.0, "distance divided by 3, log and power per pixel"},
+        {"MP_calcPixelInvSinCity", "defaults", sinCityDefaults, invSinCityModel, 2.0,
+         "distance divided by 3, log and power per pixel"},
+        {"MP_calcPixelInvSinCity", "green key, lifted grey",
+         [](Params* p) {
+             curve(p, 0, {0.05f, 0.3f, 0.5f, 0.65f, 0.8f, 0.95f});
+             colour(p, 1, 0.2f, 0.6f, 0.3f);
+         },
+         invSinCityModel, 2.0, "distance divided by 3, log and power per pixel"},
+    };
+    for (const auto& c : cases) {
+        auto p = baseParams();
+        c.set(p.get());
+        const auto cpu = runForced(c.kernel, MP_CALCMODE_CPU, src, *p);
+        const auto device = runForced(c.kernel, MP_CALCMODE_OPENCL_CPU, src, *p);
+        std::vector<uint16_t> model(src.size());
+        for (size_t i = 0; i < src.size(); i += 3) {
+            const float in[3] = {src[i] / 65535.0f, src[i + 1] / 65535.0f, src[i + 2] / 65535.0f};
+            float out[3];
+            c.model(in, out, *p);
+            for (int k = 0; k < 3; ++k)
+                model[i + k] = static_cast<uint16_t>(std::clamp(out[k], 0.0f, 1.0f) * 65535.0f);
+        }
+        const Diff m = compare(device, model);
+        EXPECT_LE(m.max, 2) << c.kernel << " / " << c.what << " at " << m.at << ": device " << device[m.at]
+                            << ", model " << model[m.at];
+        const Diff d = compare(device, cpu);
+        EXPECT_LE(d.mean, c.cpuMean) << c.kernel << " / " << c.what << " (" << c.reason << ")";
+        // The pack size of the device launch changes no value.
+        const int saved = MP_UI_GetPixelPerKernelPack();
+        MP_UI_SetPixelPerKernelPack(512);
+        const auto small = runForced(c.kernel, MP_CALCMODE_OPENCL_CPU, src, *p);
+        MP_UI_SetPixelPerKernelPack(65536);
+        const auto large = runForced(c.kernel, MP_CALCMODE_OPENCL_CPU, src, *p);
+        MP_UI_SetPixelPerKernelPack(saved);
+        EXPECT_TRUE(small == large) << c.kernel;
+    }
+}
+
+// Posterize keeps black black on the device.
+TEST_F(OpenCLTone, PosterizeKeepsBlackOnTheDevice) {
+    std::vector<uint16_t> src(static_cast<size_t>(kW) * kH * 3, 0);
+    for (size_t i = 0; i < src.size(); i += 6)
+        src[i] = src[i + 1] = src[i + 2] = 30000;
+    for (float s : {0.0f, 0.48f, 1.0f}) {
+        auto p = baseParams();
+        p->p[0][0] = s;
+        const auto device = runForced("MP_calcPixelPosterize", MP_CALCMODE_OPENCL_CPU, src, *p);
+        for (size_t i = 3; i < src.size(); i += 6)
+            ASSERT_EQ(device[i] | device[i + 1] | device[i + 2], 0) << s << " at " << i;
+    }
+}
+
+
+// A pixel whose luminance is exactly 0.5 takes neither branch on the device.
+TEST_F(OpenCLTone, ColorLightShadowLeavesLuminanceOneHalfAlone) {
+    std::vector<uint16_t> src(static_cast<size_t>(kW) * kH * 3);
+    for (size_t i = 0; i < src.size(); i += 3) {
+        src[i] = 65535;
+        src[i + 1] = 0;
+        src[i + 2] = static_cast<uint16_t>(i * 7);
+    }
+    auto p = baseParams();
+    p->lumr = p->lumg = 0.5f; // lum = 0.5 * 1 + 0.5 * 0 exactly
+    p->lumb = 0.0f;
+    p->p[0][0] = 0.9f;
+    p->p[1][0] = 0.1f;
+    const auto device = runForced("MP_calcPixelColorLightShadow", MP_CALCMODE_OPENCL_CPU, src, *p);
+    EXPECT_TRUE(device == src);
+}
+
+} // namespace
