@@ -24,6 +24,8 @@ class IMainWindowServices {
     virtual void markProjectModified() {}
     virtual void refreshCompareDock() {}
     virtual bool isPostProcessingDockVisible() const { return false; }
+    // The exposure dock's visibility: while it shows, saving and printing take the series result.
+    virtual bool isExposureDockVisible() const { return false; }
     virtual QSize previewAreaSize() const { return QSize(0, 0); }
     virtual HDRStatistic* statistic() const { return nullptr; }
     virtual float compressionValue() const { return 0.0f; }

@@ -1,0 +1,611 @@
+#include "pipeline/ImageWriter.h"
+
+#include "engine/image/mp_convert.h"
+#include "engine/image/mp_view.h"
+#include "engine/mp_console.h"
+#include "engine/mp_settings.h"
+#include "engine/mp_tasks.h"
+#include "engine/fusion/mp_merge.h"
+#include "model/exposure/CExposure.h"
+#include "model/exposure/CExposureSeries.h"
+#include "model/services/IMainWindowServices.h"
+#include "model/services/CModelProgress.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryFile>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace {
+
+ISubtitlePainter* g_subtitlePainter = nullptr;
+WriterAllocationHook g_cropAllocationHook = nullptr;
+
+constexpr int kStep = 4;
+
+QString trWindow(const char* text) { return QCoreApplication::translate("HDRMainWindow", text); }
+
+void reportFileError(const QString& path) {
+    CModelProgress::message(kStep, trWindow("Dateifehler:") + " " + path + " " + trWindow("konnte nicht erstellt werden"),
+                            2);
+}
+
+void reportNoMemory() {
+    CModelProgress::message(kStep, trWindow("Nicht genug Arbeitsspeicher zum Speichern verfügbar."), 2, 1.0f);
+}
+
+enum class Format { Unknown, Tif8, Jpg, Tiff16, Png16, Jp2, Hdr, Exr, Tif32, Pfm };
+
+struct FormatEntry {
+    const char* ending;
+    Format format;
+    const char* announcement;
+};
+
+const FormatEntry kFormats[] = {
+    {".tif", Format::Tif8, "wird als 8-Bit .tif gespeichert."},
+    {".jpg", Format::Jpg, "wird als 8-Bit .jpg gespeichert."},
+    {".tiff", Format::Tiff16, "wird als 16-Bit .tiff gespeichert."},
+    {".png", Format::Png16, "wird als 16-Bit .png gespeichert."},
+    {".jp2", Format::Jp2, "wird als 16-Bit .jp2 gespeichert."},
+    {".hdr", Format::Hdr, "wird als HDR .hdr gespeichert."},
+    {".exr", Format::Exr, "wird als OpenEXR .exr gespeichert."},
+    {".tif32", Format::Tif32, "wird als 32-Bit .tif32 gespeichert."},
+    {".pfm", Format::Pfm, "wird als 32-Bit .pfm gespeichert."},
+};
+
+const FormatEntry* formatFor(const QString& path) {
+    for (const FormatEntry& e : kFormats)
+        if (path.endsWith(QLatin1String(e.ending), Qt::CaseSensitive))
+            return &e;
+    return nullptr;
+}
+
+// The master file lends its metadata only; its pixels are not decoded where the format allows it.
+class MasterFile {
+  public:
+    explicit MasterFile(const QString& masterPath) {
+        if (masterPath.isEmpty() || !QFileInfo(masterPath).isFile())
+            return;
+        const QByteArray name = QFile::encodeName(masterPath);
+        FREE_IMAGE_FORMAT fif = FreeImage_GetFileType(name.constData(), 0);
+        if (fif == FIF_UNKNOWN)
+            fif = FreeImage_GetFIFFromFilename(name.constData());
+        if (fif == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(fif))
+            return;
+        int flags = 0;
+        if (fif == FIF_RAW)
+            flags = RAW_PREVIEW;
+        else if (FreeImage_FIFSupportsNoPixels(fif))
+            flags = FIF_LOAD_NOPIXELS;
+        bitmap_ = FreeImage_Load(fif, name.constData(), flags);
+        if (!bitmap_)
+            return;
+        MP_Console("Load Master to CloneMetaData: %s\n", name.constData());
+        FIICCPROFILE* icc = FreeImage_GetICCProfile(bitmap_);
+        if (icc && icc->data && icc->size > 0)
+            MP_Console("ICC Profile in %s -> Size: %ld\n", name.constData(), static_cast<long>(icc->size));
+    }
+    ~MasterFile() {
+        if (bitmap_)
+            FreeImage_Unload(bitmap_);
+    }
+    MasterFile(const MasterFile&) = delete;
+    MasterFile& operator=(const MasterFile&) = delete;
+
+    // Copies the master's metadata, sets 300 dpi and stamps the program tags; nothing without a master.
+    // TIFF files get no IPTC block: the installed FreeImage stores it in a TIFF with a quarter of its length
+    // and overreads its heap when such a file is loaded again, so the block would be corrupt data.
+    void lendTo(FIBITMAP* target, FREE_IMAGE_FORMAT fif) const {
+        if (!bitmap_)
+            return;
+        FreeImage_CloneMetadata(target, bitmap_);
+        FreeImage_SetDotsPerMeterX(target, 11811);
+        FreeImage_SetDotsPerMeterY(target, 11811);
+        if (fif == FIF_TIFF)
+            FreeImage_SetMetadata(FIMD_IPTC, target, nullptr, nullptr);
+        else
+            writeProgramTags(target);
+    }
+
+  private:
+    FIBITMAP* bitmap_ = nullptr;
+};
+
+// Saves through a temporary file in the target's folder that replaces the target only once complete, so a
+// failed write never leaves a broken file in place of a good one.
+bool saveBitmap(FIBITMAP* bitmap, FREE_IMAGE_FORMAT fif, int flags, const QString& target) {
+    const QFileInfo info(target);
+    QTemporaryFile temp(info.absolutePath() + "/." + info.fileName() + ".XXXXXX");
+    temp.setAutoRemove(false);
+    if (!temp.open())
+        return false;
+    const QString tempName = temp.fileName();
+    temp.close();
+    const QByteArray tempEncoded = QFile::encodeName(tempName);
+    const bool saved = FreeImage_Save(fif, bitmap, tempEncoded.constData(), flags) != 0;
+    if (!saved || std::rename(tempEncoded.constData(), QFile::encodeName(info.absoluteFilePath()).constData()) != 0) {
+        QFile::remove(tempName);
+        return false;
+    }
+    // The temporary file is created private; the picture gets the usual permissions of a new file.
+    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    return true;
+}
+
+void reportRowProgress(int r, int height) {
+    const int every = height / 20 + 1;
+    if (r % every == 0)
+        CModelProgress::progress(kStep, static_cast<float>(r) / static_cast<float>(height) * 0.5f);
+}
+
+// 8-bit bitmap (24 or 32 bits) from the high bytes; rows bottom first.
+void fill8(FIBITMAP* bmp, const quint16* px, int width, int height, bool alpha, bool progress) {
+    const int bpp = alpha ? 4 : 3;
+    for (int r = 0; r < height; ++r) {
+        BYTE* line = FreeImage_GetScanLine(bmp, r);
+        const quint16* src = px + static_cast<std::size_t>(height - 1 - r) * width * 3;
+        for (int x = 0; x < width; ++x) {
+            BYTE* d = line + x * bpp;
+            d[FI_RGBA_RED] = static_cast<BYTE>(src[x * 3] >> 8);
+            d[FI_RGBA_GREEN] = static_cast<BYTE>(src[x * 3 + 1] >> 8);
+            d[FI_RGBA_BLUE] = static_cast<BYTE>(src[x * 3 + 2] >> 8);
+            if (alpha)
+                d[FI_RGBA_ALPHA] = 255;
+        }
+        if (progress)
+            reportRowProgress(r, height);
+    }
+}
+
+void fill16(FIBITMAP* bmp, const quint16* px, int width, int height) {
+    for (int r = 0; r < height; ++r) {
+        auto* line = reinterpret_cast<FIRGB16*>(FreeImage_GetScanLine(bmp, r));
+        const quint16* src = px + static_cast<std::size_t>(height - 1 - r) * width * 3;
+        for (int x = 0; x < width; ++x) {
+            line[x].red = src[x * 3];
+            line[x].green = src[x * 3 + 1];
+            line[x].blue = src[x * 3 + 2];
+        }
+        reportRowProgress(r, height);
+    }
+}
+
+// Float to int for frame edges: NaN gives 0 and values beyond the int range are limited, so an odd frame
+// or aspect can never make the conversion undefined; the frame is clamped into the picture afterwards.
+int edge(float v) {
+    if (!(v == v))
+        return 0;
+    return static_cast<int>(std::clamp(v, -1.0e9f, 1.0e9f));
+}
+
+float fraction(float v, float fallback) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : fallback; }
+
+quint16* allocWords(std::size_t words, bool cleared) {
+    if (g_cropAllocationHook && !g_cropAllocationHook(words * sizeof(quint16)))
+        return nullptr;
+    quint16* p = new (std::nothrow) quint16[words];
+    if (p && cleared)
+        std::memset(p, 0, words * sizeof(quint16));
+    return p;
+}
+
+// The crop step: frame in pixels, aspect, subtitle mask, shadow, band and text blend. Returns false when
+// the crop buffers could not be had (nothing to write then). On success *out is the picture to write
+// (the crop picture, or null when the crop is dropped and the whole picture is written).
+bool cropPicture(const quint16* pixels, int width, int height, const CropData& crop, quint16** out, int* outW,
+                 int* outH) {
+    *out = nullptr;
+    int left = std::clamp(edge(static_cast<float>(width) * fraction(crop.frame.x0, 0.0f)), 0, width - 1);
+    int right = std::clamp(edge(static_cast<float>(width) * fraction(crop.frame.x1, 1.0f)), 1, width);
+    int top = std::clamp(edge(static_cast<float>(height) * fraction(crop.frame.y0, 0.0f)), 0, height - 1);
+    int bottom = std::clamp(edge(static_cast<float>(height) * fraction(crop.frame.y1, 1.0f)), 1, height);
+
+    const float a = crop.fAspect;
+    if (a > 0.0f && std::isfinite(a) && right > left && bottom > top) {
+        MP_Console("Initial Ratio: %f\n", static_cast<double>(right - left) / (bottom - top));
+        const float w = static_cast<float>(right - left);
+        const float h = static_cast<float>(bottom - top);
+        const float cx = (left + right) * 0.5f;
+        const float cy = (top + bottom) * 0.5f;
+        if (std::fabs(a - 1.0f) < 0.001f) {
+            if (w > h) {
+                left = edge(cx - h / 2);
+                right = edge(cx + h / 2);
+            } else if (h > w) {
+                top = edge(cy - w / 2);
+                bottom = edge(cy + w / 2);
+            }
+        } else if (w / h > a) {
+            left = edge(cx - (h / 2) * a);
+            right = edge(cx + (h / 2) * a);
+        } else if (a > w / h) {
+            top = edge(cy - (w / 2) / a);
+            bottom = edge(cy + (w / 2) / a);
+        }
+        if (left < 0) {
+            right -= left;
+            left = 0;
+        }
+        if (right > width) {
+            left += width - right;
+            right = width;
+        }
+        if (top < 0) {
+            bottom -= top;
+            top = 0;
+        }
+        if (bottom > height) {
+            top += height - bottom;
+            bottom = height;
+        }
+        left = std::clamp(left, 0, width);
+        right = std::clamp(right, 0, width);
+        top = std::clamp(top, 0, height);
+        bottom = std::clamp(bottom, 0, height);
+        if (bottom > top)
+            MP_Console("Final Ratio: %f\n", static_cast<double>(right - left) / (bottom - top));
+    }
+
+    const int cw = right - left;
+    const int ch = bottom - top;
+    if (cw < 1 || ch < 1)
+        return true; // dropped without a message: the whole picture is written
+
+    const std::size_t cropWords = static_cast<std::size_t>(cw) * ch * 3;
+    const std::size_t fullWords = static_cast<std::size_t>(width) * height * 3;
+    quint16* cropPx = allocWords(cropWords, true);
+    quint16* full = allocWords(fullWords, false);
+    if (!cropPx || !full) {
+        delete[] cropPx;
+        delete[] full;
+        CModelProgress::message(kStep, trWindow("Nicht genug Arbeitsspeicher für den Bildbeschnitt verfügbar."), 2);
+        return false;
+    }
+    std::memcpy(full, pixels, fullWords * sizeof(quint16));
+
+    const bool hasText = !crop.strText.isEmpty();
+    double t = MP_TimeNow();
+    if (hasText) {
+        int sw = cw, sh = ch, f = 1;
+        while (sw > 32767 || sh > 32767 || static_cast<double>(sw) * static_cast<double>(sh) > 536870911.0) {
+            sw /= 2;
+            sh /= 2;
+            f *= 2;
+        }
+        sw = std::max(sw, 1);
+        sh = std::max(sh, 1);
+        MP_Console("QImage scaling Faktor: %d - %d,%d\n", f, sw, sh);
+        QImage canvas(sw, sh, QImage::Format_RGB32);
+        if (!canvas.isNull()) {
+            canvas.fill(0xff000000u);
+            if (g_subtitlePainter) {
+                QPainter painter(&canvas);
+                g_subtitlePainter->paintSubtitle(&painter, crop);
+                painter.end();
+            }
+            const float rx = static_cast<float>(sw) / static_cast<float>(cw);
+            const float ry = static_cast<float>(sh) / static_cast<float>(ch);
+            for (int y = 0; y < ch; ++y) {
+                const int sy = f == 1 ? y : std::min(sh - 1, static_cast<int>(static_cast<float>(y) * ry));
+                const auto* line = reinterpret_cast<const QRgb*>(canvas.constScanLine(sy));
+                quint16* dst = cropPx + static_cast<std::size_t>(y) * cw * 3;
+                for (int x = 0; x < cw; ++x) {
+                    const int sx = f == 1 ? x : std::min(sw - 1, static_cast<int>(static_cast<float>(x) * rx));
+                    if ((line[sx] & 0x00ffffffu) != 0) {
+                        dst[x * 3] = dst[x * 3 + 1] = dst[x * 3 + 2] = 65535;
+                    }
+                }
+            }
+            MP_Console("CropData.strText=%s\n", crop.strText.toUtf8().constData());
+        }
+        MP_Console("%.0f ms - Paint subtitle to QImage\n", MP_TimeSince(t));
+    }
+    MP_Console("Crop Dimension: %d,%d to %d,%d\n", width, height, cw, ch);
+
+    if (hasText) {
+        t = MP_TimeNow();
+        int minX = right, maxX = left, minY = bottom, maxY = top;
+        for (int y = 0; y < ch; ++y) {
+            const quint16* row = cropPx + static_cast<std::size_t>(y) * cw * 3;
+            for (int x = 0; x < cw; ++x) {
+                if (row[x * 3] != 0) {
+                    minX = std::min(minX, left + x);
+                    maxX = std::max(maxX, left + x);
+                    minY = std::min(minY, top + y);
+                    maxY = std::max(maxY, top + y);
+                }
+            }
+        }
+        MP_Console("%.0f ms - Find minimum rectangle of Text (%d,%d)-(%d,%d)\n", MP_TimeSince(t), minX, minY, maxX,
+                   maxY);
+        // A mask without a text pixel leaves the rectangle inverted: no shadow and no band then.
+        if (minX <= maxX && minY <= maxY) {
+            t = MP_TimeNow();
+            MP_UI_PaintTextShadows(full, cropPx, width, cw, ch, minX, maxX, minY, maxY, left, right, top, bottom);
+            MP_Console("%.0f ms - Paint Text Shadows\n", MP_TimeSince(t));
+            if (crop.bBackground) {
+                t = MP_TimeNow();
+                const int m = std::max(static_cast<int>(std::pow((maxY - minY) / 6.0, 0.8)) + 1, 2);
+                int x0 = minX - m, x1 = maxX + m, y0 = minY - m, y1 = maxY + m;
+                for (int pass = 0; pass < 4; ++pass) {
+                    const int cx0 = std::max(x0, left), cx1 = std::min(x1, right - 1);
+                    const int cy0 = std::max(y0, top), cy1 = std::min(y1, bottom - 1);
+                    for (int y = cy0; y < cy1; ++y) {
+                        quint16* row = full + (static_cast<std::size_t>(y) * width + cx0) * 3;
+                        for (int i = 0; i < (cx1 - cx0) * 3; ++i)
+                            row[i] = static_cast<quint16>((static_cast<unsigned>(row[i]) * 240u) >> 8);
+                    }
+                    --x0;
+                    ++x1;
+                    --y0;
+                    ++y1;
+                }
+                MP_Console("%.0f ms - Paint Text Background\n", MP_TimeSince(t));
+            }
+        }
+    }
+
+    t = MP_TimeNow();
+    for (int y = 0; y < ch; ++y) {
+        quint16* dst = cropPx + static_cast<std::size_t>(y) * cw * 3;
+        const quint16* src = full + (static_cast<std::size_t>(top + y) * width + left) * 3;
+        for (int x = 0; x < cw; ++x) {
+            if (dst[x * 3] != 0) {
+                for (int c = 0; c < 3; ++c)
+                    dst[x * 3 + c] =
+                        static_cast<quint16>((static_cast<unsigned>(src[x * 3 + c]) * 76u + dst[x * 3 + c] * 180u) >> 8);
+            } else {
+                dst[x * 3] = src[x * 3];
+                dst[x * 3 + 1] = src[x * 3 + 1];
+                dst[x * 3 + 2] = src[x * 3 + 2];
+            }
+        }
+    }
+    if (hasText)
+        MP_Console("%.0f ms - Copy Text to Image\n", MP_TimeSince(t));
+    delete[] full;
+    *out = cropPx;
+    *outW = cw;
+    *outH = ch;
+    return true;
+}
+
+// Fills a float bitmap of w x h with the fused picture of the current series: only when the series' size
+// in the current mode equals the picture's size and an active exposure with its planes exists. Returns 1
+// when filled, 0 when the fusion does not apply, -1 when its row buffers could not be had.
+int fillFromSeries(FIBITMAP* bmp, int w, int h) {
+    CExposureSeries* series = CExposureSeries::current();
+    if (!series || series->currentWidth() != w || series->currentHeight() != h)
+        return 0;
+    HDRMergeContext ctx;
+    std::memset(&ctx, 0, sizeof(ctx));
+    ctx.width = w;
+    ctx.height = h;
+    ctx.compression = IMainWindowServices::current()->compressionValue();
+    ctx.scaling = 1.0f;
+    for (CExposure* picture : series->m_exposures) {
+        if (!picture || !picture->m_bActive)
+            continue;
+        ctx.images[0] = picture->currentImage();
+        ctx.weights[0] = picture->currentWeightMap();
+        ctx.masks[0] = picture->currentMaskMap();
+        ctx.synthetic[0] = picture->m_bSynthetic ? 1 : 0;
+        ctx.globalWeights[0] = picture->m_fGlobalWeight;
+        ctx.luminances[0] = picture->m_fAverageLuminance;
+    }
+    if (!ctx.images[0] || !ctx.weights[0] || !ctx.masks[0])
+        return 0;
+    ctx.reference = series->m_pMaster ? series->m_pMaster->currentImage() : ctx.images[0];
+    ctx.floatImage = bmp;
+    const int r = MP_MergeToFloat(&ctx, 0, h, kStep);
+    return r == 0 ? 1 : r == -1 ? -1 : 0;
+}
+
+} // namespace
+
+ISubtitlePainter* installSubtitlePainter(ISubtitlePainter* painter) {
+    ISubtitlePainter* previous = g_subtitlePainter;
+    g_subtitlePainter = painter;
+    return previous;
+}
+
+ISubtitlePainter* subtitlePainter() { return g_subtitlePainter; }
+
+WriterAllocationHook setCropAllocationHook(WriterAllocationHook hook) {
+    WriterAllocationHook previous = g_cropAllocationHook;
+    g_cropAllocationHook = hook;
+    return previous;
+}
+
+int jpegSaveFlags(unsigned int quality) {
+    if (quality >= 1 && quality <= 99)
+        return static_cast<int>(quality) | JPEG_OPTIMIZE;
+    return JPEG_OPTIMIZE | JPEG_QUALITYSUPERB;
+}
+
+void writeMetadataText(FREE_IMAGE_MDMODEL model, FIBITMAP* bitmap, const char* key, const char* text) {
+    FITAG* tag = FreeImage_CreateTag();
+    if (!tag)
+        return;
+    const DWORD length = static_cast<DWORD>(std::strlen(text) + 1);
+    FreeImage_SetTagKey(tag, key);
+    FreeImage_SetTagType(tag, FIDT_ASCII);
+    FreeImage_SetTagLength(tag, length);
+    FreeImage_SetTagCount(tag, length);
+    FreeImage_SetTagValue(tag, text);
+    FreeImage_SetMetadata(model, bitmap, FreeImage_GetTagKey(tag), tag);
+    FreeImage_DeleteTag(tag);
+}
+
+void writeProgramTags(FIBITMAP* bitmap) {
+    const QString name = QString("%1").arg(QCoreApplication::translate("Program", "VERSION_NAME ORVANE"), 0, QChar(' '));
+    const QString version = QString("%1 %2").arg(QCoreApplication::translate("Program", "ORVANE VERSION_PRO"),
+                                                 QCoreApplication::translate("Program", "V1.14.02132"));
+    writeMetadataText(FIMD_IPTC, bitmap, "OriginatingProgram", name.toLatin1().constData());
+    writeMetadataText(FIMD_IPTC, bitmap, "ProgramVersion", version.toLatin1().constData());
+}
+
+void writeImageFile(const QString& path, quint16* pixels, unsigned int quality, bool seriesResult, int width,
+                    int height, const QString& masterPath, const CropData* crop) {
+    MP_FreeScratchBuffer();
+
+    // Unknown endings are refused before any work, with the file-error line.
+    const FormatEntry* entry = formatFor(path);
+    if (!entry) {
+        reportFileError(path);
+        return;
+    }
+    if (!pixels || width < 1 || height < 1) {
+        reportNoMemory();
+        return;
+    }
+
+    quint16* cropped = nullptr;
+    const quint16* picture = pixels;
+    int w = width, h = height;
+    if (crop) {
+        if (!cropPicture(pixels, width, height, *crop, &cropped, &w, &h))
+            return;
+        if (cropped)
+            picture = cropped;
+        else {
+            w = width;
+            h = height;
+        }
+    } else {
+        MP_Console("CropData=NULL\n");
+    }
+
+    MasterFile master(masterPath);
+
+    FIBITMAP* bmp = nullptr;
+    FREE_IMAGE_FORMAT fif = FIF_TIFF;
+    int flags = 0;
+    QString target = path;
+    switch (entry->format) {
+    case Format::Tif8:
+        bmp = FreeImage_AllocateT(FIT_BITMAP, w, h, 32, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK);
+        if (bmp)
+            fill8(bmp, picture, w, h, true, true);
+        fif = FIF_TIFF;
+        flags = TIFF_NONE;
+        break;
+    case Format::Jpg:
+        bmp = FreeImage_AllocateT(FIT_BITMAP, w, h, 24, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK);
+        if (bmp)
+            fill8(bmp, picture, w, h, false, true);
+        fif = FIF_JPEG;
+        flags = jpegSaveFlags(quality);
+        break;
+    case Format::Tiff16:
+    case Format::Png16:
+    case Format::Jp2:
+        bmp = FreeImage_AllocateT(FIT_RGB16, w, h);
+        if (bmp)
+            fill16(bmp, picture, w, h);
+        fif = entry->format == Format::Tiff16 ? FIF_TIFF : entry->format == Format::Png16 ? FIF_PNG : FIF_JP2;
+        flags = entry->format == Format::Tiff16 ? TIFF_NONE : entry->format == Format::Png16 ? PNG_Z_BEST_SPEED : 0;
+        break;
+    case Format::Hdr:
+    case Format::Exr:
+    case Format::Tif32:
+    case Format::Pfm:
+        bmp = FreeImage_AllocateT(FIT_RGBF, w, h);
+        if (bmp) {
+            // The fused picture of the series only for the whole, uncropped series result; a cropped
+            // picture (with its subtitle) or a series of another size converts the 16-bit pixels.
+            const int fused = seriesResult && !cropped ? fillFromSeries(bmp, w, h) : 0;
+            if (fused < 0 || (fused == 0 && MP_ToFreeImageFloat(w, h, bmp, picture) != MP_CONVERT_OK)) {
+                FreeImage_Unload(bmp);
+                bmp = nullptr;
+            }
+        }
+        fif = entry->format == Format::Hdr ? FIF_HDR : entry->format == Format::Exr ? FIF_EXR
+                                                     : entry->format == Format::Pfm ? FIF_PFM
+                                                                                    : FIF_TIFF;
+        flags = entry->format == Format::Exr ? EXR_NONE : entry->format == Format::Tif32 ? TIFF_LZW : 0;
+        if (entry->format == Format::Tif32)
+            target = path.left(path.size() - 6) + ".tif"; // only the final ending changes
+        break;
+    case Format::Unknown:
+        break;
+    }
+    if (!bmp) {
+        delete[] cropped;
+        reportNoMemory();
+        return;
+    }
+
+    CModelProgress::message(kStep, path + " " + trWindow(entry->announcement), 0, 0.5f);
+    master.lendTo(bmp, fif);
+    const bool saved = saveBitmap(bmp, fif, flags, target);
+    FreeImage_Unload(bmp);
+    delete[] cropped;
+    if (saved)
+        CModelProgress::message(kStep, trWindow("Speichern erfolgreich"), 0, 1.0f);
+    else
+        reportFileError(path);
+}
+
+void writeExposureFile(const QString& path, const quint16* rgb, const quint16* weights, const qint16* masks,
+                       unsigned int width, unsigned int height, bool withAlpha, const QString& masterPath) {
+    MP_FreeScratchBuffer();
+    const bool tif8 = path.endsWith(QLatin1String(".tif"), Qt::CaseSensitive);
+    const bool tif16 = path.endsWith(QLatin1String(".tiff"), Qt::CaseSensitive);
+    if (!tif8 && !tif16)
+        return;
+    if (!rgb || width < 1 || height < 1 || width > 0x7fffffffu || height > 0x7fffffffu ||
+        (withAlpha && (!weights || !masks))) {
+        reportNoMemory();
+        return;
+    }
+    MasterFile master(masterPath);
+    const int w = static_cast<int>(width), h = static_cast<int>(height);
+    FIBITMAP* bmp = tif8 ? FreeImage_AllocateT(FIT_BITMAP, w, h, 32, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK,
+                                               FI_RGBA_BLUE_MASK)
+                         : FreeImage_AllocateT(FIT_RGBA16, w, h);
+    if (!bmp) {
+        reportNoMemory();
+        return;
+    }
+    for (int r = 0; r < h; ++r) {
+        const std::size_t row = static_cast<std::size_t>(h - 1 - r) * w;
+        const quint16* src = rgb + row * 3;
+        BYTE* line = FreeImage_GetScanLine(bmp, r);
+        for (int x = 0; x < w; ++x) {
+            int alpha = 65535;
+            if (withAlpha)
+                alpha = std::clamp(static_cast<int>(weights[row + x]) + static_cast<int>(masks[row + x]), 0, 65535);
+            if (tif8) {
+                BYTE* d = line + x * 4;
+                d[FI_RGBA_RED] = static_cast<BYTE>(src[x * 3] >> 8);
+                d[FI_RGBA_GREEN] = static_cast<BYTE>(src[x * 3 + 1] >> 8);
+                d[FI_RGBA_BLUE] = static_cast<BYTE>(src[x * 3 + 2] >> 8);
+                d[FI_RGBA_ALPHA] = static_cast<BYTE>(alpha >> 8);
+            } else {
+                FIRGBA16& d = reinterpret_cast<FIRGBA16*>(line)[x];
+                d.red = src[x * 3];
+                d.green = src[x * 3 + 1];
+                d.blue = src[x * 3 + 2];
+                d.alpha = static_cast<WORD>(alpha);
+            }
+        }
+    }
+    master.lendTo(bmp, FIF_TIFF);
+    const bool saved = saveBitmap(bmp, FIF_TIFF, TIFF_NONE, path);
+    FreeImage_Unload(bmp);
+    if (!saved)
+        reportFileError(path);
+}

@@ -1,0 +1,35 @@
+// The image writer: every picture the program writes goes through writeImageFile (format chosen by the
+// case-sensitive ending of the path, optional crop with subtitle, the master file's metadata, 300 dpi and the
+// program tags); exposure pictures with a weight alpha go through writeExposureFile. Both report only through
+// progress step 4 and run on the calling thread.
+#pragma once
+
+#include "pipeline/CropData.h"
+
+#include <FreeImage.h>
+
+#include <QString>
+#include <QtGlobal>
+
+#include <cstddef>
+
+// pixels: width x height x 3 words, rows top first; read only. seriesResult marks the series result: the
+// floating-point formats then take the fused picture of the current series, unless a crop was made or the
+// series' size differs from the given one (then the 16-bit pixels are converted).
+void writeImageFile(const QString& path, quint16* pixels, unsigned int quality, bool seriesResult, int width,
+                    int height, const QString& masterPath, const CropData* crop);
+
+// rgb: engine image; weights and masks: one value per pixel. ".tif" writes 8-bit RGBA, ".tiff" 16-bit RGBA;
+// any other ending writes nothing.
+void writeExposureFile(const QString& path, const quint16* rgb, const quint16* weights, const qint16* masks,
+                       unsigned int width, unsigned int height, bool withAlpha, const QString& masterPath);
+
+void writeProgramTags(FIBITMAP* bitmap);
+void writeMetadataText(FREE_IMAGE_MDMODEL model, FIBITMAP* bitmap, const char* key, const char* text);
+
+// JPEG save flags for a quality: 1..99 gives quality | JPEG_OPTIMIZE, anything else superb quality.
+int jpegSaveFlags(unsigned int quality);
+
+// Test hook: decides whether the crop buffers of the given byte count may be allocated (null: always).
+using WriterAllocationHook = bool (*)(std::size_t bytes);
+WriterAllocationHook setCropAllocationHook(WriterAllocationHook hook);

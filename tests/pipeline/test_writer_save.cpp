@@ -1,0 +1,103 @@
+// The save of the result picture to a known path: the result source, the format key, the progress lines
+// and the usage counter.
+#include "model/services/CApplicationSettings.h"
+#include "model/services/HDRStatistic.h"
+#include "model/services/IMainWindowServices.h"
+#include "model/test_exposure_support.h"
+#include "pipeline/CPostProcessing.h"
+#include "pipeline/LastSaveSettings.h"
+#include "pipeline/ResultSave.h"
+
+#include <FreeImage.h>
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+class SaveServices : public IMainWindowServices {
+  public:
+    explicit SaveServices(const QString& folder) : statistic_(folder + "/") { previous_ = install(this); }
+    ~SaveServices() override { install(previous_); }
+    HDRStatistic* statistic() const override { return &statistic_; }
+    bool isExposureDockVisible() const override { return exposureDock; }
+    bool exposureDock = false;
+
+  private:
+    mutable HDRStatistic statistic_;
+    IMainWindowServices* previous_ = nullptr;
+};
+
+class ResultSaveTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        QFile::remove(CApplicationSettings::settingsFolder() + "lastsaveformat.ini");
+        image_.resize(std::size_t(40) * 30 * 3);
+        for (std::size_t i = 0; i < image_.size(); ++i)
+            image_[i] = static_cast<quint16>(i * 37);
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(CPostProcessing::allocateBuffer(image_.data(), 40, 30, 40, 30, false));
+        testing::internal::GetCapturedStdout();
+    }
+    void TearDown() override { CPostProcessing::freeBuffers(); }
+    void save(const QString& path, bool sendTo) {
+        testing::internal::CaptureStdout();
+        saveResultImageToPath(path, nullptr, sendTo);
+        testing::internal::GetCapturedStdout();
+    }
+    QTemporaryDir dir_;
+    std::vector<quint16> image_;
+};
+
+TEST_F(ResultSaveTest, SavesTheMainBufferAndCountsBeforeWriting) {
+    SaveServices services(dir_.path());
+    oktest::ModelProgressRecorder rec;
+    const QString path = dir_.path() + "/r.png";
+    save(path, false);
+
+    EXPECT_EQ(lastSavedFormatIndex(), 7u);
+    EXPECT_EQ(services.statistic()->counter("m_iImagesSaved"), 1);
+    ASSERT_FALSE(rec.messages.empty());
+    EXPECT_EQ(rec.messages.front().text, QString("Speichern wird vorbereitet."));
+    EXPECT_EQ(rec.messages.front().step, 4);
+    ASSERT_EQ(rec.titles.size(), 1u);
+    EXPECT_EQ(rec.titles.front(), QString("Bild speichern"));
+    EXPECT_EQ(rec.messages.back().text, QString("Speichern erfolgreich"));
+
+    FIBITMAP* b = FreeImage_Load(FIF_PNG, QFile::encodeName(path).constData(), 0);
+    ASSERT_TRUE(b);
+    int w = 0, h = 0;
+    CPostProcessing::fullBufferSize(w, h);
+    ASSERT_EQ(int(FreeImage_GetWidth(b)), w);
+    ASSERT_EQ(int(FreeImage_GetHeight(b)), h);
+    const FIRGB16* top = reinterpret_cast<const FIRGB16*>(FreeImage_GetScanLine(b, h - 1));
+    EXPECT_EQ(top[1].green, CPostProcessing::fullBuffer()[4]);
+    FreeImage_Unload(b);
+}
+
+TEST_F(ResultSaveTest, SendingLeavesTheFormatKeyAlone) {
+    SaveServices services(dir_.path());
+    save(dir_.path() + "/a.png", false);
+    save(dir_.path() + "/b.exr", true);
+    EXPECT_EQ(lastSavedFormatIndex(), 7u);
+    EXPECT_TRUE(QFileInfo(dir_.path() + "/b.exr").isFile());
+    EXPECT_EQ(services.statistic()->counter("m_iImagesSaved"), 2);
+}
+
+TEST_F(ResultSaveTest, ResultSourceFollowsTheExposureDock) {
+    SaveServices services(dir_.path());
+    ResultSource plain = currentResultSource();
+    EXPECT_EQ(plain.pixels, CPostProcessing::fullBuffer());
+    EXPECT_FALSE(plain.seriesResult);
+    services.exposureDock = true;
+    ResultSource series = currentResultSource();
+    EXPECT_TRUE(series.seriesResult);
+    EXPECT_NE(series.pixels, CPostProcessing::fullBuffer());
+}
+
+} // namespace
