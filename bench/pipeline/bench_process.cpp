@@ -1,9 +1,11 @@
-// Post-processing speed: the reference stack on 2 MP and 24 MP buffers (CPU, one task and all cores),
+// Post-processing speed: the reference stack on 2 MP and 24 MP buffers (CPU, one task and all cores), a
+// GradationLagrange and BasicTools stack chained on the OpenCL CPU device against the same stack on the CPU,
 // preset thumbnails of 160 x 120 from a 2 MP series result, and the grey conversion alone on 24 MP.
 #include "bench_support.h"
 
 #include "engine/mp_greyconvert.h"
 #include "engine/mp_settings.h"
+#include "engine/opencl/mp_opencl_manager.h"
 #include "pipeline/CPostProcessing.h"
 
 #include <cstdio>
@@ -57,13 +59,6 @@ void referenceStack(CPostProcessing& pp) {
     pp.m_operators = {tm, sharpen};
 }
 
-// Keeps the per-run console lines out of the benchmark output.
-struct QuietStdout {
-    QuietStdout() { std::fflush(stdout); saved = dup(1); int null = open("/dev/null", O_WRONLY); dup2(null, 1); close(null); }
-    ~QuietStdout() { std::fflush(stdout); dup2(saved, 1); close(saved); }
-    int saved;
-};
-
 void BM_ProcessReference(benchmark::State& state) {
     const int width = int(state.range(0));
     const int height = int(state.range(1));
@@ -75,7 +70,7 @@ void BM_ProcessReference(benchmark::State& state) {
     CPostProcessing pp;
     referenceStack(pp);
     const std::vector<uint16_t> source = okbench::photo();
-    QuietStdout quiet;
+    okbench::QuietStdout quiet;
     for (auto _ : state) {
         CPostProcessing::allocateBuffer(source.data(), okbench::kWidth, okbench::kHeight, width, height, false);
         pp.Process(okbench::kWidth, okbench::kHeight, false);
@@ -86,6 +81,73 @@ void BM_ProcessReference(benchmark::State& state) {
     IPostProcessingDockSettings::install(previous);
 }
 
+// The OpenCL CPU device, measured and initialised once; its largest allocation, or 0 without a device.
+double deviceLimit() {
+    static const double limit = [] {
+        okbench::QuietStdout quiet;
+        OpenCLManager* m = OpenCLManager::instance();
+        if (!m->loadLibrary() || m->setMaxMemAllocSize(MP_CALCMODE_OPENCL_CPU) != 0)
+            return 0.0;
+        const double bytes = MP_UI_GetMaxMemAllocSize(MP_CALCMODE_OPENCL_CPU);
+        return bytes > 0.0 && m->init(MP_CALCMODE_OPENCL_CPU) == 0 ? bytes : 0.0;
+    }();
+    return limit;
+}
+
+SOperator curveOperator(const char* kernel, std::vector<std::pair<int, std::vector<float>>> slotList) {
+    SOperator op;
+    op.Kernel = kernel;
+    op.id = operatorId(op.Kernel);
+    for (const auto& s : slotList) {
+        SParameter p;
+        p.eType = s.first;
+        for (size_t k = 0; k < s.second.size(); ++k)
+            p.pfValues[k] = s.second[k];
+        op.parameters.push_back(p);
+    }
+    return op;
+}
+
+// GradationLagrange and BasicTools chained on the OpenCL CPU device (argument 1) or forced onto the CPU (0).
+void BM_ProcessDeviceChain(benchmark::State& state) {
+    const int width = int(state.range(0));
+    const int height = int(state.range(1));
+    const bool device = state.range(2) != 0;
+    okbench::initEngine(0);
+    const double limit = deviceLimit();
+    if (device && limit <= 0.0) {
+        state.SkipWithError("no OpenCL device");
+        return;
+    }
+    OpenCLManager::setDeviceRunner(OpenCLManager::instance()->openCLRunner());
+    MP_UI_SetMaxMemAllocSize(MP_CALCMODE_OPENCL_CPU, limit);
+    MP_UI_SetCalcForceMode(device ? MP_CALCMODE_OPENCL_CPU : MP_CALCMODE_CPU);
+    CPostProcessing pp;
+    pp.m_operators = {
+        curveOperator("MP_calcPixelGradationLagrange",
+                      {{2, {0.0f, 0.0f, 0.2f, 0.26f, 0.4f, 0.47f, 0.6f, 0.65f, 0.8f, 0.83f, 1.0f, 1.0f}},
+                       {5, {0.0f, 100.0f}},
+                       {6, {}}}),
+        curveOperator("MP_calcPixelBasicTools",
+                      {{0, {0.6f}},
+                       {0, {0.65f}},
+                       {0, {0.3f}},
+                       {2, {0.0f, 1.0f, 0.2f, 0.9f, 0.4f, 0.7f, 0.6f, 0.5f, 0.8f, 0.3f, 1.0f, 0.1f}},
+                       {5, {0.0f, 100.0f}},
+                       {6, {}}})};
+    const std::vector<uint16_t> source = okbench::photo();
+    okbench::QuietStdout quiet;
+    for (auto _ : state) {
+        CPostProcessing::allocateBuffer(source.data(), okbench::kWidth, okbench::kHeight, width, height, false);
+        pp.Process(okbench::kWidth, okbench::kHeight, false);
+    }
+    state.counters["MP/s"] = benchmark::Counter(double(width) * height * 1e-6 * double(state.iterations()),
+                                                 benchmark::Counter::kIsRate);
+    CPostProcessing::freeBuffers();
+    MP_UI_SetCalcForceMode(MP_CALCMODE_NONE);
+    MP_UI_SetMaxMemAllocSize(MP_CALCMODE_OPENCL_CPU, 0.0);
+}
+
 void BM_PresetThumbnails(benchmark::State& state) {
     okbench::initEngine(int(state.range(0)));
     ReferenceDock dock;
@@ -93,7 +155,7 @@ void BM_PresetThumbnails(benchmark::State& state) {
     CPostProcessing pp;
     referenceStack(pp);
     std::vector<uint16_t> series(size_t(1732) * 1155 * 3, 30000);
-    QuietStdout quiet;
+    okbench::QuietStdout quiet;
     for (auto _ : state) {
         CPostProcessing::allocateBuffer(series.data(), 1732, 1155, 160, 120, true);
         pp.Process(1732, 1155, true);
@@ -120,6 +182,13 @@ BENCHMARK(BM_ProcessReference)
     ->Args({1732, 1155, kCores})
     ->Args({6000, 4000, 1})
     ->Args({6000, 4000, kCores})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_ProcessDeviceChain)
+    ->Args({1732, 1155, 1})
+    ->Args({1732, 1155, 0})
+    ->Args({6000, 4000, 1})
+    ->Args({6000, 4000, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_PresetThumbnails)->Arg(1)->Arg(kCores)->Unit(benchmark::kMillisecond)->UseRealTime();
