@@ -61,7 +61,7 @@ TEST(ColourFrame, BatchesWriteEveryRowOnceAndStartNoEmptyBand) {
 
 // --- the kernels of the family ----------------------------------------------------------------------------------
 
-struct Spec {
+struct KernelCase {
     const char* name;
     int layer;    // layer slot, -1 for none (geometry slot follows it)
     int interval; // progress interval in batches, 0 for none
@@ -69,7 +69,7 @@ struct Spec {
     float slider0; // first slider (kept small where it sets a cost, as the iteration count)
 };
 
-const Spec kSpecs[] = {
+const KernelCase kKernelCases[] = {
     {"MP_calcPixelColorTemperature", 2, 8, 6, 0.2f}, {"MP_calcPixelDaytime", 2, 8, 6, 0.3f},
     {"MP_calcPixelGreyscale", 6, 4, 6, 0.2f},        {"MP_calcPixelUnderWater", 1, 8, 6, 0.6f},
     {"MP_calcPixelColorSolarize", 1, 8, 6, 0.4f},    {"MP_calcPixelColorIntensity", 2, 8, 6, 0.8f},
@@ -84,7 +84,7 @@ const Spec kSpecs[] = {
 };
 
 // A record with a working value in every slot before the layer slot; the conversion gets two matrices.
-std::unique_ptr<Params> specParams(const Spec& s, bool masked) {
+std::unique_ptr<Params> caseParams(const KernelCase& s, bool masked) {
     auto p = newParams();
     const int slotCount = s.layer >= 0 ? s.layer : 6;
     for (int k = 0; k < slotCount; ++k)
@@ -105,9 +105,9 @@ std::unique_ptr<Params> specParams(const Spec& s, bool masked) {
     return p;
 }
 
-std::vector<uint16_t> runSpec(const Spec& s, int w, int h, const std::vector<uint16_t>& src, bool masked,
+std::vector<uint16_t> runCase(const KernelCase& s, int w, int h, const std::vector<uint16_t>& src, bool masked,
                               int* result = nullptr) {
-    auto p = specParams(s, masked);
+    auto p = caseParams(s, masked);
     std::vector<uint16_t> dst(static_cast<size_t>(w) * h * (s.dstBpp / 2), 7);
     std::vector<uint16_t> in = src;
     const int r = run(s.name, w, h, in.data(), dst.data(), p.get(), 6, s.dstBpp);
@@ -119,18 +119,18 @@ std::vector<uint16_t> runSpec(const Spec& s, int w, int h, const std::vector<uin
 TEST(ColourFrame, EveryKernelGivesTheSameBytesForOneTwoAndSixteenTasks) {
     const int W = 317, H = 211;
     const auto src = oktest::patternImage(W, H, 5);
-    for (const Spec& s : kSpecs) {
+    for (const KernelCase& s : kKernelCases) {
         for (const bool masked : {false, true}) {
             if (masked && s.layer < 0)
                 continue;
             initEngine(1);
             int r = -9;
-            const auto one = runSpec(s, W, H, src, masked, &r);
+            const auto one = runCase(s, W, H, src, masked, &r);
             EXPECT_EQ(r, 0) << s.name;
             EXPECT_NE(one, std::vector<uint16_t>(one.size(), 7)) << s.name << " wrote nothing";
             for (const int tasks : {2, 16}) {
                 initEngine(tasks);
-                EXPECT_TRUE(runSpec(s, W, H, src, masked) == one) << s.name << " masked " << masked << " T " << tasks;
+                EXPECT_TRUE(runCase(s, W, H, src, masked) == one) << s.name << " masked " << masked << " T " << tasks;
             }
         }
     }
@@ -140,15 +140,15 @@ TEST(ColourFrame, InPlaceEqualsSeparateBuffers) {
     initEngine(3);
     const int W = 97, H = 61;
     const auto src = oktest::patternImage(W, H, 8);
-    for (const Spec& s : kSpecs) {
+    for (const KernelCase& s : kKernelCases) {
         if (s.dstBpp != 6)
             continue;
         for (const bool masked : {false, true}) {
             if (masked && s.layer < 0)
                 continue;
-            const auto separate = runSpec(s, W, H, src, masked);
+            const auto separate = runCase(s, W, H, src, masked);
             auto image = src;
-            auto p = specParams(s, masked);
+            auto p = caseParams(s, masked);
             ASSERT_EQ(run(s.name, W, H, image.data(), image.data(), p.get()), 0);
             EXPECT_TRUE(image == separate) << s.name << " masked " << masked;
         }
@@ -159,9 +159,9 @@ TEST(ColourFrame, ProgressFollowsEachKernelsInterval) {
     initEngine(1);
     const int W = 4, H = 64 * 17; // 17 batches of one band
     const auto src = oktest::patternImage(W, H, 2);
-    for (const Spec& s : kSpecs) {
+    for (const KernelCase& s : kKernelCases) {
         oktest::ProgressRecorder recorder;
-        auto p = specParams(s, false);
+        auto p = caseParams(s, false);
         std::vector<uint16_t> in = src, dst(static_cast<size_t>(W) * H * 3);
         ASSERT_EQ(run(s.name, W, H, in.data(), dst.data(), p.get(), 6, s.dstBpp, 3, 0.5f, 0.25f), 0);
         std::vector<std::pair<int, float>> expected;
@@ -177,10 +177,10 @@ TEST(ColourFrame, HostileSlotValuesNeitherCrashNorLeaveTheRange) {
     const auto src = oktest::patternImage(W, H, 3);
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    for (const Spec& s : kSpecs) {
+    for (const KernelCase& s : kKernelCases) {
         for (const float bad : {nan, inf, -inf, 5.0f, -3.0f, 1e30f}) {
             for (const bool lum : {false, true}) {
-                auto p = specParams(s, true);
+                auto p = caseParams(s, true);
                 const int slotCount = s.layer >= 0 ? s.layer : 6;
                 for (int k = 0; k < slotCount; ++k)
                     for (int i = 0; i < 12; ++i)
@@ -195,7 +195,7 @@ TEST(ColourFrame, HostileSlotValuesNeitherCrashNorLeaveTheRange) {
 }
 
 TEST(ColourFrame, EveryKernelIsReachableByItsName) {
-    for (const Spec& s : kSpecs)
+    for (const KernelCase& s : kKernelCases)
         EXPECT_NE(MP_FindKernel(s.name), nullptr) << s.name;
     EXPECT_NE(MP_FindKernel("MP_calcPixelHDRlinBlurHorVer"), nullptr);
 }
