@@ -68,6 +68,10 @@ class OpenCLDeviceRunner : public MP_DeviceRunner {
     void releasePersistent();
     cl_kernel createKernel(cl_program program, const char* name);
     bool setArgs(cl_kernel kernel, cl_uint width, cl_uint rows, cl_mem in, cl_mem out, cl_mem params);
+    // Reads a kernel's output once its events are done; false (after the error line) on failure.
+    bool readAfterKernel(cl_command_queue queue, cl_mem buffer, size_t offset, size_t bytes, void* host);
+    // Ends whatever was enqueued; a failure becomes -6 unless an earlier one is already recorded.
+    void flushAndFinish(cl_command_queue queue, int& failure);
 
     OpenCLManager* m_;
 };
@@ -152,6 +156,27 @@ bool OpenCLDeviceRunner::setArgs(cl_kernel kernel, cl_uint width, cl_uint rows, 
     return m_->checkErr(err, "clSetKernelArg");
 }
 
+bool OpenCLDeviceRunner::readAfterKernel(cl_command_queue queue, cl_mem buffer, size_t offset, size_t bytes,
+                                         void* host) {
+    cl_event e = nullptr;
+    m_->lastError_ = api().clEnqueueReadBuffer(queue, buffer, CL_FALSE, offset, bytes, host,
+                                               static_cast<cl_uint>(m_->kernelEvents_.size()),
+                                               m_->kernelEvents_.isEmpty() ? nullptr : m_->kernelEvents_.data(), &e);
+    if (!m_->checkErr(m_->lastError_, "clEnqueueReadBuffer"))
+        return false;
+    m_->kernelEvents_.append(e);
+    return true;
+}
+
+void OpenCLDeviceRunner::flushAndFinish(cl_command_queue queue, int& failure) {
+    m_->lastError_ = api().clFlush(queue);
+    if (!m_->checkErr(m_->lastError_, "clFlush") && failure == 0)
+        failure = -6;
+    m_->lastError_ = api().clFinish(queue);
+    if (!m_->checkErr(m_->lastError_, "clFinish") && failure == 0)
+        failure = -6;
+}
+
 int OpenCLDeviceRunner::runWhole(const MP_DeviceRun& run) {
     const int mode = run.mode;
     cl_context context = m_->context(mode);
@@ -215,23 +240,11 @@ int OpenCLDeviceRunner::runWhole(const MP_DeviceRun& run) {
                             run.progressOffset, run.progressScale) != 0)
         failure = -6;
     if (failure == 0 && run.readOutput && MP_UI_GetAbort() == 0) {
-        cl_event e = nullptr;
-        m_->lastError_ =
-            api().clEnqueueReadBuffer(queue, m_->persistent_[out], CL_FALSE, 0, outBytes, run.dst,
-                                      static_cast<cl_uint>(m_->kernelEvents_.size()),
-                                      m_->kernelEvents_.isEmpty() ? nullptr : m_->kernelEvents_.data(), &e);
-        if (!m_->checkErr(m_->lastError_, "clEnqueueReadBuffer"))
+        if (!readAfterKernel(queue, m_->persistent_[out], 0, outBytes, run.dst))
             failure = -6;
-        else
-            m_->kernelEvents_.append(e);
     }
     // Whatever was enqueued ends before the buffers are touched again.
-    m_->lastError_ = api().clFlush(queue);
-    if (!m_->checkErr(m_->lastError_, "clFlush") && failure == 0)
-        failure = -6;
-    m_->lastError_ = api().clFinish(queue);
-    if (!m_->checkErr(m_->lastError_, "clFinish") && failure == 0)
-        failure = -6;
+    flushAndFinish(queue, failure);
     if (kernel) {
         m_->lastError_ = api().clReleaseKernel(kernel);
         m_->checkErr(m_->lastError_, "clReleaseKernel");
@@ -325,22 +338,10 @@ int OpenCLDeviceRunner::runBands(const MP_DeviceRun& run) {
                                                 -1, 0.0f, 0.0f) != 0)
             failure = -6;
         if (failure == 0 && MP_UI_GetAbort() == 0) {
-            e = nullptr;
-            m_->lastError_ = api().clEnqueueReadBuffer(
-                queue, outBuffer, CL_FALSE, firstComputed * dstRow, rows * dstRow, staging + k * dstRow,
-                static_cast<cl_uint>(m_->kernelEvents_.size()),
-                m_->kernelEvents_.isEmpty() ? nullptr : m_->kernelEvents_.data(), &e);
-            if (!m_->checkErr(m_->lastError_, "clEnqueueReadBuffer"))
+            if (!readAfterKernel(queue, outBuffer, firstComputed * dstRow, rows * dstRow, staging + k * dstRow))
                 failure = -6;
-            else
-                m_->kernelEvents_.append(e);
         }
-        m_->lastError_ = api().clFlush(queue);
-        if (!m_->checkErr(m_->lastError_, "clFlush") && failure == 0)
-            failure = -6;
-        m_->lastError_ = api().clFinish(queue);
-        if (!m_->checkErr(m_->lastError_, "clFinish") && failure == 0)
-            failure = -6;
+        flushAndFinish(queue, failure);
         clearEvents();
         if (failure == 0 && run.progressStep >= 0) {
             // The share of rows done; the last band of an image whose height is no multiple of 500 ends at 1.
