@@ -7,28 +7,12 @@
 #include "engine/mp_tasks.h"
 #include "engine/opencl/mp_opencl_manager.h"
 
-#include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace {
 
 // Runs fn with the console (stdout) sent to /dev/null.
 template <typename F> auto quietly(F fn) {
-    std::fflush(stdout);
-    const int saved = dup(STDOUT_FILENO);
-    const int null = open("/dev/null", O_WRONLY);
-    if (null >= 0)
-        dup2(null, STDOUT_FILENO);
-    auto result = fn();
-    std::fflush(stdout);
-    if (saved >= 0) {
-        dup2(saved, STDOUT_FILENO);
-        close(saved);
-    }
-    if (null >= 0)
-        close(null);
-    return result;
+    okbench::QuietStdout quiet;
+    return fn();
 }
 
 // The OpenCL CPU device, measured and initialised once; its largest allocation, or 0 without a device.
