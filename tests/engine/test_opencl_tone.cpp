@@ -5,117 +5,36 @@
 // The CPU kernels evaluate powers, curves and gains from 65536-entry tables; the device twins compute the
 // same formulas per pixel in single precision. Each kernel's bounds (in 16-bit units) come from that
 // difference, as the table below says per row.
-#include "test_opencl_support.h"
+#include "test_opencl_tone_support.h"
 
-#include "engine/mp_support.h"
+namespace oktest::ocl::tone {
 
-#include <algorithm>
-#include <cmath>
-#include <functional>
-
-namespace {
-
-using namespace oktest::ocl;
-
-constexpr int kW = 257; // odd width: the second pass of the CPU row split has width 1
-constexpr int kH = 131;
-
-// Gradients that differ per channel, plus noise, kept between about 1 % and 75 % so that no tone gain used
-// here drives a channel above 1 (where the CPU clips before the layer step and the device does not).
-std::vector<uint16_t> gradientNoiseImage(int w, int h) {
-    std::vector<uint16_t> img(static_cast<size_t>(w) * h * 3);
-    uint32_t s = 12345u;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            for (int k = 0; k < 3; ++k) {
-                s = s * 1664525u + 1013904223u;
-                const double fx = static_cast<double>(x) / (w - 1), fy = static_cast<double>(y) / (h - 1);
-                const double base = k == 0 ? 0.7 * fx + 0.05 * fy : k == 1 ? 0.6 * fy + 0.1 * fx : 0.35 * (fx + fy);
-                const double noise = (static_cast<double>(s >> 16) / 65535.0 - 0.5) * 0.04;
-                const double v = std::clamp(0.01 + base + noise, 0.0, 0.76);
-                img[(static_cast<size_t>(y) * w + x) * 3 + k] = static_cast<uint16_t>(v * 65535.0);
-            }
-    return img;
-}
-
-// A record with the engine's luminance weights, loop step 1, preview scale 1 and 100 % opacity everywhere.
-std::unique_ptr<Params> baseParams() {
-    auto p = zeroParams();
-    p->loopstep = 1;
-    MP_UI_GetLuminanceWeights(&p->lumr, &p->lumg, &p->lumb);
-    p->previewscalingfactor = 1.0f;
-    p->kernel_exponent = MP_UI_GetKernelExp();
-    for (auto& slot : p->p)
-        slot[1] = 100.0f;
-    return p;
-}
-
-void curve(Params* p, int slot, std::initializer_list<float> ys) {
-    int i = 0;
-    for (float y : ys) {
-        p->p[slot][2 * i] = 0.2f * static_cast<float>(i);
-        p->p[slot][2 * i + 1] = y;
-        ++i;
-    }
-}
-
-void colour(Params* p, int slot, float r, float g, float b) {
-    p->p[slot][2] = r;
-    p->p[slot][3] = g;
-    p->p[slot][4] = b;
-}
-
-// Layer method 3 (multiply) at 60 %.
-void layered(Params* p, int layerSlot) {
-    p->p[layerSlot][0] = 3.0f;
-    p->p[layerSlot][1] = 60.0f;
-}
-
-// Layer method 3 at 60 % and one additive soft mask around the image centre.
-void fullPath(Params* p, int layerSlot, int geometrySlot) {
-    layered(p, layerSlot);
-    float* g = p->p[geometrySlot];
-    std::fill(g, g + MP_MAX_PARAMETERSETS, 0.0f);
-    g[0] = 1.0f;  // additive
-    g[1] = 0.35f; // half width
-    g[2] = 0.4f;  // half height
-    g[3] = 0.5f;  // soft edge
-    g[4] = 0.5f;  // ellipse
-    g[5] = 0.9f;  // intensity
-    g[6] = 0.45f;
-    g[7] = 0.55f;
-}
-
-struct Setting {
-    const char* what;
-    std::function<void(Params*)> set;
-    bool neutral = false; // the runner skips the kernel at this setting
-};
-
-// One row of the tolerance table.
-struct ToneCase {
-    const char* kernel;
-    int layerSlot, geometrySlot;
-    std::vector<Setting> settings; // the operator defaults first
-    int maxDiff;                   // largest absolute difference, 16-bit units
-    double meanDiff;               // mean absolute difference, 16-bit units
-    const char* reason;
-    std::function<void(Params*, float)> outOfRange; // sets every control of the kernel to one value
-};
-
-const std::vector<ToneCase>& toneCases() {
+const std::vector<ToneCase>& mainRoadToneCases() {
     static const std::vector<ToneCase> cases = {
-        {"MP_calcPixelWhitebalance", 1, 2,
+        {"MP_calcPixelWhitebalance",
+         1,
+         2,
          {{"defaults", [](Params* p) { colour(p, 0, 1.0f, 1.0f, 1.0f); }, true},
           {"warm", [](Params* p) { colour(p, 0, 0.8f, 1.0f, 0.6f); }}},
-         2, 0.5,
+         2,
+         0.5,
          // Same formula on both roads, no table: only float rounding before the truncating write.
          "no table; rounding of the gain product before truncation",
          [](Params* p, float v) { colour(p, 0, v, 0.5f, 1.0f - v); }},
-        {"MP_calcPixelGradationLagrange", 1, 2,
-         {{"defaults", [](Params* p) { curve(p, 0, {0.0f, 0.2f, 0.4f, 0.6f, 0.8f, 1.0f}); }, true},
-          {"lifted", [](Params* p) { curve(p, 0, {0.0f, 0.26f, 0.47f, 0.65f, 0.83f, 1.0f}); }}},
-         12, 1.0,
+        {"MP_calcPixelGradationLagrange",
+         1,
+         2,
+         {{"defaults",
+           [](Params* p) {
+               curve(p, 0, {0.0f, 0.2f, 0.4f, 0.6f, 0.8f, 1.0f});
+           },
+           true},
+          {"lifted",
+           [](Params* p) {
+               curve(p, 0, {0.0f, 0.26f, 0.47f, 0.65f, 0.83f, 1.0f});
+           }}},
+         12,
+         1.0,
          // The CPU gain curve(v)/v comes from the table entry of the truncated luminance index, the device
          // divides by the exact luminance: one index step times the gain's slope. The spline's end knot lies
          // at -0.01, so a lifted curve is above 0 at v = 0 and the gain's slope grows like curve(0)/v^2 in
@@ -125,7 +44,9 @@ const std::vector<ToneCase>& toneCases() {
              for (int i = 0; i < 6; ++i)
                  p->p[0][2 * i + 1] = i % 2 ? v : 0.5f;
          }},
-        {"MP_calcPixelBasicTools", 4, 5,
+        {"MP_calcPixelBasicTools",
+         4,
+         5,
          {{"defaults",
            [](Params* p) {
                p->p[0][0] = p->p[1][0] = p->p[2][0] = 0.5f;
@@ -139,7 +60,8 @@ const std::vector<ToneCase>& toneCases() {
                p->p[2][0] = 0.3f;
                curve(p, 3, {1.0f, 0.9f, 0.7f, 0.5f, 0.3f, 0.1f});
            }}},
-         8, 1.0,
+         8,
+         1.0,
          // The CPU reads the gamma power from the table at the truncated contrast result and the mask
          // curve at the truncated luminance: one index step times the slope of each.
          "gamma table indexed by the quantised contrast result, mask curve by the quantised luminance",
@@ -148,24 +70,31 @@ const std::vector<ToneCase>& toneCases() {
              for (int i = 0; i < 6; ++i)
                  p->p[3][2 * i + 1] = v;
          }},
-        {"MP_calcPixelSyntheticExposePicture", -1, -1,
+        {"MP_calcPixelSyntheticExposePicture",
+         -1,
+         -1,
          {{"middle", [](Params* p) { p->p[0][0] = 0.5f; }},
           {"brighter", [](Params* p) { p->p[0][0] = 0.8f; }},
           {"darker", [](Params* p) { p->p[0][0] = 0.15f; }}},
-         16, 1.0,
+         16,
+         1.0,
          // The CPU reads the gain g = (lum + 0.001)^(vex - 1) from the table entry of the truncated index
          // of lum + 0.001: one index step times the gain's slope, which moves a channel x by up to
          // |vex - 1| * g * x / lum units. The brighter branch at 0.8 has vex - 1 = -0.62 and gains above 10
          // in the darkest pixels of the fixture (measured 12 units there).
          "CPU gain indexed by the quantised luminance; steep gain in the deepest shadows",
          [](Params* p, float v) { p->p[0][0] = v; }},
-        {"MP_calcPixelReExposePicture", -1, -1,
+        {"MP_calcPixelReExposePicture",
+         -1,
+         -1,
          {{"unchanged", [](Params* p) { p->p[0][0] = p->p[1][0] = 0.5f; }},
-          {"one step brighter", [](Params* p) {
+          {"one step brighter",
+           [](Params* p) {
                p->p[0][0] = 0.5f;
                p->p[1][0] = 0.3f;
            }}},
-         2, 0.75,
+         2,
+         0.75,
          // The CPU table is indexed by the channel itself and computes the power in double precision; the
          // device's fast power differs in the last bits before the truncating write. With equal exposures
          // the CPU table writes about half of all values one step low (x = i * c in single precision), so
@@ -175,7 +104,9 @@ const std::vector<ToneCase>& toneCases() {
              p->p[0][0] = v;
              p->p[1][0] = 1.0f - v;
          }},
-        {"MP_calcPixelLightShadow", 4, 5,
+        {"MP_calcPixelLightShadow",
+         4,
+         5,
          {{"defaults",
            [](Params* p) {
                p->p[0][0] = 1.0f;
@@ -183,13 +114,15 @@ const std::vector<ToneCase>& toneCases() {
                p->p[2][0] = p->p[3][0] = 0.5f;
            },
            true},
-          {"cut lights and shadows, bend both", [](Params* p) {
+          {"cut lights and shadows, bend both",
+           [](Params* p) {
                p->p[0][0] = 0.7f;
                p->p[1][0] = 0.1f;
                p->p[2][0] = 0.3f;
                p->p[3][0] = 0.75f;
            }}},
-         8, 1.0,
+         8,
+         1.0,
          // The CPU reads x^pL and (x + 0.001)^pS from tables at the truncated index of the (possibly cut)
          // channel: one index step times the power's slope, steepest for small x and exponents below 1.
          "power tables indexed by the quantised channel after the cut",
@@ -197,19 +130,23 @@ const std::vector<ToneCase>& toneCases() {
              for (int k = 0; k < 4; ++k)
                  p->p[k][0] = v;
          }},
-        {"MP_calcPixelBleachBypass", 3, 4,
+        {"MP_calcPixelBleachBypass",
+         3,
+         4,
          {{"defaults",
            [](Params* p) {
                p->p[0][0] = 0.25f;
                p->p[1][0] = 0.5f;
                curve(p, 2, {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f});
            }},
-          {"strong, less grey, masked lights", [](Params* p) {
+          {"strong, less grey, masked lights",
+           [](Params* p) {
                p->p[0][0] = 0.6f;
                p->p[1][0] = 0.3f;
                curve(p, 2, {0.2f, 0.4f, 0.6f, 0.8f, 1.0f, 1.0f});
            }}},
-         8, 1.0,
+         8,
+         1.0,
          // The CPU gain S(v)/v and the mask curve come from tables at the truncated luminance index: one
          // index step times the slope of each. The fixture keeps channels below 1 after the gain, where the
          // CPU would clip before the desaturation and the device does not.
@@ -219,18 +156,22 @@ const std::vector<ToneCase>& toneCases() {
              for (int i = 0; i < 6; ++i)
                  p->p[2][2 * i + 1] = v;
          }},
-        {"MP_calcPixelmanualbwpoint", 2, 3,
+        {"MP_calcPixelmanualbwpoint",
+         2,
+         3,
          {{"defaults",
            [](Params* p) {
                p->p[0][0] = 0.0f;
                p->p[1][0] = 1.0f;
            },
            true},
-          {"black 0.2, white 0.7", [](Params* p) {
+          {"black 0.2, white 0.7",
+           [](Params* p) {
                p->p[0][0] = 0.2f;
                p->p[1][0] = 0.7f;
            }}},
-         2, 0.5,
+         2,
+         0.5,
          // Same formula on both roads with lummax above lummin; the CPU table is indexed by the channel.
          "table indexed by the channel itself",
          // Sliders -1 and 2 give a black point above the white point: both roads only shift and clamp.
@@ -242,68 +183,19 @@ const std::vector<ToneCase>& toneCases() {
     return cases;
 }
 
-struct Diff {
-    int max = 0;
-    double mean = 0.0;
-    size_t at = 0;
-};
+} // namespace oktest::ocl::tone
 
-Diff compare(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b) {
-    Diff d;
-    double sum = 0.0;
-    for (size_t i = 0; i < a.size(); ++i) {
-        const int e = std::abs(static_cast<int>(a[i]) - static_cast<int>(b[i]));
-        sum += e;
-        if (e > d.max) {
-            d.max = e;
-            d.at = i;
-        }
-    }
-    d.mean = sum / static_cast<double>(a.size());
-    return d;
-}
+namespace {
 
-void setTasks(int tasks) {
-    testing::internal::CaptureStdout();
-    MP_UI_Init("", tasks);
-    testing::internal::GetCapturedStdout();
-}
-
-// One run through the runner in the forced mode; checks the road the timing line names (the runner does not
-// run a kernel at a neutral setting, so then neither road may touch the destination) and that the source
-// stays. The operator defaults are compared through the layered and masked paths, which are not neutral.
-std::vector<uint16_t> runForced(const char* name, int mode, const std::vector<uint16_t>& src, const Params& p,
-                                bool neutral = false) {
-    MP_UI_SetCalcForceMode(mode);
-    std::vector<uint16_t> in = src, out(src.size(), 0xBEEF);
-    Params copy = p;
-    const RunResult r = run(name, kW, kH, in.data(), out.data(), &copy);
-    EXPECT_EQ(r.result, 0) << name;
-    if (neutral) {
-        EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](uint16_t v) { return v == 0xBEEF; }))
-            << name << " ran at a neutral setting";
-    } else {
-        const char* road = mode == MP_CALCMODE_CPU ? "/CPU/" : "/OCL_CPU/";
-        EXPECT_NE(timingLine(r.log).find(std::string(name) + road), std::string::npos) << name << "\n" << r.log;
-    }
-    EXPECT_TRUE(in == src) << name << " wrote into its source";
-    return out;
-}
-
-// The local-mask weight differs between the roads by design: the device evaluates it from the slot with
-// powers and uses the mask sizes without the 0.999/0.001 guard, the CPU reads a 16384-entry ramp at a
-// fixed-point distance. The guard alone moves the normalised distance by up to 0.2 %, which changes the
-// weight by up to about 0.004 where the soft edge is steepest; times an effect that moves a channel by at
-// most about half the scale this is some 130 units. Measured: 46 max, 5.4 mean.
-constexpr int kMaskMaxAllowance = 130;
-constexpr double kMaskMeanAllowance = 8.0;
+using namespace oktest::ocl;
+using namespace oktest::ocl::tone;
 
 class OpenCLTone : public OpenCLTest {};
 
 TEST_F(OpenCLTone, TwinsMatchTheCPUWithinTheirBounds) {
     const auto src = gradientNoiseImage(kW, kH);
     enum Path { Plain, Layered, Masked };
-    for (const ToneCase& c : toneCases()) {
+    for (const ToneCase& c : allToneCases()) {
         for (size_t si = 0; si < c.settings.size(); ++si) {
             const Setting& s = c.settings[si];
             for (Path path : {Plain, Layered, Masked}) {
@@ -317,8 +209,9 @@ TEST_F(OpenCLTone, TwinsMatchTheCPUWithinTheirBounds) {
                     fullPath(p.get(), c.layerSlot, c.geometrySlot);
                 const bool neutral = s.neutral && path == Plain;
                 const std::string what = std::string(c.kernel) + " / " + s.what +
-                                         (path == Layered ? " / layer 3 at 60 %"
-                                                          : path == Masked ? " / layer 3 at 60 % and a mask" : "");
+                                         (path == Layered  ? " / layer 3 at 60 %"
+                                          : path == Masked ? " / layer 3 at 60 % and a mask"
+                                                           : "");
 
                 setTasks(1);
                 const auto cpu = runForced(c.kernel, MP_CALCMODE_CPU, src, *p, neutral);
@@ -348,7 +241,7 @@ TEST_F(OpenCLTone, TwinsMatchTheCPUWithinTheirBounds) {
 // CPU: a NaN or infinity that the clamp turned into black or white would show in the mean difference.
 TEST_F(OpenCLTone, OutOfRangeSlidersRunOnTheDevice) {
     const auto src = gradientNoiseImage(kW, kH);
-    for (const ToneCase& c : toneCases()) {
+    for (const ToneCase& c : allToneCases()) {
         for (float slider : {-1.0f, 2.0f}) {
             auto p = baseParams();
             c.settings.back().set(p.get());
@@ -366,7 +259,7 @@ TEST_F(OpenCLTone, OutOfRangeSlidersRunOnTheDevice) {
 // The device splits a run into packs; their size must not change a single value.
 TEST_F(OpenCLTone, PackSizeDoesNotChangeTheResult) {
     const auto src = gradientNoiseImage(kW, kH);
-    for (const ToneCase& c : toneCases()) {
+    for (const ToneCase& c : allToneCases()) {
         auto p = baseParams();
         c.settings.back().set(p.get());
         if (c.layerSlot >= 0)
@@ -380,7 +273,6 @@ TEST_F(OpenCLTone, PackSizeDoesNotChangeTheResult) {
         EXPECT_TRUE(small == large) << c.kernel;
     }
 }
-
 
 // Runs a twin of the program of mode 2 directly (the runner never starts the CPU-only kernels' twins) over a
 // whole image with the given record.
@@ -399,7 +291,8 @@ std::vector<uint16_t> enqueueDirect(const char* name, const std::vector<uint16_t
     cl_mem in = api.clCreateBuffer(context, CL_MEM_READ_ONLY | CL_MEM_COPY_HOST_PTR, bytes,
                                    const_cast<uint16_t*>(src.data()), &err);
     cl_mem dst = api.clCreateBuffer(context, CL_MEM_WRITE_ONLY, bytes, nullptr, &err);
-    cl_mem rec = api.clCreateBuffer(context, CL_MEM_READ_ONLY | CL_MEM_COPY_HOST_PTR, sizeof(Params), p, &err);
+    cl_mem rec =
+        api.clCreateBuffer(context, CL_MEM_READ_ONLY | CL_MEM_COPY_HOST_PTR, sizeof(Params), p, &err);
     const cl_uint w = kW, h = kH;
     api.clSetKernelArg(kernel, 0, sizeof w, &w);
     api.clSetKernelArg(kernel, 1, sizeof h, &h);
@@ -423,9 +316,7 @@ std::vector<uint16_t> enqueueDirect(const char* name, const std::vector<uint16_t
 // starts.
 TEST_F(OpenCLTone, BlackAndWhitePointTwinsMatchTheCPUAlsoWhenThePointsCross) {
     const auto src = gradientNoiseImage(kW, kH);
-    const struct {
-        float lummin, lummax;
-    } points[] = {{0.6f, 0.4f}, {0.5f, 0.5f}, {0.1f, 0.7f}};
+    const struct { float lummin, lummax; } points[] = {{0.6f, 0.4f}, {0.5f, 0.5f}, {0.1f, 0.7f}};
     for (const char* name : {"MP_calcPixelbwpoint", "MP_calcPixelautomaticbwpoint"}) {
         for (const auto& pt : points) {
             auto p = baseParams();
@@ -436,8 +327,8 @@ TEST_F(OpenCLTone, BlackAndWhitePointTwinsMatchTheCPUAlsoWhenThePointsCross) {
             const auto cpu = runForced(name, MP_CALCMODE_CPU, src, *p);
             const auto device = enqueueDirect(name, src, p.get());
             const Diff d = compare(device, cpu);
-            EXPECT_LE(d.max, 2) << name << " " << pt.lummin << ".." << pt.lummax << " at " << d.at << ": device "
-                                << device[d.at] << ", CPU " << cpu[d.at];
+            EXPECT_LE(d.max, 2) << name << " " << pt.lummin << ".." << pt.lummax << " at " << d.at
+                                << ": device " << device[d.at] << ", CPU " << cpu[d.at];
             if (pt.lummin >= pt.lummax) {
                 // Shift and clamp: a bright value keeps a visible part.
                 const size_t bright = std::max_element(src.begin(), src.end()) - src.begin();
@@ -472,7 +363,6 @@ TEST_F(OpenCLTone, OnlyTheCPUManualBlackWhitePointWritesItsPointsIntoTheRecord) 
     }
 }
 
-
 // Twins that compute differently from their CPU kernel by design are held to a host model of their own
 // formula (2 units: float rounding of the same single-precision steps before the truncating write) and,
 // so that both roads stay the same operator, to a mean difference against the CPU.
@@ -485,7 +375,9 @@ struct DivergentCase {
     const char* reason;
 };
 
-float lumOf(const float* c, const Params& p) { return p.lumr * c[0] + p.lumg * c[1] + p.lumb * c[2]; }
+float lumOf(const float* c, const Params& p) {
+    return p.lumr * c[0] + p.lumg * c[1] + p.lumb * c[2];
+}
 
 void posterizeModel(const float* in, float* out, const Params& p) {
     const float q = (0.30f - 0.30f * p.p[0][0]) * 0.99f + 0.005f;
@@ -508,7 +400,8 @@ float sinCityParts(const float* in, const Params& p, float* b, float* gv) {
     for (int k = 0; k < 3; ++k)
         b[k] = std::min(pw[k] * e, 1.0f);
     const float* c = p.p[0];
-    *gv = MP_cubicSpline(lumOf(in, p), c[0], c[2], c[4], c[6], c[8], c[10], c[1], c[3], c[5], c[7], c[9], c[11], 1);
+    *gv = MP_cubicSpline(lumOf(in, p), c[0], c[2], c[4], c[6], c[8], c[10], c[1], c[3], c[5], c[7], c[9],
+                         c[11], 1);
     float key[3] = {p.p[1][2] + 0.001f, p.p[1][3] + 0.001f, p.p[1][4] + 0.001f};
     float n[3] = {in[0] + 0.001f, in[1] + 0.001f, in[2] + 0.001f};
     const float kl = std::sqrt(key[0] * key[0] + key[1] * key[1] + key[2] * key[2]);
@@ -641,7 +534,6 @@ TEST_F(OpenCLTone, PosterizeKeepsBlackOnTheDevice) {
             ASSERT_EQ(device[i] | device[i + 1] | device[i + 2], 0) << s << " at " << i;
     }
 }
-
 
 // A pixel whose luminance is exactly 0.5 takes neither branch on the device.
 TEST_F(OpenCLTone, ColorLightShadowLeavesLuminanceOneHalfAlone) {

@@ -1,0 +1,176 @@
+// Shared fixture of the device-twin comparisons: the gradient-plus-noise image, a record with the
+// engine's luminance weights, slot setters, the layered and masked paths, one forced run through the
+// runner and the difference of two results. Each kernel family adds its rows to the tolerance table in
+// its own file; the common checks run over all rows.
+#pragma once
+
+#include "test_opencl_support.h"
+
+#include "engine/mp_support.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+namespace oktest::ocl::tone {
+
+using namespace oktest::ocl;
+
+inline constexpr int kW = 257; // odd width: the second pass of the CPU row split has width 1
+inline constexpr int kH = 131;
+
+// Gradients that differ per channel, plus noise, kept between about 1 % and 75 % so that no tone gain used
+// here drives a channel above 1 (where the CPU clips before the layer step and the device does not).
+inline std::vector<uint16_t> gradientNoiseImage(int w, int h) {
+    std::vector<uint16_t> img(static_cast<size_t>(w) * h * 3);
+    uint32_t s = 12345u;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int k = 0; k < 3; ++k) {
+                s = s * 1664525u + 1013904223u;
+                const double fx = static_cast<double>(x) / (w - 1), fy = static_cast<double>(y) / (h - 1);
+                const double base = k == 0   ? 0.7 * fx + 0.05 * fy
+                                    : k == 1 ? 0.6 * fy + 0.1 * fx
+                                             : 0.35 * (fx + fy);
+                const double noise = (static_cast<double>(s >> 16) / 65535.0 - 0.5) * 0.04;
+                const double v = std::clamp(0.01 + base + noise, 0.0, 0.76);
+                img[(static_cast<size_t>(y) * w + x) * 3 + k] = static_cast<uint16_t>(v * 65535.0);
+            }
+    return img;
+}
+
+// A record with the engine's luminance weights, loop step 1, preview scale 1 and 100 % opacity everywhere.
+inline std::unique_ptr<Params> baseParams() {
+    auto p = zeroParams();
+    p->loopstep = 1;
+    MP_UI_GetLuminanceWeights(&p->lumr, &p->lumg, &p->lumb);
+    p->previewscalingfactor = 1.0f;
+    p->kernel_exponent = MP_UI_GetKernelExp();
+    for (auto& slot : p->p)
+        slot[1] = 100.0f;
+    return p;
+}
+
+inline void curve(Params* p, int slot, std::initializer_list<float> ys) {
+    int i = 0;
+    for (float y : ys) {
+        p->p[slot][2 * i] = 0.2f * static_cast<float>(i);
+        p->p[slot][2 * i + 1] = y;
+        ++i;
+    }
+}
+
+inline void colour(Params* p, int slot, float r, float g, float b) {
+    p->p[slot][2] = r;
+    p->p[slot][3] = g;
+    p->p[slot][4] = b;
+}
+
+// Layer method 3 (multiply) at 60 %.
+inline void layered(Params* p, int layerSlot) {
+    p->p[layerSlot][0] = 3.0f;
+    p->p[layerSlot][1] = 60.0f;
+}
+
+// Layer method 3 at 60 % and one additive soft mask around the image centre.
+inline void fullPath(Params* p, int layerSlot, int geometrySlot) {
+    layered(p, layerSlot);
+    float* g = p->p[geometrySlot];
+    std::fill(g, g + MP_MAX_PARAMETERSETS, 0.0f);
+    g[0] = 1.0f;  // additive
+    g[1] = 0.35f; // half width
+    g[2] = 0.4f;  // half height
+    g[3] = 0.5f;  // soft edge
+    g[4] = 0.5f;  // ellipse
+    g[5] = 0.9f;  // intensity
+    g[6] = 0.45f;
+    g[7] = 0.55f;
+}
+
+struct Setting {
+    const char* what;
+    std::function<void(Params*)> set;
+    bool neutral = false; // the runner skips the kernel at this setting
+};
+
+// One row of the tolerance table.
+struct ToneCase {
+    const char* kernel;
+    int layerSlot, geometrySlot;
+    std::vector<Setting> settings; // the operator defaults first
+    int maxDiff;                   // largest absolute difference, 16-bit units
+    double meanDiff;               // mean absolute difference, 16-bit units
+    const char* reason;
+    std::function<void(Params*, float)> outOfRange; // sets every control of the kernel to one value
+};
+
+struct Diff {
+    int max = 0;
+    double mean = 0.0;
+    size_t at = 0;
+};
+
+inline Diff compare(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b) {
+    Diff d;
+    double sum = 0.0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const int e = std::abs(static_cast<int>(a[i]) - static_cast<int>(b[i]));
+        sum += e;
+        if (e > d.max) {
+            d.max = e;
+            d.at = i;
+        }
+    }
+    d.mean = sum / static_cast<double>(a.size());
+    return d;
+}
+
+inline void setTasks(int tasks) {
+    testing::internal::CaptureStdout();
+    MP_UI_Init("", tasks);
+    testing::internal::GetCapturedStdout();
+}
+
+// One run through the runner in the forced mode; checks the road the timing line names (the runner does not
+// run a kernel at a neutral setting, so then neither road may touch the destination) and that the source
+// stays. The operator defaults are compared through the layered and masked paths, which are not neutral.
+inline std::vector<uint16_t> runForced(const char* name, int mode, const std::vector<uint16_t>& src,
+                                       const Params& p, bool neutral = false) {
+    MP_UI_SetCalcForceMode(mode);
+    std::vector<uint16_t> in = src, out(src.size(), 0xBEEF);
+    Params copy = p;
+    const RunResult r = run(name, kW, kH, in.data(), out.data(), &copy);
+    EXPECT_EQ(r.result, 0) << name;
+    if (neutral) {
+        EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](uint16_t v) { return v == 0xBEEF; }))
+            << name << " ran at a neutral setting";
+    } else {
+        const char* road = mode == MP_CALCMODE_CPU ? "/CPU/" : "/OCL_CPU/";
+        EXPECT_NE(timingLine(r.log).find(std::string(name) + road), std::string::npos) << name << "\n"
+                                                                                       << r.log;
+    }
+    EXPECT_TRUE(in == src) << name << " wrote into its source";
+    return out;
+}
+
+// The local-mask weight differs between the roads by design: the device evaluates it from the slot with
+// powers and uses the mask sizes without the 0.999/0.001 guard, the CPU reads a 16384-entry ramp at a
+// fixed-point distance. The guard alone moves the normalised distance by up to 0.2 %, which changes the
+// weight by up to about 0.004 where the soft edge is steepest; times an effect that moves a channel by at
+// most about half the scale this is some 130 units. Measured: 46 max, 5.4 mean.
+inline constexpr int kMaskMaxAllowance = 130;
+inline constexpr double kMaskMeanAllowance = 8.0;
+
+// The rows of the tolerance table, one function per kernel family (each in its own test file).
+const std::vector<ToneCase>& mainRoadToneCases();
+const std::vector<ToneCase>& lensToneCases();
+const std::vector<ToneCase>& detailToneCases();
+
+inline std::vector<ToneCase> allToneCases() {
+    std::vector<ToneCase> all = mainRoadToneCases();
+    for (const auto* part : {&lensToneCases(), &detailToneCases()})
+        all.insert(all.end(), part->begin(), part->end());
+    return all;
+}
+
+} // namespace oktest::ocl::tone
