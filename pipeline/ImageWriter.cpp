@@ -27,6 +27,28 @@
 #include <new>
 #include <vector>
 
+// The band behind a subtitle: four passes over the text rectangle grown by a margin that rises with the
+// text height, each one pixel larger and each darkening by 240/256, so the band fades out at its edge.
+// Clipped to the crop rectangle [left, right) x [top, bottom) of the whole picture.
+void paintTextBand(quint16* full, int width, int minX, int maxX, int minY, int maxY, int left, int right, int top,
+                   int bottom) {
+    const int m = std::max(static_cast<int>(std::pow((maxY - minY) / 6.0, 0.8)) + 1, 2);
+    int x0 = minX - m, x1 = maxX + m, y0 = minY - m, y1 = maxY + m;
+    for (int pass = 0; pass < 4; ++pass) {
+        const int cx0 = std::max(x0, left), cx1 = std::min(x1, right - 1);
+        const int cy0 = std::max(y0, top), cy1 = std::min(y1, bottom - 1);
+        for (int y = cy0; y < cy1; ++y) {
+            quint16* row = full + (static_cast<std::size_t>(y) * width + cx0) * 3;
+            for (int i = 0; i < (cx1 - cx0) * 3; ++i)
+                row[i] = static_cast<quint16>((static_cast<unsigned>(row[i]) * 240u) >> 8);
+        }
+        --x0;
+        ++x1;
+        --y0;
+        ++y1;
+    }
+}
+
 namespace {
 
 ISubtitlePainter* g_subtitlePainter = nullptr;
@@ -337,21 +359,7 @@ bool cropPicture(const quint16* pixels, int width, int height, const CropData& c
             MP_Console("%.0f ms - Paint Text Shadows\n", MP_TimeSince(t));
             if (crop.bBackground) {
                 t = MP_TimeNow();
-                const int m = std::max(static_cast<int>(std::pow((maxY - minY) / 6.0, 0.8)) + 1, 2);
-                int x0 = minX - m, x1 = maxX + m, y0 = minY - m, y1 = maxY + m;
-                for (int pass = 0; pass < 4; ++pass) {
-                    const int cx0 = std::max(x0, left), cx1 = std::min(x1, right - 1);
-                    const int cy0 = std::max(y0, top), cy1 = std::min(y1, bottom - 1);
-                    for (int y = cy0; y < cy1; ++y) {
-                        quint16* row = full + (static_cast<std::size_t>(y) * width + cx0) * 3;
-                        for (int i = 0; i < (cx1 - cx0) * 3; ++i)
-                            row[i] = static_cast<quint16>((static_cast<unsigned>(row[i]) * 240u) >> 8);
-                    }
-                    --x0;
-                    ++x1;
-                    --y0;
-                    ++y1;
-                }
+                paintTextBand(full, width, minX, maxX, minY, maxY, left, right, top, bottom);
                 MP_Console("%.0f ms - Paint Text Background\n", MP_TimeSince(t));
             }
         }

@@ -27,6 +27,11 @@ void writeExposureFile(const QString& path, const quint16* rgb, const quint16* w
 void writeProgramTags(FIBITMAP* bitmap);
 void writeMetadataText(FREE_IMAGE_MDMODEL model, FIBITMAP* bitmap, const char* key, const char* text);
 
+// The darkened band behind a subtitle whose text spans [minX, maxX] x [minY, maxY] of the whole picture
+// (width pixels a row), clipped to the crop rectangle [left, right) x [top, bottom).
+void paintTextBand(quint16* full, int width, int minX, int maxX, int minY, int maxY, int left, int right, int top,
+                   int bottom);
+
 // JPEG save flags for a quality: 1..99 gives quality | JPEG_OPTIMIZE, anything else superb quality.
 int jpegSaveFlags(unsigned int quality);
 

@@ -1,13 +1,25 @@
 // Post-processing speed: the reference stack on 2 MP and 24 MP buffers (CPU, one task and all cores), a
 // GradationLagrange and BasicTools stack chained on the OpenCL CPU device against the same stack on the CPU,
-// preset thumbnails of 160 x 120 from a 2 MP series result, and the grey conversion alone on 24 MP.
+// preset thumbnails of 160 x 120 from a 2 MP series result, the grey conversion alone on 24 MP, and the whole
+// road of a 24 MP JPEG from its file to the saved result, stage by stage.
 #include "bench_support.h"
 
 #include "engine/mp_greyconvert.h"
 #include "engine/mp_settings.h"
 #include "engine/opencl/mp_opencl_manager.h"
+#include "model/exposure/CExposure.h"
+#include "model/exposure/CExposureSeries.h"
+#include "model/services/CApplicationSettings.h"
+#include "model/threads/CImageLoader.h"
 #include "pipeline/CPostProcessing.h"
+#include "pipeline/ImageWriter.h"
 
+#include <FreeImage.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <chrono>
 #include <cstdio>
 
 namespace {
@@ -173,6 +185,95 @@ void BM_ConvertBW(benchmark::State& state) {
     okbench::reportMegapixels(state);
 }
 
+// A 6000 x 4000 JPEG with photograph-like variation (ramps with a little noise), written once.
+QString roadJpeg(const QString& folder) {
+    FIBITMAP* b = FreeImage_Allocate(okbench::kWidth, okbench::kHeight, 24);
+    uint32_t s = 777;
+    for (int y = 0; y < okbench::kHeight; ++y) {
+        BYTE* line = FreeImage_GetScanLine(b, y);
+        for (int x = 0; x < okbench::kWidth * 3; ++x) {
+            s = s * 1664525u + 1013904223u;
+            line[x] = static_cast<BYTE>(((x / 3 + y + (x % 3) * 900) >> 4) + (s >> 29));
+        }
+    }
+    const QString path = folder + "/road.jpg";
+    FreeImage_Save(FIF_JPEG, b, QFile::encodeName(path).constData(), 90);
+    FreeImage_Unload(b);
+    return path;
+}
+
+// The whole road of one 24 MP JPEG with the preview mode off: load (the file read by the loader), development
+// (the picture added to a series, master and preparation), series result (CalcHDR at preview and full size),
+// Process (the reference stack on the full buffer) and write (".jpg" with the JPEG as master). Each stage's
+// milliseconds per run are counters. Argument: task count (0: all cores).
+void BM_Road(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    okbench::initEngine(int(state.range(0)));
+    const bool previewMode = CApplicationSettings::instance()->previewMode;
+    CApplicationSettings::instance()->previewMode = false;
+    ReferenceDock dock;
+    IPostProcessingDockSettings* previous = IPostProcessingDockSettings::install(&dock);
+    CPostProcessing pp;
+    referenceStack(pp);
+    QTemporaryDir dir;
+    const QString jpeg = roadJpeg(dir.path());
+    const QString target = dir.path() + "/result.jpg";
+    double ms[5] = {};
+    const auto since = [](Clock::time_point t) {
+        return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+    };
+    for (auto _ : state) {
+        okbench::QuietStdout quiet;
+        CExposureSeries series;
+        series.m_hdrKernelName = QStringLiteral("MP_calcPixelHDRaverage");
+        series.m_hdrParameters[0][0] = series.m_hdrParameters[1][0] = series.m_hdrParameters[3][0] = 0.5f;
+
+        Clock::time_point t = Clock::now();
+        CImageLoader loader;
+        loader.addFile(jpeg, true);
+        loader.loadAll();
+        ms[0] += since(t);
+
+        t = Clock::now();
+        SExp entry;
+        entry.path = jpeg;
+        entry.value = loader.m_values.isEmpty() ? -1.0f : loader.m_values[0];
+        FIBITMAP* loaded = loader.m_bitmaps.isEmpty() ? nullptr : loader.m_bitmaps[0];
+        if (loaded)
+            loader.m_bitmaps[0] = nullptr; // taken over by the entry
+        entry.bitmap = CExposureSeries::RescaleLoadedBitmap(loaded, -1.0f);
+        series.AddExposure(entry);
+        series.UpdateMaster();
+        series.RunPreparation(nullptr);
+        ms[1] += since(t);
+
+        t = Clock::now();
+        const bool computed = series.CalcHDR(true);
+        ms[2] += since(t);
+        if (!computed || !series.currentImage()) {
+            state.SkipWithError("no series result");
+            break;
+        }
+
+        const int w = series.currentWidth(), h = series.currentHeight();
+        state.counters["megapixels"] = double(w) * h * 1e-6;
+        t = Clock::now();
+        CPostProcessing::allocateBuffer(series.currentImage(), w, h, w, h, false);
+        pp.Process(w, h, false);
+        ms[3] += since(t);
+
+        t = Clock::now();
+        writeImageFile(target, CPostProcessing::fullBuffer(), 100, false, w, h, jpeg, nullptr);
+        ms[4] += since(t);
+        CPostProcessing::freeBuffers();
+    }
+    const char* names[5] = {"load_ms", "develop_ms", "series_ms", "process_ms", "write_ms"};
+    for (int i = 0; i < 5; ++i)
+        state.counters[names[i]] = benchmark::Counter(ms[i], benchmark::Counter::kAvgIterations);
+    IPostProcessingDockSettings::install(previous);
+    CApplicationSettings::instance()->previewMode = previewMode;
+}
+
 const int kCores = QThread::idealThreadCount();
 
 } // namespace
@@ -193,3 +294,4 @@ BENCHMARK(BM_ProcessDeviceChain)
     ->UseRealTime();
 BENCHMARK(BM_PresetThumbnails)->Arg(1)->Arg(kCores)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ConvertBW)->Arg(1)->Arg(kCores)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Road)->Arg(1)->Arg(0)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);

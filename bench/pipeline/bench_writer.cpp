@@ -1,5 +1,6 @@
-// Image writer speed on a 24 MP picture: each format written whole (seconds per file), the 16-bit TIFF with
-// a crop and a subtitle, and the subtitle shadow over a 6000 x 400 text band (one task and all cores).
+// Image writer speed on a 24 MP picture: each format written whole and with a crop and a subtitle (seconds per
+// file); the pixel conversion of the 8-bit, 16-bit and float formats apart from FreeImage's encoding; and the
+// subtitle shadow over a 6000 x 400 text band (one task and all cores).
 #include "bench_support.h"
 
 #include "engine/image/mp_view.h"
@@ -22,8 +23,10 @@ class BandPainter : public ISubtitlePainter {
     }
 };
 
-void writeFormat(benchmark::State& state, const char* ending, bool withCrop) {
+// Arguments: task count (0: all cores); with crop, subtitle and band (1) or the whole picture (0).
+void writeFormat(benchmark::State& state, const char* ending) {
     okbench::initEngine(static_cast<int>(state.range(0)));
+    const bool withCrop = state.range(1) != 0;
     std::vector<uint16_t> img = okbench::photo();
     QTemporaryDir dir;
     BandPainter painter;
@@ -42,12 +45,31 @@ void writeFormat(benchmark::State& state, const char* ending, bool withCrop) {
     okbench::reportMegapixels(state);
 }
 
-void BM_WriteTif8(benchmark::State& s) { writeFormat(s, ".tif", false); }
-void BM_WriteJpg(benchmark::State& s) { writeFormat(s, ".jpg", false); }
-void BM_WriteTiff16(benchmark::State& s) { writeFormat(s, ".tiff", false); }
-void BM_WritePng16(benchmark::State& s) { writeFormat(s, ".png", false); }
-void BM_WriteExr(benchmark::State& s) { writeFormat(s, ".exr", false); }
-void BM_WriteTiff16CropSubtitle(benchmark::State& s) { writeFormat(s, ".tiff", true); }
+void BM_WriteTif8(benchmark::State& s) { writeFormat(s, ".tif"); }
+void BM_WriteJpg(benchmark::State& s) { writeFormat(s, ".jpg"); }
+void BM_WriteTiff16(benchmark::State& s) { writeFormat(s, ".tiff"); }
+void BM_WritePng16(benchmark::State& s) { writeFormat(s, ".png"); }
+void BM_WriteExr(benchmark::State& s) { writeFormat(s, ".exr"); }
+
+// The writer up to the save: bitmap allocation and pixel conversion without encoding. The target folder
+// does not exist, so the save stops at its temporary file before FreeImage encodes anything (the writer
+// then reports a file error, which no progress window receives here).
+void convertOnly(benchmark::State& state, const char* ending) {
+    okbench::initEngine(static_cast<int>(state.range(0)));
+    std::vector<uint16_t> img = okbench::photo();
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/missing/bench" + ending;
+    for (auto _ : state) {
+        okbench::QuietStdout quiet;
+        writeImageFile(path, img.data(), 100, false, okbench::kWidth, okbench::kHeight, QString(), nullptr);
+    }
+    okbench::reportMegapixels(state);
+}
+
+void BM_Convert8BitRGBA(benchmark::State& s) { convertOnly(s, ".tif"); }
+void BM_Convert8BitRGB(benchmark::State& s) { convertOnly(s, ".jpg"); }
+void BM_Convert16Bit(benchmark::State& s) { convertOnly(s, ".tiff"); }
+void BM_ConvertFloat(benchmark::State& s) { convertOnly(s, ".exr"); }
 
 void BM_TextShadows(benchmark::State& state) {
     okbench::initEngine(static_cast<int>(state.range(0)));
@@ -65,12 +87,32 @@ void BM_TextShadows(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(w) * bandH / 1e6 * state.iterations(), benchmark::Counter::kIsRate);
 }
 
+// The four band passes behind a subtitle over a 6000 x 400 text band (single-threaded by design; the
+// argument only sets the engine's task count so the figure stands beside the shadows').
+void BM_TextBand(benchmark::State& state) {
+    okbench::initEngine(static_cast<int>(state.range(0)));
+    const int w = okbench::kWidth, bandH = 400;
+    std::vector<uint16_t> image(static_cast<size_t>(w) * bandH * 3, 30000);
+    for (auto _ : state) {
+        paintTextBand(image.data(), w, 1000, 4998, 150, 249, 0, w, 0, bandH);
+        benchmark::DoNotOptimize(image.data());
+    }
+    state.counters["MP/s"] =
+        benchmark::Counter(static_cast<double>(w) * bandH / 1e6 * state.iterations(), benchmark::Counter::kIsRate);
+}
+
 } // namespace
 
-BENCHMARK(BM_WriteTif8)->Arg(1)->Arg(0)->Unit(benchmark::kSecond)->Iterations(1);
-BENCHMARK(BM_WriteJpg)->Arg(1)->Arg(0)->Unit(benchmark::kSecond)->Iterations(1);
-BENCHMARK(BM_WriteTiff16)->Arg(1)->Arg(0)->Unit(benchmark::kSecond)->Iterations(1);
-BENCHMARK(BM_WritePng16)->Arg(1)->Arg(0)->Unit(benchmark::kSecond)->Iterations(1);
-BENCHMARK(BM_WriteExr)->Arg(1)->Arg(0)->Unit(benchmark::kSecond)->Iterations(1);
-BENCHMARK(BM_WriteTiff16CropSubtitle)->Arg(1)->Arg(0)->Unit(benchmark::kSecond)->Iterations(1);
-BENCHMARK(BM_TextShadows)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+#define OK_WRITE_BENCHMARK(name)                                                                             \
+    BENCHMARK(name)->Args({1, 0})->Args({0, 0})->Args({1, 1})->Args({0, 1})->Unit(benchmark::kSecond)->Iterations(1)
+OK_WRITE_BENCHMARK(BM_WriteTif8);
+OK_WRITE_BENCHMARK(BM_WriteJpg);
+OK_WRITE_BENCHMARK(BM_WriteTiff16);
+OK_WRITE_BENCHMARK(BM_WritePng16);
+OK_WRITE_BENCHMARK(BM_WriteExr);
+BENCHMARK(BM_Convert8BitRGBA)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Convert8BitRGB)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Convert16Bit)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ConvertFloat)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TextShadows)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TextBand)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();

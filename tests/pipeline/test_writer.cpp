@@ -55,6 +55,11 @@ const T* pixelOf(FIBITMAP* b, int x, int y, int bytesPerPixel) {
     return reinterpret_cast<const T*>(FreeImage_GetScanLine(b, h - 1 - y) + x * bytesPerPixel);
 }
 
+QByteArray bytesOfFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 bool hasKind2(const ModelProgressRecorder& rec, const QString& text) {
     for (const auto& m : rec.messages)
         if (m.step == 4 && m.kind == 2 && m.text == text)
@@ -141,6 +146,78 @@ TEST_F(WriterTest, EveryEndingReadsBackInItsFormatTopRowFirst) {
         EXPECT_EQ(last.text, QString("Speichern erfolgreich"));
         EXPECT_EQ(last.kind, 0);
         EXPECT_FLOAT_EQ(last.value, 1.0f);
+    }
+}
+
+// The first value of a short tag in the first directory of a TIFF file, read from the raw bytes; -1 when
+// absent.
+int tiffShortTag(const QString& path, quint16 wanted) {
+    const QByteArray d = bytesOfFile(path);
+    if (d.size() < 8 || (d.left(2) != "II" && d.left(2) != "MM"))
+        return -1;
+    const bool little = d[0] == 'I';
+    const auto u16 = [&](qint64 at) -> quint32 {
+        const auto* b = reinterpret_cast<const uchar*>(d.constData() + at);
+        return little ? quint32(b[0] | b[1] << 8) : quint32(b[0] << 8 | b[1]);
+    };
+    const auto u32 = [&](qint64 at) -> quint32 {
+        return little ? u16(at) | u16(at + 2) << 16 : u16(at) << 16 | u16(at + 2);
+    };
+    const qint64 ifd = u32(4);
+    if (ifd + 2 > d.size())
+        return -1;
+    const qint64 count = u16(ifd);
+    for (qint64 i = 0; i < count && ifd + 2 + (i + 1) * 12 <= d.size(); ++i) {
+        const qint64 e = ifd + 2 + i * 12;
+        if (u16(e) != wanted || u16(e + 2) != 3) // SHORT
+            continue;
+        // Up to two values sit in the entry itself, more at the offset it holds; the first value is returned.
+        const qint64 at = u32(e + 4) <= 2 ? e + 8 : qint64(u32(e + 8));
+        return at + 2 <= d.size() ? int(u16(at)) : -1;
+    }
+    return -1;
+}
+
+TEST_F(WriterTest, TiffCompressionAndSampleFormatFollowTheEnding) {
+    auto px = gradient(16, 12);
+    struct Case {
+        const char* name;
+        const char* written;
+        int compression;  // 1 none, 5 LZW
+        int sampleFormat; // 1 unsigned integer (also when absent), 3 IEEE float
+    } cases[] = {{"c.tif", "c.tif", 1, 1}, {"c.tiff", "c.tiff", 1, 1}, {"f.tif32", "f.tif", 5, 3}};
+    for (const Case& c : cases) {
+        write(c.name, px, 16, 12);
+        EXPECT_EQ(tiffShortTag(file(c.written), 259), c.compression) << c.name;
+        const int format = tiffShortTag(file(c.written), 339);
+        EXPECT_EQ(format == -1 ? 1 : format, c.sampleFormat) << c.name;
+    }
+}
+
+// The 8- and 16-bit conversions report about 20 times: after every row that is a multiple of
+// height / 20 + 1, with the share of rows done times 0.5, all before the announcement at 0.5.
+TEST_F(WriterTest, ConversionReportsProgressAboutTwentyTimes) {
+    struct Case {
+        const char* name;
+        int height;
+        std::size_t reports;
+    } cases[] = {{"p.tif", 1000, 20}, {"p.jpg", 1000, 20}, {"p.tiff", 1000, 20}, {"p.png", 48, 16}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto px = gradient(4, c.height);
+        ModelProgressRecorder rec;
+        write(c.name, px, 4, c.height);
+        std::vector<float> values;
+        for (const auto& m : rec.messages) {
+            if (!m.text.isEmpty())
+                break; // the announcement
+            EXPECT_EQ(m.step, 4);
+            values.push_back(m.value);
+        }
+        ASSERT_EQ(values.size(), c.reports);
+        const int every = c.height / 20 + 1;
+        for (std::size_t i = 0; i < values.size(); ++i)
+            EXPECT_FLOAT_EQ(values[i], float(int(i) * every) / float(c.height) * 0.5f) << i;
     }
 }
 
