@@ -175,7 +175,7 @@ cl_int CL_API_CALL failingRead(cl_command_queue, cl_mem, cl_bool, size_t, size_t
 struct ChainStep {
     const char* name;
     bool write, read;
-    int inSlot, outSlot; // the slots after the step
+    int inSlot, outSlot; // the slots after the step, starting from input slot 0
 };
 const ChainStep kChain[] = {{"MP_calcPixelYFlip", true, false, 1, 0},
                             {"MP_calcPixelXFlip", false, false, 0, 1},
@@ -186,6 +186,8 @@ std::string runChain(std::vector<uint16_t>& image, int w, int h, std::vector<int
                      bool checkSlots = false) {
     std::string log;
     OpenCLManager* m = OpenCLManager::instance();
+    // A chain an earlier run left off the device keeps its slots exchanged; either buffer serves.
+    const int start = m->inputSlot();
     for (const ChainStep& s : kChain) {
         auto params = zeroParams();
         const RunResult r =
@@ -194,8 +196,8 @@ std::string runChain(std::vector<uint16_t>& image, int w, int h, std::vector<int
         if (results)
             results->push_back(r.result);
         if (checkSlots) {
-            EXPECT_EQ(m->inputSlot(), s.inSlot) << s.name;
-            EXPECT_EQ(m->outputSlot(), s.outSlot) << s.name;
+            EXPECT_EQ(m->inputSlot(), s.inSlot ^ start) << s.name;
+            EXPECT_EQ(m->outputSlot(), s.outSlot ^ start) << s.name;
         }
     }
     return log;
@@ -213,8 +215,7 @@ TEST_F(OpenCLRoad, AChainEqualsTheUnchainedRuns) {
     MP_UI_SetCalcForceMode(MP_CALCMODE_OPENCL_CPU);
 
     OpenCLManager* m = OpenCLManager::instance();
-    ASSERT_EQ(m->inputSlot(), 0);
-    ASSERT_EQ(m->outputSlot(), 1);
+    ASSERT_EQ(m->outputSlot(), 1 - m->inputSlot());
     std::vector<uint16_t> image = src;
     const std::string log = runChain(image, w, h, nullptr, true);
     EXPECT_TRUE(image == expected);
