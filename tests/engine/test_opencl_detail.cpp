@@ -1,10 +1,422 @@
+// The device twins of the detail enhancers (Enhance, ColorEnhance, ArtworkEnhance, Oilpaint): their rows of
+// the tolerance table, which the common checks of test_opencl_tone.cpp run, and the checks of their own:
+// windows without a sample, 500-row bands, and panorama windows far wider than the image.
+//
+// Both roads walk the same neighbourhood, but weigh it differently by design: the CPU reads spatial weights
+// exp(-k^2 / (2 r^2)) from a table (a flat weight for ArtworkEnhance) and indexes its tables by 16-bit
+// luminance differences against a truncated luminance plane; the device weighs exp(-k^2 / r^2) and uses
+// the float luminance; Oilpaint counts darker and brighter neighbours by luminance on the device and by
+// channel sums on the CPU. The shared bound of the family is therefore a mean below 1 % and a maximum
+// below 5 % of full scale; ArtworkEnhance and Oilpaint are wider, for the measured reasons in their rows.
 #include "test_opencl_tone_support.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <utility>
 
 namespace oktest::ocl::tone {
 
+namespace {
+
+constexpr int kFamilyMax = 3276;      // 5 % of 65535
+constexpr double kFamilyMean = 655.35; // 1 % of 65535
+
+void enhanceDefaults(Params* p) {
+    p->p[0][0] = 0.7f;
+    p->p[1][0] = 0.6f;
+    p->p[2][0] = 0.1f;
+    curve(p, 3, {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f});
+}
+
+void colorEnhanceDefaults(Params* p) {
+    p->p[0][0] = 0.7f;
+    p->p[1][0] = 0.5f;
+    p->p[2][0] = 0.2f;
+    colour(p, 3, 1.0f, 1.0f, 1.0f);
+}
+
+void artworkDefaults(Params* p) {
+    p->p[0][0] = 0.5f;
+    p->p[1][0] = 0.5f;
+}
+
+void oilpaintDefaults(Params* p) { p->p[0][0] = 0.25f; }
+
+} // namespace
+
 const std::vector<ToneCase>& detailToneCases() {
-    static const std::vector<ToneCase> cases = {};
+    static const std::vector<ToneCase> cases = {
+        {"MP_calcPixelEnhance",
+         4,
+         5,
+         {{"defaults", enhanceDefaults},
+          {"small radius, full strength, micro detail, masked lights",
+           [](Params* p) {
+               p->p[0][0] = 0.12f;
+               p->p[1][0] = 1.0f;
+               p->p[2][0] = 0.7f;
+               curve(p, 3, {0.3f, 0.8f, 1.0f, 1.0f, 0.6f, 0.2f});
+           }}},
+         kFamilyMax,
+         kFamilyMean,
+         // Gaussian exp(-k^2/r^2) against the CPU's 2r^2 table, float luminance against the truncated plane,
+         // colour direction without the 0.001 guard.
+         "r^2 against 2r^2 weights; float luminance against the 16-bit plane",
+         [](Params* p, float v) {
+             p->p[0][0] = p->p[1][0] = p->p[2][0] = v;
+             for (int i = 0; i < 6; ++i)
+                 p->p[3][2 * i + 1] = v;
+         }},
+        {"MP_calcPixelColorEnhance",
+         4,
+         5,
+         {{"defaults", colorEnhanceDefaults},
+          {"warm key, strong micro detail",
+           [](Params* p) {
+               p->p[0][0] = 0.15f;
+               p->p[1][0] = 0.9f;
+               p->p[2][0] = 0.8f;
+               colour(p, 3, 0.9f, 0.5f, 0.3f);
+           }}},
+         kFamilyMax,
+         kFamilyMean,
+         // As Enhance; besides, the device takes (1 - sd/3)^24 exactly and normalises (mean + 0.001).
+         "r^2 against 2r^2 weights; exact hue closeness against the table",
+         [](Params* p, float v) {
+             p->p[0][0] = p->p[1][0] = p->p[2][0] = v;
+             colour(p, 3, v, v, v);
+         }},
+        {"MP_calcPixelArtworkEnhance",
+         2,
+         3,
+         {{"defaults", artworkDefaults},
+          {"small radius, finer detail",
+           [](Params* p) {
+               p->p[0][0] = 0.1f;
+               p->p[1][0] = 0.3f;
+           }}},
+         13107,
+         1310.0,
+         // The device weighs the window by exp(-k^2/r^2) where the CPU weighs it flat, and its detail
+         // |d|^p (p = 0.25 at the defaults) is steepest at the near-zero differences that the weight
+         // 1/(|d| + 0.001) favours: the CPU's differences are whole 16-bit steps from a truncated mean
+         // (0, or at least (1/65535)^p = 0.06), the device's are continuous. Single pixels at one-sided
+         // windows (corners, bottom rows) move by up to 18 %; measured at the defaults 11683 max and 620
+         // mean, at radius 1 with Detail 0.3 976 mean. (With flat weights on the device the mean would stay
+         // below 80, the maximum below 7200.)
+         "Gaussian against flat spatial weights; |d|^p steepest at the differences the weights favour",
+         // Detail above 1 makes p negative: the CPU's table entry of a zero difference is infinite there and
+         // its pixels white, so the roads share no operator; Detail goes out of range downwards only.
+         [](Params* p, float v) {
+             p->p[0][0] = v;
+             if (v < 0.0f)
+                 p->p[1][0] = v;
+         }},
+        {"MP_calcPixelOilpaint",
+         1,
+         2,
+         {{"defaults", oilpaintDefaults}, {"small radius", [](Params* p) { p->p[0][0] = 0.06f; }}},
+         6554,
+         kFamilyMean,
+         // The device counts darker and brighter neighbours by luminance against 3/4 of the window, the CPU
+         // darker ones by channel sum against 3 x its luminance, strictly between n/4 and 3n/4: pixels near
+         // the threshold take the mean on one road and stay on the other. Where the window is one-sided (the
+         // bottom rows) the mean lies far from the pixel: measured 5352 max (8 %) at the defaults, 14 mean.
+         "different counting rule near the 3/4 threshold",
+         [](Params* p, float v) { p->p[0][0] = v; }},
+    };
     return cases;
 }
 
 } // namespace oktest::ocl::tone
+
+namespace {
+
+using namespace oktest::ocl;
+using namespace oktest::ocl::tone;
+
+class OpenCLDetail : public OpenCLTest {
+  protected:
+    void TearDown() override {
+        MP_UI_SetPanoramaMode(0);
+        OpenCLTest::TearDown();
+    }
+};
+
+// One run of a w x h image in the forced mode; checks the road and the layout that the timing line names.
+std::vector<uint16_t> runImage(const char* name, int mode, int w, int h, const std::vector<uint16_t>& src,
+                               const Params& p, const char* layout = "komplett") {
+    MP_UI_SetCalcForceMode(mode);
+    std::vector<uint16_t> in = src, out(src.size(), 0xBEEF);
+    Params copy = p;
+    const RunResult r = run(name, w, h, in.data(), out.data(), &copy);
+    EXPECT_EQ(r.result, 0) << name;
+    const std::string road = std::string(name) + (mode == MP_CALCMODE_CPU ? "/CPU/" : "/OCL_CPU/") + layout;
+    EXPECT_NE(timingLine(r.log).find(road), std::string::npos) << road << "\n" << r.log;
+    EXPECT_TRUE(in == src) << name << " wrote into its source";
+    return out;
+}
+
+std::vector<uint16_t> rowOf(const std::vector<uint16_t>& img, int w, int y) {
+    const auto first = img.begin() + static_cast<std::ptrdiff_t>(y) * w * 3;
+    return std::vector<uint16_t>(first, first + static_cast<std::ptrdiff_t>(w) * 3);
+}
+
+// Loop step 4 with radius 1: the top row's window and the first column's hold no sample on either road, so
+// those pixels keep their source colour (dividing by the empty weight sum or count would give NaN, which the
+// clamp writes as black). Everything else stays within the rows' bounds.
+TEST_F(OpenCLDetail, EmptyWindowsKeepTheSourcePixel) {
+    const auto src = gradientNoiseImage(kW, kH);
+    for (const ToneCase& c : detailToneCases()) {
+        auto p = baseParams();
+        c.settings.front().set(p.get());
+        p->loopstep = 4;
+        p->p[0][0] = 0.001f;
+        const auto cpu = runImage(c.kernel, MP_CALCMODE_CPU, kW, kH, src, *p);
+        const auto device = runImage(c.kernel, MP_CALCMODE_OPENCL_CPU, kW, kH, src, *p);
+        EXPECT_TRUE(rowOf(device, kW, 0) == rowOf(src, kW, 0)) << c.kernel;
+        // The CPU writes value x (1/65535) x 65535, one step low for 512 of the 65536 values.
+        EXPECT_LE(compare(rowOf(cpu, kW, 0), rowOf(src, kW, 0)).max, 1) << c.kernel;
+        for (int y = 0; y < kH; ++y) {
+            const size_t i = static_cast<size_t>(y) * kW * 3;
+            ASSERT_TRUE(std::equal(device.begin() + i, device.begin() + i + 3, src.begin() + i))
+                << c.kernel << ", first column, row " << y;
+        }
+        const Diff d = compare(device, cpu);
+        EXPECT_LE(d.max, c.maxDiff) << c.kernel << " at " << d.at;
+        EXPECT_LE(d.mean, c.meanDiff) << c.kernel;
+        // The other windows hold samples: the kernel did act.
+        EXPECT_FALSE(device == src) << c.kernel;
+    }
+}
+
+// What the runner hands the device per band: the buffer's rows (argument 1), y_offset of the uploaded record,
+// and the rows of the launched ranges (buffer rows, first and last, over all packs of the band).
+struct BandRecord {
+    std::vector<cl_uint> bufferRows;
+    std::vector<int> yOffsets;
+    std::vector<std::pair<size_t, size_t>> computed;
+};
+BandRecord g_bands;
+
+decltype(MP_OpenCLApi::clSetKernelArg) realSetArg = nullptr;
+cl_int CL_API_CALL recordSetArg(cl_kernel k, cl_uint index, size_t size, const void* value) {
+    if (index == 1 && size == sizeof(cl_uint))
+        g_bands.bufferRows.push_back(*static_cast<const cl_uint*>(value));
+    return realSetArg(k, index, size, value);
+}
+
+decltype(MP_OpenCLApi::clEnqueueWriteBuffer) realWrite = nullptr;
+cl_int CL_API_CALL recordWrite(cl_command_queue q, cl_mem b, cl_bool blocking, size_t offset, size_t size,
+                               const void* data, cl_uint n, const cl_event* wait, cl_event* e) {
+    if (size == sizeof(Params)) {
+        g_bands.yOffsets.push_back(static_cast<const Params*>(data)->y_offset);
+        g_bands.computed.push_back({SIZE_MAX, 0});
+    }
+    return realWrite(q, b, blocking, offset, size, data, n, wait, e);
+}
+
+decltype(MP_OpenCLApi::clEnqueueNDRangeKernel) realLaunch = nullptr;
+cl_int CL_API_CALL recordLaunch(cl_command_queue q, cl_kernel k, cl_uint dims, const size_t* offset,
+                                const size_t* global, const size_t* local, cl_uint n, const cl_event* wait,
+                                cl_event* e) {
+    if (dims == 2 && offset && global && !g_bands.computed.empty()) {
+        auto& band = g_bands.computed.back();
+        band.first = std::min(band.first, offset[1]);
+        band.second = std::max(band.second, offset[1] + global[1] - 1);
+    }
+    return realLaunch(q, k, dims, offset, global, local, n, wait, e);
+}
+
+// Enhance with radius 10 on 800 x 1000 where only a band fits mode 2's limit: two bands of 510 buffer rows
+// at y_offset 0 and 490 compute rows 0..499 and 10..509 of their buffers, and the result equals the
+// whole-image device run bit for bit, also with a local mask that spans the seam at image row 500 (its
+// weight must be taken at image rows, not at band rows).
+TEST_F(OpenCLDetail, EnhanceInBandsEqualsTheWholeImageRun) {
+    const int w = 800, h = 1000;
+    const auto src = gradientNoiseImage(w, h);
+    for (bool masked : {false, true}) {
+        auto p = baseParams();
+        enhanceDefaults(p.get());
+        p->p[0][0] = 0.041f; // trunc(0.041 x 500 x quality 0.5) = 10
+        if (masked) {
+            float* g = p->p[5];
+            g[0] = 1.0f;  // additive
+            g[1] = 0.4f;  // half width
+            g[2] = 0.25f; // half height: image rows 450..950
+            g[3] = 0.3f;
+            g[4] = 0.5f;
+            g[5] = 1.0f;
+            g[6] = 0.5f;
+            g[7] = 0.7f; // centred at image row 700
+        }
+        const auto whole = runImage("MP_calcPixelEnhance", MP_CALCMODE_OPENCL_CPU, w, h, src, *p);
+
+        // A band needs 800 x (2 x 20 + 500) x 12 = 5184000 bytes (the margin before the quality factor), the
+        // whole image 9600000.
+        MP_UI_SetMaxMemAllocSize(MP_CALCMODE_OPENCL_CPU, 6e6);
+        g_bands = BandRecord();
+        std::vector<uint16_t> banded;
+        {
+            ApiSwap<decltype(MP_OpenCLApi::clSetKernelArg)> a(&MP_OpenCLApi::clSetKernelArg, recordSetArg,
+                                                              &realSetArg);
+            ApiSwap<decltype(MP_OpenCLApi::clEnqueueWriteBuffer)> b(&MP_OpenCLApi::clEnqueueWriteBuffer,
+                                                                    recordWrite, &realWrite);
+            ApiSwap<decltype(MP_OpenCLApi::clEnqueueNDRangeKernel)> c(&MP_OpenCLApi::clEnqueueNDRangeKernel,
+                                                                      recordLaunch, &realLaunch);
+            banded = runImage("MP_calcPixelEnhance", MP_CALCMODE_OPENCL_CPU, w, h, src, *p, "zerlegt(10,500)");
+        }
+        MP_UI_SetMaxMemAllocSize(MP_CALCMODE_OPENCL_CPU, env().maxAlloc);
+
+        EXPECT_EQ(g_bands.bufferRows, (std::vector<cl_uint>{510, 510}));
+        EXPECT_EQ(g_bands.yOffsets, (std::vector<int>{0, 490}));
+        using Rows = std::pair<size_t, size_t>;
+        EXPECT_EQ(g_bands.computed, (std::vector<Rows>{{0, 499}, {10, 509}}));
+        const Diff d = compare(banded, whole);
+        EXPECT_EQ(d.max, 0) << (masked ? "masked" : "plain") << " at row " << d.at / (3 * w);
+        if (masked) {
+            // The mask acts: rows above it keep the source, rows inside it change on both sides of the seam.
+            EXPECT_TRUE(rowOf(banded, w, 100) == rowOf(src, w, 100));
+            EXPECT_FALSE(rowOf(banded, w, 495) == rowOf(src, w, 495));
+            EXPECT_FALSE(rowOf(banded, w, 700) == rowOf(src, w, 700));
+        }
+    }
+}
+
+// The device walk of a detail twin, modelled on the host: radius and step from slot 0 and the runner's
+// multipliers, rows from -r on the step grid (also in panorama mode), the kernel shape built for that
+// radius, columns wrapped round the row in panorama mode and clipped otherwise.
+struct DeviceWalk {
+    int width, height, r, s;
+    bool panorama;
+    Params shape;
+
+    DeviceWalk(int w, int h, const Params& p, bool pano) : width(w), height(h), panorama(pano), shape(p) {
+        const float product = p.p[0][0] * 500.0f * p.previewscalingfactor * MP_UI_GetQuality();
+        int radius = product >= 500.0f ? 500 : (product > 0.0f ? static_cast<int>(product) : 0);
+        const float m = MP_UI_GetSampleRate() * 17.5f;
+        s = std::clamp(p.loopstep, 1, 1001) + radius / (m >= 1.0f ? static_cast<int>(m) : 1);
+        radius -= radius % s;
+        r = std::max(radius, 1);
+        OpenCLManager::instance()->buildRadiusTable(r, &shape);
+    }
+
+    // Calls fn(x + kx, y + ky, kx, ky) for every sample of pixel (x, y).
+    template <class Fn> void visit(int x, int y, Fn&& fn) const {
+        int first = -r;
+        if (y + first < 0)
+            first += ((-(y + first) + s - 1) / s) * s;
+        const int last = y + r >= height - 1 ? height - 1 - y : r;
+        for (int ky = first; ky <= last; ky += s) {
+            const int h = std::min<int>(shape.lx[MP_MAX_KERNEL_HEIGHT + ky], MP_MAX_KERNEL_HEIGHT);
+            int kf = -h, kl = h;
+            if (!panorama) {
+                if (x + kf < 0)
+                    kf += ((-(x + kf) + s - 1) / s) * s;
+                kl = std::min(kl, width - 1 - x);
+            }
+            for (int kx = kf; kx <= kl; kx += s)
+                fn(((x + kx) % width + width) % width, y + ky, kx, ky);
+        }
+    }
+};
+
+struct Rgb {
+    float c[3];
+};
+
+Rgb pixelAt(const std::vector<uint16_t>& img, int w, int x, int y) {
+    const size_t i = (static_cast<size_t>(y) * w + x) * 3;
+    return {{img[i] / 65535.0f, img[i + 1] / 65535.0f, img[i + 2] / 65535.0f}};
+}
+
+// The device formulas of Enhance (mask curve at 1) and Oilpaint, normal layer at 100 %, no mask.
+std::vector<uint16_t> deviceModel(const char* kernel, int w, int h, const std::vector<uint16_t>& src,
+                                  const Params& p, bool panorama) {
+    const DeviceWalk walk(w, h, p, panorama);
+    const bool oil = std::string(kernel) == "MP_calcPixelOilpaint";
+    auto lum = [&](const Rgb& c) { return p.lumr * c.c[0] + p.lumg * c.c[1] + p.lumb * c.c[2]; };
+    std::vector<uint16_t> out(src.size());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const Rgb c0 = pixelAt(src, w, x, y);
+            const float l0 = lum(c0);
+            Rgb e = c0;
+            if (oil) {
+                int n = 0, below = 0, above = 0;
+                double sum[3] = {0.0, 0.0, 0.0};
+                walk.visit(x, y, [&](int sx, int sy, int, int) {
+                    const Rgb c = pixelAt(src, w, sx, sy);
+                    const float l = lum(c);
+                    ++n;
+                    below += l < l0;
+                    above += l > l0;
+                    for (int k = 0; k < 3; ++k)
+                        sum[k] += c.c[k];
+                });
+                if (n > 0 && (below >= 0.75f * n || above >= 0.75f * n))
+                    for (int k = 0; k < 3; ++k)
+                        e.c[k] = static_cast<float>(sum[k] / n);
+            } else {
+                const float invr2 = 1.0f / static_cast<float>(walk.r * walk.r);
+                double wsum = 0.0, det = 0.0;
+                walk.visit(x, y, [&](int sx, int sy, int kx, int ky) {
+                    const float d = l0 - lum(pixelAt(src, w, sx, sy));
+                    const float a = std::fabs(d);
+                    const double wt = std::exp(-static_cast<float>(kx * kx + ky * ky) * invr2) / (a + 0.001f);
+                    wsum += wt;
+                    det += (d < 0.0f ? -wt : wt) * std::sqrt(a);
+                });
+                if (wsum > 0.0) {
+                    const float dt = static_cast<float>(det / wsum);
+                    const float s1 = p.p[1][0], s2 = p.p[2][0];
+                    const float n = std::sqrt(c0.c[0] * c0.c[0] + c0.c[1] * c0.c[1] + c0.c[2] * c0.c[2]);
+                    for (int k = 0; k < 3; ++k) {
+                        const float dir = n > 0.0f ? c0.c[k] / n : 0.0f;
+                        const float micro = c0.c[k] + dir * dt * 5.0f;
+                        const float macro = c0.c[k] * (dt * 1.3f + 1.0f);
+                        e.c[k] = (micro * s2 + macro * (1.0f - s2)) * s1 + c0.c[k] * (1.0f - s1);
+                    }
+                }
+            }
+            for (int k = 0; k < 3; ++k)
+                out[(static_cast<size_t>(y) * w + x) * 3 + k] =
+                    static_cast<uint16_t>(std::clamp(e.c[k], 0.0f, 1.0f) * 65535.0f);
+        }
+    return out;
+}
+
+// Panorama mode with radius slider 1 on 64 x 40: the half-widths (up to 235) are far above the width, so
+// the columns wrap several times round the row. The device must read exactly the pixels of its walk (the
+// host model of the same walk and formulas agrees to the rounding of its fast functions), stay inside its
+// buffer, and remain the same operator as the CPU. (Measured against the model: 1 unit.)
+//
+// Against the CPU the bound is wider than the family's: in panorama mode the CPU starts a window that
+// reaches above the image at row 0 itself, the device on its step grid. With step 18 on 40 rows each
+// window holds two or three rows, and the two roads pick different ones (measured against the CPU: 14681
+// max and 900 mean for Enhance, 23784 max and 1704 mean for Oilpaint; with the CPU's row start on the
+// device Enhance agrees within the family's bounds).
+TEST_F(OpenCLDetail, PanoramaWindowsWiderThanTheImageStayInside) {
+    const int w = 64, h = 40;
+    const auto src = gradientNoiseImage(w, h);
+    MP_UI_SetPanoramaMode(1);
+    for (const ToneCase& c : detailToneCases()) {
+        const std::string name = c.kernel;
+        if (name != "MP_calcPixelEnhance" && name != "MP_calcPixelOilpaint")
+            continue;
+        auto p = baseParams();
+        c.settings.front().set(p.get());
+        p->p[0][0] = 1.0f;
+        const auto cpu = runImage(c.kernel, MP_CALCMODE_CPU, w, h, src, *p);
+        const auto device = runImage(c.kernel, MP_CALCMODE_OPENCL_CPU, w, h, src, *p);
+        const auto model = deviceModel(c.kernel, w, h, src, *p, true);
+        const Diff m = compare(device, model);
+        EXPECT_LE(m.max, 4) << c.kernel << " at " << m.at << ": device " << device[m.at] << ", model "
+                             << model[m.at];
+        const Diff d = compare(device, cpu);
+        EXPECT_LE(d.mean, 2.0 * 1310.7) << c.kernel << " (different row start in panorama mode)";
+        EXPECT_FALSE(device == src) << c.kernel;
+    }
+}
+
+} // namespace

@@ -365,14 +365,22 @@ TEST_F(OpenCLTone, OnlyTheCPUManualBlackWhitePointWritesItsPointsIntoTheRecord) 
 
 // Twins that compute differently from their CPU kernel by design are held to a host model of their own
 // formula (2 units: float rounding of the same single-precision steps before the truncating write) and,
-// so that both roads stay the same operator, to a mean difference against the CPU.
+// so that both roads stay the same operator, to a mean difference against the CPU. The model covers the
+// plain run, the layered run and the masked run: it passes its effect through a host model of the device's
+// finishing step for the one layer method used here and of the device's mask weight. (Modelling those two
+// is smaller than copying the whole finishing step, and unlike a check against the plain device run, whose
+// output is already truncated, it keeps one 2-unit reference for all three paths; measured 1 unit max.)
+// Layer and mask only shrink the effect, so the plain mean bound against the CPU holds for the layered
+// run; the masked run adds the mask allowance (measured up to 10.8 mean for Posterize, 5.5 for the others).
 struct DivergentCase {
     const char* kernel;
     const char* what;
+    int layerSlot, geometrySlot;
     std::function<void(Params*)> set;
     std::function<void(const float* in, float* out, const Params& p)> model; // channels as fractions
     double cpuMean; // mean absolute difference against the CPU, 16-bit units
     const char* reason;
+    std::function<void(Params*, float)> outOfRange; // sets every control of the kernel to one value
 };
 
 float lumOf(const float* c, const Params& p) {
@@ -451,73 +459,198 @@ void sinCityDefaults(Params* p) {
     colour(p, 1, 0.43f, 0.2f, 0.2f);
 }
 
-TEST_F(OpenCLTone, DivergentTwinsFollowTheirOwnFormula) {
-    const auto src = gradientNoiseImage(kW, kH);
-    const DivergentCase cases[] = {
-        {"MP_calcPixelPosterize", "defaults", [](Params* p) { p->p[0][0] = 0.48f; }, posterizeModel, 400.0,
+// The local-mask weight as the device evaluates it: from the unprepared slot, the sizes without a guard,
+// the row shifted by y_offset, powers instead of a ramp table.
+float deviceMaskWeight(int x, int y, const Params& p, int slot) {
+    const float eps = 0.001f;
+    float weight = -1.0f, sub = -1.0f;
+    bool additive = false;
+    const float w = static_cast<float>(p.width), h = static_cast<float>(p.height);
+    const float px = static_cast<float>(x), py = static_cast<float>(y + p.y_offset);
+    for (int i = 0; i < 32; ++i) {
+        const float* g = &p.p[slot][i * 8];
+        if (g[0] == 0.0f)
+            continue;
+        additive = additive || g[0] == 1.0f;
+        const float s = (1.0f - g[3]) * (2.0f - eps) + eps;
+        const float e = g[4] * (1.0f - eps) + eps;
+        const float k = e < 0.5f ? e * 2.0f + 1.0f : ((e - 0.5f) * 8.0f) * ((e - 0.5f) * 8.0f) + 2.0f;
+        const float dy = std::fabs(py - g[7] * h) / (h * g[2]);
+        if (!(dy <= 1.0f))
+            continue;
+        float dx = std::fabs(px - g[6] * w);
+        if (p.panoramamode)
+            dx = std::min(dx, std::min(std::fabs(px - w - g[6] * w), std::fabs(px + w - g[6] * w)));
+        dx /= w * g[1];
+        if (!(dx < 1.0f))
+            continue;
+        const float len = std::pow(dx, k) + std::pow(dy, k);
+        if (len <= 1.0f) {
+            const float v = std::pow(1.0f - std::pow(len, 1.0f / (k * 0.08f + 0.92f)), s) * g[5];
+            if (g[0] == 1.0f)
+                weight = std::max(weight, v);
+            else if (g[0] == 2.0f)
+                sub = std::max(sub, v);
+        }
+    }
+    if (weight < 0.0f)
+        weight = additive ? 0.0f : 1.0f;
+    if (sub >= 0.0f)
+        weight -= sub;
+    return std::clamp(weight, 0.0f, 1.0f);
+}
+
+// The device's finishing step of one pixel for the layer methods these tests use (0, normal, and 3,
+// multiply): the layer method mixed by its opacity and clamped, then the mask weight.
+void deviceFinish(const float* in, float* e, const Params& p, int layerSlot, int geometrySlot, int x, int y) {
+    const int method = static_cast<int>(p.p[layerSlot][0]);
+    const float opacity = p.p[layerSlot][1] * 0.01f;
+    const float w = deviceMaskWeight(x, y, p, geometrySlot);
+    for (int k = 0; k < 3; ++k) {
+        const float r = method == 3 ? in[k] * e[k] : e[k];
+        e[k] = std::clamp(r * opacity + in[k] * (1.0f - opacity), 0.0f, 1.0f);
+        e[k] = e[k] * w + in[k] * (1.0f - w);
+    }
+}
+
+const std::vector<DivergentCase>& divergentCases() {
+    const auto posterizeRange = [](Params* p, float v) { p->p[0][0] = v; };
+    const auto lightShadowRange = [](Params* p, float v) { p->p[0][0] = p->p[1][0] = v; };
+    const auto sinCityRange = [](Params* p, float v) {
+        for (int i = 0; i < 6; ++i)
+            p->p[0][2 * i + 1] = i % 2 ? v : 0.5f;
+        colour(p, 1, v, 0.5f, 1.0f - v);
+    };
+    const auto greenKey = [](Params* p) {
+        curve(p, 0, {0.05f, 0.3f, 0.5f, 0.65f, 0.8f, 0.95f});
+        colour(p, 1, 0.2f, 0.6f, 0.3f);
+    };
+    static const std::vector<DivergentCase> cases = {
+        {"MP_calcPixelPosterize", "defaults", 1, 2, [](Params* p) { p->p[0][0] = 0.48f; }, posterizeModel,
+         400.0,
          // The CPU scales the quantising ratio by 0.99 and adds 0.005 to it, the device shifts the luminance
          // before quantising: single pixels land one level apart, the mean stays small (measured 176 and
          // 212 units, about 0.3 % of full scale).
-         "luminance shifted before quantising instead of the ratio after"},
-        {"MP_calcPixelPosterize", "fine steps", [](Params* p) { p->p[0][0] = 0.9f; }, posterizeModel, 400.0,
-         "luminance shifted before quantising instead of the ratio after"},
+         "luminance shifted before quantising instead of the ratio after", posterizeRange},
+        {"MP_calcPixelPosterize", "fine steps", 1, 2, [](Params* p) { p->p[0][0] = 0.9f; }, posterizeModel,
+         400.0, "luminance shifted before quantising instead of the ratio after", posterizeRange},
         // The CPU branches on the integer luminance (light from 32767 on, with a slightly negative weight
         // there) and reads ln(1 + x)^e from tables; the device branches on the float luminance and leaves
         // exactly 0.5 alone.
-        {"MP_calcPixelColorLightShadow", "warm lights, dark shadows",
+        {"MP_calcPixelColorLightShadow", "warm lights, dark shadows", 2, 3,
          [](Params* p) {
              p->p[0][0] = 0.7f;
              p->p[1][0] = 0.3f;
          },
-         colorLightShadowModel, 4.0, "float luminance branch; log and power per pixel"},
-        {"MP_calcPixelColorLightShadow", "strong", [](Params* p) { p->p[0][0] = p->p[1][0] = 0.95f; },
-         colorLightShadowModel, 4.0, "float luminance branch; log and power per pixel"},
+         colorLightShadowModel, 4.0, "float luminance branch; log and power per pixel", lightShadowRange},
+        {"MP_calcPixelColorLightShadow", "strong", 2, 3, [](Params* p) { p->p[0][0] = p->p[1][0] = 0.95f; },
+         colorLightShadowModel, 4.0, "float luminance branch; log and power per pixel", lightShadowRange},
         // The CPU divides the key distance by 1/0.333333 and reads ln(1 + x)^3 and the curve from tables
         // at truncated indexes; the device divides by 3 and computes per pixel. The weights (1 - d)^8 and
         // (1 - d')^4 are steep, so these differences move single pixels; measured mean 0.3 to 0.4 units.
-        {"MP_calcPixelSinCity", "defaults", sinCityDefaults, sinCityModel, 2.0,
-         "distance divided by 3, log and power per pixel"},
-        {"MP_calcPixelSinCity", "green key, lifted grey",
-         [](Params* p) {
-             curve(p, 0, {0.05f, 0.3f, 0.5f, 0.65f, 0.8f, 0.95f});
-             colour(p, 1, 0.2f, 0.6f, 0.3f);
-         },
-         sinCityModel, 2.0, "distance divided by 3, log and power per pixel"},
-        {"MP_calcPixelInvSinCity", "defaults", sinCityDefaults, invSinCityModel, 2.0,
-         "distance divided by 3, log and power per pixel"},
-        {"MP_calcPixelInvSinCity", "green key, lifted grey",
-         [](Params* p) {
-             curve(p, 0, {0.05f, 0.3f, 0.5f, 0.65f, 0.8f, 0.95f});
-             colour(p, 1, 0.2f, 0.6f, 0.3f);
-         },
-         invSinCityModel, 2.0, "distance divided by 3, log and power per pixel"},
+        {"MP_calcPixelSinCity", "defaults", 2, 3, sinCityDefaults, sinCityModel, 2.0,
+         "distance divided by 3, log and power per pixel", sinCityRange},
+        {"MP_calcPixelSinCity", "green key, lifted grey", 2, 3, greenKey, sinCityModel, 2.0,
+         "distance divided by 3, log and power per pixel", sinCityRange},
+        {"MP_calcPixelInvSinCity", "defaults", 2, 3, sinCityDefaults, invSinCityModel, 2.0,
+         "distance divided by 3, log and power per pixel", sinCityRange},
+        {"MP_calcPixelInvSinCity", "green key, lifted grey", 2, 3, greenKey, invSinCityModel, 2.0,
+         "distance divided by 3, log and power per pixel", sinCityRange},
     };
-    for (const auto& c : cases) {
-        auto p = baseParams();
-        c.set(p.get());
-        const auto cpu = runForced(c.kernel, MP_CALCMODE_CPU, src, *p);
-        const auto device = runForced(c.kernel, MP_CALCMODE_OPENCL_CPU, src, *p);
-        std::vector<uint16_t> model(src.size());
-        for (size_t i = 0; i < src.size(); i += 3) {
-            const float in[3] = {src[i] / 65535.0f, src[i + 1] / 65535.0f, src[i + 2] / 65535.0f};
-            float out[3];
-            c.model(in, out, *p);
-            for (int k = 0; k < 3; ++k)
-                model[i + k] = static_cast<uint16_t>(std::clamp(out[k], 0.0f, 1.0f) * 65535.0f);
+    return cases;
+}
+
+// Plain, layered (method 3 at 60 %) and masked (the layer and one additive mask): the device follows its
+// own formula through the whole finishing step, stays the same operator as the CPU, and the CPU gives the
+// same bytes with 1, 2 and 16 tasks.
+TEST_F(OpenCLTone, DivergentTwinsFollowTheirOwnFormula) {
+    const auto src = gradientNoiseImage(kW, kH);
+    enum Path { Plain, Layered, Masked };
+    for (const DivergentCase& c : divergentCases()) {
+        for (Path path : {Plain, Layered, Masked}) {
+            auto p = baseParams();
+            c.set(p.get());
+            if (path == Layered)
+                layered(p.get(), c.layerSlot);
+            if (path == Masked)
+                fullPath(p.get(), c.layerSlot, c.geometrySlot);
+            const std::string what = std::string(c.kernel) + " / " + c.what +
+                                     (path == Layered  ? " / layer 3 at 60 %"
+                                      : path == Masked ? " / layer 3 at 60 % and a mask"
+                                                       : "");
+            setTasks(1);
+            const auto cpu = runForced(c.kernel, MP_CALCMODE_CPU, src, *p);
+            for (int tasks : {2, 16}) {
+                setTasks(tasks);
+                EXPECT_TRUE(runForced(c.kernel, MP_CALCMODE_CPU, src, *p) == cpu) << what << ", " << tasks
+                                                                                   << " tasks";
+            }
+            setTasks(4);
+            const auto device = runForced(c.kernel, MP_CALCMODE_OPENCL_CPU, src, *p);
+
+            const int method = static_cast<int>(p->p[c.layerSlot][0]);
+            ASSERT_TRUE(method == 0 || method == 3) << "layer method " << method << " has no host model here";
+            // The record as the runner completes it for a whole-image run.
+            Params rec = *p;
+            rec.width = kW;
+            rec.height = kH;
+            rec.y_offset = 0;
+            rec.panoramamode = 0;
+            std::vector<uint16_t> model(src.size());
+            for (size_t i = 0; i < src.size(); i += 3) {
+                const int pixel = static_cast<int>(i / 3);
+                const float in[3] = {src[i] / 65535.0f, src[i + 1] / 65535.0f, src[i + 2] / 65535.0f};
+                float out[3];
+                c.model(in, out, rec);
+                deviceFinish(in, out, rec, c.layerSlot, c.geometrySlot, pixel % kW, pixel / kW);
+                for (int k = 0; k < 3; ++k)
+                    model[i + k] = static_cast<uint16_t>(std::clamp(out[k], 0.0f, 1.0f) * 65535.0f);
+            }
+            const Diff m = compare(device, model);
+            EXPECT_LE(m.max, 2) << what << " at " << m.at << ": device " << device[m.at] << ", model "
+                                << model[m.at];
+            const Diff d = compare(device, cpu);
+            EXPECT_LE(d.mean, c.cpuMean + (path == Masked ? kMaskMeanAllowance : 0.0))
+                << what << " (" << c.reason << ")";
+            if (path != Plain) {
+                EXPECT_FALSE(device == src) << what << " left the image unchanged";
+            }
+            if (path == Masked) {
+                // The pack size of the device launch changes no value.
+                const int saved = MP_UI_GetPixelPerKernelPack();
+                MP_UI_SetPixelPerKernelPack(512);
+                const auto small = runForced(c.kernel, MP_CALCMODE_OPENCL_CPU, src, *p);
+                MP_UI_SetPixelPerKernelPack(65536);
+                const auto large = runForced(c.kernel, MP_CALCMODE_OPENCL_CPU, src, *p);
+                MP_UI_SetPixelPerKernelPack(saved);
+                EXPECT_TRUE(small == large) << what;
+            }
         }
-        const Diff m = compare(device, model);
-        EXPECT_LE(m.max, 2) << c.kernel << " / " << c.what << " at " << m.at << ": device " << device[m.at]
-                            << ", model " << model[m.at];
-        const Diff d = compare(device, cpu);
-        EXPECT_LE(d.mean, c.cpuMean) << c.kernel << " / " << c.what << " (" << c.reason << ")";
-        // The pack size of the device launch changes no value.
-        const int saved = MP_UI_GetPixelPerKernelPack();
-        MP_UI_SetPixelPerKernelPack(512);
-        const auto small = runForced(c.kernel, MP_CALCMODE_OPENCL_CPU, src, *p);
-        MP_UI_SetPixelPerKernelPack(65536);
-        const auto large = runForced(c.kernel, MP_CALCMODE_OPENCL_CPU, src, *p);
-        MP_UI_SetPixelPerKernelPack(saved);
-        EXPECT_TRUE(small == large) << c.kernel;
+    }
+}
+
+// Sliders -1 and 2 run on the device and stay the same operator as on the CPU: a NaN or infinity that the
+// clamp turned into black or white would show in the mean difference (below 1 % of full scale, as for the
+// other twins).
+TEST_F(OpenCLTone, DivergentTwinsStayTheSameOperatorOutOfRange) {
+    const auto src = gradientNoiseImage(kW, kH);
+    const char* previous = "";
+    for (const DivergentCase& c : divergentCases()) {
+        // Every control is set, so one row per kernel suffices.
+        if (std::string(c.kernel) == previous)
+            continue;
+        previous = c.kernel;
+        for (float slider : {-1.0f, 2.0f}) {
+            auto p = baseParams();
+            c.set(p.get());
+            c.outOfRange(p.get(), slider);
+            const auto cpu = runForced(c.kernel, MP_CALCMODE_CPU, src, *p);
+            const auto device = runForced(c.kernel, MP_CALCMODE_OPENCL_CPU, src, *p);
+            const Diff d = compare(device, cpu);
+            EXPECT_LE(d.mean, 655.35) << c.kernel << " / " << c.what << " at " << slider << ", max " << d.max
+                                      << " at " << d.at << ": device " << device[d.at] << ", CPU "
+                                      << cpu[d.at];
+        }
     }
 }
 
@@ -550,6 +683,39 @@ TEST_F(OpenCLTone, ColorLightShadowLeavesLuminanceOneHalfAlone) {
     p->p[1][0] = 0.1f;
     const auto device = runForced("MP_calcPixelColorLightShadow", MP_CALCMODE_OPENCL_CPU, src, *p);
     EXPECT_TRUE(device == src);
+}
+
+// The 22 tone and detail twins exist in the program built for the OpenCL CPU device under the names of their
+// CPU kernels; a kernel of the section that is not built does not.
+TEST_F(OpenCLTone, EveryTwinCreatesFromTheBuiltProgram) {
+    OpenCLManager* m = OpenCLManager::instance();
+    cl_program program = m->program(MP_CALCMODE_OPENCL_CPU);
+    ASSERT_NE(program, nullptr);
+    static const char* const twins[] = {
+        "MP_calcPixelEnhance",           "MP_calcPixelColorEnhance",
+        "MP_calcPixelArtworkEnhance",    "MP_calcPixelOilpaint",
+        "MP_calcPixelbwpoint",           "MP_calcPixelmanualbwpoint",
+        "MP_calcPixelautomaticbwpoint",  "MP_calcPixelSyntheticExposePicture",
+        "MP_calcPixelReExposePicture",   "MP_calcPixelGradationLagrange",
+        "MP_calcPixelBasicTools",        "MP_calcPixelPosterize",
+        "MP_calcPixelLightShadow",       "MP_calcPixelColorLightShadow",
+        "MP_calcPixelWhitebalance",      "MP_calcPixelBleachBypass",
+        "MP_calcPixelSinCity",           "MP_calcPixelInvSinCity",
+        "MP_calcPixelVignette",          "MP_calcPixelCenterLight",
+        "MP_calcPixelLensCorrection",    "MP_calcPixelChromaticMove",
+    };
+    for (const char* name : twins) {
+        cl_int err = CL_SUCCESS;
+        cl_kernel k = m->api().clCreateKernel(program, name, &err);
+        EXPECT_EQ(err, CL_SUCCESS) << name;
+        EXPECT_NE(k, nullptr) << name;
+        if (k)
+            m->api().clReleaseKernel(k);
+    }
+    cl_int err = CL_SUCCESS;
+    cl_kernel k = m->api().clCreateKernel(program, "MP_calcPixelTMmeanlog", &err);
+    EXPECT_EQ(err, CL_INVALID_KERNEL_NAME);
+    EXPECT_EQ(k, nullptr);
 }
 
 } // namespace

@@ -1,0 +1,322 @@
+// Tone and detail kernels through the kernel runner: the OpenCL CPU device (whole image and 500-row bands)
+// against the CPU kernels with one task and with all cores, on a 6000 x 4000 photograph and on a 1-megapixel
+// preview, and the chain tone curve -> basic tools -> vignette against its three members run one by one.
+//
+// A case whose device kernel is not in the built program, or whose road does not exist for the kernel,
+// reports that instead of measuring the CPU fallback.
+#include "bench_support.h"
+
+#include "engine/mp_catalogue.h"
+#include "engine/mp_settings.h"
+#include "engine/mp_tasks.h"
+#include "engine/opencl/mp_opencl_manager.h"
+
+#include <algorithm>
+#include <functional>
+#include <string>
+
+namespace {
+
+// Runs fn with the console (stdout) sent to /dev/null.
+template <typename F> auto quietly(F fn) {
+    okbench::QuietStdout quiet;
+    return fn();
+}
+
+// The OpenCL CPU device, measured and initialised once; its largest allocation, or 0 without a device.
+double deviceLimit() {
+    static const double limit = quietly([] {
+        OpenCLManager* m = OpenCLManager::instance();
+        if (!m->loadLibrary() || m->setMaxMemAllocSize(MP_CALCMODE_OPENCL_CPU) != 0)
+            return 0.0;
+        const double bytes = MP_UI_GetMaxMemAllocSize(MP_CALCMODE_OPENCL_CPU);
+        return bytes > 0.0 && m->init(MP_CALCMODE_OPENCL_CPU) == 0 ? bytes : 0.0;
+    });
+    return limit;
+}
+
+// Whether the program of the OpenCL CPU device holds the kernel.
+bool deviceHasKernel(const char* name) {
+    OpenCLManager* m = OpenCLManager::instance();
+    cl_program program = m->program(MP_CALCMODE_OPENCL_CPU);
+    if (!program)
+        return false;
+    cl_int err = CL_SUCCESS;
+    cl_kernel k = m->api().clCreateKernel(program, name, &err);
+    if (k)
+        m->api().clReleaseKernel(k);
+    return err == CL_SUCCESS && k;
+}
+
+enum Road { kCPUOneTask, kCPUAllCores, kDeviceWhole, kDeviceBands };
+enum Size { kPhoto, kPreview };
+
+struct Frame {
+    int width, height;
+};
+
+// The photograph, and a 3:2 preview of about one megapixel.
+Frame frameOf(Size size) {
+    return size == kPhoto ? Frame{okbench::kWidth, okbench::kHeight} : Frame{1224, 817};
+}
+
+std::vector<uint16_t> image(Frame f) {
+    std::vector<uint16_t> img(static_cast<size_t>(f.width) * f.height * 3);
+    uint32_t s = 12345;
+    for (auto& v : img) {
+        s = s * 1664525u + 1013904223u;
+        v = static_cast<uint16_t>(s >> 16);
+    }
+    return img;
+}
+
+// Slot helpers.
+void curve(Params* p, int slot, std::initializer_list<float> ys) {
+    int i = 0;
+    for (float y : ys) {
+        p->p[slot][2 * i] = 0.2f * static_cast<float>(i);
+        p->p[slot][2 * i + 1] = y;
+        ++i;
+    }
+}
+void layer(Params* p, int slot) {
+    p->p[slot][0] = 0.0f;
+    p->p[slot][1] = 100.0f;
+}
+void clear(Params* p, int slot) {
+    std::fill(p->p[slot], p->p[slot] + MP_MAX_PARAMETERSETS, 0.0f);
+}
+
+// A record as the operators hand it over: the engine's luminance weights and kernel shape, the preview's
+// scale (a preview of the photograph shrinks every radius with it), and the kernel's controls.
+std::unique_ptr<Params> record(Frame f, const std::function<void(Params*)>& controls) {
+    auto p = okbench::zeroParams();
+    p->loopstep = 1;
+    MP_UI_GetLuminanceWeights(&p->lumr, &p->lumg, &p->lumb);
+    p->previewscalingfactor = static_cast<float>(f.width) / static_cast<float>(okbench::kWidth);
+    p->kernel_exponent = MP_UI_GetKernelExp();
+    controls(p.get());
+    return p;
+}
+
+void gradationControls(Params* p) {
+    curve(p, 0, {0.0f, 0.26f, 0.47f, 0.65f, 0.83f, 1.0f});
+    layer(p, 1);
+    clear(p, 2);
+}
+void basicToolsControls(Params* p) {
+    p->p[0][0] = 0.6f;
+    p->p[1][0] = 0.65f;
+    p->p[2][0] = 0.3f;
+    curve(p, 3, {1.0f, 0.9f, 0.7f, 0.5f, 0.3f, 0.1f});
+    layer(p, 4);
+    clear(p, 5);
+}
+void vignetteControls(Params* p) {
+    p->p[0][0] = p->p[1][0] = p->p[2][0] = p->p[3][0] = 0.5f;
+    p->p[3][1] = 0.5f;
+    layer(p, 5);
+    clear(p, 6);
+}
+void lensCorrectionControls(Params* p) {
+    p->p[0][0] = 0.5f;
+    p->p[1][0] = 0.5f;
+    p->p[1][1] = 0.5f;
+    layer(p, 2);
+    clear(p, 3);
+}
+std::function<void(Params*)> enhanceControls(float radius) {
+    return [radius](Params* p) {
+        p->p[0][0] = radius;
+        p->p[1][0] = 0.6f;
+        p->p[2][0] = 0.1f;
+        curve(p, 3, {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f});
+        layer(p, 4);
+        clear(p, 5);
+    };
+}
+
+// Sets up the engine for a road; false (with the reason reported) when the road cannot run every kernel
+// given on the device.
+bool prepare(benchmark::State& state, Road road, Frame f, std::initializer_list<const char*> kernels,
+             const Params* p) {
+    okbench::initEngine(road == kCPUOneTask ? 1 : 0);
+    MP_UI_SetTimingLog(0);
+    MP_UI_SetPixelPerKernelPack(8192);
+    if (road == kCPUOneTask || road == kCPUAllCores) {
+        MP_UI_SetCalcForceMode(MP_CALCMODE_CPU);
+        return true;
+    }
+    const double limit = deviceLimit();
+    if (limit <= 0.0) {
+        state.SkipWithError("no OpenCL device");
+        return false;
+    }
+    for (const char* name : kernels)
+        if (!deviceHasKernel(name)) {
+            state.SkipWithError((std::string(name) + ": no device twin in the built program yet").c_str());
+            return false;
+        }
+    const double wholeBytes = static_cast<double>(f.width) * f.height * 12.0;
+    if (road == kDeviceBands) {
+        // Bands: mode 2's limit below the whole image and above one band with its context rows, as the
+        // runner would choose on a device with less memory.
+        for (const char* name : kernels) {
+            if (MP_IsGeometryKernel(name)) {
+                state.SkipWithError((std::string(name) + " works on the whole image: no banded road").c_str());
+                return false;
+            }
+            Params copy = *p;
+            const int radius = std::max(1, static_cast<int>(MP_GetKernelMargin(name, &copy) * MP_UI_GetQuality()));
+            if (OpenCLManager::chooseLayout(f.width, f.height, radius, false, MP_CALCMODE_OPENCL_CPU,
+                                            0.75 * wholeBytes, 6, 6) != MP_RunLayout::Bands ||
+                static_cast<double>(f.width) * (500.0 + 2.0 * radius) * 12.0 >= 0.75 * wholeBytes) {
+                state.SkipWithError((std::string(name) + ": this image is too small for bands").c_str());
+                return false;
+            }
+        }
+        MP_UI_SetMaxMemAllocSize(MP_CALCMODE_OPENCL_CPU, 0.75 * wholeBytes);
+    } else {
+        if (limit <= wholeBytes) {
+            state.SkipWithError("the image does not fit the device's largest allocation");
+            return false;
+        }
+        MP_UI_SetMaxMemAllocSize(MP_CALCMODE_OPENCL_CPU, limit);
+    }
+    MP_UI_SetCalcForceMode(MP_CALCMODE_OPENCL_CPU);
+    return true;
+}
+
+void finish() {
+    MP_UI_SetCalcForceMode(MP_CALCMODE_NONE);
+    MP_UI_SetMaxMemAllocSize(MP_CALCMODE_OPENCL_CPU, 0.0);
+    MP_UI_SetPixelPerKernelPack(8192);
+    MP_FreeScratchBuffer();
+}
+
+void reportMegapixels(benchmark::State& state, Frame f) {
+    state.counters["MP/s"] = benchmark::Counter(
+        static_cast<double>(f.width) * f.height / 1e6 * static_cast<double>(state.iterations()),
+        benchmark::Counter::kIsRate);
+}
+
+// Whether the last run took the road asked for: a device run that failed ends on the CPU.
+bool onRoad(Road road) {
+    const int expected = road == kDeviceWhole || road == kDeviceBands ? MP_CALCMODE_OPENCL_CPU : MP_CALCMODE_CPU;
+    return MP_UI_GetCalcMode() == expected;
+}
+
+int runKernel(const char* name, Frame f, uint16_t* src, uint16_t* dst, Params* params, bool writeInput = true,
+              bool readOutput = true) {
+    return OpenCLManager::instance()->executeKernel(name, f.width, f.height, src, dst, 6, 6, params, -1, 0.0f,
+                                                    0.0f, writeInput, readOutput);
+}
+
+// Arguments: the road (0 CPU one task, 1 CPU all cores, 2 device whole image, 3 device bands) and the size
+// (0 the photograph, 1 the preview).
+void runRoad(benchmark::State& state, const char* kernel, const std::function<void(Params*)>& controls) {
+    const Road road = static_cast<Road>(state.range(0));
+    const Frame f = frameOf(static_cast<Size>(state.range(1)));
+    auto params = record(f, controls);
+    if (!prepare(state, road, f, {kernel}, params.get()))
+        return;
+    auto src = image(f);
+    std::vector<uint16_t> dst(src.size());
+    // Warm-up (scratch memory, device kernel); a device road that fell back to the CPU is not measured.
+    if (runKernel(kernel, f, src.data(), dst.data(), params.get()) != 0 || !onRoad(road)) {
+        state.SkipWithError("the kernel did not run on its road");
+        finish();
+        return;
+    }
+    for (auto _ : state) {
+        runKernel(kernel, f, src.data(), dst.data(), params.get());
+        benchmark::ClobberMemory();
+    }
+    reportMegapixels(state, f);
+    finish();
+}
+
+void BM_ToneGradationLagrange(benchmark::State& s) {
+    runRoad(s, "MP_calcPixelGradationLagrange", gradationControls);
+}
+void BM_ToneBasicTools(benchmark::State& s) {
+    runRoad(s, "MP_calcPixelBasicTools", basicToolsControls);
+}
+void BM_ToneVignette(benchmark::State& s) {
+    runRoad(s, "MP_calcPixelVignette", vignetteControls);
+}
+void BM_ToneLensCorrection(benchmark::State& s) {
+    runRoad(s, "MP_calcPixelLensCorrection", lensCorrectionControls);
+}
+void BM_ToneEnhanceRadius025(benchmark::State& s) {
+    runRoad(s, "MP_calcPixelEnhance", enhanceControls(0.25f));
+}
+void BM_ToneEnhanceRadius050(benchmark::State& s) {
+    runRoad(s, "MP_calcPixelEnhance", enhanceControls(0.5f));
+}
+
+// Whole and banded: every road on both sizes.
+void allRoads(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"road", "preview"});
+    for (int size = 0; size <= 1; ++size)
+        for (int road = 0; road <= 3; ++road)
+            b->Args({road, size});
+}
+// Whole-image kernels and the neighbourhood kernel: no banded case asked for.
+void wholeRoads(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"road", "preview"});
+    for (int size = 0; size <= 1; ++size)
+        for (int road = 0; road <= 2; ++road)
+            b->Args({road, size});
+}
+BENCHMARK(BM_ToneGradationLagrange)->Apply(allRoads)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ToneBasicTools)->Apply(allRoads)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ToneVignette)->Apply(allRoads)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ToneLensCorrection)->Apply(wholeRoads)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ToneEnhanceRadius025)->Apply(wholeRoads)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ToneEnhanceRadius050)->Apply(wholeRoads)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The chain tone curve -> basic tools -> vignette. Arguments: the road (0 CPU one task, 1 CPU all cores,
+// 2 device, each member uploading and downloading the image, 3 device chained: one upload, one download)
+// and the size. Megapixels per second count the image once per chain.
+void BM_ToneChain(benchmark::State& state) {
+    const int roadArg = static_cast<int>(state.range(0));
+    const Road road = roadArg >= 2 ? kDeviceWhole : static_cast<Road>(roadArg);
+    const bool chained = roadArg == 3;
+    const Frame f = frameOf(static_cast<Size>(state.range(1)));
+    const char* kernels[] = {"MP_calcPixelGradationLagrange", "MP_calcPixelBasicTools", "MP_calcPixelVignette"};
+    std::unique_ptr<Params> params[] = {record(f, gradationControls), record(f, basicToolsControls),
+                                        record(f, vignetteControls)};
+    if (!prepare(state, road, f, {kernels[0], kernels[1], kernels[2]}, params[0].get()))
+        return;
+    auto image0 = image(f);
+    auto work = image0;
+    const auto runChain = [&] {
+        int result = 0;
+        for (int i = 0; i < 3; ++i)
+            result |= runKernel(kernels[i], f, work.data(), work.data(), params[i].get(), !chained || i == 0,
+                                !chained || i == 2);
+        return result;
+    };
+    if (runChain() != 0 || !onRoad(road)) {
+        state.SkipWithError("the chain did not run on its road");
+        finish();
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        work = image0; // every pass starts from the same picture
+        state.ResumeTiming();
+        runChain();
+        benchmark::ClobberMemory();
+    }
+    reportMegapixels(state, f);
+    finish();
+}
+BENCHMARK(BM_ToneChain)
+    ->ArgNames({"road", "preview"})
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+} // namespace

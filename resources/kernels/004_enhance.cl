@@ -1,0 +1,112 @@
+
+/* ---- Detail enhancers ----------------------------------------------------------------------------------- */
+
+/* The four detail kernels (Enhance, ColorEnhance, ArtworkEnhance, Oilpaint) walk the neighbourhood frame
+ * with the radius of slot 0 (at most MP_MAX_EH_KERNELSIZE), their rows on the step grid also in panorama
+ * mode, the half-widths those of the kernel shape of their own radius (MP_detailColumns), and weigh each
+ * sample without tables by exp(-(kx^2 + ky^2) / r^2) / (|difference| + 0.001), the neighbours' luminance
+ * being the dot product of their colour with the luminance weights. A window that holds no sample (a loop step above the radius at
+ * the top rows) leaves the effect as the source colour. Each kernel takes its local-mask weight first; a
+ * pixel outside every mask is written back as it is. */
+
+/* A slider as the kernels read it: a value that is no number (a damaged preset) counts as 0. */
+float MP_detailSlider(float v)
+{
+    return isfinite(v) ? v : 0.0f;
+}
+
+/* The spatial factor exp(-(kx^2 + ky^2) / r^2) of a sample; invr2 = 1 / r^2. */
+float MP_detailSpatial(int kx, int ky, float invr2)
+{
+    return MYEXP(-(float)(kx * kx + ky * ky) * invr2);
+}
+
+/* a^p for a >= 0 that stays finite at a = 0 for every exponent (0 for p > 0, else 1). */
+float MP_detailPow(float a, float p)
+{
+    return a > 0.0f ? MYPOW(a, p) : (p > 0.0f ? 0.0f : 1.0f);
+}
+
+/* Column offsets, first (x) and last (y), of row offset ky of the window of pixel column x for radius r
+ * and step s. The half-width is that of the kernel shape built for this radius r itself, as the CPU
+ * kernels build it (r x (1 - (|ky| / r)^(2 / e))^(e / 2) with e the record's kernel exponent, truncated,
+ * made odd, at most 500): the record's shape belongs to the runner's radius before the rounding to the
+ * step, and the sparse step grid anchored at the half-width would otherwise pick other samples than the
+ * CPU. The offsets are clipped to the row unless panorama mode wraps them round. */
+int2 MP_detailColumns(int x, int ky, int r, int s, int sizex, STRUCTTYPE Params* params)
+{
+    float e = params->kernel_exponent;
+    if (!(e >= 0.0f))
+        e = 0.0f;
+    float rf = (float)r;
+    float w = rf * pow(1.0f - pow((float)abs(ky) * (1.0f / rf), 2.0f / e), e * 0.5f);
+    int h = w >= (float)MP_MAX_KERNEL_HEIGHT ? MP_MAX_KERNEL_HEIGHT : (w > 0.0f ? (int)w : 0);
+    if (h % 2 == 0)
+        h += 1;
+    h = min(h, MP_MAX_KERNEL_HEIGHT);
+    int first = -h;
+    int last = h;
+    if (!params->panoramamode) {
+        if (x + first < 0)
+            first += ((-(x + first) + s - 1) / s) * s;
+        if (x + last > sizex - 1)
+            last = sizex - 1 - x;
+    }
+    return (int2)(first, last);
+}
+
+/* Signed term t with the sign of the difference d (d = 0 counts as positive). */
+float MP_detailSigned(float d, float t)
+{
+    return d < 0.0f ? -t : t;
+}
+
+/* MP_calcPixelEnhance: the signed square-root detail of the luminance differences, weighted bilaterally,
+ * turned into a macro gain (1 + 1.3 x detail on the colour) and a micro push (5 x detail along the colour's
+ * direction), mixed by "Mikrodetail" (s2) and applied with the strength "Makrodetail" (s1); the mask curve
+ * of slot 3 (runner's spline coefficients) weighs it by the base luminance. Layer slot 4, geometry slot 5. */
+__kernel void MP_calcPixelEnhance(const unsigned int sizex, const unsigned int sizey, __global const ushort* source, __global ushort* dest, STRUCTTYPE Params* params)
+{
+    int x = get_global_id(0);
+    int y = get_global_id(1);
+    float4 color0 = MP_tex2D16intNoClip(x, y, sizex, source);
+    float wmask = MP_calcGeometryMethodOpacity(x, y, sizex, sizey, 5, params);
+    if (!(wmask > 0.0f)) {
+        MP_writePixel(dest, x, y, sizex, color0);
+        return;
+    }
+    float4 lumkonv = (float4)(params->lumr, params->lumg, params->lumb, 0.0f);
+    float lum0 = dot(color0, lumkonv);
+    float s1 = MP_detailSlider(params->p[1][0]);
+    float s2 = MP_detailSlider(params->p[2][0]);
+    int2 rs = MP_frameRadius(MP_detailSlider(params->p[0][0]), (float)MP_MAX_EH_KERNELSIZE, params);
+    int r = rs.x;
+    int s = rs.y;
+    float invr2 = 1.0f / (float)(r * r);
+    int2 rows = MP_frameRows(y, r, s, sizey);
+    float wsum = 0.0f;
+    float det = 0.0f;
+    for (int ky = rows.x; ky <= rows.y; ky += s) {
+        int2 cols = MP_detailColumns(x, ky, r, s, sizex, params);
+        for (int kx = cols.x; kx <= cols.y; kx += s) {
+            float l = dot(MP_tex2D16intSeemless(x + kx, y + ky, sizex, sizey, source), lumkonv);
+            float d = lum0 - l;
+            float a = fabs(d);
+            float w = MP_detailSpatial(kx, ky, invr2) / (a + 0.001f);
+            wsum += w;
+            det += MP_detailSigned(d, w * MYSQRT(a));
+        }
+    }
+    float4 colore = color0;
+    if (wsum > 0.0f) {
+        det = det / wsum;
+        float4 dir = dot(color0, color0) > 0.0f ? MYNORMALIZE(color0) : (float4)(0.0f);
+        float4 micro = color0 + dir * (det * MP_TM_MIKRO_MUL);
+        float4 macro = color0 * (det * MP_TM_MAKRO_MUL + 1.0f);
+        colore = (micro * s2 + macro * (1.0f - s2)) * s1 + color0 * (1.0f - s1);
+        colore.w = 0.0f;
+    }
+    colore = MP_frameLayer(color0, colore, lum0, 1, 4, params);
+    colore = MP_calcGeometryMethodBlend(color0, colore, wmask);
+    MP_writePixel(dest, x, y, sizex, colore);
+}
