@@ -118,4 +118,28 @@ TEST_F(Detail, ColorEnhanceInPlaceEqualsSeparateBuffers) {
     EXPECT_EQ(img, separate);
 }
 
+// A uniform area has no detail: its bilateral mean luminance is the plane value itself. Truncating a mean
+// that float rounding put a hair below that value made d = -1 and, through the steep power, darkened some
+// grey levels by 6 % (Detail 0.5) or to almost black (Detail 1) while their neighbours stayed: bands in
+// every smooth gradient. Detail 2 (beyond the slider, a negative power): equal neighbours add nothing.
+TEST_F(Detail, ArtworkEnhanceKeepsEveryUniformGrey) {
+    for (float detail : {0.0f, 0.5f, 1.0f, 2.0f}) {
+        auto p = params();
+        p->lumr = 0.2125f;
+        p->lumg = 0.7154f;
+        p->lumb = 0.0721f;
+        p->p[0][0] = 0.5f;
+        p->p[1][0] = detail;
+        layer(p.get(), 2);
+        p->cpu_loopstep_mulitplier = 14.0f;
+        p->unit_kernel_multiplier = 0.02f;
+        for (int v = 1000; v < 65000; v += 997) {
+            const auto out =
+                runCopy("MP_calcPixelArtworkEnhance", 12, 10, uniform(12, 10, v, v, v), p.get());
+            ASSERT_EQ(out[3 * 55], through(static_cast<uint16_t>(v))) << "grey " << v << ", detail " << detail;
+        }
+    }
+}
+
 } // namespace
+

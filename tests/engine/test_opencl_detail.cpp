@@ -96,17 +96,18 @@ const std::vector<ToneCase>& detailToneCases() {
                p->p[1][0] = 0.3f;
            }}},
          13107,
-         1310.0,
+         kFamilyMean,
          // The device weighs the window by exp(-k^2/r^2) where the CPU weighs it flat, and its detail
          // |d|^p (p = 0.25 at the defaults) is steepest at the near-zero differences that the weight
-         // 1/(|d| + 0.001) favours: the CPU's differences are whole 16-bit steps from a truncated mean
+         // 1/(|d| + 0.001) favours: the CPU's differences are whole 16-bit steps from its rounded mean
          // (0, or at least (1/65535)^p = 0.06), the device's are continuous. Single pixels at one-sided
          // windows (corners, bottom rows) move by up to 18 %; measured at the defaults 11683 max and 620
-         // mean, at radius 1 with Detail 0.3 976 mean. (With flat weights on the device the mean would stay
-         // below 80, the maximum below 7200.)
+         // mean, at the small radius 2400 max and 84 mean. (With flat weights on the device the maximum
+         // would stay below 7200.)
          "Gaussian against flat spatial weights; |d|^p steepest at the differences the weights favour",
-         // Detail above 1 makes p negative: the CPU's table entry of a zero difference is infinite there and
-         // its pixels white, so the roads share no operator; Detail goes out of range downwards only.
+         // Detail above 1 makes the power negative: |d|^p then explodes at the smallest differences, which
+         // are whole steps on the CPU and continuous on the device, so the roads share no operator there
+         // (both stay finite; equal neighbours add nothing). Detail goes out of range downwards only.
          [](Params* p, float v) {
              p->p[0][0] = v;
              if (v < 0.0f)

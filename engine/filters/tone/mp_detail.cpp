@@ -92,8 +92,12 @@ void colorEnhanceRows(const TaskFuncParams& t) {
             const int a = d < 0 ? -d : d;
             const float wv = c.weight(ky, kx) * C[a];
             wsum += wv;
-            const float aw = wv * A[a];
-            det += d < 0 ? -aw : aw;
+            // sign(d): an equal neighbour adds nothing, also where a power below 0 (sliders beyond
+            // their range) makes A[0] infinite.
+            if (d != 0) {
+                const float aw = wv * A[a];
+                det += d < 0 ? -aw : aw;
+            }
             const uint16_t* q = src + (static_cast<size_t>(sy) * c.w + sx) * 3;
             sr += q[0] * wv;
             sg += q[1] * wv;
@@ -129,15 +133,21 @@ void artworkRows(const TaskFuncParams& t) {
         });
         if (!(wsum > 0.0f))
             return px; // an empty window: det 0, gain 1
-        const int qm = MP_TableIndex((lsum * MP_INV65535) / wsum * 65535.0f);
+        // The mean is rounded, not truncated: over a uniform window float rounding can put it a hair below
+        // the plane value, and d = -1 through the steep power would darken that grey level alone.
+        const int qm = MP_TableIndex((lsum * MP_INV65535) / wsum * 65535.0f + 0.5f);
         float wsum2 = 0.0f, det = 0.0f;
         c.nb->visit(x, y, [&](int ky, int kx, int sy, int sx) {
             const int d = qm - c.lumAt(sy, sx);
             const int a = d < 0 ? -d : d;
             const float wv = c.weight(ky, kx) * C[a];
             wsum2 += wv;
-            const float aw = wv * A[a];
-            det += d < 0 ? -aw : aw;
+            // sign(d): an equal neighbour adds nothing, also where a power below 0 (sliders beyond
+            // their range) makes A[0] infinite.
+            if (d != 0) {
+                const float aw = wv * A[a];
+                det += d < 0 ? -aw : aw;
+            }
         });
         const float g = (wsum2 > 0.0f ? det / wsum2 : 0.0f) + 1.0f;
         return MP_RGB{g * px.r, g * px.g, g * px.b};
