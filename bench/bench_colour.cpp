@@ -20,19 +20,8 @@ struct Size {
 };
 Size sizeOf(int64_t arg) { return arg == 1 ? Size{1730, 1730} : Size{okbench::kWidth, okbench::kHeight}; }
 
-std::vector<uint16_t> picture(Size s) {
-    std::vector<uint16_t> img(static_cast<size_t>(s.w) * s.h * 3);
-    uint32_t v = 777;
-    for (auto& c : img) {
-        v = v * 1664525u + 1013904223u;
-        c = static_cast<uint16_t>(v >> 16);
-    }
-    return img;
-}
-
 void megapixels(benchmark::State& state, Size s) {
-    state.counters["MP/s"] = benchmark::Counter(static_cast<double>(s.w) * s.h / 1e6 * state.iterations(),
-                                                benchmark::Counter::kIsRate);
+    okbench::reportMegapixels(state, s.w, s.h);
 }
 
 std::unique_ptr<Params> record() {
@@ -51,7 +40,7 @@ void curve(Params& p, int slot) {
 void runKernel(benchmark::State& state, const char* name, Params& p, int dstBpp = 6) {
     okbench::initEngine(static_cast<int>(state.range(0)));
     const Size s = sizeOf(state.range(1));
-    auto src = picture(s);
+    auto src = okbench::photo(s.w, s.h, 777);
     std::vector<uint16_t> dst(static_cast<size_t>(s.w) * s.h * (dstBpp / 2));
     for (auto _ : state) {
         MP_RunKernelOnCPU(name, s.w, s.h, src.data(), dst.data(), 6, dstBpp, &p, -1, 0, 1);
@@ -159,7 +148,7 @@ struct FusionInput {
     std::vector<int16_t> masks;
     HDRMergeContext ctx{};
     FusionInput()
-        : image(picture(sizeOf(0))), weights(static_cast<size_t>(okbench::kWidth) * okbench::kHeight, 40959),
+        : image(okbench::photo(okbench::kWidth, okbench::kHeight, 777)), weights(static_cast<size_t>(okbench::kWidth) * okbench::kHeight, 40959),
           output(image.size()), masks(weights.size(), 0) {
         ctx.width = okbench::kWidth;
         ctx.height = okbench::kHeight;

@@ -51,8 +51,7 @@ void runKernel(benchmark::State& state, const char* const* names, const Setup& s
         }
         benchmark::ClobberMemory();
     }
-    state.counters["MP/s"] =
-        benchmark::Counter(static_cast<double>(w) * h / 1e6 * state.iterations(), benchmark::Counter::kIsRate);
+    okbench::reportMegapixels(state, w, h);
     state.counters["scratch MB"] = static_cast<double>(MP_GetScratchSize()) / 1e6;
     MP_FreeScratchBuffer();
 }

@@ -9,51 +9,21 @@
 
 namespace {
 
-// Runs fn with the console (stdout) sent to /dev/null.
-template <typename F> auto quietly(F fn) {
-    okbench::QuietStdout quiet;
-    return fn();
-}
-
-// The OpenCL CPU device, measured and initialised once; its largest allocation, or 0 without a device.
-double deviceLimit() {
-    static const double limit = quietly([] {
-        OpenCLManager* m = OpenCLManager::instance();
-        if (!m->loadLibrary() || m->setMaxMemAllocSize(MP_CALCMODE_OPENCL_CPU) != 0)
-            return 0.0;
-        const double bytes = MP_UI_GetMaxMemAllocSize(MP_CALCMODE_OPENCL_CPU);
-        return bytes > 0.0 && m->init(MP_CALCMODE_OPENCL_CPU) == 0 ? bytes : 0.0;
-    });
-    return limit;
-}
-
-enum Road { kCPUOneTask, kCPUAllCores, kDeviceWhole, kDeviceBands };
+using okbench::Road;
+using okbench::kCPUOneTask;
+using okbench::kCPUAllCores;
+using okbench::kDeviceWhole;
+using okbench::kDeviceBands;
 
 // Sets up the engine for a road; false (with the error reported) when the road has no device.
 bool prepare(benchmark::State& state, Road road) {
-    okbench::initEngine(road == kCPUOneTask ? 1 : 0);
-    MP_UI_SetTimingLog(0);
-    MP_UI_SetPixelPerKernelPack(8192);
-    if (road == kCPUOneTask || road == kCPUAllCores) {
-        MP_UI_SetCalcForceMode(MP_CALCMODE_CPU);
-        return true;
-    }
-    const double limit = deviceLimit();
-    if (limit <= 0.0) {
-        state.SkipWithError("no OpenCL device");
-        return false;
-    }
+    const double limit = okbench::startRoad(state, road);
+    if (limit <= 0.0)
+        return limit == 0.0;
     // Bands: a limit above one band of XFlip (6000 x 502 x 12 bytes) and below the whole image.
     MP_UI_SetMaxMemAllocSize(MP_CALCMODE_OPENCL_CPU, road == kDeviceBands ? 1e8 : limit);
     MP_UI_SetCalcForceMode(MP_CALCMODE_OPENCL_CPU);
     return true;
-}
-
-void finish() {
-    MP_UI_SetCalcForceMode(MP_CALCMODE_NONE);
-    MP_UI_SetMaxMemAllocSize(MP_CALCMODE_OPENCL_CPU, 0.0);
-    MP_UI_SetPixelPerKernelPack(8192);
-    MP_FreeScratchBuffer();
 }
 
 int runKernel(const char* name, uint16_t* src, uint16_t* dst, Params* params, bool writeInput = true,
@@ -75,7 +45,7 @@ void runRoad(benchmark::State& state, const char* kernel) {
         benchmark::ClobberMemory();
     }
     okbench::reportMegapixels(state);
-    finish();
+    okbench::finishRoad();
 }
 
 // Argument: the road (0 CPU one task, 1 CPU all cores, 2 device whole image, 3 device bands). YFlip needs the
@@ -107,7 +77,7 @@ void BM_DeviceChain(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     okbench::reportMegapixels(state);
-    finish();
+    okbench::finishRoad();
 }
 BENCHMARK(BM_DeviceChain)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -126,7 +96,7 @@ void BM_DevicePackSize(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     okbench::reportMegapixels(state);
-    finish();
+    okbench::finishRoad();
 }
 BENCHMARK(BM_DevicePackSize)->Arg(1024)->Arg(8192)->Arg(65536)->Unit(benchmark::kMillisecond)->UseRealTime();
 

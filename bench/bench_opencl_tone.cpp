@@ -17,24 +17,6 @@
 
 namespace {
 
-// Runs fn with the console (stdout) sent to /dev/null.
-template <typename F> auto quietly(F fn) {
-    okbench::QuietStdout quiet;
-    return fn();
-}
-
-// The OpenCL CPU device, measured and initialised once; its largest allocation, or 0 without a device.
-double deviceLimit() {
-    static const double limit = quietly([] {
-        OpenCLManager* m = OpenCLManager::instance();
-        if (!m->loadLibrary() || m->setMaxMemAllocSize(MP_CALCMODE_OPENCL_CPU) != 0)
-            return 0.0;
-        const double bytes = MP_UI_GetMaxMemAllocSize(MP_CALCMODE_OPENCL_CPU);
-        return bytes > 0.0 && m->init(MP_CALCMODE_OPENCL_CPU) == 0 ? bytes : 0.0;
-    });
-    return limit;
-}
-
 // Whether the program of the OpenCL CPU device holds the kernel.
 bool deviceHasKernel(const char* name) {
     OpenCLManager* m = OpenCLManager::instance();
@@ -48,7 +30,11 @@ bool deviceHasKernel(const char* name) {
     return err == CL_SUCCESS && k;
 }
 
-enum Road { kCPUOneTask, kCPUAllCores, kDeviceWhole, kDeviceBands };
+using okbench::Road;
+using okbench::kCPUOneTask;
+using okbench::kCPUAllCores;
+using okbench::kDeviceWhole;
+using okbench::kDeviceBands;
 enum Size { kPhoto, kPreview };
 
 struct Frame {
@@ -58,16 +44,6 @@ struct Frame {
 // The photograph, and a 3:2 preview of about one megapixel.
 Frame frameOf(Size size) {
     return size == kPhoto ? Frame{okbench::kWidth, okbench::kHeight} : Frame{1224, 817};
-}
-
-std::vector<uint16_t> image(Frame f) {
-    std::vector<uint16_t> img(static_cast<size_t>(f.width) * f.height * 3);
-    uint32_t s = 12345;
-    for (auto& v : img) {
-        s = s * 1664525u + 1013904223u;
-        v = static_cast<uint16_t>(s >> 16);
-    }
-    return img;
 }
 
 // Slot helpers.
@@ -140,18 +116,9 @@ std::function<void(Params*)> enhanceControls(float radius) {
 // given on the device.
 bool prepare(benchmark::State& state, Road road, Frame f, std::initializer_list<const char*> kernels,
              const Params* p) {
-    okbench::initEngine(road == kCPUOneTask ? 1 : 0);
-    MP_UI_SetTimingLog(0);
-    MP_UI_SetPixelPerKernelPack(8192);
-    if (road == kCPUOneTask || road == kCPUAllCores) {
-        MP_UI_SetCalcForceMode(MP_CALCMODE_CPU);
-        return true;
-    }
-    const double limit = deviceLimit();
-    if (limit <= 0.0) {
-        state.SkipWithError("no OpenCL device");
-        return false;
-    }
+    const double limit = okbench::startRoad(state, road);
+    if (limit <= 0.0)
+        return limit == 0.0;
     for (const char* name : kernels)
         if (!deviceHasKernel(name)) {
             state.SkipWithError((std::string(name) + ": no device twin in the built program yet").c_str());
@@ -187,19 +154,6 @@ bool prepare(benchmark::State& state, Road road, Frame f, std::initializer_list<
     return true;
 }
 
-void finish() {
-    MP_UI_SetCalcForceMode(MP_CALCMODE_NONE);
-    MP_UI_SetMaxMemAllocSize(MP_CALCMODE_OPENCL_CPU, 0.0);
-    MP_UI_SetPixelPerKernelPack(8192);
-    MP_FreeScratchBuffer();
-}
-
-void reportMegapixels(benchmark::State& state, Frame f) {
-    state.counters["MP/s"] = benchmark::Counter(
-        static_cast<double>(f.width) * f.height / 1e6 * static_cast<double>(state.iterations()),
-        benchmark::Counter::kIsRate);
-}
-
 // Whether the last run took the road asked for: a device run that failed ends on the CPU.
 bool onRoad(Road road) {
     const int expected = road == kDeviceWhole || road == kDeviceBands ? MP_CALCMODE_OPENCL_CPU : MP_CALCMODE_CPU;
@@ -220,20 +174,20 @@ void runRoad(benchmark::State& state, const char* kernel, const std::function<vo
     auto params = record(f, controls);
     if (!prepare(state, road, f, {kernel}, params.get()))
         return;
-    auto src = image(f);
+    auto src = okbench::photo(f.width, f.height);
     std::vector<uint16_t> dst(src.size());
     // Warm-up (scratch memory, device kernel); a device road that fell back to the CPU is not measured.
     if (runKernel(kernel, f, src.data(), dst.data(), params.get()) != 0 || !onRoad(road)) {
         state.SkipWithError("the kernel did not run on its road");
-        finish();
+        okbench::finishRoad();
         return;
     }
     for (auto _ : state) {
         runKernel(kernel, f, src.data(), dst.data(), params.get());
         benchmark::ClobberMemory();
     }
-    reportMegapixels(state, f);
-    finish();
+    okbench::reportMegapixels(state, f.width, f.height);
+    okbench::finishRoad();
 }
 
 void BM_ToneGradationLagrange(benchmark::State& s) {
@@ -289,7 +243,7 @@ void BM_ToneChain(benchmark::State& state) {
                                         record(f, vignetteControls)};
     if (!prepare(state, road, f, {kernels[0], kernels[1], kernels[2]}, params[0].get()))
         return;
-    auto image0 = image(f);
+    auto image0 = okbench::photo(f.width, f.height);
     auto work = image0;
     const auto runChain = [&] {
         int result = 0;
@@ -300,7 +254,7 @@ void BM_ToneChain(benchmark::State& state) {
     };
     if (runChain() != 0 || !onRoad(road)) {
         state.SkipWithError("the chain did not run on its road");
-        finish();
+        okbench::finishRoad();
         return;
     }
     for (auto _ : state) {
@@ -310,8 +264,8 @@ void BM_ToneChain(benchmark::State& state) {
         runChain();
         benchmark::ClobberMemory();
     }
-    reportMegapixels(state, f);
-    finish();
+    okbench::reportMegapixels(state, f.width, f.height);
+    okbench::finishRoad();
 }
 BENCHMARK(BM_ToneChain)
     ->ArgNames({"road", "preview"})

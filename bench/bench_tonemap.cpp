@@ -55,8 +55,7 @@ void runToneMap(benchmark::State& state, const char* kernel) {
                                                  0.0f, 1.0f);
         benchmark::ClobberMemory();
     }
-    state.counters["MP/s"] = benchmark::Counter(static_cast<double>(w) * h / 1e6 * state.iterations(),
-                                                benchmark::Counter::kIsRate);
+    okbench::reportMegapixels(state, w, h);
     state.counters["samples/px"] = static_cast<double>(MP_ToneMapSamplesPerPixel(params.get()));
     MP_FreeScratchBuffer();
 }

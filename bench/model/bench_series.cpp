@@ -18,25 +18,11 @@
 
 namespace {
 
-// A 6000 x 4000 24-bit bitmap with photograph-like variation.
-FIBITMAP* photoBitmap() {
-    FIBITMAP* b = FreeImage_Allocate(okbench::kWidth, okbench::kHeight, 24);
-    uint32_t s = 777;
-    for (int y = 0; y < okbench::kHeight; ++y) {
-        BYTE* line = FreeImage_GetScanLine(b, y);
-        for (int x = 0; x < okbench::kWidth * 3; ++x) {
-            s = s * 1664525u + 1013904223u;
-            line[x] = static_cast<BYTE>(((x / 3 + y) >> 4) + (s >> 29));
-        }
-    }
-    return b;
-}
-
 std::unique_ptr<CExposureSeries> photoSeries() {
     auto series = std::make_unique<CExposureSeries>();
     SExp entry;
     entry.path = QStringLiteral("/bench/photo.jpg");
-    entry.bitmap = photoBitmap();
+    entry.bitmap = okbench::photoBitmap();
     okbench::QuietStdout quiet;
     series->AddExposure(entry);
     series->UpdateMaster();
@@ -69,7 +55,7 @@ void BM_LoadExposures(benchmark::State& state) {
     okbench::initEngine(0);
     QTemporaryDir dir;
     const QString path = dir.path() + "/photo.jpg";
-    FIBITMAP* b = photoBitmap();
+    FIBITMAP* b = okbench::photoBitmap();
     FreeImage_Save(FIF_JPEG, b, QFile::encodeName(path).constData(), 90);
     FreeImage_Unload(b);
     for (auto _ : state) {

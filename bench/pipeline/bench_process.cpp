@@ -87,23 +87,9 @@ void BM_ProcessReference(benchmark::State& state) {
         CPostProcessing::allocateBuffer(source.data(), okbench::kWidth, okbench::kHeight, width, height, false);
         pp.Process(okbench::kWidth, okbench::kHeight, false);
     }
-    state.counters["MP/s"] = benchmark::Counter(double(width) * height * 1e-6 * double(state.iterations()),
-                                                 benchmark::Counter::kIsRate);
+    okbench::reportMegapixels(state, width, height);
     CPostProcessing::freeBuffers();
     IPostProcessingDockSettings::install(previous);
-}
-
-// The OpenCL CPU device, measured and initialised once; its largest allocation, or 0 without a device.
-double deviceLimit() {
-    static const double limit = [] {
-        okbench::QuietStdout quiet;
-        OpenCLManager* m = OpenCLManager::instance();
-        if (!m->loadLibrary() || m->setMaxMemAllocSize(MP_CALCMODE_OPENCL_CPU) != 0)
-            return 0.0;
-        const double bytes = MP_UI_GetMaxMemAllocSize(MP_CALCMODE_OPENCL_CPU);
-        return bytes > 0.0 && m->init(MP_CALCMODE_OPENCL_CPU) == 0 ? bytes : 0.0;
-    }();
-    return limit;
 }
 
 SOperator curveOperator(const char* kernel, std::vector<std::pair<int, std::vector<float>>> slotList) {
@@ -126,7 +112,7 @@ void BM_ProcessDeviceChain(benchmark::State& state) {
     const int height = int(state.range(1));
     const bool device = state.range(2) != 0;
     okbench::initEngine(0);
-    const double limit = deviceLimit();
+    const double limit = okbench::openclDeviceLimit();
     if (device && limit <= 0.0) {
         state.SkipWithError("no OpenCL device");
         return;
@@ -153,8 +139,7 @@ void BM_ProcessDeviceChain(benchmark::State& state) {
         CPostProcessing::allocateBuffer(source.data(), okbench::kWidth, okbench::kHeight, width, height, false);
         pp.Process(okbench::kWidth, okbench::kHeight, false);
     }
-    state.counters["MP/s"] = benchmark::Counter(double(width) * height * 1e-6 * double(state.iterations()),
-                                                 benchmark::Counter::kIsRate);
+    okbench::reportMegapixels(state, width, height);
     CPostProcessing::freeBuffers();
     MP_UI_SetCalcForceMode(MP_CALCMODE_NONE);
     MP_UI_SetMaxMemAllocSize(MP_CALCMODE_OPENCL_CPU, 0.0);
@@ -187,15 +172,7 @@ void BM_ConvertBW(benchmark::State& state) {
 
 // A 6000 x 4000 JPEG with photograph-like variation (ramps with a little noise), written once.
 QString roadJpeg(const QString& folder) {
-    FIBITMAP* b = FreeImage_Allocate(okbench::kWidth, okbench::kHeight, 24);
-    uint32_t s = 777;
-    for (int y = 0; y < okbench::kHeight; ++y) {
-        BYTE* line = FreeImage_GetScanLine(b, y);
-        for (int x = 0; x < okbench::kWidth * 3; ++x) {
-            s = s * 1664525u + 1013904223u;
-            line[x] = static_cast<BYTE>(((x / 3 + y + (x % 3) * 900) >> 4) + (s >> 29));
-        }
-    }
+    FIBITMAP* b = okbench::photoBitmap(900);
     const QString path = folder + "/road.jpg";
     FreeImage_Save(FIF_JPEG, b, QFile::encodeName(path).constData(), 90);
     FreeImage_Unload(b);

@@ -83,8 +83,7 @@ void BM_TextShadows(benchmark::State& state) {
         MP_UI_PaintTextShadows(image.data(), mask.data(), w, w, bandH, 1000, 4998, 150, 249, 0, w, 0, bandH);
         benchmark::DoNotOptimize(image.data());
     }
-    state.counters["MP/s"] =
-        benchmark::Counter(static_cast<double>(w) * bandH / 1e6 * state.iterations(), benchmark::Counter::kIsRate);
+    okbench::reportMegapixels(state, w, bandH);
 }
 
 // The four band passes behind a subtitle over a 6000 x 400 text band (single-threaded by design; the
@@ -97,8 +96,7 @@ void BM_TextBand(benchmark::State& state) {
         paintTextBand(image.data(), w, 1000, 4998, 150, 249, 0, w, 0, bandH);
         benchmark::DoNotOptimize(image.data());
     }
-    state.counters["MP/s"] =
-        benchmark::Counter(static_cast<double>(w) * bandH / 1e6 * state.iterations(), benchmark::Counter::kIsRate);
+    okbench::reportMegapixels(state, w, bandH);
 }
 
 } // namespace

@@ -582,11 +582,10 @@ int2 MP_frameRows(int y, int r, int s, int sizey)
     return (int2)(first, last);
 }
 
-/* First (x) and last (y) column offset of row offset ky of the neighbourhood of column x: half width
- * lx[500 + ky] in steps of s, clipped to the row unless the record's panorama mode wraps it round. */
-int2 MP_frameColumns(int x, int ky, int s, int sizex, STRUCTTYPE Params* params)
+/* First (x) and last (y) column offset of a neighbourhood row of half width halfWidth around column x, in
+ * steps of s, clipped to the row unless the record's panorama mode wraps it round. */
+int2 MP_frameClipColumns(int x, int halfWidth, int s, int sizex, STRUCTTYPE Params* params)
 {
-    int halfWidth = params->lx[MP_MAX_KERNEL_HEIGHT + ky];
     int first = -halfWidth;
     int last = halfWidth;
     if (!params->panoramamode) {
@@ -596,5 +595,12 @@ int2 MP_frameColumns(int x, int ky, int s, int sizex, STRUCTTYPE Params* params)
             last = sizex - 1 - x;
     }
     return (int2)(first, last);
+}
+
+/* First (x) and last (y) column offset of row offset ky of the neighbourhood of column x: half width
+ * lx[500 + ky] of the record's kernel shape. */
+int2 MP_frameColumns(int x, int ky, int s, int sizex, STRUCTTYPE Params* params)
+{
+    return MP_frameClipColumns(x, params->lx[MP_MAX_KERNEL_HEIGHT + ky], s, sizex, params);
 }
 

@@ -44,15 +44,28 @@ int2 MP_detailColumns(int x, int ky, int r, int s, int sizex, STRUCTTYPE Params*
     if (h % 2 == 0)
         h += 1;
     h = min(h, MP_MAX_KERNEL_HEIGHT);
-    int first = -h;
-    int last = h;
-    if (!params->panoramamode) {
-        if (x + first < 0)
-            first += ((-(x + first) + s - 1) / s) * s;
-        if (x + last > sizex - 1)
-            last = sizex - 1 - x;
-    }
-    return (int2)(first, last);
+    return MP_frameClipColumns(x, h, s, sizex, params);
+}
+
+/* The window of a detail kernel around row y: radius r and step s from the radius slider of slot 0 (at most
+ * MP_MAX_EH_KERNELSIZE), the reciprocal 1 / r^2 of the spatial weight, and the first (x) and last (y) row
+ * offset on the step grid. */
+typedef struct {
+    int r;
+    int s;
+    float invr2;
+    int2 rows;
+} MP_DetailWindow;
+
+MP_DetailWindow MP_detailWindow(int y, int sizey, STRUCTTYPE Params* params)
+{
+    MP_DetailWindow win;
+    int2 rs = MP_frameRadius(MP_detailSlider(params->p[0][0]), (float)MP_MAX_EH_KERNELSIZE, params);
+    win.r = rs.x;
+    win.s = rs.y;
+    win.invr2 = 1.0f / (float)(win.r * win.r);
+    win.rows = MP_frameRows(y, win.r, win.s, sizey);
+    return win;
 }
 
 /* Signed term t with the sign of the difference d (d = 0 counts as positive). */
@@ -79,20 +92,18 @@ __kernel void MP_calcPixelEnhance(const unsigned int sizex, const unsigned int s
     float lum0 = dot(color0, lumkonv);
     float s1 = MP_detailSlider(params->p[1][0]);
     float s2 = MP_detailSlider(params->p[2][0]);
-    int2 rs = MP_frameRadius(MP_detailSlider(params->p[0][0]), (float)MP_MAX_EH_KERNELSIZE, params);
-    int r = rs.x;
-    int s = rs.y;
-    float invr2 = 1.0f / (float)(r * r);
-    int2 rows = MP_frameRows(y, r, s, sizey);
+    MP_DetailWindow win = MP_detailWindow(y, sizey, params);
+    int r = win.r;
+    int s = win.s;
     float wsum = 0.0f;
     float det = 0.0f;
-    for (int ky = rows.x; ky <= rows.y; ky += s) {
+    for (int ky = win.rows.x; ky <= win.rows.y; ky += s) {
         int2 cols = MP_detailColumns(x, ky, r, s, sizex, params);
         for (int kx = cols.x; kx <= cols.y; kx += s) {
             float l = dot(MP_tex2D16intSeemless(x + kx, y + ky, sizex, sizey, source), lumkonv);
             float d = lum0 - l;
             float a = fabs(d);
-            float w = MP_detailSpatial(kx, ky, invr2) / (a + 0.001f);
+            float w = MP_detailSpatial(kx, ky, win.invr2) / (a + 0.001f);
             wsum += w;
             det += MP_detailSigned(d, w * MYSQRT(a));
         }

@@ -18,21 +18,19 @@ __kernel void MP_calcPixelColorEnhance(const unsigned int sizex, const unsigned 
     float p = 1.0f - MP_detailSlider(params->p[1][0]) * 0.5f;
     float s2 = MP_detailSlider(params->p[2][0]);
     float4 target = (float4)(MP_detailSlider(params->p[3][2]), MP_detailSlider(params->p[3][3]), MP_detailSlider(params->p[3][4]), 0.0f);
-    int2 rs = MP_frameRadius(MP_detailSlider(params->p[0][0]), (float)MP_MAX_EH_KERNELSIZE, params);
-    int r = rs.x;
-    int s = rs.y;
-    float invr2 = 1.0f / (float)(r * r);
-    int2 rows = MP_frameRows(y, r, s, sizey);
+    MP_DetailWindow win = MP_detailWindow(y, sizey, params);
+    int r = win.r;
+    int s = win.s;
     float wsum = 0.0f;
     float det = 0.0f;
     float4 csum = (float4)(0.0f);
-    for (int ky = rows.x; ky <= rows.y; ky += s) {
+    for (int ky = win.rows.x; ky <= win.rows.y; ky += s) {
         int2 cols = MP_detailColumns(x, ky, r, s, sizex, params);
         for (int kx = cols.x; kx <= cols.y; kx += s) {
             float4 c = MP_tex2D16intSeemless(x + kx, y + ky, sizex, sizey, source);
             float d = lum0 - dot(c, lumkonv);
             float a = fabs(d);
-            float w = MP_detailSpatial(kx, ky, invr2) / (a + 0.001f);
+            float w = MP_detailSpatial(kx, ky, win.invr2) / (a + 0.001f);
             wsum += w;
             det += MP_detailSigned(d, w * MP_detailPow(a, p));
             csum += c * w;

@@ -15,18 +15,16 @@ __kernel void MP_calcPixelArtworkEnhance(const unsigned int sizex, const unsigne
     float4 lumkonv = (float4)(params->lumr, params->lumg, params->lumb, 0.0f);
     float lum0 = dot(color0, lumkonv);
     float p = 0.5f - MP_detailSlider(params->p[1][0]) * 0.5f + 0.002f;
-    int2 rs = MP_frameRadius(MP_detailSlider(params->p[0][0]), (float)MP_MAX_EH_KERNELSIZE, params);
-    int r = rs.x;
-    int s = rs.y;
-    float invr2 = 1.0f / (float)(r * r);
-    int2 rows = MP_frameRows(y, r, s, sizey);
+    MP_DetailWindow win = MP_detailWindow(y, sizey, params);
+    int r = win.r;
+    int s = win.s;
     float wsum = 0.0f;
     float lsum = 0.0f;
-    for (int ky = rows.x; ky <= rows.y; ky += s) {
+    for (int ky = win.rows.x; ky <= win.rows.y; ky += s) {
         int2 cols = MP_detailColumns(x, ky, r, s, sizex, params);
         for (int kx = cols.x; kx <= cols.y; kx += s) {
             float l = dot(MP_tex2D16intSeemless(x + kx, y + ky, sizex, sizey, source), lumkonv);
-            float w = MP_detailSpatial(kx, ky, invr2) / (fabs(lum0 - l) + 0.001f);
+            float w = MP_detailSpatial(kx, ky, win.invr2) / (fabs(lum0 - l) + 0.001f);
             wsum += w;
             lsum += l * w;
         }
@@ -36,13 +34,13 @@ __kernel void MP_calcPixelArtworkEnhance(const unsigned int sizex, const unsigne
         float qm = lsum / wsum;
         float wsum2 = 0.0f;
         float det = 0.0f;
-        for (int ky = rows.x; ky <= rows.y; ky += s) {
+        for (int ky = win.rows.x; ky <= win.rows.y; ky += s) {
             int2 cols = MP_detailColumns(x, ky, r, s, sizex, params);
             for (int kx = cols.x; kx <= cols.y; kx += s) {
                 float l = dot(MP_tex2D16intSeemless(x + kx, y + ky, sizex, sizey, source), lumkonv);
                 float d = qm - l;
                 float a = fabs(d);
-                float w = MP_detailSpatial(kx, ky, invr2) / (a + 0.001f);
+                float w = MP_detailSpatial(kx, ky, win.invr2) / (a + 0.001f);
                 wsum2 += w;
                 det += MP_detailSigned(d, w * MP_detailPow(a, p));
             }

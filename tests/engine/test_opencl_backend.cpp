@@ -129,21 +129,11 @@ TEST_F(OpenCLBackend, InitBuildsTheProgramWithItsKernels) {
         << log;
     EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
 
-    OpenCLManager* m = OpenCLManager::instance();
-    cl_program program = m->program(MP_CALCMODE_OPENCL_CPU);
-    ASSERT_NE(program, nullptr);
-    for (const char* name : {"MP_calcPixelYFlip", "MP_calcPixelXFlip", "MP_calcPixelHDRaverage"}) {
-        cl_int err = CL_SUCCESS;
-        cl_kernel k = m->api().clCreateKernel(program, name, &err);
-        EXPECT_EQ(err, CL_SUCCESS) << name;
-        if (k)
-            m->api().clReleaseKernel(k);
-    }
+    ASSERT_NE(OpenCLManager::instance()->program(MP_CALCMODE_OPENCL_CPU), nullptr);
+    for (const char* name : {"MP_calcPixelYFlip", "MP_calcPixelXFlip", "MP_calcPixelHDRaverage"})
+        EXPECT_EQ(createKernelError(name), CL_SUCCESS) << name;
     // Kernels of a section that is not built do not exist in the program.
-    cl_int err = CL_SUCCESS;
-    cl_kernel k = m->api().clCreateKernel(program, "MP_calcPixelTMmeanlog", &err);
-    EXPECT_EQ(err, CL_INVALID_KERNEL_NAME);
-    EXPECT_EQ(k, nullptr);
+    EXPECT_EQ(createKernelError("MP_calcPixelTMmeanlog"), CL_INVALID_KERNEL_NAME);
 }
 
 std::vector<cl_command_queue_properties> g_queueCalls;

@@ -128,6 +128,17 @@ inline RunResult run(const char* name, int w, int h, uint16_t* src, uint16_t* ds
     return {result, oktest::stripCR(testing::internal::GetCapturedStdout())};
 }
 
+// The error of creating `name` from the mode-2 program (CL_SUCCESS when the program holds it); the kernel
+// is released again.
+inline cl_int createKernelError(const char* name) {
+    OpenCLManager* m = OpenCLManager::instance();
+    cl_int err = CL_SUCCESS;
+    cl_kernel k = m->api().clCreateKernel(m->program(MP_CALCMODE_OPENCL_CPU), name, &err);
+    if (k)
+        m->api().clReleaseKernel(k);
+    return k ? err : (err == CL_SUCCESS ? CL_INVALID_KERNEL : err);
+}
+
 // The last timing line of a log, or "".
 inline std::string timingLine(const std::string& log) {
     std::string found;

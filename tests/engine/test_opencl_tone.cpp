@@ -194,24 +194,17 @@ class OpenCLTone : public OpenCLTest {};
 
 TEST_F(OpenCLTone, TwinsMatchTheCPUWithinTheirBounds) {
     const auto src = gradientNoiseImage(kW, kH);
-    enum Path { Plain, Layered, Masked };
     for (const ToneCase& c : allToneCases()) {
         for (size_t si = 0; si < c.settings.size(); ++si) {
             const Setting& s = c.settings[si];
-            for (Path path : {Plain, Layered, Masked}) {
+            for (Path path : kPaths) {
                 if (path != Plain && c.layerSlot < 0)
                     continue;
                 auto p = baseParams();
                 s.set(p.get());
-                if (path == Layered)
-                    layered(p.get(), c.layerSlot);
-                if (path == Masked)
-                    fullPath(p.get(), c.layerSlot, c.geometrySlot);
+                applyPath(p.get(), path, c.layerSlot, c.geometrySlot);
                 const bool neutral = s.neutral && path == Plain;
-                const std::string what = std::string(c.kernel) + " / " + s.what +
-                                         (path == Layered  ? " / layer 3 at 60 %"
-                                          : path == Masked ? " / layer 3 at 60 % and a mask"
-                                                           : "");
+                const std::string what = std::string(c.kernel) + " / " + s.what + pathLabel(path);
 
                 setTasks(1);
                 const auto cpu = runForced(c.kernel, MP_CALCMODE_CPU, src, *p, neutral);
@@ -264,13 +257,7 @@ TEST_F(OpenCLTone, PackSizeDoesNotChangeTheResult) {
         c.settings.back().set(p.get());
         if (c.layerSlot >= 0)
             fullPath(p.get(), c.layerSlot, c.geometrySlot);
-        const int saved = MP_UI_GetPixelPerKernelPack();
-        MP_UI_SetPixelPerKernelPack(512);
-        const auto small = runForced(c.kernel, MP_CALCMODE_OPENCL_CPU, src, *p);
-        MP_UI_SetPixelPerKernelPack(65536);
-        const auto large = runForced(c.kernel, MP_CALCMODE_OPENCL_CPU, src, *p);
-        MP_UI_SetPixelPerKernelPack(saved);
-        EXPECT_TRUE(small == large) << c.kernel;
+        EXPECT_TRUE(samePerPackSize(c.kernel, src, *p)) << c.kernel;
     }
 }
 
@@ -565,19 +552,12 @@ const std::vector<DivergentCase>& divergentCases() {
 // same bytes with 1, 2 and 16 tasks.
 TEST_F(OpenCLTone, DivergentTwinsFollowTheirOwnFormula) {
     const auto src = gradientNoiseImage(kW, kH);
-    enum Path { Plain, Layered, Masked };
     for (const DivergentCase& c : divergentCases()) {
-        for (Path path : {Plain, Layered, Masked}) {
+        for (Path path : kPaths) {
             auto p = baseParams();
             c.set(p.get());
-            if (path == Layered)
-                layered(p.get(), c.layerSlot);
-            if (path == Masked)
-                fullPath(p.get(), c.layerSlot, c.geometrySlot);
-            const std::string what = std::string(c.kernel) + " / " + c.what +
-                                     (path == Layered  ? " / layer 3 at 60 %"
-                                      : path == Masked ? " / layer 3 at 60 % and a mask"
-                                                       : "");
+            applyPath(p.get(), path, c.layerSlot, c.geometrySlot);
+            const std::string what = std::string(c.kernel) + " / " + c.what + pathLabel(path);
             setTasks(1);
             const auto cpu = runForced(c.kernel, MP_CALCMODE_CPU, src, *p);
             for (int tasks : {2, 16}) {
@@ -617,13 +597,7 @@ TEST_F(OpenCLTone, DivergentTwinsFollowTheirOwnFormula) {
             }
             if (path == Masked) {
                 // The pack size of the device launch changes no value.
-                const int saved = MP_UI_GetPixelPerKernelPack();
-                MP_UI_SetPixelPerKernelPack(512);
-                const auto small = runForced(c.kernel, MP_CALCMODE_OPENCL_CPU, src, *p);
-                MP_UI_SetPixelPerKernelPack(65536);
-                const auto large = runForced(c.kernel, MP_CALCMODE_OPENCL_CPU, src, *p);
-                MP_UI_SetPixelPerKernelPack(saved);
-                EXPECT_TRUE(small == large) << what;
+                EXPECT_TRUE(samePerPackSize(c.kernel, src, *p)) << what;
             }
         }
     }
@@ -688,9 +662,7 @@ TEST_F(OpenCLTone, ColorLightShadowLeavesLuminanceOneHalfAlone) {
 // The 22 tone and detail twins exist in the program built for the OpenCL CPU device under the names of their
 // CPU kernels; a kernel of the section that is not built does not.
 TEST_F(OpenCLTone, EveryTwinCreatesFromTheBuiltProgram) {
-    OpenCLManager* m = OpenCLManager::instance();
-    cl_program program = m->program(MP_CALCMODE_OPENCL_CPU);
-    ASSERT_NE(program, nullptr);
+    ASSERT_NE(OpenCLManager::instance()->program(MP_CALCMODE_OPENCL_CPU), nullptr);
     static const char* const twins[] = {
         "MP_calcPixelEnhance",           "MP_calcPixelColorEnhance",
         "MP_calcPixelArtworkEnhance",    "MP_calcPixelOilpaint",
@@ -704,18 +676,9 @@ TEST_F(OpenCLTone, EveryTwinCreatesFromTheBuiltProgram) {
         "MP_calcPixelVignette",          "MP_calcPixelCenterLight",
         "MP_calcPixelLensCorrection",    "MP_calcPixelChromaticMove",
     };
-    for (const char* name : twins) {
-        cl_int err = CL_SUCCESS;
-        cl_kernel k = m->api().clCreateKernel(program, name, &err);
-        EXPECT_EQ(err, CL_SUCCESS) << name;
-        EXPECT_NE(k, nullptr) << name;
-        if (k)
-            m->api().clReleaseKernel(k);
-    }
-    cl_int err = CL_SUCCESS;
-    cl_kernel k = m->api().clCreateKernel(program, "MP_calcPixelTMmeanlog", &err);
-    EXPECT_EQ(err, CL_INVALID_KERNEL_NAME);
-    EXPECT_EQ(k, nullptr);
+    for (const char* name : twins)
+        EXPECT_EQ(createKernelError(name), CL_SUCCESS) << name;
+    EXPECT_EQ(createKernelError("MP_calcPixelTMmeanlog"), CL_INVALID_KERNEL_NAME);
 }
 
 } // namespace

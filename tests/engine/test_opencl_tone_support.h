@@ -87,6 +87,22 @@ inline void fullPath(Params* p, int layerSlot, int geometrySlot) {
     g[7] = 0.55f;
 }
 
+// The three paths every twin is compared on: plain, through layer method 3 at 60 %, and through that layer
+// plus one additive mask.
+enum Path { Plain, Layered, Masked };
+constexpr Path kPaths[] = {Plain, Layered, Masked};
+
+inline void applyPath(Params* p, Path path, int layerSlot, int geometrySlot) {
+    if (path == Layered)
+        layered(p, layerSlot);
+    if (path == Masked)
+        fullPath(p, layerSlot, geometrySlot);
+}
+
+inline const char* pathLabel(Path path) {
+    return path == Layered ? " / layer 3 at 60 %" : path == Masked ? " / layer 3 at 60 % and a mask" : "";
+}
+
 struct Setting {
     const char* what;
     std::function<void(Params*)> set;
@@ -151,6 +167,17 @@ inline std::vector<uint16_t> runForced(const char* name, int mode, const std::ve
     }
     EXPECT_TRUE(in == src) << name << " wrote into its source";
     return out;
+}
+
+// Whether the device gives the same values with packs of 512 and of 65536 pixels.
+inline bool samePerPackSize(const char* kernel, const std::vector<uint16_t>& src, const Params& p) {
+    const int saved = MP_UI_GetPixelPerKernelPack();
+    MP_UI_SetPixelPerKernelPack(512);
+    const auto small = runForced(kernel, MP_CALCMODE_OPENCL_CPU, src, p);
+    MP_UI_SetPixelPerKernelPack(65536);
+    const auto large = runForced(kernel, MP_CALCMODE_OPENCL_CPU, src, p);
+    MP_UI_SetPixelPerKernelPack(saved);
+    return small == large;
 }
 
 // The local-mask weight differs between the roads by design: the device evaluates it from the slot with
