@@ -1,5 +1,6 @@
 #include "pipeline/ImageWriter.h"
 
+#include "engine/image/mp_load.h"
 #include "engine/image/mp_convert.h"
 #include "engine/image/mp_view.h"
 #include "engine/mp_console.h"
@@ -111,7 +112,7 @@ class MasterFile {
             flags = RAW_PREVIEW;
         else if (FreeImage_FIFSupportsNoPixels(fif))
             flags = FIF_LOAD_NOPIXELS;
-        bitmap_ = FreeImage_Load(fif, name.constData(), flags);
+        bitmap_ = MP_LoadBitmap(fif, name.constData(), flags);
         if (!bitmap_)
             return;
         MP_Console("Load Master to CloneMetaData: %s\n", name.constData());

@@ -3,6 +3,7 @@
 // capture times.
 #include "model/exposure/ExposureMetadata.h"
 
+#include "engine/image/mp_load.h"
 #include "engine/mp_console.h"
 #include "engine/mp_settings.h"
 #include "model/exposure/CExposure.h"
@@ -229,7 +230,7 @@ void CExposure::LoadExif() {
             flags = RAW_PREVIEW;
         else if (FreeImage_FIFSupportsNoPixels(format))
             flags = FIF_LOAD_NOPIXELS;
-        if (FIBITMAP* bitmap = FreeImage_Load(format, path.constData(), flags)) {
+        if (FIBITMAP* bitmap = MP_LoadBitmap(format, path.constData(), flags)) {
             ReadAllMetadata(bitmap);
             FreeImage_Unload(bitmap);
         }

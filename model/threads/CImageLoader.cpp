@@ -1,5 +1,6 @@
 #include "model/threads/CImageLoader.h"
 
+#include "engine/image/mp_load.h"
 #include "engine/image/mp_statistics.h"
 #include "engine/mp_console.h"
 #include "engine/mp_settings.h"
@@ -85,7 +86,7 @@ void CLoadThread::run() {
         m_pBitmap = FreeImage_Load(FIF_RAW, path.constData(), RAW_DEFAULT);
         MP_Console("%6.2f ms Load: %s\n", MP_TimeSince(start), path.constData());
     } else {
-        m_pBitmap = FreeImage_Load(format, path.constData(), 0);
+        m_pBitmap = MP_LoadBitmap(format, path.constData(), 0);
     }
 }
 

@@ -1,0 +1,225 @@
+// Opening TIFF files whose IPTC block is broken: the picture opens and only the block is dropped; sound
+// blocks and other files open as they are. The files are built byte by byte here (2 x 2 RGB, one strip).
+#include "engine/image/mp_load.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct TiffSpec {
+    bool little = true;
+    bool big = false;       // BigTIFF
+    unsigned iptcType = 7;  // 0: no IPTC entry
+    int64_t iptcCount = -1; // -1: the block's length in units of the type
+    std::vector<uint8_t> iptc;
+    int64_t iptcOffset = -1; // -1: where the block is stored
+};
+
+// Two datasets, a caption and a program name, padded to four bytes.
+std::vector<uint8_t> soundBlock() {
+    std::vector<uint8_t> b;
+    const auto dataset = [&b](uint8_t tag, const std::string& text) {
+        b.insert(b.end(),
+                 {0x1C, 2, tag, static_cast<uint8_t>(text.size() >> 8), static_cast<uint8_t>(text.size())});
+        b.insert(b.end(), text.begin(), text.end());
+    };
+    dataset(120, "Bridge at dusk");
+    dataset(65, "Camera 1.0");
+    while (b.size() % 4)
+        b.push_back(0);
+    return b;
+}
+
+// A block of `bytes` bytes whose one dataset declares `declared` bytes of data.
+std::vector<uint8_t> datasetBlock(int bytes, int declared) {
+    std::vector<uint8_t> b(static_cast<size_t>(bytes), 'A');
+    b[0] = 0x1C;
+    b[1] = 2;
+    b[2] = 120;
+    b[3] = static_cast<uint8_t>(declared >> 8);
+    b[4] = static_cast<uint8_t>(declared);
+    return b;
+}
+
+class TiffBuilder {
+  public:
+    explicit TiffBuilder(const TiffSpec& s) : s_(s) {}
+
+    // The file and the offset of the IPTC entry's count field (-1 without the entry).
+    std::vector<uint8_t> build(int64_t* countAt = nullptr) {
+        const int width = s_.big ? 8 : 4;
+        const int entrySize = s_.big ? 20 : 12;
+        const int entryCount = s_.big ? 8 : 2;
+        const int n = s_.iptcType ? 10 : 9;
+        const int64_t ifd = s_.big ? 16 : 8;
+        const int64_t pixels = ifd + entryCount + int64_t(n) * entrySize + width;
+        const int64_t block = pixels + 12;
+        d_.clear();
+        d_.push_back(s_.little ? 'I' : 'M');
+        d_.push_back(s_.little ? 'I' : 'M');
+        put(s_.big ? 43 : 42, 2);
+        if (s_.big) {
+            put(8, 2);
+            put(0, 2);
+        }
+        put(static_cast<uint64_t>(ifd), width);
+        put(static_cast<uint64_t>(n), entryCount);
+        const auto entry = [&](unsigned tag, unsigned type, uint64_t count, uint64_t value) {
+            put(tag, 2);
+            put(type, 2);
+            put(count, width);
+            // A short value sits left-aligned in the value field.
+            if (type == 3 && count == 1) {
+                put(value, 2);
+                put(0, width - 2);
+            } else {
+                put(value, width);
+            }
+        };
+        entry(256, 3, 1, 2);
+        entry(257, 3, 1, 2);
+        entry(258, 3, 1, 8);
+        entry(259, 3, 1, 1);
+        entry(262, 3, 1, 2);
+        entry(273, 4, 1, static_cast<uint64_t>(pixels));
+        entry(277, 3, 1, 3);
+        entry(278, 3, 1, 2);
+        entry(279, 4, 1, 12);
+        if (s_.iptcType) {
+            const int unit = s_.iptcType == 4 ? 4 : 1;
+            const uint64_t count = s_.iptcCount >= 0 ? uint64_t(s_.iptcCount) : s_.iptc.size() / unit;
+            if (countAt)
+                *countAt = int64_t(d_.size()) + 4;
+            entry(33723, s_.iptcType, count, uint64_t(s_.iptcOffset >= 0 ? s_.iptcOffset : block));
+        } else if (countAt) {
+            *countAt = -1;
+        }
+        put(0, width);
+        for (int i = 0; i < 12; ++i)
+            d_.push_back(static_cast<uint8_t>(40 + 10 * i));
+        d_.insert(d_.end(), s_.iptc.begin(), s_.iptc.end());
+        return d_;
+    }
+
+  private:
+    void put(uint64_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) {
+            const int shift = 8 * (s_.little ? i : bytes - 1 - i);
+            d_.push_back(static_cast<uint8_t>(v >> shift));
+        }
+    }
+
+    TiffSpec s_;
+    std::vector<uint8_t> d_;
+};
+
+int64_t countToClear(const std::vector<uint8_t>& file) {
+    QByteArray bytes(reinterpret_cast<const char*>(file.data()), static_cast<int>(file.size()));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return MP_TiffIptcCountToClear(buffer);
+}
+
+TEST(LoadBitmap, FindsTheIptcCountOfABrokenBlockOnly) {
+    struct Case {
+        const char* what;
+        TiffSpec spec;
+        bool clear;
+    } cases[] = {
+        {"sound block", {true, false, 7, -1, soundBlock()}, false},
+        {"sound block, big-endian LONG", {false, false, 4, -1, soundBlock()}, false},
+        {"sound block, BigTIFF", {true, true, 7, -1, soundBlock()}, false},
+        {"no IPTC entry", {true, false, 0, -1, {}}, false},
+        {"dataset runs past the block", {true, false, 7, -1, datasetBlock(100, 300)}, true},
+        {"dataset runs past the block, big-endian LONG", {false, false, 4, -1, datasetBlock(100, 300)}, true},
+        {"dataset runs past the block, BigTIFF", {true, true, 7, -1, datasetBlock(100, 300)}, true},
+        {"dataset ends with the block", {true, false, 7, -1, datasetBlock(100, 95)}, false},
+        {"dataset header cut off", {true, false, 7, -1, {0x1C, 2, 120, 0, 1, 0x78, 0x1C, 2}}, true},
+        {"extended length form", {true, false, 7, -1, datasetBlock(100, 0x8004)}, true},
+        {"block beyond the file", {true, false, 7, 4096, datasetBlock(100, 10)}, true},
+        {"block offset beyond the file", {true, false, 7, -1, datasetBlock(100, 10), 1 << 20}, true},
+        {"unknown field type", {true, false, 99, 100, datasetBlock(100, 10)}, true},
+        {"count already 0", {true, false, 7, 0, datasetBlock(100, 300)}, false},
+    };
+    for (const Case& c : cases) {
+        int64_t countAt = -1;
+        const auto file = TiffBuilder(c.spec).build(&countAt);
+        EXPECT_EQ(countToClear(file), c.clear ? countAt : -1) << c.what;
+    }
+    // Not a TIFF, or cut off before its directory.
+    EXPECT_EQ(countToClear({'P', '6', '\n'}), -1);
+    auto cut = TiffBuilder({true, false, 7, -1, datasetBlock(100, 300)}).build();
+    cut.resize(20);
+    EXPECT_EQ(countToClear(cut), -1);
+}
+
+class LoadBitmapFile : public testing::Test {
+  protected:
+    QString write(const std::vector<uint8_t>& bytes) {
+        const QString path = dir_.path() + QString("/t%1.tif").arg(++n_);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+        return path;
+    }
+
+    QTemporaryDir dir_;
+    int n_ = 0;
+};
+
+// Under the address sanitizer a broken block read by the library itself would stop the test.
+TEST_F(LoadBitmapFile, ABrokenIptcBlockIsDroppedAndThePictureOpens) {
+    struct Case {
+        const char* what;
+        TiffSpec spec;
+        unsigned iptcTags;
+    } cases[] = {
+        {"sound block", {true, false, 7, -1, soundBlock()}, 2},
+        {"dataset runs past the block", {true, false, 7, -1, datasetBlock(100, 300)}, 0},
+        {"dataset runs past the block, big-endian LONG", {false, false, 4, -1, datasetBlock(100, 300)}, 0},
+        {"dataset runs far past the block", {true, false, 7, -1, datasetBlock(64, 30000)}, 0},
+    };
+    for (const Case& c : cases) {
+        const QByteArray path = QFile::encodeName(write(TiffBuilder(c.spec).build()));
+        for (int flags : {0, FIF_LOAD_NOPIXELS}) {
+            FIBITMAP* b = MP_LoadBitmap(FIF_TIFF, path.constData(), flags);
+            ASSERT_NE(b, nullptr) << c.what;
+            EXPECT_EQ(FreeImage_GetWidth(b), 2u) << c.what;
+            EXPECT_EQ(FreeImage_GetMetadataCount(FIMD_IPTC, b), c.iptcTags) << c.what;
+            if (flags == 0) {
+                // Row 0 of the file is the top row: FreeImage's last scan line. Its first pixel is (40, 50,
+                // 60).
+                const BYTE* top = FreeImage_GetScanLine(b, 1);
+                EXPECT_EQ(top[FI_RGBA_RED], 40) << c.what;
+                EXPECT_EQ(top[FI_RGBA_GREEN], 50) << c.what;
+                EXPECT_EQ(top[FI_RGBA_BLUE], 60) << c.what;
+            }
+            FreeImage_Unload(b);
+        }
+    }
+}
+
+TEST_F(LoadBitmapFile, OtherFilesOpenAsTheyAre) {
+    // A missing file gives nothing; a file that is no TIFF gives what the library makes of it.
+    EXPECT_EQ(MP_LoadBitmap(FIF_TIFF, QFile::encodeName(dir_.path() + "/missing.tif").constData(), 0),
+              nullptr);
+    const QByteArray ppm = QFile::encodeName(dir_.path() + "/p.ppm");
+    QFile f(QFile::decodeName(ppm));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("P6\n1 1\n255\n\x10\x20\x30", 14);
+    f.close();
+    FIBITMAP* b = MP_LoadBitmap(FIF_PPM, ppm.constData(), 0);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(FreeImage_GetWidth(b), 1u);
+    FreeImage_Unload(b);
+}
+
+} // namespace
