@@ -14,7 +14,7 @@
 
 namespace {
 
-struct TiffSpec {
+struct TiffLayout {
     bool little = true;
     bool big = false;       // BigTIFF
     unsigned iptcType = 7;  // 0: no IPTC entry
@@ -51,7 +51,7 @@ std::vector<uint8_t> datasetBlock(int bytes, int declared) {
 
 class TiffBuilder {
   public:
-    explicit TiffBuilder(const TiffSpec& s) : s_(s) {}
+    explicit TiffBuilder(const TiffLayout& l) : s_(l) {}
 
     // The file and the offset of the IPTC entry's count field (-1 without the entry).
     std::vector<uint8_t> build(int64_t* countAt = nullptr) {
@@ -117,7 +117,7 @@ class TiffBuilder {
         }
     }
 
-    TiffSpec s_;
+    TiffLayout s_;
     std::vector<uint8_t> d_;
 };
 
@@ -131,7 +131,7 @@ int64_t countToClear(const std::vector<uint8_t>& file) {
 TEST(LoadBitmap, FindsTheIptcCountOfABrokenBlockOnly) {
     struct Case {
         const char* what;
-        TiffSpec spec;
+        TiffLayout layout;
         bool clear;
     } cases[] = {
         {"sound block", {true, false, 7, -1, soundBlock()}, false},
@@ -151,7 +151,7 @@ TEST(LoadBitmap, FindsTheIptcCountOfABrokenBlockOnly) {
     };
     for (const Case& c : cases) {
         int64_t countAt = -1;
-        const auto file = TiffBuilder(c.spec).build(&countAt);
+        const auto file = TiffBuilder(c.layout).build(&countAt);
         EXPECT_EQ(countToClear(file), c.clear ? countAt : -1) << c.what;
     }
     // Not a TIFF, or cut off before its directory.
@@ -179,7 +179,7 @@ class LoadBitmapFile : public testing::Test {
 TEST_F(LoadBitmapFile, ABrokenIptcBlockIsDroppedAndThePictureOpens) {
     struct Case {
         const char* what;
-        TiffSpec spec;
+        TiffLayout layout;
         unsigned iptcTags;
     } cases[] = {
         {"sound block", {true, false, 7, -1, soundBlock()}, 2},
@@ -188,7 +188,7 @@ TEST_F(LoadBitmapFile, ABrokenIptcBlockIsDroppedAndThePictureOpens) {
         {"dataset runs far past the block", {true, false, 7, -1, datasetBlock(64, 30000)}, 0},
     };
     for (const Case& c : cases) {
-        const QByteArray path = QFile::encodeName(write(TiffBuilder(c.spec).build()));
+        const QByteArray path = QFile::encodeName(write(TiffBuilder(c.layout).build()));
         for (int flags : {0, FIF_LOAD_NOPIXELS}) {
             FIBITMAP* b = MP_LoadBitmap(FIF_TIFF, path.constData(), flags);
             ASSERT_NE(b, nullptr) << c.what;
