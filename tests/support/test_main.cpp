@@ -4,6 +4,11 @@
 
 #include <cstdlib>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#define OK_LEAK_CHECK_AT_END 1
+#endif
+
 #define OK_STRINGIFY2(x) #x
 #define OK_STRINGIFY(x) OK_STRINGIFY2(x)
 
@@ -19,5 +24,12 @@ const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+#ifdef OK_LEAK_CHECK_AT_END
+    // The leak check runs here, while the OpenCL runtime's worker threads are idle. Left to the exit
+    // handlers it raced with the runtime tearing those threads down, and the checker itself crashed now
+    // and then (a failed test that had passed).
+    __lsan_do_leak_check();
+#endif
+    return result;
 }
