@@ -20,10 +20,6 @@ struct Size {
 };
 Size sizeOf(int64_t arg) { return arg == 1 ? Size{1730, 1730} : Size{okbench::kWidth, okbench::kHeight}; }
 
-void megapixels(benchmark::State& state, Size s) {
-    okbench::reportMegapixels(state, s.w, s.h);
-}
-
 std::unique_ptr<Params> record() {
     auto p = okbench::zeroParams();
     p->lumr = 0.3333f;
@@ -46,7 +42,7 @@ void runKernel(benchmark::State& state, const char* name, Params& p, int dstBpp 
         MP_RunKernelOnCPU(name, s.w, s.h, src.data(), dst.data(), 6, dstBpp, &p, -1, 0, 1);
         benchmark::ClobberMemory();
     }
-    megapixels(state, s);
+    okbench::reportMegapixels(state, s.w, s.h);
     MP_FreeScratchBuffer();
 }
 
@@ -176,7 +172,7 @@ void BM_MergeRows32(benchmark::State& state) {
         }
         benchmark::ClobberMemory();
     }
-    megapixels(state, sizeOf(0));
+    okbench::reportMegapixels(state);
 }
 
 void BM_MergeToFloat(benchmark::State& state) {
@@ -189,7 +185,7 @@ void BM_MergeToFloat(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     FreeImage_Unload(bmp);
-    megapixels(state, sizeOf(0));
+    okbench::reportMegapixels(state);
 }
 
 void BM_LinBlurHorVer(benchmark::State& state) {
@@ -209,7 +205,7 @@ void BM_LinBlurHorVer(benchmark::State& state) {
         MP_RunKernelOnCPU("MP_calcPixelHDRlinBlurHorVer", s.w, s.h, plane.data(), out.data(), 2, 2, p.get(), -1, 0, 1);
         benchmark::ClobberMemory();
     }
-    megapixels(state, s);
+    okbench::reportMegapixels(state, s.w, s.h);
 }
 
 void kernelArgs(benchmark::internal::Benchmark* b) {

@@ -213,5 +213,18 @@ inline void MP_FinishRow(const MP_FinishState& f, int y, int x0, int x1, const u
     }
 }
 
+// A row task's pixels [x0, x1) of row y: with Full the finishing step (MP_FinishRow), else the fast write
+// of the effect clamped to 0..1.
+template <bool Full, class EffectFn>
+inline void MP_FinishOrStoreRow(const MP_FinishState& f, int y, int x0, int x1, const uint16_t* srcRow,
+                                uint16_t* dstRow, EffectFn&& effect) {
+    if (Full) {
+        MP_FinishRow(f, y, x0, x1, srcRow, dstRow, effect);
+        return;
+    }
+    for (int x = x0; x < x1; ++x)
+        MP_WritePixelClamped(effect(x, MP_ReadPixel(srcRow + 3 * x)), dstRow + 3 * x);
+}
+
 // Test hook: while set, every allocation of the mask buffers fails.
 void MP_TestFailGeometryAllocation(bool fail);

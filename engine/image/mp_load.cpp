@@ -135,15 +135,17 @@ FIBITMAP* MP_LoadBitmap(FREE_IMAGE_FORMAT fif, const char* path, int flags) {
         file.close();
         return FreeImage_Load(fif, path, flags);
     }
-    if (!file.seek(0))
+    // The library's memory streams hold at most 4 GB.
+    const qint64 size = file.size();
+    if (size > qint64(0xFFFFFFFFu) || !file.seek(0))
         return nullptr;
     QByteArray bytes = file.readAll();
     file.close();
-    if (bytes.size() != file.size() || countAt + countBytes > bytes.size())
+    if (bytes.size() != size || countAt + countBytes > size)
         return nullptr;
     // A count of 0 makes the library skip the entry.
     for (int i = 0; i < countBytes; ++i)
-        bytes[static_cast<int>(countAt) + i] = 0;
+        bytes[static_cast<qsizetype>(countAt) + i] = 0;
     FIMEMORY* memory =
         FreeImage_OpenMemory(reinterpret_cast<BYTE*>(bytes.data()), static_cast<DWORD>(bytes.size()));
     if (!memory)

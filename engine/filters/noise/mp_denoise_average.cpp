@@ -38,12 +38,6 @@ inline int64_t lum16383(const Weights16383& w, const uint16_t* px) {
 inline int leftOf(int x, int w, bool pano) { return x > 0 ? x - 1 : (pano ? w - 1 : 0); }
 inline int rightOf(int x, int w, bool pano) { return x < w - 1 ? x + 1 : (pano ? 0 : w - 1); }
 
-inline void writeEffect(uint16_t* d, MP_RGB e) {
-    d[0] = MP_Store01(e.r);
-    d[1] = MP_Store01(e.g);
-    d[2] = MP_Store01(e.b);
-}
-
 // --- DeNoiseAverage ----------------------------------------------------------------------------------------
 template <bool Full>
 void averageRows(TaskFuncParams t) {
@@ -87,23 +81,11 @@ void averageRows(TaskFuncParams t) {
             const float ub = 1.0f - tb;
             return {ub * c.r + tb * e.r, ub * c.g + tb * e.g, ub * c.b + tb * e.b};
         };
-        if (Full) {
-            MP_FinishRow(fin, y, 0, w, srcRow, dstRow, effect);
-        } else {
-            for (int x = 0; x < w; ++x)
-                writeEffect(dstRow + 3 * x, effect(x, MP_ReadPixel(srcRow + 3 * x)));
-        }
+        MP_FinishOrStoreRow<Full>(fin, y, 0, w, srcRow, dstRow, effect);
     }
 }
 
 // --- SubDeNoiseAverage -------------------------------------------------------------------------------------
-inline int64_t fixed14(float v) {
-    const float f = v * 16384.0f;
-    if (!(f > -1048576.0f && f < 1048576.0f))
-        return f >= 1048576.0f ? 1048576 : (f <= -1048576.0f ? -1048576 : 0);
-    return static_cast<int64_t>(f);
-}
-
 template <bool Full>
 void subAverageRows(TaskFuncParams t) {
     const auto* job = static_cast<const KernelJobRecord*>(t.job);
@@ -114,7 +96,7 @@ void subAverageRows(TaskFuncParams t) {
     const Weights16383 lw = weights16383(params);
     const float in = job->fval[kStrength];
     const float sc = job->fval[kScale];
-    const int64_t P = fixed14(sc);
+    const int64_t P = MP_Fixed14(sc);
     auto* out = static_cast<uint16_t*>(job->aux[kResult]);
     const bool masks = Full && MP_FinishBegin(params, w, h, 0, 2).masks;
     for (int y = t.firstRow; y < t.endRow; ++y) {
@@ -239,12 +221,7 @@ void medianRows(TaskFuncParams t) {
             return {tb * (med[0] * k + rest * c.r) + ub * c.r, tb * (med[1] * k + rest * c.g) + ub * c.g,
                     tb * (med[2] * k + rest * c.b) + ub * c.b};
         };
-        if (Full) {
-            MP_FinishRow(fin, y, 0, w, srcRow, dstRow, effect);
-        } else {
-            for (int x = 0; x < w; ++x)
-                writeEffect(dstRow + 3 * x, effect(x, MP_ReadPixel(srcRow + 3 * x)));
-        }
+        MP_FinishOrStoreRow<Full>(fin, y, 0, w, srcRow, dstRow, effect);
     }
 }
 

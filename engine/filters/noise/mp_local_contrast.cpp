@@ -126,16 +126,7 @@ void discRows(TaskFuncParams t) {
             const float ub = 1.0f - b;
             return {ub * c.r + b * e.r, ub * c.g + b * e.g, ub * c.b + b * e.b};
         };
-        if (Full) {
-            MP_FinishRow(fin, y, 0, w, srcRow, dstRow, effect);
-        } else {
-            for (int x = 0; x < w; ++x) {
-                const MP_RGB e = effect(x, MP_ReadPixel(srcRow + 3 * x));
-                dstRow[3 * x] = MP_Store01(e.r);
-                dstRow[3 * x + 1] = MP_Store01(e.g);
-                dstRow[3 * x + 2] = MP_Store01(e.b);
-            }
-        }
+        MP_FinishOrStoreRow<Full>(fin, y, 0, w, srcRow, dstRow, effect);
     }
 }
 

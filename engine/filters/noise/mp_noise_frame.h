@@ -18,6 +18,14 @@ inline uint16_t MP_Store16(float v) {
 // A 0..1 value written as trunc(v * 65535), clamped; NaN writes 0.
 inline uint16_t MP_Store01(float v) { return MP_Store16(v * 65535.0f); }
 
+// trunc(v * 16384) of a scale, kept within +-2^20 so that the conversion and the 64-bit mix stay defined.
+inline int64_t MP_Fixed14(float v) {
+    const float f = v * 16384.0f;
+    if (!(f > -1048576.0f && f < 1048576.0f))
+        return f >= 1048576.0f ? 1048576 : (f <= -1048576.0f ? -1048576 : 0);
+    return static_cast<int64_t>(f);
+}
+
 // The low 16 bits of trunc(v) for a value already scaled to 16-bit units (an index "mod 65536"); negative,
 // NaN and values beyond the int range read entry 0.
 inline int MP_ModIndex(float v) {

@@ -68,25 +68,8 @@ void sharpenRows(TaskFuncParams t) {
             const float ub = 1.0f - tb;
             return {tb * sh.r + ub * c.r, tb * sh.g + ub * c.g, tb * sh.b + ub * c.b};
         };
-        if (Full) {
-            MP_FinishRow(fin, y, 0, w, srcRow, dstRow, effect);
-        } else {
-            for (int x = 0; x < w; ++x) {
-                const MP_RGB e = effect(x, MP_ReadPixel(srcRow + 3 * x));
-                dstRow[3 * x] = MP_Store01(e.r);
-                dstRow[3 * x + 1] = MP_Store01(e.g);
-                dstRow[3 * x + 2] = MP_Store01(e.b);
-            }
-        }
+        MP_FinishOrStoreRow<Full>(fin, y, 0, w, srcRow, dstRow, effect);
     }
-}
-
-// trunc(v * 16384) of a scale, kept within +-2^20 so that the conversion and the 64-bit mix stay defined.
-inline int64_t fixed14(float v) {
-    const float f = v * 16384.0f;
-    if (!(f > -1048576.0f && f < 1048576.0f))
-        return f >= 1048576.0f ? 1048576 : (f <= -1048576.0f ? -1048576 : 0);
-    return static_cast<int64_t>(f);
 }
 
 template <bool Full>
@@ -97,7 +80,7 @@ void subSharpenRows(TaskFuncParams t) {
     const int h = job->height;
     const uint16_t* plane = job->lumPlane;
     const float in = job->fval[kStrength];
-    const int64_t P = fixed14(job->fval[kScale]);
+    const int64_t P = MP_Fixed14(job->fval[kScale]);
     const bool pano = job->ival[kPanorama] != 0;
     const bool masks = Full && MP_FinishBegin(params, w, h, 0, 2).masks;
     for (int y = t.firstRow; y < t.endRow; ++y) {

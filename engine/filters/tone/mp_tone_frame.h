@@ -84,20 +84,8 @@ inline void pixelRows(const TaskFuncParams& t, int layerSlot, int geometrySlot, 
     for (int y = t.firstRow; y < t.endRow; ++y) {
         const uint16_t* srcRow = j.src + static_cast<size_t>(y) * w * 3;
         uint16_t* dstRow = j.dst + static_cast<size_t>(y) * w * 3;
-        for (int x = 0; x < w; ++x) {
-            const uint16_t* sp = srcRow + 3 * x;
-            uint16_t* dp = dstRow + 3 * x;
-            if (Full) {
-                const float gw = MP_FinishWeight(fin, x, y);
-                if (gw <= 0.0f) {
-                    MP_FinishSourcePixel(sp, dp);
-                    continue;
-                }
-                MP_FinishPixel(fin, sp, effect(x, y, MP_ReadPixel(sp)), gw, dp);
-            } else {
-                MP_WritePixelClamped(effect(x, y, MP_ReadPixel(sp)), dp);
-            }
-        }
+        MP_FinishOrStoreRow<Full>(fin, y, 0, w, srcRow, dstRow,
+                                  [&](int x, const MP_RGB& b) { return effect(x, y, b); });
     }
 }
 
