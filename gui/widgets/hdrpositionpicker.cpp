@@ -158,6 +158,11 @@ bool CGlobalState::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Drop: {
         if (!m_bInstalled)
             return false;
+        // Input from the window system reaches the filter twice: first for the top-level window, then for
+        // the widget that Qt picks under the pointer (or with the focus). Only the widget delivery says
+        // where the input goes, so the window's delivery passes and the capture stays armed.
+        if (!watched || !watched->isWidgetType())
+            return false;
         const QPointer<CGlobalState> self(this);
         if (!m_pReceiver->eventFilter(watched, event))
             return true; // used: nobody else sees it

@@ -71,7 +71,8 @@ public:
 };
 
 // The one application-wide input capture: an event filter on the application object that hands mouse
-// presses, releases, double clicks, key presses and releases and drops to its receiver.
+// presses, releases, double clicks, key presses and releases and drops to its receiver, each at its delivery
+// to a widget (the window system's delivery to the top-level window passes untouched).
 class CGlobalState : public QObject {
     Q_OBJECT
 public:

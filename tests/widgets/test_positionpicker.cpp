@@ -70,24 +70,18 @@ protected:
         return nullptr;
     }
 
-    // Mouse events on the picture at relative positions, as the window system sends them.
-    static void mouse(QWidget* w, QEvent::Type type, QPointF pos, Qt::MouseButton button, Qt::MouseButtons held) {
-        QMouseEvent e(type, pos, w->mapToGlobal(pos), button, held, Qt::NoModifier);
-        QApplication::instance()->notify(w, &e);
+    // Mouse input at relative positions of a widget, through its top-level window as real input arrives.
+    // Widgets receive the pointer at whole pixels: the nearest pixel to (fx, fy), and what the label makes
+    // of it (pixel / size).
+    static QPointF at(QWidget* w, float fx, float fy) {
+        return {std::round(fx * w->width()), std::round(fy * w->height())};
     }
-    static QPointF at(QWidget* w, float fx, float fy) { return {fx * w->width(), fy * w->height()}; }
-    static void hover(QWidget* w, float fx, float fy) {
-        mouse(w, QEvent::MouseMove, at(w, fx, fy), Qt::NoButton, Qt::NoButton);
-    }
-    static void pressAt(QWidget* w, float fx, float fy) {
-        mouse(w, QEvent::MouseButtonPress, at(w, fx, fy), Qt::LeftButton, Qt::LeftButton);
-    }
-    static void dragTo(QWidget* w, float fx, float fy) {
-        mouse(w, QEvent::MouseMove, at(w, fx, fy), Qt::NoButton, Qt::LeftButton);
-    }
-    static void releaseAt(QWidget* w, float fx, float fy) {
-        mouse(w, QEvent::MouseButtonRelease, at(w, fx, fy), Qt::LeftButton, Qt::NoButton);
-    }
+    static float relX(QWidget* w, float fx) { return static_cast<float>(at(w, fx, 0).x()) / w->width(); }
+    static float relY(QWidget* w, float fy) { return static_cast<float>(at(w, 0, fy).y()) / w->height(); }
+    static void hover(QWidget* w, float fx, float fy) { oktest::input::move(w, at(w, fx, fy)); }
+    static void pressAt(QWidget* w, float fx, float fy) { oktest::input::press(w, at(w, fx, fy)); }
+    static void dragTo(QWidget* w, float fx, float fy) { oktest::input::move(w, at(w, fx, fy)); }
+    static void releaseAt(QWidget* w, float fx, float fy) { oktest::input::release(w, at(w, fx, fy)); }
 
     SeriesDouble series;
 };
@@ -102,19 +96,20 @@ TEST_F(PositionPicker, PositionClickMovesPointZeroAndReportsOnRelease) {
     p->updateImageSize();
     QSignalSpy updated(p.get(), &HDRPositionPicker::valueUpdated);
     HDRPositionPickerLabel* label = picture(p.get());
-    pressAt(label, 0.5f, 0.25f);
-    EXPECT_EQ(values(*p)[0], 0.5f);
-    EXPECT_EQ(values(*p)[1], 0.25f);
+    ASSERT_EQ(label->size(), QSize(233, 174));
+    pressAt(label, 0.5f, 0.25f); // pixel (117, 44)
+    EXPECT_EQ(values(*p)[0], 117 / 233.0f);
+    EXPECT_EQ(values(*p)[1], 44 / 174.0f);
     EXPECT_EQ(updated.count(), 0);
     releaseAt(label, 0.5f, 0.25f);
     EXPECT_EQ(updated.count(), 1);
-    EXPECT_EQ(spins(p.get())[0]->value(), 2000) << "truncate(4001 x 0.5)";
-    EXPECT_EQ(spins(p.get())[1]->value(), 750);
+    EXPECT_EQ(spins(p.get())[0]->value(), 2009) << "truncate(4001 x 117 / 233)";
+    EXPECT_EQ(spins(p.get())[1]->value(), 758) << "truncate(3001 x 44 / 174)";
 
     // Typing a coordinate moves the point: value / maximum.
     spins(p.get())[0]->setValue(1000);
     EXPECT_EQ(values(*p)[0], 0.25f);
-    EXPECT_EQ(values(*p)[1], 0.25f);
+    EXPECT_EQ(values(*p)[1], 44 / 174.0f);
     spins(p.get())[1]->setValue(3000);
     EXPECT_EQ(values(*p)[1], 1.0f);
     EXPECT_EQ(updated.count(), 3);
@@ -136,8 +131,8 @@ TEST_F(PositionPicker, LineEndsKeepTheirDistance) {
     EXPECT_EQ(values(*p)[2], 0.8f);
     EXPECT_EQ(values(*p)[3], 0.5f);
     dragTo(label, 0.5f, 0.3f);
-    EXPECT_FLOAT_EQ(values(*p)[2], 0.5f);
-    EXPECT_FLOAT_EQ(values(*p)[3], 0.3f);
+    EXPECT_EQ(values(*p)[2], relX(label, 0.5f));
+    EXPECT_EQ(values(*p)[3], relY(label, 0.3f));
     EXPECT_EQ(updated.count(), 0) << "nothing during the drag";
     releaseAt(label, 0.5f, 0.3f);
     EXPECT_EQ(updated.count(), 1);
@@ -159,31 +154,38 @@ TEST_F(PositionPicker, SplinePointsKeepTheirOrderAndEndsTheirX) {
 
     // Point 2 at (0.4, 0.4) sits at label (0.4, 0.6); dragged left past point 1 + 0.05 it keeps its x.
     hover(label, 0.4f, 0.6f);
+    pressAt(label, 0.4f, 0.6f);
     dragTo(label, 0.22f, 0.3f);
     EXPECT_FLOAT_EQ(values(*p)[4], 0.4f);
-    EXPECT_FLOAT_EQ(values(*p)[5], 0.7f) << "y follows the pointer";
+    EXPECT_FLOAT_EQ(values(*p)[5], 1.0f - relY(label, 0.3f)) << "y follows the pointer";
     EXPECT_EQ(gradation->currentIndex(), 0) << "a dragged curve is custom";
     EXPECT_EQ(effect->currentIndex(), 0);
     dragTo(label, 0.3f, 0.3f);
-    EXPECT_FLOAT_EQ(values(*p)[4], 0.3f);
+    EXPECT_EQ(values(*p)[4], relX(label, 0.3f));
     dragTo(label, 0.58f, 0.3f); // beyond point 3 - 0.05
-    EXPECT_FLOAT_EQ(values(*p)[4], 0.3f);
+    EXPECT_EQ(values(*p)[4], relX(label, 0.3f));
+    releaseAt(label, 0.58f, 0.3f);
 
     // Point 0 only moves vertically; point 5 stays at x = 1.
-    hover(label, 0.0f, 1.0f);
+    hover(label, 0.0f, 0.997f);
+    pressAt(label, 0.0f, 0.997f);
     dragTo(label, 0.3f, 0.8f);
+    releaseAt(label, 0.3f, 0.8f);
     EXPECT_EQ(values(*p)[0], 0.0f);
-    EXPECT_FLOAT_EQ(values(*p)[1], 0.2f);
-    hover(label, 1.0f, 0.0f);
+    EXPECT_FLOAT_EQ(values(*p)[1], 1.0f - relY(label, 0.8f));
+    hover(label, 0.997f, 0.0f);
+    pressAt(label, 0.997f, 0.0f);
     dragTo(label, 0.7f, 0.4f);
+    releaseAt(label, 0.7f, 0.4f);
     EXPECT_EQ(values(*p)[10], 1.0f);
-    EXPECT_FLOAT_EQ(values(*p)[11], 0.6f);
+    EXPECT_FLOAT_EQ(values(*p)[11], 1.0f - relY(label, 0.4f));
 
     // A press does not move spline points.
     const Points before = values(*p);
     hover(label, 0.9f, 0.9f);
     pressAt(label, 0.9f, 0.9f);
     EXPECT_EQ(values(*p), before);
+    releaseAt(label, 0.9f, 0.9f);
 }
 
 TEST_F(PositionPicker, PictureHeightFollowsTheImageAspect) {
@@ -339,18 +341,23 @@ TEST_F(PositionPicker, ColourFollowsTheWheelAndTheSpinBoxes) {
     pressAt(label, 0.95f, 0.9f);
     Points v = values(*p);
     EXPECT_NEAR(std::hypot(v[0] - 0.5f, v[1] - 0.5f), 0.5f, 1e-6f);
-    EXPECT_NEAR(std::atan2(v[1] - 0.5f, v[0] - 0.5f), std::atan2(0.4f, 0.45f), 1e-5f);
+    EXPECT_NEAR(std::atan2(v[1] - 0.5f, v[0] - 0.5f), std::atan2(relY(label, 0.9f) - 0.5f, relX(label, 0.95f) - 0.5f),
+                1e-5f);
     releaseAt(label, 0.95f, 0.9f);
     EXPECT_EQ(updated.count(), 1);
 
     // A click inside: the colour of the wheel there, in steps of 1/255, also in the spin boxes.
     pressAt(label, 0.5f, 0.25f);
     v = values(*p);
-    EXPECT_EQ(v[2], 127 / 255.0f);
-    EXPECT_EQ(v[3], 63 / 255.0f);
-    EXPECT_EQ(v[4], 63 / 255.0f);
-    EXPECT_EQ(spins(p.get())[0]->value(), 127);
-    EXPECT_EQ(spins(p.get())[1]->value(), 63);
+    float wheel[3];
+    MP_ColorWheelRGB(relX(label, 0.5f), relY(label, 0.25f), &wheel[0], &wheel[1], &wheel[2]);
+    EXPECT_GT(wheel[0], wheel[1]) << "the upper middle of the wheel is reddish";
+    for (int i = 0; i < 3; ++i) {
+        const int step = static_cast<int>(wheel[i] * 255.0);
+        EXPECT_EQ(v[2 + i], step / 255.0f) << i;
+        EXPECT_EQ(spins(p.get())[i]->value(), step) << i;
+    }
+    releaseAt(label, 0.5f, 0.25f);
 
     // Typing 255, 0, 0: pure red, and the marker where the wheel comes nearest to it.
     updated.clear();
@@ -407,7 +414,7 @@ protected:
         picker = make(HDRPositionPicker::Colour);
         button = picker->findChild<QPushButton*>();
         ASSERT_TRUE(button && button->isVisible());
-        QTest::mouseClick(button, Qt::LeftButton);
+        oktest::input::click(button);
         ASSERT_TRUE(button->isChecked());
         ASSERT_TRUE(CGlobalState::isActive());
     }
@@ -437,61 +444,67 @@ TEST_F(Pipette, PickTakesThePreviewColourAndStaysArmed) {
     oktest::EventCounter seenByPreview(preview.get(), QEvent::MouseButtonRelease);
     EXPECT_TRUE(pipetteCursorShown());
     for (int pick = 0; pick < 2; ++pick) {
-        const QPointF pos(10.5 + pick * 5, 5.5);
-        mouse(preview.get(), QEvent::MouseButtonPress, pos, Qt::LeftButton, Qt::LeftButton);
+        const QPointF pos(10 + pick * 5, 5);
+        oktest::input::press(preview.get(), pos);
         const int px = static_cast<int>(pos.x() * 2), py = static_cast<int>(pos.y() * 2);
         const Points v = values(*picker);
-        EXPECT_EQ(v[2], (px * 3) / 255.0f);
+        EXPECT_EQ(v[2], (px * 3) / 255.0f) << "pick " << pick;
         EXPECT_EQ(v[3], (py * 6) / 255.0f);
         EXPECT_EQ(v[4], 200 / 255.0f);
-        EXPECT_EQ(updated.count(), pick + 1);
-        mouse(preview.get(), QEvent::MouseButtonRelease, pos, Qt::LeftButton, Qt::NoButton);
+        EXPECT_EQ(spins(picker.get())[0]->value(), px * 3);
+        EXPECT_EQ(updated.count(), pick + 1) << "exactly one report per pick";
+        oktest::input::release(preview.get(), pos);
         EXPECT_EQ(seenByPreview.count, 0) << "the release is eaten";
+        EXPECT_EQ(updated.count(), pick + 1);
         EXPECT_TRUE(CGlobalState::isActive());
         EXPECT_TRUE(button->isChecked());
         EXPECT_TRUE(pipetteCursorShown());
     }
-    // Mouse moves anywhere never end the capture.
+    // Mouse moves anywhere never end the capture, nor does moving across windows.
     hover(picture(picker.get()), 0.3f, 0.3f);
-    mouse(preview.get(), QEvent::MouseMove, QPointF(3, 3), Qt::NoButton, Qt::NoButton);
+    oktest::input::move(preview.get(), QPointF(3, 3));
+    oktest::input::move(button, QPointF(5, 5));
     EXPECT_TRUE(CGlobalState::isActive());
+    EXPECT_TRUE(button->isChecked());
+    EXPECT_EQ(updated.count(), 2);
 }
 
 TEST_F(Pipette, KeysAndClicksElsewhereEndTheCapture) {
     const struct {
         const char* what;
         std::function<void(Pipette*)> send;
+        int reports; // valueUpdated() of the whole input; none of them from the pipette
     } cases[] = {
-        {"key press", [](Pipette* t) {
-             QKeyEvent e(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
-             QApplication::instance()->notify(t->picker.get(), &e);
-         }},
-        {"click on the picker's picture", [](Pipette* t) { pressAt(picture(t->picker.get()), 0.5f, 0.5f); }},
+        {"Escape", [](Pipette* t) { oktest::input::key(t->picker.get(), Qt::Key_Escape); }, 0},
+        {"a letter key on the preview's window", [](Pipette* t) { oktest::input::key(t->preview.get(), Qt::Key_A); },
+         0},
+        // The click ends the capture at its press, then reaches the colour wheel, whose release reports.
+        {"click on the picker's picture", [](Pipette* t) { oktest::input::click(picture(t->picker.get())); }, 1},
+        {"click on a spin box", [](Pipette* t) { oktest::input::click(spins(t->picker.get())[1]); }, 0},
         {"right click on the preview",
-         [](Pipette* t) {
-             mouse(t->preview.get(), QEvent::MouseButtonPress, QPointF(4, 4), Qt::RightButton, Qt::RightButton);
-         }},
-        {"double click on the preview",
-         [](Pipette* t) {
-             mouse(t->preview.get(), QEvent::MouseButtonDblClick, QPointF(4, 4), Qt::LeftButton, Qt::LeftButton);
-         }},
+         [](Pipette* t) { oktest::input::click(t->preview.get(), QPointF(4, 4), Qt::RightButton); }, 0},
+        // The first click of a double click is a pick; the second press reaches the widgets as the double
+        // click, which ends the capture.
+        {"double click on the preview", [](Pipette* t) { oktest::input::doubleClick(t->preview.get(), QPointF(4, 4)); },
+         1},
     };
     for (const auto& k : cases) {
         if (!CGlobalState::isActive())
-            QTest::mouseClick(button, Qt::LeftButton); // arm again
+            oktest::input::click(button); // arm again
         ASSERT_TRUE(CGlobalState::isActive()) << k.what;
         QSignalSpy updated(picker.get(), &HDRPositionPicker::valueUpdated);
         k.send(this);
+        SCOPED_TRACE(k.what);
         expectEnded();
-        EXPECT_EQ(updated.count(), 0) << k.what;
+        EXPECT_EQ(updated.count(), k.reports);
     }
 }
 
 TEST_F(Pipette, ClickOnTheButtonEndsTheCaptureAndLeavesItUnchecked) {
-    QTest::mouseClick(button, Qt::LeftButton);
+    oktest::input::click(button);
     expectEnded();
     // The next click arms it again.
-    QTest::mouseClick(button, Qt::LeftButton);
+    oktest::input::click(button);
     EXPECT_TRUE(CGlobalState::isActive());
     EXPECT_TRUE(button->isChecked());
 }
@@ -507,22 +520,20 @@ TEST_F(Pipette, ACaptureNeverOutlivesItsPickerOrItsReplacement) {
     EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "every override cursor was restored";
 
     // An armed picker deleted: the capture goes with it, and later events reach nobody deleted.
-    QTest::mouseClick(button, Qt::LeftButton);
+    oktest::input::click(button);
     ASSERT_TRUE(CGlobalState::isActive());
     picker.reset();
     EXPECT_EQ(CGlobalState::receiver(), nullptr);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    mouse(preview.get(), QEvent::MouseButtonPress, QPointF(4, 4), Qt::LeftButton, Qt::LeftButton);
-    mouse(preview.get(), QEvent::MouseButtonRelease, QPointF(4, 4), Qt::LeftButton, Qt::NoButton);
-    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
-    QApplication::instance()->notify(preview.get(), &key);
+    oktest::input::click(preview.get(), QPointF(4, 4));
+    oktest::input::key(preview.get(), Qt::Key_A);
 
     // A capture that already ended is removed with its picker too.
     auto third = make(HDRPositionPicker::Colour);
     QPushButton* thirdButton = third->findChild<QPushButton*>();
-    QTest::mouseClick(thirdButton, Qt::LeftButton);
-    QKeyEvent end(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
-    QApplication::instance()->notify(third.get(), &end);
+    oktest::input::click(thirdButton);
+    ASSERT_TRUE(CGlobalState::isActive());
+    oktest::input::key(third.get(), Qt::Key_Escape);
     EXPECT_FALSE(CGlobalState::isActive());
     third.reset();
     EXPECT_EQ(CGlobalState::receiver(), nullptr);
