@@ -125,11 +125,16 @@ struct StyleEntry {
     const char* icon;
 };
 
+// The action texts and the submenu title belong to the main window's translation context.
 constexpr StyleEntry kStyles[8] = {
-    {0, "StyleSheet 1", "StyleSheet1"}, {1, "StyleSheet 2", "StyleSheet2"},
-    {2, "StyleSheet 3", "StyleSheet3"}, {3, "StyleSheet 4", "StyleSheet4"},
-    {4, "StyleSheet 5", "StyleSheet5"}, {5, "StyleSheet 6", "StyleSheet6"},
-    {6, "StyleSheet 7", "StyleSheet7"}, {CStyleEngine::kFreeStyleCode, "StyleSheet free", "StyleSheetFree"},
+    {0, QT_TRANSLATE_NOOP("HDRMainWindow", "StyleSheet 1"), "StyleSheet1"},
+    {1, QT_TRANSLATE_NOOP("HDRMainWindow", "StyleSheet 2"), "StyleSheet2"},
+    {2, QT_TRANSLATE_NOOP("HDRMainWindow", "StyleSheet 3"), "StyleSheet3"},
+    {3, QT_TRANSLATE_NOOP("HDRMainWindow", "StyleSheet 4"), "StyleSheet4"},
+    {4, QT_TRANSLATE_NOOP("HDRMainWindow", "StyleSheet 5"), "StyleSheet5"},
+    {5, QT_TRANSLATE_NOOP("HDRMainWindow", "StyleSheet 6"), "StyleSheet6"},
+    {6, QT_TRANSLATE_NOOP("HDRMainWindow", "StyleSheet 7"), "StyleSheet7"},
+    {CStyleEngine::kFreeStyleCode, QT_TRANSLATE_NOOP("HDRMainWindow", "StyleSheet free"), "StyleSheetFree"},
 };
 
 bool selectsPalette(int code) {
@@ -143,9 +148,12 @@ int entryIndex(int code) {
     return -1;
 }
 
-// The actions and the submenu belong to the main window's translation context.
-QString tr(const char* text) {
-    return QCoreApplication::translate("HDRMainWindow", text);
+QString styleText(int entry) {
+    return QCoreApplication::translate("HDRMainWindow", kStyles[entry].text);
+}
+
+QString styleMenuTitle() {
+    return QCoreApplication::translate("HDRMainWindow", "Styles...");
 }
 
 int channel(float product) {
@@ -287,11 +295,11 @@ void CStyleEngine::createStyleActions(QWidget* owner) {
                             &m_pStyleSheet4Act, &m_pStyleSheet5Act,   &m_pStyleSheet6Act,
                             &m_pStyleSheet7Act, &m_pStyleSheetFreeAct};
     for (int i = 0; i < 8; ++i) {
-        auto* action = new QAction(QIcon::fromTheme(kStyles[i].icon), tr(kStyles[i].text), owner);
+        auto* action = new QAction(QIcon::fromTheme(kStyles[i].icon), styleText(i), owner);
         action->setCheckable(true);
         *members[i] = action;
     }
-    m_pStyleMenu = new QMenu(tr("Styles..."), owner);
+    m_pStyleMenu = new QMenu(styleMenuTitle(), owner);
     m_pStyleMenu->setIcon(QIcon::fromTheme("StyleMenu"));
     m_pStyleMenu->addAction(m_pStyleSheet1Act);
     m_pStyleMenu->addAction(m_pStyleSheet2Act);
@@ -328,7 +336,7 @@ void CStyleEngine::updateStyleMenu() {
         return;
     const int current = entryIndex(m_iStyleCode);
     if (current >= 0) {
-        m_pStyleMenu->setTitle(tr("Styles...") + " (" + tr(kStyles[current].text) + ")");
+        m_pStyleMenu->setTitle(styleMenuTitle() + " (" + styleText(current) + ")");
         m_pStyleMenu->setIcon(QIcon::fromTheme(kStyles[current].icon));
     }
     for (const StyleEntry& entry : kStyles)

@@ -1,10 +1,21 @@
 // The shipped translations: both work (they translate the probe key) and reach the texts of the statistics
-// window and the style menu under the contexts the code uses.
+// window and the style menu under the contexts the code uses; the system locale picks the language; and
+// every text the interface translates is finished in both files.
 #include "app/statistic/HDRStatisticWindow.h"
 #include "app/style/CStyleEngine.h"
+#include "gui/widgets/hdrpositionpicker.h"
 #include "model/scoped_home.h"
+#include "model/services/CApplicationSettings.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <QMenu>
 #include <QPushButton>
 #include <QTranslator>
@@ -20,6 +31,7 @@ struct LanguageCase {
     const char* title;
     const char* exit;
     const char* menu;
+    const char* curve; // the spline picker's second gradation preset
 };
 
 void PrintTo(const LanguageCase& c, std::ostream* os) { *os << c.locale; }
@@ -38,18 +50,170 @@ TEST_P(ShippedTranslationTest, TranslatesProbeWindowAndMenuTexts) {
     QWidget owner;
     CStyleEngine engine;
     engine.createStyleActions(&owner);
+    HDRPositionPicker picker(HDRPositionPicker::Spline, "Kurve");
     QCoreApplication::removeTranslator(&translator);
 
     EXPECT_EQ(window.windowTitle(), QString::fromUtf8(c.title));
     EXPECT_EQ(window.exitButton()->text(), QString::fromUtf8(c.exit));
     EXPECT_EQ(engine.m_pStyleMenu->title(), QString::fromUtf8(c.menu));
+    QStringList presets;
+    for (const QComboBox* combo : picker.findChildren<QComboBox*>())
+        for (int i = 0; i < combo->count(); ++i)
+            presets << combo->itemText(i);
+    EXPECT_TRUE(presets.contains(QString::fromUtf8(c.curve))) << presets.join(", ").toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ShippedTranslationTest,
-                         testing::Values(LanguageCase{"de_DE", "Statistik", "Beenden", "Stile... (Stil 4)"},
-                                         LanguageCase{"en_GB", "Statistics", "Close", "Styles... (Style 4)"}),
+                         testing::Values(LanguageCase{"de_DE", "Statistik", "Beenden", "Stile... (Stil 4)", "Überbelichtet"},
+                                         LanguageCase{"en_GB", "Statistics", "Close", "Styles... (Style 4)",
+                                                      "Overexposed"},
+                                         LanguageCase{"en", "Statistics", "Close", "Styles... (Style 4)",
+                                                      "Overexposed"}),
                          [](const testing::TestParamInfo<LanguageCase>& info) {
                              return std::string(info.param.locale);
                          });
+
+} // namespace
+
+// ---- language choice with the shipped files
+
+namespace {
+
+struct LanguageRow {
+    const char* system;
+    const char* chosen;
+    const char* progress; // the progress window's title in the loaded language
+};
+
+void PrintTo(const LanguageRow& r, std::ostream* os) { *os << r.system; }
+
+class LanguageTableTest : public testing::TestWithParam<LanguageRow> {};
+
+TEST_P(LanguageTableTest, SystemLocaleGetsItsLanguage) {
+    const LanguageRow& r = GetParam();
+    oktest::ScopedHome home;
+    CApplicationSettings* settings = CApplicationSettings::instance();
+    settings->setTranslationsFolder(OK_SHIPPED_TRANSLATIONS);
+    settings->setSystemLocaleName(r.system);
+    settings->loadTranslation();
+    EXPECT_EQ(settings->locale, QString(r.chosen));
+    EXPECT_EQ(settings->translator.translate("HDRProgressThread", "Fortschritt"), QString::fromUtf8(r.progress));
+    CApplicationSettings::destroyInstance();
+}
+
+// English systems read English, whether or not a file is named after their country; German systems read
+// German; a language without a file falls back as before (the first locale of the table that translates).
+INSTANTIATE_TEST_SUITE_P(Systems, LanguageTableTest,
+                         testing::Values(LanguageRow{"de_DE", "de_DE", "Fortschritt"},
+                                         LanguageRow{"de_AT", "de_DE", "Fortschritt"},
+                                         LanguageRow{"en_GB", "en_GB", "Progress"},
+                                         LanguageRow{"en_US", "en_US", "Progress"},
+                                         LanguageRow{"en_AU", "en_GB", "Progress"},
+                                         LanguageRow{"en_IN", "en_GB", "Progress"},
+                                         LanguageRow{"fr_FR", "de_DE", "Fortschritt"},
+                                         LanguageRow{"it_IT", "de_DE", "Fortschritt"},
+                                         LanguageRow{"es_MX", "en_GB", "Progress"}),
+                         [](const testing::TestParamInfo<LanguageRow>& info) {
+                             return std::string(info.param.system);
+                         });
+
+// ---- every text of the interface is in both shipped files
+
+// The translatable texts of a .ts file: context -> source -> (translation, finished).
+struct Entry {
+    QString translation;
+    bool finished = false;
+};
+using Catalogue = QMap<QString, QMap<QString, Entry>>;
+
+Catalogue readCatalogue(const QString& path) {
+    Catalogue out;
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    QXmlStreamReader xml(&file);
+    QString context, source;
+    Entry entry;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            if (xml.name() == QLatin1String("name"))
+                context = xml.readElementText();
+            else if (xml.name() == QLatin1String("message"))
+                entry = Entry{};
+            else if (xml.name() == QLatin1String("source"))
+                source = xml.readElementText();
+            else if (xml.name() == QLatin1String("translation")) {
+                const QString type = xml.attributes().value("type").toString();
+                entry.finished = type.isEmpty();
+                entry.translation = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+            }
+        } else if (xml.isEndElement() && xml.name() == QLatin1String("message")) {
+            out[context][source] = entry;
+        }
+    }
+    EXPECT_FALSE(xml.hasError()) << path.toStdString() << ": " << xml.errorString().toStdString();
+    return out;
+}
+
+// The translation extractor: the one the build found, else the places the Qt packages put it.
+QString lupdateProgram() {
+    QStringList candidates;
+#ifdef OK_LUPDATE
+    candidates << QStringLiteral(OK_LUPDATE);
+#endif
+    candidates << "/usr/lib/qt6/bin/lupdate" << "/usr/lib/x86_64-linux-gnu/qt6/bin/lupdate"
+               << QStandardPaths::findExecutable("lupdate6") << QStandardPaths::findExecutable("lupdate");
+    for (const QString& c : candidates) {
+        const QFileInfo info(c);
+        if (!c.isEmpty() && info.isFile() && info.isExecutable())
+            return c;
+    }
+    return {};
+}
+
+TEST(ShippedTranslationFiles, HoldEveryTextOfTheInterfaceFinished) {
+    const QString lupdate = lupdateProgram();
+    ASSERT_FALSE(lupdate.isEmpty()) << "lupdate not found: install qt6-l10n-tools (scripts/install-deps.sh)";
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const QString root = QStringLiteral(OK_SOURCE_ROOT);
+    const QString extracted = scratch.filePath("extracted.ts");
+    QProcess run;
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(lupdate, {"-silent", "-no-obsolete", "-locations", "none", "-I", root, root + "/gui", root + "/app",
+                        "-ts", extracted});
+    ASSERT_TRUE(run.waitForFinished(120000)) << "lupdate did not finish";
+    ASSERT_EQ(run.exitStatus(), QProcess::NormalExit);
+    ASSERT_EQ(run.exitCode(), 0) << run.readAll().toStdString();
+    const QByteArray messages = run.readAll();
+    EXPECT_FALSE(messages.contains("Qualifying with unknown")) << messages.toStdString();
+
+    const Catalogue sources = readCatalogue(extracted);
+    int texts = 0;
+    for (const auto& context : sources)
+        texts += context.size();
+    ASSERT_GT(texts, 30) << "the extractor found the interface texts";
+    ASSERT_TRUE(sources.contains("HDRPositionPicker"));
+
+    for (const char* file : {"tarvik_de_DE.ts", "tarvik_en_GB.ts"}) {
+        const Catalogue shipped = readCatalogue(root + "/translations/" + file);
+        for (auto context = sources.cbegin(); context != sources.cend(); ++context) {
+            for (auto text = context.value().cbegin(); text != context.value().cend(); ++text) {
+                const std::string where =
+                    std::string(file) + ": " + context.key().toStdString() + " / \"" + text.key().toStdString() + "\"";
+                const auto c = shipped.find(context.key());
+                const bool present = c != shipped.end() && c->contains(text.key());
+                EXPECT_TRUE(present) << where << " is missing";
+                if (!present)
+                    continue;
+                const Entry& e = c->value(text.key());
+                EXPECT_TRUE(e.finished && !e.translation.isEmpty()) << where << " is unfinished";
+                // Symbolic keys (the curve presets) must become words.
+                if (text.key().startsWith("eSpl"))
+                    EXPECT_NE(e.translation, text.key()) << where << " shows its key";
+            }
+        }
+    }
+}
 
 } // namespace
