@@ -1,0 +1,290 @@
+// Output guard of the kernels whose loops are tuned for speed: every case runs a kernel on the CPU road with
+// 1 and 8 tasks, panorama off and on, over a textured picture of odd size and a 24-row strip, and compares
+// one hash of all those outputs with the value recorded from the plain loops. A speed change that moves a
+// single output byte fails here.
+//
+// Adding a kernel is one row of kCases: a name, how to run it for a slider value s in 0..1, the slider
+// values and their recorded hashes. A new row starts with hash 0; the failure message prints the row's
+// hashes as they should be entered.
+#include "engine/filters/colour/mp_colour_space.h"
+#include "engine/filters/noise/mp_noise.h"
+#include "engine/filters/tone/mp_curves.h"
+#include "engine/filters/tone/mp_tonemap.h"
+#include "engine/image/mp_convert.h"
+#include "engine/mp_kernels.h"
+#include "engine/mp_settings.h"
+#include "engine/mp_support.h"
+#include "engine/mp_tasks.h"
+#include "support/engine_fixtures.h"
+
+#include <FreeImage.h>
+#include <gtest/gtest.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Picture {
+    int w, h;
+    std::vector<uint16_t> px;
+};
+
+// Ramps, a coarse checker, a fine stripe and noise, each channel shifted, so the pictures hold flat areas,
+// edges, texture and the full value range; integers only, so the picture is the same on every machine.
+Picture textured(int w, int h, uint32_t seed) {
+    Picture p{w, h, std::vector<uint16_t>(static_cast<size_t>(w) * h * 3)};
+    uint32_t s = seed;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c) {
+                s = s * 1664525u + 1013904223u;
+                const uint32_t ramp = static_cast<uint32_t>((x * 40000) / w + (y * 20000) / h + c * 3000);
+                const uint32_t checker = (((x + c) / 7 + y / 5) & 1) ? 9000u : 0u;
+                const uint32_t stripe = (x % 3 == 0) ? 2500u : 0u;
+                const uint32_t noise = s >> 20; // 0..4095
+                uint32_t v = ramp + checker + stripe + noise;
+                if ((x * 13 + y * 7) % 97 == 0)
+                    v = c == 1 ? 65535u : 0u; // a few saturated and black samples
+                p.px[(static_cast<size_t>(y) * w + x) * 3 + c] = static_cast<uint16_t>(v > 65535u ? 65535u : v);
+            }
+    return p;
+}
+
+const Picture& oddPicture() {
+    static const Picture p = textured(37, 29, 11);
+    return p;
+}
+const Picture& stripPicture() {
+    static const Picture p = textured(1041, 24, 23); // wider than a column tile
+    return p;
+}
+
+// FNV-1a over the 16-bit values, low byte first.
+void hashInto(uint64_t& h, const std::vector<uint16_t>& v) {
+    for (uint16_t x : v)
+        for (int b = 0; b < 2; ++b) {
+            h ^= static_cast<uint8_t>(x >> (8 * b));
+            h *= 1099511628211ull;
+        }
+}
+
+// A record with fixed luminance weights and kernel exponent, so nothing of the user's settings enters.
+std::unique_ptr<Params> baseParams() {
+    auto p = oktest::zeroParams();
+    p->loopstep = 1;
+    p->lumr = 0.299f;
+    p->lumg = 0.587f;
+    p->lumb = 0.114f;
+    p->previewscalingfactor = 1.0f;
+    p->kernel_exponent = 2.0f;
+    p->cpu_loopstep_mulitplier = 14.0f;
+    p->unit_kernel_multiplier = 1.0f;
+    return p;
+}
+
+// A mask or tone curve in `slot` through six points, bent by s.
+void curveSlot(Params& p, int slot, float s) {
+    for (int i = 0; i < 6; ++i) {
+        const float x = 0.2f * static_cast<float>(i);
+        p.p[slot][2 * i] = x;
+        p.p[slot][2 * i + 1] = x + (1.0f - x) * x * (s - 0.3f);
+    }
+}
+// A constant curve of value v (the mask curve of a kernel that applies everywhere).
+void flatCurve(Params& p, int slot, float v) {
+    for (int i = 0; i < 6; ++i) {
+        p.p[slot][2 * i] = 0.2f * static_cast<float>(i);
+        p.p[slot][2 * i + 1] = v;
+    }
+}
+
+using Fill = void (*)(Params&, float s);
+using Runner = std::function<std::vector<uint16_t>(const char* name, const Picture&, float s)>;
+
+// A kernel of the name table (the case's name), run through the CPU entry from a copy of the picture into a
+// new image.
+Runner kernel(Fill fill) {
+    return [fill](const char* name, const Picture& pic, float s) {
+        std::vector<uint16_t> src = pic.px;
+        std::vector<uint16_t> dst(src.size(), 0xBEEF);
+        auto p = baseParams();
+        fill(*p, s);
+        EXPECT_EQ(MP_RunKernelOnCPU(name, pic.w, pic.h, src.data(), dst.data(), 6, 6, p.get(), -1, 0.0f, 1.0f), 0)
+            << name;
+        return dst;
+    };
+}
+
+// --- the kernels' controls for a slider value s ------------------------------------------------------------
+
+// Tone mapping: radius 3..8 pixels, every control moved with s, the mask curve constant, layer "normal" at
+// full opacity.
+void toneMap(Params& p, float s) {
+    p.p[0][0] = 0.006f + 0.012f * s;
+    p.p[1][0] = s;
+    p.p[2][0] = 1.0f - s;
+    p.p[3][0] = 0.2f + 0.6f * s;
+    p.p[4][0] = 0.5f * s;
+    flatCurve(p, 5, 1.0f);
+    p.p[6][1] = 100.0f;
+}
+
+void median(Params& p, float s) {
+    p.p[0][0] = s;
+    flatCurve(p, 1, 1.0f);
+    p.p[2][1] = 100.0f;
+}
+
+// The HD denoisers: s is the quality slider; the strength stays.
+void denoiseHD(Params& p, float s) {
+    p.p[0][0] = 0.3f;
+    p.p[1][0] = s;
+    flatCurve(p, 2, 1.0f);
+    p.p[3][1] = 100.0f;
+}
+
+void basicTools(Params& p, float s) {
+    p.p[0][0] = s;
+    p.p[1][0] = 1.0f - s * 0.8f;
+    p.p[2][0] = 0.25f + 0.5f * s;
+    flatCurve(p, 3, 1.0f);
+    p.p[4][1] = 100.0f;
+}
+
+void gradation(Params& p, float s) {
+    curveSlot(p, 0, s);
+    p.p[1][1] = 100.0f;
+}
+
+void colourSpace(Params& p, float s) {
+    const float toXYZ[9] = {0.4124f, 0.3576f, 0.1805f, 0.2126f, 0.7152f, 0.0722f, 0.0193f, 0.1192f, 0.9505f};
+    const float toWide[9] = {2.0414f, -0.5649f, -0.3447f, -0.9693f, 1.8760f, 0.0416f, 0.0134f, -0.1184f, 1.0154f};
+    for (int i = 0; i < 9; ++i) {
+        p.p[3][i] = toXYZ[i];
+        p.p[4][i] = toWide[i] * (0.6f + 0.8f * s);
+    }
+}
+
+// The float import of a FIT_RGBF bitmap holding the picture scaled by 0.05 .. 8 (s), a few values negative,
+// infinite or not a number.
+std::vector<uint16_t> floatImport(const char*, const Picture& pic, float s) {
+    struct Unload {
+        void operator()(FIBITMAP* b) const { FreeImage_Unload(b); }
+    };
+    std::unique_ptr<FIBITMAP, Unload> b(FreeImage_AllocateT(FIT_RGBF, pic.w, pic.h, 96));
+    const float scale = 0.05f + 8.0f * s * s;
+    for (int y = 0; y < pic.h; ++y) {
+        auto* row = reinterpret_cast<float*>(FreeImage_GetScanLine(b.get(), pic.h - 1 - y));
+        for (int i = 0; i < pic.w * 3; ++i) {
+            const uint16_t v = pic.px[static_cast<size_t>(y) * pic.w * 3 + i];
+            row[i] = static_cast<float>(v) / 65535.0f * scale;
+            if (v == 0 && i % 2 == 0)
+                row[i] = -0.25f;
+        }
+    }
+    auto* first = reinterpret_cast<float*>(FreeImage_GetScanLine(b.get(), 0));
+    first[0] = std::numeric_limits<float>::infinity();
+    first[1] = std::numeric_limits<float>::quiet_NaN();
+    MP_UI_SetGamma(2.2f);
+    std::vector<uint16_t> out(pic.px.size(), 0x5A5A);
+    testing::internal::CaptureStdout();
+    const int r = MP_FromFreeImageFloat(pic.w, pic.h, b.get(), static_cast<int>(FreeImage_GetPitch(b.get())), out.data());
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(r, MP_CONVERT_OK);
+    return out;
+}
+
+struct Case {
+    const char* name;
+    Runner run;
+    std::vector<float> sliders;
+    std::vector<uint64_t> hashes; // one per slider value
+};
+
+const std::vector<Case>& cases() {
+    static const std::vector<Case> table = {
+        {"MP_calcPixelTMmeanlog", kernel(toneMap), {0.1f, 0.5f, 0.9f},
+         {0x563a551c90ebd544ull, 0x0b8b979413642e7eull, 0x4025d664b1cca0b6ull}},
+        {"MP_calcPixelTMmeandiff", kernel(toneMap), {0.1f, 0.5f, 0.9f},
+         {0x58df1eb28cb46756ull, 0xdc883682e05a40ceull, 0xb818df19890cc68cull}},
+        {"MP_calcPixelTMmeanlin", kernel(toneMap), {0.1f, 0.5f, 0.9f},
+         {0x6cf83d9505b2ec1dull, 0xf927beff229cbbdbull, 0xa343b69f7e6f8599ull}},
+        {"MP_calcPixelTMmeanexp", kernel(toneMap), {0.1f, 0.5f, 0.9f},
+         {0x8eefba25d3c05ef9ull, 0xf62c1e074d02ea8dull, 0x71acebe23e0ed807ull}},
+        {"MP_calcPixelTMfattal", kernel(toneMap), {0.1f, 0.5f, 0.9f},
+         {0xdde20b9e1035524full, 0xb5bb44ade1114183ull, 0xc9b229c6ab2417a6ull}},
+        {"MP_calcPixelTMgradlum", kernel(toneMap), {0.1f, 0.5f, 0.9f},
+         {0x6fc6f119cf85138eull, 0x76b84408b1f82e4eull, 0x3b1eb53017cf12b9ull}},
+        {"MP_calcPixelTMconstgradlum", kernel(toneMap), {0.1f, 0.5f, 0.9f},
+         {0x335434f3c0beb117ull, 0xd5ecbf9c1982603full, 0xac9fa8bea705eab2ull}},
+        {"MP_calcPixelTMsigmoid", kernel(toneMap), {0.1f, 0.5f, 0.9f},
+         {0xf44bd12d97da5dd3ull, 0x3f037aba21c1ff4eull, 0x7c868ed3491b2e47ull}},
+        {"MP_calcPixelTMlummeangrad", kernel(toneMap), {0.1f, 0.5f, 0.9f},
+         {0x91c68484f9b5a9d9ull, 0xeeebd48bd444019cull, 0x089a3cd0801c1e04ull}},
+        {"MP_calcPixelTMintense", kernel(toneMap), {0.1f, 0.5f, 0.9f},
+         {0x580e4a2063e523c8ull, 0xfa38d9119c0db8d5ull, 0x91f36ad466cb0023ull}},
+        {"MP_calcPixelDeNoiseMedian", kernel(median), {0.0f, 0.6f, 1.0f},
+         {0x064090718bbf7365ull, 0x80a86b3adf06037cull, 0x7fbebfe57db733c7ull}},
+        {"MP_calcPixelDeNoiseHD", kernel(denoiseHD), {0.0f, 0.223f, 1.0f},
+         {0x2cc227e62ebc06e9ull, 0xbb213f725d3ff9c9ull, 0x214ed95308da0189ull}},
+        {"MP_calcPixelDeNoiseLumHD", kernel(denoiseHD), {0.1f, 0.334f, 0.667f},
+         {0xbcb5248acfaee0c5ull, 0x0b5fb1c8c233d3a5ull, 0xd1ceae599c3f2fe5ull}},
+        {"MP_calcPixelBasicTools", kernel(basicTools), {0.1f, 0.5f, 0.9f},
+         {0x40279b0f5f126815ull, 0x3e606e21c9967a05ull, 0x72daddf78a11db5dull}},
+        {"MP_calcPixelGradationLagrange", kernel(gradation), {0.0f, 0.5f, 1.0f},
+         {0x4cddc36898b35b59ull, 0x971f279dad32123dull, 0x63d85ff099b002f1ull}},
+        {"MP_calcPixelColorSpaceConversion", kernel(colourSpace), {0.0f, 0.5f, 1.0f},
+         {0xad5651fb7132108dull, 0xa956c86b57bfc2b1ull, 0x3535ea63c9c294edull}},
+        {"MP_FromFreeImageFloat", floatImport, {0.1f, 0.5f, 1.0f},
+         {0x08b4b8b3e8e03d3dull, 0x5ad00961ca6af901ull, 0x3a9ed182116e53cdull}},
+    };
+    return table;
+}
+
+// One slider value's hash over both pictures with panorama off and on, for a task count.
+uint64_t hashOf(const Case& c, float s, int tasks) {
+    oktest::initEngine(tasks);
+    MP_UI_SetTimingLog(0);
+    uint64_t h = 14695981039346656037ull;
+    for (int pano = 0; pano < 2; ++pano) {
+        MP_UI_SetPanoramaMode(pano);
+        hashInto(h, c.run(c.name, oddPicture(), s));
+        hashInto(h, c.run(c.name, stripPicture(), s));
+    }
+    MP_UI_SetPanoramaMode(0);
+    MP_FreeScratchBuffer();
+    return h;
+}
+
+class KernelHashes : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(KernelHashes, OutputsKeepTheirRecordedBytes) {
+    const Case& c = cases()[GetParam()];
+    ASSERT_EQ(c.sliders.size(), c.hashes.size()) << c.name;
+    std::string row;
+    bool same = true;
+    for (size_t i = 0; i < c.sliders.size(); ++i) {
+        const uint64_t one = hashOf(c, c.sliders[i], 1);
+        const uint64_t eight = hashOf(c, c.sliders[i], 8);
+        EXPECT_EQ(one, eight) << c.name << " at s = " << c.sliders[i] << ": 1 and 8 tasks differ";
+        same = same && one == c.hashes[i];
+        char text[32];
+        std::snprintf(text, sizeof text, "%s0x%016" PRIx64 "ull", i ? ", " : "", one);
+        row += text;
+    }
+    EXPECT_TRUE(same) << c.name << " no longer gives its recorded bytes; this run's hashes: {" << row << "}";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, KernelHashes, ::testing::Range<size_t>(0, cases().size()),
+                         [](const testing::TestParamInfo<size_t>& info) {
+                             return std::string(cases()[info.param].name);
+                         });
+
+} // namespace
