@@ -5,10 +5,13 @@ BENCH_DIR  ?= build/bench
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
-.PHONY: deps test configure-test build-test bench run clean
+.PHONY: deps bench-deps test configure-test build-test bench run clean
 
 deps:
 	bash scripts/install-deps.sh
+
+bench-deps:
+	bash scripts/install-deps.sh --bench
 
 configure-test: deps
 	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOK_SANITIZE=ON -DOK_BUILD_TESTS=ON
@@ -19,7 +22,7 @@ build-test: configure-test
 test: build-test
 	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS)
 
-bench: deps
+bench: bench-deps
 	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DOK_BUILD_TESTS=OFF -DOK_BUILD_BENCH=ON
 	cmake --build $(BENCH_DIR) -j $(JOBS)
 	for b in $(BENCH_DIR)/bench/*_bench; do echo "== $$b"; $$b --benchmark_counters_tabular=true || exit 1; done

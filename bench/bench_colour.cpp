@@ -1,5 +1,6 @@
 // Colour kernels, HDR weight kernels, fusion and the weight-map blur. Arguments: task count (1, or 0 for all
 // cores) and, for the kernels, the picture (0: 6000 x 4000, 1: the 1730 x 1730 image of the kernel speed test).
+#include "bench_peer.h"
 #include "bench_support.h"
 
 #include "engine/filters/colour/mp_colour_hsv.h"
@@ -38,10 +39,14 @@ void runKernel(benchmark::State& state, const char* name, Params& p, int dstBpp 
     const Size s = sizeOf(state.range(1));
     auto src = okbench::photo(s.w, s.h, 777);
     std::vector<uint16_t> dst(static_cast<size_t>(s.w) * s.h * (dstBpp / 2));
+    const okbench::LoopClock clock;
     for (auto _ : state) {
         MP_RunKernelOnCPU(name, s.w, s.h, src.data(), dst.data(), 6, dstBpp, &p, -1, 0, 1);
         benchmark::ClobberMemory();
     }
+    if (std::strcmp(name, "MP_calcPixelColorSpaceConversion") == 0)
+        okbench::reportPeer(state, okbench::Peer::Transform3x3, static_cast<int>(state.range(0)), clock.seconds(), s.w,
+                            s.h);
     okbench::reportMegapixels(state, s.w, s.h);
     MP_FreeScratchBuffer();
 }

@@ -1,5 +1,6 @@
 // FreeImage conversions (one task and all cores) and the side-file codec (calling thread only) on a
 // 6000 x 4000 image.
+#include "bench_peer.h"
 #include "bench_support.h"
 
 #include "engine/image/mp_codec.h"
@@ -64,11 +65,14 @@ void BM_FromFreeImageFloat(benchmark::State& state) {
     Bitmap b = filledBitmap(FIT_RGBF, 96);
     std::vector<uint16_t> dst(static_cast<size_t>(okbench::kWidth) * okbench::kHeight * 3);
     const int pitch = static_cast<int>(FreeImage_GetPitch(b.get()));
+    const okbench::LoopClock clock;
     for (auto _ : state) {
         okbench::QuietStdout quiet;
         MP_FromFreeImageFloat(okbench::kWidth, okbench::kHeight, b.get(), pitch, dst.data());
         benchmark::ClobberMemory();
     }
+    okbench::reportPeer(state, okbench::Peer::ConvertFloat, static_cast<int>(state.range(0)), clock.seconds(),
+                        okbench::kWidth, okbench::kHeight);
     okbench::reportMegapixels(state);
 }
 
@@ -76,10 +80,13 @@ void BM_ToFreeImageFloat(benchmark::State& state) {
     okbench::initEngine(static_cast<int>(state.range(0)));
     Bitmap b(FreeImage_AllocateT(FIT_RGBF, okbench::kWidth, okbench::kHeight, 96));
     const auto src = okbench::photo();
+    const okbench::LoopClock clock;
     for (auto _ : state) {
         MP_ToFreeImageFloat(okbench::kWidth, okbench::kHeight, b.get(), src.data());
         benchmark::ClobberMemory();
     }
+    okbench::reportPeer(state, okbench::Peer::ConvertFloat, static_cast<int>(state.range(0)), clock.seconds(),
+                        okbench::kWidth, okbench::kHeight);
     okbench::reportMegapixels(state);
 }
 

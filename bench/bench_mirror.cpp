@@ -1,3 +1,4 @@
+#include "bench_peer.h"
 #include "bench_support.h"
 
 #include "engine/mp_kernels.h"
@@ -6,29 +7,21 @@
 
 namespace {
 
-// The bandwidth bound: one plain copy of the same bytes.
-void BM_Memcpy(benchmark::State& state) {
-    const auto src = okbench::photo();
-    std::vector<uint16_t> dst(src.size());
-    for (auto _ : state) {
-        std::memcpy(dst.data(), src.data(), src.size() * sizeof(uint16_t));
-        benchmark::DoNotOptimize(dst.data());
-        benchmark::ClobberMemory();
-    }
-    okbench::reportMegapixels(state);
-}
-BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The bandwidth bound, BM_Memcpy, is in bench_peer_lib.cpp.
 
 void runMirror(benchmark::State& state, const char* kernel) {
     okbench::initEngine(static_cast<int>(state.range(0)));
     auto src = okbench::photo();
     std::vector<uint16_t> dst(src.size());
     auto params = okbench::zeroParams();
+    const okbench::LoopClock clock;
     for (auto _ : state) {
         MP_RunKernelOnCPU(kernel, okbench::kWidth, okbench::kHeight, src.data(), dst.data(), 6, 6, params.get(), -1,
                           0, 1);
         benchmark::ClobberMemory();
     }
+    okbench::reportPeer(state, okbench::Peer::Flip, static_cast<int>(state.range(0)), clock.seconds(), okbench::kWidth,
+                        okbench::kHeight);
     okbench::reportMegapixels(state);
     MP_FreeScratchBuffer();
 }

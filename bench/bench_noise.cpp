@@ -1,14 +1,17 @@
 // Local contrast, sharpening and denoise kernels on a photograph-sized image: argument 0 is the task count
 // (1, or 0 for all cores), argument 1 the case within the kernel. Full size is 6000 x 4000 at
 // previewscalingfactor 1; the "preview" cases run 1500 x 1000 at 0.25.
+#include "bench_peer.h"
 #include "bench_support.h"
 
+#include "engine/filters/noise/mp_noise.h"
 #include "engine/filters/noise/mp_noise_frame.h"
 #include "engine/mp_kernels.h"
 #include "engine/mp_settings.h"
 #include "engine/mp_tasks.h"
 
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 struct Setup {
@@ -44,12 +47,24 @@ void runKernel(benchmark::State& state, const char* const* names, const Setup& s
     src.resize(static_cast<size_t>(w) * h * 3);
     std::vector<uint16_t> dst(src.size());
     auto params = okbench::zeroParams();
+    const okbench::LoopClock clock;
     for (auto _ : state) {
         for (const char* const* n = names; *n; ++n) {
             fill(*params, s, preview);
             MP_RunKernelOnCPU(*n, w, h, src.data(), dst.data(), 6, 6, params.get(), -1, 0, 1);
         }
         benchmark::ClobberMemory();
+    }
+    const double seconds = clock.seconds();
+    const int tasks = static_cast<int>(state.range(0));
+    if (std::strcmp(names[0], "MP_calcPixelDeNoiseMedian") == 0) {
+        okbench::reportPeer(state, okbench::Peer::MedianBlur3, tasks, seconds, w, h);
+    } else if (std::strcmp(names[0], "MP_calcPixelDeNoiseHD") == 0 || std::strcmp(names[0], "MP_calcPixelDeNoiseLumHD") == 0) {
+        // Per candidate of the search window (a diamond of radius L here, the peer's 21 x 21 square).
+        const int L = MP_calcHDSettings(params.get(), 1.0f).L;
+        const double candidates = 2.0 * L * L + 2.0 * L + 1.0;
+        okbench::reportPeer(state, okbench::Peer::NlMeansColored, tasks, seconds, w, h, candidates);
+        state.counters["samples/px"] = candidates;
     }
     okbench::reportMegapixels(state, w, h);
     state.counters["scratch MB"] = static_cast<double>(MP_GetScratchSize()) / 1e6;

@@ -1,4 +1,5 @@
 // Tone and detail kernels on a 6000 x 4000 image: megapixels per second with one task and all cores.
+#include "bench_peer.h"
 #include "bench_support.h"
 
 #include "engine/mp_kernels.h"
@@ -55,10 +56,16 @@ void runKernel(benchmark::State& state, const char* name, int layerSlot, int cur
     auto src = okbench::photo();
     auto params = okbench::zeroParams();
     setup(params.get(), layerSlot, curveSlot, s, path, preview);
+    const okbench::LoopClock clock;
     for (auto _ : state) {
         MP_RunKernelOnCPU(name, okbench::kWidth, okbench::kHeight, src.data(), src.data(), 6, 6, params.get(), -1, 0, 1);
         benchmark::ClobberMemory();
     }
+    // The table kernels beside the peer's table pass.
+    const std::string kernel = name;
+    if (kernel == "MP_calcPixelGradationLagrange" || kernel == "MP_calcPixelBasicTools")
+        okbench::reportPeer(state, okbench::Peer::Lut8, static_cast<int>(state.range(0)), clock.seconds(),
+                            okbench::kWidth, okbench::kHeight);
     okbench::reportMegapixels(state);
     MP_FreeScratchBuffer();
 }
@@ -70,6 +77,7 @@ void BM_BasicToolsMasks(benchmark::State& s) { runKernel(s, "MP_calcPixelBasicTo
 void BM_ManualBwFast(benchmark::State& s) { runKernel(s, "MP_calcPixelmanualbwpoint", 2, -1, 0.3f, kFast); }
 void BM_ManualBwMasks(benchmark::State& s) { runKernel(s, "MP_calcPixelmanualbwpoint", 2, -1, 0.3f, kFullMasks); }
 void BM_Enhance(benchmark::State& s) { runKernel(s, "MP_calcPixelEnhance", 4, 3, 0.5f, kFast); }
+void BM_ArtworkEnhance(benchmark::State& s) { runKernel(s, "MP_calcPixelArtworkEnhance", 2, -1, 0.01f, kFast); }
 void BM_EnhanceQuarter(benchmark::State& s) { runKernel(s, "MP_calcPixelEnhance", 4, 3, 0.5f, kFast, 0.25f); }
 void BM_Oilpaint(benchmark::State& s) { runKernel(s, "MP_calcPixelOilpaint", 1, -1, 0.5f, kFast); }
 void BM_OilpaintQuarter(benchmark::State& s) { runKernel(s, "MP_calcPixelOilpaint", 1, -1, 0.5f, kFast, 0.25f); }
@@ -91,6 +99,7 @@ OK_TONE_BENCH(BM_ManualBwFast);
 OK_TONE_BENCH(BM_ManualBwMasks);
 OK_TONE_BENCH(BM_Enhance);
 OK_TONE_BENCH(BM_EnhanceQuarter);
+OK_TONE_BENCH(BM_ArtworkEnhance);
 OK_TONE_BENCH(BM_Oilpaint);
 OK_TONE_BENCH(BM_OilpaintQuarter);
 OK_TONE_BENCH(BM_BlackWhite);

@@ -1,5 +1,6 @@
 // Local tone mapping and grey conversion: megapixels per second on one task and on all cores, with the
 // samples each pixel's neighbourhood takes.
+#include "bench_peer.h"
 #include "bench_support.h"
 
 #include "engine/filters/tone/mp_tonemap.h"
@@ -50,13 +51,17 @@ void runToneMap(benchmark::State& state, const char* kernel) {
     auto src = image(w, h);
     std::vector<uint16_t> dst(src.size());
     auto params = toneMapParams(radius, previewScale);
+    const okbench::LoopClock clock;
     for (auto _ : state) {
         OpenCLManager::instance()->executeKernel(kernel, w, h, src.data(), dst.data(), 6, 6, params.get(), -1,
                                                  0.0f, 1.0f);
         benchmark::ClobberMemory();
     }
+    const double seconds = clock.seconds();
+    const double samples = static_cast<double>(MP_ToneMapSamplesPerPixel(params.get()));
+    okbench::reportPeer(state, okbench::Peer::Bilateral13, static_cast<int>(state.range(0)), seconds, w, h, samples);
     okbench::reportMegapixels(state, w, h);
-    state.counters["samples/px"] = static_cast<double>(MP_ToneMapSamplesPerPixel(params.get()));
+    state.counters["samples/px"] = samples;
     MP_FreeScratchBuffer();
 }
 

@@ -1,5 +1,6 @@
 // Scaling, view conversion and histogram on a 6000 x 4000 photograph. Megapixels per second count source
 // pixels; the preview conversion also reports frames per second.
+#include "bench_peer.h"
 #include "bench_support.h"
 
 #include "engine/image/mp_resample.h"
@@ -18,11 +19,15 @@ void zoom(benchmark::State& state, int dw, int dh) {
     okbench::initEngine(static_cast<int>(state.range(0)));
     const auto src = okbench::photo();
     std::vector<uint16_t> dst(static_cast<size_t>(dw) * dh * 3);
+    const okbench::LoopClock clock;
     for (auto _ : state) {
         MP_ZoomThreaded(static_cast<float>(dw), static_cast<float>(dh), static_cast<float>(dw), kW, kH, 0, 0, kW, kH,
                         src.data(), dst.data());
         benchmark::ClobberMemory();
     }
+    // Both count source megapixels; the peer reduces to half size.
+    okbench::reportPeer(state, okbench::Peer::Resize, static_cast<int>(state.range(0)), clock.seconds(), okbench::kWidth,
+                        okbench::kHeight);
     okbench::reportMegapixels(state);
 }
 

@@ -5,11 +5,16 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
-  libfreeimage-dev
+  libfreeimage-dev libtiff-dev
   ocl-icd-opencl-dev opencl-c-headers pocl-opencl-icd
   libgtest-dev libgmock-dev libbenchmark-dev
   ccache xvfb xauth
 )
+
+# Benchmarks only (`make bench`, never `make test`): the peer library the benchmarks time beside each kernel.
+if [ "${1:-}" = "--bench" ]; then
+  packages+=(libopencv-core-dev libopencv-imgproc-dev libopencv-photo-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
