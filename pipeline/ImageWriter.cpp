@@ -1,5 +1,8 @@
 #include "pipeline/ImageWriter.h"
 
+#include "pipeline/OutputFile.h"
+#include "pipeline/OutputMetadata.h"
+
 #include "engine/image/mp_load.h"
 #include "engine/image/mp_convert.h"
 #include "engine/image/mp_view.h"
@@ -26,6 +29,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 // The band behind a subtitle: four passes over the text rectangle grown by a margin that rises with the
@@ -64,9 +68,20 @@ void reportFileError(const QString& path) {
                             2);
 }
 
+void reportNoPicture() {
+    CModelProgress::message(kStep, trWindow("Kein Bild zum Speichern vorhanden."), 2, 1.0f);
+}
+
 void reportNoMemory() {
     CModelProgress::message(kStep, trWindow("Nicht genug Arbeitsspeicher zum Speichern verfügbar."), 2, 1.0f);
 }
+
+// What a save adds beside FreeImage's own writing (see MasterFile::lendTo).
+struct SaveExtras {
+    FIBITMAP* tiffMaster = nullptr; // not owned
+    QByteArray iptc;
+    QByteArray pngChunk;
+};
 
 enum class Format { Unknown, Tif8, Jpg, Tiff16, Png16, Jp2, Hdr, Exr, Tif32, Pfm };
 
@@ -127,44 +142,69 @@ class MasterFile {
     MasterFile(const MasterFile&) = delete;
     MasterFile& operator=(const MasterFile&) = delete;
 
-    // Copies the master's metadata, sets 300 dpi and stamps the program tags; nothing without a master.
-    // TIFF files get no IPTC block: the installed FreeImage stores it in a TIFF with a quarter of its length
-    // and overreads its heap when such a file is loaded again, so the block would be corrupt data.
-    void lendTo(FIBITMAP* target, FREE_IMAGE_FORMAT fif) const {
+    FIBITMAP* bitmap() const { return bitmap_; }
+
+    // Copies the master's metadata made true for the written picture (Exif orientation, resolution, size,
+    // no thumbnail), sets 300 dpi and stamps the program tags; nothing without a master. What a format's
+    // FreeImage writer cannot carry is prepared in `extra`: for a TIFF the IPTC block that libtiff adds
+    // after the save (FreeImage writes no Exif into a TIFF and trips over Exif tags it is handed, so the
+    // bitmap keeps none), for a PNG the eXIf chunk and the program tags as text chunks.
+    void lendTo(FIBITMAP* target, FREE_IMAGE_FORMAT fif, int width, int height, SaveExtras* extra) const {
         if (!bitmap_)
             return;
         FreeImage_CloneMetadata(target, bitmap_);
         FreeImage_SetDotsPerMeterX(target, 11811);
         FreeImage_SetDotsPerMeterY(target, 11811);
-        if (fif == FIF_TIFF)
-            FreeImage_SetMetadata(FIMD_IPTC, target, nullptr, nullptr);
-        else
-            writeProgramTags(target);
+        adaptCopiedMetadata(target, width, height);
+        writeProgramTags(target);
+        if (fif == FIF_TIFF) {
+            extra->tiffMaster = bitmap_;
+            extra->iptc = iptcBlock(target);
+            for (FREE_IMAGE_MDMODEL model : {FIMD_EXIF_MAIN, FIMD_EXIF_EXIF, FIMD_EXIF_GPS, FIMD_EXIF_MAKERNOTE,
+                                             FIMD_EXIF_INTEROP, FIMD_EXIF_RAW, FIMD_IPTC})
+                FreeImage_SetMetadata(model, target, nullptr, nullptr);
+        } else if (fif == FIF_PNG) {
+            extra->pngChunk = pngExifChunk(target);
+            FITAG* tag = nullptr;
+            FIMETADATA* it = FreeImage_FindFirstMetadata(FIMD_IPTC, target, &tag);
+            std::vector<std::pair<QByteArray, QByteArray>> texts;
+            if (it) {
+                do {
+                    if (FreeImage_GetTagType(tag) == FIDT_ASCII && FreeImage_GetTagKey(tag) && FreeImage_GetTagValue(tag))
+                        texts.push_back({QByteArray(FreeImage_GetTagKey(tag)),
+                                         QByteArray(static_cast<const char*>(FreeImage_GetTagValue(tag)),
+                                                    int(FreeImage_GetTagLength(tag)))});
+                } while (FreeImage_FindNextMetadata(it, &tag));
+                FreeImage_FindCloseMetadata(it);
+            }
+            for (auto& t : texts) {
+                const int nul = t.second.indexOf('\0');
+                if (nul >= 0)
+                    t.second.truncate(nul);
+                writeMetadataText(FIMD_COMMENTS, target, t.first.constData(), t.second.constData());
+            }
+        }
     }
 
   private:
     FIBITMAP* bitmap_ = nullptr;
 };
 
-// Saves through a temporary file in the target's folder that replaces the target only once complete, so a
-// failed write never leaves a broken file in place of a good one.
-bool saveBitmap(FIBITMAP* bitmap, FREE_IMAGE_FORMAT fif, int flags, const QString& target) {
-    const QFileInfo info(target);
-    QTemporaryFile temp(info.absolutePath() + "/." + info.fileName() + ".XXXXXX");
-    temp.setAutoRemove(false);
-    if (!temp.open())
+// Saves through a checked temporary file beside the target that replaces the target only once every byte
+// is on the disk (OutputFile), so a failed write never leaves a broken file in place of a good one and the
+// old file keeps its place, its permissions and its links.
+bool saveBitmap(FIBITMAP* bitmap, FREE_IMAGE_FORMAT fif, int flags, const QString& target,
+                const SaveExtras& extra = SaveExtras(), int width = 0, int height = 0) {
+    OutputFile out(target);
+    if (!out.isOpen())
         return false;
-    const QString tempName = temp.fileName();
-    temp.close();
-    const QByteArray tempEncoded = QFile::encodeName(tempName);
-    const bool saved = FreeImage_Save(fif, bitmap, tempEncoded.constData(), flags) != 0;
-    if (!saved || std::rename(tempEncoded.constData(), QFile::encodeName(info.absoluteFilePath()).constData()) != 0) {
-        QFile::remove(tempName);
+    if (fif == FIF_PNG && !extra.pngChunk.isEmpty())
+        out.insertAt(kPngChunkInsertAt, extra.pngChunk);
+    if (!FreeImage_SaveToHandle(fif, bitmap, out.io(), out.handle(), flags) || out.failed())
         return false;
-    }
-    // The temporary file is created private; the picture gets the usual permissions of a new file.
-    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    return true;
+    if (fif == FIF_TIFF && extra.tiffMaster && !amendTiff(out, extra.tiffMaster, extra.iptc, width, height))
+        return false;
+    return out.commit();
 }
 
 void reportRowProgress(int r, int height) {
@@ -464,11 +504,18 @@ void writeProgramTags(FIBITMAP* bitmap) {
                                                  QCoreApplication::translate("Program", "V1.14.02132"));
     writeMetadataText(FIMD_IPTC, bitmap, "OriginatingProgram", name.toLatin1().constData());
     writeMetadataText(FIMD_IPTC, bitmap, "ProgramVersion", version.toLatin1().constData());
+    // Their IPTC dataset numbers (2:65 and 2:70), for the block the writer assembles itself.
+    FITAG* tag = nullptr;
+    if (FreeImage_GetMetadata(FIMD_IPTC, bitmap, "OriginatingProgram", &tag) && tag)
+        FreeImage_SetTagID(tag, 0x241);
+    if (FreeImage_GetMetadata(FIMD_IPTC, bitmap, "ProgramVersion", &tag) && tag)
+        FreeImage_SetTagID(tag, 0x246);
 }
 
 void writeImageFile(const QString& path, quint16* pixels, unsigned int quality, bool seriesResult, int width,
                     int height, const QString& masterPath, const CropData* crop) {
     MP_FreeScratchBuffer();
+    installTiffMessageFilter();
 
     // Unknown endings are refused before any work, with the file-error line.
     const FormatEntry* entry = formatFor(path);
@@ -477,7 +524,7 @@ void writeImageFile(const QString& path, quint16* pixels, unsigned int quality, 
         return;
     }
     if (!pixels || width < 1 || height < 1) {
-        reportNoMemory();
+        reportNoPicture();
         return;
     }
 
@@ -558,8 +605,9 @@ void writeImageFile(const QString& path, quint16* pixels, unsigned int quality, 
     }
 
     CModelProgress::message(kStep, path + " " + trWindow(entry->announcement), 0, 0.5f);
-    master.lendTo(bmp, fif);
-    const bool saved = saveBitmap(bmp, fif, flags, target);
+    SaveExtras extra;
+    master.lendTo(bmp, fif, w, h, &extra);
+    const bool saved = saveBitmap(bmp, fif, flags, target, extra, w, h);
     FreeImage_Unload(bmp);
     delete[] cropped;
     if (saved)
@@ -571,12 +619,16 @@ void writeImageFile(const QString& path, quint16* pixels, unsigned int quality, 
 void writeExposureFile(const QString& path, const quint16* rgb, const quint16* weights, const qint16* masks,
                        unsigned int width, unsigned int height, bool withAlpha, const QString& masterPath) {
     MP_FreeScratchBuffer();
+    installTiffMessageFilter();
     const bool tif8 = path.endsWith(QLatin1String(".tif"), Qt::CaseSensitive);
     const bool tif16 = path.endsWith(QLatin1String(".tiff"), Qt::CaseSensitive);
     if (!tif8 && !tif16)
         return;
-    if (!rgb || width < 1 || height < 1 || width > 0x7fffffffu || height > 0x7fffffffu ||
-        (withAlpha && (!weights || !masks))) {
+    if (!rgb || width < 1 || height < 1 || (withAlpha && (!weights || !masks))) {
+        reportNoPicture();
+        return;
+    }
+    if (width > 0x7fffffffu || height > 0x7fffffffu) {
         reportNoMemory();
         return;
     }
@@ -612,8 +664,9 @@ void writeExposureFile(const QString& path, const quint16* rgb, const quint16* w
             }
         }
     }
-    master.lendTo(bmp, FIF_TIFF);
-    const bool saved = saveBitmap(bmp, FIF_TIFF, TIFF_NONE, path);
+    SaveExtras extra;
+    master.lendTo(bmp, FIF_TIFF, w, h, &extra);
+    const bool saved = saveBitmap(bmp, FIF_TIFF, TIFF_NONE, path, extra, w, h);
     FreeImage_Unload(bmp);
     if (!saved)
         reportFileError(path);

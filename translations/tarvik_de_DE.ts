@@ -197,6 +197,10 @@
 <context>
     <name>HDRMainWindow</name>
     <message>
+        <source>Kein Bild zum Speichern vorhanden.</source>
+        <translation>Kein Bild zum Speichern vorhanden.</translation>
+    </message>
+    <message>
         <source>Styles...</source>
         <translation>Stile...</translation>
     </message>

@@ -197,6 +197,10 @@
 <context>
     <name>HDRMainWindow</name>
     <message>
+        <source>Kein Bild zum Speichern vorhanden.</source>
+        <translation>There is no picture to save.</translation>
+    </message>
+    <message>
         <source>Styles...</source>
         <translation>Styles...</translation>
     </message>

@@ -271,13 +271,13 @@ TEST_F(WriterTest, MissingFolderIsAFileErrorNotSuccess) {
     EXPECT_TRUE(hasKind2(rec, "Dateifehler: " + file("nofolder/x.png") + " konnte nicht erstellt werden"));
 }
 
-TEST_F(WriterTest, EmptyPictureIsRefusedWithTheMemoryLine) {
+TEST_F(WriterTest, EmptyPictureIsRefusedAsNoPicture) {
     quint16 dummy[3] = {0, 0, 0};
     ModelProgressRecorder rec;
     testing::internal::CaptureStdout();
     writeImageFile(file("e.png"), dummy, 100, false, 0, 0, QString(), nullptr);
     testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(hasKind2(rec, "Nicht genug Arbeitsspeicher zum Speichern verfügbar."));
+    EXPECT_TRUE(hasKind2(rec, "Kein Bild zum Speichern vorhanden."));
     EXPECT_FALSE(QFileInfo::exists(file("e.png")));
 }
 
@@ -465,8 +465,7 @@ std::string tagText(FIBITMAP* b, FREE_IMAGE_MDMODEL model, const char* key, unsi
     return std::string(static_cast<const char*>(FreeImage_GetTagValue(tag)));
 }
 
-// TIFF outputs carry the resolution but no IPTC block: the installed FreeImage writes that block into a
-// TIFF truncated and overreads the heap when it loads the file again.
+// Every output with a master carries the program tags; a TIFF gets them in the IPTC block libtiff adds.
 TEST_F(WriterTest, MasterLendsCommentResolutionAndProgramTags) {
     const QString master = makeMaster(file("Köln_ü.jpg"));
     auto px = gradient(32, 24);
@@ -480,7 +479,6 @@ TEST_F(WriterTest, MasterLendsCommentResolutionAndProgramTags) {
         EXPECT_EQ(FreeImage_GetDotsPerMeterY(b), 11811u);
         EXPECT_EQ(FreeImage_GetICCProfile(b)->size, 0);
     }
-    EXPECT_EQ(FreeImage_GetMetadataCount(FIMD_IPTC, tiff.get()), 0u);
     {
         FIBITMAP* b = jpg.get();
         unsigned len = 0;
@@ -489,6 +487,10 @@ TEST_F(WriterTest, MasterLendsCommentResolutionAndProgramTags) {
         EXPECT_EQ(tagText(b, FIMD_IPTC, "ProgramVersion", &len), "ORVANE VERSION_PRO V1.14.02132");
         EXPECT_EQ(len, std::strlen("ORVANE VERSION_PRO V1.14.02132") + 1);
     }
+    // The TIFF's own IPTC block (read here by FreeImage directly, past the loader's guard) holds the same
+    // texts as plain datasets.
+    EXPECT_EQ(tagText(tiff.get(), FIMD_IPTC, "OriginatingProgram"), "VERSION_NAME ORVANE");
+    EXPECT_EQ(tagText(tiff.get(), FIMD_IPTC, "ProgramVersion"), "ORVANE VERSION_PRO V1.14.02132");
 }
 
 TEST_F(WriterTest, MissingMasterGivesNoTagsAndNoMessage) {

@@ -1,0 +1,219 @@
+#include "pipeline/OutputFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t kBufferBytes = std::size_t(1) << 20;
+
+// The file a symbolic link at `target` points to, following every link of a chain; the target itself when
+// it is no link. A dangling link gives the path it names, so the new file appears there.
+QString resolveLinks(const QString& target) {
+    QString path = QFileInfo(target).absoluteFilePath();
+    for (int hop = 0; hop < 40; ++hop) {
+        const QFileInfo info(path);
+        if (!info.isSymLink())
+            return path;
+        const QString next = info.symLinkTarget();
+        if (next.isEmpty())
+            return path;
+        path = QFileInfo(next).absoluteFilePath();
+    }
+    return path; // a loop: the rename fails later and the file error is reported
+}
+
+} // namespace
+
+unsigned newFileMode() {
+    // The kernel shows the mask in the process status; reading it leaves it untouched for other threads.
+    if (FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status)) {
+            unsigned mask = 0;
+            if (std::sscanf(line, "Umask: %o", &mask) == 1) {
+                std::fclose(status);
+                return 0666u & ~mask;
+            }
+        }
+        std::fclose(status);
+    }
+    // Without the status file: the usual mask of a desktop session.
+    return 0644u;
+}
+
+QString temporaryNamePattern(const QString& fileName, int limit) {
+    const QString suffix = QStringLiteral(".XXXXXX");
+    QString name = fileName;
+    while (!name.isEmpty() && QFile::encodeName(QStringLiteral(".") + name + suffix).size() > limit) {
+        name.chop(1);
+        if (!name.isEmpty() && name.back().isHighSurrogate())
+            name.chop(1);
+    }
+    return QStringLiteral(".") + name + suffix;
+}
+
+OutputFile::OutputFile(const QString& target) {
+    io_.read_proc = &OutputFile::readProc;
+    io_.write_proc = &OutputFile::writeProc;
+    io_.seek_proc = &OutputFile::seekProc;
+    io_.tell_proc = &OutputFile::tellProc;
+
+    finalPath_ = resolveLinks(target);
+    const QFileInfo info(finalPath_);
+    const QByteArray finalName = QFile::encodeName(finalPath_);
+    struct stat old {};
+    const bool exists = ::stat(finalName.constData(), &old) == 0 && S_ISREG(old.st_mode);
+
+    const QString pattern = info.absolutePath() + QLatin1Char('/') + temporaryNamePattern(info.fileName());
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        QString candidate = pattern;
+        for (int i = 0; i < 6; ++i)
+            candidate[candidate.size() - 6 + i] =
+                QLatin1Char(kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))]);
+        const QByteArray name = QFile::encodeName(candidate);
+        fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            tempPath_ = candidate;
+        else if (errno != EEXIST)
+            return;
+    }
+    if (fd < 0)
+        return;
+    // The picture replaces the old file with the old file's permissions (and owner, where allowed); a new
+    // file gets what any new file of this process gets.
+    if (exists) {
+        if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
+            if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+                // Not permitted: the file then belongs to the one who saved it, as any new file.
+            }
+        }
+        ::fchmod(fd, old.st_mode & 07777);
+    } else {
+        ::fchmod(fd, newFileMode());
+    }
+    file_ = ::fdopen(fd, "w+b");
+    if (!file_) {
+        ::close(fd);
+        ::unlink(QFile::encodeName(tempPath_).constData());
+        tempPath_.clear();
+        return;
+    }
+    std::setvbuf(file_, nullptr, _IOFBF, kBufferBytes);
+}
+
+OutputFile::~OutputFile() {
+    if (file_)
+        std::fclose(file_);
+    if (!committed_ && !tempPath_.isEmpty())
+        ::unlink(QFile::encodeName(tempPath_).constData());
+}
+
+bool OutputFile::rawWrite(const void* data, std::size_t bytes) {
+    if (!file_ || failed_)
+        return false;
+    if (bytes == 0)
+        return true;
+    if (std::fwrite(data, 1, bytes, file_) != bytes) {
+        failed_ = true;
+        return false;
+    }
+    return true;
+}
+
+bool OutputFile::write(const void* data, std::size_t bytes) {
+    if (insertAt_ >= 0 && file_ && !failed_) {
+        const int64_t pos = tell();
+        if (pos >= 0 && pos <= insertAt_ && insertAt_ <= pos + int64_t(bytes)) {
+            const std::size_t first = std::size_t(insertAt_ - pos);
+            const char* bytesIn = static_cast<const char*>(data);
+            insertAt_ = -1;
+            return rawWrite(bytesIn, first) && rawWrite(insertion_.constData(), std::size_t(insertion_.size())) &&
+                   rawWrite(bytesIn + first, bytes - first);
+        }
+    }
+    return rawWrite(data, bytes);
+}
+
+std::size_t OutputFile::read(void* data, std::size_t bytes) {
+    return file_ ? std::fread(data, 1, bytes, file_) : 0;
+}
+
+bool OutputFile::seek(int64_t offset, int whence) {
+    return file_ && ::fseeko(file_, static_cast<off_t>(offset), whence) == 0;
+}
+
+int64_t OutputFile::tell() {
+    return file_ ? static_cast<int64_t>(::ftello(file_)) : -1;
+}
+
+int64_t OutputFile::size() {
+    if (!file_)
+        return -1;
+    const int64_t here = tell();
+    if (!seek(0, SEEK_END))
+        return -1;
+    const int64_t end = tell();
+    seek(here, SEEK_SET);
+    return end;
+}
+
+void OutputFile::insertAt(int64_t at, const QByteArray& bytes) {
+    insertAt_ = at;
+    insertion_ = bytes;
+}
+
+bool OutputFile::commit() {
+    if (!file_)
+        return false;
+    // A pending insertion that the stream never reached means the file is not what it should be.
+    bool ok = !failed_ && insertAt_ < 0 && !std::ferror(file_);
+    ok = std::fflush(file_) == 0 && ok;
+    ok = ::fsync(::fileno(file_)) == 0 && ok;
+    ok = std::fclose(file_) == 0 && ok;
+    file_ = nullptr;
+    if (!ok)
+        return false;
+    const QByteArray temp = QFile::encodeName(tempPath_);
+    const QByteArray final = QFile::encodeName(finalPath_);
+    if (std::rename(temp.constData(), final.constData()) != 0)
+        return false;
+    committed_ = true;
+    // The new name itself reaches the disk with the folder.
+    const QByteArray folder = QFile::encodeName(QFileInfo(finalPath_).absolutePath());
+    const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+
+unsigned DLL_CALLCONV OutputFile::readProc(void* buffer, unsigned size, unsigned count, fi_handle handle) {
+    auto* self = static_cast<OutputFile*>(handle);
+    if (size == 0)
+        return 0;
+    return static_cast<unsigned>(self->read(buffer, std::size_t(size) * count) / size);
+}
+
+unsigned DLL_CALLCONV OutputFile::writeProc(void* buffer, unsigned size, unsigned count, fi_handle handle) {
+    auto* self = static_cast<OutputFile*>(handle);
+    return self->write(buffer, std::size_t(size) * count) ? count : 0;
+}
+
+int DLL_CALLCONV OutputFile::seekProc(fi_handle handle, long offset, int origin) {
+    return static_cast<OutputFile*>(handle)->seek(offset, origin) ? 0 : -1;
+}
+
+long DLL_CALLCONV OutputFile::tellProc(fi_handle handle) {
+    return static_cast<long>(static_cast<OutputFile*>(handle)->tell());
+}
