@@ -174,8 +174,14 @@ inline float MP_FinishWeight(const MP_FinishState& f, int x, int y) {
     return f.masks ? MP_calcGeometryMethodOpacity(x, y, f.width, f.height, f.geometrySlot, f.params) : 1.0f;
 }
 
-// A pixel whose weight is 0: the source through the float conversion.
-inline void MP_FinishSourcePixel(const uint16_t* srcPx, uint16_t* dstPx) { MP_WritePixel(MP_ReadPixel(srcPx), dstPx); }
+// A pixel whose weight is 0: the three source values unchanged (a trip through v / 65535 * 65535 would
+// lower some of them by one). Source and destination may be the same pixel.
+inline void MP_FinishSourcePixel(const uint16_t* srcPx, uint16_t* dstPx) {
+    const uint16_t r = srcPx[0], g = srcPx[1], b = srcPx[2];
+    dstPx[0] = r;
+    dstPx[1] = g;
+    dstPx[2] = b;
+}
 
 // Steps 3 to 7 for effect e and weight w > 0: layer method, opacity, clamp, mask mix, write.
 inline void MP_FinishPixel(const MP_FinishState& f, const uint16_t* srcPx, MP_RGB e, float w, uint16_t* dstPx) {

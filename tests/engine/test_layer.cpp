@@ -1,4 +1,6 @@
 // Layer methods, local masks and the finishing step of the full row tasks.
+#include "engine/mp_catalogue.h"
+#include "engine/mp_kernels.h"
 #include "engine/mp_layer.h"
 #include "engine/mp_settings.h"
 #include "engine/mp_tasks.h"
@@ -270,14 +272,69 @@ TEST_F(LayerMasks, FinishRowSkipsTheEffectWhereTheWeightIsZero) {
                 ++inside;
                 EXPECT_GE(dst[i], src[i] > 0 ? src[i] - 1 : 0);
             } else {
-                for (int c = 0; c < 3; ++c) // the source through the float conversion: equal or one lower
-                    EXPECT_LE(src[i + c] - dst[i + c], 1) << x << "," << y;
+                for (int c = 0; c < 3; ++c) // the source unchanged
+                    EXPECT_EQ(dst[i + c], src[i + c]) << x << "," << y;
             }
         }
     EXPECT_EQ(calls, inside);
     EXPECT_GT(inside, 20);
     EXPECT_LT(inside, W * H / 2);
     EXPECT_EQ(dst[(static_cast<size_t>(15) * W + 20) * 3], 65535); // centre: weight 1, effect white
+}
+
+// Outside one additive mask every kernel writes the source pixel as it stands. The picture holds every 16-bit
+// value once per channel; the mask sits in one corner and then in the opposite one, so every value lies
+// outside it in at least one run.
+TEST_F(LayerMasks, MaskedOutPixelsKeepEverySourceValue) {
+    const int W = 256, H = 256;
+    std::vector<uint16_t> src(static_cast<size_t>(W) * H * 3);
+    for (uint32_t i = 0; i < 65536u; ++i) {
+        src[3 * i] = static_cast<uint16_t>(i);
+        src[3 * i + 1] = static_cast<uint16_t>(65535u - i);
+        src[3 * i + 2] = static_cast<uint16_t>(i * 40503u);
+    }
+    const char* const kernels[] = {
+        "MP_calcPixelGradationLagrange", "MP_calcPixelColorTemperature", "MP_calcPixelHueShift",
+        "MP_calcPixelAddGrain",          "MP_calcPixelLocalContrast",    "MP_calcPixelSharpen",
+        "MP_calcPixelDeNoiseHD",         "MP_calcPixelArtworkEnhance",   "MP_calcPixelDeNoiseAverage",
+        "MP_calcPixelVignette",          "MP_calcPixelTMmeanlog"};
+    for (const char* name : kernels) {
+        SCOPED_TRACE(name);
+        const int geo = MP_GetGeometrySlot(name);
+        ASSERT_GT(geo, 0);
+        std::vector<uint8_t> seen(3 * 65536, 0);
+        int changedInside = 0;
+        for (const float corner : {0.1f, 0.9f}) {
+            auto p = zeroParams();
+            p->p[geo - 1][1] = 100.0f;
+            float* m = p->p[geo];
+            const float mask[8] = {1, 0.08f, 0.08f, 0.5f, 0.5f, 1.0f, corner, corner};
+            std::memcpy(m, mask, sizeof(mask));
+            p->p[0][0] = 0.5f; // a visible effect for the kernels that read a first slider
+            std::vector<uint16_t> dst(src.size(), 7);
+            ASSERT_EQ(MP_RunKernelOnCPU(name, W, H, src.data(), dst.data(), 6, 6, p.get(), -1, 0.0f, 1.0f), 0);
+            ASSERT_EQ(MP_PrepareGeometrySets(W, H, geo, p.get()), 1);
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x) {
+                    const size_t i = (static_cast<size_t>(y) * W + x) * 3;
+                    if (MP_calcGeometryMethodOpacity(x, y, W, H, geo, p.get()) > 0.0f) {
+                        changedInside += dst[i] != src[i] || dst[i + 1] != src[i + 1] || dst[i + 2] != src[i + 2];
+                        continue;
+                    }
+                    for (int c = 0; c < 3; ++c) {
+                        ASSERT_EQ(dst[i + c], src[i + c]) << x << "," << y << " channel " << c;
+                        seen[3 * static_cast<size_t>(src[i + c]) + c] = 1;
+                    }
+                }
+        }
+        for (int c = 0; c < 3; ++c) {
+            size_t n = 0;
+            for (int v = 0; v < 65536; ++v)
+                n += seen[3 * static_cast<size_t>(v) + c];
+            EXPECT_EQ(n, 65536u) << "channel " << c;
+        }
+        EXPECT_GT(changedInside, 0);
+    }
 }
 
 TEST_F(LayerMasks, FailedBufferAllocationReportsAndRecovers) {

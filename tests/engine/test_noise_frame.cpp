@@ -173,7 +173,9 @@ TEST(NoiseComposite, TableOfCases) {
         const Image out = runComposite(c, base, effect, w, h);
         for (size_t i = 0; i < out.size(); ++i) {
             uint16_t want;
-            if (c.mask || c.opacity == 0.0f || (c.additive && c.k == 0.0f))
+            if (c.mask)
+                want = base[i]; // outside the mask the base stands as it is
+            else if (c.opacity == 0.0f || (c.additive && c.k == 0.0f))
                 want = store(conv(base[i]));
             else if (c.additive)
                 want = store(std::min(1.0f, conv(effect[i]) + conv(base[i])));

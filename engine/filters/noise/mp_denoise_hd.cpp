@@ -93,9 +93,7 @@ void writePixel(const HDContext& c, int x, int y, const float P[3], const float 
     const MP_RGB b = {P[0], P[1], P[2]};
     const float m = MP_FinishWeight(c.fin, x, y);
     if (m <= 0.0f) {
-        d[0] = MP_Store01(b.r);
-        d[1] = MP_Store01(b.g);
-        d[2] = MP_Store01(b.b);
+        MP_FinishSourcePixel(c.src + (static_cast<size_t>(y) * c.w + x) * 3, d);
         return;
     }
     if (c.fin.method > 0)

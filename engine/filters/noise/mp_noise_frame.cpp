@@ -80,9 +80,7 @@ void compositeRows(TaskFuncParams t) {
             const MP_RGB b = MP_ReadPixel(base + i);
             const float w = masks ? MP_calcGeometryMethodOpacity(x, y, width, job->height, Slot, params) : 1.0f;
             if (w <= 0.0f) {
-                dst[i] = MP_Store01(b.r);
-                dst[i + 1] = MP_Store01(b.g);
-                dst[i + 2] = MP_Store01(b.b);
+                MP_FinishSourcePixel(base + i, dst + i);
                 continue;
             }
             MP_RGB e = MP_ReadPixel(effect + i);
