@@ -44,7 +44,7 @@ int takingPart(const HDRMergeContext& ctx, int entries[HDR_MERGE_ENTRIES]) {
     return n;
 }
 
-// Row buffers of one call: the reciprocal row, one weight row per entry and the three channel sums.
+// Row buffers of one call: the weight sums, one weight (then share) row per entry and the three channel sums.
 struct FusionRows {
     int32_t* q = nullptr;
     int32_t* w[HDR_MERGE_ENTRIES] = {};
@@ -69,7 +69,9 @@ struct FusionRows {
     }
 };
 
-// The weighted channel sums of image row y in shares of 1/8192 (32-bit integer arithmetic throughout).
+// The weighted channel sums of image row y in shares of 1/8192. Each share is (w << 13) / S in 64 bits and
+// the shares' remainder goes to the largest weight (the first of equal ones), so the shares of a pixel sum to
+// exactly 8192: one exposure keeps its values, and a weight that moves smoothly moves the result smoothly.
 void fuseRow(const HDRMergeContext& ctx, const int* entries, int n, int y, FusionRows& b) {
     const int width = ctx.width;
     const size_t base = static_cast<size_t>(y) * static_cast<size_t>(width);
@@ -87,22 +89,62 @@ void fuseRow(const HDRMergeContext& ctx, const int* entries, int n, int y, Fusio
             S[x] += w[x];
         }
     }
-    // S becomes the reciprocal 2^30 / S in place.
-    for (int x = 0; x < width; ++x)
-        S[x] = 1073741824 / S[x];
+    if (n == 1) {
+        // One exposure: its share is the whole.
+        int32_t* w = b.w[entries[0]];
+        for (int x = 0; x < width; ++x)
+            w[x] = 8192;
+    } else {
+        // The weight rows become the shares in place.
+        int32_t wi[HDR_MERGE_ENTRIES];
+        int32_t fi[HDR_MERGE_ENTRIES];
+        for (int x = 0; x < width; ++x) {
+            for (int i = 0; i < n; ++i)
+                wi[i] = b.w[entries[i]][x];
+            MP_FusionShares(wi, n, fi);
+            for (int i = 0; i < n; ++i)
+                b.w[entries[i]][x] = fi[i];
+        }
+    }
     for (int i = 0; i < n; ++i) {
         const int e = entries[i];
         const uint16_t* img = ctx.images[e] + base * 3;
-        const int32_t* w = b.w[e];
+        const int32_t* f = b.w[e];
         int32_t* acc = b.acc;
         for (int x = 0; x < width; ++x) {
-            const int32_t f = ((S[x] >> 1) * (w[x] >> 1)) >> 15;
-            acc[3 * x] += f * img[3 * x];
-            acc[3 * x + 1] += f * img[3 * x + 1];
-            acc[3 * x + 2] += f * img[3 * x + 2];
+            acc[3 * x] += f[x] * img[3 * x];
+            acc[3 * x + 1] += f[x] * img[3 * x + 1];
+            acc[3 * x + 2] += f[x] * img[3 * x + 2];
         }
     }
 }
+
+} // namespace
+
+void MP_FusionShares(const int32_t* weights, int n, int32_t* shares) {
+    int64_t sum = 0;
+    int largest = 0;
+    for (int i = 0; i < n; ++i) {
+        sum += weights[i];
+        if (weights[i] > weights[largest])
+            largest = i;
+    }
+    if (n <= 0)
+        return;
+    if (sum <= 0) {
+        for (int i = 0; i < n; ++i)
+            shares[i] = i == 0 ? 8192 : 0;
+        return;
+    }
+    int32_t total = 0;
+    for (int i = 0; i < n; ++i) {
+        shares[i] = static_cast<int32_t>((static_cast<int64_t>(weights[i]) << 13) / sum);
+        total += shares[i];
+    }
+    shares[largest] += 8192 - total;
+}
+
+namespace {
 
 void limitRows(const HDRMergeContext& ctx, int* first, int* end) {
     *first = std::max(0, *first);

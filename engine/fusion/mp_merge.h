@@ -41,6 +41,10 @@ void MP_MergeResetLumStats();
 // Tests only: sets the three statistics.
 void MP_MergeTestSetLumStats(float minimum, float reference, float maximum);
 
+// The shares of n exposures of the given weights (each at least 32) in units of 1/8192: (w << 13) / S in 64
+// bits, the remainder to the largest weight (the first of equal ones), so they always sum to 8192.
+void MP_FusionShares(const int32_t* weights, int n, int32_t* shares);
+
 // Fuses rows [firstRow, endRow) (limited to the image) into `output`. Returns 0 (also when `output` is not
 // set: nothing to do), -1 when its row buffers cannot be allocated and -2 when no entry takes part; in both
 // failures nothing is written.

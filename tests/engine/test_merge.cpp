@@ -125,18 +125,75 @@ struct Exposure {
     }
 };
 
-TEST_F(Fusion, OneExposureKeepsItsValuesInSharesOf8192) {
-    for (const uint16_t weight : {65535, 40959}) {
+TEST_F(Fusion, OneExposureKeepsItsValues) {
+    // Whatever its weight (odd ones included) one exposure has the whole share: every value stays.
+    for (const uint16_t weight : {65535, 40959, 33, 101, 401, 1}) {
         Exposure e(2, 1, weight, 0);
         e.image = {65535, 32768, 0, 1, 8191, 40000}; // same size: the context's pointer stays valid
         ASSERT_EQ(MP_MergeRows(&e.ctx, 0, 1), 0);
-        const std::vector<uint16_t> expected = {65527, 32764, 0, 0, 8190, 39995};
-        EXPECT_EQ(std::vector<uint16_t>(e.output.begin(), e.output.begin() + 6), expected) << weight;
+        EXPECT_EQ(std::vector<uint16_t>(e.output.begin(), e.output.begin() + 6), e.image) << weight;
     }
     // A strongly negative mask limits the weight to 32: the whole share, the pixel unchanged.
     Exposure low(50, 7, 1000, -20000, 4);
     ASSERT_EQ(MP_MergeRows(&low.ctx, 0, 7), 0);
     EXPECT_TRUE(low.output == low.image);
+}
+
+// A brushed mask ramp across one exposure of a flat grey: the fused row follows the ramp monotonically (here:
+// stays flat), with no step where the weight reaches its floor.
+TEST_F(Fusion, MaskRampOnOneExposureHasNoStep) {
+    const int W = 1024;
+    for (const uint16_t weight : {33, 401, 40959, 65535}) {
+        Exposure e(W, 1, weight, 0);
+        e.image.assign(e.image.size(), 65535);
+        for (int x = 0; x < W; ++x)
+            e.masks[x] = static_cast<int16_t>(-32768 + x * 64);
+        ASSERT_EQ(MP_MergeRows(&e.ctx, 0, 1), 0);
+        for (int x = 1; x < W; ++x)
+            ASSERT_GE(e.output[3 * x], e.output[3 * (x - 1)]) << "weight " << weight << " x " << x;
+        EXPECT_EQ(e.output[0], 65535);
+        EXPECT_EQ(e.output[3 * (W - 1)], 65535);
+    }
+}
+
+TEST_F(Fusion, SharesSumToTheWhole) {
+    const struct {
+        std::vector<int32_t> w;
+        std::vector<int32_t> f;
+    } cases[] = {
+        {{33}, {8192}},
+        {{65535}, {8192}},
+        {{32, 32}, {4096, 4096}},
+        {{33, 33, 33}, {2732, 2730, 2730}},    // 2730.67 each: the remainder 2 to the first of the equal largest
+        {{100, 200, 300}, {1365, 2730, 4097}}, // 1365.33, 2730.67, 4096: the remainder 1 to 300
+        {{131069, 32}, {8191, 1}},             // 8190.0 and 1.99 truncated: the remainder 1 to the largest
+        {{32, 131069}, {1, 8191}},
+    };
+    for (const auto& c : cases) {
+        std::vector<int32_t> f(c.w.size(), -1);
+        MP_FusionShares(c.w.data(), static_cast<int>(c.w.size()), f.data());
+        EXPECT_EQ(f, c.f) << c.w.size() << " weights, first " << c.w[0];
+    }
+    // A pseudo-random sweep: the shares always sum to 8192 and never drop below the truncated proportion.
+    uint32_t s = 7;
+    for (int k = 0; k < 20000; ++k) {
+        int32_t w[4];
+        const int n = 2 + k % 3;
+        int64_t sum = 0;
+        for (int i = 0; i < n; ++i) {
+            s = s * 1664525u + 1013904223u;
+            w[i] = 32 + static_cast<int32_t>((s >> 8) % 131038);
+            sum += w[i];
+        }
+        int32_t f[4];
+        MP_FusionShares(w, n, f);
+        int32_t total = 0;
+        for (int i = 0; i < n; ++i) {
+            total += f[i];
+            ASSERT_GE(f[i], (static_cast<int64_t>(w[i]) << 13) / sum);
+        }
+        ASSERT_EQ(total, 8192);
+    }
 }
 
 TEST_F(Fusion, ThirtyTwoRangesGiveTheSameResultSeriallyOrConcurrently) {
@@ -271,7 +328,7 @@ TEST_F(Fusion, FloatPictureOfAUniformExposureIsFinite) {
     FloatPicture pic(W, H);
     e.ctx.floatImage = pic.bmp;
     ASSERT_EQ(MP_MergeToFloat(&e.ctx, 0, H, -1), 0);
-    const float fused = std::pow(30000.0f * 8191.0f / 8192.0f / 65536.0f, MP_UI_GetGamma()); // a x 2^-29
+    const float fused = std::pow(30000.0f / 65536.0f, MP_UI_GetGamma()); // a x 2^-29
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
             const FIRGBF& p = pic.line(y)[x];

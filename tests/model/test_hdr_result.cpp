@@ -228,8 +228,8 @@ TEST_F(HdrResultTest, NoActivePictureAndRefusedResultMemory) {
     EXPECT_TRUE(calc(*fresh, true));
 }
 
-// One picture fused with the real kernels equals itself up to the rounding of its weight share (8191 or
-// 8192 of 8192), and the result does not depend on threading.
+// One picture fused with the real kernels equals itself (its share is the whole 8192 of 8192, whatever its
+// weight), and the result does not depend on threading.
 TEST_F(HdrResultTest, OnePictureResultWithRealKernels) {
     oktest::ScopedPreviewMode full(false);
     std::vector<uint16_t> reference;
@@ -250,7 +250,7 @@ TEST_F(HdrResultTest, OnePictureResultWithRealKernels) {
         MP_UI_SetMultiThreading(1);
         for (size_t i = 0; i < n; ++i) {
             const int d = int(p->m_pImage[i]) - int(series->m_pImage[i]);
-            ASSERT_TRUE(d >= 0 && d <= 8) << "value " << i << " picture " << p->m_pImage[i] << " result "
+            ASSERT_EQ(d, 0) << "value " << i << " picture " << p->m_pImage[i] << " result "
                                           << series->m_pImage[i];
         }
         std::vector<uint16_t> result(series->m_pImage, series->m_pImage + n);
