@@ -16,6 +16,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace {
 
@@ -224,6 +225,55 @@ TEST_F(ColourKernels, NeutralHueExposeAndPaletteChangeAlmostNothing) {
             ASSERT_NEAR(dst[i + c], src[i + c], 2) << i;
     }
     EXPECT_GT(compared, W * H * 9 / 10);
+}
+
+// The palette's red strength is s * 2 - 1 for any finite slider value: the film-type step's shaped values just
+// beyond 0..1 act with their own strength (not that of 0 or 1), and a value that is not a number reads as 0.
+TEST_F(ColourKernels, PaletteSliderValuesBeyondTheUnitRangeKeepTheirStrength) {
+    const uint16_t R = 60000, G = 40000;
+    // The formula in double: n = (c + 0.001) / |c + 0.001|, w = 1 - |n - ref|_1 * 0.3333, I = strength * w^4;
+    // S' = S + sqrt(S) * I within [0.001, 1]; hue 0, so green and blue become V * (1 - S').
+    const auto expected = [&](double slider) {
+        const double c[3] = {R / 65535.0, G / 65535.0, G / 65535.0};
+        double n[3], ref[3] = {1.0, 0.01, 0.01};
+        const double ln = std::sqrt(std::pow(c[0] + 0.001, 2) + 2 * std::pow(c[1] + 0.001, 2));
+        const double lr = std::sqrt(1.0 + 2 * 0.0001);
+        double d = 0.0;
+        for (int k = 0; k < 3; ++k) {
+            n[k] = (c[k] + 0.001) / ln;
+            d += std::fabs(n[k] - ref[k] / lr);
+        }
+        const double w = 1.0 - d * 0.3333;
+        const double I = (slider * 2.0 - 1.0) * w * w * w * w;
+        const double S = (c[0] - c[1]) / c[0];
+        const double S2 = std::min(std::max(S + std::sqrt(S) * I, 0.001), 1.0);
+        return c[0] * (1.0 - S2) * 65535.0;
+    };
+    const auto runPalette = [&](float slider) {
+        auto p = newParams();
+        for (int k = 0; k < 8; ++k)
+            p->p[k][0] = 0.5f;
+        p->p[0][0] = slider;
+        setLayer(*p, 8, 0, 100);
+        auto img = uniformImage(4, 3, R, G, G);
+        std::vector<uint16_t> dst(img.size(), 0);
+        EXPECT_EQ(MP_RunKernelOnCPU("MP_calcPixelColorPalette", 4, 3, img.data(), dst.data(), 6, 6, p.get(), -1, 0, 1),
+                  0);
+        EXPECT_EQ(dst[0], R);
+        EXPECT_EQ(dst[1], dst[2]);
+        return static_cast<int>(dst[1]);
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        float slider;
+        double formula; // the slider value the formula is evaluated with
+    } cases[] = {{1.0946f, 1.0946}, {1.0f, 1.0}, {0.75f, 0.75}, {-0.0946f, -0.0946}, {0.0f, 0.0},
+                 {nan, 0.0},        {inf, 0.0},  {-inf, 0.0}};
+    for (const auto& c : cases)
+        EXPECT_NEAR(runPalette(c.slider), expected(c.formula), 1.5) << c.slider;
+    // The shaped value acts visibly stronger than the end of the slider.
+    EXPECT_LT(runPalette(1.0946f), runPalette(1.0f) - 200);
 }
 
 // Every full row task writes the 16-bit source unchanged where the mask weight is 0, for every value.

@@ -258,30 +258,30 @@ void MP_calcColorPaletteRowsFull(TaskFuncParams t) { fullRows<ColorPaletteOp>(t)
 void MP_calcColorPaletteRowsFast(TaskFuncParams t) { fastRows<ColorPaletteOp>(t); }
 
 int MP_calcPixelHSL(int width, int height, uint16_t* src, uint16_t* dst, int, int, Params* params) {
-    KernelJob.fval[0] = MP_SlotUnit(params->p[0][0]) - 0.5f;
-    KernelJob.fval[1] = MP_SlotUnit(params->p[1][0]) * 2.0f - 1.0f;
-    KernelJob.fval[2] = MP_SlotUnit(params->p[2][0]) * 2.0f - 1.0f;
+    KernelJob.fval[0] = MP_SlotValue(params->p[0][0]) - 0.5f;
+    KernelJob.fval[1] = MP_SlotValue(params->p[1][0]) * 2.0f - 1.0f;
+    KernelJob.fval[2] = MP_SlotValue(params->p[2][0]) * 2.0f - 1.0f;
     return runMember(width, height, src, dst, params, MP_calcHSLRowsFull, MP_calcHSLRowsFast,
                      MP_calcSplineTableSlot3B, 4, 8);
 }
 
 int MP_calcPixelHueShift(int width, int height, uint16_t* src, uint16_t* dst, int, int, Params* params) {
     for (int i = 0; i < 6; ++i)
-        KernelJob.fval[i] = MP_SlotUnit(params->p[i][0]) * 360.0f - 180.0f;
+        KernelJob.fval[i] = MP_SlotValue(params->p[i][0]) * 360.0f - 180.0f;
     return runMember(width, height, src, dst, params, MP_calcHueShiftRowsFull, MP_calcHueShiftRowsFast,
                      MP_calcHueShiftTables, 6, 8);
 }
 
 int MP_calcPixelHueExpose(int width, int height, uint16_t* src, uint16_t* dst, int, int, Params* params) {
     for (int i = 0; i < 6; ++i)
-        KernelJob.fval[i] = MP_SlotUnit(params->p[i][0]) * 2.0f - 1.0f;
+        KernelJob.fval[i] = MP_SlotValue(params->p[i][0]) * 2.0f - 1.0f;
     return runMember(width, height, src, dst, params, MP_calcHueExposeRowsFull, MP_calcHueExposeRowsFast, nullptr, 6,
                      8);
 }
 
 int MP_calcPixelColorPalette(int width, int height, uint16_t* src, uint16_t* dst, int, int, Params* params) {
     for (int i = 0; i < 8; ++i)
-        KernelJob.fval[i] = MP_SlotUnit(params->p[i][0]) * 2.0f - 1.0f;
+        KernelJob.fval[i] = MP_SlotValue(params->p[i][0]) * 2.0f - 1.0f;
     return runMember(width, height, src, dst, params, MP_calcColorPaletteRowsFull, MP_calcColorPaletteRowsFast,
                      nullptr, 8, 4);
 }
