@@ -3,7 +3,7 @@
 
 /* The four detail kernels (Enhance, ColorEnhance, ArtworkEnhance, Oilpaint) walk the neighbourhood frame
  * with the radius of slot 0 (at most MP_MAX_EH_KERNELSIZE), their rows on the step grid also in panorama
- * mode, the half-widths those of the kernel shape of their own radius (MP_detailColumns), and weigh each
+ * mode, the half-widths those of the kernel shape of the runner's margin (MP_detailColumns), and weigh each
  * sample without tables by exp(-(kx^2 + ky^2) / r^2) / (|difference| + 0.001), the neighbours' luminance
  * being the dot product of their colour with the luminance weights. A window that holds no sample (a loop step above the radius at
  * the top rows) leaves the effect as the source colour. Each kernel takes its local-mask weight first; a
@@ -27,18 +27,18 @@ float MP_detailPow(float a, float p)
     return a > 0.0f ? MYPOW(a, p) : (p > 0.0f ? 0.0f : 1.0f);
 }
 
-/* Column offsets, first (x) and last (y), of row offset ky of the window of pixel column x for radius r
- * and step s. The half-width is that of the kernel shape built for this radius r itself, as the CPU
- * kernels build it (r x (1 - (|ky| / r)^(2 / e))^(e / 2) with e the record's kernel exponent, truncated,
- * made odd, at most 500): the record's shape belongs to the runner's radius before the rounding to the
- * step, and the sparse step grid anchored at the half-width would otherwise pick other samples than the
- * CPU. The offsets are clipped to the row unless panorama mode wraps them round. */
-int2 MP_detailColumns(int x, int ky, int r, int s, int sizex, STRUCTTYPE Params* params)
+/* Column offsets, first (x) and last (y), of row offset ky of the window of pixel column x for the disc of
+ * radius disc and step s. The half-width is that of the kernel shape the runner builds for the kernel's
+ * margin, and the CPU kernels take the same one (disc x (1 - (|ky| / disc)^(2 / e))^(e / 2) with e the
+ * record's kernel exponent, truncated, made odd, at most 500). It is computed here from the disc radius rather
+ * than read from the record, so a slider beyond the runner's range still gives the CPU's shape. The offsets
+ * are clipped to the row unless panorama mode wraps them round. */
+int2 MP_detailColumns(int x, int ky, int disc, int s, int sizex, STRUCTTYPE Params* params)
 {
     float e = params->kernel_exponent;
     if (!(e >= 0.0f))
         e = 0.0f;
-    float rf = (float)r;
+    float rf = (float)disc;
     float w = rf * pow(1.0f - pow((float)abs(ky) * (1.0f / rf), 2.0f / e), e * 0.5f);
     int h = w >= (float)MP_MAX_KERNEL_HEIGHT ? MP_MAX_KERNEL_HEIGHT : (w > 0.0f ? (int)w : 0);
     if (h % 2 == 0)
@@ -47,12 +47,24 @@ int2 MP_detailColumns(int x, int ky, int r, int s, int sizex, STRUCTTYPE Params*
     return MP_frameClipColumns(x, h, s, sizex, params);
 }
 
+/* The disc radius of the margin rule, as the runner takes it for its kernel shape: trunc(trunc(s0 x 500 x
+ * scale) x quality), held within 1..500. */
+int MP_detailDisc(float slider, STRUCTTYPE Params* params)
+{
+    float m = slider * (float)MP_MAX_EH_KERNELSIZE * params->previewscalingfactor;
+    int margin = m >= 1.0e9f ? 1000000000 : (m > -1.0e9f ? (int)m : -1000000000);
+    float d = (float)margin * params->unit_kernel_multiplier;
+    int disc = d >= (float)MP_MAX_KERNEL_HEIGHT ? MP_MAX_KERNEL_HEIGHT : (d > 0.0f ? (int)d : 0);
+    return max(disc, 1);
+}
+
 /* The window of a detail kernel around row y: radius r and step s from the radius slider of slot 0 (at most
- * MP_MAX_EH_KERNELSIZE), the reciprocal 1 / r^2 of the spatial weight, and the first (x) and last (y) row
- * offset on the step grid. */
+ * MP_MAX_EH_KERNELSIZE), the reciprocal 1 / r^2 of the spatial weight, the disc radius of the kernel shape,
+ * and the first (x) and last (y) row offset on the step grid, within both r and the disc. */
 typedef struct {
     int r;
     int s;
+    int disc;
     float invr2;
     int2 rows;
 } MP_DetailWindow;
@@ -60,11 +72,13 @@ typedef struct {
 MP_DetailWindow MP_detailWindow(int y, int sizey, STRUCTTYPE Params* params)
 {
     MP_DetailWindow win;
-    int2 rs = MP_frameRadius(MP_detailSlider(params->p[0][0]), (float)MP_MAX_EH_KERNELSIZE, params);
+    float slider = MP_detailSlider(params->p[0][0]);
+    int2 rs = MP_frameRadius(slider, (float)MP_MAX_EH_KERNELSIZE, params);
     win.r = rs.x;
     win.s = rs.y;
+    win.disc = MP_detailDisc(slider, params);
     win.invr2 = 1.0f / (float)(win.r * win.r);
-    win.rows = MP_frameRows(y, win.r, win.s, sizey);
+    win.rows = MP_frameRows(y, min(win.r, win.disc), win.s, sizey);
     return win;
 }
 
@@ -93,12 +107,11 @@ __kernel void MP_calcPixelEnhance(const unsigned int sizex, const unsigned int s
     float s1 = MP_detailSlider(params->p[1][0]);
     float s2 = MP_detailSlider(params->p[2][0]);
     MP_DetailWindow win = MP_detailWindow(y, sizey, params);
-    int r = win.r;
     int s = win.s;
     float wsum = 0.0f;
     float det = 0.0f;
     for (int ky = win.rows.x; ky <= win.rows.y; ky += s) {
-        int2 cols = MP_detailColumns(x, ky, r, s, sizex, params);
+        int2 cols = MP_detailColumns(x, ky, win.disc, s, sizex, params);
         for (int kx = cols.x; kx <= cols.y; kx += s) {
             float l = dot(MP_tex2D16intSeemless(x + kx, y + ky, sizex, sizey, source), lumkonv);
             float d = lum0 - l;

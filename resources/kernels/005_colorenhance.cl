@@ -19,13 +19,12 @@ __kernel void MP_calcPixelColorEnhance(const unsigned int sizex, const unsigned 
     float s2 = MP_detailSlider(params->p[2][0]);
     float4 target = (float4)(MP_detailSlider(params->p[3][2]), MP_detailSlider(params->p[3][3]), MP_detailSlider(params->p[3][4]), 0.0f);
     MP_DetailWindow win = MP_detailWindow(y, sizey, params);
-    int r = win.r;
     int s = win.s;
     float wsum = 0.0f;
     float det = 0.0f;
     float4 csum = (float4)(0.0f);
     for (int ky = win.rows.x; ky <= win.rows.y; ky += s) {
-        int2 cols = MP_detailColumns(x, ky, r, s, sizex, params);
+        int2 cols = MP_detailColumns(x, ky, win.disc, s, sizex, params);
         for (int kx = cols.x; kx <= cols.y; kx += s) {
             float4 c = MP_tex2D16intSeemless(x + kx, y + ky, sizex, sizey, source);
             float d = lum0 - dot(c, lumkonv);

@@ -16,12 +16,11 @@ __kernel void MP_calcPixelArtworkEnhance(const unsigned int sizex, const unsigne
     float lum0 = dot(color0, lumkonv);
     float p = 0.5f - MP_detailSlider(params->p[1][0]) * 0.5f + 0.002f;
     MP_DetailWindow win = MP_detailWindow(y, sizey, params);
-    int r = win.r;
     int s = win.s;
     float wsum = 0.0f;
     float lsum = 0.0f;
     for (int ky = win.rows.x; ky <= win.rows.y; ky += s) {
-        int2 cols = MP_detailColumns(x, ky, r, s, sizex, params);
+        int2 cols = MP_detailColumns(x, ky, win.disc, s, sizex, params);
         for (int kx = cols.x; kx <= cols.y; kx += s) {
             float l = dot(MP_tex2D16intSeemless(x + kx, y + ky, sizex, sizey, source), lumkonv);
             float w = MP_detailSpatial(kx, ky, win.invr2) / (fabs(lum0 - l) + 0.001f);
@@ -35,7 +34,7 @@ __kernel void MP_calcPixelArtworkEnhance(const unsigned int sizex, const unsigne
         float wsum2 = 0.0f;
         float det = 0.0f;
         for (int ky = win.rows.x; ky <= win.rows.y; ky += s) {
-            int2 cols = MP_detailColumns(x, ky, r, s, sizex, params);
+            int2 cols = MP_detailColumns(x, ky, win.disc, s, sizex, params);
             for (int kx = cols.x; kx <= cols.y; kx += s) {
                 float l = dot(MP_tex2D16intSeemless(x + kx, y + ky, sizex, sizey, source), lumkonv);
                 float d = qm - l;

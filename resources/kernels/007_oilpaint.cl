@@ -15,14 +15,13 @@ __kernel void MP_calcPixelOilpaint(const unsigned int sizex, const unsigned int 
     float4 lumkonv = (float4)(params->lumr, params->lumg, params->lumb, 0.0f);
     float lum0 = dot(color0, lumkonv);
     MP_DetailWindow win = MP_detailWindow(y, sizey, params);
-    int r = win.r;
     int s = win.s;
     int n = 0;
     int below = 0;
     int above = 0;
     float4 csum = (float4)(0.0f);
     for (int ky = win.rows.x; ky <= win.rows.y; ky += s) {
-        int2 cols = MP_detailColumns(x, ky, r, s, sizex, params);
+        int2 cols = MP_detailColumns(x, ky, win.disc, s, sizex, params);
         for (int kx = cols.x; kx <= cols.y; kx += s) {
             float4 c = MP_tex2D16intSeemless(x + kx, y + ky, sizex, sizey, source);
             float l = dot(c, lumkonv);

@@ -3,6 +3,7 @@
 
 #include "support/engine_fixtures.h"
 
+#include "engine/filters/tone/mp_lumplane.h"
 #include "engine/mp_layer.h"
 #include "engine/mp_tasks.h"
 #include "engine/opencl/mp_opencl_manager.h"
@@ -247,6 +248,77 @@ TEST_F(NoiseKernels, DiscKernelsInPlaceEqualSeparateBuffers) {
             EXPECT_EQ(a, b) << name << " v " << v;
         }
     }
+}
+
+// The disc of a neighbourhood kernel is the one the runner builds from the kernel's margin: symmetric, its
+// half-widths odd, the same whether the kernel comes through the runner or is called directly with whatever
+// the record's shape held. Building it for the kernel's own rounded radius instead made rows like -73..71.
+TEST_F(NoiseKernels, DiscFollowsTheMarginRule) {
+    const struct {
+        float slider, quality;
+    } cases[] = {{0.014f, 1.0f}, {0.15f, 1.0f}, {0.2f, 0.83f}, {0.61f, 0.5f}};
+    for (const auto& c : cases) {
+        auto p = discParams(c.slider, 0.9f);
+        p->unit_kernel_multiplier = c.quality;
+        // The runner's disc: margin trunc(s0 * 500 * scale), radius trunc(margin * quality).
+        Params runner = *p;
+        const int margin = static_cast<int>(c.slider * 500.0f * p->previewscalingfactor);
+        const int disc = std::max(1, static_cast<int>(static_cast<float>(margin) * c.quality));
+        OpenCLManager::instance()->buildRadiusTable(disc, &runner);
+        EXPECT_EQ(MP_NeighbourhoodDiscRadius(p.get()), disc) << c.slider;
+
+        for (int k = 0; k < MP_KERNEL_LX_SIZE; ++k)
+            p->lx[k] = static_cast<int16_t>(k % 7); // a stale shape from elsewhere
+        const MP_RadiusStep rs = MP_calcLoopstep(p->p[0][0], 500.0f, p.get());
+        MP_Neighbourhood nb;
+        ASSERT_EQ(nb.prepare(400, 400, rs.radius, rs.step, false, p.get()), 0);
+        EXPECT_EQ(nb.radius, std::min(rs.radius, disc));
+        for (int d = 0; d <= nb.radius; ++d) {
+            ASSERT_EQ(nb.half[500 + d], nb.half[500 - d]) << c.slider << " row " << d;
+            ASSERT_EQ(nb.half[500 + d], runner.lx[500 + d]) << c.slider << " row " << d;
+            ASSERT_EQ(nb.half[500 + d] % 2, 1);
+        }
+        EXPECT_EQ(nb.half[500], disc % 2 ? disc : disc + 1);
+    }
+    // Radius 75 at step 6: the middle row of an interior pixel spans -75..75, not -73..71.
+    auto p = discParams(0.15f, 0.9f);
+    const MP_RadiusStep rs = MP_calcLoopstep(p->p[0][0], 500.0f, p.get());
+    ASSERT_EQ(rs.step, 6);
+    MP_Neighbourhood nb;
+    ASSERT_EQ(nb.prepare(400, 400, rs.radius, rs.step, false, p.get()), 0);
+    int lo = 1000, hi = -1000;
+    nb.visit(200, 200, [&](int ky, int kx, int, int) {
+        if (ky == 0) {
+            lo = std::min(lo, kx);
+            hi = std::max(hi, kx);
+        }
+    });
+    EXPECT_EQ(lo, -75);
+    EXPECT_EQ(hi, 75);
+
+    // Through the runner and directly (with a stale shape) LocalContrast gives the same bytes.
+    const int w = 60, h = 40;
+    const Image src = oktest::patternImage(w, h, 17);
+    const int forced = MP_UI_GetCalcForceMode();
+    const float quality = MP_UI_GetQuality();
+    MP_UI_SetCalcForceMode(MP_CALCMODE_CPU);
+    for (const auto& c : cases) {
+        auto direct = discParams(c.slider, 0.9f);
+        auto viaRunner = discParams(c.slider, 0.9f);
+        MP_UI_SetQuality(c.quality);
+        direct->unit_kernel_multiplier = MP_UI_GetQuality();
+        for (int k = 0; k < MP_KERNEL_LX_SIZE; ++k)
+            direct->lx[k] = static_cast<int16_t>(k % 5);
+        Image a = src, b = src, outA(src.size()), outB(src.size());
+        ASSERT_EQ(OpenCLManager::instance()->executeKernel("MP_calcPixelLocalContrast", w, h, a.data(),
+                                                           outA.data(), 6, 6, viaRunner.get(), -1, 0.0f, 1.0f),
+                  0);
+        direct->cpu_loopstep_mulitplier = viaRunner->cpu_loopstep_mulitplier;
+        ASSERT_EQ(cpu("MP_calcPixelLocalContrast", w, h, b, outB, direct.get()), 0);
+        EXPECT_EQ(outA, outB) << c.slider;
+    }
+    MP_UI_SetQuality(quality);
+    MP_UI_SetCalcForceMode(forced);
 }
 
 TEST_F(NoiseKernels, EmptyWindowCountsAsFlat) {

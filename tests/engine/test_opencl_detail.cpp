@@ -285,10 +285,11 @@ TEST_F(OpenCLDetail, EnhanceInBandsEqualsTheWholeImageRun) {
 }
 
 // The device walk of a detail twin, modelled on the host: radius and step from slot 0 and the runner's
-// multipliers, rows from -r on the step grid (also in panorama mode), the kernel shape built for that
-// radius, columns wrapped round the row in panorama mode and clipped otherwise.
+// multipliers, the kernel shape of the runner's margin (disc radius trunc(trunc(s0 * 500 * scale) *
+// quality)), rows from -min(r, disc) on the step grid (also in panorama mode), columns wrapped round the row
+// in panorama mode and clipped otherwise.
 struct DeviceWalk {
-    int width, height, r, s;
+    int width, height, r, s, rows;
     bool panorama;
     Params shape;
 
@@ -299,15 +300,18 @@ struct DeviceWalk {
         s = std::clamp(p.loopstep, 1, 1001) + radius / (m >= 1.0f ? static_cast<int>(m) : 1);
         radius -= radius % s;
         r = std::max(radius, 1);
-        OpenCLManager::instance()->buildRadiusTable(r, &shape);
+        const int margin = static_cast<int>(p.p[0][0] * 500.0f * p.previewscalingfactor);
+        const int disc = std::clamp(static_cast<int>(static_cast<float>(margin) * MP_UI_GetQuality()), 1, 500);
+        OpenCLManager::instance()->buildRadiusTable(disc, &shape);
+        rows = std::min(r, disc);
     }
 
     // Calls fn(x + kx, y + ky, kx, ky) for every sample of pixel (x, y).
     template <class Fn> void visit(int x, int y, Fn&& fn) const {
-        int first = -r;
+        int first = -rows;
         if (y + first < 0)
             first += ((-(y + first) + s - 1) / s) * s;
-        const int last = y + r >= height - 1 ? height - 1 - y : r;
+        const int last = y + rows >= height - 1 ? height - 1 - y : rows;
         for (int ky = first; ky <= last; ky += s) {
             const int h = std::min<int>(shape.lx[MP_MAX_KERNEL_HEIGHT + ky], MP_MAX_KERNEL_HEIGHT);
             int kf = -h, kl = h;

@@ -198,6 +198,9 @@ TEST_F(ToneMap, NeighbourhoodWindowVisitsTheLatticeInsideTheImage) {
                  {4, 7, 5, 2, true},  {3, 5, 9, 4, true},  {12, 9, 1, 3, false}};
     for (const auto& c : cases) {
         auto p = tmParams();
+        // The disc of the margin rule has this radius too.
+        p->p[0][0] = (static_cast<float>(c.radius) + 0.5f) / 500.0f;
+        p->unit_kernel_multiplier = 1.0f;
         MP_Neighbourhood nb;
         ASSERT_EQ(nb.prepare(c.width, c.height, c.radius, c.step, c.panorama, p.get()), 0);
         for (int y = 0; y < c.height; ++y)
@@ -416,7 +419,7 @@ TEST_F(ToneMap, LocalMasksAndOpacityUseTheFinishingStep) {
     std::vector<uint16_t> in = noisy, out(noisy.size(), kSentinel);
     ASSERT_EQ(run("MP_calcPixelTMmeanlog", w, h, in.data(), out.data(), p.get()), 0);
     // Every pixel is the source mixed with the unmasked result by its mask weight; outside the mask the
-    // source comes back through the float conversion.
+    // source stands as it is.
     int outside = 0, inside = 0;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
@@ -425,7 +428,7 @@ TEST_F(ToneMap, LocalMasksAndOpacityUseTheFinishingStep) {
             for (int c = 0; c < 3; ++c) {
                 const size_t i = (size_t(y) * w + x) * 3 + c;
                 if (gw <= 0.0f) {
-                    ASSERT_EQ(out[i], throughFloat(noisy[i])) << x << " " << y;
+                    ASSERT_EQ(out[i], noisy[i]) << x << " " << y;
                 } else {
                     const float mix = (1.0f - gw) * noisy[i] + gw * plain[i];
                     ASSERT_NEAR(out[i], mix, 2.0f) << x << " " << y << " weight " << gw;

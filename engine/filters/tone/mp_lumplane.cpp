@@ -1,9 +1,11 @@
 #include "mp_lumplane.h"
 
+#include "../../mp_settings.h"
 #include "../../mp_tasks.h"
 #include "../../opencl/mp_opencl_manager.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstdlib>
 
 void MP_calcLumPlaneRows(TaskFuncParams t) {
@@ -55,18 +57,26 @@ void MP_Neighbourhood::releaseWrap() {
     wrap = nullptr;
 }
 
+int MP_NeighbourhoodDiscRadius(const Params* params) {
+    const int margin = MP_TruncToInt(params->p[0][0] * 500.0f * params->previewscalingfactor);
+    const int disc = MP_TruncToInt(static_cast<float>(margin) * params->unit_kernel_multiplier);
+    return std::min(std::max(disc, 1), MP_MAX_KERNEL_HEIGHT);
+}
+
 int MP_Neighbourhood::prepare(int w, int h, int r, int s, bool pano, Params* params) {
     releaseWrap();
     width = w;
     height = h;
-    radius = std::min(std::max(r, 0), MP_MAX_KERNEL_HEIGHT);
     step = std::max(s, 1);
     panorama = pano;
-    // The runner built the shape for its own radius; the kernel's rounded radius can differ, so the shape
-    // is built again for exactly this one. Half-widths are odd and can reach radius + 1; 500 is the limit
-    // of the weight table and of the shape itself.
-    OpenCLManager::instance()->buildRadiusTable(radius, params);
+    // The disc comes from the kernel's margin, exactly as the runner builds it before a run, so a kernel
+    // reached through the runner sees the runner's disc and a direct caller the same one. The rows stay
+    // within both the kernel's radius and the disc; the disc is symmetric and its half-widths are odd.
+    const int disc = MP_NeighbourhoodDiscRadius(params);
+    OpenCLManager::instance()->buildRadiusTable(disc, params);
+    radius = std::min(std::min(std::max(r, 0), MP_MAX_KERNEL_HEIGHT), disc);
     widest = 0;
+    std::fill(std::begin(half), std::end(half), static_cast<int16_t>(0));
     for (int d = -radius; d <= radius; ++d) {
         const int v =
             std::min<int>(std::max<int>(params->lx[MP_MAX_KERNEL_HEIGHT + d], 0), MP_MAX_KERNEL_HEIGHT);

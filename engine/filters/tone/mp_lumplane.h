@@ -69,6 +69,11 @@ MP_RadiusStep MP_calcLoopstep(float slider, float maxRadius, const Params* param
 
 // --- neighbourhood window ---------------------------------------------------------------------------------
 
+// The disc radius of the neighbourhood kernels' margin rule, computed as the runner does: margin =
+// trunc(p[0][0] * 500 * previewscalingfactor), radius = trunc(margin * unit_kernel_multiplier), brought into
+// 1..500.
+int MP_NeighbourhoodDiscRadius(const Params* params);
+
 // The window of one run. The dispatcher prepares it before any task starts and keeps it alive until the
 // last task has ended; row tasks only read it.
 class MP_Neighbourhood {
@@ -78,9 +83,11 @@ public:
     MP_Neighbourhood(const MP_Neighbourhood&) = delete;
     MP_Neighbourhood& operator=(const MP_Neighbourhood&) = delete;
 
-    // Rebuilds the kernel shape of `params` (Params.lx) for this radius, so shape and radius agree, takes
-    // the half-widths capped at 500 and, in panorama mode, builds the column wrap table over the widest
-    // half-width. Returns 0, or -1 when the wrap table cannot be allocated.
+    // Builds the kernel shape (Params.lx) for the disc of the margin rule (MP_NeighbourhoodDiscRadius), as
+    // the runner does before a run, takes its half-widths for the rows within the kernel's radius (and
+    // within the disc) and, in panorama mode, builds the column wrap table over the widest half-width. The
+    // half-widths are odd and may exceed the radius by up to a loop step, so the spatial weight table is
+    // filled out to `widest`. Returns 0, or -1 when the wrap table cannot be allocated.
     int prepare(int width, int height, int radius, int step, bool panorama, Params* params);
 
     int width = 0;
