@@ -4,6 +4,10 @@
 #include "engine/filters/tone/mp_lumplane.h"
 #include "test_bwpoint_support.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
 using namespace tonetest;
 
 namespace {
@@ -138,6 +142,82 @@ TEST_F(Detail, ArtworkEnhanceKeepsEveryUniformGrey) {
                 runCopy("MP_calcPixelArtworkEnhance", 12, 10, uniform(12, 10, v, v, v), p.get());
             ASSERT_EQ(out[3 * 55], through(static_cast<uint16_t>(v))) << "grey " << v << ", detail " << detail;
         }
+    }
+}
+
+// On a textured picture every value is the formula's: the bilateral mean luminance truncated (with a
+// tolerance far below one unit, which only matters where rounding puts a whole-number mean a hair low), the
+// signed powers of the differences from it, the gain applied to the colour. Rounding the mean instead moved
+// about half of the textured pixels by thousands of units at a high Detail. The reference takes the window,
+// the plane and the spatial weights from the engine and does the sums in double.
+TEST_F(Detail, ArtworkEnhanceFollowsTheFormulaOnTexture) {
+    const int W = 48, H = 36;
+    std::vector<uint16_t> src(static_cast<size_t>(W) * H * 3);
+    uint32_t seed = 5;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            for (int k = 0; k < 3; ++k) {
+                seed = seed * 1664525u + 1013904223u;
+                const double wave = 0.5 + 0.3 * std::sin(0.37 * x + 0.21 * y + k) * std::cos(0.13 * x - 0.29 * y);
+                const double noise = static_cast<double>(seed >> 16) / 65535.0 * 0.16 - 0.08;
+                src[(static_cast<size_t>(y) * W + x) * 3 + k] =
+                    static_cast<uint16_t>(std::min(65535.0, std::max(0.0, (wave + noise) * 65535.0)));
+            }
+    for (const float detail : {0.3f, 0.9f}) {
+        auto p = params();
+        p->lumr = 0.2125f;
+        p->lumg = 0.7154f;
+        p->lumb = 0.0721f;
+        p->p[0][0] = 0.03f; // radius 15 at full quality
+        p->p[1][0] = detail;
+        layer(p.get(), 2);
+        const auto out = runCopy("MP_calcPixelArtworkEnhance", W, H, src, p.get());
+
+        // The run left the record's quality, loop-step divisor and shape as the kernel used them.
+        const MP_RadiusStep rs = MP_calcLoopstep(p->p[0][0], 500.0f, p.get());
+        MP_Neighbourhood nb;
+        ASSERT_EQ(nb.prepare(W, H, rs.radius, rs.step, false, p.get()), 0);
+        ASSERT_GE(nb.radius, 4);
+        std::vector<uint16_t> plane(static_cast<size_t>(W) * H);
+        const int32_t wr = MP_LumWeight14(p->lumr), wg = MP_LumWeight14(p->lumg), wb = MP_LumWeight14(p->lumb);
+        for (size_t i = 0; i < plane.size(); ++i)
+            plane[i] = MP_LumPlaneValue(wr, wg, wb, src[3 * i], src[3 * i + 1], src[3 * i + 2]);
+        const float pw = 0.5f - detail * 0.5f + 0.001f;
+        const auto Cw = [](int a) { return 1.0f / (static_cast<float>(a) * c + 0.001f); };
+        const auto Aw = [pw](int a) { return static_cast<double>(std::pow(static_cast<float>(a) * c, pw)); };
+        const auto Ws = [](int ky, int kx) {
+            return MP_SpatialWeights[static_cast<size_t>(500 + ky) * MP_WEIGHT_TABLE_SIZE + 500 + kx];
+        };
+        int worst = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const uint16_t* s = px(src, W, x, y);
+                const float R = s[0] * c, G = s[1] * c, B = s[2] * c;
+                const int q0 = static_cast<int>(((G * p->lumg + R * p->lumr) + B * p->lumb) * 65535.0f);
+                double wsum = 0.0, lsum = 0.0;
+                nb.visit(x, y, [&](int ky, int kx, int sy, int sx) {
+                    const int l = plane[static_cast<size_t>(sy) * W + sx];
+                    const double w = Ws(ky, kx) * Cw(std::abs(q0 - l));
+                    wsum += w;
+                    lsum += l * w;
+                });
+                const int qm = static_cast<int>(lsum / wsum + 1e-6);
+                double wsum2 = 0.0, det = 0.0;
+                nb.visit(x, y, [&](int ky, int kx, int sy, int sx) {
+                    const int d = qm - plane[static_cast<size_t>(sy) * W + sx];
+                    const double w = Ws(ky, kx) * Cw(std::abs(d));
+                    wsum2 += w;
+                    det += d == 0 ? 0.0 : (d < 0 ? -1.0 : 1.0) * w * Aw(std::abs(d));
+                });
+                const double g = det / wsum2 + 1.0;
+                const double in[3] = {R, G, B};
+                const uint16_t* o = px(out, W, x, y);
+                for (int k = 0; k < 3; ++k) {
+                    const double e = std::min(1.0, std::max(0.0, g * in[k]));
+                    worst = std::max(worst, std::abs(static_cast<int>(e * 65535.0) - static_cast<int>(o[k])));
+                }
+            }
+        EXPECT_LE(worst, 1) << "detail " << detail;
     }
 }
 

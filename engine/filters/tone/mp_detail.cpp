@@ -10,8 +10,8 @@
 #include <cmath>
 #include <cstring>
 
-// Phases of every run, one after the other: scratch memory, local masks, the neighbourhood window (its
-// kernel shape rebuilt for this radius, the panorama wrap table), the luminance plane, the spatial weights
+// Phases of every run, one after the other: scratch memory, local masks, the neighbourhood window (the
+// disc of the margin rule, the panorama wrap table), the luminance plane, the spatial weights
 // out to the widest half-width, the tables, then the rows in batches with progress after every batch.
 // ColorEnhance and Oilpaint write their rows into a scratch image that is copied to the destination at the
 // end (after an abort the copy is left out), so every kernel may run in place.
@@ -23,6 +23,8 @@ namespace {
 enum Kind { kEnhance, kColor, kArtwork, kOil };
 
 constexpr int kWindow = 0;                          // KernelJob.aux
+// ArtworkEnhance truncates its mean luminance with this tolerance (in 16-bit units).
+constexpr double kMeanTolerance = 1e-6;
 constexpr int kS1 = 0, kS2 = 1, kCr = 2, kCg = 3, kCb = 4; // KernelJob.fval
 
 struct Ctx {
@@ -123,19 +125,21 @@ void artworkRows(const TaskFuncParams& t) {
     const float* C = MP_WorkTableC;
     pixelRows<Full>(t, 2, 3, [&](int x, int y, const MP_RGB& px) {
         const int q0 = c.q0(px);
-        float wsum = 0.0f, lsum = 0.0f;
+        // The bilateral mean in double: its truncation is the formula's value. Over a uniform window the sums
+        // give the plane value itself up to a rounding far below 1e-6, which the tolerance absorbs, so a flat
+        // grey is not pushed one below its own level (where the steep power would darken it).
+        double wsum = 0.0, lsum = 0.0;
         c.nb->visit(x, y, [&](int ky, int kx, int sy, int sx) {
             const int l = c.lumAt(sy, sx);
             const int d = q0 - l;
-            const float wv = c.weight(ky, kx) * C[d < 0 ? -d : d];
+            const double wv = c.weight(ky, kx) * C[d < 0 ? -d : d];
             wsum += wv;
-            lsum += static_cast<float>(l) * wv;
+            lsum += static_cast<double>(l) * wv;
         });
-        if (!(wsum > 0.0f))
+        if (!(wsum > 0.0))
             return px; // an empty window: det 0, gain 1
-        // The mean is rounded, not truncated: over a uniform window float rounding can put it a hair below
-        // the plane value, and d = -1 through the steep power would darken that grey level alone.
-        const int qm = MP_TableIndex((lsum * MP_INV65535) / wsum * 65535.0f + 0.5f);
+        const double mean = lsum / wsum + kMeanTolerance;
+        const int qm = mean >= 65535.0 ? 65535 : (mean > 0.0 ? static_cast<int>(mean) : 0);
         float wsum2 = 0.0f, det = 0.0f;
         c.nb->visit(x, y, [&](int ky, int kx, int sy, int sx) {
             const int d = qm - c.lumAt(sy, sx);
