@@ -1,8 +1,11 @@
 // Local black-and-white and film grain: the threshold level, the grain values and their seed, thin images.
 #include "engine/filters/tone/mp_grain.h"
+#include "engine/mp_kernels.h"
 #include "test_bwpoint_support.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <set>
 
 using namespace tonetest;
@@ -90,6 +93,62 @@ TEST_F(Grain, ThinImagesAndPanoramaRun) {
                 EXPECT_EQ(std::count(out.begin(), out.end(), kSentinel), 0) << name;
             }
         }
+    }
+}
+
+// At strength 0 the grain is -1 or 0 before smoothing; the smoothing rounds negative and positive sums alike,
+// so no channel of a flat grey moves by more than one unit (a floor of small negative sums once made that -128).
+TEST_F(Grain, StrengthZeroMovesAFlatGreyByAtMostOneUnit) {
+    const int W = 90, H = 70;
+    for (const bool panorama : {false, true}) {
+        MP_UI_SetPanoramaMode(panorama ? 1 : 0);
+        for (const float smoothing : {0.0f, 0.1f, 1.0f}) {
+            auto p = params();
+            flatCurve(p.get(), 2, 1.0f);
+            layer(p.get(), 3);
+            p->p[0][0] = 0.0f;
+            p->p[1][0] = smoothing;
+            for (const uint16_t grey : {0, 1000, 30000, 65535}) {
+                const auto src = uniform(W, H, grey, grey, grey);
+                auto out = src;
+                ASSERT_EQ(MP_RunKernelOnCPU("MP_calcPixelAddGrain", W, H, out.data(), out.data(), 6, 6, p.get(), -1,
+                                            0.0f, 1.0f),
+                          0);
+                int worst = 0;
+                for (size_t i = 0; i < out.size(); ++i)
+                    worst = std::max(worst, std::abs(static_cast<int>(out[i]) - grey));
+                EXPECT_LE(worst, 1) << "grey " << grey << " smoothing " << smoothing << " panorama " << panorama;
+            }
+        }
+    }
+}
+
+// At a visible strength the smoothed grain keeps its spread and adds no bias: a flat grey keeps its mean.
+TEST_F(Grain, GrainAtStrengthKeepsTheMeanOfAFlatGrey) {
+    const int W = 400, H = 300;
+    for (const float smoothing : {0.1f, 0.5f}) {
+        auto p = params();
+        flatCurve(p.get(), 2, 1.0f);
+        layer(p.get(), 3);
+        p->p[0][0] = 0.5f; // amplitude 1639
+        p->p[1][0] = smoothing;
+        auto img = uniform(W, H, 30000, 30000, 30000);
+        ASSERT_EQ(MP_RunKernelOnCPU("MP_calcPixelAddGrain", W, H, img.data(), img.data(), 6, 6, p.get(), -1, 0.0f,
+                                    1.0f),
+                  0);
+        double sum = 0.0, sq = 0.0;
+        for (size_t i = 0; i < img.size(); i += 3) {
+            ASSERT_EQ(img[i], img[i + 1]); // colourless
+            const double d = img[i] - 30000.0;
+            sum += d;
+            sq += d * d;
+        }
+        const double n = static_cast<double>(W) * H;
+        const double mean = sum / n;
+        const double spread = std::sqrt(sq / n - mean * mean);
+        EXPECT_LT(std::fabs(mean), 20.0) << smoothing;
+        EXPECT_GT(spread, 60.0) << smoothing;
+        EXPECT_LT(spread, 700.0) << smoothing;
     }
 }
 

@@ -103,6 +103,83 @@ void grainRows(const TaskFuncParams& t) {
     }
 }
 
+// --- grain smoothing ----------------------------------------------------------------------------------------
+
+// The mean of a window sum s of 2r values, s * g / 65536 with g = 65536 / 2r, rounded to the nearest value with
+// halves away from zero. The grain is signed: the rounding treats a sum and its negation alike, so a plane of
+// small values (-1 and 0 at the lowest strength) stays within them instead of dropping to a whole step below.
+inline int16_t signedMean(int64_t s, int64_t g) {
+    const int64_t m = s * g;
+    const int64_t v = m >= 0 ? (m + 32768) >> 16 : -((32768 - m) >> 16);
+    return static_cast<int16_t>(v < -32768 ? -32768 : (v > 32767 ? 32767 : v));
+}
+
+template <bool Wrap>
+inline int edgeOf(int i, int n) {
+    if (Wrap) {
+        const int m = i % n;
+        return m < 0 ? m + n : m;
+    }
+    return i < 0 ? 0 : (i >= n ? n - 1 : i);
+}
+
+// The iterated box blur of the grain plane in place: `passes` passes of radius r (lowered to width - 1), each
+// horizontal then vertical over the 2r values x - r + 1 .. x + r, edges repeated or wrapped. Returns false,
+// leaving the plane as it was, when the work memory cannot be had or there is nothing to blur.
+template <bool Wrap>
+bool smoothGrain(int width, int height, int r, int passes, int16_t* plane) {
+    r = std::min(r, width - 1);
+    if (r < 1 || passes < 1 || height < 1)
+        return false;
+    const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
+    const int padLen = width + 2 * r + 1;
+    auto* tmp = static_cast<int16_t*>(allocate(n * sizeof(int16_t)));
+    auto* pad = static_cast<int16_t*>(allocate(static_cast<size_t>(padLen) * sizeof(int16_t)));
+    auto* sums = static_cast<int64_t*>(allocate(static_cast<size_t>(width) * sizeof(int64_t)));
+    if (!tmp || !pad || !sums) {
+        std::free(tmp);
+        std::free(pad);
+        std::free(sums);
+        return false;
+    }
+    const int64_t g = 65536 / (2 * r);
+    for (int pass = 0; pass < passes; ++pass) {
+        for (int y = 0; y < height; ++y) {
+            const int16_t* row = plane + static_cast<size_t>(y) * width;
+            int16_t* t = tmp + static_cast<size_t>(y) * width;
+            for (int i = 0; i < padLen; ++i) // pad[i] is column i - r
+                pad[i] = row[edgeOf<Wrap>(i - r, width)];
+            int64_t s = 0;
+            for (int i = 1; i <= 2 * r; ++i)
+                s += pad[i];
+            for (int x = 0; x < width; ++x) {
+                t[x] = signedMean(s, g);
+                s += pad[x + 2 * r + 1] - pad[x + 1];
+            }
+        }
+        for (int x = 0; x < width; ++x)
+            sums[x] = 0;
+        for (int k = -r + 1; k <= r; ++k) {
+            const int16_t* in = tmp + static_cast<size_t>(edgeOf<Wrap>(k, height)) * width;
+            for (int x = 0; x < width; ++x)
+                sums[x] += in[x];
+        }
+        for (int y = 0; y < height; ++y) {
+            int16_t* o = plane + static_cast<size_t>(y) * width;
+            for (int x = 0; x < width; ++x)
+                o[x] = signedMean(sums[x], g);
+            const int16_t* enter = tmp + static_cast<size_t>(edgeOf<Wrap>(y + 1 + r, height)) * width;
+            const int16_t* leave = tmp + static_cast<size_t>(edgeOf<Wrap>(y - r + 1, height)) * width;
+            for (int x = 0; x < width; ++x)
+                sums[x] += enter[x] - leave[x];
+        }
+    }
+    std::free(tmp);
+    std::free(pad);
+    std::free(sums);
+    return true;
+}
+
 } // namespace
 
 void MP_calcBlackWhiteMapRows(TaskFuncParams t) {
@@ -201,20 +278,15 @@ int MP_calcPixelAddGrain(int width, int height, uint16_t* src, uint16_t* dst, in
     complete = complete && MP_RunRowBatches(MP_calcAddGrainNoiseRows, tmpl, height, MP_CADENCE_NONE);
     if (complete) {
         const float rb = std::max(side * slider(params, 1) * 0.05f * 0.48f - 1.0f, 1.0f);
-        const float pb = rb < 2.0f ? 1.0f : (rb < 3.0f ? 2.0f : 3.0f);
-        auto blur = std::make_unique<Params>();
-        std::memset(blur.get(), 0, sizeof(Params));
-        blur->p[0][0] = rb;
-        blur->p[1][0] = pb;
-        auto* p16 = reinterpret_cast<uint16_t*>(plane);
-        // When the blur cannot run the grain stays unsmoothed.
+        const int pb = rb < 2.0f ? 1 : (rb < 3.0f ? 2 : 3);
+        // The radius as the shared box blur takes it from (rb, pb): trunc(rb / pb), at most width - 1. When the
+        // smoothing cannot run the grain stays unsmoothed.
+        const float q = rb / static_cast<float>(pb);
+        const int r = q < static_cast<float>(width) ? static_cast<int>(q) : width - 1;
         if (MP_UI_GetPanoramaMode())
-            MP_BoxBlur16Wrap(width, height, p16, p16, 2, 2, blur.get());
+            smoothGrain<true>(width, height, r, pb, plane);
         else
-            MP_BoxBlur16(width, height, p16, p16, 2, 2, blur.get());
-        // The blur runs tasks of its own through the job records; the grain rows set theirs again.
-        tmpl = beginJob(width, height, src, dst, params, 3);
-        KernelJob.aux[kPlane] = plane;
+            smoothGrain<false>(width, height, r, pb, plane);
         complete = !MP_UI_GetAbort();
     }
     if (complete)
