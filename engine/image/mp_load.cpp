@@ -1,19 +1,42 @@
 #include "engine/image/mp_load.h"
 
+#include "engine/mp_console.h"
+#include "engine/mp_settings.h"
+
+#include <QBuffer>
 #include <QFile>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <set>
+
+#include <sys/mman.h>
 
 namespace {
 
+// --- bytes ------------------------------------------------------------------------------------------------
+
 // An unsigned number of `bytes` bytes at `at`; 0 when the bytes are not there.
-uint64_t number(const QByteArray& b, int at, int bytes, bool little) {
-    if (at < 0 || at + bytes > b.size())
+uint64_t number(const QByteArray& b, int64_t at, int bytes, bool little) {
+    if (at < 0 || bytes < 0 || at > static_cast<int64_t>(b.size()) - bytes)
         return 0;
     uint64_t v = 0;
     for (int i = 0; i < bytes; ++i) {
-        const uint64_t byte = static_cast<uint8_t>(b[at + (little ? bytes - 1 - i : i)]);
+        const uint64_t byte =
+            static_cast<uint8_t>(b[static_cast<qsizetype>(at + (little ? bytes - 1 - i : i))]);
         v = (v << 8) | byte;
     }
     return v;
+}
+
+QByteArray readAt(QIODevice& file, int64_t offset, int64_t n) {
+    if (offset < 0 || n <= 0 || !file.seek(offset))
+        return QByteArray();
+    return file.read(n);
 }
 
 // Bytes of one value of a TIFF field type; 0 for an unknown type.
@@ -44,113 +67,847 @@ int typeSize(unsigned type) {
     }
 }
 
-// Whether the IPTC datasets of a block fit it: each starts with the marker 0x1C, record and tag, and a
-// two-byte length that ends inside the block. Anything after the datasets that does not start with the
-// marker ends the walk (padding), as it does for the library.
-bool datasetsFit(const QByteArray& block) {
-    const int64_t len = block.size();
-    int64_t pos = 0;
-    while (pos < len && static_cast<uint8_t>(block[static_cast<int>(pos)]) == 0x1C) {
-        if (pos + 5 > len)
+// --- the view the library reads ---------------------------------------------------------------------------
+
+// The file as the library sees it: some byte ranges left out, some bytes overwritten. Offsets of the left-out
+// ranges and of the overwritten bytes are those of the file; the library's offsets are those of the view.
+struct FileView {
+    FILE* file = nullptr;
+    int64_t fileSize = 0;
+    std::vector<MP_ByteRange> skips; // sorted, not overlapping
+    std::vector<std::pair<int64_t, uint8_t>> patches;
+    int64_t pos = 0;      // in the view
+    int64_t filePos = -1; // where the FILE stands, -1 unknown
+
+    int64_t viewSize() const {
+        int64_t size = fileSize;
+        for (const MP_ByteRange& s : skips)
+            size -= s.bytes;
+        return size;
+    }
+    // The file offset of view offset v, and how many bytes run on from there before the next left-out range.
+    int64_t toFile(int64_t v, int64_t* run) const {
+        int64_t r = v;
+        int64_t limit = fileSize;
+        for (const MP_ByteRange& s : skips) {
+            if (r >= s.at) {
+                r += s.bytes;
+            } else {
+                limit = s.at;
+                break;
+            }
+        }
+        *run = std::max<int64_t>(0, limit - r);
+        return r;
+    }
+    size_t read(uint8_t* dst, size_t wanted) {
+        size_t done = 0;
+        while (done < wanted) {
+            int64_t run = 0;
+            const int64_t r = toFile(pos, &run);
+            if (run <= 0)
+                break;
+            const size_t n = static_cast<size_t>(std::min<int64_t>(run, static_cast<int64_t>(wanted - done)));
+            if (filePos != r) {
+                if (fseeko(file, static_cast<off_t>(r), SEEK_SET) != 0) {
+                    filePos = -1;
+                    break;
+                }
+            }
+            const size_t got = fread(dst + done, 1, n, file);
+            filePos = r + static_cast<int64_t>(got);
+            for (const auto& p : patches)
+                if (p.first >= r && p.first < r + static_cast<int64_t>(got))
+                    dst[done + static_cast<size_t>(p.first - r)] = p.second;
+            done += got;
+            pos += static_cast<int64_t>(got);
+            if (got < n)
+                break;
+        }
+        return done;
+    }
+};
+
+unsigned DLL_CALLCONV viewRead(void* buffer, unsigned size, unsigned count, fi_handle handle) {
+    auto* view = static_cast<FileView*>(handle);
+    if (size == 0 || count == 0)
+        return 0;
+    const uint64_t wanted = static_cast<uint64_t>(size) * count;
+    const size_t got = view->read(static_cast<uint8_t*>(buffer), static_cast<size_t>(wanted));
+    return static_cast<unsigned>(got / size);
+}
+
+unsigned DLL_CALLCONV viewWrite(void*, unsigned, unsigned, fi_handle) {
+    return 0;
+}
+
+int DLL_CALLCONV viewSeek(fi_handle handle, long offset, int origin) {
+    auto* view = static_cast<FileView*>(handle);
+    int64_t base = 0;
+    if (origin == SEEK_CUR)
+        base = view->pos;
+    else if (origin == SEEK_END)
+        base = view->viewSize();
+    else if (origin != SEEK_SET)
+        return -1;
+    const int64_t to = base + offset;
+    if (to < 0)
+        return -1;
+    view->pos = to;
+    return 0;
+}
+
+long DLL_CALLCONV viewTell(fi_handle handle) {
+    return static_cast<long>(static_cast<FileView*>(handle)->pos);
+}
+
+FreeImageIO viewIO() {
+    FreeImageIO io;
+    io.read_proc = viewRead;
+    io.write_proc = viewWrite;
+    io.seek_proc = viewSeek;
+    io.tell_proc = viewTell;
+    return io;
+}
+
+// --- the library's messages -------------------------------------------------------------------------------
+
+// Messages the library reported on this thread; a load compares the figure before and after.
+thread_local unsigned t_libraryMessages = 0;
+
+void DLL_CALLCONV countMessage(FREE_IMAGE_FORMAT, const char*) {
+    ++t_libraryMessages;
+}
+
+void listenToLibrary() {
+    static std::once_flag once;
+    std::call_once(once, [] { FreeImage_SetOutputMessage(countMessage); });
+}
+
+// --- IPTC -------------------------------------------------------------------------------------------------
+
+// Names of the datasets of the application record, as the IPTC information interchange model names them.
+const char* iptcName(int tag) {
+    switch (tag) {
+    case 0:
+        return "ApplicationRecordVersion";
+    case 3:
+        return "ObjectTypeReference";
+    case 4:
+        return "ObjectAttributeReference";
+    case 5:
+        return "ObjectName";
+    case 7:
+        return "EditStatus";
+    case 8:
+        return "EditorialUpdate";
+    case 10:
+        return "Urgency";
+    case 12:
+        return "SubjectReference";
+    case 15:
+        return "Category";
+    case 20:
+        return "SupplementalCategories";
+    case 22:
+        return "FixtureIdentifier";
+    case 25:
+        return "Keywords";
+    case 26:
+        return "ContentLocationCode";
+    case 27:
+        return "ContentLocationName";
+    case 30:
+        return "ReleaseDate";
+    case 35:
+        return "ReleaseTime";
+    case 37:
+        return "ExpirationDate";
+    case 38:
+        return "ExpirationTime";
+    case 40:
+        return "SpecialInstructions";
+    case 42:
+        return "ActionAdvised";
+    case 45:
+        return "ReferenceService";
+    case 47:
+        return "ReferenceDate";
+    case 50:
+        return "ReferenceNumber";
+    case 55:
+        return "DateCreated";
+    case 60:
+        return "TimeCreated";
+    case 62:
+        return "DigitalCreationDate";
+    case 63:
+        return "DigitalCreationTime";
+    case 65:
+        return "OriginatingProgram";
+    case 70:
+        return "ProgramVersion";
+    case 75:
+        return "ObjectCycle";
+    case 80:
+        return "By-line";
+    case 85:
+        return "By-lineTitle";
+    case 90:
+        return "City";
+    case 92:
+        return "SubLocation";
+    case 95:
+        return "Province-State";
+    case 100:
+        return "Country-PrimaryLocationCode";
+    case 101:
+        return "Country-PrimaryLocationName";
+    case 103:
+        return "OriginalTransmissionReference";
+    case 105:
+        return "Headline";
+    case 110:
+        return "Credit";
+    case 115:
+        return "Source";
+    case 116:
+        return "CopyrightNotice";
+    case 118:
+        return "Contact";
+    case 120:
+        return "Caption-Abstract";
+    case 122:
+        return "Writer-Editor";
+    case 130:
+        return "ImageType";
+    case 131:
+        return "ImageOrientation";
+    case 135:
+        return "LanguageIdentifier";
+    default:
+        return nullptr;
+    }
+}
+
+// Puts the datasets of the application record into the bitmap's IPTC metadata as text tags; repeated
+// datasets (keywords, categories) are joined with ";".
+void attachIptc(FIBITMAP* bitmap, const std::vector<MP_IptcDataset>& datasets) {
+    std::vector<std::pair<int, QByteArray>> joined;
+    for (const MP_IptcDataset& d : datasets) {
+        if (d.record != 2)
+            continue;
+        auto it =
+            std::find_if(joined.begin(), joined.end(), [&d](const auto& j) { return j.first == d.tag; });
+        if (it == joined.end())
+            joined.emplace_back(d.tag, d.data);
+        else
+            it->second += ';' + d.data;
+    }
+    for (const auto& [tag, data] : joined) {
+        const char* name = iptcName(tag);
+        const QByteArray key = name ? QByteArray(name) : "Tag" + QByteArray::number(tag);
+        FITAG* t = FreeImage_CreateTag();
+        if (!t)
+            return;
+        QByteArray value = data;
+        FREE_IMAGE_MDTYPE type = FIDT_ASCII;
+        DWORD count = 0;
+        if (tag == 0 && data.size() == 2) {
+            // The record version is a two-byte number.
+            const uint16_t v = static_cast<uint16_t>(number(data, 0, 2, false));
+            value = QByteArray(reinterpret_cast<const char*>(&v), 2);
+            type = FIDT_SHORT;
+            count = 1;
+        } else {
+            value.append('\0');
+            count = static_cast<DWORD>(value.size());
+        }
+        FreeImage_SetTagKey(t, key.constData());
+        FreeImage_SetTagID(t, static_cast<WORD>(0x0200 | tag));
+        FreeImage_SetTagType(t, type);
+        FreeImage_SetTagCount(t, count);
+        FreeImage_SetTagLength(t, static_cast<DWORD>(value.size()));
+        FreeImage_SetTagValue(t, value.constData());
+        FreeImage_SetMetadata(FIMD_IPTC, bitmap, key.constData(), t);
+        FreeImage_DeleteTag(t);
+    }
+}
+
+// --- JPEG Exif --------------------------------------------------------------------------------------------
+
+// Whether the TIFF structure of an Exif segment fits it: every directory reached from the first one (its
+// chain, the Exif, GPS and interoperability directories) with its entries and next-directory link inside,
+// every value longer than four bytes inside, and the thumbnail inside.
+bool exifFits(const QByteArray& tiff) {
+    const int64_t size = tiff.size();
+    if (size < 8)
+        return false;
+    const bool little = tiff.startsWith("II");
+    if (!little && !tiff.startsWith("MM"))
+        return false;
+    if (number(tiff, 2, 2, little) != 42)
+        return false;
+    std::vector<std::pair<int64_t, int>> todo{{static_cast<int64_t>(number(tiff, 4, 4, little)), 0}};
+    std::set<int64_t> seen;
+    while (!todo.empty()) {
+        const auto [ifd, depth] = todo.back();
+        todo.pop_back();
+        if (ifd == 0)
+            continue;
+        if (!seen.insert(ifd).second || seen.size() > 64 || depth > 8)
             return false;
-        const uint64_t declared = number(block, static_cast<int>(pos) + 3, 2, false);
-        if (declared & 0x8000u) // extended length form
+        if (ifd < 8 || ifd > size - 2)
             return false;
-        pos += 5 + static_cast<int64_t>(declared);
-        if (pos > len)
+        const int64_t entries = static_cast<int64_t>(number(tiff, ifd, 2, little));
+        if (ifd + 2 + entries * 12 + 4 > size) {
+            // The next-directory link may be missing after the last directory only when it is not read;
+            // the library reads it, so it must be there.
             return false;
+        }
+        int64_t thumbAt = -1, thumbBytes = -1;
+        for (int64_t i = 0; i < entries; ++i) {
+            const int64_t e = ifd + 2 + i * 12;
+            const unsigned tag = static_cast<unsigned>(number(tiff, e, 2, little));
+            const unsigned type = static_cast<unsigned>(number(tiff, e + 2, 2, little));
+            const uint64_t count = number(tiff, e + 4, 4, little);
+            const int unit = typeSize(type);
+            if (unit == 0 || type > 13)
+                return false;
+            const uint64_t bytes = count * static_cast<uint64_t>(unit);
+            if (count > static_cast<uint64_t>(size) || bytes > static_cast<uint64_t>(size))
+                return false;
+            const uint64_t value = number(tiff, e + 8, 4, little);
+            if (bytes > 4 && value + bytes > static_cast<uint64_t>(size))
+                return false;
+            if (tag == 0x8769 || tag == 0x8825 || tag == 0xA005) {
+                if (count != 1 || (type != 4 && type != 13))
+                    return false;
+                todo.emplace_back(static_cast<int64_t>(value), depth + 1);
+            } else if (tag == 0x0201) {
+                thumbAt = static_cast<int64_t>(value);
+            } else if (tag == 0x0202) {
+                thumbBytes = static_cast<int64_t>(value);
+            }
+        }
+        if (thumbAt >= 0 || thumbBytes >= 0) {
+            if (thumbAt < 0 || thumbBytes < 0 || thumbAt > size || thumbBytes > size - thumbAt)
+                return false;
+        }
+        const int64_t next = static_cast<int64_t>(number(tiff, ifd + 2 + entries * 12, 4, little));
+        if (next != 0)
+            todo.emplace_back(next, depth + 1);
     }
     return true;
 }
 
+// --- header checks ----------------------------------------------------------------------------------------
+
+enum class Header { Fits, TooLarge, Damaged, Unknown };
+
+struct HeaderCheck {
+    Header verdict = Header::Unknown;
+    uint64_t width = 0, height = 0;
+    const char* reason = "";
+};
+
+HeaderCheck damaged(const char* reason) {
+    HeaderCheck c;
+    c.verdict = Header::Damaged;
+    c.reason = reason;
+    return c;
+}
+
+HeaderCheck sized(uint64_t w, uint64_t h, unsigned bytesPerPixel) {
+    HeaderCheck c;
+    c.width = w;
+    c.height = h;
+    if (w == 0 || h == 0) {
+        c.verdict = Header::Damaged;
+        c.reason = "empty picture";
+        return c;
+    }
+    c.verdict = MP_PictureFits(w, h, bytesPerPixel) ? Header::Fits : Header::TooLarge;
+    return c;
+}
+
+// Radiance: the text header up to an empty line, then one resolution line with two positive sizes.
+HeaderCheck checkHdr(QIODevice& file) {
+    const QByteArray head = readAt(file, 0, 64 * 1024);
+    if (!head.startsWith("#?"))
+        return damaged("no Radiance header");
+    const int blank = head.indexOf("\n\n");
+    if (blank < 0)
+        return damaged("Radiance header without end");
+    const int lineEnd = head.indexOf('\n', blank + 2);
+    if (lineEnd < 0)
+        return damaged("Radiance header without size");
+    const QList<QByteArray> parts = head.mid(blank + 2, lineEnd - blank - 2).trimmed().split(' ');
+    if (parts.size() != 4)
+        return damaged("Radiance size line");
+    // Only the standard orientation is read.
+    if (parts[0] != "-Y" || parts[2] != "+X")
+        return damaged("Radiance orientation");
+    bool okH = false, okW = false;
+    const qlonglong h = parts[1].toLongLong(&okH);
+    const qlonglong w = parts[3].toLongLong(&okW);
+    if (!okH || !okW || h <= 0 || w <= 0 || parts[1].startsWith('+') || parts[3].startsWith('+'))
+        return damaged("Radiance size");
+    return sized(static_cast<uint64_t>(w), static_cast<uint64_t>(h), 12);
+}
+
+// PSD and PSB: signature, version, channels, size, depth, colour mode; then the three sections whose lengths
+// the reader trusts, each inside the file, and the pixel data's compression and row table.
+HeaderCheck checkPsd(QIODevice& file) {
+    const int64_t size = file.size();
+    const QByteArray h = readAt(file, 0, 26);
+    if (h.size() < 26 || !h.startsWith("8BPS"))
+        return damaged("no PSD header");
+    const uint64_t version = number(h, 4, 2, false);
+    const uint64_t channels = number(h, 12, 2, false);
+    const uint64_t height = number(h, 14, 4, false);
+    const uint64_t width = number(h, 18, 4, false);
+    const uint64_t depth = number(h, 22, 2, false);
+    const uint64_t mode = number(h, 24, 2, false);
+    const uint64_t maxSide = version == 2 ? 300000 : 30000;
+    if ((version != 1 && version != 2) || channels < 1 || channels > 56)
+        return damaged("PSD version or channels");
+    if (width < 1 || height < 1 || width > maxSide || height > maxSide)
+        return damaged("PSD size");
+    if (depth != 1 && depth != 8 && depth != 16 && depth != 32)
+        return damaged("PSD depth");
+    if (mode > 9 || mode == 5 || mode == 6)
+        return damaged("PSD colour mode");
+    // Colour mode data, image resources, layer and mask information (its length field is 8 bytes in PSB).
+    int64_t at = 26;
+    for (int section = 0; section < 3; ++section) {
+        const int width8 = section == 2 && version == 2 ? 8 : 4;
+        const QByteArray len = readAt(file, at, width8);
+        if (len.size() != width8)
+            return damaged("PSD cut off");
+        const uint64_t n = number(len, 0, width8, false);
+        if (n > static_cast<uint64_t>(size) || at + width8 + static_cast<int64_t>(n) > size)
+            return damaged("PSD section beyond the file");
+        at += width8 + static_cast<int64_t>(n);
+    }
+    const QByteArray compression = readAt(file, at, 2);
+    if (compression.size() != 2)
+        return damaged("PSD cut off");
+    const uint64_t kind = number(compression, 0, 2, false);
+    const uint64_t rowBytes = (width * depth + 7) / 8;
+    if (kind == 0) {
+        if (at + 2 + static_cast<int64_t>(rowBytes * height * channels) > size)
+            return damaged("PSD pixel data cut off");
+    } else if (kind == 1) {
+        const uint64_t countBytes = version == 2 ? 4 : 2;
+        if (at + 2 + static_cast<int64_t>(countBytes * height * channels) > size)
+            return damaged("PSD row table cut off");
+    } else {
+        return damaged("PSD compression");
+    }
+    return sized(width, height, static_cast<unsigned>(std::max<uint64_t>(1, channels * depth / 8)));
+}
+
+// GIF: the logical screen and every image descriptor.
+HeaderCheck checkGif(QIODevice& file) {
+    const QByteArray all = readAt(file, 0, file.size());
+    if (all.size() < 13 || !all.startsWith("GIF"))
+        return damaged("no GIF header");
+    uint64_t w = number(all, 6, 2, true), h = number(all, 8, 2, true);
+    int64_t at = 13;
+    const uint8_t flags = static_cast<uint8_t>(all[10]);
+    if (flags & 0x80)
+        at += 3 * (int64_t(1) << ((flags & 7) + 1));
+    const int64_t size = all.size();
+    const auto skipBlocks = [&all, size](int64_t p) -> int64_t {
+        while (p < size) {
+            const int n = static_cast<uint8_t>(all[static_cast<qsizetype>(p)]);
+            p += 1 + n;
+            if (n == 0)
+                return p;
+        }
+        return -1;
+    };
+    while (at < size) {
+        const uint8_t c = static_cast<uint8_t>(all[static_cast<qsizetype>(at)]);
+        if (c == 0x3B)
+            break;
+        if (c == 0x21) {
+            at = skipBlocks(at + 2);
+        } else if (c == 0x2C) {
+            if (at + 10 > size)
+                break;
+            w = std::max(w, number(all, at + 1, 2, true) + number(all, at + 5, 2, true));
+            h = std::max(h, number(all, at + 3, 2, true) + number(all, at + 7, 2, true));
+            const uint8_t f = static_cast<uint8_t>(all[static_cast<qsizetype>(at + 9)]);
+            at += 10;
+            if (f & 0x80)
+                at += 3 * (int64_t(1) << ((f & 7) + 1));
+            at = skipBlocks(at + 1);
+        } else {
+            break;
+        }
+        if (at < 0)
+            break;
+    }
+    return sized(w, h, 4);
+}
+
+// JPEG 2000: the size of the code stream (SIZ), in a bare code stream or in the jp2c box of a JP2 file.
+HeaderCheck checkJpeg2000(QIODevice& file) {
+    const int64_t size = file.size();
+    int64_t at = 0;
+    QByteArray head = readAt(file, 0, 12);
+    if (head.size() >= 12 && number(head, 4, 4, false) == 0x6A502020) { // 'jP  '
+        at = -1;
+        int64_t box = 0;
+        for (int i = 0; i < 64 && box + 8 <= size; ++i) {
+            const QByteArray b = readAt(file, box, 16);
+            uint64_t len = number(b, 0, 4, false);
+            const uint64_t type = number(b, 4, 4, false);
+            int64_t header = 8;
+            if (len == 1) {
+                len = number(b, 8, 8, false);
+                header = 16;
+            } else if (len == 0) {
+                len = static_cast<uint64_t>(size - box);
+            }
+            if (len < static_cast<uint64_t>(header) || len > static_cast<uint64_t>(size - box))
+                return damaged("JP2 box beyond the file");
+            if (type == 0x6A703263) { // 'jp2c'
+                at = box + header;
+                break;
+            }
+            box += static_cast<int64_t>(len);
+        }
+        if (at < 0)
+            return damaged("JP2 without code stream");
+    }
+    const QByteArray siz = readAt(file, at, 42);
+    if (siz.size() < 42 || number(siz, 0, 2, false) != 0xFF4F || number(siz, 2, 2, false) != 0xFF51)
+        return damaged("JPEG 2000 size marker");
+    const uint64_t xs = number(siz, 8, 4, false), ys = number(siz, 12, 4, false);
+    const uint64_t xo = number(siz, 16, 4, false), yo = number(siz, 20, 4, false);
+    const uint64_t comps = number(siz, 40, 2, false);
+    if (xo >= xs || yo >= ys || comps < 1 || comps > 16384)
+        return damaged("JPEG 2000 size");
+    return sized(xs - xo, ys - yo, static_cast<unsigned>(std::min<uint64_t>(comps, 4) * 2));
+}
+
+// The format's own header check before the library sees the file; Unknown where the library's header-only
+// load gives the size.
+HeaderCheck checkHeader(FREE_IMAGE_FORMAT fif, QIODevice& file) {
+    switch (fif) {
+    case FIF_HDR:
+        return checkHdr(file);
+    case FIF_PSD:
+        return checkPsd(file);
+    case FIF_GIF:
+        return checkGif(file);
+    case FIF_J2K:
+    case FIF_JP2:
+        return checkJpeg2000(file);
+    default:
+        return HeaderCheck();
+    }
+}
+
+const char* formatName(FREE_IMAGE_FORMAT fif) {
+    const char* name = FreeImage_GetFormatFromFIF(fif);
+    return name ? name : "?";
+}
+
 } // namespace
 
-int64_t MP_TiffIptcCountToClear(QIODevice& file, int* countWidth) {
+// --- public -----------------------------------------------------------------------------------------------
+
+bool MP_LoadFormatAllowed(FREE_IMAGE_FORMAT fif) {
+    switch (fif) {
+    case FIF_BMP:
+    case FIF_JPEG:
+    case FIF_PNG:
+    case FIF_TIFF:
+    case FIF_PBM:
+    case FIF_PBMRAW:
+    case FIF_PGM:
+    case FIF_PGMRAW:
+    case FIF_PPM:
+    case FIF_PPMRAW:
+    case FIF_PFM:
+    case FIF_TARGA:
+    case FIF_PCX:
+    case FIF_PCD:
+    case FIF_PSD:
+    case FIF_HDR:
+    case FIF_EXR:
+    case FIF_RAW:
+    case FIF_WEBP:
+    case FIF_GIF:
+    case FIF_J2K:
+    case FIF_JP2:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool MP_PictureFits(uint64_t width, uint64_t height, unsigned bytesPerPixel) {
+    constexpr uint64_t kMaxPixels = 715827882u; // 16-bit RGB words below 2^31
+    if (width == 0 || height == 0)
+        return true;
+    if (width > kMaxPixels || height > kMaxPixels || width * height > kMaxPixels)
+        return false;
+    // The first trial of MP_ProbeImageCapacity: whether two pictures of this size can be had (its further
+    // trials only count how many more).
+    const uint64_t bytes = 2 * width * height * std::max(6u, bytesPerPixel) + 65536u;
+    if (bytes > static_cast<uint64_t>(SIZE_MAX))
+        return false;
+    // Asked of the system directly, as the allocator does for blocks this large; nothing is touched.
+    void* block =
+        mmap(nullptr, static_cast<size_t>(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED)
+        return false;
+    munmap(block, static_cast<size_t>(bytes));
+    return true;
+}
+
+bool MP_FindTiffIptc(QIODevice& file, MP_TiffIptc* entry) {
     const int64_t size = file.size();
-    const auto read = [&file](int64_t offset, int64_t n) -> QByteArray {
-        if (offset < 0 || n < 0 || !file.seek(offset))
-            return QByteArray();
-        return file.read(n);
-    };
     constexpr unsigned kIptcTag = 33723;
-    const QByteArray head = read(0, 16);
+    const QByteArray head = readAt(file, 0, 16);
     if (head.size() < 8)
-        return -1;
+        return false;
     const bool little = head.startsWith("II");
     if (!little && !head.startsWith("MM"))
-        return -1;
+        return false;
     const uint64_t version = number(head, 2, 2, little);
     const bool big = version == 43;
     if (version != 42 && !(big && head.size() >= 16))
-        return -1;
+        return false;
     const int offsetBytes = big ? 8 : 4;
-    if (countWidth)
-        *countWidth = offsetBytes;
     const int64_t ifd = static_cast<int64_t>(number(head, big ? 8 : 4, offsetBytes, little));
     const int entryCountBytes = big ? 8 : 2;
     const int entryBytes = big ? 20 : 12;
-    if (ifd < 0 || ifd + entryCountBytes > size)
-        return -1;
-    const uint64_t entries = number(read(ifd, entryCountBytes), 0, entryCountBytes, little);
+    if (ifd < 0 || ifd > size - entryCountBytes)
+        return false;
+    const uint64_t entries = number(readAt(file, ifd, entryCountBytes), 0, entryCountBytes, little);
     if (entries == 0 || entries > 65535)
-        return -1;
-    const QByteArray table = read(ifd + entryCountBytes, static_cast<int64_t>(entries) * entryBytes);
-    for (uint64_t i = 0; i < entries && static_cast<int64_t>(i + 1) * entryBytes <= table.size(); ++i) {
-        const int e = static_cast<int>(i) * entryBytes;
+        return false;
+    const QByteArray table = readAt(file, ifd + entryCountBytes, static_cast<int64_t>(entries) * entryBytes);
+    for (int64_t i = 0; i < static_cast<int64_t>(entries) && (i + 1) * entryBytes <= table.size(); ++i) {
+        const int64_t e = i * entryBytes;
         if (number(table, e, 2, little) != kIptcTag)
             continue;
-        const int64_t countAt = ifd + entryCountBytes + e + 4;
-        const int unit = typeSize(static_cast<unsigned>(number(table, e + 2, 2, little)));
         const uint64_t count = number(table, e + 4, offsetBytes, little);
         if (count == 0)
-            return -1; // already skipped by the library
-        if (unit == 0 || count > static_cast<uint64_t>(size))
-            return countAt;
-        const int64_t bytes = static_cast<int64_t>(count) * unit;
-        if (bytes > size)
-            return countAt;
-        const int64_t at =
-            bytes <= offsetBytes
-                ? countAt + offsetBytes
-                : static_cast<int64_t>(number(table, e + 4 + offsetBytes, offsetBytes, little));
-        if (at < 0 || at > size - bytes)
-            return countAt;
-        const QByteArray block = read(at, bytes);
-        if (block.size() != bytes || !datasetsFit(block))
-            return countAt;
-        return -1;
+            return false; // the library skips it
+        MP_TiffIptc found;
+        found.countAt = ifd + entryCountBytes + e + 4;
+        found.countWidth = offsetBytes;
+        const int unit = typeSize(static_cast<unsigned>(number(table, e + 2, 2, little)));
+        if (unit != 0 && count <= static_cast<uint64_t>(size) &&
+            count * unit <= static_cast<uint64_t>(size)) {
+            const int64_t bytes = static_cast<int64_t>(count) * unit;
+            const int64_t at =
+                bytes <= offsetBytes
+                    ? found.countAt + offsetBytes
+                    : static_cast<int64_t>(number(table, e + 4 + offsetBytes, offsetBytes, little));
+            if (at >= 0 && at <= size - bytes) {
+                found.blockAt = at;
+                found.blockBytes = bytes;
+            }
+        }
+        if (entry)
+            *entry = found;
+        return true;
     }
-    return -1;
+    return false;
 }
 
-FIBITMAP* MP_LoadBitmap(FREE_IMAGE_FORMAT fif, const char* path, int flags) {
-    if (fif != FIF_TIFF)
-        return FreeImage_Load(fif, path, flags);
+std::vector<MP_IptcDataset> MP_ReadIptcDatasets(const QByteArray& block) {
+    std::vector<MP_IptcDataset> out;
+    const int64_t len = block.size();
+    int64_t pos = block.indexOf('\x1C');
+    if (pos < 0)
+        return out;
+    while (pos < len && static_cast<uint8_t>(block[static_cast<qsizetype>(pos)]) == 0x1C) {
+        if (pos + 5 > len)
+            break;
+        const uint64_t declared = number(block, pos + 3, 2, false);
+        if (declared & 0x8000u) // extended length form
+            break;
+        if (pos + 5 + static_cast<int64_t>(declared) > len)
+            break;
+        MP_IptcDataset d;
+        d.record = static_cast<uint8_t>(block[static_cast<qsizetype>(pos + 1)]);
+        d.tag = static_cast<uint8_t>(block[static_cast<qsizetype>(pos + 2)]);
+        d.data = block.mid(static_cast<qsizetype>(pos + 5), static_cast<qsizetype>(declared));
+        out.push_back(std::move(d));
+        pos += 5 + static_cast<int64_t>(declared);
+    }
+    return out;
+}
+
+std::vector<MP_ByteRange> MP_FindBadExifSegments(QIODevice& file) {
+    std::vector<MP_ByteRange> bad;
+    const int64_t size = file.size();
+    const QByteArray soi = readAt(file, 0, 2);
+    if (soi.size() != 2 || number(soi, 0, 2, false) != 0xFFD8)
+        return bad;
+    int64_t at = 2;
+    for (int segments = 0; segments < 4096 && at + 4 <= size; ++segments) {
+        const QByteArray m = readAt(file, at, 4);
+        if (m.size() != 4 || static_cast<uint8_t>(m[0]) != 0xFF)
+            break;
+        const unsigned marker = static_cast<uint8_t>(m[1]);
+        if (marker == 0xFF) { // fill byte
+            ++at;
+            continue;
+        }
+        if (marker == 0xDA || marker == 0xD9) // scan data or the end: no more metadata segments
+            break;
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            at += 2;
+            continue;
+        }
+        const int64_t length = static_cast<int64_t>(number(m, 2, 2, false));
+        if (length < 2 || at + 2 + length > size)
+            break;
+        if (marker == 0xE1 && length >= 8) {
+            const QByteArray segment = readAt(file, at + 4, length - 2);
+            if (segment.startsWith(QByteArray("Exif\0\0", 6)) && !exifFits(segment.mid(6)))
+                bad.push_back({at, 2 + length});
+        }
+        at += 2 + length;
+    }
+    return bad;
+}
+
+FIBITMAP* MP_LoadBitmap(FREE_IMAGE_FORMAT fif, const char* path, int flags, MP_LoadReport* report) {
+    MP_LoadReport local;
+    MP_LoadReport& r = report ? *report : local;
+    r = MP_LoadReport();
+    listenToLibrary();
+
+    const auto refuse = [&r, path](MP_LoadOutcome outcome, const char* reason) -> FIBITMAP* {
+        r.outcome = outcome;
+        r.reason = reason;
+        if (outcome == MP_LoadTooLarge)
+            MP_Console("Picture too large: %s (%u x %u)\n", path, r.width, r.height);
+        else
+            MP_Console("File refused: %s (%s)\n", path, reason);
+        return nullptr;
+    };
+
+    if (!path)
+        return nullptr;
+    if (!MP_LoadFormatAllowed(fif))
+        return refuse(MP_LoadRefused, formatName(fif));
+
     QFile file(QFile::decodeName(path));
     if (!file.open(QIODevice::ReadOnly))
-        return FreeImage_Load(fif, path, flags); // the library reports what it can
-    int countBytes = 4;
-    const int64_t countAt = MP_TiffIptcCountToClear(file, &countBytes);
-    if (countAt < 0) {
-        file.close();
-        return FreeImage_Load(fif, path, flags);
+        return nullptr;
+    const bool headerOnly = (flags & FIF_LOAD_NOPIXELS) != 0;
+
+    FileView view;
+    view.fileSize = file.size();
+
+    // The format's own header check; a picture without pixels to decode needs only the offsets checked.
+    const HeaderCheck header = checkHeader(fif, file);
+    r.width = static_cast<unsigned>(std::min<uint64_t>(header.width, 0xFFFFFFFFu));
+    r.height = static_cast<unsigned>(std::min<uint64_t>(header.height, 0xFFFFFFFFu));
+    if (header.verdict == Header::Damaged)
+        return refuse(MP_LoadRefused, header.reason);
+    if (header.verdict == Header::TooLarge && !headerOnly)
+        return refuse(MP_LoadTooLarge, "size");
+
+    QByteArray iptcBlock;
+    bool clearIptc = false;
+    if (fif == FIF_TIFF) {
+        MP_TiffIptc iptc;
+        if (MP_FindTiffIptc(file, &iptc)) {
+            clearIptc = true;
+            for (int i = 0; i < iptc.countWidth; ++i)
+                view.patches.emplace_back(iptc.countAt + i, 0);
+            if (iptc.blockAt >= 0)
+                iptcBlock = readAt(file, iptc.blockAt, iptc.blockBytes);
+        }
+    } else if (fif == FIF_JPEG) {
+        view.skips = MP_FindBadExifSegments(file);
+        if (!view.skips.empty()) {
+            r.exifDropped = true;
+            MP_Console("Damaged Exif data left out: %s\n", path);
+        }
     }
-    // The library's memory streams hold at most 4 GB.
-    const qint64 size = file.size();
-    if (size > qint64(0xFFFFFFFFu) || !file.seek(0))
-        return nullptr;
-    QByteArray bytes = file.readAll();
     file.close();
-    if (bytes.size() != size || countAt + countBytes > size)
+
+    view.file = fopen(path, "rb");
+    if (!view.file)
         return nullptr;
-    // A count of 0 makes the library skip the entry.
-    for (int i = 0; i < countBytes; ++i)
-        bytes[static_cast<qsizetype>(countAt) + i] = 0;
-    FIMEMORY* memory =
-        FreeImage_OpenMemory(reinterpret_cast<BYTE*>(bytes.data()), static_cast<DWORD>(bytes.size()));
-    if (!memory)
-        return nullptr;
-    FIBITMAP* bitmap = FreeImage_LoadFromMemory(fif, memory, flags);
-    FreeImage_CloseMemory(memory);
+    FreeImageIO io = viewIO();
+    const unsigned messagesBefore = t_libraryMessages;
+
+    FIBITMAP* bitmap = nullptr;
+    if (!headerOnly && header.verdict == Header::Unknown) {
+        // The size from the header alone, before any pixel is decoded.
+        if (!FreeImage_FIFSupportsNoPixels(fif)) {
+            fclose(view.file);
+            return refuse(MP_LoadRefused, formatName(fif));
+        }
+        FIBITMAP* head = FreeImage_LoadFromHandle(fif, &io, &view, flags | FIF_LOAD_NOPIXELS);
+        if (!head) {
+            // What cannot give its size is not decoded.
+            fclose(view.file);
+            if (t_libraryMessages != messagesBefore) {
+                r.damaged = true;
+                MP_Console("Damaged or incomplete file: %s\n", path);
+            }
+            return nullptr;
+        }
+        {
+            r.width = FreeImage_GetWidth(head);
+            r.height = FreeImage_GetHeight(head);
+            const unsigned bpp = std::max(1u, FreeImage_GetBPP(head) / 8);
+            FreeImage_Unload(head);
+            if (!MP_PictureFits(r.width, r.height, bpp)) {
+                fclose(view.file);
+                return refuse(MP_LoadTooLarge, "size");
+            }
+        }
+        view.pos = 0;
+    }
+    bitmap = FreeImage_LoadFromHandle(fif, &io, &view, flags);
+    fclose(view.file);
+
+    if (bitmap && clearIptc && !iptcBlock.isEmpty())
+        attachIptc(bitmap, MP_ReadIptcDatasets(iptcBlock));
+
+    if (bitmap && !headerOnly) {
+        const FREE_IMAGE_TYPE type = FreeImage_GetImageType(bitmap);
+        if (type == FIT_INT16 || type == FIT_INT32 || type == FIT_UINT32) {
+            FIBITMAP* converted = FreeImage_ConvertToType(bitmap, FIT_FLOAT, FALSE);
+            if (converted)
+                FreeImage_CloneMetadata(converted, bitmap);
+            FreeImage_Unload(bitmap);
+            bitmap = converted;
+            if (!bitmap)
+                return refuse(MP_LoadRefused, "sample type");
+        } else if (type == FIT_DOUBLE || type == FIT_COMPLEX) {
+            FreeImage_Unload(bitmap);
+            return refuse(MP_LoadRefused, "sample type");
+        }
+    }
+
+    if (t_libraryMessages != messagesBefore) {
+        r.damaged = true;
+        MP_Console("Damaged or incomplete file: %s\n", path);
+    }
+    if (bitmap) {
+        r.outcome = MP_LoadOk;
+        if (r.width == 0) {
+            r.width = FreeImage_GetWidth(bitmap);
+            r.height = FreeImage_GetHeight(bitmap);
+        }
+    }
     return bitmap;
 }

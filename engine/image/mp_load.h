@@ -1,25 +1,90 @@
-// Opening a picture file through FreeImage.
+// Opening a picture file through FreeImage, without trusting what the library trusts.
 //
-// The library copies each dataset of a TIFF's IPTC block by the length the dataset declares, without
-// checking it against the end of the block: a block whose last dataset claims more bytes than the block has
-// would be read past its buffer (and the bytes behind it would land in the picture's metadata, and from there
-// in every file saved with it as master). Such a TIFF is opened from a copy in memory in which the IPTC entry
-// has a count of 0, so the library skips it: the picture opens, only its broken IPTC block is dropped. Every
-// other file, and every TIFF with a sound block, opens directly.
+// Every file the program opens goes through MP_LoadBitmap. Before any pixel is decoded it
+//  - reads the picture's size from its header alone and refuses a picture larger than the engine can hold
+//    (`MP_LoadTooLarge`): a few hundred bytes of JPEG or PPM can claim a 30000 x 30000 picture;
+//  - checks the header fields of the formats whose reader trusts them (Radiance .hdr, PSD, GIF, JPEG 2000)
+//  and
+//    refuses a file whose sizes or offsets do not fit (`MP_LoadRefused`); formats whose reader cannot be
+//    checked that way are refused outright (MP_LoadFormatAllowed);
+//  - in a JPEG, walks every Exif directory (entry count x 12 and every value inside the segment); a segment
+//    that does not fit is left out of what the library reads: the picture opens without its Exif data;
+//  - in a TIFF, clears the count of a non-empty IPTC entry in what the library reads (the library copies
+//    each dataset by the length it declares, past the end of the block) and reads the datasets itself,
+//    bounds-checked, into the bitmap's IPTC metadata.
+// The library reads the file through a view that leaves out or overwrites those few bytes; the file itself
+// is never changed and never copied. Signed 16-bit and 32-bit integer pictures are converted to float
+// (which the float import takes); double and complex pictures are refused. When the library reports trouble
+// while reading, the load counts as damaged: the picture is kept where it decoded.
 #pragma once
 
 #include <FreeImage.h>
 
+#include <QByteArray>
 #include <QIODevice>
 
 #include <cstdint>
+#include <vector>
 
-// FreeImage_Load with the check above. path is in the file system's encoding (QFile::encodeName).
-FIBITMAP* MP_LoadBitmap(FREE_IMAGE_FORMAT fif, const char* path, int flags);
+enum MP_LoadOutcome {
+    MP_LoadOk = 0,       // a bitmap came back
+    MP_LoadFailed = 1,   // the library could not read the file (missing, unreadable, no picture)
+    MP_LoadTooLarge = 2, // the header names a picture larger than the engine can hold
+    MP_LoadRefused = 3,  // damaged header, a format that is not opened, or a sample type without import
+};
 
-// Where the count of the IPTC entry of the first directory of a TIFF lies (its byte offset in the file) when
-// that entry must be skipped: its datasets run past the block, a dataset header is cut off, a dataset uses
-// the extended length form, its type is unknown, or the block lies outside the file. -1 when the file has no
-// such entry or is no TIFF. `file` is open for reading; its position is left anywhere. countWidth receives
-// the width of the count field (4, or 8 in a BigTIFF).
-int64_t MP_TiffIptcCountToClear(QIODevice& file, int* countWidth = nullptr);
+struct MP_LoadReport {
+    MP_LoadOutcome outcome = MP_LoadFailed;
+    bool damaged = false;     // the library reported trouble while reading (the picture may be incomplete)
+    bool exifDropped = false; // a JPEG's Exif segment did not fit and was left out
+    unsigned width = 0;       // the size the header names (0 when unknown)
+    unsigned height = 0;
+    const char* reason = ""; // for MP_LoadRefused: a short console text
+};
+
+// FreeImage_Load with the checks above; the outcome goes to `report` when given. The console gets one line
+// for each refused file, dropped Exif segment and damaged load. path is in the file system's encoding
+// (QFile::encodeName).
+FIBITMAP* MP_LoadBitmap(FREE_IMAGE_FORMAT fif, const char* path, int flags, MP_LoadReport* report = nullptr);
+
+// Whether files of this format are opened at all: formats whose reader offers no header-only road, or whose
+// header the loader does not check, are refused.
+bool MP_LoadFormatAllowed(FREE_IMAGE_FORMAT fif);
+
+// The largest picture (width x height) the engine takes: its 16-bit RGB buffers must stay below 2^31 bytes
+// of words (715,827,882 pixels), and the machine must be able to hold the picture twice
+// (MP_ProbeImageCapacity). bytesPerPixel is the decoded size of one pixel.
+bool MP_PictureFits(uint64_t width, uint64_t height, unsigned bytesPerPixel);
+
+// The IPTC entry of a TIFF's first directory.
+struct MP_TiffIptc {
+    int64_t countAt = -1; // byte offset of the entry's count field; -1 without an entry or with a count of 0
+    int countWidth = 4;   // width of the count field (8 in a BigTIFF)
+    int64_t blockAt = -1; // where the block lies; -1 when it lies outside the file or its type is unknown
+    int64_t blockBytes = 0; // its length
+};
+
+// Finds the IPTC entry of a TIFF's first directory. false when `file` is no TIFF or has no such entry with a
+// non-zero count. `file` is open for reading; its position is left anywhere.
+bool MP_FindTiffIptc(QIODevice& file, MP_TiffIptc* entry);
+
+// One dataset of an IPTC block.
+struct MP_IptcDataset {
+    int record = 0;
+    int tag = 0;
+    QByteArray data;
+};
+
+// The datasets of an IPTC block, from its first marker byte on, up to the first dataset that does not fit
+// the block (a header cut off, a length running past the end, the extended length form) or the first byte
+// after a dataset that is no marker (padding).
+std::vector<MP_IptcDataset> MP_ReadIptcDatasets(const QByteArray& block);
+
+// Where a JPEG's Exif segments do not fit: the byte offset and length (marker included) of each APP1 Exif
+// segment one of whose directories runs past the segment, or whose values lie outside it, in file order.
+// `file` is open for reading; its position is left anywhere.
+struct MP_ByteRange {
+    int64_t at = 0;
+    int64_t bytes = 0;
+};
+std::vector<MP_ByteRange> MP_FindBadExifSegments(QIODevice& file);

@@ -76,7 +76,8 @@ int averageRGB(const uint16_t* image, int w, int h, float sums[3]) {
     int n = 0;
     for (int y = 0; y < h; y += 4) {
         const uint16_t* row = image + 3 * static_cast<size_t>(y) * static_cast<size_t>(w);
-        int r = 0, g = 0, b = 0;
+        // Rows of more than 131,072 bright pixels would overflow an int.
+        int64_t r = 0, g = 0, b = 0;
         for (int x = 0; x < w; x += 4) {
             r += row[3 * x];
             g += row[3 * x + 1];
@@ -123,9 +124,9 @@ float MP_UI_GetAverageLuminance(float width, float height, const uint16_t* image
     int samples = 0;
     for (int y = 0; y < h; y += 4) {
         const uint16_t* row = image + 3 * static_cast<size_t>(y) * static_cast<size_t>(w);
-        int sum = 0;
+        int64_t sum = 0; // an int would overflow beyond 131,072 bright pixels a row
         for (int x = 0; x < w; x += 4) {
-            const uint16_t* s = row + 3 * x;
+            const uint16_t* s = row + 3 * static_cast<size_t>(x);
             sum += (s[0] * k.r + s[1] * k.g + s[2] * k.b) >> 8;
             ++samples;
         }
@@ -167,8 +168,8 @@ void MP_GetMinMaxLuminanceClip(float fraction, float width, float height, const 
 // --- border colour -----------------------------------------------------------------------------------------
 
 void MP_GetBorderColor(int width, int height, const uint8_t* image, uint8_t* red, uint8_t* green, uint8_t* blue) {
-    int sum[3] = {0, 0, 0};
-    int n = 0;
+    int64_t sum[3] = {0, 0, 0};
+    int64_t n = 0;
     if (image && width > 0 && height > 0) {
         const int bw = std::min(10, width / 25);
         const int bh = std::min(10, height / 25);

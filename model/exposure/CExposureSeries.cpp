@@ -1,5 +1,6 @@
 #include "model/exposure/CExposureSeries.h"
 
+#include "engine/image/mp_load.h"
 #include "engine/mp_console.h"
 #include "engine/mp_settings.h"
 #include "model/services/IRawDevelopmentOptions.h"
@@ -60,18 +61,28 @@ FIBITMAP* CExposureSeries::RescaleLoadedBitmap(FIBITMAP* bitmap, float scale) {
     w = w < 1.0f ? 1.0f : w;
     h = h < 1.0f ? 1.0f : h;
 
-    // Small pictures are enlarged until their short side is 500.25 pixels.
+    // Small pictures are enlarged until their short side is 500.25 pixels, but never beyond a long side of
+    // 65,500 pixels, the largest every output format can be written with: a strip stays a strip.
     if (w < 500.25f || h < 500.25f) {
         const float a = w / 500.25f;
         const float b = h / 500.25f;
         const float d = a < b ? a : b;
-        w /= d;
-        h /= d;
+        const float longSide = w > h ? w : h;
+        float f = 1.0f / d;
+        if (longSide * f > 65500.0f)
+            f = longSide < 65500.0f ? 65500.0f / longSide : 1.0f;
+        w *= f;
+        h *= f;
     }
     // Width x height x 3 stays below 2^31.
     while (w * h / 1000000.0f > 715.827882f) {
         w *= 0.995f;
         h *= 0.995f;
+    }
+    // And the picture stays within what the machine can hold.
+    for (int i = 0; i < 200 && !MP_PictureFits(static_cast<uint64_t>(w), static_cast<uint64_t>(h), 6); ++i) {
+        w *= 0.9f;
+        h *= 0.9f;
     }
     if (std::fabs(static_cast<float>(width) - w) < 1.0f && std::fabs(static_cast<float>(height) - h) < 1.0f)
         return bitmap;

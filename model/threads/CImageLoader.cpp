@@ -27,7 +27,7 @@ constexpr int kLoadStep = 1;
 // preview cannot be read, which the auto-exposure ignores.
 float embeddedPreviewLuminance(const char* path) {
     float value = std::numeric_limits<float>::quiet_NaN();
-    FIBITMAP* preview = FreeImage_Load(FIF_RAW, path, RAW_PREVIEW);
+    FIBITMAP* preview = MP_LoadBitmap(FIF_RAW, path, RAW_PREVIEW);
     if (!preview)
         return value;
     if (FreeImage_HasPixels(preview)) {
@@ -42,6 +42,27 @@ float embeddedPreviewLuminance(const char* path) {
     }
     FreeImage_Unload(preview);
     return value;
+}
+
+// The line a refused or damaged file gives in the progress log; none for a file that opened cleanly or
+// that the library could not read at all (the caller reports that one).
+void reportLoad(const QString& path, const MP_LoadReport& report) {
+    const QString name = FileNameFromPath(path) + QStringLiteral(": ");
+    if (report.outcome == MP_LoadTooLarge)
+        CModelProgress::message(
+            kLoadStep,
+            name + QCoreApplication::translate("IExposure",
+                                               "Es steht nicht genügend Arbeitsspeicher zur Verfügung."),
+            2);
+    else if (report.outcome == MP_LoadRefused)
+        CModelProgress::message(kLoadStep,
+                                name + QCoreApplication::translate(
+                                           "CLoadThread", "Datei ist beschädigt oder wird nicht unterstützt"),
+                                2);
+    else if (report.outcome == MP_LoadOk && report.damaged)
+        CModelProgress::message(
+            kLoadStep,
+            name + QCoreApplication::translate("CLoadThread", "Datei ist beschädigt oder unvollständig"), 1);
 }
 
 } // namespace
@@ -72,22 +93,30 @@ void CLoadThread::run() {
                                 2);
         return;
     }
+    if (!MP_LoadFormatAllowed(format)) {
+        MP_LoadReport refused;
+        refused.outcome = MP_LoadRefused;
+        reportLoad(m_path, refused);
+        return;
+    }
     if (!m_bLoad) {
         m_pBitmap = CheckedMarker();
         return;
     }
+    MP_LoadReport report;
     if (format == FIF_JPEG) {
         const double start = MP_TimeNow();
-        m_pBitmap = FreeImage_Load(FIF_JPEG, path.constData(), JPEG_ACCURATE | JPEG_EXIFROTATE);
+        m_pBitmap = MP_LoadBitmap(FIF_JPEG, path.constData(), JPEG_ACCURATE | JPEG_EXIFROTATE, &report);
         MP_Console("%6.2f ms Load: %s\n", MP_TimeSince(start), path.constData());
     } else if (format == FIF_RAW) {
         m_fValue = embeddedPreviewLuminance(path.constData());
         const double start = MP_TimeNow();
-        m_pBitmap = FreeImage_Load(FIF_RAW, path.constData(), RAW_DEFAULT);
+        m_pBitmap = MP_LoadBitmap(FIF_RAW, path.constData(), RAW_DEFAULT, &report);
         MP_Console("%6.2f ms Load: %s\n", MP_TimeSince(start), path.constData());
     } else {
-        m_pBitmap = MP_LoadBitmap(format, path.constData(), 0);
+        m_pBitmap = MP_LoadBitmap(format, path.constData(), 0, &report);
     }
+    reportLoad(m_path, report);
 }
 
 // --- CImageLoader ------------------------------------------------------------------------------------------

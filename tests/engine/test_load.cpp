@@ -1,5 +1,5 @@
-// Opening TIFF files whose IPTC block is broken: the picture opens and only the block is dropped; sound
-// blocks and other files open as they are. The files are built byte by byte here (2 x 2 RGB, one strip).
+// Opening TIFF files with an IPTC block: the library never reads the block; the loader reads its datasets
+// as far as they fit, so a broken block opens with what fits and a sound one with all of it. The files are built byte by byte here (2 x 2 RGB, one strip).
 #include "engine/image/mp_load.h"
 
 #include <gtest/gtest.h>
@@ -121,44 +121,92 @@ class TiffBuilder {
     std::vector<uint8_t> d_;
 };
 
-int64_t countToClear(const std::vector<uint8_t>& file) {
+MP_TiffIptc findIptc(const std::vector<uint8_t>& file, bool* found) {
     QByteArray bytes(reinterpret_cast<const char*>(file.data()), static_cast<int>(file.size()));
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
-    return MP_TiffIptcCountToClear(buffer);
+    MP_TiffIptc entry;
+    *found = MP_FindTiffIptc(buffer, &entry);
+    return entry;
 }
 
-TEST(LoadBitmap, FindsTheIptcCountOfABrokenBlockOnly) {
+// Every non-empty IPTC entry is found (the library never reads one); where its block lies is told only
+// when the block is inside the file.
+TEST(LoadBitmap, FindsEveryNonEmptyIptcEntry) {
     struct Case {
         const char* what;
         TiffLayout layout;
-        bool clear;
+        bool found;
+        bool blockInside;
     } cases[] = {
-        {"sound block", {true, false, 7, -1, soundBlock()}, false},
-        {"sound block, big-endian LONG", {false, false, 4, -1, soundBlock()}, false},
-        {"sound block, BigTIFF", {true, true, 7, -1, soundBlock()}, false},
-        {"no IPTC entry", {true, false, 0, -1, {}}, false},
-        {"dataset runs past the block", {true, false, 7, -1, datasetBlock(100, 300)}, true},
-        {"dataset runs past the block, big-endian LONG", {false, false, 4, -1, datasetBlock(100, 300)}, true},
-        {"dataset runs past the block, BigTIFF", {true, true, 7, -1, datasetBlock(100, 300)}, true},
-        {"dataset ends with the block", {true, false, 7, -1, datasetBlock(100, 95)}, false},
-        {"dataset header cut off", {true, false, 7, -1, {0x1C, 2, 120, 0, 1, 0x78, 0x1C, 2}}, true},
-        {"extended length form", {true, false, 7, -1, datasetBlock(100, 0x8004)}, true},
-        {"block beyond the file", {true, false, 7, 4096, datasetBlock(100, 10)}, true},
-        {"block offset beyond the file", {true, false, 7, -1, datasetBlock(100, 10), 1 << 20}, true},
-        {"unknown field type", {true, false, 99, 100, datasetBlock(100, 10)}, true},
-        {"count already 0", {true, false, 7, 0, datasetBlock(100, 300)}, false},
+        {"sound block", {true, false, 7, -1, soundBlock()}, true, true},
+        {"sound block, big-endian LONG", {false, false, 4, -1, soundBlock()}, true, true},
+        {"sound block, BigTIFF", {true, true, 7, -1, soundBlock()}, true, true},
+        {"no IPTC entry", {true, false, 0, -1, {}}, false, false},
+        {"dataset runs past the block", {true, false, 7, -1, datasetBlock(100, 300)}, true, true},
+        {"block beyond the file", {true, false, 7, 4096, datasetBlock(100, 10)}, true, false},
+        {"block offset beyond the file", {true, false, 7, -1, datasetBlock(100, 10), 1 << 20}, true, false},
+        {"unknown field type", {true, false, 99, 100, datasetBlock(100, 10)}, true, false},
+        {"count already 0", {true, false, 7, 0, datasetBlock(100, 300)}, false, false},
     };
     for (const Case& c : cases) {
         int64_t countAt = -1;
         const auto file = TiffBuilder(c.layout).build(&countAt);
-        EXPECT_EQ(countToClear(file), c.clear ? countAt : -1) << c.what;
+        bool found = false;
+        const MP_TiffIptc entry = findIptc(file, &found);
+        EXPECT_EQ(found, c.found) << c.what;
+        if (!found)
+            continue;
+        EXPECT_EQ(entry.countAt, countAt) << c.what;
+        EXPECT_EQ(entry.countWidth, c.layout.big ? 8 : 4) << c.what;
+        EXPECT_EQ(entry.blockAt >= 0, c.blockInside) << c.what;
+        if (c.blockInside) {
+            EXPECT_EQ(entry.blockBytes, int64_t(c.layout.iptc.size())) << c.what;
+        }
     }
     // Not a TIFF, or cut off before its directory.
-    EXPECT_EQ(countToClear({'P', '6', '\n'}), -1);
+    bool found = true;
+    findIptc({'P', '6', '\n'}, &found);
+    EXPECT_FALSE(found);
     auto cut = TiffBuilder({true, false, 7, -1, datasetBlock(100, 300)}).build();
     cut.resize(20);
-    EXPECT_EQ(countToClear(cut), -1);
+    findIptc(cut, &found);
+    EXPECT_FALSE(found);
+}
+
+// The datasets are read from the first marker on and only as far as they fit the block.
+TEST(LoadBitmap, ReadsIptcDatasetsOnlyWhereTheyFit) {
+    const auto bytes = [](std::vector<uint8_t> v) {
+        return QByteArray(reinterpret_cast<const char*>(v.data()), static_cast<int>(v.size()));
+    };
+    std::vector<uint8_t> junkThenLong = {0x00, 0x1C, 2, 120, 0, 64};
+    junkThenLong.insert(junkThenLong.end(), 5, 'A');
+    std::vector<uint8_t> junkThenSound = {0x07};
+    const auto sound = soundBlock();
+    junkThenSound.insert(junkThenSound.end(), sound.begin(), sound.end());
+    struct Case {
+        const char* what;
+        QByteArray block;
+        std::vector<std::string> texts;
+    } cases[] = {
+        {"sound block with padding", bytes(sound), {"Bridge at dusk", "Camera 1.0"}},
+        {"junk byte, then a dataset claiming 64 bytes", bytes(junkThenLong), {}},
+        {"junk byte, then a sound block", bytes(junkThenSound), {"Bridge at dusk", "Camera 1.0"}},
+        {"dataset ends with the block", bytes(datasetBlock(100, 95)), {std::string(95, 'A')}},
+        {"dataset one byte past the block", bytes(datasetBlock(100, 96)), {}},
+        {"header cut off after a dataset", bytes({0x1C, 2, 120, 0, 1, 'x', 0x1C, 2}), {"x"}},
+        {"extended length form", bytes(datasetBlock(100, 0x8004)), {}},
+        {"no marker at all", bytes({1, 2, 3}), {}},
+        {"empty", QByteArray(), {}},
+    };
+    for (const Case& c : cases) {
+        const auto datasets = MP_ReadIptcDatasets(c.block);
+        ASSERT_EQ(datasets.size(), c.texts.size()) << c.what;
+        for (size_t i = 0; i < datasets.size(); ++i) {
+            EXPECT_EQ(datasets[i].record, 2) << c.what;
+            EXPECT_EQ(datasets[i].data.toStdString(), c.texts[i]) << c.what;
+        }
+    }
 }
 
 class LoadBitmapFile : public testing::Test {
@@ -186,6 +234,9 @@ TEST_F(LoadBitmapFile, ABrokenIptcBlockIsDroppedAndThePictureOpens) {
         {"dataset runs past the block", {true, false, 7, -1, datasetBlock(100, 300)}, 0},
         {"dataset runs past the block, big-endian LONG", {false, false, 4, -1, datasetBlock(100, 300)}, 0},
         {"dataset runs far past the block", {true, false, 7, -1, datasetBlock(64, 30000)}, 0},
+        {"junk byte before a dataset claiming 64 bytes",
+         {true, false, 7, -1, {0x00, 0x1C, 2, 120, 0, 64, 'A', 'A', 'A', 'A', 'A', 'A'}},
+         0},
     };
     for (const Case& c : cases) {
         const QByteArray path = QFile::encodeName(write(TiffBuilder(c.layout).build()));
@@ -194,6 +245,11 @@ TEST_F(LoadBitmapFile, ABrokenIptcBlockIsDroppedAndThePictureOpens) {
             ASSERT_NE(b, nullptr) << c.what;
             EXPECT_EQ(FreeImage_GetWidth(b), 2u) << c.what;
             EXPECT_EQ(FreeImage_GetMetadataCount(FIMD_IPTC, b), c.iptcTags) << c.what;
+            FITAG* caption = nullptr;
+            if (c.iptcTags == 2 && FreeImage_GetMetadata(FIMD_IPTC, b, "Caption-Abstract", &caption))
+                EXPECT_STREQ(static_cast<const char*>(FreeImage_GetTagValue(caption)), "Bridge at dusk");
+            else
+                EXPECT_EQ(c.iptcTags, 0u) << c.what;
             if (flags == 0) {
                 // Row 0 of the file is the top row: FreeImage's last scan line. Its first pixel is (40, 50,
                 // 60).

@@ -55,6 +55,27 @@ TEST_F(Statistics, WhiteImageWithDefaultWeights) {
     }
 }
 
+// Rows wider than 131,072 bright pixels: the quick mean and the grey world sum them in 64 bits.
+// With weights whose 8-bit forms add up to 256 (64 + 128 + 64), white reads 65535 / 65536.
+TEST_F(Statistics, WidePicturesSumTheirRowsIn64Bits) {
+    const int width = 140000;
+    const Image white = uniform(width, 2, 65535, 65535, 65535);
+    float wr, wg, wb;
+    MP_UI_GetLuminanceWeights(&wr, &wg, &wb);
+    MP_UI_SetLuminanceWeights(0.25f, 0.5f, 0.25f);
+    EXPECT_NEAR(MP_UI_GetAverageLuminance(width, 2, white.data()), 1.0f, 1e-3f);
+    MP_UI_SetLuminanceWeights(wr, wg, wb);
+    // With the default weights it reads as a narrow white picture does.
+    const Image narrow = uniform(1000, 2, 65535, 65535, 65535);
+    EXPECT_NEAR(MP_UI_GetAverageLuminance(width, 2, white.data()),
+                MP_UI_GetAverageLuminance(1000, 2, narrow.data()), 1e-4f);
+    float r, g, b;
+    MP_GetAverageRGB(width, 2, white.data(), &r, &g, &b);
+    EXPECT_NEAR(r, 1.0f, 1e-3f);
+    EXPECT_NEAR(g, 1.0f, 1e-3f);
+    EXPECT_NEAR(b, 1.0f, 1e-3f);
+}
+
 TEST_F(Statistics, MeansOfAMixedImage) {
     // Left half black, right half grey 32768 on 16 x 8: half the samples of either mean are grey.
     Image img = uniform(16, 8, 0, 0, 0);

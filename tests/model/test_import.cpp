@@ -340,6 +340,36 @@ TEST_F(RescaleTest, VeryWideBitmapKeepsItsAspectRatio) {
     EXPECT_NE(log.find("ReScaling Image: 400,300 -> "), std::string::npos) << log;
 }
 
+// The enlargement of small pictures stops at a long side of 65,500 pixels (the largest side every output
+// format takes): a thin strip is not blown up to millions of pixels wide.
+TEST_F(RescaleTest, EnlargementStopsAtTheLongestWritableSide) {
+    struct Case {
+        unsigned width, height;
+        double targetWidth, targetHeight; // 0: returned unchanged, nothing logged
+    } cases[] = {
+        {65000, 1, 65500, 1.0077},
+        {1, 65000, 1.0077, 65500},
+        {20000, 400, 25012.5, 500.25},
+        {40000, 100, 65500, 163.75},
+        {100000, 100, 0, 0},
+    };
+    for (const Case& c : cases) {
+        Bitmap header = oktest::headerBitmap(c.width, c.height);
+        std::string log;
+        EXPECT_EQ(rescale(header.get(), -1.0f, &log), header.get());
+        if (c.targetWidth == 0) {
+            EXPECT_TRUE(log.empty()) << c.width << " " << log;
+            continue;
+        }
+        double tw = 0, th = 0;
+        const size_t at = log.find("ReScaling Image: ");
+        ASSERT_NE(at, std::string::npos) << log;
+        ASSERT_EQ(std::sscanf(log.c_str() + at, "ReScaling Image: %*u,%*u -> %lf,%lf", &tw, &th), 2) << log;
+        EXPECT_NEAR(tw, c.targetWidth, c.targetWidth * 1e-3) << c.width << "x" << c.height;
+        EXPECT_NEAR(th, c.targetHeight, c.targetHeight * 1e-3) << c.width << "x" << c.height;
+    }
+}
+
 TEST_F(RescaleTest, MethodRowSelectsFilter) {
     struct Case {
         int method;
