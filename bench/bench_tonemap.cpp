@@ -68,6 +68,13 @@ void runToneMap(benchmark::State& state, const char* kernel) {
 void BM_TMmeanlog(benchmark::State& state) { runToneMap(state, "MP_calcPixelTMmeanlog"); }
 void BM_TMmeandiff(benchmark::State& state) { runToneMap(state, "MP_calcPixelTMmeandiff"); }
 void BM_TMfattal(benchmark::State& state) { runToneMap(state, "MP_calcPixelTMfattal"); }
+void BM_TMmeanlin(benchmark::State& state) { runToneMap(state, "MP_calcPixelTMmeanlin"); }
+void BM_TMmeanexp(benchmark::State& state) { runToneMap(state, "MP_calcPixelTMmeanexp"); }
+void BM_TMintense(benchmark::State& state) { runToneMap(state, "MP_calcPixelTMintense"); }
+void BM_TMgradlum(benchmark::State& state) { runToneMap(state, "MP_calcPixelTMgradlum"); }
+void BM_TMconstgradlum(benchmark::State& state) { runToneMap(state, "MP_calcPixelTMconstgradlum"); }
+void BM_TMsigmoid(benchmark::State& state) { runToneMap(state, "MP_calcPixelTMsigmoid"); }
+void BM_TMlummeangrad(benchmark::State& state) { runToneMap(state, "MP_calcPixelTMlummeangrad"); }
 
 void meanlogArgs(benchmark::internal::Benchmark* b) {
     for (int tasks : {1, 0})
@@ -85,6 +92,13 @@ void operatorArgs(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_TMmeanlog)->Apply(meanlogArgs)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TMmeandiff)->Apply(operatorArgs)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TMfattal)->Apply(operatorArgs)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TMmeanlin)->Apply(operatorArgs)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TMmeanexp)->Apply(operatorArgs)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TMintense)->Apply(operatorArgs)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TMgradlum)->Apply(operatorArgs)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TMconstgradlum)->Apply(operatorArgs)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TMsigmoid)->Apply(operatorArgs)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TMlummeangrad)->Apply(operatorArgs)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ConvertBW(benchmark::State& state) {
     okbench::initEngine(static_cast<int>(state.range(0)));

@@ -5,6 +5,7 @@
 #include "mp_noise_frame.h"
 
 #include "../../mp_layer.h"
+#include "../../mp_row_dispatch.h"
 #include "../../mp_settings.h"
 #include "../../mp_table_tasks.h"
 #include "../tone/mp_lumplane.h"
@@ -172,6 +173,33 @@ inline void cx(uint16_t* v, int i, int j) {
     v[j] = std::max(a, b);
 }
 
+// Pixels per chunk of a row: their medians are found first, side by side, then finished one by one.
+constexpr int kMedianChunk = 256;
+
+// Medians of the interior values j in [j0, j1) of a row (j = 3 x + channel, 1 <= x <= width - 2), from the
+// row above (a), the row itself (b) and the row below (c): the nine values j - 3, j, j + 3 of the three rows
+// through the same exchange network as MP_MedianOf. Every value is independent of its neighbours, so the
+// loop runs as vectors of adjacent values.
+MP_ROW_CLONES void medianOfNine(const uint16_t* a, const uint16_t* b, const uint16_t* c, int j0, int j1, uint16_t* out) {
+    for (int j = j0; j < j1; ++j) {
+        uint16_t v0 = a[j - 3], v1 = a[j], v2 = a[j + 3];
+        uint16_t v3 = b[j - 3], v4 = b[j], v5 = b[j + 3];
+        uint16_t v6 = c[j - 3], v7 = c[j], v8 = c[j + 3];
+#define OK_CX(p, q)                                                                                                    \
+    {                                                                                                                  \
+        const uint16_t lo = p < q ? p : q;                                                                             \
+        const uint16_t hi = p < q ? q : p;                                                                             \
+        p = lo;                                                                                                        \
+        q = hi;                                                                                                        \
+    }
+        OK_CX(v1, v2) OK_CX(v4, v5) OK_CX(v7, v8) OK_CX(v0, v1) OK_CX(v3, v4) OK_CX(v6, v7) OK_CX(v1, v2)
+        OK_CX(v4, v5) OK_CX(v7, v8) OK_CX(v0, v3) OK_CX(v5, v8) OK_CX(v4, v7) OK_CX(v3, v6) OK_CX(v1, v4)
+        OK_CX(v2, v5) OK_CX(v4, v7) OK_CX(v4, v2) OK_CX(v6, v4) OK_CX(v4, v2)
+#undef OK_CX
+        out[j - j0] = v4;
+    }
+}
+
 template <bool Full>
 void medianRows(TaskFuncParams t) {
     const auto* job = static_cast<const KernelJobRecord*>(t.job);
@@ -184,6 +212,7 @@ void medianRows(TaskFuncParams t) {
     const float* curve = MP_WorkTableB;
     auto* out = static_cast<uint16_t*>(job->aux[kResult]);
     const MP_FinishState fin = MP_FinishBegin(params, w, h, 2, 3);
+    uint16_t chunk[3 * kMedianChunk];
     for (int y = t.firstRow; y < t.endRow; ++y) {
         const uint16_t* rows[3];
         int nrows = 0;
@@ -192,7 +221,8 @@ void medianRows(TaskFuncParams t) {
                 rows[nrows++] = job->src + static_cast<size_t>(y + dy) * w * 3;
         const uint16_t* srcRow = job->src + static_cast<size_t>(y) * w * 3;
         uint16_t* dstRow = out + static_cast<size_t>(y) * w * 3;
-        auto effect = [&](int x, MP_RGB c) -> MP_RGB {
+        // The median of one channel of pixel x from its clipped or wrapped neighbourhood.
+        auto edgeMedians = [&](int x, uint16_t* med) {
             int cols[3];
             int ncols = 0;
             for (int dx = -1; dx <= 1; ++dx) {
@@ -211,17 +241,40 @@ void medianRows(TaskFuncParams t) {
                     v[1][n] = px[1];
                     v[2][n] = px[2];
                 }
-            const float med[3] = {static_cast<float>(MP_MedianOf(v[0], n)), static_cast<float>(MP_MedianOf(v[1], n)),
-                                  static_cast<float>(MP_MedianOf(v[2], n))};
-            const float L = (lg * c.g + lr * c.r) + lb * c.b;
-            const float tb = curve[MP_ModIndex(L * 65535.0f)];
-            const float ub = 1.0f - tb;
-            const float k = s * MP_INV65535;
-            const float rest = 1.0f - s;
-            return {tb * (med[0] * k + rest * c.r) + ub * c.r, tb * (med[1] * k + rest * c.g) + ub * c.g,
-                    tb * (med[2] * k + rest * c.b) + ub * c.b};
+            med[0] = MP_MedianOf(v[0], n);
+            med[1] = MP_MedianOf(v[1], n);
+            med[2] = MP_MedianOf(v[2], n);
         };
-        MP_FinishOrStoreRow<Full>(fin, y, 0, w, srcRow, dstRow, effect);
+        for (int x0 = 0; x0 < w; x0 += kMedianChunk) {
+            const int x1 = w - x0 > kMedianChunk ? x0 + kMedianChunk : w;
+            // Columns with both neighbours inside the row, in a row with both neighbour rows, take the network
+            // over vectors; the others the clipped or wrapped neighbourhood.
+            int i0 = x1, i1 = x1;
+            if (nrows == 3) {
+                i0 = x0 > 1 ? x0 : 1;
+                i1 = x1 < w - 1 ? x1 : w - 1;
+                if (i1 < i0)
+                    i0 = i1 = x1;
+            }
+            for (int x = x0; x < i0; ++x)
+                edgeMedians(x, chunk + 3 * (x - x0));
+            if (i1 > i0)
+                medianOfNine(rows[0], rows[1], rows[2], 3 * i0, 3 * i1, chunk + 3 * (i0 - x0));
+            for (int x = i1; x < x1; ++x)
+                edgeMedians(x, chunk + 3 * (x - x0));
+            auto effect = [&](int x, MP_RGB c) -> MP_RGB {
+                const uint16_t* m = chunk + 3 * (x - x0);
+                const float med[3] = {static_cast<float>(m[0]), static_cast<float>(m[1]), static_cast<float>(m[2])};
+                const float L = (lg * c.g + lr * c.r) + lb * c.b;
+                const float tb = curve[MP_ModIndex(L * 65535.0f)];
+                const float ub = 1.0f - tb;
+                const float k = s * MP_INV65535;
+                const float rest = 1.0f - s;
+                return {tb * (med[0] * k + rest * c.r) + ub * c.r, tb * (med[1] * k + rest * c.g) + ub * c.g,
+                        tb * (med[2] * k + rest * c.b) + ub * c.b};
+            };
+            MP_FinishOrStoreRow<Full>(fin, y, x0, x1, srcRow, dstRow, effect);
+        }
     }
 }
 

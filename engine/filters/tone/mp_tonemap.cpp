@@ -1,6 +1,7 @@
 #include "mp_tonemap.h"
 
 #include "../../mp_layer.h"
+#include "../../mp_row_dispatch.h"
 #include "../../mp_settings.h"
 #include "../../mp_support.h"
 #include "../../mp_table_tasks.h"
@@ -247,14 +248,134 @@ inline void onePixel(const RowContext& c, int x, int y) {
     finishPixel<K, Full>(c, p, sm, gw, sp, dp);
 }
 
-// The row task of every operator: Full ends with the finishing step (local masks, layer method, opacity),
-// the fast form only clamps.
+// --- blocks of adjacent pixels -----------------------------------------------------------------------------
+//
+// Far from the left and right edges every pixel of a row has the same window shape, and the sample (ky, kx)
+// of pixel x + i sits at column x + i + kx of the plane: kLanes adjacent pixels read kLanes adjacent plane
+// values with one spatial weight. Their sums are kept side by side, so the compiler computes them as vectors,
+// while each pixel still adds its samples in the window's row-major order, exactly as onePixel does.
+
+constexpr int kLanes = 16;
+// Columns per tile: a task walks its rows tile by tile, so the plane rows under a window stay in cache.
+constexpr int kTileColumns = 512;
+
+struct LaneSums {
+    float wsum[kLanes];
+    float lsum[kLanes];
+    float det[kLanes];
+    float spread[kLanes];
+};
+
+// The sums of pixels x .. x + kLanes - 1 of row y from the luminance plane; every window column must lie
+// inside the image (x - widest >= 0, x + kLanes - 1 + widest < width), where clipping and panorama wrap
+// leave the columns as they are. Returns the samples per pixel.
+template <Kind K>
+MP_ROW_INLINE int laneSums(const RowContext& c, int x, int y, const int* q0, LaneSums& s) {
+    for (int i = 0; i < kLanes; ++i) {
+        s.wsum[i] = 0.0f;
+        s.lsum[i] = 0.0f;
+        s.det[i] = 0.0f;
+        s.spread[i] = 0.0f;
+    }
+    const MP_Neighbourhood& nb = *c.nb;
+    int first, last;
+    nb.rows(y, first, last);
+    const int step = nb.step;
+    const float* A = c.A;
+    const float* B = c.B;
+    int count = 0;
+    for (int ky = first; ky <= last; ky += step) {
+        const int h = nb.half[MP_MAX_KERNEL_HEIGHT + ky];
+        const uint16_t* row = c.plane + static_cast<size_t>(y + ky) * c.width + x;
+        const float* wrow = c.W + ky * MP_WEIGHT_TABLE_SIZE;
+        for (int kx = -h; kx <= h; kx += step, ++count) {
+            const float wv = wrow[kx];
+            const uint16_t* p = row + kx;
+            for (int i = 0; i < kLanes; ++i) {
+                const int l1 = p[i];
+                const int d = q0[i] - l1;
+                const int a = d < 0 ? -d : d;
+                const float w = wv * A[a];
+                s.wsum[i] += w;
+                if (usesMean(K))
+                    s.lsum[i] += static_cast<float>(l1) * w;
+                s.det[i] += withSignOf(w * B[a], d);
+                if (usesAbsSpread(K))
+                    s.spread[i] += static_cast<float>(a) * w;
+                if (usesSignedSpread(K))
+                    s.spread[i] += static_cast<float>(d) * w;
+            }
+        }
+    }
+    return count;
+}
+
+// Pixels x .. x + kLanes - 1 of row y (window columns inside the image, as for laneSums).
 template <Kind K, bool Full>
-void toneMapRows(const TaskFuncParams& t) {
+MP_ROW_INLINE void laneBlock(const RowContext& c, int x, int y) {
+    Centre p[kLanes];
+    int q0[kLanes];
+    const size_t at = (static_cast<size_t>(y) * c.width + x) * 3;
+    for (int i = 0; i < kLanes; ++i) {
+        p[i] = centreOf(c, c.src + at + 3 * i);
+        q0[i] = p[i].q0;
+    }
+    LaneSums s;
+    const int count = laneSums<K>(c, x, y, q0, s);
+    for (int i = 0; i < kLanes; ++i) {
+        // An empty window or weights that do not add up to a positive sum take the single-pixel road.
+        if (count == 0 || !(s.wsum[i] > 0.0f)) {
+            onePixel<K, Full>(c, x + i, y);
+            continue;
+        }
+        const uint16_t* sp = c.src + at + 3 * i;
+        uint16_t* dp = c.dst + at + 3 * i;
+        float gw = 1.0f;
+        if (Full) {
+            gw = MP_FinishWeight(c.fin, x + i, y);
+            if (gw <= 0.0f) {
+                MP_FinishSourcePixel(sp, dp);
+                continue;
+            }
+        }
+        Sums sm;
+        sm.wsum = s.wsum[i];
+        sm.lsum = s.lsum[i];
+        sm.det = s.det[i];
+        sm.spread = s.spread[i];
+        finishPixel<K, Full>(c, p[i], sm, gw, sp, dp);
+    }
+}
+
+// The row task of every operator: Full ends with the finishing step (local masks, layer method, opacity),
+// the fast form only clamps. Surreal reads its neighbours' colours and goes pixel by pixel; the others take
+// blocks of adjacent pixels where the window needs no clipping, in column tiles.
+template <Kind K, bool Full>
+MP_ROW_INLINE void toneMapRows(const TaskFuncParams& t) {
     const RowContext c = rowContext<K>(t, Full);
-    for (int y = t.firstRow; y < t.endRow; ++y)
-        for (int x = 0; x < c.width; ++x)
-            onePixel<K, Full>(c, x, y);
+    if (K == kMeandiff) {
+        for (int y = t.firstRow; y < t.endRow; ++y)
+            for (int x = 0; x < c.width; ++x)
+                onePixel<K, Full>(c, x, y);
+        return;
+    }
+    const int lo = c.nb->widest;           // first column whose window needs no clipping
+    const int hi = c.width - c.nb->widest; // end of those columns
+    for (int tx = 0; tx < c.width; tx += kTileColumns) {
+        const int tend = c.width - tx > kTileColumns ? tx + kTileColumns : c.width;
+        for (int y = t.firstRow; y < t.endRow; ++y) {
+            int x = tx;
+            while (x < tend) {
+                if (x >= lo && x + kLanes <= hi && x + kLanes <= tend) {
+                    laneBlock<K, Full>(c, x, y);
+                    x += kLanes;
+                } else {
+                    onePixel<K, Full>(c, x, y);
+                    ++x;
+                }
+            }
+        }
+    }
 }
 
 // --- tables -----------------------------------------------------------------------------------------------
@@ -407,17 +528,17 @@ void MP_calcSplineTableSlot5C(TaskFuncParams t) { maskCurve(t); }
 
 // --- row tasks --------------------------------------------------------------------------------------------
 
-void MP_calcTMmeanlogRowsFull(TaskFuncParams t) { toneMapRows<kMeanlog, true>(t); }
-void MP_calcTMmeanlogRowsFast(TaskFuncParams t) { toneMapRows<kMeanlog, false>(t); }
-void MP_calcTMmeandiffRowsFull(TaskFuncParams t) { toneMapRows<kMeandiff, true>(t); }
-void MP_calcTMmeanlinRowsFull(TaskFuncParams t) { toneMapRows<kMeanlin, true>(t); }
-void MP_calcTMmeanexpRowsFull(TaskFuncParams t) { toneMapRows<kMeanexp, true>(t); }
-void MP_calcTMfattalRowsFull(TaskFuncParams t) { toneMapRows<kFattal, true>(t); }
-void MP_calcTMintenseRowsFull(TaskFuncParams t) { toneMapRows<kIntense, true>(t); }
-void MP_calcTMgradlumRowsFull(TaskFuncParams t) { toneMapRows<kGradlum, true>(t); }
-void MP_calcTMconstgradlumRowsFull(TaskFuncParams t) { toneMapRows<kConstgradlum, true>(t); }
-void MP_calcTMsigmoidRowsFull(TaskFuncParams t) { toneMapRows<kSigmoid, true>(t); }
-void MP_calcTMlummeangradRowsFull(TaskFuncParams t) { toneMapRows<kLummeangrad, true>(t); }
+MP_ROW_CLONES void MP_calcTMmeanlogRowsFull(TaskFuncParams t) { toneMapRows<kMeanlog, true>(t); }
+MP_ROW_CLONES void MP_calcTMmeanlogRowsFast(TaskFuncParams t) { toneMapRows<kMeanlog, false>(t); }
+MP_ROW_CLONES void MP_calcTMmeandiffRowsFull(TaskFuncParams t) { toneMapRows<kMeandiff, true>(t); }
+MP_ROW_CLONES void MP_calcTMmeanlinRowsFull(TaskFuncParams t) { toneMapRows<kMeanlin, true>(t); }
+MP_ROW_CLONES void MP_calcTMmeanexpRowsFull(TaskFuncParams t) { toneMapRows<kMeanexp, true>(t); }
+MP_ROW_CLONES void MP_calcTMfattalRowsFull(TaskFuncParams t) { toneMapRows<kFattal, true>(t); }
+MP_ROW_CLONES void MP_calcTMintenseRowsFull(TaskFuncParams t) { toneMapRows<kIntense, true>(t); }
+MP_ROW_CLONES void MP_calcTMgradlumRowsFull(TaskFuncParams t) { toneMapRows<kGradlum, true>(t); }
+MP_ROW_CLONES void MP_calcTMconstgradlumRowsFull(TaskFuncParams t) { toneMapRows<kConstgradlum, true>(t); }
+MP_ROW_CLONES void MP_calcTMsigmoidRowsFull(TaskFuncParams t) { toneMapRows<kSigmoid, true>(t); }
+MP_ROW_CLONES void MP_calcTMlummeangradRowsFull(TaskFuncParams t) { toneMapRows<kLummeangrad, true>(t); }
 
 // --- dispatchers ------------------------------------------------------------------------------------------
 
