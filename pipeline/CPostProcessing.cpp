@@ -3,6 +3,7 @@
 
 #include "engine/mp_catalogue.h"
 #include "engine/mp_console.h"
+#include "pipeline/OutputFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,9 +14,11 @@
 #include <QSettings>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <sys/stat.h>
 
 namespace {
 
@@ -54,6 +57,77 @@ int readInt(const QSettings& s, const QString& key) {
 bool readBool(const QSettings& s, const QString& key) {
     const QVariant v = s.value(key);
     return v.isValid() && v.toBool();
+}
+
+// Kernels of the engine that belong to the image model or to the pipeline's own steps, not to the
+// post-processing operators a preset may name: run from a stack they black out the picture or write
+// weights into it. Names without the "MP_calcPixel" prefix.
+bool isInternalKernel(const QString& kernel) {
+    static const char* const kInternal[] = {
+        "CombinedPrePass", "SyntheticExposePicture", "ReExposePicture", "bwpoint", "TMintense",
+        "SubSharpen",      "SubDeNoiseAverage",      "ColorSpaceConversion", "Superquadric"};
+    const QString prefix = QStringLiteral("MP_calcPixel");
+    if (!kernel.startsWith(prefix))
+        return false;
+    const QString name = kernel.mid(prefix.size());
+    for (const char* internal : kInternal)
+        if (name == QLatin1String(internal))
+            return true;
+    // The weight and fusion kernels of the HDR operator dock.
+    return name.startsWith(QLatin1String("HDR")) || name.startsWith(QLatin1String("FastHDR"));
+}
+
+bool isCatalogueKernel(const QString& kernel) {
+    const QByteArray name = kernel.toLatin1();
+    for (int i = 0; i < MP_GetCatalogueSize(); ++i)
+        if (const char* known = MP_GetCatalogueName(i); known && name == known)
+            return true;
+    return false;
+}
+
+float clampTo(float v, float low, float high) {
+    return std::isfinite(v) ? std::min(std::max(v, low), high) : low;
+}
+
+// Slot values of an operator of the catalogue held to what the dock's controls can set: a slider's
+// position to 0..1, a layer slot's blend mode to 0..31 and its opacity to 0..100. Curves, positions,
+// colours and masks keep their values.
+void clampToControls(SOperator& op) {
+    const QByteArray kernel = op.Kernel.toLatin1();
+    const int geometry = MP_GetGeometrySlot(kernel.constData());
+    const int spline = MP_GetSplineSlot(kernel.constData());
+    for (int j = 0; j < int(op.parameters.size()); ++j) {
+        SParameter& slot = op.parameters[size_t(j)];
+        if (j == geometry || slot.eType == 6)
+            continue;
+        if (slot.eType == 5 || (geometry > 0 && j == geometry - 1)) {
+            slot.pfValues[0] = clampTo(slot.pfValues[0], 0.0f, 31.0f);
+            slot.pfValues[1] = clampTo(slot.pfValues[1], 0.0f, 100.0f);
+        } else if (slot.eType == 0 && j != spline) {
+            slot.pfValues[0] = clampTo(slot.pfValues[0], 0.0f, 1.0f);
+        }
+    }
+}
+
+// The file's text without the sections that repeat an earlier one (the first stands); `repeated` names
+// the dropped ones. The text is returned unchanged when nothing repeats.
+QByteArray withoutRepeatedSections(const QByteArray& text, QStringList& repeated) {
+    QSet<QByteArray> seen;
+    QByteArray out;
+    bool dropping = false;
+    for (const QByteArray& rawLine : text.split('\n')) {
+        const QByteArray line = rawLine.trimmed();
+        if (line.startsWith('[') && line.endsWith(']')) {
+            const QByteArray section = line.mid(1, line.size() - 2).trimmed();
+            dropping = seen.contains(section);
+            if (dropping)
+                repeated << QString::fromUtf8(section);
+            seen.insert(section);
+        }
+        if (!dropping)
+            out += rawLine + '\n';
+    }
+    return repeated.isEmpty() ? text : out;
 }
 
 } // namespace
@@ -140,7 +214,25 @@ bool CPostProcessing::load() {
         }
         return true;
     }
-    QSettings s(m_filePath, QSettings::IniFormat);
+    // A section that appears twice would be merged by the settings class; the first one stands.
+    QString readPath = m_filePath;
+    QTemporaryFile firstSections(QDir::tempPath() + QStringLiteral("/preset-XXXXXX.ini"));
+    {
+        QFile raw(m_filePath);
+        QStringList repeated;
+        if (raw.open(QIODevice::ReadOnly)) {
+            const QByteArray text = raw.readAll();
+            const QByteArray kept = withoutRepeatedSections(text, repeated);
+            if (!repeated.isEmpty()) {
+                MP_Console("%s: the section [%s] appears more than once; the first one is used\n",
+                           QFileInfo(m_filePath).fileName().toLocal8Bit().constData(),
+                           repeated.join(QStringLiteral("], [")).toLocal8Bit().constData());
+                if (firstSections.open() && firstSections.write(kept) == kept.size() && firstSections.flush())
+                    readPath = firstSections.fileName();
+            }
+        }
+    }
+    QSettings s(readPath, QSettings::IniFormat);
     if (s.status() != QSettings::NoError) {
         m_lastError = QStringLiteral("%1: the preset file cannot be read").arg(QDir::toNativeSeparators(m_filePath));
         MP_Console("%s\n", m_lastError.toLocal8Bit().constData());
@@ -157,6 +249,7 @@ bool CPostProcessing::load() {
     }
 
     // Operators are numbered from 0 without gaps; the first missing number ends the list.
+    QStringList refused;
     const QStringList groupList = s.childGroups();
     const QSet<QString> groups(groupList.begin(), groupList.end());
     for (int i = 0;; ++i) {
@@ -201,8 +294,20 @@ bool CPostProcessing::load() {
                        QFileInfo(m_filePath).fileName().toLocal8Bit().constData(), group.toLatin1().constData(),
                        MP_MAX_PARAMETER);
         s.endGroup();
+        // Kernels that are no post-processing operator are refused; names the catalogue does not know stay
+        // as they are (a later version's operator survives a re-save; processing passes over it).
+        if (isCatalogueKernel(op.Kernel) && isInternalKernel(op.Kernel)) {
+            refused << op.Kernel;
+            continue;
+        }
+        if (isCatalogueKernel(op.Kernel))
+            clampToControls(op);
         m_operators.push_back(op);
     }
+    if (!refused.isEmpty())
+        MP_Console("%s: kernels that are no post-processing operators are skipped: %s\n",
+                   QFileInfo(m_filePath).fileName().toLocal8Bit().constData(),
+                   refused.join(QStringLiteral(", ")).toLocal8Bit().constData());
     return true;
 }
 
@@ -283,10 +388,14 @@ bool CPostProcessing::saveAs(const QString& path) {
             return fail("the preset file cannot be written");
         }
     }
-    // The preset keeps the permissions of the file it replaces (a new one is readable by all, as usual).
-    QFile::setPermissions(tempPath, target.exists() ? QFile::permissions(target.absoluteFilePath())
-                                                    : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
-                                                          QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther);
+    // The preset keeps the mode of the file it replaces; a new one gets what any new file of this process
+    // gets under its umask.
+    const QByteArray tempName = QFile::encodeName(tempPath);
+    struct stat old {};
+    if (::stat(QFile::encodeName(target.absoluteFilePath()).constData(), &old) == 0 && S_ISREG(old.st_mode))
+        ::chmod(tempName.constData(), old.st_mode & 07777);
+    else
+        ::chmod(tempName.constData(), newFileMode());
     // Replace the target in one step.
     if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
         QFile::remove(tempPath);

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -368,6 +370,25 @@ TEST_F(PipelineTest, FaultyPresetRunsCleanly) {
     pp.Process(600, 520, false);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(rec.calls.size(), 7u);
+}
+
+// An operator the engine does not know (a preset of a later version) is passed over with one console line;
+// the picture is what the stack without it gives.
+TEST_F(PipelineTest, UnknownOperatorIsPassedOverByName) {
+    CPostProcessing without;
+    testing::internal::CaptureStdout();
+    without.Process(600, 520, false);
+    testing::internal::GetCapturedStdout();
+    const std::vector<uint16_t> expected(CPostProcessing::fullBuffer(), CPostProcessing::fullBuffer() + 600 * 520 * 3);
+
+    ASSERT_TRUE(CPostProcessing::allocateBuffer(image.data(), 600, 520, 600, 520, false));
+    CPostProcessing with;
+    with.m_operators.push_back(makeOp("MP_calcPixelFromTheFuture", {{0, {0.7f}}}));
+    testing::internal::CaptureStdout();
+    with.Process(600, 520, false);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("unknown kernel: MP_calcPixelFromTheFuture\r\n"), std::string::npos) << out;
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), CPostProcessing::fullBuffer()));
 }
 
 TEST_F(PipelineTest, BuffersAndPanorama) {

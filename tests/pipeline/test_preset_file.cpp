@@ -83,7 +83,8 @@ TEST_F(PresetFileTest, RoundTripKeepsValuesUpToTheTruncation) {
     SOperator a = makeOperator("MP_calcPixelTMmeandiff", {{0, {0.12345f, 0.5f}}, {2, {0.0f, 0.2f, 0.9999f}}});
     a.label = "Beschriftung";
     a.eType = 0;
-    SOperator b = makeOperator("MP_calcPixelSharpen", {{0, {1.0f}}, {0, {-0.25f}}, {6, {1.0f, 0.5f}}});
+    // An operator of a later version (unknown here) keeps even values no control of this one sets.
+    SOperator b = makeOperator("MP_calcPixelFutureSharpen", {{0, {1.0f}}, {0, {-0.25f}}, {6, {1.0f, 0.5f}}});
     b.bActive = false;
     b.bReadBWPoint = true;
     b.bCalcGradation = true;
@@ -172,6 +173,84 @@ TEST_F(PresetFileTest, LoadingRules) {
     ASSERT_EQ(many.m_operators.size(), 1u);
     ASSERT_EQ(many.m_operators[0].parameters.size(), size_t(MP_MAX_PARAMETER));
     EXPECT_FLOAT_EQ(many.m_operators[0].parameters[9].pfValues[0], 0.109f);
+}
+
+// Hand-written presets: what no control can set is held to the controls' range, kernels of the image model
+// are refused with one line naming them, unknown operators stay untouched, and of a repeated section the
+// first stands.
+TEST_F(PresetFileTest, HandWrittenPresetsLoadWithinTheControlsReach) {
+    writeText(path("hand.ini"),
+              "[Operator_000000]\nKernel=MP_calcPixelCombinedPrePass\nbActive=true\n"
+              "[Operator_000001]\nKernel=MP_calcPixelSharpen\nbActive=true\n"
+              "Parameter_0\\eType=0\nParameter_0\\pfValues\\size=256\nParameter_0\\pfValues\\1\\uiValue=1000000000\n"
+              "Parameter_1\\eType=0\nParameter_1\\pfValues\\size=256\nParameter_1\\pfValues\\1\\uiValue=nan\n"
+              "Parameter_2\\eType=5\nParameter_2\\pfValues\\size=256\nParameter_2\\pfValues\\1\\uiValue=99000\n"
+              "Parameter_2\\pfValues\\2\\uiValue=-5000\n"
+              "[Operator_000002]\nKernel=MP_calcPixelFromTheFuture\nbActive=true\n"
+              "Parameter_0\\eType=0\nParameter_0\\pfValues\\size=256\nParameter_0\\pfValues\\1\\uiValue=7000000\n"
+              "[Operator_000003]\nKernel=MP_calcPixelHDRaverage\nbActive=true\n"
+              "[Operator_000004]\nKernel=MP_calcPixelTMmeandiff\nbActive=true\n"
+              "Parameter_1\\eType=0\nParameter_1\\pfValues\\size=256\nParameter_1\\pfValues\\1\\uiValue=500\n"
+              "Parameter_0\\eType=0\nParameter_0\\pfValues\\size=256\nParameter_0\\pfValues\\1\\uiValue=4294967\n"
+              "[Operator_000001]\nKernel=MP_calcPixelReExposePicture\nbActive=false\n");
+    CPostProcessing pp;
+    pp.setFileName(path("hand.ini"));
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(pp.load());
+    const std::string console = testing::internal::GetCapturedStdout();
+
+    ASSERT_EQ(pp.m_operators.size(), 3u);
+    const SOperator& sharpen = pp.m_operators[0];
+    EXPECT_EQ(sharpen.Kernel, "MP_calcPixelSharpen");
+    EXPECT_TRUE(sharpen.bActive) << "the first section stands";
+    struct Case {
+        const char* what;
+        float value;
+        float want;
+    } cases[] = {{"slider 1e6", sharpen.parameters[0].pfValues[0], 1.0f},
+                 {"slider NaN", sharpen.parameters[1].pfValues[0], 0.0f},
+                 {"blend mode 99", sharpen.parameters[2].pfValues[0], 31.0f},
+                 {"opacity -5", sharpen.parameters[2].pfValues[1], 0.0f},
+                 {"unknown operator", pp.m_operators[1].parameters[0].pfValues[0], 7000.0f},
+                 {"TMmeandiff radius", pp.m_operators[2].parameters[0].pfValues[0], 1.0f},
+                 {"TMmeandiff in range", pp.m_operators[2].parameters[1].pfValues[0], 0.5f}};
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(c.value, c.want) << c.what;
+    EXPECT_EQ(pp.m_operators[1].Kernel, "MP_calcPixelFromTheFuture");
+
+    const std::string refused = "hand.ini: kernels that are no post-processing operators are skipped: "
+                                "MP_calcPixelCombinedPrePass, MP_calcPixelHDRaverage\n";
+    EXPECT_NE(console.find(refused), std::string::npos) << console;
+    EXPECT_NE(console.find("hand.ini: the section [Operator_000001] appears more than once; the first one is used\n"),
+              std::string::npos)
+        << console;
+
+    // A re-save keeps the unknown operator and its value.
+    ASSERT_TRUE(pp.saveAs(path("again.ini")));
+    CPostProcessing again;
+    again.setFileName(path("again.ini"));
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(again.load());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    ASSERT_EQ(again.m_operators.size(), 3u);
+    EXPECT_EQ(again.m_operators[1].Kernel, "MP_calcPixelFromTheFuture");
+    EXPECT_FLOAT_EQ(again.m_operators[1].parameters[0].pfValues[0], 7000.0f);
+}
+
+TEST_F(PresetFileTest, NewPresetsFollowTheUmaskAndOldOnesKeepTheirMode) {
+    CPostProcessing pp;
+    pp.m_operators.push_back(makeOperator("MP_calcPixelSharpen", {{0, {0.5f}}}));
+    const mode_t previous = ::umask(077);
+    const bool saved = pp.saveAs(path("new.ini"));
+    ::umask(previous);
+    ASSERT_TRUE(saved);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path("new.ini")).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(::chmod(QFile::encodeName(path("new.ini")).constData(), 0640), 0);
+    ASSERT_TRUE(pp.saveAs(path("new.ini")));
+    ASSERT_EQ(::stat(QFile::encodeName(path("new.ini")).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
 TEST_F(PresetFileTest, LoadFromAppendsAndSaveAsKeepsThePath) {
