@@ -14,7 +14,7 @@
 #include <cstring>
 
 // Phases of every run, one after the other: local masks, scratch memory, the neighbourhood window, the
-// luminance plane (all but Surreal), the spatial weights over the whole kernel shape, the kernel's tables,
+// luminance plane, the spatial weights over the whole kernel shape, the kernel's tables,
 // the power table of the light compression, then the rows in batches with one progress report per batch.
 //
 // Everything the row tasks read is written by the same run: the kernel shape is rebuilt for the rounded
@@ -85,7 +85,6 @@ struct RowContext {
     const MP_Neighbourhood* nb;
     int width;
     float lumr, lumg, lumb;
-    int32_t wr, wg, wb; // 14-bit luminance weights (Surreal's neighbours)
     float s, micro, macro, compression;
     const float* A;
     const float* B;
@@ -111,9 +110,6 @@ RowContext rowContext(const TaskFuncParams& t, bool full) {
     c.lumr = params->lumr;
     c.lumg = params->lumg;
     c.lumb = params->lumb;
-    c.wr = MP_LumWeight14(c.lumr);
-    c.wg = MP_LumWeight14(c.lumg);
-    c.wb = MP_LumWeight14(c.lumb);
     c.s = job.fval[kStrength];
     c.micro = job.fval[kMicro];
     c.macro = job.fval[kMacro];
@@ -148,14 +144,7 @@ inline float withSignOf(float v, int d) {
 // One sample of spatial weight wv at image position (sx, sy) added to a pixel's sums.
 template <Kind K>
 inline void addSample(const RowContext& c, Sums& sm, int q0, float wv, int sx, int sy) {
-    int l1;
-    const uint16_t* np = nullptr;
-    if (K == kMeandiff) {
-        np = c.src + (static_cast<size_t>(sy) * c.width + sx) * 3;
-        l1 = MP_LumPlaneValue(c.wr, c.wg, c.wb, np[0], np[1], np[2]);
-    } else {
-        l1 = c.plane[static_cast<size_t>(sy) * c.width + sx];
-    }
+    const int l1 = c.plane[static_cast<size_t>(sy) * c.width + sx];
     const int d = q0 - l1;
     const int a = d < 0 ? -d : d;
     const float w = wv * c.A[a];
@@ -168,6 +157,7 @@ inline void addSample(const RowContext& c, Sums& sm, int q0, float wv, int sx, i
     if (usesSignedSpread(K))
         sm.spread += static_cast<float>(d) * w;
     if (K == kMeandiff) {
+        const uint16_t* np = c.src + (static_cast<size_t>(sy) * c.width + sx) * 3;
         sm.cr += static_cast<float>(np[0]) * w;
         sm.cg += static_cast<float>(np[1]) * w;
         sm.cb += static_cast<float>(np[2]) * w;
@@ -264,6 +254,7 @@ struct LaneSums {
     float lsum[kLanes];
     float det[kLanes];
     float spread[kLanes];
+    float cr[kLanes], cg[kLanes], cb[kLanes]; // Surreal's colour sums
 };
 
 // The sums of pixels x .. x + kLanes - 1 of row y from the luminance plane; every window column must lie
@@ -276,6 +267,7 @@ MP_ROW_INLINE int laneSums(const RowContext& c, int x, int y, const int* q0, Lan
         s.lsum[i] = 0.0f;
         s.det[i] = 0.0f;
         s.spread[i] = 0.0f;
+        s.cr[i] = s.cg[i] = s.cb[i] = 0.01f;
     }
     const MP_Neighbourhood& nb = *c.nb;
     int first, last;
@@ -304,6 +296,12 @@ MP_ROW_INLINE int laneSums(const RowContext& c, int x, int y, const int* q0, Lan
                     s.spread[i] += static_cast<float>(a) * w;
                 if (usesSignedSpread(K))
                     s.spread[i] += static_cast<float>(d) * w;
+                if (K == kMeandiff) {
+                    const uint16_t* np = c.src + (static_cast<size_t>(y + ky) * c.width + x + kx + i) * 3;
+                    s.cr[i] += static_cast<float>(np[0]) * w;
+                    s.cg[i] += static_cast<float>(np[1]) * w;
+                    s.cb[i] += static_cast<float>(np[2]) * w;
+                }
             }
         }
     }
@@ -343,22 +341,19 @@ MP_ROW_INLINE void laneBlock(const RowContext& c, int x, int y) {
         sm.lsum = s.lsum[i];
         sm.det = s.det[i];
         sm.spread = s.spread[i];
+        sm.cr = s.cr[i];
+        sm.cg = s.cg[i];
+        sm.cb = s.cb[i];
         finishPixel<K, Full>(c, p[i], sm, gw, sp, dp);
     }
 }
 
 // The row task of every operator: Full ends with the finishing step (local masks, layer method, opacity),
-// the fast form only clamps. Surreal reads its neighbours' colours and goes pixel by pixel; the others take
-// blocks of adjacent pixels where the window needs no clipping, in column tiles.
+// the fast form only clamps. Blocks of adjacent pixels where the window needs no clipping, single pixels
+// elsewhere, in column tiles.
 template <Kind K, bool Full>
 MP_ROW_INLINE void toneMapRows(const TaskFuncParams& t) {
     const RowContext c = rowContext<K>(t, Full);
-    if (K == kMeandiff) {
-        for (int y = t.firstRow; y < t.endRow; ++y)
-            for (int x = 0; x < c.width; ++x)
-                onePixel<K, Full>(c, x, y);
-        return;
-    }
     const int lo = c.nb->widest;           // first column whose window needs no clipping
     const int hi = c.width - c.nb->widest; // end of those columns
     for (int tx = 0; tx < c.width; tx += kTileColumns) {
@@ -428,7 +423,8 @@ int runToneMap(const Operator& op, int width, int height, const uint16_t* src, u
         op.gaussian ? 65535.0f / static_cast<float>(r * 2 * r) : 1.0f / static_cast<float>(r * r);
 
     const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
-    const size_t bytes = pixels * (surreal ? 6 : 2);
+    // Surreal writes its rows to the scratch image (6 bytes a pixel), its luminance plane follows.
+    const size_t bytes = pixels * (surreal ? 8 : 2);
     uint8_t* scratch = g_failScratch.load() ? nullptr : MP_GetScratchBuffer(bytes);
     if (!scratch)
         return -1;
@@ -436,9 +432,8 @@ int runToneMap(const Operator& op, int width, int height, const uint16_t* src, u
     if (nb.prepare(width, height, r, rs.step, MP_UI_GetPanoramaMode() != 0, params) != 0)
         return -1;
 
-    bool complete = true;
-    if (!surreal)
-        complete = MP_RunLumPlane(width, height, src, reinterpret_cast<uint16_t*>(scratch), params);
+    uint16_t* plane = reinterpret_cast<uint16_t*>(surreal ? scratch + pixels * 6 : scratch);
+    bool complete = MP_RunLumPlane(width, height, src, plane, params);
     complete = MP_RunGaussWeightTable(r, scale, nb.widest) && complete;
 
     TaskFuncParams tmpl = KernelTaskTemplate;
@@ -467,7 +462,7 @@ int runToneMap(const Operator& op, int width, int height, const uint16_t* src, u
     KernelJob.src = src;
     KernelJob.dst = surreal ? reinterpret_cast<uint16_t*>(scratch) : dst;
     KernelJob.scratch = scratch;
-    KernelJob.lumPlane = surreal ? nullptr : reinterpret_cast<uint16_t*>(scratch);
+    KernelJob.lumPlane = plane;
     KernelJob.aux[kWindow] = &nb;
     const MP_TaskFunc rows =
         (op.rowsFast && !MP_NeedsFullRowTask(params, MP_TM_LAYER_SLOT)) ? op.rowsFast : op.rowsFull;
