@@ -40,6 +40,7 @@ void MP_ConvertBWWeights(float position, float strength, float weights[3]) {
 void MP_ConvertBW(float position, float strength, const uint16_t* src, uint16_t* dst, int width, int height) {
     if (!src || !dst || width < 1 || height < 1)
         return;
+    const MP_RunLock lock; // PreviewJob is shared with the operations a kernel runs inside its own run
     MP_ConvertBWWeights(position, strength, PreviewJob.fval);
     PreviewJob.width = width;
     PreviewJob.height = height;

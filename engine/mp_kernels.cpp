@@ -113,10 +113,12 @@ MP_KernelDispatcher MP_FindKernel(const char* name) {
 
 int MP_RunKernelOnCPU(const char* name, int width, int height, uint16_t* src, uint16_t* dst, int srcBpp,
                       int dstBpp, Params* params, int progressStep, float progressOffset, float progressScale) {
+    const MP_RunLock lock;
     MP_KernelProgress.step = progressStep;
     MP_KernelProgress.offset = progressOffset;
     MP_KernelProgress.scale = progressScale;
-    if (!src || !dst)
+    // Every dispatcher reads its record; without one there is nothing to run, as with the kernel runner.
+    if (!src || !dst || !params)
         return -2;
     const MP_KernelDispatcher dispatcher = MP_FindKernel(name);
     if (!dispatcher) {

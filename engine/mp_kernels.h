@@ -21,7 +21,8 @@ int MP_KernelTableSize();
 MP_KernelDispatcher MP_FindKernel(const char* name);
 
 // Stores the progress step, offset and scale, then runs the dispatcher named exactly by `name`. Returns -2
-// for a null source or destination, the dispatcher's result, or 0 for an unknown name (the destination is
-// left untouched and one console line names the kernel).
+// for a null source, destination or record (no dispatcher runs), the dispatcher's result, or 0 for an unknown
+// name (the destination is left untouched and one console line names the kernel). Holds the run lock
+// (MP_RunLock) for the whole call.
 int MP_RunKernelOnCPU(const char* name, int width, int height, uint16_t* src, uint16_t* dst, int srcBpp,
                       int dstBpp, Params* params, int progressStep, float progressOffset, float progressScale);

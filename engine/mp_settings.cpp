@@ -104,6 +104,12 @@ struct TextureSlot {
 TextureSlot g_textures[MP_TEXTURE_SLOTS];
 
 bool validSlot(int slot) { return slot >= 0 && slot < MP_TEXTURE_SLOTS; }
+
+// A float setting takes only finite values: NaN or an infinity keeps the value set before.
+void storeFinite(float& field, float v) {
+    if (std::isfinite(v))
+        field = v;
+}
 bool validMode(int mode) { return mode >= 0 && mode <= 3; }
 
 void buildFunctionTables() {
@@ -134,6 +140,8 @@ void buildColorWheel() {
 // --- start-up and shutdown -------------------------------------------------------------------------------
 
 int MP_UI_Init(const char* texturePath, int taskCount) {
+    // Mask buffers, texture slots and tables are rebuilt: no run may be using them meanwhile.
+    const MP_RunLock lock;
     g_texturePath = texturePath ? texturePath : "";
     S = ResetSettings();
     S.threadCount = taskCount > 1 ? taskCount : 1;
@@ -160,6 +168,7 @@ int MP_UI_Init(const char* texturePath, int taskCount) {
 }
 
 void MP_UI_Shutdown() {
+    const MP_RunLock lock;
     MP_FreeScratchBuffer();
     MP_FreeGeometryBuffers();
     MP_FreeTextures();
@@ -194,7 +203,7 @@ int MP_UI_GetCalcMode() { return K.calcMode; }
 void MP_UI_SetCalcForceMode(int mode) { K.forceMode = mode; }
 int MP_UI_GetCalcForceMode() { return K.forceMode; }
 void MP_UI_SetMaxMemAllocSize(int mode, double bytes) {
-    if (validMode(mode))
+    if (validMode(mode) && std::isfinite(bytes))
         K.maxAlloc[mode] = bytes;
 }
 double MP_UI_GetMaxMemAllocSize(int mode) { return validMode(mode) ? K.maxAlloc[mode] : 0.0; }
@@ -208,23 +217,32 @@ int MP_UI_GetThreadCount() { return S.threadCount; }
     Type Getter() { return field; }
 #define MP_STORED_ONLY(Type, Setter, field)                                                                 \
     void Setter(Type v) { field = v; }
+#define MP_STORED_FLOAT(Setter, Getter, field)                                                               \
+    void Setter(float v) { storeFinite(field, v); }                                                       \
+    float Getter() { return field; }
 
-void MP_UI_SetPreviewSize(float megapixels) { S.previewSize = megapixels < 0.1f ? 0.1f : megapixels; }
+void MP_UI_SetPreviewSize(float megapixels) {
+    if (std::isfinite(megapixels))
+        S.previewSize = megapixels < 0.1f ? 0.1f : megapixels;
+}
 float MP_UI_GetPreviewSize() { return S.previewSize; }
 MP_STORED(int, MP_UI_SetPreviewMode, MP_UI_GetPreviewMode, S.previewMode)
-void MP_UI_SetPreviewScale(float scale) { K.previewScale = MP_ClampF(scale, 0.0f, 1.0f); }
+void MP_UI_SetPreviewScale(float scale) {
+    if (std::isfinite(scale))
+        K.previewScale = MP_ClampF(scale, 0.0f, 1.0f);
+}
 float MP_UI_GetPreviewScale() { return K.previewScale; }
-MP_STORED(float, MP_UI_SetKernelExp, MP_UI_GetKernelExp, S.kernelExp)
+MP_STORED_FLOAT(MP_UI_SetKernelExp, MP_UI_GetKernelExp, S.kernelExp)
 int MP_UI_GetLoopstep() { return S.loopstep; }
 float MP_UI_GetOptimizeExponent() { return S.optimizeExponent; }
 MP_STORED(int, MP_UI_SetTimingLog, MP_UI_GetTimingLog, S.timingLog)
 MP_STORED(int, MP_SetAlignOption, MP_GetAlignOption, K.alignOption)
-MP_STORED(float, MP_UI_SetQuality, MP_UI_GetQuality, S.quality)
+MP_STORED_FLOAT(MP_UI_SetQuality, MP_UI_GetQuality, S.quality)
 MP_STORED(int, MP_UI_SetShowBorderPixels, MP_UI_GetShowBorderPixels, S.showBorderPixels)
 int MP_UI_GetPreviewFlag() { return S.previewFlag; }
-MP_STORED(float, MP_UI_SetSampleRate, MP_UI_GetSampleRate, S.sampleRate)
+MP_STORED_FLOAT(MP_UI_SetSampleRate, MP_UI_GetSampleRate, S.sampleRate)
 MP_STORED(int32_t, MP_SetRandomSeed, MP_GetRandomSeed, K.randomSeed)
-MP_STORED(float, MP_UI_SetAnimCount, MP_UI_GetAnimCount, K.animCount)
+MP_STORED_FLOAT(MP_UI_SetAnimCount, MP_UI_GetAnimCount, K.animCount)
 MP_STORED(int, MP_UI_SetPanoramaMode, MP_UI_GetPanoramaMode, S.panoramaMode)
 MP_STORED_ONLY(int, MP_UI_SetRadiusDisplay, S.radiusDisplay)
 int MP_UI_GetPreviewDivisor() { return S.previewDivisor; }
@@ -232,7 +250,10 @@ MP_STORED_ONLY(int, MP_UI_SetLoadFlag, S.loadFlag)
 MP_STORED(int, MP_UI_SetAutoDeghost, MP_UI_GetAutoDeghost, S.autoDeghost)
 void MP_UI_SetTMRepeat(int repeat) { S.tmRepeat = repeat < 0 ? 0 : repeat; }
 int MP_UI_GetTMRepeat() { return S.tmRepeat; }
-void MP_UI_SetGamma(float gamma) { S.gamma = MP_ClampF(gamma, 0.01f, 9.99f); }
+void MP_UI_SetGamma(float gamma) {
+    if (std::isfinite(gamma))
+        S.gamma = MP_ClampF(gamma, 0.01f, 9.99f);
+}
 float MP_UI_GetGamma() { return S.gamma; }
 void MP_UI_SetCompressionLevel(int level) { S.compressionLevel = MP_Clamp(level, 0, 5); }
 int MP_UI_GetCompressionLevel() { return S.compressionLevel; }
@@ -243,14 +264,14 @@ MP_STORED(int, MP_UI_SetMultiThreading, MP_UI_GetMultiThreading, S.multiThreadin
 MP_STORED(int, MP_UI_SetOpenFlag, MP_UI_GetOpenFlag, S.openFlag)
 MP_STORED(int, MP_UI_SetFilmTypeMode, MP_UI_GetFilmTypeMode, S.filmTypeMode)
 MP_STORED(int, MP_UI_SetPlayback, MP_UI_GetPlayback, S.playback)
-MP_STORED_ONLY(float, MP_UI_SetPlaybackFrameTime, K.playbackFrameTime)
+MP_STORED_FLOAT(MP_UI_SetPlaybackFrameTime, MP_UI_GetPlaybackFrameTime, K.playbackFrameTime)
 MP_STORED(int, MP_UI_SetPlaybackStop, MP_UI_GetPlaybackStop, K.playbackStop)
 MP_STORED(int, MP_UI_SetPixelPerKernelPack, MP_UI_GetPixelPerKernelPack, K.pixelPerKernelPack)
-MP_STORED_ONLY(float, MP_UI_SetSliderValue, K.sliderValue)
+MP_STORED_FLOAT(MP_UI_SetSliderValue, MP_UI_GetSliderValue, K.sliderValue)
 MP_STORED(int, MP_UI_SetGammaView, MP_UI_GetGammaView, S.gammaView)
 MP_STORED(int, MP_UI_SetBackgroundColor, MP_UI_GetBackgroundColor, S.backgroundColor)
 MP_STORED_ONLY(int, MP_UI_SetForegroundColor, S.foregroundColor)
-MP_STORED_ONLY(float, MP_UI_SetStyleFactor, S.styleFactor)
+MP_STORED_FLOAT(MP_UI_SetStyleFactor, MP_UI_GetStyleFactor, S.styleFactor)
 MP_STORED_ONLY(int, MP_UI_SetAccentColor, K.accentColor)
 MP_STORED_ONLY(int, MP_UI_SetBoxColor1, K.boxColor1)
 MP_STORED_ONLY(int, MP_UI_SetBoxColor2, K.boxColor2)
@@ -266,6 +287,7 @@ MP_STORED(int, MP_UI_SetPanoramaSource, MP_UI_GetPanoramaSource, S.panoramaSourc
 
 #undef MP_STORED
 #undef MP_STORED_ONLY
+#undef MP_STORED_FLOAT
 
 int MP_UI_GetAccentColor(int kind) {
     const int c = K.accentColor;
@@ -286,7 +308,8 @@ int MP_UI_GetAccentColor(int kind) {
 
 float MP_UI_SetLuminanceWeights(float r, float g, float b) {
     const float sum = r + g + b;
-    if (sum > 0.0f) {
+    // A sum that is not finite would store NaN or zero weights (one infinite weight gives inf / inf).
+    if (sum > 0.0f && std::isfinite(r) && std::isfinite(g) && std::isfinite(b) && std::isfinite(sum)) {
         S.lum[0] = r / sum;
         S.lum[1] = g / sum;
         S.lum[2] = b / sum;
@@ -322,6 +345,7 @@ void MP_GetLuminancePreset(int preset, float* r, float* g, float* b) {
 // --- zoom table and image size ---------------------------------------------------------------------------
 
 void MP_UI_CalcZoomTable(int kind) {
+    const MP_RunLock lock; // the alignment samplers of a running kernel read the table
     const float pi = 3.1415927f;
     for (int i = 0; i < MP_TABLE_SIZE; ++i) {
         const float a = static_cast<float>(i) / 65535.0f;
@@ -363,6 +387,7 @@ void MP_UI_LimitImageSize(int width, int height, int* widthOut, int* heightOut) 
 // --- texture registry ------------------------------------------------------------------------------------
 
 void MP_InitTextures() {
+    const MP_RunLock lock;
     for (auto& t : g_textures)
         t = TextureSlot();
 }
@@ -370,6 +395,7 @@ void MP_InitTextures() {
 int MP_UI_AllocTexture(int slot, int width, int height, int bytesPerPixel, int kind) {
     if (!validSlot(slot))
         return -1;
+    const MP_RunLock lock; // a running kernel may be reading the slot
     TextureSlot& t = g_textures[slot];
     std::free(t.data);
     t.data = nullptr;
@@ -406,6 +432,7 @@ double MP_GetTextureMemory() {
 }
 
 void MP_FreeTextures() {
+    const MP_RunLock lock;
     for (auto& t : g_textures) {
         std::free(t.data);
         t.data = nullptr;

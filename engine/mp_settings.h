@@ -13,6 +13,8 @@ enum MP_CalcMode {
 };
 
 // --- start-up and shutdown -------------------------------------------------------------------------------
+// Both hold the engine's run lock (MP_RunLock, mp_tasks.h), as do the texture registry's allocating and
+// freeing calls and MP_UI_CalcZoomTable: they wait for a running kernel.
 int MP_UI_Init(const char* texturePath, int taskCount);
 void MP_UI_Shutdown();
 const char* MP_GetTexturePath();
@@ -28,6 +30,8 @@ double MP_UI_GetMaxPictureSize(int mode);
 int MP_UI_GetThreadCount();
 
 // --- settings --------------------------------------------------------------------------------------------
+// Setters clamp where their setting has a range. A float setter keeps the previous value for NaN and for
+// either infinity, so no setting ever holds a value that is not finite.
 void MP_UI_SetPreviewSize(float megapixels);
 float MP_UI_GetPreviewSize();
 void MP_UI_SetPreviewMode(int mode);
@@ -81,17 +85,20 @@ int MP_UI_GetFilmTypeMode();
 void MP_UI_SetPlayback(int on);
 int MP_UI_GetPlayback();
 void MP_UI_SetPlaybackFrameTime(float ms);
+float MP_UI_GetPlaybackFrameTime(); // nothing in the program reads it; for tests
 void MP_UI_SetPlaybackStop(int on);
 int MP_UI_GetPlaybackStop();
 void MP_UI_SetPixelPerKernelPack(int pixels);
 int MP_UI_GetPixelPerKernelPack();
 void MP_UI_SetSliderValue(float value);
+float MP_UI_GetSliderValue(); // nothing in the program reads it; for tests
 void MP_UI_SetGammaView(int on);
 int MP_UI_GetGammaView();
 void MP_UI_SetBackgroundColor(int rgb);
 int MP_UI_GetBackgroundColor();
 void MP_UI_SetForegroundColor(int rgb);
 void MP_UI_SetStyleFactor(float factor);
+float MP_UI_GetStyleFactor(); // nothing in the program reads it; for tests
 void MP_UI_SetAccentColor(int rgb);
 int MP_UI_GetAccentColor(int kind);
 void MP_UI_SetBoxColor1(int rgb);

@@ -331,6 +331,7 @@ int MP_StructureSwirl(int width, int height, const uint16_t* src, uint16_t* dst,
                       float zoom, float centerX, float centerY, int seamless) {
     if (width < 1 || height < 1 || !src || !dst)
         return 0;
+    const MP_RunLock lock; // work table A and the sampler's job record are shared
     const size_t bytes = static_cast<size_t>(width) * height * 3 * sizeof(uint16_t);
     auto* scratch = static_cast<uint16_t*>(std::malloc(bytes));
     if (!scratch)
@@ -408,6 +409,7 @@ void MP_calcPowerTable(TaskFuncParams t) {
 }
 
 void MP_BuildPowerTable(float s) {
+    const MP_RunLock lock;
     KernelJob.powerExponent = ((s * 0.999f) + 1.0f) + 0.001f;
     TaskFuncParams tmpl = KernelTaskTemplate;
     tmpl.job = &KernelJob;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <mutex>
 #include <vector>
 
 KernelJobRecord KernelJob;
@@ -32,13 +33,53 @@ std::vector<QFuture<void>>& futures() {
 
 uint8_t* g_scratch = nullptr;
 size_t g_scratchSize = 0;
+
+std::recursive_mutex& runMutex() {
+    static std::recursive_mutex m;
+    return m;
+}
+thread_local int t_runLocks = 0; // run locks this thread holds
+thread_local int t_runTasks = 0; // tasks of a holder's run this thread is executing (nested when stolen)
+
+// Marks the executing thread as part of the run whose holder started the task.
+class RunTaskScope {
+  public:
+    RunTaskScope() { ++t_runTasks; }
+    ~RunTaskScope() { --t_runTasks; }
+    RunTaskScope(const RunTaskScope&) = delete;
+    RunTaskScope& operator=(const RunTaskScope&) = delete;
+};
 } // namespace
+
+MP_RunLock::MP_RunLock() : locked_(t_runTasks == 0) {
+    // A task of a run works for the holder, which waits for it: taking the lock here would wait for the
+    // holder and never end, and would put the run's tasks one after another.
+    if (locked_) {
+        runMutex().lock();
+        ++t_runLocks;
+    }
+}
+
+MP_RunLock::~MP_RunLock() {
+    if (locked_) {
+        --t_runLocks;
+        runMutex().unlock();
+    }
+}
+
+bool MP_RunLock::heldByThisThread() { return t_runLocks > 0 || t_runTasks > 0; }
 
 bool MP_StartTask(MP_TaskFunc fn, const TaskFuncParams& args) {
     if (MP_UI_GetAbort())
         return false;
     const TaskFuncParams copy = args;
-    futures().push_back(QtConcurrent::run(QThreadPool::globalInstance(), fn, copy));
+    if (MP_RunLock::heldByThisThread())
+        futures().push_back(QtConcurrent::run(QThreadPool::globalInstance(), [fn, copy] {
+            const RunTaskScope inRun;
+            fn(copy);
+        }));
+    else
+        futures().push_back(QtConcurrent::run(QThreadPool::globalInstance(), fn, copy));
     return true;
 }
 
@@ -50,6 +91,7 @@ void MP_WaitForAllTasks() {
 }
 
 uint8_t* MP_GetScratchBuffer(size_t size) {
+    const MP_RunLock lock;
     if (size <= g_scratchSize)
         return g_scratch;
     std::free(g_scratch);
@@ -59,12 +101,16 @@ uint8_t* MP_GetScratchBuffer(size_t size) {
 }
 
 void MP_FreeScratchBuffer() {
+    const MP_RunLock lock;
     std::free(g_scratch);
     g_scratch = nullptr;
     g_scratchSize = 0;
 }
 
-size_t MP_GetScratchSize() { return g_scratchSize; }
+size_t MP_GetScratchSize() {
+    const MP_RunLock lock;
+    return g_scratchSize;
+}
 
 int MP_SliceEnd(int k, int n, int taskCount) {
     const int e = static_cast<int>(static_cast<float>(k) * static_cast<float>(n) / static_cast<float>(taskCount));

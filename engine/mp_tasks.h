@@ -9,13 +9,39 @@
 
 using MP_TaskFunc = void (*)(TaskFuncParams);
 
+// The engine's run lock: one run at a time over the state the whole process shares (the kernel runner and
+// the CPU dispatchers' job records, the scratch buffer, the local-mask buffers, the work tables, the texture
+// slots and PreviewJob). The kernel runner, MP_RunKernelOnCPU and every entry point that touches that state
+// hold it for their whole call; code outside the engine holds it where it uses such state across several
+// calls (for instance the scratch buffer's content). A second thread waits until the holder lets go.
+//
+// Re-entrant: a thread that holds it may take it again (a kernel that runs a helper or another kernel).
+// The tasks a holder starts with MP_StartTask belong to its run: inside them the guard takes nothing, so the
+// row tasks of one run never wait for one another. A holder waits for its tasks (MP_WaitForAllTasks) before
+// it lets go.
+class MP_RunLock {
+  public:
+    MP_RunLock();
+    ~MP_RunLock();
+    MP_RunLock(const MP_RunLock&) = delete;
+    MP_RunLock& operator=(const MP_RunLock&) = delete;
+
+    // True on a thread that holds the lock, or that runs a task of the holder's run.
+    static bool heldByThisThread();
+
+  private:
+    bool locked_;
+};
+
 // Starts fn with a copy of args on the global worker pool, unless the abort flag is set. Returns whether
 // the task was started.
 bool MP_StartTask(MP_TaskFunc fn, const TaskFuncParams& args);
 // Waits for every task the calling thread started, in start order, and empties its list.
 void MP_WaitForAllTasks();
 
-// Grow-only scratch buffer shared by all kernels; null when the allocation fails.
+// Grow-only scratch buffer shared by all kernels; null when the allocation fails. Each call takes the run
+// lock, so freeing the buffer waits for a running kernel; a caller outside a kernel that uses the buffer's
+// content after the call holds an MP_RunLock around the whole use.
 uint8_t* MP_GetScratchBuffer(size_t size);
 void MP_FreeScratchBuffer();
 size_t MP_GetScratchSize();

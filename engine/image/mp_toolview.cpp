@@ -317,6 +317,9 @@ int MP_UI_GeometryView(int lw, int lh, uint32_t* dst, int iw, int ih, const uint
         return 0;
     const MP_LetterboxFit r = MP_CalcLetterbox(lw, lh, iw, ih);
     fillOutside(dst, lw, lh, r);
+    // The masks are prepared into the engine's mask buffers, which a running kernel reads: the view waits
+    // for the run and keeps others out until its rows are drawn.
+    const MP_RunLock lock;
     auto* params = static_cast<Params*>(std::calloc(1, sizeof(Params)));
     if (!params)
         return 0;
@@ -398,6 +401,8 @@ void MP_calcTextureViewRows(TaskFuncParams t) {
 int MP_UI_TextureView(int lw, int lh, uint32_t* dst, int slot) {
     if (!dst || slot < 0 || slot >= MP_TEXTURE_SLOTS || lw < 1 || lh < 1)
         return 0;
+    // The slot must not be filled anew or freed while its rows are drawn.
+    const MP_RunLock lock;
     const uint16_t* data = MP_GetTextureData(slot);
     const int tw = MP_GetTextureWidth(slot);
     const int th = MP_GetTextureHeight(slot);

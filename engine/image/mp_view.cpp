@@ -21,6 +21,7 @@ inline int clampInt(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi :
 int g_gammaTable[65536];
 float g_gammaTableGamma = -1.0f; // gamma the table was built for; -1 before the first build
 std::mutex g_gammaMutex;
+long g_gammaTableBuilds = 0; // guarded by g_gammaMutex
 
 // The resampling signature of the zooming conversions, truncated and checked once.
 struct ZoomGeometry {
@@ -74,8 +75,14 @@ const int* MP_DisplayGammaTable() {
         for (int i = 0; i < 65536; ++i)
             g_gammaTable[i] = static_cast<int>(std::pow(static_cast<float>(i) / 65535.0f, gamma) * 65535.0f);
         g_gammaTableGamma = gamma;
+        ++g_gammaTableBuilds;
     }
     return g_gammaTable;
+}
+
+long MP_DisplayGammaTableBuildCount() {
+    std::lock_guard<std::mutex> lock(g_gammaMutex);
+    return g_gammaTableBuilds;
 }
 
 // --- conversions with zoom ---------------------------------------------------------------------------------

@@ -31,6 +31,8 @@ void MP_calcRGB16ToARGBRows(TaskFuncParams t);
 // gamma. It lives in a buffer of its own, rebuilt only when the gamma changes, so rendering a view never
 // touches the kernels' work tables.
 const int* MP_DisplayGammaTable();
+// How often the table was built since program start (for tests).
+long MP_DisplayGammaTableBuildCount();
 
 // --- magnifier ---------------------------------------------------------------------------------------------
 

@@ -6,6 +6,7 @@
 #include "../mp_catalogue.h"
 #include "../mp_console.h"
 #include "../mp_settings.h"
+#include "../mp_tasks.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -459,8 +460,19 @@ bool OpenCLManager::cpuIsFaster(double tCPUMs, double copyTimeMs, double tAutoMs
 bool OpenCLManager::compareKernelSpeed(const char* name, int width, int height, const uint16_t* src,
                                        uint16_t* dst, int srcBpp, int dstBpp, Params* params, bool writeInput,
                                        bool readOutput, double copyTimeMs) {
+    const MP_RunLock lock; // the chain's image on the device belongs to this measurement
     uint16_t* source = const_cast<uint16_t*>(src); // read only: source and destination are distinct here
     MP_UI_SetTimingLog(0);
+
+    // Chained, neither timed run moves the image: the copy time stands for the transfers, added to the CPU
+    // side alone. A run off the device road (the CPU-forced one, or an automatic one whose kernel has no
+    // device version) computes from the host source and leaves the chain's image on the device.
+    struct ChainHold {
+        bool& flag;
+        const bool before;
+        ChainHold(bool& f, bool on) : flag(f), before(f) { flag = on; }
+        ~ChainHold() { flag = before; }
+    } hold(holdChain_, !writeInput || !readOutput);
 
     MP_UI_SetCalcForceMode(MP_CALCMODE_CPU);
     MP_TimerStart();
@@ -469,6 +481,16 @@ bool OpenCLManager::compareKernelSpeed(const char* name, int width, int height, 
     const double tCPU = MP_TimerElapsed();
 
     MP_UI_SetCalcForceMode(MP_CALCMODE_NONE);
+    if (!writeInput && width > 0 && height > 0 && srcBpp > 0) {
+        // No image of this size on the device (the chain starts here, or held an image of another size):
+        // one untimed run puts it there, as the first member of a chain would.
+        const size_t bytes =
+            static_cast<size_t>(width) * static_cast<size_t>(height) * static_cast<size_t>(srcBpp);
+        MP_DeviceRunner* device = deviceRunner();
+        if (device && device->chainImageBytes() != bytes)
+            executeKernel(name, width, height, source, dst, srcBpp, dstBpp, params, -1, 0.0f, 0.0f, true,
+                          false);
+    }
     MP_TimerStart();
     executeKernel(name, width, height, source, dst, srcBpp, dstBpp, params, -1, 0.0f, 0.0f, writeInput,
                   readOutput);
@@ -488,6 +510,7 @@ void OpenCLManager::checkKernelSpeeds() {
 }
 
 void OpenCLManager::checkKernelSpeeds(int width, int height) {
+    const MP_RunLock lock; // the measurements chain through the device's buffers from one to the next
     MP_Console("%s\r\n", kSeparator);
     MP_Console("Checking kernel specific execution speeds\r\n");
     if (width <= 0 || height <= 0)

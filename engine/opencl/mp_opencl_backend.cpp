@@ -185,6 +185,11 @@ int OpenCLDeviceRunner::runWhole(const MP_DeviceRun& run) {
     if (!api().complete() || !context || !queue || !program || !run.params || run.width <= 0 ||
         run.height <= 0)
         return -6;
+    // The kernel first: one the program lacks ends the run before any buffer is made or image moved, and
+    // leaves a chain's image where it is.
+    cl_kernel kernel = createKernel(program, run.name);
+    if (!kernel)
+        return -6;
     // Buffers of another mode's context cannot serve this one.
     if ((m_->persistent_[0] || m_->persistent_[1]) && m_->chainMode_ != mode)
         releasePersistent();
@@ -225,12 +230,6 @@ int OpenCLDeviceRunner::runWhole(const MP_DeviceRun& run) {
         }
     }
 
-    cl_kernel kernel = nullptr;
-    if (failure == 0) {
-        kernel = createKernel(program, run.name);
-        if (!kernel)
-            failure = -6;
-    }
     if (failure == 0 && !setArgs(kernel, static_cast<cl_uint>(run.width), static_cast<cl_uint>(run.height),
                                  m_->persistent_[in], m_->persistent_[out], paramsBuffer))
         failure = -6;
@@ -245,10 +244,8 @@ int OpenCLDeviceRunner::runWhole(const MP_DeviceRun& run) {
     }
     // Whatever was enqueued ends before the buffers are touched again.
     flushAndFinish(queue, failure);
-    if (kernel) {
-        m_->lastError_ = api().clReleaseKernel(kernel);
-        m_->checkErr(m_->lastError_, "clReleaseKernel");
-    }
+    m_->lastError_ = api().clReleaseKernel(kernel);
+    m_->checkErr(m_->lastError_, "clReleaseKernel");
     clearEvents();
 
     if (failure == 0) {

@@ -5,6 +5,7 @@
 #include "../mp_kernels.h"
 #include "../mp_settings.h"
 #include "../mp_support.h"
+#include "../mp_tasks.h"
 
 #include <algorithm>
 #include <atomic>
@@ -27,17 +28,10 @@ const char* modeName(int mode) {
     return mode >= 0 && mode <= 3 ? kModeNames[mode] : kModeNames[0];
 }
 
-// One run at a time in the whole process: the runner, the CPU dispatchers' job record, the work tables and
-// the scratch buffer are shared. Re-entrant, so a kernel may run another kernel inside its own run.
-std::recursive_mutex& runMutex() {
-    static std::recursive_mutex m;
-    return m;
-}
-
 std::mutex g_instanceMutex;
 OpenCLManager* g_OpenCLManager = nullptr;
 std::atomic<MP_DeviceRunner*> g_deviceRunner{nullptr};
-MP_KernelCallObserver g_observer; // guarded by runMutex()
+MP_KernelCallObserver g_observer; // guarded by the run lock
 
 
 double byteSum(int srcBpp, int dstBpp) {
@@ -91,7 +85,7 @@ MP_DeviceRunner* OpenCLManager::deviceRunner() {
 }
 
 MP_KernelCallObserver OpenCLManager::setTestObserver(MP_KernelCallObserver observer) {
-    std::lock_guard<std::recursive_mutex> lock(runMutex());
+    const MP_RunLock lock;
     std::swap(observer, g_observer);
     return observer;
 }
@@ -158,7 +152,7 @@ int OpenCLManager::executeKernel(const char* kernelName, int width, int height, 
                                  int srcBpp, int dstBpp, Params* params, int progressStep,
                                  float progressOffset, float progressScale, bool writeInput,
                                  bool readOutput) {
-    std::lock_guard<std::recursive_mutex> lock(runMutex());
+    const MP_RunLock lock; // one run at a time; a kernel may run another inside its own run
     // Every later look-up, the device kernel name and the log line use this call's own copy of the name.
     const std::string nameCopy = kernelName ? kernelName : "";
     const char* name = nameCopy.c_str();
@@ -262,7 +256,7 @@ int OpenCLManager::executeKernelWhole(const char* kernelName, int width, int hei
                                       uint16_t* dst, int srcBpp, int dstBpp, Params* params, int progressStep,
                                       float progressOffset, float progressScale, bool writeInput,
                                       bool readOutput) {
-    std::lock_guard<std::recursive_mutex> lock(runMutex());
+    const MP_RunLock lock;
     const std::string nameCopy = kernelName ? kernelName : "";
     const char* name = nameCopy.c_str();
     if (!params)
@@ -299,7 +293,7 @@ int OpenCLManager::executeKernelWhole(const char* kernelName, int width, int hei
 int OpenCLManager::fetchChainInput(int width, int height, int srcBpp, bool writeInput,
                                    std::unique_ptr<uint16_t[]>& holder, uint16_t*& source) {
     MP_DeviceRunner* device = deviceRunner();
-    if (writeInput || !device || width <= 0 || height <= 0 || srcBpp <= 0)
+    if (writeInput || holdChain_ || !device || width <= 0 || height <= 0 || srcBpp <= 0)
         return 0;
     const size_t bytes =
         static_cast<size_t>(width) * static_cast<size_t>(height) * static_cast<size_t>(srcBpp);
@@ -319,6 +313,8 @@ int OpenCLManager::fetchChainInput(int width, int height, int srcBpp, bool write
 
 void OpenCLManager::dropChain() {
     // The result of this run is in host memory; whatever the device still holds is out of date.
+    if (holdChain_)
+        return;
     if (MP_DeviceRunner* device = deviceRunner())
         device->releaseChain();
 }

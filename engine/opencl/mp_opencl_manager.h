@@ -121,7 +121,11 @@ class OpenCLManager {
     // Chains: writeInput false takes the input from the image the previous run left on the device, and
     // readOutput false leaves the result there. When a member cannot run whole on that device, the chain's
     // image is brought back to the host first and the member computes from it; should that transfer fail,
-    // the run returns -6 with the destination untouched.
+    // the run returns -6 with the destination untouched. Such a member's result is in host memory only: the
+    // chain has left the device, and the next member, though told not to upload, uploads its own source.
+    // Precondition of every chain: that is right only when the member's source holds the chain's current
+    // image, that is when the chain runs on one buffer (source and destination the same) or each member's
+    // source is the destination of the member before.
     int executeKernel(const char* name, int width, int height, uint16_t* src, uint16_t* dst, int srcBpp,
                       int dstBpp, Params* params, int progressStep, float progressOffset, float progressScale,
                       bool writeInput = true, bool readOutput = true);
@@ -190,6 +194,10 @@ class OpenCLManager {
     // The same on an image of the given size (tests use small ones).
     void checkKernelSpeeds(int width, int height);
     // Times one kernel forced to the CPU and in the automatic mode; true when the CPU is to be forced.
+    // Chained (writeInput or readOutput false), the measurement works on the image the chain keeps on the
+    // device and moves it in neither timed run: a run that leaves the device road computes from the host
+    // source and leaves the chain's image where it is, and a chain whose image is not on the device (or is
+    // of another size) receives it in an untimed run before the automatic one.
     bool compareKernelSpeed(const char* name, int width, int height, const uint16_t* src, uint16_t* dst,
                             int srcBpp, int dstBpp, Params* params, bool writeInput, bool readOutput,
                             double copyTimeMs);
@@ -237,6 +245,9 @@ class OpenCLManager {
                         std::unique_ptr<uint16_t[]>& holder, uint16_t*& source);
     // After a run off that road: the chain's image is no longer the current one.
     void dropChain();
+    // While set (during a chained speed measurement), runs off the device road compute from their host
+    // source and leave the chain's image on the device: fetchChainInput and dropChain do nothing.
+    bool holdChain_ = false;
     // Releases the context, queue and program of one mode.
     void releaseMode(int mode);
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <cstring>
@@ -136,6 +137,26 @@ TEST(KernelDispatch, NullBuffersAndUnknownNames) {
                   std::string("unknown kernel: ") + name + "\n");
         for (uint16_t v : dst)
             ASSERT_EQ(v, 0xBEEF) << name;
+    }
+}
+
+// Without a record there is nothing to run: every kernel of the table returns -2 and leaves the destination
+// as it was, as the kernel runner does.
+TEST(KernelDispatch, NullRecordReturnsMinusTwoForEveryKernel) {
+    initEngine(4);
+    const int w = 24, h = 16;
+    auto src = oktest::patternImage(w, h, 9);
+    std::vector<uint16_t> dst(src.size(), 0xBEEF);
+    // The kernels seen to crash on a null record first, then the whole table.
+    std::vector<const char*> names = {"MP_calcPixelSharpen", "MP_calcPixelColorTemperature",
+                                      "MP_calcPixelDeNoiseHD"};
+    for (int i = 0; i < MP_KernelTableSize(); ++i)
+        names.push_back(MP_KernelTable()[i].name);
+    for (const char* name : names) {
+        ASSERT_NE(MP_FindKernel(name), nullptr) << name;
+        EXPECT_EQ(MP_RunKernelOnCPU(name, w, h, src.data(), dst.data(), 6, 6, nullptr, -1, 0.0f, 1.0f), -2)
+            << name;
+        ASSERT_TRUE(std::all_of(dst.begin(), dst.end(), [](uint16_t v) { return v == 0xBEEF; })) << name;
     }
 }
 

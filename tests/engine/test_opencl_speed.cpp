@@ -190,6 +190,178 @@ TEST_F(KernelSpeed, TheTestSetsTheFlagsAndLeavesNothingBehind) {
     EXPECT_EQ(m->persistentBuffer(1), nullptr);
 }
 
+// --- the chained measurement's transfers
+// ---------------------------------------------------------------------------------------------
+
+// What one compareKernelSpeed call does, call by call of executeKernel (0: the CPU-forced run, last: the timed
+// automatic run): the transfers of the device's API larger than a Params record, and the chain requests the
+// device runner receives.
+struct Recording {
+    int call = -1;
+    struct Event {
+        int call;
+        std::string what; // "write <bytes>", "read <bytes>", "download", "release", "whole <flags>"
+    };
+    std::vector<Event> events;
+    void add(const std::string& what) { events.push_back({call, what}); }
+    int calls() const { return call + 1; }
+    std::vector<std::string> of(int c) const {
+        std::vector<std::string> out;
+        for (const Event& e : events)
+            if (e.call == c)
+                out.push_back(e.what);
+        return out;
+    }
+};
+Recording* g_rec = nullptr;
+decltype(MP_OpenCLApi::clEnqueueWriteBuffer) g_write = nullptr;
+decltype(MP_OpenCLApi::clEnqueueReadBuffer) g_read = nullptr;
+
+cl_int CL_API_CALL recordWrite(cl_command_queue q, cl_mem b, cl_bool blocking, size_t offset, size_t bytes,
+                               const void* host, cl_uint n, const cl_event* wait, cl_event* e) {
+    if (g_rec && bytes > sizeof(Params))
+        g_rec->add("write " + std::to_string(bytes));
+    return g_write(q, b, blocking, offset, bytes, host, n, wait, e);
+}
+
+cl_int CL_API_CALL recordRead(cl_command_queue q, cl_mem b, cl_bool blocking, size_t offset, size_t bytes,
+                              void* host, cl_uint n, const cl_event* wait, cl_event* e) {
+    if (g_rec && bytes > sizeof(Params))
+        g_rec->add("read " + std::to_string(bytes));
+    return g_read(q, b, blocking, offset, bytes, host, n, wait, e);
+}
+
+// The device runner's recording wrapper: passes everything on to the OpenCL runner.
+class RecordingRunner : public MP_DeviceRunner {
+  public:
+    explicit RecordingRunner(MP_DeviceRunner* real) : real_(real) {}
+    int runWhole(const MP_DeviceRun& run) override {
+        g_rec->add(std::string("whole ") + (run.writeInput ? "w" : "-") + (run.readOutput ? "r" : "-"));
+        return real_->runWhole(run);
+    }
+    int runBands(const MP_DeviceRun& run) override {
+        g_rec->add("bands");
+        return real_->runBands(run);
+    }
+    size_t chainImageBytes() const override { return real_->chainImageBytes(); }
+    int downloadChainImage(uint16_t* host, size_t bytes) override {
+        g_rec->add("download");
+        return real_->downloadChainImage(host, bytes);
+    }
+    void releaseChain() override {
+        g_rec->add("release");
+        real_->releaseChain();
+    }
+
+  private:
+    MP_DeviceRunner* real_;
+};
+
+class ChainedMeasurement : public OpenCLTest {};
+
+// One chained compareKernelSpeed call per case, with the chain's image on the device, of another size, or
+// not there at all, for a kernel the device program has and for one it lacks. Neither timed run moves the
+// image; where it is missing, one untimed automatic run between them puts it on the device.
+TEST_F(ChainedMeasurement, NoImageCrossesTheBusInsideTheTimedRuns) {
+    OpenCLManager* m = OpenCLManager::instance();
+    const int w = 64, h = 48;
+    const size_t imageBytes = static_cast<size_t>(w) * h * 6;
+    const char* onDevice = "MP_calcPixelGradationLagrange";
+    ASSERT_EQ(createKernelError(onDevice), CL_SUCCESS);
+    const float curve[12] = {0.0f, 0.0f, 0.3f, 0.2f, 0.4f, 0.4f, 0.6f, 0.6f, 0.8f, 0.8f, 1.0f, 1.0f};
+    auto measureParams = [&] {
+        auto p = zeroParams();
+        p->kernel_exponent = 4.0f;
+        p->previewscalingfactor = 1.0f;
+        std::copy(curve, curve + 12, p->p[0]);
+        p->p[0][0] = 0.5f;    // the first slider of the kernels that have one (the curve's first x is fixed)
+        p->p[1][1] = 100.0f;  // full opacity wherever the kernel keeps its layer slot
+        p->p[2][1] = 100.0f;
+        return p;
+    };
+    const char* cpuOnly = nullptr; // a measured kernel the program lacks, while there is one
+    for (const char* k : {"MP_calcPixelSharpen", "MP_calcPixelColorTemperature", "MP_calcPixelSepia",
+                          "MP_calcPixelNegative", "MP_calcPixelHSL"})
+        if (!cpuOnly && createKernelError(k) != CL_SUCCESS && MP_IsKernelActive(k, measureParams().get()))
+            cpuOnly = k;
+    ASSERT_TRUE(MP_IsKernelActive(onDevice, measureParams().get()));
+
+    enum Chain { OnDevice, OtherSize, None };
+    const struct {
+        const char* what;
+        Chain chain;
+        bool deviceKernel;
+    } cases[] = {
+        {"image on the device, device kernel", OnDevice, true},
+        {"image on the device, kernel without a device version", OnDevice, false},
+        {"no image on the device, device kernel", None, true},
+        {"image of another size, device kernel", OtherSize, true},
+        {"no image on the device, kernel without a device version", None, false},
+    };
+    const auto src = oktest::patternImage(w + 8, h, 31);
+    for (const auto& c : cases) {
+        if (!c.deviceKernel && !cpuOnly)
+            continue;
+        const char* kernel = c.deviceKernel ? onDevice : cpuOnly;
+        SCOPED_TRACE(c.what);
+        std::vector<uint16_t> dst(src.size(), 0);
+        auto params = measureParams();
+
+        // The chain as the measurements before this one left it.
+        m->openCLRunner()->releaseChain();
+        if (c.chain != None) {
+            auto first = zeroParams();
+            std::copy(curve, curve + 12, first->p[0]);
+            first->p[1][1] = 100.0f;
+            const int cw = c.chain == OnDevice ? w : w + 8;
+            ASSERT_EQ(run(onDevice, cw, h, const_cast<uint16_t*>(src.data()), dst.data(), first.get(), 6, 6,
+                          true, false)
+                          .result,
+                      0);
+            ASSERT_EQ(m->openCLRunner()->chainImageBytes(), static_cast<size_t>(cw) * h * 6);
+        }
+
+        Recording rec;
+        g_rec = &rec;
+        RecordingRunner recorder(m->openCLRunner());
+        OpenCLManager::setDeviceRunner(&recorder);
+        const MP_KernelCallObserver before = OpenCLManager::setTestObserver([](const MP_KernelCall&) {
+            ++g_rec->call;
+            return true;
+        });
+        {
+            ApiSwap<decltype(MP_OpenCLApi::clEnqueueWriteBuffer)> a(&MP_OpenCLApi::clEnqueueWriteBuffer,
+                                                                    recordWrite, &g_write);
+            ApiSwap<decltype(MP_OpenCLApi::clEnqueueReadBuffer)> b(&MP_OpenCLApi::clEnqueueReadBuffer, recordRead,
+                                                                   &g_read);
+            testing::internal::CaptureStdout();
+            m->compareKernelSpeed(kernel, w, h, src.data(), dst.data(), 6, 6, params.get(), false, false, 1.0);
+            testing::internal::GetCapturedStdout();
+        }
+        OpenCLManager::setTestObserver(before);
+        OpenCLManager::setDeviceRunner(m->openCLRunner());
+        g_rec = nullptr;
+
+        ASSERT_EQ(rec.calls(), c.chain == OnDevice ? 2 : 3);
+        // The CPU-forced run: nothing on the device, nothing brought back, nothing released.
+        EXPECT_TRUE(rec.of(0).empty()) << ::testing::PrintToString(rec.of(0));
+        // The timed automatic run: the image stays where it is.
+        EXPECT_EQ(rec.of(rec.calls() - 1), std::vector<std::string>{"whole --"});
+        if (rec.calls() == 3) {
+            // The untimed run in between uploads the source and keeps the result on the device.
+            const std::vector<std::string> between = rec.of(1);
+            EXPECT_EQ(between.front(), "whole w-");
+            if (c.deviceKernel)
+                EXPECT_EQ(between, (std::vector<std::string>{"whole w-", "write " + std::to_string(imageBytes)}));
+        }
+        if (c.deviceKernel)
+            EXPECT_EQ(m->openCLRunner()->chainImageBytes(), imageBytes);
+        else if (c.chain == OnDevice)
+            EXPECT_EQ(m->openCLRunner()->chainImageBytes(), imageBytes) << "the chain's image stayed";
+    }
+    m->openCLRunner()->releaseChain();
+}
+
 // --- the probe program
 // ------------------------------------------------------------------------------------------
 

@@ -1,9 +1,13 @@
+#include "engine/image/mp_view.h"
 #include "engine/mp_settings.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <limits>
+#include <vector>
 
 namespace {
 
@@ -37,6 +41,78 @@ TEST_F(EngineSettings, SettersClampFloatValues) {
         c.set(c.in);
         EXPECT_FLOAT_EQ(c.get(), c.out) << c.what << " " << c.in;
     }
+}
+
+// Every float setting of the engine: a value that is not finite is refused and the one set before stays. The
+// values set first are inside every clamp range, so they are stored as given.
+TEST_F(EngineSettings, NonFiniteValuesKeepThePreviousValue) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    auto luminance = [](int channel) {
+        return [channel] {
+            float w[3];
+            MP_UI_GetLuminanceWeights(&w[0], &w[1], &w[2]);
+            return w[channel];
+        };
+    };
+    struct Setter {
+        const char* what;
+        std::function<void(float)> set;
+        std::function<float()> get;
+        float before;
+    };
+    const Setter setters[] = {
+        {"preview size", MP_UI_SetPreviewSize, MP_UI_GetPreviewSize, 2.5f},
+        {"preview scale", MP_UI_SetPreviewScale, MP_UI_GetPreviewScale, 0.25f},
+        {"kernel exponent", MP_UI_SetKernelExp, MP_UI_GetKernelExp, 3.0f},
+        {"quality", MP_UI_SetQuality, MP_UI_GetQuality, 0.75f},
+        {"sample rate", MP_UI_SetSampleRate, MP_UI_GetSampleRate, 0.6f},
+        {"animation counter", MP_UI_SetAnimCount, MP_UI_GetAnimCount, 7.0f},
+        {"gamma", MP_UI_SetGamma, MP_UI_GetGamma, 1.8f},
+        {"playback frame time", MP_UI_SetPlaybackFrameTime, MP_UI_GetPlaybackFrameTime, 40.0f},
+        {"slider value", MP_UI_SetSliderValue, MP_UI_GetSliderValue, 0.3f},
+        {"style factor", MP_UI_SetStyleFactor, MP_UI_GetStyleFactor, 1.5f},
+        {"maximum allocation of mode 2", [](float v) { MP_UI_SetMaxMemAllocSize(2, v); },
+         [] { return static_cast<float>(MP_UI_GetMaxMemAllocSize(2)); }, 4096.0f},
+        {"red weight", [](float v) { MP_UI_SetLuminanceWeights(v, 0.25f, 0.5f); }, luminance(0), 0.25f},
+        {"green weight", [](float v) { MP_UI_SetLuminanceWeights(0.25f, v, 0.5f); }, luminance(1), 0.25f},
+        {"blue weight", [](float v) { MP_UI_SetLuminanceWeights(0.25f, 0.25f, v); }, luminance(2), 0.5f},
+    };
+    for (const Setter& s : setters) {
+        s.set(s.before);
+        ASSERT_EQ(s.get(), s.before) << s.what;
+        for (float v : {nan, inf, -inf}) {
+            s.set(v);
+            EXPECT_EQ(s.get(), s.before) << s.what << " set to " << v;
+        }
+    }
+    // The weights as a whole: none of them moved.
+    float w[3];
+    MP_UI_GetLuminanceWeights(&w[0], &w[1], &w[2]);
+    EXPECT_EQ(w[0], 0.25f);
+    EXPECT_EQ(w[1], 0.25f);
+    EXPECT_EQ(w[2], 0.5f);
+    MP_UI_SetMaxMemAllocSize(2, 0);
+}
+
+// The display gamma table of the views follows the gamma; a refused gamma neither spoils it nor has it built
+// again on every view.
+TEST_F(EngineSettings, DisplayGammaTableStaysFiniteAndIsBuiltOnce) {
+    MP_UI_SetGamma(1.8f);
+    const int* table = MP_DisplayGammaTable();
+    const long builds = MP_DisplayGammaTableBuildCount();
+    const std::vector<int> expected(table, table + 65536);
+    EXPECT_EQ(expected[0], 0);
+    EXPECT_EQ(expected[65535], 65535);
+    for (float v : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                    -std::numeric_limits<float>::infinity()}) {
+        MP_UI_SetGamma(v);
+        for (int view = 0; view < 3; ++view) {
+            const int* t = MP_DisplayGammaTable();
+            ASSERT_TRUE(std::equal(expected.begin(), expected.end(), t)) << "gamma set to " << v;
+        }
+    }
+    EXPECT_EQ(MP_DisplayGammaTableBuildCount(), builds);
 }
 
 TEST_F(EngineSettings, SettersClampIntValues) {
