@@ -444,9 +444,7 @@ int fillFromSeries(FIBITMAP* bmp, int w, int h) {
     ctx.height = h;
     ctx.compression = IMainWindowServices::current()->compressionValue();
     ctx.scaling = 1.0f;
-    for (CExposure* picture : series->m_exposures) {
-        if (!picture || !picture->m_bActive)
-            continue;
+    if (CExposure* picture = series->FusedExposure()) {
         ctx.images[0] = picture->currentImage();
         ctx.weights[0] = picture->currentWeightMap();
         ctx.masks[0] = picture->currentMaskMap();

@@ -77,8 +77,8 @@ class CExposureSeries : public IExposure, public IProject {
     // Opens and loads one list entry as a new picture; true when the series holds exactly one picture
     // afterwards (it is full). A bitmap the series refuses is released and the entry's pointer cleared.
     bool AddExposure(SExp& entry);
-    // Appends a batch thumbnail picture (up to three, kept sorted by luminance); the caller deletes a
-    // picture the list did not take.
+    // Appends a batch thumbnail picture (up to three, kept sorted by luminance); a picture of another size
+    // than the series' is refused with a console line. The caller deletes a picture the list did not take.
     void AddBatchExposure(CExposureBatch* picture);
     void RemoveExposure(CExposure* picture, bool deletePicture, bool force);
     bool UpdateSyntheticExposure(CExposure* picture, float exposureValue, bool append, bool recompute);
@@ -88,6 +88,9 @@ class CExposureSeries : public IExposure, public IProject {
     // Re-exposes every synthetic picture from the master; without a master they are left as they are.
     void RecreateSyntheticExposures();
     int ActiveExposureCount() const;
+    // The picture the one-picture fusion takes: the master when it is active, else the last active
+    // picture; null without an active picture.
+    CExposure* FusedExposure() const;
     QString HDRKernelName() const { return m_hdrKernelName; }
 
     // Current-mode buffers of the picture at the clamped index; null (or an empty name) on an empty list.
@@ -102,6 +105,8 @@ class CExposureSeries : public IExposure, public IProject {
     // --- previews and transforms ------------------------------------------------------------------------
     void RebuildPreviews();
     void ResizePreviewBuffers();
+    // Crops every picture and the series; 0 when done, -1 (nothing changed) when the rectangle does not
+    // lie inside the series or a picture is not of the series' size.
     int Crop(int left, int top, int right, int bottom);
     int Mirror();
     int Flip();

@@ -136,6 +136,16 @@ void CExposureSeries::reportResultMemory() {
 
 // --- computation ------------------------------------------------------------------------------------------
 
+CExposure* CExposureSeries::FusedExposure() const {
+    if (m_pMaster && m_pMaster->m_bActive && m_exposures.contains(m_pMaster))
+        return m_pMaster;
+    CExposure* last = nullptr;
+    for (CExposure* picture : m_exposures)
+        if (picture && picture->m_bActive)
+            last = picture;
+    return last;
+}
+
 bool CExposureSeries::CalcHDR(bool forced, bool /*second*/) {
     if (!forced) {
         const bool match = m_snapshot.Matches(*this);
@@ -202,10 +212,8 @@ bool CExposureSeries::CalcHDR(bool forced, bool /*second*/) {
         ctx.height = preview ? m_iPreviewHeight : m_iHeight;
         ctx.scaling = preview ? MP_UI_GetPreviewScale() : 1.0f;
         ctx.compression = services->compressionValue();
-        // The context holds one picture: each active one fills the entry, the last one is fused.
-        for (CExposure* picture : m_exposures) {
-            if (!picture || !picture->m_bActive)
-                continue;
+        // The context holds one picture: the master (see FusedExposure).
+        if (CExposure* picture = FusedExposure()) {
             ctx.images[0] = picture->currentImage();
             ctx.weights[0] = picture->currentWeightMap();
             ctx.masks[0] = picture->currentMaskMap();

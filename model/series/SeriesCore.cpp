@@ -147,6 +147,15 @@ void CExposureSeries::AddBatchExposure(CExposureBatch* picture) {
     }
     if (m_exposures.size() > 2)
         return;
+    // Every picture of a series has its size: the fusion reads each at the series' size.
+    if (!m_exposures.isEmpty() && (picture->m_iWidth != m_iWidth || picture->m_iHeight != m_iHeight ||
+                                   picture->m_iPreviewWidth != m_iPreviewWidth ||
+                                   picture->m_iPreviewHeight != m_iPreviewHeight)) {
+        MP_Console("AddBatchExposure: %s has %d x %d pixels, the series %d x %d; not added\r\n",
+                   picture->m_fileName.toLocal8Bit().constData(), picture->m_iWidth, picture->m_iHeight, m_iWidth,
+                   m_iHeight);
+        return;
+    }
     m_exposures.append(picture);
     SortByLuminance();
 }
@@ -460,6 +469,13 @@ void CExposureSeries::ResizePreviewBuffers() {
 // --- transforms -------------------------------------------------------------------------------------------
 
 int CExposureSeries::Crop(int left, int top, int right, int bottom) {
+    // The rectangle and the pictures are checked before anything changes: a picture that refused the
+    // rectangle while the series took the new size would be read past its end by the next fusion.
+    if (!(left >= 0 && left < right && right <= m_iWidth && top >= 0 && top < bottom && bottom <= m_iHeight))
+        return -1;
+    for (const CExposure* picture : m_exposures)
+        if (!picture || picture->m_iWidth != m_iWidth || picture->m_iHeight != m_iHeight)
+            return -1;
     MP_FreeScratchBuffer();
     (void)MP_ProbeImageCapacity(m_iWidth, m_iHeight, 6);
     {

@@ -262,6 +262,81 @@ TEST_F(HdrResultTest, OnePictureResultWithRealKernels) {
     oktest::startEngine(4);
 }
 
+// A batch picture developed from a solid bitmap (at the batch budget of 0.1 megapixels).
+CExposureBatch* batchPicture(const QString& name, int w, int h, uint8_t grey) {
+    auto* picture = new CExposureBatch();
+    oktest::Bitmap bitmap = oktest::solidBitmap(w, h, grey, grey, grey);
+    testing::internal::CaptureStdout();
+    const bool ok = picture->Open(name, bitmap.get()) && picture->Load(bitmap.get(), -1.0f);
+    testing::internal::GetCapturedStdout();
+    if (!ok) {
+        delete picture;
+        return nullptr;
+    }
+    return picture;
+}
+
+// Until several pictures are fused, a batch series of three gives its master, not its last (brightest)
+// picture.
+TEST_F(HdrResultTest, BatchSeriesOfThreeGivesTheMastersResult) {
+    oktest::ScopedPreviewMode full(false);
+    CExposureSeries series;
+    series.m_hdrKernelName = QStringLiteral("MP_calcPixelHDRaverage");
+    for (uint8_t grey : {40, 230, 120}) {
+        CExposureBatch* p = batchPicture(QStringLiteral("/x/%1.jpg").arg(grey), 800, 600, grey);
+        ASSERT_TRUE(p);
+        series.AddBatchExposure(p);
+    }
+    ASSERT_EQ(series.m_exposures.size(), 3);
+    testing::internal::CaptureStdout();
+    series.UpdateMaster();
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(series.m_pMaster);
+    ASSERT_NE(series.m_pMaster, series.m_exposures.last()) << "the master is not the brightest picture";
+    ASSERT_TRUE(calc(series, true));
+    const size_t n = size_t(series.m_iWidth) * series.m_iHeight * 3;
+    const uint16_t* master = series.m_pMaster->m_pImage;
+    EXPECT_TRUE(std::equal(master, master + n, series.m_pImage));
+}
+
+// A refused crop or batch picture leaves the series as it was, so the next computation reads every picture
+// within its buffers (the sanitizer checks the reads).
+TEST_F(HdrResultTest, RefusedCropAndBatchPictureLeaveTheSeriesWhole) {
+    oktest::ScopedPreviewMode full(false);
+    CExposureSeries series;
+    series.m_hdrKernelName = QStringLiteral("MP_calcPixelHDRaverage");
+    CExposureBatch* first = batchPicture(QStringLiteral("/x/a.jpg"), 800, 600, 100);
+    ASSERT_TRUE(first);
+    series.AddBatchExposure(first);
+    const int w = series.m_iWidth, h = series.m_iHeight;
+
+    std::unique_ptr<CExposureBatch> other(batchPicture(QStringLiteral("/x/b.jpg"), 600, 800, 150));
+    ASSERT_TRUE(other);
+    testing::internal::CaptureStdout();
+    series.AddBatchExposure(other.get());
+    const std::string line = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(series.m_exposures.size(), 1);
+    EXPECT_NE(line.find("AddBatchExposure: b.jpg has"), std::string::npos) << line;
+
+    const struct {
+        int l, t, r, b;
+    } rects[] = {{0, 0, w + 1, h}, {-1, 0, w, h}, {0, 0, w, h + 5}, {10, 10, 10, 20}, {0, 30, w, 20}};
+    for (const auto& r : rects) {
+        testing::internal::CaptureStdout();
+        EXPECT_NE(series.Crop(r.l, r.t, r.r, r.b), 0);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(series.m_iWidth, w);
+        EXPECT_EQ(series.m_iHeight, h);
+        EXPECT_EQ(first->m_iWidth, w);
+    }
+    ASSERT_TRUE(calc(series, true));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(series.Crop(1, 1, w - 1, h - 1), 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(series.m_iWidth, w - 2);
+    EXPECT_TRUE(calc(series, true));
+}
+
 TEST_F(HdrResultTest, PreparationPlan) {
     oktest::TestRawOptions options;
     options.alignmentOn = true;
