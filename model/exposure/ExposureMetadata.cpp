@@ -16,6 +16,7 @@
 #include <FreeImage.h>
 
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <mutex>
 
@@ -60,19 +61,51 @@ int numberOrZero(const QString& text) {
     return ok ? value : 0;
 }
 
-// Moves c to a usual shutter denominator, pass by pass.
-int usualShutterDenominator(int c) {
-    struct Pass {
-        int first, last, step, tolerance;
-    };
-    static const Pass kPasses[] = {
-        {10, 100, 5, 2}, {100, 200, 10, 4}, {200, 500, 25, 12}, {500, 1000, 50, 24}, {1000, 10000, 500, 249},
-    };
-    for (const Pass& pass : kPasses)
-        for (int k = pass.first; k <= pass.last; k += pass.step)
-            if (c >= k - pass.tolerance && c <= k + pass.tolerance)
-                c = k;
-    return c;
+// The third-stop shutter series of cameras, in seconds: 1/8000 … 1/4, then 0.3 … 30.
+const double kShutterSeries[] = {
+    1.0 / 8000, 1.0 / 6400, 1.0 / 5000, 1.0 / 4000, 1.0 / 3200, 1.0 / 2500, 1.0 / 2000, 1.0 / 1600, 1.0 / 1250,
+    1.0 / 1000, 1.0 / 800,  1.0 / 640,  1.0 / 500,  1.0 / 400,  1.0 / 320,  1.0 / 250,  1.0 / 200,  1.0 / 160,
+    1.0 / 125,  1.0 / 100,  1.0 / 80,   1.0 / 60,   1.0 / 50,   1.0 / 40,   1.0 / 30,   1.0 / 25,   1.0 / 20,
+    1.0 / 15,   1.0 / 13,   1.0 / 10,   1.0 / 8,    1.0 / 6,    1.0 / 5,    1.0 / 4,    0.3,        0.4,
+    0.5,        0.6,        0.8,        1.0,        1.3,        1.6,        2.0,        2.5,        3.2,
+    4.0,        5.0,        6.0,        8.0,        10.0,       13.0,       15.0,       20.0,       25.0,
+    30.0};
+
+// The speed of the series nearest to t in log space (each step a third of a stop).
+double nearestSeriesSpeed(double t) {
+    double best = kShutterSeries[0];
+    for (double s : kShutterSeries)
+        if (std::fabs(std::log(s / t)) < std::fabs(std::log(best / t)))
+            best = s;
+    return best;
+}
+
+// The display of an exposure of n/d seconds (n, d > 0): what the camera set, as a photographer writes it.
+// From 0.3 s up decimal seconds ("0.4", "1.3", "30"), exact tenths as they are, other values as the nearest
+// speed of the series (whole seconds beyond it). Below, "1/k" when the reduced fraction is 1/k, otherwise
+// the nearest speed of the series.
+QString shutterText(qint64 n, qint64 d) {
+    const double t = double(n) / double(d);
+    if (t >= 0.3 - 1e-9) {
+        double shown = t;
+        const double tenths = t * 10.0;
+        if (std::fabs(tenths - std::round(tenths)) > 1e-9)
+            shown = t <= 30.0 ? nearestSeriesSpeed(t) : std::round(t);
+        if (std::fabs(shown - std::round(shown)) < 1e-9)
+            return QString::number(qint64(std::round(shown)));
+        return QString::number(shown, 'f', 1);
+    }
+    qint64 a = n, b = d;
+    while (b != 0) {
+        const qint64 r = a % b;
+        a = b;
+        b = r;
+    }
+    if (n / a == 1)
+        return QStringLiteral("1/%1").arg(d / a);
+    const double nearest = nearestSeriesSpeed(t);
+    return nearest >= 0.3 - 1e-9 ? QString::number(nearest, 'f', 1)
+                                 : QStringLiteral("1/%1").arg(qint64(std::llround(1.0 / nearest)));
 }
 
 // Model numbers and titles of the models read, in reading order.
@@ -116,19 +149,8 @@ ExposureTimeText ExposureTimeFromText(const QString& value) {
         d = numberOrZero(value.left(numberEnd));
     }
 
-    if (n > 0 && d > 0) {
-        if (n < d) {
-            // Single precision, truncated: 1/30 gives 29 here and 30 after the first pass.
-            const float ratio = static_cast<float>(n) / static_cast<float>(d);
-            const float inverse = 1.0f / ratio;
-            const int64_t c = inverse < 9.0e18f ? static_cast<int64_t>(inverse) : INT64_MAX;
-            if (c <= INT_MAX)
-                result.display =
-                    QString::asprintf("1/%i ", usualShutterDenominator(static_cast<int>(c))) + unit;
-        } else {
-            result.display = QString::asprintf("%i ", n / d) + unit;
-        }
-    }
+    if (n > 0 && d > 0)
+        result.display = shutterText(n, d) + QLatin1Char(' ') + unit;
 
     if (n != 0 && d != 0)
         result.seconds = static_cast<float>(n) / static_cast<float>(d);

@@ -7,10 +7,12 @@
 #include <QtGlobal>
 
 // The exposure-time rule for a tag text "n/d unit" (FreeImage prints rationals so, or "n unit" for whole
-// seconds). display is the text to show: for 0 < n < d the denominator of 1/(n/d) is moved to a usual
-// shutter denominator ("1/248 sec" shows "1/250 sec"); for n >= d > 0 the whole seconds ("2/1 sec" shows
-// "2 sec"); any other text is shown unchanged. seconds is n/d, d when there is no numerator, 0 when there is
-// no denominator. Numbers that do not parse (or do not fit an int) count as 0.
+// seconds). display is the text to show for 0 < n, 0 < d, as the camera set it: from 0.3 s up decimal seconds
+// ("4/10 sec" shows "0.4 sec", "13/10 sec" "1.3 sec", "30/1 sec" "30 sec"; values that are no whole tenth
+// the nearest speed of the third-stop series, whole seconds beyond 30 s); below, "1/k" when the reduced
+// fraction is 1/k ("1/248 sec", "10/1250 sec" shows "1/125 sec"), otherwise the nearest speed of the series
+// 1/8000 … 1/4 in log space. Any other text is shown unchanged. seconds is n/d, d when there is no
+// numerator, 0 when there is no denominator. Numbers that do not parse (or do not fit an int) count as 0.
 struct ExposureTimeText {
     QString display;
     float seconds = 0.0f;

@@ -22,22 +22,33 @@ using oktest::Bitmap;
 
 // --- text rules --------------------------------------------------------------------------------------------
 
-TEST(MetadataText, ExposureTimeIsShownAsTheUsualShutterSpeed) {
+// The shutter speed as the camera set it, as a photographer writes it; the stored value stays exact.
+TEST(MetadataText, ExposureTimeIsShownAsTheCameraSetIt) {
     struct Case {
         const char* text;
         const char* display;
         float seconds;
     };
     const Case cases[] = {
-        {"1/248 sec", "1/250 sec", 1.0f / 248.0f},
-        {"1/30 sec", "1/30 sec", 1.0f / 30.0f}, // single precision gives 29, the first pass 30
-        {"1/29 sec", "1/30 sec", 1.0f / 29.0f},
-        {"1/3 sec", "1/3 sec", 1.0f / 3.0f},          // no pass reaches 3
-        {"10/2000 sec", "1/200 sec", 0.005f},         // 200, third pass
-        {"1/1998 sec", "1/2000 sec", 1.0f / 1998.0f}, // last pass
-        {"1/60 sec", "1/60 sec", 1.0f / 60.0f},
+        {"1/8000 sec", "1/8000 sec", 1.0f / 8000.0f},
+        {"1/800 sec", "1/800 sec", 1.0f / 800.0f},
+        {"1/640 sec", "1/640 sec", 1.0f / 640.0f},
+        {"1/125 sec", "1/125 sec", 1.0f / 125.0f},
+        {"1/13 sec", "1/13 sec", 1.0f / 13.0f},
+        {"1/248 sec", "1/248 sec", 1.0f / 248.0f}, // exactly 1/248: shown so
+        {"10/1250 sec", "1/125 sec", 0.008f},      // reduced
+        {"10/2000 sec", "1/200 sec", 0.005f},
+        {"3/40 sec", "1/13 sec", 0.075f},          // no 1/k: nearest third stop
+        {"7/100000 sec", "1/8000 sec", 0.00007f},  // faster than the series: its fastest
+        {"4/10 sec", "0.4 sec", 0.4f},
+        {"2/5 sec", "0.4 sec", 0.4f},
+        {"13/10 sec", "1.3 sec", 1.3f},
+        {"30/1 sec", "30 sec", 30.0f},
+        {"1/3 sec", "0.3 sec", 1.0f / 3.0f},       // decimal from 0.3 s on, nearest third stop
+        {"5/3 sec", "1.6 sec", 5.0f / 3.0f},
+        {"3/2 sec", "1.5 sec", 1.5f},               // an exact tenth stays
         {"2/1 sec", "2 sec", 2.0f},
-        {"3/2 sec", "1 sec", 1.5f},
+        {"1237/20 sec", "62 sec", 61.85f},          // beyond 30 s: whole seconds
         {"2 sec", "2 sec", 2.0f},    // no "/": d is the number, n is 0
         {"1/250", "1/250 ", 0.004f}, // no blank: no unit
         // Texts that do not parse are shown unchanged.
@@ -45,8 +56,8 @@ TEST(MetadataText, ExposureTimeIsShownAsTheUsualShutterSpeed) {
         {"abc", "abc", 0.0f},
         {"1/0 sec", "1/0 sec", 0.0f},
         {"0/5 sec", "0/5 sec", 5.0f},
-        {"1/99999999999 sec", "1/99999999999 sec", 0.0f},               // beyond an int: counts as 0
-        {"1/2147483647 sec", "1/2147483647 sec", 1.0f / 2147483647.0f}, // 1/(n/d) does not fit an int
+        {"1/99999999999 sec", "1/99999999999 sec", 0.0f},       // beyond an int: counts as 0
+        {"1/2147483647 sec", "1/2147483647 sec", 1.0f / 2147483647.0f},
         {"a b/4", "a b/4", 4.0f}, // the blank before the "/" is no unit separator
     };
     for (const Case& c : cases) {
@@ -158,7 +169,7 @@ TEST(MetadataTables, TitledTablesFromAnInMemoryBitmap) {
     EXPECT_TRUE(picture.m_metadataTables.value(FIMD_EXIF_MAKERNOTE).contains(">5 mm &amp; more<"));
     // With a description the row shows the rewritten exposure time.
     EXPECT_TRUE(picture.m_metadataTables.value(FIMD_EXIF_EXIF)
-                    .contains("<TR><TD width=\"125\">ExposureTime</TD><TD width=\"200\">1/250 sec</TD>"
+                    .contains("<TR><TD width=\"125\">ExposureTime</TD><TD width=\"200\">1/248 sec</TD>"
                               "<TD width=\"200\">Exposure &quot;time&quot;</TD></TR>"));
 
     // Without a "Make" tag the makernote title is " Makernote"; a model without tags read directly gives
@@ -239,7 +250,7 @@ TEST_F(MetadataFileTest, ExifOfAJpegIsReadOnceWithoutDecoding) {
     EXPECT_EQ(maps.titles.keys(), (QList<int>{FIMD_EXIF_MAIN, FIMD_EXIF_EXIF, FIMD_EXIF_GPS}));
     EXPECT_EQ(maps.titles.value(FIMD_EXIF_GPS), "Exif GPS");
     const QString exif = maps.tables.value(FIMD_EXIF_EXIF);
-    EXPECT_TRUE(exif.contains("<TR><TD width=\"125\">ExposureTime</TD><TD width=\"200\">1/250 sec</TD>"
+    EXPECT_TRUE(exif.contains("<TR><TD width=\"125\">ExposureTime</TD><TD width=\"200\">1/248 sec</TD>"
                               "<TD width=\"200\">Exposure time</TD></TR>"))
         << exif.toStdString();
     EXPECT_TRUE(maps.tables.value(FIMD_EXIF_MAIN).contains(">X&lt;1&gt;<"));
