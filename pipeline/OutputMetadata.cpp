@@ -262,10 +262,13 @@ QByteArray exifDirectory(FIBITMAP* master, int width, int height, bool little, u
             out.append(char((v >> (8 * (little ? k : bytes - 1 - k))) & 0xFF));
     };
     for (unsigned id : kExposureTags) {
+        // In the Exif directory, or (as some cameras write them) in the first one.
         FITAG* found = nullptr;
-        FITAG* tag = nullptr;
-        FIMETADATA* it = FreeImage_FindFirstMetadata(FIMD_EXIF_EXIF, master, &tag);
-        if (it) {
+        for (FREE_IMAGE_MDMODEL model : {FIMD_EXIF_EXIF, FIMD_EXIF_MAIN}) {
+            FITAG* tag = nullptr;
+            FIMETADATA* it = found ? nullptr : FreeImage_FindFirstMetadata(model, master, &tag);
+            if (!it)
+                continue;
             do {
                 if (FreeImage_GetTagID(tag) == id) {
                     found = tag;

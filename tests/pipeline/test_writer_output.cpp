@@ -207,6 +207,44 @@ TEST_F(WriterOutputTest, TiffOutputsCarryCameraFieldsExposureAndIptcThroughLibti
     EXPECT_EQ(stderr_.find("unknown tag"), std::string::npos) << stderr_;
 }
 
+// Some cameras put Exif-directory tags into the first directory; FreeImage hands such tags to libtiff, which
+// knows no such tag there and FreeImage then reads through a null field. TIFF outputs never give FreeImage
+// an Exif tag.
+TEST_F(WriterOutputTest, ExifTagsInTheFirstDirectoryOfTheMasterSaveAsTiff) {
+    using namespace oktest;
+    const std::vector<uint8_t> exif = tiffStructure(
+        {tiffAscii(0x010F, "Acme"), tiffAscii(0x0110, "Odd"), tiffRationals(0x829A, {{1, 60}}),
+         tiffRationals(0x829D, {{4, 1}}), tiffShorts(0x8827, {400}), tiffAscii(0x9003, "2020:01:02 03:04:05"),
+         tiffRationals(0x920A, {{35, 1}}), tiffShorts(0x9207, {5}), tiffShorts(0x9209, {16}),
+         tiffSignedRationals(0x9204, {-1, 3}), tiffShorts(0xA402, {0}), tiffShorts(0xA403, {0}),
+         tiffShorts(0x8822, {2})});
+    const QString master = file("odd.jpg");
+    ASSERT_TRUE(writeJpeg(master, 64, 48, 0, exif));
+    auto px = picture(64, 48);
+    for (const char* name : {"odd.tif", "odd.tiff", "odd.tif32"}) {
+        SCOPED_TRACE(name);
+        ModelProgressRecorder rec;
+        write(file(name), px, 64, 48, master);
+        EXPECT_EQ(rec.messages.back().text, QString("Speichern erfolgreich"));
+    }
+    std::vector<quint16> weights(64 * 48, 40000);
+    std::vector<qint16> masks(64 * 48, 0);
+    writeExposureFile(file("odd_exposure.tiff"), px.data(), weights.data(), masks.data(), 64, 48, true, master);
+    TIFF* tif = TIFFOpen(QFile::encodeName(file("odd.tiff")).constData(), "r");
+    ASSERT_TRUE(tif);
+    char* model = nullptr;
+    ASSERT_TRUE(TIFFGetField(tif, TIFFTAG_MODEL, &model));
+    EXPECT_STREQ(model, "Odd");
+    // The exposure fields move into the Exif directory where they belong.
+    toff_t exifAt = 0;
+    ASSERT_TRUE(TIFFGetField(tif, TIFFTAG_EXIFIFD, &exifAt));
+    ASSERT_TRUE(TIFFReadEXIFDirectory(tif, exifAt));
+    EXPECT_NEAR(realField(tif, EXIFTAG_EXPOSURETIME), 1.0 / 60, 1e-6);
+    EXPECT_NEAR(realField(tif, EXIFTAG_EXPOSUREBIASVALUE), -1.0 / 3, 1e-6);
+    TIFFClose(tif);
+    EXPECT_TRUE(QFileInfo(file("odd_exposure.tiff")).isFile());
+}
+
 TEST_F(WriterOutputTest, PngCarriesTheAdaptedExifAndTheTagsAsTextChunks) {
     const QString master = file("camera.jpg");
     ASSERT_TRUE(oktest::writeCameraJpeg(master, 64, 48));
