@@ -409,7 +409,17 @@ struct HeaderCheck {
     Header verdict = Header::Unknown;
     uint64_t width = 0, height = 0;
     const char* reason = "";
+    bool incomplete = false; // the pixel data end early: the reader fills the rest
 };
+
+uint64_t loadPixelLimit();
+
+// Whether a load decodes a picture of this size.
+bool pictureLoads(uint64_t w, uint64_t h, unsigned bytesPerPixel) {
+    if (w > 0 && h > 0 && (w > loadPixelLimit() || h > loadPixelLimit() || w * h > loadPixelLimit()))
+        return false;
+    return MP_PictureFits(w, h, bytesPerPixel);
+}
 
 HeaderCheck damaged(const char* reason) {
     HeaderCheck c;
@@ -427,7 +437,7 @@ HeaderCheck sized(uint64_t w, uint64_t h, unsigned bytesPerPixel) {
         c.reason = "empty picture";
         return c;
     }
-    c.verdict = MP_PictureFits(w, h, bytesPerPixel) ? Header::Fits : Header::TooLarge;
+    c.verdict = pictureLoads(w, h, bytesPerPixel) ? Header::Fits : Header::TooLarge;
     return c;
 }
 
@@ -495,9 +505,9 @@ HeaderCheck checkPsd(QIODevice& file) {
         return damaged("PSD cut off");
     const uint64_t kind = number(compression, 0, 2, false);
     const uint64_t rowBytes = (width * depth + 7) / 8;
+    bool incomplete = false;
     if (kind == 0) {
-        if (at + 2 + static_cast<int64_t>(rowBytes * height * channels) > size)
-            return damaged("PSD pixel data cut off");
+        incomplete = at + 2 + static_cast<int64_t>(rowBytes * height * channels) > size;
     } else if (kind == 1) {
         const uint64_t countBytes = version == 2 ? 4 : 2;
         if (at + 2 + static_cast<int64_t>(countBytes * height * channels) > size)
@@ -505,7 +515,9 @@ HeaderCheck checkPsd(QIODevice& file) {
     } else {
         return damaged("PSD compression");
     }
-    return sized(width, height, static_cast<unsigned>(std::max<uint64_t>(1, channels * depth / 8)));
+    HeaderCheck c = sized(width, height, static_cast<unsigned>(std::max<uint64_t>(1, channels * depth / 8)));
+    c.incomplete = incomplete;
+    return c;
 }
 
 // GIF: the logical screen and every image descriptor.
@@ -594,6 +606,81 @@ HeaderCheck checkJpeg2000(QIODevice& file) {
     return sized(xs - xo, ys - yo, static_cast<unsigned>(std::min<uint64_t>(comps, 4) * 2));
 }
 
+// Portable any-map and float-map: magic, sizes and sample range; the pixel data that follow must be as long
+// as the sizes say (raw forms), or at least one digit and one separator a sample (plain forms), else the
+// file is incomplete.
+HeaderCheck checkPnm(QIODevice& file) {
+    const int64_t size = file.size();
+    const QByteArray head = readAt(file, 0, 1024);
+    if (head.size() < 3 || head[0] != 'P')
+        return damaged("no PNM header");
+    const char kind = head[1];
+    const bool pfm = kind == 'F' || kind == 'f';
+    if (!pfm && (kind < '1' || kind > '6'))
+        return damaged("PNM kind");
+    const bool bitmapKind = kind == '1' || kind == '4';
+    const int fields = bitmapKind ? 2 : 3;
+    uint64_t values[3] = {0, 0, 1};
+    int64_t pos = 2;
+    for (int f = 0; f < fields; ++f) {
+        // Blanks and comments, then digits (the float map's scale may carry a sign and a point).
+        while (pos < head.size()) {
+            const char c = head[static_cast<qsizetype>(pos)];
+            if (c == '#' && !pfm) {
+                while (pos < head.size() && head[static_cast<qsizetype>(pos)] != '\n')
+                    ++pos;
+            } else if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+                ++pos;
+            } else {
+                break;
+            }
+        }
+        const int64_t start = pos;
+        if (pfm && f == 2) {
+            while (pos < head.size() &&
+                   QByteArray("+-.0123456789eE").contains(head[static_cast<qsizetype>(pos)]))
+                ++pos;
+            if (pos == start)
+                return damaged("PFM scale");
+            continue;
+        }
+        uint64_t v = 0;
+        while (pos < head.size() && head[static_cast<qsizetype>(pos)] >= '0' &&
+               head[static_cast<qsizetype>(pos)] <= '9') {
+            v = v * 10 + static_cast<uint64_t>(head[static_cast<qsizetype>(pos)] - '0');
+            if (v > 0xFFFFFFFFu)
+                return damaged("PNM size");
+            ++pos;
+        }
+        if (pos == start)
+            return damaged("PNM header cut off");
+        values[f] = v;
+    }
+    if (pos >= head.size())
+        return damaged("PNM header cut off");
+    ++pos; // the one blank before the data
+    const uint64_t w = values[0], h = values[1], maxval = values[2];
+    if (!pfm && !bitmapKind && (maxval < 1 || maxval > 65535))
+        return damaged("PNM sample range");
+    const uint64_t channels = kind == '3' || kind == '6' || kind == 'F' ? 3 : 1;
+    const uint64_t sampleBytes = pfm ? 4 : maxval > 255 ? 2 : 1;
+    HeaderCheck c = sized(w, h, static_cast<unsigned>(channels * sampleBytes));
+    if (c.verdict != Header::Fits)
+        return c;
+    const uint64_t samples = w * h * channels;
+    uint64_t needed = 0;
+    if (kind == '4')
+        needed = (w + 7) / 8 * h;
+    else if (kind == '5' || kind == '6' || pfm)
+        needed = samples * sampleBytes;
+    else if (kind == '1')
+        needed = samples;
+    else
+        needed = 2 * samples - 1;
+    c.incomplete = static_cast<uint64_t>(std::max<int64_t>(0, size - pos)) < needed;
+    return c;
+}
+
 // The format's own header check before the library sees the file; Unknown where the library's header-only
 // load gives the size.
 HeaderCheck checkHeader(FREE_IMAGE_FORMAT fif, QIODevice& file) {
@@ -607,6 +694,14 @@ HeaderCheck checkHeader(FREE_IMAGE_FORMAT fif, QIODevice& file) {
     case FIF_J2K:
     case FIF_JP2:
         return checkJpeg2000(file);
+    case FIF_PBM:
+    case FIF_PBMRAW:
+    case FIF_PGM:
+    case FIF_PGMRAW:
+    case FIF_PPM:
+    case FIF_PPMRAW:
+    case FIF_PFM:
+        return checkPnm(file);
     default:
         return HeaderCheck();
     }
@@ -651,8 +746,19 @@ bool MP_LoadFormatAllowed(FREE_IMAGE_FORMAT fif) {
     }
 }
 
+namespace {
+constexpr uint64_t kMaxPixels = 715827882u; // 16-bit RGB words below 2^31
+std::atomic<uint64_t> g_pixelLimit{kMaxPixels};
+uint64_t loadPixelLimit() {
+    return g_pixelLimit.load();
+}
+} // namespace
+
+void MP_LoadLimitPixels(uint64_t pixels) {
+    g_pixelLimit = pixels == 0 || pixels > kMaxPixels ? kMaxPixels : pixels;
+}
+
 bool MP_PictureFits(uint64_t width, uint64_t height, unsigned bytesPerPixel) {
-    constexpr uint64_t kMaxPixels = 715827882u; // 16-bit RGB words below 2^31
     if (width == 0 || height == 0)
         return true;
     if (width > kMaxPixels || height > kMaxPixels || width * height > kMaxPixels)
@@ -869,7 +975,7 @@ FIBITMAP* MP_LoadBitmap(FREE_IMAGE_FORMAT fif, const char* path, int flags, MP_L
             r.height = FreeImage_GetHeight(head);
             const unsigned bpp = std::max(1u, FreeImage_GetBPP(head) / 8);
             FreeImage_Unload(head);
-            if (!MP_PictureFits(r.width, r.height, bpp)) {
+            if (!pictureLoads(r.width, r.height, bpp)) {
                 fclose(view.file);
                 return refuse(MP_LoadTooLarge, "size");
             }
@@ -898,7 +1004,7 @@ FIBITMAP* MP_LoadBitmap(FREE_IMAGE_FORMAT fif, const char* path, int flags, MP_L
         }
     }
 
-    if (t_libraryMessages != messagesBefore) {
+    if (t_libraryMessages != messagesBefore || header.incomplete) {
         r.damaged = true;
         MP_Console("Damaged or incomplete file: %s\n", path);
     }

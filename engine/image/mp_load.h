@@ -56,6 +56,10 @@ bool MP_LoadFormatAllowed(FREE_IMAGE_FORMAT fif);
 // (MP_ProbeImageCapacity). bytesPerPixel is the decoded size of one pixel.
 bool MP_PictureFits(uint64_t width, uint64_t height, unsigned bytesPerPixel);
 
+// Lowers the largest picture MP_LoadBitmap decodes below the engine's maximum (0 restores it). The mutation
+// driver and the tests use it to keep damaged files that claim large sizes quick to refuse.
+void MP_LoadLimitPixels(uint64_t pixels);
+
 // The IPTC entry of a TIFF's first directory.
 struct MP_TiffIptc {
     int64_t countAt = -1; // byte offset of the entry's count field; -1 without an entry or with a count of 0
