@@ -1,6 +1,7 @@
 #include "mp_curves.h"
 
 #include "../../mp_layer.h"
+#include "../../mp_row_dispatch.h"
 #include "../../mp_settings.h"
 #include "../../mp_support.h"
 #include "../../mp_table_tasks.h"
@@ -69,32 +70,78 @@ const float* fv(const TaskFuncParams& t) { return job(t).fval; }
 
 // --- per-pixel effects (fractions in, unclamped fractions out) ---------------------------------------------
 
-template <bool Full>
-void gradationRows(const TaskFuncParams& t) {
-    const float* T = static_cast<const float*>(job(t).aux[kGainTable]);
-    const Params* p = paramsOf(t);
-    pixelRows<Full>(t, 1, 2, [&](int, int, const MP_RGB& c) {
-        const float g = T[index16(lum(p, c))];
+// The fast row form of a per-pixel effect: each pixel read, its effect clamped and written, exactly as the
+// fast write of the finishing step does it, in a plain loop over the row's values that the compiler can
+// run as vectors.
+template <class Effect>
+MP_ROW_INLINE void fastRows(const TaskFuncParams& t, Effect&& effect) {
+    const KernelJobRecord& j = job(t);
+    const size_t w3 = static_cast<size_t>(j.width) * 3;
+    for (int y = t.firstRow; y < t.endRow; ++y) {
+        const uint16_t* s = j.src + static_cast<size_t>(y) * w3;
+        uint16_t* d = j.dst + static_cast<size_t>(y) * w3;
+        // Source and destination may be one image: a pixel is read before it is written and no pixel reads
+        // another, so no value carries from one pixel to the next.
+#pragma GCC ivdep
+        for (size_t i = 0; i < w3; i += 3) {
+            const MP_RGB e = effect(MP_ReadPixel(s + i));
+            MP_WritePixelClamped(e, d + i);
+        }
+    }
+}
+
+struct GradationEffect {
+    const float* T;
+    float lr, lg, lb;
+    MP_RGB operator()(const MP_RGB& c) const {
+        const float g = T[index16((lr * c.r + lg * c.g) + lb * c.b)];
         const float r = g * c.r, gr = g * c.g, b = g * c.b;
         return MP_RGB{r < 1.0f ? r : 1.0f, gr < 1.0f ? gr : 1.0f, b < 1.0f ? b : 1.0f};
-    });
+    }
+};
+GradationEffect gradationEffect(const TaskFuncParams& t) {
+    const Params* p = paramsOf(t);
+    return {static_cast<const float*>(job(t).aux[kGainTable]), p->lumr, p->lumg, p->lumb};
 }
 
 template <bool Full>
-void basicToolsRows(const TaskFuncParams& t) {
-    const Params* p = paramsOf(t);
-    const float b = fv(t)[kV0], c = fv(t)[kV1];
-    const float* A = MP_WorkTableA;
-    const float* B = MP_WorkTableB;
-    pixelRows<Full>(t, 4, 5, [&](int, int, const MP_RGB& px) {
-        const float m = B[index16(lum(p, px))];
+MP_ROW_INLINE void gradationRows(const TaskFuncParams& t) {
+    const GradationEffect e = gradationEffect(t);
+    if (!Full) {
+        fastRows(t, e);
+        return;
+    }
+    pixelRows<Full>(t, 1, 2, [&](int, int, const MP_RGB& c) { return e(c); });
+}
+
+struct BasicToolsEffect {
+    const float* A;
+    const float* B;
+    float lr, lg, lb;
+    float b, c;
+    MP_RGB operator()(const MP_RGB& px) const {
+        const float m = B[index16((lr * px.r + lg * px.g) + lb * px.b)];
         const float u = 1.0f - m;
         auto one = [&](float x) {
             const float y = MP_Clamp01(m * ((x + m * b - 0.5f) * c + 0.5f) + u * x);
             return m * A[MP_TableIndex(y * 65535.0f)] + u * x;
         };
         return MP_RGB{one(px.r), one(px.g), one(px.b)};
-    });
+    }
+};
+BasicToolsEffect basicToolsEffect(const TaskFuncParams& t) {
+    const Params* p = paramsOf(t);
+    return {MP_WorkTableA, MP_WorkTableB, p->lumr, p->lumg, p->lumb, fv(t)[kV0], fv(t)[kV1]};
+}
+
+template <bool Full>
+MP_ROW_INLINE void basicToolsRows(const TaskFuncParams& t) {
+    const BasicToolsEffect e = basicToolsEffect(t);
+    if (!Full) {
+        fastRows(t, e);
+        return;
+    }
+    pixelRows<Full>(t, 4, 5, [&](int, int, const MP_RGB& px) { return e(px); });
 }
 
 template <bool Full>
@@ -345,9 +392,9 @@ void MP_calcSinCityTables(TaskFuncParams t) {
 // --- row tasks --------------------------------------------------------------------------------------------
 
 void MP_calcGradationLagrangeRowsFull(TaskFuncParams t) { gradationRows<true>(t); }
-void MP_calcGradationLagrangeRowsFast(TaskFuncParams t) { gradationRows<false>(t); }
+MP_ROW_CLONES void MP_calcGradationLagrangeRowsFast(TaskFuncParams t) { gradationRows<false>(t); }
 void MP_calcBasicToolsRowsFull(TaskFuncParams t) { basicToolsRows<true>(t); }
-void MP_calcBasicToolsRowsFast(TaskFuncParams t) { basicToolsRows<false>(t); }
+MP_ROW_CLONES void MP_calcBasicToolsRowsFast(TaskFuncParams t) { basicToolsRows<false>(t); }
 void MP_calcPosterizeRowsFull(TaskFuncParams t) { posterizeRows<true>(t); }
 void MP_calcPosterizeRowsFast(TaskFuncParams t) { posterizeRows<false>(t); }
 void MP_calcLightShadowRowsFull(TaskFuncParams t) { lightShadowRows<true>(t); }

@@ -273,8 +273,6 @@ MP_ROW_INLINE int laneSums(const RowContext& c, int x, int y, const int* q0, Lan
     int first, last;
     nb.rows(y, first, last);
     const int step = nb.step;
-    const float* A = c.A;
-    const float* B = c.B;
     int count = 0;
     for (int ky = first; ky <= last; ky += step) {
         const int h = nb.half[MP_MAX_KERNEL_HEIGHT + ky];
@@ -287,11 +285,16 @@ MP_ROW_INLINE int laneSums(const RowContext& c, int x, int y, const int* q0, Lan
                 const int l1 = p[i];
                 const int d = q0[i] - l1;
                 const int a = d < 0 ? -d : d;
-                const float w = wv * A[a];
+                // A[a] and B[a] computed as their tables are built: the same correctly rounded operations
+                // give the same values, and a division or a square root across the lanes costs less than a
+                // table read per lane.
+                const float v = static_cast<float>(a) * MP_INV65535;
+                const float w = wv * (1.0f / (v + 0.001f));
+                const float root = K == kMeandiff ? std::sqrt(static_cast<float>(a) / 65535.0f) : std::sqrt(v);
                 s.wsum[i] += w;
                 if (usesMean(K))
                     s.lsum[i] += static_cast<float>(l1) * w;
-                s.det[i] += withSignOf(w * B[a], d);
+                s.det[i] += withSignOf(w * root, d);
                 if (usesAbsSpread(K))
                     s.spread[i] += static_cast<float>(a) * w;
                 if (usesSignedSpread(K))
