@@ -1,5 +1,6 @@
 // Opening TIFF files with an IPTC block: the library never reads the block; the loader reads its datasets
-// as far as they fit, so a broken block opens with what fits and a sound one with all of it. The files are built byte by byte here (2 x 2 RGB, one strip).
+// as far as they fit, so a broken block opens with what fits and a sound one with all of it. The files are
+// built byte by byte here (2 x 2 RGB, one strip).
 #include "engine/image/mp_load.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -276,6 +279,93 @@ TEST_F(LoadBitmapFile, OtherFilesOpenAsTheyAre) {
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(FreeImage_GetWidth(b), 1u);
     FreeImage_Unload(b);
+}
+
+// Signed 16-bit and 32-bit integer pictures come back as float with their values (negative ones too: the
+// float import clips them); double pictures are refused, as is a format whose reader is not opened.
+TEST_F(LoadBitmapFile, IntegerSamplesConvertToFloatAndDoublesAreRefused) {
+    struct Case {
+        FREE_IMAGE_TYPE type;
+        MP_LoadOutcome outcome;
+    } cases[] = {{FIT_INT16, MP_LoadOk},
+                 {FIT_INT32, MP_LoadOk},
+                 {FIT_UINT32, MP_LoadOk},
+                 {FIT_DOUBLE, MP_LoadRefused}};
+    for (const Case& c : cases) {
+        FIBITMAP* source = FreeImage_AllocateT(c.type, 4, 2);
+        const unsigned bytes = FreeImage_GetBPP(source) / 8;
+        const double values[4] = {-3000, 0, 1234, 30000};
+        for (int x = 0; x < 4; ++x) {
+            BYTE* at = FreeImage_GetScanLine(source, 0) + x * bytes;
+            const double v = c.type == FIT_UINT32 ? std::abs(values[x]) : values[x];
+            if (c.type == FIT_INT16) {
+                const int16_t s16 = static_cast<int16_t>(v);
+                std::memcpy(at, &s16, 2);
+            } else if (c.type == FIT_INT32) {
+                const int32_t s32 = static_cast<int32_t>(v);
+                std::memcpy(at, &s32, 4);
+            } else if (c.type == FIT_UINT32) {
+                const uint32_t u32 = static_cast<uint32_t>(v);
+                std::memcpy(at, &u32, 4);
+            } else {
+                std::memcpy(at, &v, 8);
+            }
+        }
+        const QString path = dir_.path() + QString("/typed%1.tif").arg(int(c.type));
+        ASSERT_TRUE(FreeImage_Save(FIF_TIFF, source, QFile::encodeName(path).constData(), TIFF_NONE));
+        FreeImage_Unload(source);
+        MP_LoadReport report;
+        testing::internal::CaptureStdout();
+        FIBITMAP* b = MP_LoadBitmap(FIF_TIFF, QFile::encodeName(path).constData(), 0, &report);
+        const std::string console = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(report.outcome, c.outcome) << c.type;
+        if (c.outcome != MP_LoadOk) {
+            EXPECT_EQ(b, nullptr);
+            EXPECT_NE(console.find("File refused: "), std::string::npos) << console;
+            continue;
+        }
+        ASSERT_NE(b, nullptr);
+        ASSERT_EQ(FreeImage_GetImageType(b), FIT_FLOAT);
+        const float* line = reinterpret_cast<const float*>(FreeImage_GetScanLine(b, 0));
+        for (int x = 0; x < 4; ++x)
+            EXPECT_FLOAT_EQ(line[x], c.type == FIT_UINT32 ? std::abs(values[x]) : values[x])
+                << c.type << " " << x;
+        FreeImage_Unload(b);
+    }
+    MP_LoadReport report;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(MP_LoadBitmap(FIF_SGI, QFile::encodeName(dir_.path() + "/any.sgi").constData(), 0, &report),
+              nullptr);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(report.outcome, MP_LoadRefused);
+}
+
+// The largest picture a load decodes can be lowered; a header beyond it is refused with its size, before any
+// pixel is read.
+TEST_F(LoadBitmapFile, PicturesBeyondTheLimitAreRefusedWithTheirSize) {
+    FIBITMAP* source = FreeImage_Allocate(40, 30, 24);
+    const QByteArray path = QFile::encodeName(dir_.path() + "/p.png");
+    ASSERT_TRUE(FreeImage_Save(FIF_PNG, source, path.constData(), 0));
+    FreeImage_Unload(source);
+    for (uint64_t limit : {uint64_t(1199), uint64_t(1200), uint64_t(0)}) {
+        MP_LoadLimitPixels(limit);
+        MP_LoadReport report;
+        testing::internal::CaptureStdout();
+        FIBITMAP* b = MP_LoadBitmap(FIF_PNG, path.constData(), 0, &report);
+        const std::string console = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(report.width, 40u);
+        EXPECT_EQ(report.height, 30u);
+        EXPECT_EQ(report.outcome, limit == 1199 ? MP_LoadTooLarge : MP_LoadOk) << limit;
+        EXPECT_EQ(b == nullptr, limit == 1199) << limit;
+        EXPECT_EQ(console.find("Picture too large: ") != std::string::npos, limit == 1199) << console;
+        if (b)
+            FreeImage_Unload(b);
+    }
+    MP_LoadLimitPixels(0);
+    EXPECT_TRUE(MP_PictureFits(26754, 26754, 6));  // 715,776,516 pixels
+    EXPECT_FALSE(MP_PictureFits(26755, 26755, 6)); // 715,830,025: beyond 715,827,882
+    EXPECT_FALSE(MP_PictureFits(30000, 30000, 6));
+    EXPECT_FALSE(MP_PictureFits(715827883, 1, 6));
 }
 
 } // namespace

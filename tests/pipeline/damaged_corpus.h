@@ -52,6 +52,8 @@ inline const std::vector<CorpusFile>& damagedCorpus() {
         {"bomb_30000.jpg", Outcome::TooLarge, "a few hundred bytes of JPEG claiming 30000 x 30000"},
         {"bomb.ppm", Outcome::TooLarge, "119 bytes of PPM claiming 65535 x 65535"},
         {"bomb.gif", Outcome::TooLarge, "a GIF whose screen is 65535 x 65535"},
+        {"bomb.j2k", Outcome::TooLarge, "a JPEG 2000 code stream claiming 100000 x 100000"},
+        {"bomb.jp2", Outcome::TooLarge, "a JP2 file whose code stream claims 100000 x 100000"},
         {"header_only.ppm", Outcome::Warns, "a PPM with its header only"},
         {"truncated.tif", Outcome::Warns, "a TIFF cut off in its pixel strip"},
         {"int16.tif", Outcome::Opens, "signed 16-bit samples"},
@@ -212,6 +214,42 @@ template <typename Patch> inline std::vector<uint8_t> exifJpeg(Patch patch) {
     return jpegWithExif(jpeg, tiff);
 }
 
+// A JPEG 2000 code stream header (SIZ) of w x h, three components, and its end marker.
+inline std::vector<uint8_t> j2kStream(uint32_t w, uint32_t h) {
+    std::vector<uint8_t> d = {0xFF, 0x4F, 0xFF, 0x51};
+    putBE(d, 38 + 3 * 3, 2);
+    putBE(d, 0, 2);
+    for (uint32_t v : {w, h, 0u, 0u, w, h, 0u, 0u})
+        putBE(d, v, 4);
+    putBE(d, 3, 2);
+    for (int c = 0; c < 3; ++c)
+        d.insert(d.end(), {7, 1, 1});
+    d.insert(d.end(), {0xFF, 0xD9});
+    return d;
+}
+
+// A JP2 file: signature, file type, header (image header box) and the code stream box.
+inline std::vector<uint8_t> jp2File(uint32_t w, uint32_t h) {
+    std::vector<uint8_t> d;
+    const auto box = [&d](const char* type, const std::vector<uint8_t>& body) {
+        putBE(d, 8 + body.size(), 4);
+        d.insert(d.end(), type, type + 4);
+        d.insert(d.end(), body.begin(), body.end());
+    };
+    box("jP  ", {0x0D, 0x0A, 0x87, 0x0A});
+    box("ftyp", bytesOf(std::string("jp2 \0\0\0\0jp2 ", 12)));
+    std::vector<uint8_t> ihdr;
+    putBE(ihdr, 8 + 14, 4);
+    ihdr.insert(ihdr.end(), {'i', 'h', 'd', 'r'});
+    putBE(ihdr, h, 4);
+    putBE(ihdr, w, 4);
+    putBE(ihdr, 3, 2);
+    ihdr.insert(ihdr.end(), {7, 7, 0, 0});
+    box("jp2h", ihdr);
+    box("jp2c", j2kStream(w, h));
+    return d;
+}
+
 // Writes every file of the corpus into the folder; false when one cannot be written.
 inline bool writeDamagedCorpus(const QString& folder) {
     const auto put = [&folder](const char* name, const std::vector<uint8_t>& bytes) {
@@ -300,6 +338,8 @@ inline bool writeDamagedCorpus(const QString& folder) {
         gif.insert(gif.end(), {0, 2, 2, 0x4C, 0x01, 0, 0x3B});
         ok &= put("bomb.gif", gif);
     }
+    ok &= put("bomb.j2k", j2kStream(100000, 100000));
+    ok &= put("bomb.jp2", jp2File(100000, 100000));
     ok &= put("int16.tif", typedTiff(FIT_INT16));
     ok &= put("int32.tif", typedTiff(FIT_INT32));
     ok &= put("double.tif", typedTiff(FIT_DOUBLE));
