@@ -8,6 +8,7 @@
 #include "mp_tone_frame.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -108,10 +109,11 @@ void grainRows(const TaskFuncParams& t) {
 // The mean of a window sum s of 2r values, s * g / 65536 with g = 65536 / 2r, rounded to the nearest value with
 // halves away from zero. The grain is signed: the rounding treats a sum and its negation alike, so a plane of
 // small values (-1 and 0 at the lowest strength) stays within them instead of dropping to a whole step below.
-inline int16_t signedMean(int64_t s, int64_t g) {
-    const int64_t m = s * g;
-    const int64_t v = m >= 0 ? (m + 32768) >> 16 : -((32768 - m) >> 16);
-    return static_cast<int16_t>(v < -32768 ? -32768 : (v > 32767 ? 32767 : v));
+// With 16-bit samples |s * g| stays within 2^31, so 32 bits hold the product whenever they hold the sum.
+template <typename Sum>
+inline int16_t signedMean(Sum s, Sum g) {
+    const Sum m = s * g;
+    return static_cast<int16_t>((m + 32768 - (m < 0 ? 1 : 0)) >> 16);
 }
 
 template <bool Wrap>
@@ -123,6 +125,43 @@ inline int edgeOf(int i, int n) {
     return i < 0 ? 0 : (i >= n ? n - 1 : i);
 }
 
+// One pass of the grain blur: horizontal sliding sums of the plane into tmp, vertical sliding sums of tmp back
+// into the plane. Sum is int32_t whenever 2r 16-bit values cannot overflow it, int64_t otherwise. pad holds
+// width + 2r + 1 values: a row with its edge columns (repeated or wrapped) on both sides.
+template <bool Wrap, typename Sum>
+void smoothPass(int width, int height, int r, Sum g, int16_t* plane, int16_t* tmp, int16_t* pad, Sum* sums) {
+    const int padLen = width + 2 * r + 1;
+    for (int y = 0; y < height; ++y) {
+        const int16_t* row = plane + static_cast<size_t>(y) * width;
+        int16_t* t = tmp + static_cast<size_t>(y) * width;
+        for (int i = 0; i < padLen; ++i) // pad[i] is column i - r
+            pad[i] = row[edgeOf<Wrap>(i - r, width)];
+        Sum s = 0;
+        for (int i = 1; i <= 2 * r; ++i)
+            s += pad[i];
+        for (int x = 0; x < width; ++x) {
+            t[x] = signedMean<Sum>(s, g);
+            s += static_cast<Sum>(pad[x + 2 * r + 1]) - static_cast<Sum>(pad[x + 1]);
+        }
+    }
+    for (int x = 0; x < width; ++x)
+        sums[x] = 0;
+    for (int k = -r + 1; k <= r; ++k) {
+        const int16_t* in = tmp + static_cast<size_t>(edgeOf<Wrap>(k, height)) * width;
+        for (int x = 0; x < width; ++x)
+            sums[x] += in[x];
+    }
+    for (int y = 0; y < height; ++y) {
+        int16_t* o = plane + static_cast<size_t>(y) * width;
+        for (int x = 0; x < width; ++x)
+            o[x] = signedMean<Sum>(sums[x], g);
+        const int16_t* enter = tmp + static_cast<size_t>(edgeOf<Wrap>(y + 1 + r, height)) * width;
+        const int16_t* leave = tmp + static_cast<size_t>(edgeOf<Wrap>(y - r + 1, height)) * width;
+        for (int x = 0; x < width; ++x)
+            sums[x] += static_cast<Sum>(enter[x]) - static_cast<Sum>(leave[x]);
+    }
+}
+
 // The iterated box blur of the grain plane in place: `passes` passes of radius r (lowered to width - 1), each
 // horizontal then vertical over the 2r values x - r + 1 .. x + r, edges repeated or wrapped. Returns false,
 // leaving the plane as it was, when the work memory cannot be had or there is nothing to blur.
@@ -132,47 +171,23 @@ bool smoothGrain(int width, int height, int r, int passes, int16_t* plane) {
     if (r < 1 || passes < 1 || height < 1)
         return false;
     const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
-    const int padLen = width + 2 * r + 1;
+    const bool wide = static_cast<int64_t>(2) * r * 32768 > INT32_MAX;
     auto* tmp = static_cast<int16_t*>(allocate(n * sizeof(int16_t)));
-    auto* pad = static_cast<int16_t*>(allocate(static_cast<size_t>(padLen) * sizeof(int16_t)));
-    auto* sums = static_cast<int64_t*>(allocate(static_cast<size_t>(width) * sizeof(int64_t)));
+    auto* pad = static_cast<int16_t*>(allocate((static_cast<size_t>(width) + 2 * static_cast<size_t>(r) + 1) *
+                                               sizeof(int16_t)));
+    void* sums = allocate(static_cast<size_t>(width) * (wide ? sizeof(int64_t) : sizeof(int32_t)));
     if (!tmp || !pad || !sums) {
         std::free(tmp);
         std::free(pad);
         std::free(sums);
         return false;
     }
-    const int64_t g = 65536 / (2 * r);
+    const int32_t g = 65536 / (2 * r);
     for (int pass = 0; pass < passes; ++pass) {
-        for (int y = 0; y < height; ++y) {
-            const int16_t* row = plane + static_cast<size_t>(y) * width;
-            int16_t* t = tmp + static_cast<size_t>(y) * width;
-            for (int i = 0; i < padLen; ++i) // pad[i] is column i - r
-                pad[i] = row[edgeOf<Wrap>(i - r, width)];
-            int64_t s = 0;
-            for (int i = 1; i <= 2 * r; ++i)
-                s += pad[i];
-            for (int x = 0; x < width; ++x) {
-                t[x] = signedMean(s, g);
-                s += pad[x + 2 * r + 1] - pad[x + 1];
-            }
-        }
-        for (int x = 0; x < width; ++x)
-            sums[x] = 0;
-        for (int k = -r + 1; k <= r; ++k) {
-            const int16_t* in = tmp + static_cast<size_t>(edgeOf<Wrap>(k, height)) * width;
-            for (int x = 0; x < width; ++x)
-                sums[x] += in[x];
-        }
-        for (int y = 0; y < height; ++y) {
-            int16_t* o = plane + static_cast<size_t>(y) * width;
-            for (int x = 0; x < width; ++x)
-                o[x] = signedMean(sums[x], g);
-            const int16_t* enter = tmp + static_cast<size_t>(edgeOf<Wrap>(y + 1 + r, height)) * width;
-            const int16_t* leave = tmp + static_cast<size_t>(edgeOf<Wrap>(y - r + 1, height)) * width;
-            for (int x = 0; x < width; ++x)
-                sums[x] += enter[x] - leave[x];
-        }
+        if (wide)
+            smoothPass<Wrap, int64_t>(width, height, r, g, plane, tmp, pad, static_cast<int64_t*>(sums));
+        else
+            smoothPass<Wrap, int32_t>(width, height, r, g, plane, tmp, pad, static_cast<int32_t*>(sums));
     }
     std::free(tmp);
     std::free(pad);
