@@ -348,12 +348,19 @@ bool exifFits(const QByteArray& tiff) {
         return false;
     if (number(tiff, 2, 2, little) != 42)
         return false;
-    std::vector<std::pair<int64_t, int>> todo{{static_cast<int64_t>(number(tiff, 4, 4, little)), 0}};
+    // Only a next-directory link may be 0 (no further directory); the library reads any other offset as
+    // it stands, 0 included.
+    struct Directory {
+        int64_t at;
+        int depth;
+        bool link;
+    };
+    std::vector<Directory> todo{{static_cast<int64_t>(number(tiff, 4, 4, little)), 0, false}};
     std::set<int64_t> seen;
     while (!todo.empty()) {
-        const auto [ifd, depth] = todo.back();
+        const auto [ifd, depth, link] = todo.back();
         todo.pop_back();
-        if (ifd == 0)
+        if (ifd == 0 && link)
             continue;
         if (!seen.insert(ifd).second || seen.size() > 64 || depth > 8)
             return false;
@@ -383,7 +390,7 @@ bool exifFits(const QByteArray& tiff) {
             if (tag == 0x8769 || tag == 0x8825 || tag == 0xA005) {
                 if (count != 1 || (type != 4 && type != 13))
                     return false;
-                todo.emplace_back(static_cast<int64_t>(value), depth + 1);
+                todo.push_back({static_cast<int64_t>(value), depth + 1, false});
             } else if (tag == 0x0201) {
                 thumbAt = static_cast<int64_t>(value);
             } else if (tag == 0x0202) {
@@ -396,7 +403,7 @@ bool exifFits(const QByteArray& tiff) {
         }
         const int64_t next = static_cast<int64_t>(number(tiff, ifd + 2 + entries * 12, 4, little));
         if (next != 0)
-            todo.emplace_back(next, depth + 1);
+            todo.push_back({next, depth + 1, true});
     }
     return true;
 }
@@ -409,7 +416,8 @@ struct HeaderCheck {
     Header verdict = Header::Unknown;
     uint64_t width = 0, height = 0;
     const char* reason = "";
-    bool incomplete = false; // the pixel data end early: the reader fills the rest
+    bool incomplete = false;                          // the pixel data end early: the reader fills the rest
+    std::vector<std::pair<int64_t, uint8_t>> patches; // bytes the library reads changed (file offsets)
 };
 
 uint64_t loadPixelLimit();
@@ -490,6 +498,7 @@ HeaderCheck checkPsd(QIODevice& file) {
         return damaged("PSD colour mode");
     // Colour mode data, image resources, layer and mask information (its length field is 8 bytes in PSB).
     int64_t at = 26;
+    int64_t resourcesAt = 0, resourcesEnd = 0;
     for (int section = 0; section < 3; ++section) {
         const int width8 = section == 2 && version == 2 ? 8 : 4;
         const QByteArray len = readAt(file, at, width8);
@@ -498,7 +507,53 @@ HeaderCheck checkPsd(QIODevice& file) {
         const uint64_t n = number(len, 0, width8, false);
         if (n > static_cast<uint64_t>(size) || at + width8 + static_cast<int64_t>(n) > size)
             return damaged("PSD section beyond the file");
+        if (section == 1) {
+            resourcesAt = at + width8;
+            resourcesEnd = resourcesAt + static_cast<int64_t>(n);
+        }
         at += width8 + static_cast<int64_t>(n);
+    }
+    std::vector<std::pair<int64_t, uint8_t>> patches;
+    // The image resources must tile their section; an IPTC or Exif resource whose contents do not fit gets
+    // an id the reader does not know, so it is skipped.
+    {
+        const QByteArray res = readAt(file, resourcesAt, resourcesEnd - resourcesAt);
+        const int64_t n = res.size();
+        int64_t pos = 0;
+        while (pos < n) {
+            if (pos + 7 > n)
+                return damaged("PSD resource cut off");
+            const QByteArray sig = res.mid(static_cast<qsizetype>(pos), 4);
+            if (sig != "8BIM" && sig != "MeSa" && sig != "8B64" && sig != "PHUT" && sig != "AgHg" &&
+                sig != "DCSR")
+                return damaged("PSD resource signature");
+            const unsigned id = static_cast<unsigned>(number(res, pos + 4, 2, false));
+            const int64_t nameBytes = static_cast<uint8_t>(res[static_cast<qsizetype>(pos + 6)]);
+            int64_t q = pos + 6 + ((1 + nameBytes + 1) & ~int64_t(1));
+            if (q + 4 > n)
+                return damaged("PSD resource cut off");
+            const int64_t dataBytes = static_cast<int64_t>(number(res, q, 4, false));
+            q += 4;
+            if (dataBytes > n - q)
+                return damaged("PSD resource beyond its section");
+            const QByteArray data = res.mid(static_cast<qsizetype>(q), static_cast<qsizetype>(dataBytes));
+            bool fits = true;
+            if (id == 0x0404) {
+                // Every dataset from the first marker on must fit, up to padding.
+                int64_t used = data.indexOf('\x1C');
+                for (const MP_IptcDataset& d : MP_ReadIptcDatasets(data))
+                    used += 5 + d.data.size();
+                fits = used < 0 || used >= data.size() ||
+                       static_cast<uint8_t>(data[static_cast<qsizetype>(used)]) != 0x1C;
+            } else if (id == 0x0422 || id == 0x0423) {
+                fits = exifFits(data);
+            }
+            if (!fits) {
+                patches.emplace_back(resourcesAt + pos + 4, 0xFF);
+                patches.emplace_back(resourcesAt + pos + 5, 0xFF);
+            }
+            pos = q + ((dataBytes + 1) & ~int64_t(1));
+        }
     }
     const QByteArray compression = readAt(file, at, 2);
     if (compression.size() != 2)
@@ -509,14 +564,47 @@ HeaderCheck checkPsd(QIODevice& file) {
     if (kind == 0) {
         incomplete = at + 2 + static_cast<int64_t>(rowBytes * height * channels) > size;
     } else if (kind == 1) {
-        const uint64_t countBytes = version == 2 ? 4 : 2;
-        if (at + 2 + static_cast<int64_t>(countBytes * height * channels) > size)
+        // Run-length rows (PackBits): the row table, then each row's runs, which must stay inside the row's
+        // bytes and decode to no more than a row.
+        const int countBytes = version == 2 ? 4 : 2;
+        const uint64_t rows = height * channels;
+        const int64_t tableAt = at + 2;
+        if (tableAt + static_cast<int64_t>(countBytes * rows) > size)
             return damaged("PSD row table cut off");
+        const QByteArray table = readAt(file, tableAt, static_cast<int64_t>(countBytes * rows));
+        const int64_t dataAt = tableAt + static_cast<int64_t>(countBytes * rows);
+        const QByteArray data = readAt(file, dataAt, size - dataAt);
+        int64_t pos = 0;
+        for (uint64_t r = 0; r < rows; ++r) {
+            const int64_t count =
+                static_cast<int64_t>(number(table, static_cast<int64_t>(r) * countBytes, countBytes, false));
+            if (count > data.size() - pos)
+                return damaged("PSD run-length data beyond the file");
+            const int64_t end = pos + count;
+            uint64_t out = 0;
+            while (pos < end) {
+                const int n = static_cast<int8_t>(data[static_cast<qsizetype>(pos++)]);
+                if (n >= 0) {
+                    if (pos + n + 1 > end)
+                        return damaged("PSD run beyond its row");
+                    pos += n + 1;
+                    out += static_cast<uint64_t>(n) + 1;
+                } else if (n != -128) {
+                    if (pos + 1 > end)
+                        return damaged("PSD run beyond its row");
+                    ++pos;
+                    out += static_cast<uint64_t>(1 - n);
+                }
+                if (out > rowBytes)
+                    return damaged("PSD row longer than the picture");
+            }
+        }
     } else {
         return damaged("PSD compression");
     }
     HeaderCheck c = sized(width, height, static_cast<unsigned>(std::max<uint64_t>(1, channels * depth / 8)));
     c.incomplete = incomplete;
+    c.patches = std::move(patches);
     return c;
 }
 
@@ -927,6 +1015,7 @@ FIBITMAP* MP_LoadBitmap(FREE_IMAGE_FORMAT fif, const char* path, int flags, MP_L
     if (header.verdict == Header::TooLarge && !headerOnly)
         return refuse(MP_LoadTooLarge, "size");
 
+    view.patches = header.patches;
     QByteArray iptcBlock;
     bool clearIptc = false;
     if (fif == FIF_TIFF) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "model/test_metadata_files.h"
+#include "writer_fixtures.h"
 
 #include <FreeImage.h>
 
@@ -36,6 +37,8 @@ struct CorpusFile {
 inline const std::vector<CorpusFile>& damagedCorpus() {
     static const std::vector<CorpusFile> files = {
         {"exif_sound.jpg", Outcome::Opens, "a camera JPEG with main, Exif and GPS directories (a seed)"},
+        {"iptc_app13.jpg", Outcome::Opens,
+         "a camera JPEG with Exif and an IPTC block in its APP13 segment (a seed)"},
         {"exif_65535_entries.jpg", Outcome::Opens, "the first Exif directory claims 65535 entries"},
         {"exif_value_outside.jpg", Outcome::Opens, "an Exif value lies beyond the segment"},
         {"exif_loop.jpg", Outcome::Opens, "the Exif directory links to itself"},
@@ -60,6 +63,10 @@ inline const std::vector<CorpusFile>& damagedCorpus() {
         {"int32.tif", Outcome::Opens, "signed 32-bit samples"},
         {"double.tif", Outcome::Refused, "double samples"},
         {"image.sgi", Outcome::Refused, "a format whose reader is not opened"},
+        // Kept from mutation runs (not written by writeDamagedCorpus).
+        {"found_psd_run_past_row.psd", Outcome::Refused, "a run-length PSD whose runs overrun their row"},
+        {"found_exif_directory_at_0.jpg", Outcome::Warns,
+         "the first Exif directory at offset 0 (the TIFF header), and a damaged quantisation table"},
     };
     return files;
 }
@@ -257,6 +264,14 @@ inline bool writeDamagedCorpus(const QString& folder) {
     };
     bool ok = true;
     ok &= put("exif_sound.jpg", exifJpeg([](std::vector<uint8_t>&) {}));
+    {
+        std::vector<uint8_t> iptc;
+        iptcDataset(iptc, 120, "Harbour at dawn");
+        iptcDataset(iptc, 25, "harbour");
+        iptcDataset(iptc, 25, "boats");
+        iptcDataset(iptc, 116, "(c) 2021 Ana Example");
+        ok &= put("iptc_app13.jpg", jpegWithIptc(exifJpeg([](std::vector<uint8_t>&) {}), iptc));
+    }
     ok &= put("exif_65535_entries.jpg", exifJpeg([](std::vector<uint8_t>& t) { t[8] = t[9] = 0xFF; }));
     ok &= put("exif_value_outside.jpg", exifJpeg([](std::vector<uint8_t>& t) {
                   // The first entry (Make, ASCII) gets a long count whose value lies beyond the segment.

@@ -3,7 +3,7 @@
 // image, the metadata reader). Built with the sanitizers, any over-read, overflow or crash stops it with the
 // variant kept for the corpus.
 //
-//   damaged_fuzz [--seed N] [--count N] [--keep FOLDER] FILE...   mutate each FILE `count` times
+//   damaged_fuzz [--seed N] [--count N] [--keep FOLDER] FILE...   open each FILE, then `count` variants of it
 //   damaged_fuzz --make-corpus FOLDER                             write the damaged-file corpus
 //
 // Before each variant is opened it is written to FOLDER/last-<name> (default: the system's temporary
@@ -153,6 +153,8 @@ int main(int argc, char** argv) {
         const QByteArray original = in.readAll();
         const std::vector<uint8_t> bytes(original.begin(), original.end());
         std::mt19937 rng(seed * 7919u + static_cast<unsigned>(f));
+        // The file as it is first (with --count 0 that is all: a kept input is replayed this way).
+        exercise(files[f]);
         const QString variant = keep + QStringLiteral("/last-") + QFileInfo(files[f]).fileName();
         for (long i = 0; i < count; ++i) {
             if (!oktest::writeBytes(variant, mutate(bytes, rng))) {
