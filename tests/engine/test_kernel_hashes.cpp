@@ -142,7 +142,7 @@ void median(Params& p, float s) {
     p.p[2][1] = 100.0f;
 }
 
-// The HD denoisers: s is the quality slider; the strength stays.
+// The HD denoisers and sharpeners: s is the quality slider; the strength stays.
 void denoiseHD(Params& p, float s) {
     p.p[0][0] = 0.3f;
     p.p[1][0] = s;
@@ -236,6 +236,10 @@ const std::vector<Case>& cases() {
          {0x2cc227e62ebc06e9ull, 0xbb213f725d3ff9c9ull, 0x214ed95308da0189ull}},
         {"MP_calcPixelDeNoiseLumHD", kernel(denoiseHD), {0.1f, 0.334f, 0.667f},
          {0xbcb5248acfaee0c5ull, 0x0b5fb1c8c233d3a5ull, 0xd1ceae599c3f2fe5ull}},
+        {"MP_calcPixelHDSharpen", kernel(denoiseHD), {0.0f, 0.223f, 1.0f},
+         {0x4f8e0504a3575659ull, 0x9ea7479acae44851ull, 0x6712234b113f002dull}},
+        {"MP_calcPixelHDLumSharpen", kernel(denoiseHD), {0.1f, 0.334f, 0.667f},
+         {0x60c9b607f91b4d8dull, 0xd692420eda991ac1ull, 0xb5fb533f06a3bf35ull}},
         {"MP_calcPixelBasicTools", kernel(basicTools), {0.1f, 0.5f, 0.9f},
          {0x40279b0f5f126815ull, 0x3e606e21c9967a05ull, 0x72daddf78a11db5dull}},
         {"MP_calcPixelGradationLagrange", kernel(gradation), {0.0f, 0.5f, 1.0f},
