@@ -418,6 +418,7 @@ struct HeaderCheck {
     const char* reason = "";
     bool incomplete = false;                          // the pixel data end early: the reader fills the rest
     std::vector<std::pair<int64_t, uint8_t>> patches; // bytes the library reads changed (file offsets)
+    bool exifDropped = false;                         // an Exif block that does not fit is hidden
 };
 
 uint64_t loadPixelLimit();
@@ -769,6 +770,42 @@ HeaderCheck checkPnm(QIODevice& file) {
     return c;
 }
 
+// WebP: an EXIF chunk whose directories do not fit is renamed, so the library passes it by, and the
+// extended header's Exif flag is cleared. The size comes from the library's header-only load.
+HeaderCheck checkWebp(QIODevice& file) {
+    HeaderCheck c;
+    const int64_t size = file.size();
+    const QByteArray head = readAt(file, 0, 12);
+    if (head.size() < 12 || !head.startsWith("RIFF") || head.mid(8, 4) != "WEBP")
+        return c;
+    int64_t pos = 12;
+    int64_t vp8x = -1;
+    for (int chunks = 0; chunks < 4096 && pos + 8 <= size; ++chunks) {
+        const QByteArray h = readAt(file, pos, 8);
+        if (h.size() != 8)
+            break;
+        const int64_t len = static_cast<int64_t>(number(h, 4, 4, true));
+        if (h.startsWith("VP8X"))
+            vp8x = pos;
+        if (h.startsWith("EXIF")) {
+            QByteArray data = readAt(file, pos + 8, std::min<int64_t>(len, size - pos - 8));
+            if (data.startsWith(QByteArray("Exif\0\0", 6)))
+                data = data.mid(6);
+            if (!exifFits(data)) {
+                c.patches.emplace_back(pos, 'X');
+                if (vp8x >= 0) {
+                    const QByteArray flags = readAt(file, vp8x + 8, 1);
+                    if (flags.size() == 1)
+                        c.patches.emplace_back(vp8x + 8, static_cast<uint8_t>(flags[0]) & ~0x08u);
+                }
+                c.exifDropped = true;
+            }
+        }
+        pos += 8 + len + (len & 1);
+    }
+    return c;
+}
+
 // The format's own header check before the library sees the file; Unknown where the library's header-only
 // load gives the size.
 HeaderCheck checkHeader(FREE_IMAGE_FORMAT fif, QIODevice& file) {
@@ -790,6 +827,8 @@ HeaderCheck checkHeader(FREE_IMAGE_FORMAT fif, QIODevice& file) {
     case FIF_PPMRAW:
     case FIF_PFM:
         return checkPnm(file);
+    case FIF_WEBP:
+        return checkWebp(file);
     default:
         return HeaderCheck();
     }
@@ -1016,6 +1055,10 @@ FIBITMAP* MP_LoadBitmap(FREE_IMAGE_FORMAT fif, const char* path, int flags, MP_L
         return refuse(MP_LoadTooLarge, "size");
 
     view.patches = header.patches;
+    if (header.exifDropped) {
+        r.exifDropped = true;
+        MP_Console("Damaged Exif data left out: %s\n", path);
+    }
     QByteArray iptcBlock;
     bool clearIptc = false;
     if (fif == FIF_TIFF) {

@@ -43,6 +43,9 @@ inline const std::vector<CorpusFile>& damagedCorpus() {
         {"exif_value_outside.jpg", Outcome::Opens, "an Exif value lies beyond the segment"},
         {"exif_loop.jpg", Outcome::Opens, "the Exif directory links to itself"},
         {"exif_in_first_directory.jpg", Outcome::Opens, "Exif-directory tags in the first directory"},
+        {"exif_sound.webp", Outcome::Opens, "a WebP with the camera Exif chunk"},
+        {"exif_65535_entries.webp", Outcome::Opens,
+         "a WebP whose Exif chunk's first directory claims 65535 entries"},
         {"iptc_sound.tif", Outcome::Opens, "a TIFF with a sound IPTC block (a seed)"},
         {"iptc_junk_byte.tif", Outcome::Opens, "one junk byte before a dataset claiming 64 bytes"},
         {"iptc_past_end.tif", Outcome::Opens, "a dataset running past the block"},
@@ -257,6 +260,32 @@ inline std::vector<uint8_t> jp2File(uint32_t w, uint32_t h) {
     return d;
 }
 
+// A small lossy WebP in the extended form with an EXIF chunk holding the TIFF structure.
+inline std::vector<uint8_t> webpWithExif(const std::vector<uint8_t>& tiff) {
+    FIBITMAP* b = gradientBitmap(24, 16, 8);
+    const std::vector<uint8_t> simple = savedBytes(b, FIF_WEBP);
+    FreeImage_Unload(b);
+    std::vector<uint8_t> body = bytesOf("WEBPVP8X");
+    putLE(body, 10, 4);
+    body.insert(body.end(), {0x08, 0, 0, 0});
+    putLE(body, 24 - 1, 3);
+    putLE(body, 16 - 1, 3);
+    if (simple.size() > 12)
+        body.insert(body.end(), simple.begin() + 12, simple.end());
+    std::vector<uint8_t> exif = bytesOf(std::string("Exif\0\0", 6));
+    exif.insert(exif.end(), tiff.begin(), tiff.end());
+    const std::vector<uint8_t> name = bytesOf("EXIF");
+    body.insert(body.end(), name.begin(), name.end());
+    putLE(body, exif.size(), 4);
+    body.insert(body.end(), exif.begin(), exif.end());
+    if (exif.size() % 2)
+        body.push_back(0);
+    std::vector<uint8_t> out = bytesOf("RIFF");
+    putLE(out, body.size(), 4);
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+
 // Writes every file of the corpus into the folder; false when one cannot be written.
 inline bool writeDamagedCorpus(const QString& folder) {
     const auto put = [&folder](const char* name, const std::vector<uint8_t>& bytes) {
@@ -280,6 +309,12 @@ inline bool writeDamagedCorpus(const QString& folder) {
                   t[10 + 8] = 0xF0;
                   t[10 + 9] = 0xFF;
               }));
+    {
+        std::vector<uint8_t> tiff = cameraExif();
+        tiff[8] = tiff[9] = 0xFF;
+        ok &= put("exif_65535_entries.webp", webpWithExif(tiff));
+        ok &= put("exif_sound.webp", webpWithExif(cameraExif()));
+    }
     ok &= put("exif_loop.jpg", exifJpeg([](std::vector<uint8_t>& t) {
                   // The first directory's next link points at itself.
                   const uint16_t n = static_cast<uint16_t>(t[8] | (t[9] << 8));

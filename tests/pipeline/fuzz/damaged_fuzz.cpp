@@ -154,7 +154,11 @@ int main(int argc, char** argv) {
         const std::vector<uint8_t> bytes(original.begin(), original.end());
         std::mt19937 rng(seed * 7919u + static_cast<unsigned>(f));
         // The file as it is first (with --count 0 that is all: a kept input is replayed this way).
-        exercise(files[f]);
+        static const char* const kOutcomes[] = {"opens", "unreadable", "too large", "refused"};
+        const int first = exercise(files[f]);
+        if (count == 0)
+            std::fprintf(stderr, "%s: %s\n", qPrintable(files[f]),
+                         first >= 0 && first <= 3 ? kOutcomes[first] : "unknown format");
         const QString variant = keep + QStringLiteral("/last-") + QFileInfo(files[f]).fileName();
         for (long i = 0; i < count; ++i) {
             if (!oktest::writeBytes(variant, mutate(bytes, rng))) {
