@@ -5,6 +5,7 @@
 #include "mp_noise_frame.h"
 
 #include "../../mp_layer.h"
+#include "../../mp_row_dispatch.h"
 #include "../../mp_settings.h"
 #include "../../mp_support.h"
 #include "../tone/mp_lumplane.h"
@@ -190,13 +191,73 @@ HDContext context(TaskFuncParams t, bool lum, int effect, bool full) {
     return c;
 }
 
+// Pixels side by side in a block of the R, G, B comparison, and their values in the float copy.
+constexpr int kBlockPixels = 8;
+constexpr int kBlockValues = 3 * kBlockPixels;
+
+// Pixels x .. x + kBlockPixels - 1 of row y, all far enough from the edges for the whole patch and search
+// window (x >= K + L, x + kBlockPixels - 1 < w - K - L, K + L <= y < h - K - L). Value m of the block is
+// channel m % 3 of pixel x + m / 3, and for a fixed candidate offset and patch offset the block's values lie
+// side by side in the copy: every sum runs across the block's values as a vector, while each value takes its
+// candidates and patch offsets in the same order as pixel() does.
+MP_ROW_INLINE void chromaBlock(const HDContext& c, int x, int y) {
+    const Patch& patch = c.interior;
+    const int L = c.L, w = c.w, n = patch.n;
+    const float scale = 1.0f;
+    const float* base = c.copy + (static_cast<size_t>(y) * w + x) * 3;
+    float sum[kBlockValues], sumw[kBlockValues];
+    for (int m = 0; m < kBlockValues; ++m)
+        sum[m] = sumw[m] = 0.0f;
+    for (int dy = -L; dy <= L; ++dy) {
+        const int lrow = L - std::abs(dy);
+        for (int dx = -lrow; dx <= lrow; ++dx) {
+            const float* cand = base + (static_cast<long>(dy) * w + dx) * 3;
+            float D[kBlockValues];
+            for (int m = 0; m < kBlockValues; ++m)
+                D[m] = 0.0f;
+            for (int i = 0; i < n; ++i) {
+                const long o = patch.off[i] * 3;
+                const float wi = patch.wt[i];
+                const float* cp = cand + o;
+                const float* bp = base + o;
+                for (int m = 0; m < kBlockValues; ++m) {
+                    const float d = cp[m] - bp[m];
+                    D[m] += wi * (d * d);
+                }
+            }
+            for (int m = 0; m < kBlockValues; ++m) {
+                const float wt = MP_WorkTableA[MP_TableIndex(D[m] * scale)];
+                sum[m] += wt * cand[m];
+                sumw[m] += wt;
+            }
+        }
+    }
+    for (int j = 0; j < kBlockPixels; ++j) {
+        const float M[3] = {sum[3 * j] / sumw[3 * j], sum[3 * j + 1] / sumw[3 * j + 1],
+                            sum[3 * j + 2] / sumw[3 * j + 2]};
+        writePixel(c, x + j, y, base + 3 * j, M);
+    }
+}
+
 template <int E, bool Full>
-void chromaRows(TaskFuncParams t) {
+MP_ROW_INLINE void chromaRows(TaskFuncParams t) {
     const HDContext c = context(t, false, E, Full);
     Patch local;
-    for (int y = t.firstRow; y < t.endRow; ++y)
-        for (int x = 0; x < c.w; ++x)
-            pixel(c, local, x, y);
+    const int edge = c.K + c.L;
+    const bool blocks = !g_forceGeneral.load(std::memory_order_relaxed);
+    for (int y = t.firstRow; y < t.endRow; ++y) {
+        const bool rowInside = blocks && y >= edge && y < c.h - edge;
+        int x = 0;
+        while (x < c.w) {
+            if (rowInside && x >= edge && x + kBlockPixels <= c.w - edge) {
+                chromaBlock(c, x, y);
+                x += kBlockPixels;
+            } else {
+                pixel(c, local, x, y);
+                ++x;
+            }
+        }
+    }
 }
 
 template <int E, bool Full>
@@ -311,10 +372,10 @@ void MP_calcFloatRGBLRows(TaskFuncParams t) {
     }
 }
 
-void MP_calcDeNoiseHDRowsFull(TaskFuncParams t) { chromaRows<kMean, true>(t); }
-void MP_calcDeNoiseHDRowsFast(TaskFuncParams t) { chromaRows<kMean, false>(t); }
-void MP_calcHDSharpenRowsFull(TaskFuncParams t) { chromaRows<kSharpen, true>(t); }
-void MP_calcHDSharpenRowsFast(TaskFuncParams t) { chromaRows<kSharpen, false>(t); }
+MP_ROW_CLONES void MP_calcDeNoiseHDRowsFull(TaskFuncParams t) { chromaRows<kMean, true>(t); }
+MP_ROW_CLONES void MP_calcDeNoiseHDRowsFast(TaskFuncParams t) { chromaRows<kMean, false>(t); }
+MP_ROW_CLONES void MP_calcHDSharpenRowsFull(TaskFuncParams t) { chromaRows<kSharpen, true>(t); }
+MP_ROW_CLONES void MP_calcHDSharpenRowsFast(TaskFuncParams t) { chromaRows<kSharpen, false>(t); }
 void MP_calcDeNoiseLumHDColumnsFull(TaskFuncParams t) { lumColumns<kMean, true>(t); }
 void MP_calcDeNoiseLumHDColumnsFast(TaskFuncParams t) { lumColumns<kMean, false>(t); }
 void MP_calcHDLumSharpenColumnsFull(TaskFuncParams t) { lumColumns<kLumSharpen, true>(t); }
