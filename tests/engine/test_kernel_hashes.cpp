@@ -12,6 +12,7 @@
 #include "engine/filters/tone/mp_tonemap.h"
 #include "engine/image/mp_convert.h"
 #include "engine/mp_kernels.h"
+#include "engine/mp_layer.h"
 #include "engine/mp_settings.h"
 #include "engine/mp_support.h"
 #include "engine/mp_tasks.h"
@@ -201,11 +202,103 @@ std::vector<uint16_t> floatImport(const char*, const Picture& pic, float s) {
     return out;
 }
 
+// Local masks in geometry slot `slot`: `count` ellipses, additive and (from the third on) subtractive, with
+// sizes, sharpness and centres spread over the picture.
+void masks(Params& p, int slot, int count) {
+    for (int m = 0; m < count; ++m) {
+        float* set = p.p[slot] + 8 * m;
+        set[0] = m >= 2 && m % 3 == 2 ? 2.0f : 1.0f;
+        set[1] = 0.15f + 0.05f * static_cast<float>(m % 4);
+        set[2] = 0.2f + 0.04f * static_cast<float>(m % 3);
+        set[3] = 0.3f + 0.1f * static_cast<float>(m % 5);
+        set[4] = 0.25f * static_cast<float>(m % 4);
+        set[5] = 0.6f + 0.05f * static_cast<float>(m % 7);
+        set[6] = static_cast<float>((m * 37) % 100) / 100.0f;
+        set[7] = static_cast<float>((m * 61 + 20) % 100) / 100.0f;
+    }
+}
+
+// The neighbourhood kernels of the contrast and detail families: radius 2, 9 and 26 pixels (the last with a
+// loop step of 2), the strength sliders moved with s.
+float discRadius(float s) { return 0.004f + 0.06f * s * s; }
+
+// LocalContrast and ColorContrast: mask curve bent by s, layer "normal" at full opacity.
+void localContrast(Params& p, float s) {
+    p.p[0][0] = discRadius(s);
+    p.p[1][0] = 0.1f + 0.8f * s;
+    curveSlot(p, 2, s);
+    p.p[3][1] = 100.0f;
+}
+// The same through the finishing step: layer "screen" at 70 %, three local masks.
+void localContrastMasked(Params& p, float s) {
+    localContrast(p, s);
+    p.p[3][0] = 9.0f;
+    p.p[3][1] = 70.0f;
+    masks(p, 4, 3);
+}
+
+void enhance(Params& p, float s) {
+    p.p[0][0] = discRadius(s);
+    p.p[1][0] = 0.2f + 0.6f * s;
+    p.p[2][0] = 1.0f - s;
+    curveSlot(p, 3, s);
+    p.p[4][1] = 100.0f;
+}
+void enhanceMasked(Params& p, float s) {
+    enhance(p, s);
+    p.p[4][0] = 9.0f;
+    p.p[4][1] = 70.0f;
+    masks(p, 5, 3);
+}
+
+void colorEnhance(Params& p, float s) {
+    p.p[0][0] = discRadius(s);
+    p.p[1][0] = 0.2f + 0.6f * s;
+    p.p[2][0] = 1.0f - s;
+    p.p[3][2] = 0.8f;
+    p.p[3][3] = 0.3f * s;
+    p.p[3][4] = 0.5f;
+    p.p[4][1] = 100.0f;
+}
+
+void artworkEnhance(Params& p, float s) {
+    p.p[0][0] = discRadius(s);
+    p.p[1][0] = 0.1f + 0.8f * s;
+    p.p[2][1] = 100.0f;
+}
+
+void oilpaint(Params& p, float s) {
+    p.p[0][0] = discRadius(s);
+    p.p[1][1] = 100.0f;
+}
+
+// The finishing step on its own over every row of the picture, with a cheap effect (the colour rotated and
+// scaled) and `count` local masks; s picks the layer method and the opacity.
+template <int count>
+std::vector<uint16_t> finishingStep(const char*, const Picture& pic, float s) {
+    std::vector<uint16_t> dst(pic.px.size(), 0xBEEF);
+    auto p = baseParams();
+    constexpr int kLayer = 4, kGeo = 5;
+    p->p[kLayer][0] = s < 0.3f ? 0.0f : (s < 0.6f ? 9.0f : 17.0f);
+    p->p[kLayer][1] = 40.0f + 60.0f * s;
+    masks(*p, kGeo, count);
+    EXPECT_GE(MP_PrepareGeometrySets(pic.w, pic.h, kGeo, p.get()), 0);
+    const MP_FinishState fin = MP_FinishBegin(p.get(), pic.w, pic.h, kLayer, kGeo);
+    EXPECT_TRUE(fin.masks);
+    for (int y = 0; y < pic.h; ++y) {
+        const size_t row = static_cast<size_t>(y) * pic.w * 3;
+        MP_FinishRow(fin, y, 0, pic.w, pic.px.data() + row, dst.data() + row,
+                     [](int, MP_RGB b) { return MP_RGB{b.g * 1.3f, b.b * 0.7f, 1.0f - b.r}; });
+    }
+    return dst;
+}
+
 struct Case {
     const char* name;
     Runner run;
     std::vector<float> sliders;
     std::vector<uint64_t> hashes; // one per slider value
+    const char* label = nullptr;  // the test's name where several rows run one kernel
 };
 
 const std::vector<Case>& cases() {
@@ -248,6 +341,31 @@ const std::vector<Case>& cases() {
          {0xad5651fb7132108dull, 0xa956c86b57bfc2b1ull, 0x3535ea63c9c294edull}},
         {"MP_FromFreeImageFloat", floatImport, {0.1f, 0.5f, 1.0f},
          {0x08b4b8b3e8e03d3dull, 0x5ad00961ca6af901ull, 0x3a9ed182116e53cdull}},
+        {"MP_calcPixelLocalContrast", kernel(localContrast), {0.1f, 0.5f, 0.9f},
+         {0x41ed56a037f09308ull, 0x31879d232a306220ull, 0x6b46a4b22ef06888ull}},
+        {"MP_calcPixelLocalContrast", kernel(localContrastMasked), {0.1f, 0.5f, 0.9f},
+         {0x61806eb250d1b674ull, 0x38eb21d451a3794eull, 0xbcf8301a558a9bd7ull},
+         "MP_calcPixelLocalContrastMasked"},
+        {"MP_calcPixelColorContrast", kernel(localContrast), {0.1f, 0.5f, 0.9f},
+         {0x866790678e583216ull, 0xed4cb6e0f357047aull, 0xf6ddec5e0f177eabull}},
+        {"MP_calcPixelColorContrast", kernel(localContrastMasked), {0.1f, 0.5f, 0.9f},
+         {0xe691bf9be655fcb8ull, 0xc0ca34df9e5f1dc4ull, 0x2772e4dec290b5ffull},
+         "MP_calcPixelColorContrastMasked"},
+        {"MP_calcPixelEnhance", kernel(enhance), {0.1f, 0.5f, 0.9f},
+         {0x52b9ffd4d65a22b7ull, 0x0f924cc665ddcfa5ull, 0xc8dade0cf1c64d95ull}},
+        {"MP_calcPixelEnhance", kernel(enhanceMasked), {0.1f, 0.5f, 0.9f},
+         {0xddfc5509bd792366ull, 0x62650cdd2ed8e7dfull, 0xe2f31793ef490a3cull},
+         "MP_calcPixelEnhanceMasked"},
+        {"MP_calcPixelColorEnhance", kernel(colorEnhance), {0.1f, 0.5f, 0.9f},
+         {0x0878d49c90951f5bull, 0xc7885b6333e8fd10ull, 0xa0a60ab9adf86779ull}},
+        {"MP_calcPixelArtworkEnhance", kernel(artworkEnhance), {0.1f, 0.5f, 0.9f},
+         {0x121d109c6018d822ull, 0x08aad767ca74d4daull, 0x970ba4284136cfe3ull}},
+        {"MP_calcPixelOilpaint", kernel(oilpaint), {0.1f, 0.5f, 0.9f},
+         {0x6edd55f71318c04cull, 0x282cb96a6056005eull, 0x2288701d8b4e4c06ull}},
+        {"FinishingStepOneMask", finishingStep<1>, {0.1f, 0.5f, 0.9f},
+         {0xdada706af85ab329ull, 0x7535127ceba1b74dull, 0x481f37cfbfbe63adull}},
+        {"FinishingStepTwelveMasks", finishingStep<12>, {0.1f, 0.5f, 0.9f},
+         {0x5ba8772ad5d21729ull, 0x0e285ad646a06881ull, 0x2333d729e0958341ull}},
     };
     return table;
 }
@@ -288,7 +406,8 @@ TEST_P(KernelHashes, OutputsKeepTheirRecordedBytes) {
 
 INSTANTIATE_TEST_SUITE_P(Kernels, KernelHashes, ::testing::Range<size_t>(0, cases().size()),
                          [](const testing::TestParamInfo<size_t>& info) {
-                             return std::string(cases()[info.param].name);
+                             const Case& c = cases()[info.param];
+                             return std::string(c.label ? c.label : c.name);
                          });
 
 } // namespace
