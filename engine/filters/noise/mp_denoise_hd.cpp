@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 
 namespace {
 constexpr int kH = 0;       // fval: distance width h
@@ -201,40 +202,54 @@ constexpr int kBlockValues = 3 * kBlockPixels;
 // side by side in the copy: every sum runs across the block's values as a vector, while each value takes its
 // candidates and patch offsets in the same order as pixel() does.
 MP_ROW_INLINE void chromaBlock(const HDContext& c, int x, int y) {
+    // Eight floats side by side (the compiler's vector type; two halves on a processor without AVX). Its
+    // arithmetic is value by value, in single precision, exactly as the scalar expressions.
+    typedef float V8 __attribute__((vector_size(32)));
+    constexpr int kVectors = kBlockValues / 8;
+    auto load = [](V8& v, const float* p) { std::memcpy(&v, p, sizeof v); };
     const Patch& patch = c.interior;
     const int L = c.L, w = c.w, n = patch.n;
     const float scale = 1.0f;
     const float* base = c.copy + (static_cast<size_t>(y) * w + x) * 3;
-    float sum[kBlockValues], sumw[kBlockValues];
-    for (int m = 0; m < kBlockValues; ++m)
-        sum[m] = sumw[m] = 0.0f;
+    V8 sum[kVectors], sumw[kVectors];
+    for (int k = 0; k < kVectors; ++k)
+        sum[k] = sumw[k] = V8{};
     for (int dy = -L; dy <= L; ++dy) {
         const int lrow = L - std::abs(dy);
         for (int dx = -lrow; dx <= lrow; ++dx) {
             const float* cand = base + (static_cast<long>(dy) * w + dx) * 3;
-            float D[kBlockValues];
-            for (int m = 0; m < kBlockValues; ++m)
-                D[m] = 0.0f;
+            V8 D[kVectors];
+            for (int k = 0; k < kVectors; ++k)
+                D[k] = V8{};
             for (int i = 0; i < n; ++i) {
                 const long o = patch.off[i] * 3;
                 const float wi = patch.wt[i];
-                const float* cp = cand + o;
-                const float* bp = base + o;
-                for (int m = 0; m < kBlockValues; ++m) {
-                    const float d = cp[m] - bp[m];
-                    D[m] += wi * (d * d);
+                for (int k = 0; k < kVectors; ++k) {
+                    V8 a, b;
+                    load(a, cand + o + 8 * k);
+                    load(b, base + o + 8 * k);
+                    const V8 d = a - b;
+                    D[k] += wi * (d * d);
                 }
             }
-            for (int m = 0; m < kBlockValues; ++m) {
-                const float wt = MP_WorkTableA[MP_TableIndex(D[m] * scale)];
-                sum[m] += wt * cand[m];
-                sumw[m] += wt;
+            float Dm[kBlockValues], wt[kBlockValues];
+            std::memcpy(Dm, D, sizeof Dm);
+            for (int m = 0; m < kBlockValues; ++m)
+                wt[m] = MP_WorkTableA[MP_TableIndex(Dm[m] * scale)];
+            for (int k = 0; k < kVectors; ++k) {
+                V8 g, v;
+                load(g, wt + 8 * k);
+                load(v, cand + 8 * k);
+                sum[k] += g * v;
+                sumw[k] += g;
             }
         }
     }
+    float S[kBlockValues], W[kBlockValues];
+    std::memcpy(S, sum, sizeof S);
+    std::memcpy(W, sumw, sizeof W);
     for (int j = 0; j < kBlockPixels; ++j) {
-        const float M[3] = {sum[3 * j] / sumw[3 * j], sum[3 * j + 1] / sumw[3 * j + 1],
-                            sum[3 * j + 2] / sumw[3 * j + 2]};
+        const float M[3] = {S[3 * j] / W[3 * j], S[3 * j + 1] / W[3 * j + 1], S[3 * j + 2] / W[3 * j + 2]};
         writePixel(c, x + j, y, base + 3 * j, M);
     }
 }
