@@ -1,15 +1,21 @@
-// Image writer speed on a 24 MP picture: each format written whole and with a crop and a subtitle (seconds per
-// file); the pixel conversion of the 8-bit, 16-bit and float formats apart from FreeImage's encoding; and the
-// subtitle shadow over a 6000 x 400 text band (one task and all cores).
+// Image writer speed on a 24 MP picture: each format written whole (the five usual ones also with a crop and a
+// subtitle; seconds per file); the pixel conversion of the 8-bit, 16-bit and float formats apart from
+// FreeImage's encoding; and the subtitle shadow over a 6000 x 400 text band (one task and all cores).
 #include "bench_support.h"
 
 #include "engine/image/mp_view.h"
 #include "pipeline/ImageWriter.h"
+#include "pipeline/OutputFile.h"
+
+#include <FreeImage.h>
+
+#include <QFile>
 
 #include <QDir>
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -50,6 +56,10 @@ void BM_WriteJpg(benchmark::State& s) { writeFormat(s, ".jpg"); }
 void BM_WriteTiff16(benchmark::State& s) { writeFormat(s, ".tiff"); }
 void BM_WritePng16(benchmark::State& s) { writeFormat(s, ".png"); }
 void BM_WriteExr(benchmark::State& s) { writeFormat(s, ".exr"); }
+void BM_WriteJp2(benchmark::State& s) { writeFormat(s, ".jp2"); }
+void BM_WriteHdr(benchmark::State& s) { writeFormat(s, ".hdr"); }
+void BM_WriteTif32(benchmark::State& s) { writeFormat(s, ".tif32"); }
+void BM_WritePfm(benchmark::State& s) { writeFormat(s, ".pfm"); }
 
 // The writer up to the save: bitmap allocation and pixel conversion without encoding. The target folder
 // does not exist, so the save stops at its temporary file before FreeImage encodes anything (the writer
@@ -70,6 +80,40 @@ void BM_Convert8BitRGBA(benchmark::State& s) { convertOnly(s, ".tif"); }
 void BM_Convert8BitRGB(benchmark::State& s) { convertOnly(s, ".jpg"); }
 void BM_Convert16Bit(benchmark::State& s) { convertOnly(s, ".tiff"); }
 void BM_ConvertFloat(benchmark::State& s) { convertOnly(s, ".exr"); }
+
+// The save alone of a 24 MP 16-bit TIFF: FreeImage writing the file by name (no check of its writes) against
+// the writer's checked road (one handle with checked writes, sync, rename). Same bitmap, same folder.
+FIBITMAP* tiffBitmap() {
+    FIBITMAP* bmp = FreeImage_AllocateT(FIT_RGB16, okbench::kWidth, okbench::kHeight);
+    const std::vector<uint16_t> img = okbench::photo();
+    for (int r = 0; r < okbench::kHeight; ++r)
+        std::memcpy(FreeImage_GetScanLine(bmp, r), img.data() + std::size_t(r) * okbench::kWidth * 3,
+                    std::size_t(okbench::kWidth) * 6);
+    return bmp;
+}
+
+void BM_SaveTiff16Unchecked(benchmark::State& state) {
+    FIBITMAP* bmp = tiffBitmap();
+    QTemporaryDir dir;
+    const QByteArray path = QFile::encodeName(dir.path() + "/plain.tiff");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(FreeImage_Save(FIF_TIFF, bmp, path.constData(), TIFF_NONE));
+    FreeImage_Unload(bmp);
+    okbench::reportMegapixels(state);
+}
+
+void BM_SaveTiff16Checked(benchmark::State& state) {
+    FIBITMAP* bmp = tiffBitmap();
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/checked.tiff";
+    for (auto _ : state) {
+        OutputFile out(path);
+        const bool saved = FreeImage_SaveToHandle(FIF_TIFF, bmp, out.io(), out.handle(), TIFF_NONE) && out.commit();
+        benchmark::DoNotOptimize(saved);
+    }
+    FreeImage_Unload(bmp);
+    okbench::reportMegapixels(state);
+}
 
 void BM_TextShadows(benchmark::State& state) {
     okbench::initEngine(static_cast<int>(state.range(0)));
@@ -108,9 +152,16 @@ OK_WRITE_BENCHMARK(BM_WriteJpg);
 OK_WRITE_BENCHMARK(BM_WriteTiff16);
 OK_WRITE_BENCHMARK(BM_WritePng16);
 OK_WRITE_BENCHMARK(BM_WriteExr);
+// The other four formats whole, on all cores (JPEG 2000 takes tens of seconds a file).
+BENCHMARK(BM_WriteHdr)->Args({0, 0})->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_WriteTif32)->Args({0, 0})->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_WritePfm)->Args({0, 0})->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_WriteJp2)->Args({0, 0})->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_Convert8BitRGBA)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Convert8BitRGB)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Convert16Bit)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ConvertFloat)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveTiff16Unchecked)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_SaveTiff16Checked)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_TextShadows)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TextBand)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
