@@ -89,12 +89,13 @@ extern int MP_ZoneTable[MP_ZONE_TABLE_SIZE];
 
 // Local-mask overlay: the image at half brightness with the mask weight of a geometry slot (count floats,
 // at most one slot) added as white of strength opacity. Without a slot the image is shown plainly. Returns 1,
-// or 0 for a null destination or image or a size below 1.
+// or 0 for a null destination or image or a size below 1. The masks are prepared in the engine's mask buffers
+// under the run lock (MP_RunLock): called while a kernel runs on another thread, the view waits for it.
 int MP_UI_GeometryView(int labelWidth, int labelHeight, uint32_t* dst, int imageWidth, int imageHeight,
                        const uint16_t* image, const float* geometrySlot, int count, float opacity);
 
 // The texture of a registry slot, shown by its kind. Returns 1, or 0 for a slot outside 0..511 or without
-// data, or a null destination.
+// data, or a null destination. Holds the run lock while it reads the slot.
 int MP_UI_TextureView(int labelWidth, int labelHeight, uint32_t* dst, int textureSlot);
 
 // Sequence player frame: frames A and B blended at the blend position (snapped to 0 or 1 unless smooth is 1)
