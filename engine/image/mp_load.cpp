@@ -336,6 +336,36 @@ void attachIptc(FIBITMAP* bitmap, const std::vector<MP_IptcDataset>& datasets) {
 
 // --- JPEG Exif --------------------------------------------------------------------------------------------
 
+// Whether an Exif thumbnail (a JPEG) stays a thumbnail: the size in its frame header at most 4096 x 4096
+// pixels. Exif thumbnails are 160 x 120; the whole segment holds at most 64 KB.
+bool thumbnailFits(const QByteArray& jpeg) {
+    constexpr uint64_t kMaxThumbnailPixels = 4096u * 4096u;
+    int64_t at = 2;
+    const int64_t size = jpeg.size();
+    while (at + 4 <= size) {
+        if (static_cast<uint8_t>(jpeg[static_cast<qsizetype>(at)]) != 0xFF)
+            return true; // not a marker: the decoder stops there
+        const unsigned marker = static_cast<uint8_t>(jpeg[static_cast<qsizetype>(at + 1)]);
+        if (marker == 0xFF) {
+            ++at;
+            continue;
+        }
+        if (marker == 0xDA || marker == 0xD9)
+            return true;
+        const int64_t length = static_cast<int64_t>(number(jpeg, at + 2, 2, false));
+        const bool frame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            const uint64_t h = number(jpeg, at + 5, 2, false), w = number(jpeg, at + 7, 2, false);
+            return w * h <= kMaxThumbnailPixels;
+        }
+        if (length < 2)
+            return true;
+        at += 2 + length;
+    }
+    return true;
+}
+
 // Whether the TIFF structure of an Exif segment fits it: every directory reached from the first one (its
 // chain, the Exif, GPS and interoperability directories) with its entries and next-directory link inside,
 // every value longer than four bytes inside, and the thumbnail inside.
@@ -399,6 +429,9 @@ bool exifFits(const QByteArray& tiff) {
         }
         if (thumbAt >= 0 || thumbBytes >= 0) {
             if (thumbAt < 0 || thumbBytes < 0 || thumbAt > size || thumbBytes > size - thumbAt)
+                return false;
+            // The library decodes the thumbnail with the picture: a few bytes must not claim a huge one.
+            if (!thumbnailFits(tiff.mid(static_cast<qsizetype>(thumbAt), static_cast<qsizetype>(thumbBytes))))
                 return false;
         }
         const int64_t next = static_cast<int64_t>(number(tiff, ifd + 2 + entries * 12, 4, little));
@@ -548,6 +581,11 @@ HeaderCheck checkPsd(QIODevice& file) {
                        static_cast<uint8_t>(data[static_cast<qsizetype>(used)]) != 0x1C;
             } else if (id == 0x0422 || id == 0x0423) {
                 fits = exifFits(data);
+            } else if (id == 0x0409 || id == 0x040C) {
+                // A JPEG thumbnail after a 28-byte header, which the reader decodes with the picture.
+                fits = data.size() >= 28 &&
+                       number(data, 4, 4, false) * number(data, 8, 4, false) <= 4096u * 4096u &&
+                       thumbnailFits(data.mid(28));
             }
             if (!fits) {
                 patches.emplace_back(resourcesAt + pos + 4, 0xFF);

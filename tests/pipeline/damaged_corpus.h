@@ -42,6 +42,7 @@ inline const std::vector<CorpusFile>& damagedCorpus() {
         {"exif_65535_entries.jpg", Outcome::Opens, "the first Exif directory claims 65535 entries"},
         {"exif_value_outside.jpg", Outcome::Opens, "an Exif value lies beyond the segment"},
         {"exif_loop.jpg", Outcome::Opens, "the Exif directory links to itself"},
+        {"exif_thumbnail_bomb.jpg", Outcome::Opens, "the Exif thumbnail claims 30000 x 30000"},
         {"exif_in_first_directory.jpg", Outcome::Opens, "Exif-directory tags in the first directory"},
         {"exif_sound.webp", Outcome::Opens, "a WebP with the camera Exif chunk"},
         {"exif_65535_entries.webp", Outcome::Opens,
@@ -314,6 +315,14 @@ inline bool writeDamagedCorpus(const QString& folder) {
         tiff[8] = tiff[9] = 0xFF;
         ok &= put("exif_65535_entries.webp", webpWithExif(tiff));
         ok &= put("exif_sound.webp", webpWithExif(cameraExif()));
+    }
+    {
+        FIBITMAP* tiny = gradientBitmap(8, 8, 2);
+        const std::vector<uint8_t> thumb = withJpegSize(jpegBytes(tiny, 10), 30000, 30000);
+        const std::vector<uint8_t> picture = jpegBytes(tiny, 80);
+        FreeImage_Unload(tiny);
+        ok &= put("exif_thumbnail_bomb.jpg",
+                  jpegWithExif(picture, withThumbnail(tiffStructure({tiffAscii(0x010F, "Acme")}), thumb)));
     }
     ok &= put("exif_loop.jpg", exifJpeg([](std::vector<uint8_t>& t) {
                   // The first directory's next link points at itself.

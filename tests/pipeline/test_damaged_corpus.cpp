@@ -60,9 +60,9 @@ std::string what(const QString& path) {
 
 TEST_F(DamagedCorpus, LoadThreadOpensWarnsOrRefusesEachFile) {
     ASSERT_TRUE(QFileInfo(kCorpus + "exif_sound.jpg").isFile()) << kCorpus.toStdString();
-    const std::set<std::string> exifDropped = {"exif_65535_entries.jpg", "exif_value_outside.jpg",
-                                               "exif_loop.jpg", "found_exif_directory_at_0.jpg",
-                                               "exif_65535_entries.webp"};
+    const std::set<std::string> exifDropped = {"exif_65535_entries.jpg",  "exif_value_outside.jpg",
+                                               "exif_loop.jpg",           "found_exif_directory_at_0.jpg",
+                                               "exif_65535_entries.webp", "exif_thumbnail_bomb.jpg"};
     for (const auto& [path, outcome] : files()) {
         oktest::ModelProgressRecorder progress;
         CImageLoader loader(2);
