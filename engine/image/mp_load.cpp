@@ -844,6 +844,61 @@ HeaderCheck checkWebp(QIODevice& file) {
     return c;
 }
 
+// OpenEXR: magic and version, then the header's attributes (name, type, size, value) up to the empty name,
+// each inside the file, with a data window of positive size. A header cut off is refused: the library's
+// header-only road does not come back from some.
+HeaderCheck checkExr(QIODevice& file) {
+    const int64_t size = file.size();
+    const QByteArray head = readAt(file, 0, std::min<int64_t>(size, 1 << 20));
+    if (head.size() < 8 || number(head, 0, 4, true) != 20000630u)
+        return damaged("no OpenEXR header");
+    if (number(head, 4, 4, true) & 0x1000u) // multi-part files
+        return damaged("OpenEXR multi-part");
+    int64_t pos = 8;
+    const auto text = [&head, &pos]() -> QByteArray {
+        const int end = head.indexOf('\0', static_cast<qsizetype>(pos));
+        if (end < 0 || end - pos > 255)
+            return QByteArray("\x01");
+        const QByteArray t = head.mid(static_cast<qsizetype>(pos), static_cast<qsizetype>(end - pos));
+        pos = end + 1;
+        return t;
+    };
+    bool window = false;
+    uint64_t w = 0, h = 0;
+    for (int attributes = 0; attributes < 1024; ++attributes) {
+        const QByteArray name = text();
+        if (name == "\x01")
+            return damaged("OpenEXR header cut off");
+        if (name.isEmpty()) {
+            if (!window)
+                return damaged("OpenEXR without data window");
+            return sized(w, h, 16);
+        }
+        const QByteArray type = text();
+        if (type == "\x01" || pos + 4 > head.size())
+            return damaged("OpenEXR header cut off");
+        const int64_t bytes = static_cast<int64_t>(number(head, pos, 4, true));
+        pos += 4;
+        if (bytes < 0 || bytes > head.size() - pos)
+            return damaged("OpenEXR attribute beyond the header");
+        if (name == "dataWindow") {
+            if (type != "box2i" || bytes != 16)
+                return damaged("OpenEXR data window");
+            const int64_t x0 = static_cast<int32_t>(number(head, pos, 4, true));
+            const int64_t y0 = static_cast<int32_t>(number(head, pos + 4, 4, true));
+            const int64_t x1 = static_cast<int32_t>(number(head, pos + 8, 4, true));
+            const int64_t y1 = static_cast<int32_t>(number(head, pos + 12, 4, true));
+            if (x1 < x0 || y1 < y0)
+                return damaged("OpenEXR data window");
+            w = static_cast<uint64_t>(x1 - x0 + 1);
+            h = static_cast<uint64_t>(y1 - y0 + 1);
+            window = true;
+        }
+        pos += bytes;
+    }
+    return damaged("OpenEXR header");
+}
+
 // The format's own header check before the library sees the file; Unknown where the library's header-only
 // load gives the size.
 HeaderCheck checkHeader(FREE_IMAGE_FORMAT fif, QIODevice& file) {
@@ -867,6 +922,8 @@ HeaderCheck checkHeader(FREE_IMAGE_FORMAT fif, QIODevice& file) {
         return checkPnm(file);
     case FIF_WEBP:
         return checkWebp(file);
+    case FIF_EXR:
+        return checkExr(file);
     default:
         return HeaderCheck();
     }

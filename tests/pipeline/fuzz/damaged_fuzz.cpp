@@ -1,7 +1,7 @@
 // The mutation driver: changes a few bytes of small sound picture files, thousands of times from a seed, and
 // opens every variant as the program does (the loader's checked opening step, the conversion into an engine
 // image, the metadata reader). Built with the sanitizers, any over-read, overflow or crash stops it with the
-// variant kept for the corpus.
+// variant kept for the corpus; so does a variant that keeps a reader busy for 30 seconds.
 //
 //   damaged_fuzz [--seed N] [--count N] [--keep FOLDER] FILE...   open each FILE, then `count` variants of it
 //   damaged_fuzz --make-corpus FOLDER                             write the damaged-file corpus
@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -165,7 +166,10 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "cannot write %s\n", qPrintable(variant));
                 return 1;
             }
+            // A variant that keeps a reader busy for half a minute stops the run like a crash.
+            alarm(30);
             const int outcome = exercise(variant);
+            alarm(0);
             opened += outcome == MP_LoadOk;
             refused += outcome == MP_LoadTooLarge || outcome == MP_LoadRefused;
             failed += outcome != MP_LoadOk && outcome != MP_LoadTooLarge && outcome != MP_LoadRefused;
