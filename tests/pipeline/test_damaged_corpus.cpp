@@ -103,6 +103,27 @@ TEST_F(DamagedCorpus, LoadThreadOpensWarnsOrRefusesEachFile) {
     }
 }
 
+// Only checking a file of a format that is not opened already says so; a damaged file of an opened format
+// passes the check (it is only read on loading).
+TEST_F(DamagedCorpus, CheckingRefusesFormatsThatAreNotOpened) {
+    struct Case {
+        const char* name;
+        bool passes;
+    } cases[] = {{"image.sgi", false}, {"bomb_30000.jpg", true}, {"negative_height.hdr", true}};
+    for (const Case& c : cases) {
+        oktest::ModelProgressRecorder progress;
+        CImageLoader loader(1);
+        loader.addFile(kCorpus + QLatin1String(c.name), false);
+        loader.loadAll();
+        ASSERT_EQ(loader.m_bitmaps.size(), 1);
+        EXPECT_EQ(loader.m_bitmaps[0] == CLoadThread::CheckedMarker(), c.passes) << c.name;
+        int errors = 0;
+        for (const oktest::RecordedMessage& m : progress.messages)
+            errors += m.kind == 2 && m.text == QLatin1String(c.name) + QStringLiteral(": ") + kRefusedText;
+        EXPECT_EQ(errors, c.passes ? 0 : 1) << c.name;
+    }
+}
+
 // What each file shows in the metadata reader: the sound Exif and IPTC in full, the IPTC of a broken block
 // as far as it fits, nothing of a dropped Exif segment.
 TEST_F(DamagedCorpus, MetadataReaderShowsOnlyWhatFits) {
