@@ -899,6 +899,32 @@ HeaderCheck checkExr(QIODevice& file) {
     return damaged("OpenEXR header");
 }
 
+// PCX: the 128-byte header; the bytes a line holds must cover the picture's width (the reader trusts both).
+HeaderCheck checkPcx(QIODevice& file) {
+    const QByteArray h = readAt(file, 0, 128);
+    if (h.size() < 128 || static_cast<uint8_t>(h[0]) != 0x0A)
+        return damaged("no PCX header");
+    const unsigned encoding = static_cast<uint8_t>(h[2]);
+    const unsigned bpp = static_cast<uint8_t>(h[3]);
+    const unsigned planes = static_cast<uint8_t>(h[65]);
+    const int64_t xmin = static_cast<int64_t>(number(h, 4, 2, true)),
+                  ymin = static_cast<int64_t>(number(h, 6, 2, true));
+    const int64_t xmax = static_cast<int64_t>(number(h, 8, 2, true)),
+                  ymax = static_cast<int64_t>(number(h, 10, 2, true));
+    const uint64_t lineBytes = number(h, 66, 2, true);
+    const bool known = (planes == 1 && (bpp == 1 || bpp == 2 || bpp == 4 || bpp == 8)) ||
+                       (bpp == 1 && planes == 4) || (bpp == 8 && (planes == 3 || planes == 4));
+    if (encoding > 1 || !known)
+        return damaged("PCX depth");
+    if (xmax < xmin || ymax < ymin)
+        return damaged("PCX size");
+    const uint64_t w = static_cast<uint64_t>(xmax - xmin + 1), hgt = static_cast<uint64_t>(ymax - ymin + 1);
+    const uint64_t needed = (w * bpp + 7) / 8;
+    if (lineBytes < needed || lineBytes > needed + 16)
+        return damaged("PCX line length");
+    return sized(w, hgt, 4);
+}
+
 // The format's own header check before the library sees the file; Unknown where the library's header-only
 // load gives the size.
 HeaderCheck checkHeader(FREE_IMAGE_FORMAT fif, QIODevice& file) {
@@ -924,6 +950,8 @@ HeaderCheck checkHeader(FREE_IMAGE_FORMAT fif, QIODevice& file) {
         return checkWebp(file);
     case FIF_EXR:
         return checkExr(file);
+    case FIF_PCX:
+        return checkPcx(file);
     default:
         return HeaderCheck();
     }

@@ -69,6 +69,7 @@ inline const std::vector<CorpusFile>& damagedCorpus() {
         {"image.sgi", Outcome::Refused, "a format whose reader is not opened"},
         // Kept from mutation runs (not written by writeDamagedCorpus).
         {"found_psd_run_past_row.psd", Outcome::Refused, "a run-length PSD whose runs overrun their row"},
+        {"found_pcx_width_beyond_line.pcx", Outcome::Refused, "a PCX wider than the bytes its lines hold"},
         {"found_exr_header_cut_off.exr", Outcome::Refused,
          "an OpenEXR header cut off in its first attribute"},
         {"found_exif_directory_at_0.jpg", Outcome::Warns,
