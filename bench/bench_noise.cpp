@@ -17,6 +17,7 @@ namespace {
 struct Setup {
     float s0, s1;
     int curveSlot, layerSlot;
+    int maskSlot = -1; // eight local masks there: the finishing step of the full row task
 };
 
 void fill(Params& p, const Setup& s, bool preview) {
@@ -37,6 +38,11 @@ void fill(Params& p, const Setup& s, bool preview) {
         }
     if (s.layerSlot >= 0)
         p.p[s.layerSlot][1] = 100.0f;
+    for (int m = 0; s.maskSlot >= 0 && m < 8; ++m) {
+        const float set[8] = {1.0f, 0.2f, 0.2f, 0.5f, 0.5f, 1.0f, 0.1f + 0.1f * static_cast<float>(m), 0.5f};
+        for (int i = 0; i < 8; ++i)
+            p.p[s.maskSlot][8 * m + i] = set[i];
+    }
 }
 
 void runKernel(benchmark::State& state, const char* const* names, const Setup& s, bool preview) {
@@ -81,6 +87,7 @@ void runKernel(benchmark::State& state, const char* const* names, const Setup& s
 OK_NOISE_BENCH(BM_LocalContrast015, false, (Setup{0.15f, 0.1f, 2, 3}), "MP_calcPixelLocalContrast")
 OK_NOISE_BENCH(BM_LocalContrast040, false, (Setup{0.4f, 0.0f, 2, 3}), "MP_calcPixelLocalContrast")
 OK_NOISE_BENCH(BM_LocalContrast015Preview, true, (Setup{0.15f, 0.1f, 2, 3}), "MP_calcPixelLocalContrast")
+OK_NOISE_BENCH(BM_LocalContrast015Masks, false, (Setup{0.15f, 0.1f, 2, 3, 4}), "MP_calcPixelLocalContrast")
 OK_NOISE_BENCH(BM_ColorContrast, false, (Setup{0.1f, 0.5f, 2, 3}), "MP_calcPixelColorContrast")
 OK_NOISE_BENCH(BM_ImageBloom, false, (Setup{0.1f, 0.5f, 3, 4}), "MP_calcPixelImageBloom")
 OK_NOISE_BENCH(BM_Sharpen, false, (Setup{0.5f, 0.0f, 1, 2}), "MP_calcPixelSharpen")

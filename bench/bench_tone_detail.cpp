@@ -77,6 +77,8 @@ void BM_BasicToolsMasks(benchmark::State& s) { runKernel(s, "MP_calcPixelBasicTo
 void BM_ManualBwFast(benchmark::State& s) { runKernel(s, "MP_calcPixelmanualbwpoint", 2, -1, 0.3f, kFast); }
 void BM_ManualBwMasks(benchmark::State& s) { runKernel(s, "MP_calcPixelmanualbwpoint", 2, -1, 0.3f, kFullMasks); }
 void BM_Enhance(benchmark::State& s) { runKernel(s, "MP_calcPixelEnhance", 4, 3, 0.5f, kFast); }
+void BM_EnhanceMasks(benchmark::State& s) { runKernel(s, "MP_calcPixelEnhance", 4, 3, 0.5f, kFullMasks); }
+void BM_ColorEnhance(benchmark::State& s) { runKernel(s, "MP_calcPixelColorEnhance", 4, -1, 0.5f, kFast); }
 void BM_ArtworkEnhance(benchmark::State& s) { runKernel(s, "MP_calcPixelArtworkEnhance", 2, -1, 0.01f, kFast); }
 void BM_EnhanceQuarter(benchmark::State& s) { runKernel(s, "MP_calcPixelEnhance", 4, 3, 0.5f, kFast, 0.25f); }
 void BM_Oilpaint(benchmark::State& s) { runKernel(s, "MP_calcPixelOilpaint", 1, -1, 0.5f, kFast); }
@@ -99,6 +101,8 @@ OK_TONE_BENCH(BM_ManualBwFast);
 OK_TONE_BENCH(BM_ManualBwMasks);
 OK_TONE_BENCH(BM_Enhance);
 OK_TONE_BENCH(BM_EnhanceQuarter);
+OK_TONE_BENCH(BM_EnhanceMasks);
+OK_TONE_BENCH(BM_ColorEnhance);
 OK_TONE_BENCH(BM_ArtworkEnhance);
 OK_TONE_BENCH(BM_Oilpaint);
 OK_TONE_BENCH(BM_OilpaintQuarter);

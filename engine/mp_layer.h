@@ -201,21 +201,91 @@ inline void MP_FinishPixel(const MP_FinishState& f, const uint16_t* srcPx, MP_RG
     MP_WritePixel(e, dstPx);
 }
 
+// --- mask weights of a run of columns ---------------------------------------------------------------------
+//
+// The weights of up to MP_FINISH_CHUNK adjacent pixels of one row, the same values MP_FinishWeight gives
+// pixel by pixel: the row term of each mask is read once, and every column takes the same steps without a
+// branch (a ramp entry is read for every column and kept only where both terms lie inside), so the loops
+// run as vectors.
+
+constexpr int MP_FINISH_CHUNK = 512;
+
+// m[i] = max(m[i], ramp value) of column x0 + i over the `count` masks of `list` that reach it.
+inline void MP_FinishMaskMax(const uint8_t* list, int count, int y, int x0, int n, float* m) {
+    const MP_GeometryBuffers& G = MP_Geometry;
+    for (int k = 0; k < count; ++k) {
+        const int mask = list[k];
+        const int32_t* t = G.terms[mask] + 2 * static_cast<size_t>(x0);
+        const int32_t rowTerm = G.terms[mask][2 * static_cast<size_t>(y) + 1];
+        const float* ramp = G.ramps[mask];
+        for (int i = 0; i < n; ++i) {
+            // Terms lie in 0..MP_GEOMETRY_ONE or are 2 * MP_GEOMETRY_ONE, so the sum cannot overflow.
+            const int32_t h = t[2 * i];
+            const int32_t s = h + rowTerm;
+            const bool inside = h < MP_GEOMETRY_ONE && s < MP_GEOMETRY_ONE;
+            const float v = ramp[inside ? s >> 14 : 0];
+            m[i] = inside && v > m[i] ? v : m[i];
+        }
+    }
+}
+
+// w[i] = MP_FinishWeight(f, x0 + i, y) for i < n (n <= MP_FINISH_CHUNK).
+inline void MP_FinishWeights(const MP_FinishState& f, int y, int x0, int n, float* w) {
+    if (!f.masks) {
+        for (int i = 0; i < n; ++i)
+            w[i] = 1.0f;
+        return;
+    }
+    const MP_GeometryBuffers& G = MP_Geometry;
+    float u[MP_FINISH_CHUNK];
+    for (int i = 0; i < n; ++i)
+        w[i] = u[i] = -1.0f;
+    const size_t lists = static_cast<size_t>(y) * MP_MAX_GEOMETRYSETS;
+    MP_FinishMaskMax(G.addList + lists, G.addCount[y], y, x0, n, w);
+    MP_FinishMaskMax(G.subList + lists, G.subCount[y], y, x0, n, u);
+    const float outside = f.params->geometry_addam > 0 ? 0.0f : 1.0f;
+    for (int i = 0; i < n; ++i) {
+        float a = w[i] < 0.0f ? outside : w[i];
+        if (u[i] >= 0.0f)
+            a -= u[i];
+        w[i] = a > 0.0f ? (a < 1.0f ? a : 1.0f) : 0.0f;
+    }
+}
+
+// The finishing step over columns [x0, x1) of a row whose weights are known: w[0] belongs to column x0.
+template <class EffectFn>
+inline void MP_FinishWeightedRow(const MP_FinishState& f, int x0, int x1, const float* w, const uint16_t* srcRow,
+                                 uint16_t* dstRow, EffectFn&& effect) {
+    for (int x = x0; x < x1; ++x) {
+        const uint16_t* s = srcRow + 3 * x;
+        uint16_t* d = dstRow + 3 * x;
+        const float wx = w[x - x0];
+        if (wx <= 0.0f) {
+            MP_FinishSourcePixel(s, d);
+            continue;
+        }
+        MP_FinishPixel(f, s, effect(x, MP_ReadPixel(s)), wx, d);
+    }
+}
+
 // The finishing step over columns [x0, x1) of row y. effect(x, B) returns the kernel's effect colour of
 // column x given the source colour B; it is not called for pixels whose mask weight is 0. srcRow and dstRow
 // point at column 0 of row y.
 template <class EffectFn>
 inline void MP_FinishRow(const MP_FinishState& f, int y, int x0, int x1, const uint16_t* srcRow, uint16_t* dstRow,
                          EffectFn&& effect) {
-    for (int x = x0; x < x1; ++x) {
-        const uint16_t* s = srcRow + 3 * x;
-        uint16_t* d = dstRow + 3 * x;
-        const float w = MP_FinishWeight(f, x, y);
-        if (w <= 0.0f) {
-            MP_FinishSourcePixel(s, d);
-            continue;
+    if (!f.masks) {
+        for (int x = x0; x < x1; ++x) {
+            const uint16_t* s = srcRow + 3 * x;
+            MP_FinishPixel(f, s, effect(x, MP_ReadPixel(s)), 1.0f, dstRow + 3 * x);
         }
-        MP_FinishPixel(f, s, effect(x, MP_ReadPixel(s)), w, d);
+        return;
+    }
+    float w[MP_FINISH_CHUNK];
+    for (int c = x0; c < x1; c += MP_FINISH_CHUNK) {
+        const int end = x1 - c > MP_FINISH_CHUNK ? c + MP_FINISH_CHUNK : x1;
+        MP_FinishWeights(f, y, c, end - c, w);
+        MP_FinishWeightedRow(f, c, end, w, srcRow, dstRow, effect);
     }
 }
 
