@@ -925,6 +925,16 @@ HeaderCheck checkPcx(QIODevice& file) {
     return sized(w, hgt, 4);
 }
 
+// Photo CD: the image pack's signature; the base picture (768 x 512) lies at a fixed offset, and a file that
+// ends before it is incomplete (the reader fills the rest).
+HeaderCheck checkPcd(QIODevice& file) {
+    if (readAt(file, 0x800, 7) != "PCD_IPI")
+        return damaged("no Photo CD header");
+    HeaderCheck c = sized(768, 512, 3);
+    c.incomplete = file.size() < 0x30000 + 768 * 512 * 3 / 2;
+    return c;
+}
+
 // The format's own header check before the library sees the file; Unknown where the library's header-only
 // load gives the size.
 HeaderCheck checkHeader(FREE_IMAGE_FORMAT fif, QIODevice& file) {
@@ -952,6 +962,8 @@ HeaderCheck checkHeader(FREE_IMAGE_FORMAT fif, QIODevice& file) {
         return checkExr(file);
     case FIF_PCX:
         return checkPcx(file);
+    case FIF_PCD:
+        return checkPcd(file);
     default:
         return HeaderCheck();
     }

@@ -67,6 +67,8 @@ inline const std::vector<CorpusFile>& damagedCorpus() {
         {"int32.tif", Outcome::Opens, "signed 32-bit samples"},
         {"double.tif", Outcome::Refused, "double samples"},
         {"image.sgi", Outcome::Refused, "a format whose reader is not opened"},
+        {"no_signature.pcd", Outcome::Refused, "a Photo CD file without its image pack signature"},
+        {"short.pcd", Outcome::Warns, "a Photo CD file that ends before its base picture"},
         // Kept from mutation runs (not written by writeDamagedCorpus).
         {"found_psd_run_past_row.psd", Outcome::Refused, "a run-length PSD whose runs overrun their row"},
         {"found_pcx_width_beyond_line.pcx", Outcome::Refused, "a PCX wider than the bytes its lines hold"},
@@ -420,6 +422,11 @@ inline bool writeDamagedCorpus(const QString& folder) {
         sgi.resize(512, 0);
         sgi.insert(sgi.end(), 8 * 8 * 3, 0x40);
         ok &= put("image.sgi", sgi);
+        ok &= put("no_signature.pcd", std::vector<uint8_t>(4096, 0x20));
+        std::vector<uint8_t> pcd(0x900, 0x40);
+        const std::vector<uint8_t> signature = bytesOf("PCD_IPI");
+        std::copy(signature.begin(), signature.end(), pcd.begin() + 0x800);
+        ok &= put("short.pcd", pcd);
     }
     return ok;
 }
