@@ -16,7 +16,9 @@
 #include <QTextStream>
 #include <QWidget>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 
 namespace {
 
@@ -156,6 +158,46 @@ QString styleMenuTitle() {
     return QCoreApplication::translate("HDRMainWindow", "Styles...");
 }
 
+// Text on selected items (lists, menus, combo pop-ups, tabs, the menu bar), whose background is the palette's
+// "STYLE_MAINCOLOR-1": the palette colour that reads best on it by the WCAG contrast ratio, when it reaches
+// 7 : 1; otherwise black or white, whichever reads better (one of them always reaches 4.5 : 1). The margin
+// above 4.5 : 1 keeps small anti-aliased text, whose thin strokes never show the full colour, readable.
+constexpr const char* kSelectText = "STYLE_SELECTTEXT";
+constexpr const char* kSelectBackground = "STYLE_MAINCOLOR-1";
+constexpr double kReadableContrast = 7.0;
+
+double relativeLuminance(const QString& hex) {
+    const uint rgb = hex.toUInt(nullptr, 16);
+    const auto linear = [](uint c) {
+        const double v = c / 255.0;
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear((rgb >> 16) & 0xFF) + 0.7152 * linear((rgb >> 8) & 0xFF) + 0.0722 * linear(rgb & 0xFF);
+}
+
+double contrastRatio(const QString& a, const QString& b) {
+    const double la = relativeLuminance(a);
+    const double lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QString readableText(const QString& background, const QStringList& paletteColours) {
+    QString best;
+    double bestRatio = 0.0;
+    for (const QString& colour : paletteColours) {
+        const double ratio = contrastRatio(colour, background);
+        if (ratio > bestRatio) {
+            bestRatio = ratio;
+            best = colour;
+        }
+    }
+    if (bestRatio >= kReadableContrast)
+        return best;
+    return contrastRatio(QStringLiteral("000000"), background) >= contrastRatio(QStringLiteral("ffffff"), background)
+               ? QStringLiteral("000000")
+               : QStringLiteral("ffffff");
+}
+
 int channel(float product) {
     // Truncation toward zero, then clamping; the comparisons also send NaN to 0.
     if (!(product > 0.0f))
@@ -247,6 +289,8 @@ QString CStyleEngine::scaledColourHex(int r, int g, int b, float factor) {
 QString CStyleEngine::freeStylePalette(QString sheet, int r, int g, int b, bool rounded) {
     const int mean = (r + g + b) / 3;
     const bool dark = mean < 128;
+    QStringList colours;
+    QString selectBackground;
     for (const FreeRow& row : kFree) {
         QString value;
         const float f = dark ? row.dark : row.bright;
@@ -262,7 +306,11 @@ QString CStyleEngine::freeStylePalette(QString sheet, int r, int g, int b, bool 
             break;
         }
         sheet.replace(QLatin1String(row.name), value, Qt::CaseSensitive);
+        colours << value;
+        if (qstrcmp(row.name, kSelectBackground) == 0)
+            selectBackground = value;
     }
+    sheet.replace(QLatin1String(kSelectText), readableText(selectBackground, colours), Qt::CaseSensitive);
     const int rb = r & 0xFF, gb = g & 0xFF, bb = b & 0xFF;
     if (dark) {
         MP_UI_SetBackgroundColor(((rb >> 1) << 16) | ((gb >> 1) << 8) | (bb >> 1));
@@ -283,8 +331,17 @@ QString CStyleEngine::resolveStyleSheet(QString sheet) const {
                                 m_iStyleColor & 0xFF, m_bStyleBorder);
     if (m_iStyleCode < 0 || m_iStyleCode >= kFixedPalettes)
         return sheet;
-    for (const FixedRow& row : kFixed)
-        sheet.replace(QLatin1String(row.name), QLatin1String(row.value[m_iStyleCode]), Qt::CaseSensitive);
+    QStringList colours;
+    QString selectBackground;
+    for (const FixedRow& row : kFixed) {
+        const QLatin1String value(row.value[m_iStyleCode]);
+        sheet.replace(QLatin1String(row.name), value, Qt::CaseSensitive);
+        if (!value.endsWith(QLatin1String("px")))
+            colours << value;
+        if (qstrcmp(row.name, kSelectBackground) == 0)
+            selectBackground = value;
+    }
+    sheet.replace(QLatin1String(kSelectText), readableText(selectBackground, colours), Qt::CaseSensitive);
     MP_UI_SetBackgroundColor(kFixedBackground[m_iStyleCode]);
     MP_UI_SetAccentColor(kFixedAccent[m_iStyleCode]);
     return sheet;

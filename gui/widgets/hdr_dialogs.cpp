@@ -132,11 +132,17 @@ HDRMessageBox::HDRMessageBox(QWidget* parent, QMessageBox::Icon icon, const QStr
     setIcon(icon);
     setWindowTitle(title);
     setText(text);
-    setStyleSheet(WidgetHost::resolveStyleSheet("QPushButton{min-width:50px; min-height: 20px}"));
+    setStyleSheet(WidgetHost::resolveStyleSheet("QPushButton{min-width:50px; min-height: 20px; padding: 3px 8px}"));
     if (!acceptText.isEmpty())
         m_pAcceptButton = addButton(acceptText, QMessageBox::YesRole);
     m_pRejectButton = addButton(rejectText, QMessageBox::NoRole);
     setDefaultButton(m_pRejectButton);
+    // The box fits its width to the text and would squeeze the buttons below their padded size.
+    for (QPushButton* button : {m_pAcceptButton, m_pRejectButton})
+        if (button) {
+            button->ensurePolished();
+            button->setMinimumWidth(button->sizeHint().width());
+        }
 }
 
 HDRMessageBox::~HDRMessageBox() = default;

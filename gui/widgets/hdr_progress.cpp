@@ -56,7 +56,7 @@ const char* const kBarSheet =
 const char* const kButtonSheet =
     "QPushButton { background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 #STYLE_BACKGROUND+3, "
     "stop: 1 #STYLE_BACKGROUND+2); border: 1px solid #STYLE_BORDERCOLOR; border-radius: STYLE_BORDERRADIUS-1; } "
-    "QPushButton:disabled { background-color: #STYLE_BACKGROUND; border: 1px solid #STYLE_BORDERCOLOR-1; } "
+    "QPushButton:disabled { background-color: #STYLE_BACKGROUND; border: 1px solid #STYLE_BORDERCOLOR; } "
     "QPushButton:hover { background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 #STYLE_MAINCOLOR-2, "
     "stop: 1 #STYLE_MAINCOLOR-2); border: 1px solid #STYLE_MAINCOLOR+3; } "
     "QPushButton:hover:checked { background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, "

@@ -371,7 +371,7 @@ QString shippedSheet() {
     return QString::fromLatin1(file.readAll());
 }
 
-TEST_F(StyleEngineTest, ShippedSheetUsesExactlyThirtyPlaceholdersAndResolvesUnderEveryStyle) {
+TEST_F(StyleEngineTest, ShippedSheetUsesThirtyPaletteNamesAndTheSelectionTextAndResolvesUnderEveryStyle) {
     QFile file(":/styles/style.css");
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
@@ -389,6 +389,8 @@ TEST_F(StyleEngineTest, ShippedSheetUsesExactlyThirtyPlaceholdersAndResolvesUnde
     for (const char* unused : {"STYLE_BORDERCOLOR+2", "STYLE_TEXTCOLOR-9", "STYLE_TEXTCOLOR-8",
                                "STYLE_TEXTCOLOR+2", "STYLE_SELECTCOLOR", "STYLE_MAINCOLOR+5"})
         expected.erase(unused);
+    // Selected items write in the colour the engine finds readable on their background.
+    expected.insert("STYLE_SELECTTEXT");
     EXPECT_EQ(used, expected);
 
     const int codes[] = {0, 1, 2, 3, 4, 5, 6, 99};
