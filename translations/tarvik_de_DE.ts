@@ -276,7 +276,7 @@
     </message>
     <message>
         <source>eSplGradation compress intense</source>
-        <translation>Stark komprimieren</translation>
+        <translation>Stark stauchen</translation>
     </message>
     <message>
         <source>eSplGradation overexpand</source>

@@ -276,7 +276,7 @@
     </message>
     <message>
         <source>eSplGradation compress intense</source>
-        <translation>Compress strongly</translation>
+        <translation>Compress hard</translation>
     </message>
     <message>
         <source>eSplGradation overexpand</source>
