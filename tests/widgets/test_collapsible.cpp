@@ -70,10 +70,12 @@ TEST_F(CollapsibleTest, AnyButtonOnTheHeaderToggles) {
     HDRCollapsible group;
     group.setTitle("Objektiv");
     group.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&group));
     QWidget* header = group.titleLabel()->parentWidget();
-    QTest::mouseClick(header, Qt::RightButton);
+    // On the title itself: the label passes the click on to the header.
+    oktest::input::click(group.titleLabel(), Qt::RightButton);
     EXPECT_FALSE(group.isExpanded());
-    QTest::mouseClick(header, Qt::LeftButton);
+    oktest::input::click(header, QPointF(3, 3), Qt::LeftButton);
     EXPECT_TRUE(group.isExpanded());
 }
 

@@ -82,7 +82,10 @@ TEST_F(DialogTest, ReturnPressesTheChosenDefault) {
         HDRMessageBox box(nullptr, QMessageBox::Question, "Frage", "Speichern?", "Ja", "Nein");
         if (acceptDefault)
             box.setAcceptDefault();
-        QTimer::singleShot(0, &box, [&box] { QTest::keyClick(&box, Qt::Key_Return); });
+        QTimer::singleShot(0, &box, [&box] {
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+            oktest::input::key(&box, Qt::Key_Return);
+        });
         box.exec();
         EXPECT_EQ(box.isAccepted(), acceptDefault);
     }
@@ -121,6 +124,7 @@ TEST_F(DialogTest, HelpPanelFollowsTheInfoAction) {
     ContentDialog dialog(true);
     QObject::connect(&dialog, &HDRInfoDialog::showInfo, [] {}); // the signal is public
     dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     EXPECT_FALSE(dialog.infoButton()->isChecked());
     EXPECT_FALSE(dialog.infoBrowser()->isVisible());
     EXPECT_EQ(dialog.infoBrowser()->toPlainText(), "Hilfe zum Dialog");
@@ -128,7 +132,7 @@ TEST_F(DialogTest, HelpPanelFollowsTheInfoAction) {
     EXPECT_EQ(dialog.infoButton()->toolTip(), "<H4><p>Informationen</p></H4><p></p>");
 
     const int narrow = dialog.width();
-    QTest::mouseClick(dialog.infoButton(), Qt::LeftButton);
+    oktest::input::click(dialog.infoButton());
     EXPECT_EQ(guard.host.externalCalls, std::vector<bool>{true});
     EXPECT_TRUE(dialog.infoBrowser()->isVisible());
     EXPECT_GT(dialog.width(), narrow);
@@ -148,7 +152,8 @@ TEST_F(DialogTest, HelpPanelFollowsTheInfoAction) {
 TEST_F(DialogTest, HelpPanelWithoutHostIsQuiet) {
     ContentDialog dialog(true);
     dialog.show();
-    QTest::mouseClick(dialog.infoButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    oktest::input::click(dialog.infoButton());
     EXPECT_TRUE(dialog.infoBrowser()->isVisible());
     dialog.accept();
     EXPECT_FALSE(dialog.isVisible());

@@ -85,13 +85,9 @@ QRect handleRect(const _gui::COpacitySlider* slider) {
     return slider->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, slider);
 }
 
-// What the window system delivers for a double click: press, release, double click, release.
-void doubleClick(QWidget* widget, QPoint pos) {
-    QTest::mousePress(widget, Qt::LeftButton, {}, pos);
-    QTest::mouseRelease(widget, Qt::LeftButton, {}, pos);
-    QTest::mouseDClick(widget, Qt::LeftButton, {}, pos);
-    QTest::mouseRelease(widget, Qt::LeftButton, {}, pos);
-}
+// A double click as the window system delivers it: press, release, then the second press as a double
+// click, and its release.
+void doubleClick(QWidget* widget, QPoint pos) { oktest::input::doubleClick(widget, QPointF(pos)); }
 
 TEST_F(KitTest, OpacitySliderMouse) {
     _gui::HDROpacitySlider composite(nullptr, "Größe", "-", "+");
@@ -103,7 +99,7 @@ TEST_F(KitTest, OpacitySliderMouse) {
     // A click beside the handle centres the handle under the pointer.
     slider->setValue(0);
     const QPoint target(slider->width() * 3 / 4, slider->height() / 2);
-    QTest::mouseClick(slider, Qt::LeftButton, {}, target);
+    oktest::input::click(slider, QPointF(target));
     EXPECT_GT(slider->value(), 50);
     EXPECT_NEAR(handleRect(slider).center().x(), target.x(), 1);
 
@@ -160,19 +156,23 @@ TEST_F(KitTest, ContextButtonReportsOnlyWhenAllowed) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         MenuParent parent;
+        parent.resize(120, 60);
         auto* button = new _gui::CContextMenuPushButton(&parent);
+        button->setGeometry(10, 10, 80, 30);
         button->setCheckable(true);
         button->setChecked(c.checked);
         button->setEnabled(c.enabled);
         button->setContextMenuId(c.id);
         button->setContextMenuOnlyWhenChecked(c.onlyWhenChecked);
+        parent.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
         QSignalSpy spy(button, &_gui::CContextMenuPushButton::SigContextMenu);
-        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 3), QPoint(102, 203));
-        QApplication::sendEvent(button, &event);
+        // A right click through the window: Qt turns it into the context-menu request.
+        oktest::input::click(button, QPointF(2, 3), Qt::RightButton);
         ASSERT_EQ(spy.count(), c.emits ? 1 : 0);
         if (c.emits) {
             EXPECT_EQ(spy.at(0).at(0).toInt(), c.id);
-            EXPECT_EQ(spy.at(0).at(1).toPoint(), QPoint(102, 203));
+            EXPECT_EQ(spy.at(0).at(1).toPoint(), button->mapToGlobal(QPoint(2, 3)));
         }
         if (c.enabled) { // Qt itself keeps events away from disabled widgets
             EXPECT_EQ(parent.menus, 1) << "the parent still gets the event";

@@ -68,14 +68,10 @@ protected:
         opt.subControls = QStyle::SC_All;
         return slider->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, slider).center();
     }
-    static void mouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButtons buttons) {
-        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-        QMouseEvent e(type, QPointF(pos), QPointF(w->mapToGlobal(pos)), button, buttons, Qt::NoModifier);
-        QApplication::sendEvent(w, &e);
-    }
-    static void press(QWidget* w, QPoint pos) { mouse(w, QEvent::MouseButtonPress, pos, Qt::LeftButton); }
-    static void moveHeld(QWidget* w, QPoint pos) { mouse(w, QEvent::MouseMove, pos, Qt::LeftButton); }
-    static void release(QWidget* w, QPoint pos) { mouse(w, QEvent::MouseButtonRelease, pos, Qt::NoButton); }
+    // Mouse input through the slider's top-level window, as real input arrives.
+    static void press(QWidget* w, QPoint pos) { oktest::input::press(w, QPointF(pos)); }
+    static void moveHeld(QWidget* w, QPoint pos) { oktest::input::move(w, QPointF(pos)); }
+    static void release(QWidget* w, QPoint pos) { oktest::input::release(w, QPointF(pos)); }
 };
 
 struct Spies {
@@ -302,9 +298,9 @@ TEST_F(Slider, SpinBoxEntryReportsValueAndFinish) {
     _QSpinBox* box = spin(s.get());
     box->setFocus();
     box->selectAll();
-    QTest::keyClicks(box, "42");
+    oktest::input::keys(box, "42");
     EXPECT_EQ(spies.total(), 0) << "typing alone reports nothing";
-    QTest::keyClick(box, Qt::Key_Return);
+    oktest::input::key(box, Qt::Key_Return);
     EXPECT_EQ(s->value(), 40);
     EXPECT_EQ(inner(s.get())->value(), 40);
     EXPECT_EQ(spies.updated.count(), 1);
@@ -372,13 +368,14 @@ TEST_F(Slider, HeldArrowKeyIsThrottled) {
         auto s = shown(0, 1000, 1, false, 1);
         s->setKeyInterval(k.intervalMs);
         _QSlider* sl = inner(s.get());
-        // One second of auto-repeat at one key every 10 ms.
+        sl->setFocus();
+        // One second of auto-repeat at one key every 10 ms, through the window to the focused slider.
         for (int i = 0; i < 100; ++i) {
-            QKeyEvent e(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier, QString(), i > 0);
-            QApplication::sendEvent(sl, &e);
-            EXPECT_TRUE(e.isAccepted());
+            qt_handleKeyEvent(oktest::input::windowOf(sl), QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier, QString(),
+                              i > 0);
             advanceMs(10);
         }
+        qt_handleKeyEvent(oktest::input::windowOf(sl), QEvent::KeyRelease, Qt::Key_Right, Qt::NoModifier, QString());
         EXPECT_EQ(s->value(), k.steps) << k.intervalMs << " ms interval";
     }
 }
@@ -398,12 +395,7 @@ TEST_F(Slider, WheelOverAnUnfocusedSpinBoxScrollsTheParent) {
     box->clearFocus();
     ASSERT_FALSE(box->hasFocus());
     const auto wheel = [&] {
-        const QPointF pos(box->width() / 2.0, box->height() / 2.0);
-        QWheelEvent e(pos, box->mapToGlobal(pos), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
-        // As from the window system (sendEvent would clear the mark): only then does a wheel event propagate.
-        QSpontaneKeyEvent::setSpontaneous(&e);
-        QApplication::instance()->notify(box, &e);
+        oktest::input::wheel(box, QPointF(box->width() / 2, box->height() / 2), QPoint(0, 120));
     };
     wheel();
     EXPECT_EQ(boxWheels.count, 1);
