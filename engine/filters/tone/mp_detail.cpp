@@ -1,6 +1,7 @@
 #include "mp_detail.h"
 
 #include "../../mp_layer.h"
+#include "../../mp_row_dispatch.h"
 #include "../../mp_settings.h"
 #include "../../mp_support.h"
 #include "../../mp_table_tasks.h"
@@ -49,85 +50,262 @@ struct Ctx {
     int lumAt(int sy, int sx) const { return plane[static_cast<size_t>(sy) * w + sx]; }
 };
 
-template <bool Full>
-void enhanceRows(const TaskFuncParams& t) {
-    const Ctx c(t);
-    const float s1 = c.j->fval[kS1], s2 = c.j->fval[kS2];
-    const float* A = MP_WorkTableA;
-    const float* B = MP_WorkTableB;
-    const float* C = MP_WorkTableC;
-    pixelRows<Full>(t, 4, 5, [&](int x, int y, const MP_RGB& px) {
-        const int q0 = c.q0(px);
-        float wsum = 0.0f, det = 0.0f;
+// --- blocks of adjacent pixels -----------------------------------------------------------------------------
+//
+// Far from the left and right edges every pixel of a row has the same window shape and sample (ky, kx) of
+// pixel x + i sits at column x + i + kx: kLanes adjacent pixels read kLanes adjacent plane values with one
+// spatial weight. Each kernel keeps its lanes' sums side by side, so the compiler computes them as vectors,
+// while every pixel still adds its samples in the window's row-major order, exactly as the window walk of a
+// single pixel does. Table entries that are a plain division or root are computed as their tables are built
+// (the same correctly rounded operations give the same values) instead of being read per lane.
+
+constexpr int kLanes = 16;
+// Columns per tile: a task walks its rows tile by tile, so the rows under a window stay in cache.
+constexpr int kTileColumns = 512;
+static_assert(kTileColumns <= MP_FINISH_CHUNK, "a tile's mask weights are computed in one call");
+
+// 1 / (a / 65535 + 0.001): entry a of the reciprocal tables.
+inline float reciprocal(int a) { return 1.0f / (static_cast<float>(a) * MP_INV65535 + 0.001f); }
+// sqrt(a / 65535): entry a of Enhance's root table.
+inline float root(int a) { return std::sqrt(static_cast<float>(a) * MP_INV65535); }
+
+// Calls fn(wv, lum, rgb) for every sample of pixels x .. x + kLanes - 1 of row y in the window's row-major
+// order: wv the spatial weight, lum the plane at the sample of lane 0 (lane i at lum[i]), rgb the source
+// pixel there (lane i at rgb[3 * i]). Every window column must lie inside the image. Returns the samples per
+// pixel.
+template <class Fn>
+MP_ROW_INLINE int visitLanes(const Ctx& c, const uint16_t* src, int x, int y, Fn&& fn) {
+    const MP_Neighbourhood& nb = *c.nb;
+    int first, last;
+    nb.rows(y, first, last);
+    const int step = nb.step;
+    int count = 0;
+    for (int ky = first; ky <= last; ky += step) {
+        const int h = nb.half[MP_MAX_KERNEL_HEIGHT + ky];
+        const size_t at = static_cast<size_t>(y + ky) * c.w + x;
+        const uint16_t* lum = c.plane ? c.plane + at : nullptr;
+        const uint16_t* rgb = src + 3 * at;
+        const float* wrow = c.W + ky * MP_WEIGHT_TABLE_SIZE;
+        for (int kx = -h; kx <= h; kx += step, ++count)
+            fn(wrow[kx], lum ? lum + kx : nullptr, rgb + 3 * kx);
+    }
+    return count;
+}
+
+// The row loop of every detail kernel: column tiles, blocks of kLanes pixels where no window column is
+// clipped, single pixels elsewhere. K provides Sums, one(x, y, px) -> Sums for a single pixel,
+// block(x, y, px[], sums[]) for a block and effect(px, sums) -> MP_RGB. Full ends with the finishing step
+// (a pixel of mask weight 0 is written back unchanged and its effect is not computed; a block of such
+// pixels computes no window), the fast form clamps.
+template <bool Full, class K>
+MP_ROW_INLINE void detailRows(const TaskFuncParams& t, const Ctx& c, int layerSlot, int geometrySlot, K& k) {
+    const KernelJobRecord& j = *c.j;
+    const int w = c.w;
+    MP_FinishState fin{};
+    if (Full)
+        fin = MP_FinishBegin(j.params, j.width, j.height, layerSlot, geometrySlot);
+    const int lo = c.nb->widest;
+    const int hi = w - c.nb->widest;
+    auto blockAt = [&](int x, int tend) { return x >= lo && x + kLanes <= hi && x + kLanes <= tend; };
+    for (int tx = 0; tx < w; tx += kTileColumns) {
+        const int tend = w - tx > kTileColumns ? tx + kTileColumns : w;
+        for (int y = t.firstRow; y < t.endRow; ++y) {
+            const uint16_t* srcRow = j.src + static_cast<size_t>(y) * w * 3;
+            uint16_t* dstRow = j.dst + static_cast<size_t>(y) * w * 3;
+            float weights[kTileColumns];
+            if (Full)
+                MP_FinishWeights(fin, y, tx, tend - tx, weights);
+            auto emit = [&](int x0, int x1, auto&& effect) {
+                if (Full)
+                    MP_FinishWeightedRow(fin, x0, x1, weights + (x0 - tx), srcRow, dstRow, effect);
+                else
+                    MP_FinishOrStoreRow<false>(fin, y, x0, x1, srcRow, dstRow, effect);
+            };
+            int x = tx;
+            while (x < tend) {
+                if (!blockAt(x, tend)) {
+                    int end = x + 1;
+                    while (end < tend && !blockAt(end, tend))
+                        ++end;
+                    emit(x, end, [&](int xx, const MP_RGB& px) { return k.effect(px, k.one(xx, y, px)); });
+                    x = end;
+                    continue;
+                }
+                bool needed = !Full;
+                for (int i = 0; i < kLanes && !needed; ++i)
+                    needed = weights[x - tx + i] > 0.0f;
+                typename K::Sums sums[kLanes];
+                if (needed) {
+                    MP_RGB px[kLanes];
+                    for (int i = 0; i < kLanes; ++i)
+                        px[i] = MP_ReadPixel(srcRow + 3 * (x + i));
+                    k.block(x, y, px, sums);
+                }
+                const int x0 = x;
+                emit(x, x + kLanes, [&](int xx, const MP_RGB& px) { return k.effect(px, sums[xx - x0]); });
+                x += kLanes;
+            }
+        }
+    }
+}
+
+struct EnhanceKernel {
+    const Ctx& c;
+    float s1, s2;
+    const float* A;
+    const float* B;
+    const float* C;
+    struct Sums {
+        float wsum, det;
+        int q0;
+    };
+    Sums one(int x, int y, const MP_RGB& px) const {
+        Sums s{0.0f, 0.0f, c.q0(px)};
+        const int q0 = s.q0;
         c.nb->visit(x, y, [&](int ky, int kx, int sy, int sx) {
             const int d = q0 - c.lumAt(sy, sx);
             const int a = d < 0 ? -d : d;
             const float wv = c.weight(ky, kx) * A[a];
-            wsum += wv;
+            s.wsum += wv;
             const float bw = wv * B[a];
-            det += d < 0 ? -bw : bw;
+            s.det += d < 0 ? -bw : bw;
         });
-        det = wsum > 0.0f ? det * (1.0f / wsum) : 0.0f; // an empty window leaves the pixel as it is
+        return s;
+    }
+    MP_ROW_INLINE void block(int x, int y, const MP_RGB* px, Sums* out) const {
+        int q0[kLanes];
+        float wsum[kLanes], det[kLanes];
+        for (int i = 0; i < kLanes; ++i) {
+            q0[i] = c.q0(px[i]);
+            wsum[i] = det[i] = 0.0f;
+        }
+        visitLanes(c, c.j->src, x, y, [&](float wt, const uint16_t* lum, const uint16_t*) {
+            for (int i = 0; i < kLanes; ++i) {
+                const int d = q0[i] - lum[i];
+                const int a = d < 0 ? -d : d;
+                const float wv = wt * reciprocal(a);
+                wsum[i] += wv;
+                const float bw = wv * root(a);
+                det[i] += d < 0 ? -bw : bw;
+            }
+        });
+        for (int i = 0; i < kLanes; ++i)
+            out[i] = {wsum[i], det[i], q0[i]};
+    }
+    MP_RGB effect(const MP_RGB& px, const Sums& s) const {
+        const float det = s.wsum > 0.0f ? s.det * (1.0f / s.wsum) : 0.0f; // an empty window leaves the pixel as it is
         const float n = std::sqrt(px.r * px.r + px.g * px.g + px.b * px.b);
         const float g = ((MP_TM_MIKRO_MUL * det / (n + 0.001f) + 1.0f) * s2 + (det * MP_TM_MAKRO_MUL + 1.0f) * (1.0f - s2)) * s1 +
                         (1.0f - s1);
-        const float m = C[q0], u = 1.0f - m;
+        const float m = C[s.q0], u = 1.0f - m;
         return MP_RGB{u * px.r + m * (g * px.r), u * px.g + m * (g * px.g), u * px.b + m * (g * px.b)};
-    });
-}
+    }
+};
 
 template <bool Full>
-void colorEnhanceRows(const TaskFuncParams& t) {
+MP_ROW_INLINE void enhanceRows(const TaskFuncParams& t) {
     const Ctx c(t);
-    const float s2 = c.j->fval[kS2];
-    float nt[3] = {c.j->fval[kCr] + 0.001f, c.j->fval[kCg] + 0.001f, c.j->fval[kCb] + 0.001f};
-    MP_Normalize3(nt);
-    const float* A = MP_WorkTableA;
-    const float* B = MP_WorkTableB;
-    const float* C = MP_WorkTableC;
-    const uint16_t* src = c.j->src;
-    pixelRows<Full>(t, 4, 5, [&](int x, int y, const MP_RGB& px) {
+    EnhanceKernel k{c, c.j->fval[kS1], c.j->fval[kS2], MP_WorkTableA, MP_WorkTableB, MP_WorkTableC};
+    detailRows<Full>(t, c, 4, 5, k);
+}
+
+struct ColorEnhanceKernel {
+    const Ctx& c;
+    float s2;
+    float nt[3];
+    const float* A;
+    const float* B;
+    const float* C;
+    const uint16_t* src;
+    struct Sums {
+        float wsum, det, sr, sg, sb;
+    };
+    Sums one(int x, int y, const MP_RGB& px) const {
         const int q0 = c.q0(px);
-        float wsum = 0.0001f, det = 0.0f, sr = 0.0f, sg = 0.0f, sb = 0.0f;
+        Sums s{0.0001f, 0.0f, 0.0f, 0.0f, 0.0f};
         c.nb->visit(x, y, [&](int ky, int kx, int sy, int sx) {
             const int d = q0 - c.lumAt(sy, sx);
             const int a = d < 0 ? -d : d;
             const float wv = c.weight(ky, kx) * C[a];
-            wsum += wv;
+            s.wsum += wv;
             // sign(d): an equal neighbour adds nothing, also where a power below 0 (sliders beyond
             // their range) makes A[0] infinite.
             if (d != 0) {
                 const float aw = wv * A[a];
-                det += d < 0 ? -aw : aw;
+                s.det += d < 0 ? -aw : aw;
             }
             const uint16_t* q = src + (static_cast<size_t>(sy) * c.w + sx) * 3;
-            sr += q[0] * wv;
-            sg += q[1] * wv;
-            sb += q[2] * wv;
+            s.sr += q[0] * wv;
+            s.sg += q[1] * wv;
+            s.sb += q[2] * wv;
         });
-        const float inv = 1.0f / wsum;
-        det *= inv;
+        return s;
+    }
+    MP_ROW_INLINE void block(int x, int y, const MP_RGB* px, Sums* out) const {
+        int q0[kLanes];
+        float wsum[kLanes], det[kLanes], sr[kLanes], sg[kLanes], sb[kLanes];
+        for (int i = 0; i < kLanes; ++i) {
+            q0[i] = c.q0(px[i]);
+            wsum[i] = 0.0001f;
+            det[i] = sr[i] = sg[i] = sb[i] = 0.0f;
+        }
+        visitLanes(c, src, x, y, [&](float wt, const uint16_t* lum, const uint16_t* rgb) {
+            for (int i = 0; i < kLanes; ++i) {
+                const int d = q0[i] - lum[i];
+                const int a = d < 0 ? -d : d;
+                const float wv = wt * reciprocal(a);
+                wsum[i] += wv;
+                // An equal neighbour adds +0, which leaves a sum that started at +0 as it is.
+                const float aw = wv * A[a];
+                det[i] += d < 0 ? -aw : (d > 0 ? aw : 0.0f);
+                sr[i] += static_cast<float>(rgb[3 * i]) * wv;
+                sg[i] += static_cast<float>(rgb[3 * i + 1]) * wv;
+                sb[i] += static_cast<float>(rgb[3 * i + 2]) * wv;
+            }
+        });
+        for (int i = 0; i < kLanes; ++i)
+            out[i] = {wsum[i], det[i], sr[i], sg[i], sb[i]};
+    }
+    MP_RGB effect(const MP_RGB& px, const Sums& s) const {
+        const float inv = 1.0f / s.wsum;
+        const float det = s.det * inv;
         const float k = inv * MP_INV65535;
-        const float mr = sr * k, mg = sg * k, mb = sb * k;
+        const float mr = s.sr * k, mg = s.sg * k, mb = s.sb * k;
         const float ml = std::sqrt(mr * mr + mg * mg + mb * mb) + 0.001f;
         const float sd = std::fabs(nt[0] - mr / ml) + std::fabs(nt[1] - mg / ml) + std::fabs(nt[2] - mb / ml);
         const float v = B[MP_TableIndex((1.0f - sd * 0.333333f) * 65535.0f)];
         const float n = std::sqrt(px.r * px.r + px.g * px.g + px.b * px.b);
         const float g = v * ((MP_TM_MIKRO_MUL * det / (n + 0.001f) + 1.0f) * s2 + (det + 1.0f) * (1.0f - s2)) + (1.0f - v);
         return MP_RGB{g * px.r, g * px.g, g * px.b};
-    });
-}
+    }
+};
 
 template <bool Full>
-void artworkRows(const TaskFuncParams& t) {
+MP_ROW_INLINE void colorEnhanceRows(const TaskFuncParams& t) {
     const Ctx c(t);
-    const float* A = MP_WorkTableA;
-    const float* C = MP_WorkTableC;
-    pixelRows<Full>(t, 2, 3, [&](int x, int y, const MP_RGB& px) {
+    ColorEnhanceKernel k{c, c.j->fval[kS2], {c.j->fval[kCr] + 0.001f, c.j->fval[kCg] + 0.001f, c.j->fval[kCb] + 0.001f},
+                         MP_WorkTableA, MP_WorkTableB, MP_WorkTableC, c.j->src};
+    MP_Normalize3(k.nt);
+    detailRows<Full>(t, c, 4, 5, k);
+}
+
+struct ArtworkKernel {
+    const Ctx& c;
+    const float* A;
+    const float* C;
+    struct Sums {
+        bool empty;
+        float wsum2, det;
+    };
+    // The bilateral mean in double: its truncation is the formula's value. Over a uniform window the sums
+    // give the plane value itself up to a rounding far below 1e-6, which the tolerance absorbs, so a flat
+    // grey is not pushed one below its own level (where the steep power would darken it).
+    static int meanIndex(double wsum, double lsum) {
+        const double mean = lsum / wsum + kMeanTolerance;
+        return mean >= 65535.0 ? 65535 : (mean > 0.0 ? static_cast<int>(mean) : 0);
+    }
+    Sums one(int x, int y, const MP_RGB& px) const {
         const int q0 = c.q0(px);
-        // The bilateral mean in double: its truncation is the formula's value. Over a uniform window the sums
-        // give the plane value itself up to a rounding far below 1e-6, which the tolerance absorbs, so a flat
-        // grey is not pushed one below its own level (where the steep power would darken it).
         double wsum = 0.0, lsum = 0.0;
         c.nb->visit(x, y, [&](int ky, int kx, int sy, int sx) {
             const int l = c.lumAt(sy, sx);
@@ -137,49 +315,142 @@ void artworkRows(const TaskFuncParams& t) {
             lsum += static_cast<double>(l) * wv;
         });
         if (!(wsum > 0.0))
-            return px; // an empty window: det 0, gain 1
-        const double mean = lsum / wsum + kMeanTolerance;
-        const int qm = mean >= 65535.0 ? 65535 : (mean > 0.0 ? static_cast<int>(mean) : 0);
-        float wsum2 = 0.0f, det = 0.0f;
+            return {true, 0.0f, 0.0f}; // an empty window: det 0, gain 1
+        const int qm = meanIndex(wsum, lsum);
+        Sums s{false, 0.0f, 0.0f};
         c.nb->visit(x, y, [&](int ky, int kx, int sy, int sx) {
             const int d = qm - c.lumAt(sy, sx);
             const int a = d < 0 ? -d : d;
             const float wv = c.weight(ky, kx) * C[a];
-            wsum2 += wv;
+            s.wsum2 += wv;
             // sign(d): an equal neighbour adds nothing, also where a power below 0 (sliders beyond
             // their range) makes A[0] infinite.
             if (d != 0) {
                 const float aw = wv * A[a];
-                det += d < 0 ? -aw : aw;
+                s.det += d < 0 ? -aw : aw;
             }
         });
-        const float g = (wsum2 > 0.0f ? det / wsum2 : 0.0f) + 1.0f;
+        return s;
+    }
+    MP_ROW_INLINE void block(int x, int y, const MP_RGB* px, Sums* out) const {
+        int q[kLanes];
+        double wsum[kLanes], lsum[kLanes];
+        for (int i = 0; i < kLanes; ++i) {
+            q[i] = c.q0(px[i]);
+            wsum[i] = lsum[i] = 0.0;
+        }
+        const uint16_t* src = c.j->src;
+        visitLanes(c, src, x, y, [&](float wt, const uint16_t* lum, const uint16_t*) {
+            for (int i = 0; i < kLanes; ++i) {
+                const int l = lum[i];
+                const int d = q[i] - l;
+                const double wv = wt * reciprocal(d < 0 ? -d : d);
+                wsum[i] += wv;
+                lsum[i] += static_cast<double>(l) * wv;
+            }
+        });
+        float wsum2[kLanes], det[kLanes];
+        for (int i = 0; i < kLanes; ++i) {
+            out[i].empty = !(wsum[i] > 0.0);
+            q[i] = out[i].empty ? 0 : meanIndex(wsum[i], lsum[i]);
+            wsum2[i] = det[i] = 0.0f;
+        }
+        visitLanes(c, src, x, y, [&](float wt, const uint16_t* lum, const uint16_t*) {
+            for (int i = 0; i < kLanes; ++i) {
+                const int d = q[i] - lum[i];
+                const int a = d < 0 ? -d : d;
+                const float wv = wt * reciprocal(a);
+                wsum2[i] += wv;
+                // An equal neighbour adds +0, which leaves a sum that started at +0 as it is.
+                const float aw = wv * A[a];
+                det[i] += d < 0 ? -aw : (d > 0 ? aw : 0.0f);
+            }
+        });
+        for (int i = 0; i < kLanes; ++i) {
+            out[i].wsum2 = wsum2[i];
+            out[i].det = det[i];
+        }
+    }
+    MP_RGB effect(const MP_RGB& px, const Sums& s) const {
+        if (s.empty)
+            return px;
+        const float g = (s.wsum2 > 0.0f ? s.det / s.wsum2 : 0.0f) + 1.0f;
         return MP_RGB{g * px.r, g * px.g, g * px.b};
-    });
-}
+    }
+};
 
 template <bool Full>
-void oilRows(const TaskFuncParams& t) {
+MP_ROW_INLINE void artworkRows(const TaskFuncParams& t) {
     const Ctx c(t);
-    const uint16_t* src = c.j->src;
-    pixelRows<Full>(t, 1, 2, [&](int x, int y, const MP_RGB& px) {
+    ArtworkKernel k{c, MP_WorkTableA, MP_WorkTableC};
+    detailRows<Full>(t, c, 2, 3, k);
+}
+
+struct OilKernel {
+    const Ctx& c;
+    const uint16_t* src;
+    struct Sums {
+        int n, j;
+        int64_t sr, sg, sb;
+    };
+    Sums one(int x, int y, const MP_RGB& px) const {
         const int qc = 3 * c.q0(px);
-        int n = 0, j = 0;
-        int64_t sr = 0, sg = 0, sb = 0;
+        Sums s{0, 0, 0, 0, 0};
         c.nb->visit(x, y, [&](int, int, int sy, int sx) {
             const uint16_t* q = src + (static_cast<size_t>(sy) * c.w + sx) * 3;
-            ++n;
-            sr += q[0];
-            sg += q[1];
-            sb += q[2];
+            ++s.n;
+            s.sr += q[0];
+            s.sg += q[1];
+            s.sb += q[2];
             if (q[0] + q[1] + q[2] < qc)
-                ++j;
+                ++s.j;
         });
+        return s;
+    }
+    // Up to 32767 samples a pixel the channel sums fit 32 bits, which halves the width of the vectors.
+    MP_ROW_INLINE void block(int x, int y, const MP_RGB* px, Sums* out) const {
+        const MP_Neighbourhood& nb = *c.nb;
+        const long most = (2L * nb.radius / nb.step + 1) * (2L * nb.widest / nb.step + 1);
+        if (most < 32768)
+            blockIn<int32_t>(x, y, px, out);
+        else
+            blockIn<int64_t>(x, y, px, out);
+    }
+    template <class Sum>
+    MP_ROW_INLINE void blockIn(int x, int y, const MP_RGB* px, Sums* out) const {
+        int qc[kLanes], j[kLanes];
+        Sum sr[kLanes], sg[kLanes], sb[kLanes];
+        for (int i = 0; i < kLanes; ++i) {
+            qc[i] = 3 * c.q0(px[i]);
+            j[i] = 0;
+            sr[i] = sg[i] = sb[i] = 0;
+        }
+        const int n = visitLanes(c, src, x, y, [&](float, const uint16_t*, const uint16_t* rgb) {
+            for (int i = 0; i < kLanes; ++i) {
+                const int r = rgb[3 * i], g = rgb[3 * i + 1], b = rgb[3 * i + 2];
+                sr[i] += r;
+                sg[i] += g;
+                sb[i] += b;
+                j[i] += r + g + b < qc[i] ? 1 : 0;
+            }
+        });
+        for (int i = 0; i < kLanes; ++i)
+            out[i] = {n, j[i], sr[i], sg[i], sb[i]};
+    }
+    MP_RGB effect(const MP_RGB& px, const Sums& s) const {
+        const int n = s.n, j = s.j;
         if (n == 0 || (n / 4 < j && j < 3 * n / 4))
             return px; // an empty window keeps the pixel's own colour
         const float k = MP_INV65535 / static_cast<float>(n);
-        return MP_RGB{static_cast<float>(sr) * k, static_cast<float>(sg) * k, static_cast<float>(sb) * k};
-    });
+        return MP_RGB{static_cast<float>(s.sr) * k, static_cast<float>(s.sg) * k, static_cast<float>(s.sb) * k};
+    }
+};
+
+template <bool Full>
+MP_ROW_INLINE void oilRows(const TaskFuncParams& t) {
+    const Ctx c(t);
+    OilKernel k{c, c.j->src};
+    detailRows<Full>(t, c, 1, 2, k);
 }
 
 int runDetail(Kind kind, int width, int height, uint16_t* src, uint16_t* dst, Params* params) {
@@ -277,14 +548,14 @@ void MP_calcArtworkEnhanceTable(TaskFuncParams t) {
     }
 }
 
-void MP_calcEnhanceRowsFull(TaskFuncParams t) { enhanceRows<true>(t); }
-void MP_calcEnhanceRowsFast(TaskFuncParams t) { enhanceRows<false>(t); }
-void MP_calcColorEnhanceRowsFull(TaskFuncParams t) { colorEnhanceRows<true>(t); }
-void MP_calcColorEnhanceRowsFast(TaskFuncParams t) { colorEnhanceRows<false>(t); }
-void MP_calcArtworkEnhanceRowsFull(TaskFuncParams t) { artworkRows<true>(t); }
-void MP_calcArtworkEnhanceRowsFast(TaskFuncParams t) { artworkRows<false>(t); }
-void MP_calcOilpaintRowsFull(TaskFuncParams t) { oilRows<true>(t); }
-void MP_calcOilpaintRowsFast(TaskFuncParams t) { oilRows<false>(t); }
+MP_ROW_CLONES void MP_calcEnhanceRowsFull(TaskFuncParams t) { enhanceRows<true>(t); }
+MP_ROW_CLONES void MP_calcEnhanceRowsFast(TaskFuncParams t) { enhanceRows<false>(t); }
+MP_ROW_CLONES void MP_calcColorEnhanceRowsFull(TaskFuncParams t) { colorEnhanceRows<true>(t); }
+MP_ROW_CLONES void MP_calcColorEnhanceRowsFast(TaskFuncParams t) { colorEnhanceRows<false>(t); }
+MP_ROW_CLONES void MP_calcArtworkEnhanceRowsFull(TaskFuncParams t) { artworkRows<true>(t); }
+MP_ROW_CLONES void MP_calcArtworkEnhanceRowsFast(TaskFuncParams t) { artworkRows<false>(t); }
+MP_ROW_CLONES void MP_calcOilpaintRowsFull(TaskFuncParams t) { oilRows<true>(t); }
+MP_ROW_CLONES void MP_calcOilpaintRowsFast(TaskFuncParams t) { oilRows<false>(t); }
 
 int MP_calcPixelEnhance(int width, int height, uint16_t* src, uint16_t* dst, int, int, Params* params) {
     return runDetail(kEnhance, width, height, src, dst, params);
