@@ -27,6 +27,12 @@
 #include <unistd.h>
 #include <vector>
 
+// As in the test binaries: an allocation the system refuses returns null (a reader then fails as it would
+// outside the sanitizer build) instead of stopping the run.
+extern "C" const char* __asan_default_options() {
+    return "allocator_may_return_null=1";
+}
+
 namespace {
 
 // Opens the file as the loader, the conversion and the metadata reader do; returns the load's outcome.
