@@ -185,6 +185,7 @@ int main(int argc, char** argv) {
     (void)quiet;
     std::fprintf(
         stderr, "damaged_fuzz: %ld variants of %d files (seed %u): %ld opened, %ld refused, %ld unreadable\n",
-        count * files.size(), static_cast<int>(files.size()), seed, opened, refused, failed);
+        count * static_cast<long>(files.size()), static_cast<int>(files.size()), seed, opened, refused,
+        failed);
     return 0;
 }
