@@ -356,6 +356,18 @@ int MP_PrepareGeometrySets(int width, int height, int slot, Params* params) {
     }
     if (g_job.usedCount > 0)
         complete = runPass(columnTermTask, width) && complete;
+    for (int u = 0; u < g_job.usedCount; ++u) {
+        const int m = g_job.used[u];
+        const int32_t* terms = MP_Geometry.terms[m];
+        int first = width, end = 0;
+        for (int x = 0; x < width; ++x)
+            if (terms[2 * x] < MP_GEOMETRY_ONE) {
+                first = std::min(first, x);
+                end = x + 1;
+            }
+        MP_Geometry.columnFirst[m] = first;
+        MP_Geometry.columnEnd[m] = end;
+    }
     // The row lists are rewritten whenever a row task may read them, also when they come out empty.
     if (needed > 0)
         complete = runPass(rowTermTask, height) && complete;

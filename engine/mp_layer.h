@@ -62,6 +62,10 @@ struct MP_GeometryBuffers {
     float rampKey[MP_MAX_GEOMETRYSETS][3] = {};
     bool rampKeyValid[MP_MAX_GEOMETRYSETS] = {};
     MP_PreparedMask masks[MP_MAX_GEOMETRYSETS] = {};
+    // Per used mask: the columns [columnFirst, columnEnd) hold every column term inside the mask (the range
+    // is empty when none is); no column outside them can be reached.
+    int32_t columnFirst[MP_MAX_GEOMETRYSETS] = {};
+    int32_t columnEnd[MP_MAX_GEOMETRYSETS] = {};
 };
 extern MP_GeometryBuffers MP_Geometry;
 
@@ -218,7 +222,9 @@ inline void MP_FinishMaskMax(const uint8_t* list, int count, int y, int x0, int 
         const int32_t* t = G.terms[mask] + 2 * static_cast<size_t>(x0);
         const int32_t rowTerm = G.terms[mask][2 * static_cast<size_t>(y) + 1];
         const float* ramp = G.ramps[mask];
-        for (int i = 0; i < n; ++i) {
+        const int from = G.columnFirst[mask] > x0 ? G.columnFirst[mask] - x0 : 0;
+        const int to = G.columnEnd[mask] - x0 < n ? G.columnEnd[mask] - x0 : n;
+        for (int i = from; i < to; ++i) {
             // Terms lie in 0..MP_GEOMETRY_ONE or are 2 * MP_GEOMETRY_ONE, so the sum cannot overflow.
             const int32_t h = t[2 * i];
             const int32_t s = h + rowTerm;
