@@ -63,16 +63,22 @@ constexpr int kStep = 4;
 QString trWindow(const char* text) { return QCoreApplication::translate("HDRMainWindow", text); }
 
 void reportFileError(const QString& path) {
-    CModelProgress::message(kStep, trWindow("Dateifehler:") + " " + path + " " + trWindow("konnte nicht erstellt werden"),
+    CModelProgress::message(kStep,
+                            trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "Dateifehler:")) + " " + path + " " +
+                                trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "konnte nicht erstellt werden")),
                             2);
 }
 
 void reportNoPicture() {
-    CModelProgress::message(kStep, trWindow("Kein Bild zum Speichern vorhanden."), 2, 1.0f);
+    CModelProgress::message(
+        kStep, trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "Kein Bild zum Speichern vorhanden.")), 2, 1.0f);
 }
 
 void reportNoMemory() {
-    CModelProgress::message(kStep, trWindow("Nicht genug Arbeitsspeicher zum Speichern verfügbar."), 2, 1.0f);
+    CModelProgress::message(
+        kStep,
+        trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "Nicht genug Arbeitsspeicher zum Speichern verfügbar.")),
+        2, 1.0f);
 }
 
 // What a save adds beside FreeImage's own writing (see MasterFile::lendTo).
@@ -91,15 +97,15 @@ struct FormatEntry {
 };
 
 const FormatEntry kFormats[] = {
-    {".tif", Format::Tif8, "wird als 8-Bit .tif gespeichert."},
-    {".jpg", Format::Jpg, "wird als 8-Bit .jpg gespeichert."},
-    {".tiff", Format::Tiff16, "wird als 16-Bit .tiff gespeichert."},
-    {".png", Format::Png16, "wird als 16-Bit .png gespeichert."},
-    {".jp2", Format::Jp2, "wird als 16-Bit .jp2 gespeichert."},
-    {".hdr", Format::Hdr, "wird als HDR .hdr gespeichert."},
-    {".exr", Format::Exr, "wird als OpenEXR .exr gespeichert."},
-    {".tif32", Format::Tif32, "wird als 32-Bit .tif32 gespeichert."},
-    {".pfm", Format::Pfm, "wird als 32-Bit .pfm gespeichert."},
+    {".tif", Format::Tif8, QT_TRANSLATE_NOOP("HDRMainWindow", "wird als 8-Bit .tif gespeichert.")},
+    {".jpg", Format::Jpg, QT_TRANSLATE_NOOP("HDRMainWindow", "wird als 8-Bit .jpg gespeichert.")},
+    {".tiff", Format::Tiff16, QT_TRANSLATE_NOOP("HDRMainWindow", "wird als 16-Bit .tiff gespeichert.")},
+    {".png", Format::Png16, QT_TRANSLATE_NOOP("HDRMainWindow", "wird als 16-Bit .png gespeichert.")},
+    {".jp2", Format::Jp2, QT_TRANSLATE_NOOP("HDRMainWindow", "wird als 16-Bit .jp2 gespeichert.")},
+    {".hdr", Format::Hdr, QT_TRANSLATE_NOOP("HDRMainWindow", "wird als HDR .hdr gespeichert.")},
+    {".exr", Format::Exr, QT_TRANSLATE_NOOP("HDRMainWindow", "wird als OpenEXR .exr gespeichert.")},
+    {".tif32", Format::Tif32, QT_TRANSLATE_NOOP("HDRMainWindow", "wird als 32-Bit .tif32 gespeichert.")},
+    {".pfm", Format::Pfm, QT_TRANSLATE_NOOP("HDRMainWindow", "wird als 32-Bit .pfm gespeichert.")},
 };
 
 const FormatEntry* formatFor(const QString& path) {
@@ -332,7 +338,11 @@ bool cropPicture(const quint16* pixels, int width, int height, const CropData& c
     if (!cropPx || !full) {
         delete[] cropPx;
         delete[] full;
-        CModelProgress::message(kStep, trWindow("Nicht genug Arbeitsspeicher für den Bildbeschnitt verfügbar."), 2);
+        CModelProgress::message(
+            kStep,
+            trWindow(QT_TRANSLATE_NOOP("HDRMainWindow",
+                                       "Nicht genug Arbeitsspeicher für den Bildbeschnitt verfügbar.")),
+            2);
         return false;
     }
     std::memcpy(full, pixels, fullWords * sizeof(quint16));
@@ -608,7 +618,8 @@ void writeImageFile(const QString& path, quint16* pixels, unsigned int quality, 
     FreeImage_Unload(bmp);
     delete[] cropped;
     if (saved)
-        CModelProgress::message(kStep, trWindow("Speichern erfolgreich"), 0, 1.0f);
+        CModelProgress::message(kStep, trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "Speichern erfolgreich")),
+                                0, 1.0f);
     else
         reportFileError(path);
 }

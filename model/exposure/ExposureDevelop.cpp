@@ -59,7 +59,7 @@ void runInPlaceWrapped(const char* kernel, int width, int height, uint16_t* imag
     MP_UI_SetPanoramaMode(panorama);
 }
 
-QString tr(const char* text) {
+QString developText(const char* text) {
     return QCoreApplication::translate("IExposure", text);
 }
 
@@ -230,7 +230,8 @@ bool CExposure::Develop(FIBITMAP*& bitmap, float targetLuminance) {
 
     // 6.-7. The pre-pass record; first the hot pixels, through the median.
     if (denoiseOn && options->correctHotPixels()) {
-        CModelProgress::message(kDevelopStep, named(tr("Hotpixel werden entfernt")), 0);
+        CModelProgress::message(
+            kDevelopStep, named(developText(QT_TRANSLATE_NOOP("IExposure", "Hotpixel werden entfernt"))), 0);
         prePass->p[0][0] = 1.0f;
         std::memcpy(prePass->p[1], kFlatCurve, sizeof(kFlatCurve));
         prePass->p[2][0] = 0.0f;
@@ -242,7 +243,9 @@ bool CExposure::Develop(FIBITMAP*& bitmap, float targetLuminance) {
     int flags = 0;
     prePass->p[1][0] = 0.0f;
     if (options->exposureOptimisationActive() && options->optimiseDarkColours()) {
-        CModelProgress::message(kDevelopStep, named(tr("dunkle Bereiche werden optimiert")), 0);
+        CModelProgress::message(
+            kDevelopStep,
+            named(developText(QT_TRANSLATE_NOOP("IExposure", "dunkle Bereiche werden optimiert"))), 0);
         flags |= 1;
         prePass->p[1][0] = 1.0f;
     }
@@ -252,7 +255,9 @@ bool CExposure::Develop(FIBITMAP*& bitmap, float targetLuminance) {
     prePass->p[2][1] = 1.0f;
     prePass->p[2][2] = 1.0f;
     if (options->whiteBalanceActive()) {
-        CModelProgress::message(kDevelopStep, named(tr("Weißabgleich wird berechnet")), 0);
+        CModelProgress::message(
+            kDevelopStep, named(developText(QT_TRANSLATE_NOOP("IExposure", "Weißabgleich wird berechnet"))),
+            0);
         flags |= 2;
         start = MP_TimeNow();
         MP_GetWhiteValue(options->colourTemperature(), static_cast<float>(m_iWidth),
@@ -266,7 +271,9 @@ bool CExposure::Develop(FIBITMAP*& bitmap, float targetLuminance) {
     // 11. Normal denoising inside the pre-pass.
     prePass->p[0][0] = -1.0f;
     if (denoiseOn && quality == 0) {
-        CModelProgress::message(kDevelopStep, named(tr("Entrauschen wird berechnet")), 0);
+        CModelProgress::message(
+            kDevelopStep, named(developText(QT_TRANSLATE_NOOP("IExposure", "Entrauschen wird berechnet"))),
+            0);
         flags |= 4;
         prePass->p[0][0] = std::pow(slider, 0.5f);
         if (darkImages) {

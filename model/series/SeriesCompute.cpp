@@ -187,7 +187,8 @@ bool CExposureSeries::CalcHDR(bool forced, bool /*second*/) {
         settings->previewMode = preview;
 
         if (last) {
-            CModelProgress::message(3, seriesText("Berechne HDR-Bild"), 0, 0.0f);
+            CModelProgress::message(3, seriesText(QT_TRANSLATE_NOOP("CExposureSeries", "Berechne HDR-Bild")),
+                                    0, 0.0f);
             if (timing) {
                 MP_Console("_____________________________________________________________\r\n");
                 MP_Console("%11.4f ms Time since last HDR - MP_buffer_size: %zu\r\n", MP_TimeSince(g_lastPassTime),
@@ -256,7 +257,8 @@ bool CExposureSeries::CalcHDR(bool forced, bool /*second*/) {
 
         // Weight maps.
         if (last)
-            CModelProgress::message(3, seriesText("Erzeuge Gewichtungsmaps"), 0, 0.01f);
+            CModelProgress::message(
+                3, seriesText(QT_TRANSLATE_NOOP("CExposureSeries", "Erzeuge Gewichtungsmaps")), 0, 0.01f);
         const float e = m_pMaster ? m_pMaster->m_fAverageLuminance : 1.0f;
         const float f = 0.5f / static_cast<float>(activeCount);
         float g = 0.01f;
@@ -277,7 +279,8 @@ bool CExposureSeries::CalcHDR(bool forced, bool /*second*/) {
 
         // Fusion on 32 bands of rows.
         if (last)
-            CModelProgress::message(3, seriesText("Fusioniere Belichtungsreihe"), 0, 0.8f);
+            CModelProgress::message(
+                3, seriesText(QT_TRANSLATE_NOOP("CExposureSeries", "Fusioniere Belichtungsreihe")), 0, 0.8f);
         const double fusionStart = MP_TimeNow();
         MP_FreeScratchBuffer();
         MP_MergeResetLumStats();
@@ -323,7 +326,10 @@ bool CExposureSeries::CalcHDR(bool forced, bool /*second*/) {
             MP_Console("%s\r\n", throughput.toUtf8().constData());
         }
         if (last)
-            CModelProgress::message(3, seriesText("HDR-Berechnung abgeschlossen") + throughput, 0, 1.0f);
+            CModelProgress::message(
+                3,
+                seriesText(QT_TRANSLATE_NOOP("CExposureSeries", "HDR-Berechnung abgeschlossen")) + throughput,
+                0, 1.0f);
     }
 
     if (!services->isPostProcessingDockVisible())

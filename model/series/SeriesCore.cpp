@@ -77,7 +77,11 @@ void CExposureSeries::loadFromProject(QSettings* /*settings*/, const QString& /*
 
 bool CExposureSeries::AddExposure(SExp& entry) {
     if (m_exposures.size() == 1) {
-        CModelProgress::message(0, seriesText("Die maximale Anzahl ladbarer Bilddateien ist erreicht."), 1);
+        CModelProgress::message(
+            0,
+            seriesText(QT_TRANSLATE_NOOP("CExposureSeries",
+                                         "Die maximale Anzahl ladbarer Bilddateien ist erreicht.")),
+            1);
         return true;
     }
     // A bitmap the series does not take is released here; nobody else would.
@@ -103,8 +107,10 @@ bool CExposureSeries::AddExposure(SExp& entry) {
     if (m_exposures.isEmpty()) {
         if (picture->m_iWidth < 500 || picture->m_iHeight < 500) {
             CModelProgress::message(
-                1, picture->FileName() + QStringLiteral(": ") +
-                       seriesText("Die geladene Bilddatei hat eine zu geringe Auflösung."),
+                1,
+                picture->FileName() + QStringLiteral(": ") +
+                    seriesText(QT_TRANSLATE_NOOP("CExposureSeries",
+                                                 "Die geladene Bilddatei hat eine zu geringe Auflösung.")),
                 2);
             delete picture;
             dropBitmap();
@@ -115,9 +121,12 @@ bool CExposureSeries::AddExposure(SExp& entry) {
         m_iPreviewWidth = picture->m_iPreviewWidth;
         m_iPreviewHeight = picture->m_iPreviewHeight;
     } else if (picture->m_iWidth != m_iWidth || picture->m_iHeight != m_iHeight) {
-        CModelProgress::message(1, picture->FileName() + QStringLiteral(": ") +
-                                       seriesText("Die geladene Bilddatei hat nicht die passene Auflösung."),
-                                2);
+        CModelProgress::message(
+            1,
+            picture->FileName() + QStringLiteral(": ") +
+                seriesText(QT_TRANSLATE_NOOP("CExposureSeries",
+                                             "Die geladene Bilddatei hat nicht die passene Auflösung.")),
+            2);
         delete picture;
         dropBitmap();
         return m_exposures.size() == 1;

@@ -95,7 +95,7 @@ int indexOf(const QString& key) {
     return found;
 }
 
-QString tr(const char* text) {
+QString statisticText(const char* text) {
     return QCoreApplication::translate("Statistic", text);
 }
 
@@ -178,9 +178,9 @@ const QString& HDRStatistic::toHtml() {
     QString& r = m_report;
     r.clear();
     auto line = [&](const char* label, const char* name) {
-        r += tr(label) + QString(": %1").arg(value(name)) + "<br/>";
+        r += statisticText(label) + QString(": %1").arg(value(name)) + "<br/>";
     };
-    auto heading = [&](const char* label) { r += "<b>" + tr(label) + "</b><br/>"; };
+    auto heading = [&](const char* label) { r += "<b>" + statisticText(label) + "</b><br/>"; };
     auto blank = [&]() { r += "<br/>"; };
 
     r += "<center>";
@@ -189,81 +189,81 @@ const QString& HDRStatistic::toHtml() {
              .arg(QCoreApplication::translate("Program", "VERSION_NAME ORVANE"),
                   QCoreApplication::translate("Program", "ORVANE VERSION_PRO"), QStringLiteral("V1.14.02132"),
                   QString()) +
-         tr("Statistik") + "<br/><br/>";
+         statisticText(QT_TRANSLATE_NOOP("Statistic", "Statistik")) + "<br/><br/>";
     r += "</font>";
     r += "<font size=\"4\">";
 
-    line("Programmstarts", "m_iProgramStarted");
+    line(QT_TRANSLATE_NOOP("Statistic", "Programmstarts"), "m_iProgramStarted");
     blank();
 
-    heading("Laden & Speichern");
+    heading(QT_TRANSLATE_NOOP("Statistic", "Laden & Speichern"));
     blank();
-    line("Einzelbilder eingeladen", "m_iSingleImagesLoaded");
-    line("Ergebnisbilder gespeichert", "m_iImagesSaved");
+    line(QT_TRANSLATE_NOOP("Statistic", "Einzelbilder eingeladen"), "m_iSingleImagesLoaded");
+    line(QT_TRANSLATE_NOOP("Statistic", "Ergebnisbilder gespeichert"), "m_iImagesSaved");
     blank();
-    line("Bestehende Projekte eingeladen", "m_iProjectsLoaded");
-    line("Neue Projekte angelegt", "m_iProjectsSaved");
+    line(QT_TRANSLATE_NOOP("Statistic", "Bestehende Projekte eingeladen"), "m_iProjectsLoaded");
+    line(QT_TRANSLATE_NOOP("Statistic", "Neue Projekte angelegt"), "m_iProjectsSaved");
     blank();
-    r += tr("Größte geladene Bilddatei (in Megapixel)") +
+    r += statisticText(QT_TRANSLATE_NOOP("Statistic", "Größte geladene Bilddatei (in Megapixel)")) +
          QString::asprintf(": %6.2f", static_cast<double>(static_cast<float>(value("m_iLargestImageLoaded")) /
                                                           1000000.0f)) +
          "<br/>";
     blank();
-    line("An Externe Programme übertragene Bilddateien", "m_iImagesExported");
-    line("Vom Plugin importierte Bilddateien", "m_iImagesFromPlugin");
+    line(QT_TRANSLATE_NOOP("Statistic", "An Externe Programme übertragene Bilddateien"), "m_iImagesExported");
+    line(QT_TRANSLATE_NOOP("Statistic", "Vom Plugin importierte Bilddateien"), "m_iImagesFromPlugin");
     blank();
-    line("Gesicherte Wiederherstellungspunkte", "m_iUndoSaved");
-    line("Geladene Wiederherstellungspunkte", "m_iUndoLoaded");
+    line(QT_TRANSLATE_NOOP("Statistic", "Gesicherte Wiederherstellungspunkte"), "m_iUndoSaved");
+    line(QT_TRANSLATE_NOOP("Statistic", "Geladene Wiederherstellungspunkte"), "m_iUndoLoaded");
     blank();
-    line("Einzelbilder per Drag & Drop geladen", "m_iDragDropLoadImage");
-    line("Projekte per Drag & Drop geladen", "m_iDragDropLoadProject");
-    line("Ordner per Drag & Drop geladen", "m_iDragDropLoadFolder");
+    line(QT_TRANSLATE_NOOP("Statistic", "Einzelbilder per Drag & Drop geladen"), "m_iDragDropLoadImage");
+    line(QT_TRANSLATE_NOOP("Statistic", "Projekte per Drag & Drop geladen"), "m_iDragDropLoadProject");
+    line(QT_TRANSLATE_NOOP("Statistic", "Ordner per Drag & Drop geladen"), "m_iDragDropLoadFolder");
     blank();
     blank();
 
-    heading("Post-Processing & Voreinstellungen");
+    heading(QT_TRANSLATE_NOOP("Statistic", "Post-Processing & Voreinstellungen"));
     blank();
-    r += tr("Aufwendigste Berechnung (in Sekunden)") +
+    r += statisticText(QT_TRANSLATE_NOOP("Statistic", "Aufwendigste Berechnung (in Sekunden)")) +
          QString::asprintf(": %.2f",
                            static_cast<double>(static_cast<float>(value("m_iHighestPPCalcTime")) / 1000.0f)) +
          "<br/>";
-    line("Echtzeit Animationsmodus", "m_iAnimModeUsed");
+    line(QT_TRANSLATE_NOOP("Statistic", "Echtzeit Animationsmodus"), "m_iAnimModeUsed");
     blank();
-    line("Voreinstellungen erzeugt", "m_iPresetCreated");
-    line("Voreinstellungen gelöscht", "m_iPresetDeleted");
-    line("Voreinstellungen importiert", "m_iPresetsImported");
-    line("Voreinstellungen exportiert", "m_iPresetsExported");
-    line("Voreinstellungen umbenannt", "m_iPresetRenamed");
+    line(QT_TRANSLATE_NOOP("Statistic", "Voreinstellungen erzeugt"), "m_iPresetCreated");
+    line(QT_TRANSLATE_NOOP("Statistic", "Voreinstellungen gelöscht"), "m_iPresetDeleted");
+    line(QT_TRANSLATE_NOOP("Statistic", "Voreinstellungen importiert"), "m_iPresetsImported");
+    line(QT_TRANSLATE_NOOP("Statistic", "Voreinstellungen exportiert"), "m_iPresetsExported");
+    line(QT_TRANSLATE_NOOP("Statistic", "Voreinstellungen umbenannt"), "m_iPresetRenamed");
     blank();
-    line("Preset-Combiner", "m_iPresetCombinerOpened");
-    blank();
-    blank();
-
-    heading("Modulnutzung");
-    blank();
-    line("Bilddaten-Browser geöffnet", "m_iImageBrowserOpened");
-    line("Stapelverarbeitung geöffnet", "m_iBatchProcessingOpened");
-    line("Panoramaviewer geöffnet", "m_iPanoramaViewerOpened");
-    line("EXIF-Informationen geöffnet", "m_iExifViewed");
-    blank();
-    line("Grenzpixelanzeige angesehen", "m_iBorderPixelViewed");
-    blank();
-    line("Einstellungen geöffnet", "m_iOptionsOpened");
-    line("Hilfe geöffnet", "m_iHelpOpened");
-    line("Homepage aufgerufen", "m_iHomepageOpened");
-    line("Updatepage aufgerufen", "m_iUpdatepageOpened");
-    line("About Fenster angezeigt", "m_iAboutOpened");
-    blank();
-    line("Fenster zurückgesetzt", "m_iWindowsResetted");
+    line(QT_TRANSLATE_NOOP("Statistic", "Preset-Combiner"), "m_iPresetCombinerOpened");
     blank();
     blank();
 
-    heading("Zusatzfunktionen");
+    heading(QT_TRANSLATE_NOOP("Statistic", "Modulnutzung"));
     blank();
-    line("Belichtungsreihe horizontal gespiegelt", "m_iHMirrorClicked");
-    line("Belichtungsreihe vertikal gespiegelt", "m_iVMirrorClicked");
-    line("Belichtungsreihe nach links rotiert", "m_iRotateLeftClicked");
-    line("Belichtungsreihe nach rechts rotiert", "m_iRotateRightClicked");
+    line(QT_TRANSLATE_NOOP("Statistic", "Bilddaten-Browser geöffnet"), "m_iImageBrowserOpened");
+    line(QT_TRANSLATE_NOOP("Statistic", "Stapelverarbeitung geöffnet"), "m_iBatchProcessingOpened");
+    line(QT_TRANSLATE_NOOP("Statistic", "Panoramaviewer geöffnet"), "m_iPanoramaViewerOpened");
+    line(QT_TRANSLATE_NOOP("Statistic", "EXIF-Informationen geöffnet"), "m_iExifViewed");
+    blank();
+    line(QT_TRANSLATE_NOOP("Statistic", "Grenzpixelanzeige angesehen"), "m_iBorderPixelViewed");
+    blank();
+    line(QT_TRANSLATE_NOOP("Statistic", "Einstellungen geöffnet"), "m_iOptionsOpened");
+    line(QT_TRANSLATE_NOOP("Statistic", "Hilfe geöffnet"), "m_iHelpOpened");
+    line(QT_TRANSLATE_NOOP("Statistic", "Homepage aufgerufen"), "m_iHomepageOpened");
+    line(QT_TRANSLATE_NOOP("Statistic", "Updatepage aufgerufen"), "m_iUpdatepageOpened");
+    line(QT_TRANSLATE_NOOP("Statistic", "About Fenster angezeigt"), "m_iAboutOpened");
+    blank();
+    line(QT_TRANSLATE_NOOP("Statistic", "Fenster zurückgesetzt"), "m_iWindowsResetted");
+    blank();
+    blank();
+
+    heading(QT_TRANSLATE_NOOP("Statistic", "Zusatzfunktionen"));
+    blank();
+    line(QT_TRANSLATE_NOOP("Statistic", "Belichtungsreihe horizontal gespiegelt"), "m_iHMirrorClicked");
+    line(QT_TRANSLATE_NOOP("Statistic", "Belichtungsreihe vertikal gespiegelt"), "m_iVMirrorClicked");
+    line(QT_TRANSLATE_NOOP("Statistic", "Belichtungsreihe nach links rotiert"), "m_iRotateLeftClicked");
+    line(QT_TRANSLATE_NOOP("Statistic", "Belichtungsreihe nach rechts rotiert"), "m_iRotateRightClicked");
 
     r += "</font>";
     r += "</center>";

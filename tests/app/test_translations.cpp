@@ -1,6 +1,6 @@
 // The shipped translations: both work (they translate the probe key) and reach the texts of the statistics
 // window and the style menu under the contexts the code uses; the system locale picks the language; and
-// every text the interface translates is finished in both files.
+// every text the program shows (interface, model and pipeline) is finished in both files.
 #include "app/statistic/HDRStatisticWindow.h"
 #include "app/style/CStyleEngine.h"
 #include "gui/widgets/hdrpositionpicker.h"
@@ -180,13 +180,18 @@ TEST(ShippedTranslationFiles, HoldEveryTextOfTheInterfaceFinished) {
     const QString extracted = scratch.filePath("extracted.ts");
     QProcess run;
     run.setProcessChannelMode(QProcess::MergedChannels);
-    run.start(lupdate, {"-silent", "-no-obsolete", "-locations", "none", "-I", root, root + "/gui", root + "/app",
-                        "-ts", extracted});
+    // Every layer that shows a text: the model's and the pipeline's progress lines, errors and titles as well as
+    // the interface itself.
+    run.start(lupdate, {"-silent", "-no-obsolete", "-locations", "none", "-I", root, root + "/engine", root + "/model",
+                        root + "/pipeline", root + "/gui", root + "/app", "-ts", extracted});
     ASSERT_TRUE(run.waitForFinished(120000)) << "lupdate did not finish";
     ASSERT_EQ(run.exitStatus(), QProcess::NormalExit);
     ASSERT_EQ(run.exitCode(), 0) << run.readAll().toStdString();
     const QByteArray messages = run.readAll();
     EXPECT_FALSE(messages.contains("Qualifying with unknown")) << messages.toStdString();
+    // A tr() the extractor files under a class without Q_OBJECT runs under another context at run time (a local
+    // helper's or the base class's), so the shipped entry would never be found.
+    EXPECT_FALSE(messages.contains("lacks Q_OBJECT")) << messages.toStdString();
 
     const Catalogue sources = readCatalogue(extracted);
     int texts = 0;
@@ -194,6 +199,9 @@ TEST(ShippedTranslationFiles, HoldEveryTextOfTheInterfaceFinished) {
         texts += context.size();
     ASSERT_GT(texts, 30) << "the extractor found the interface texts";
     ASSERT_TRUE(sources.contains("HDRPositionPicker"));
+    ASSERT_TRUE(sources.contains("CLoadThread")) << "the extractor reached the model";
+    ASSERT_TRUE(sources.contains("postprocessing")) << "the extractor reached the pipeline";
+    ASSERT_TRUE(sources.value("Statistic").contains("Programmstarts")) << "the statistics labels are marked";
 
     for (const char* file : {"tarvik_de_DE.ts", "tarvik_en_GB.ts"}) {
         const Catalogue shipped = readCatalogue(root + "/translations/" + file);
