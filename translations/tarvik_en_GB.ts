@@ -521,7 +521,7 @@
     </message>
     <message>
         <source>dunkle Bereiche werden optimiert</source>
-        <translation>optimising dark areas</translation>
+        <translation>Optimising dark areas</translation>
     </message>
     <message>
         <source>Weißabgleich wird berechnet</source>
