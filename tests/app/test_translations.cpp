@@ -9,10 +9,12 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -217,11 +219,41 @@ TEST(ShippedTranslationFiles, HoldEveryTextOfTheInterfaceFinished) {
                 const Entry& e = c->value(text.key());
                 EXPECT_TRUE(e.finished && !e.translation.isEmpty()) << where << " is unfinished";
                 // Symbolic keys (the curve presets) must become words.
-                if (text.key().startsWith("eSpl"))
+                if (text.key().startsWith("eSpl")) {
                     EXPECT_NE(e.translation, text.key()) << where << " shows its key";
+                }
             }
         }
     }
+}
+
+// A helper that translates the text it is handed under a fixed context (seriesText, trWindow, …) hides a bare
+// literal from the extractor: every literal it gets must be marked with QT_TRANSLATE_NOOP.
+TEST(ShippedTranslationFiles, TextsHandedToTranslatingHelpersAreMarked) {
+    const QString root = QStringLiteral(OK_SOURCE_ROOT);
+    const QRegularExpression helper(
+        R"(QString\s+(\w+)\s*\(\s*const\s+char\s*\*\s*(\w+)\s*\)\s*\{\s*return\s+QCoreApplication::translate\(\s*"[^"]+"\s*,\s*\2\s*\))");
+    int helpers = 0;
+    for (const char* layer : {"engine", "model", "pipeline", "gui", "app"}) {
+        QDirIterator it(root + "/" + layer, {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+            const QString code = QString::fromUtf8(file.readAll());
+            for (auto h = helper.globalMatch(code); h.hasNext();) {
+                const QString name = h.next().captured(1);
+                ++helpers;
+                const QRegularExpression bare("\\b" + name + R"(\s*\(\s*")");
+                for (auto call = bare.globalMatch(code); call.hasNext();) {
+                    const int line = code.left(call.next().capturedStart()).count('\n') + 1;
+                    ADD_FAILURE() << path.toStdString() << ":" << line << ": " << name.toStdString()
+                                  << "(\"...\") needs QT_TRANSLATE_NOOP around its text";
+                }
+            }
+        }
+    }
+    EXPECT_GT(helpers, 0) << "the helper pattern still matches the code";
 }
 
 } // namespace
