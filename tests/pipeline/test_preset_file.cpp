@@ -1,5 +1,6 @@
 // The preset file: what save writes, what load accepts, and the names and layer flags the docks show.
 #include "pipeline/CPostProcessing.h"
+#include "support/small_tmpfs.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -293,22 +294,27 @@ TEST_F(PresetFileTest, FailedWritesAreReported) {
     EXPECT_EQ(readText(path("plain")), "x");
 }
 
+// On a full disk the new preset cannot be written: the old file stays byte for byte and nothing is left beside it.
 TEST_F(PresetFileTest, FailedWriteLeavesTheOldFile) {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind root";
+    const oktest::SmallTmpfs disk(path("small"), "size=64k");
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.skipReason();
     CPostProcessing good;
     good.m_operators.push_back(makeOperator("MP_calcPixelSharpen", {{0, {0.5f}}}));
-    QDir(dir.path()).mkdir("locked");
-    const QString target = dir.path() + "/locked/p.ini";
+    const QString target = disk.path() + "/p.ini";
     ASSERT_TRUE(good.saveAs(target));
     const QString before = readText(target);
-    ASSERT_EQ(chmod(QFile::encodeName(dir.path() + "/locked").constData(), 0500), 0);
+    disk.fill();
 
     CPostProcessing other;
     other.setName("neu");
+    for (int i = 0; i < 40; ++i)
+        other.m_operators.push_back(makeOperator("MP_calcPixelSharpen", {{0, {0.25f}}, {1, {0.75f}}}));
     EXPECT_FALSE(other.saveAs(target));
+    EXPECT_FALSE(other.lastError().isEmpty());
     EXPECT_EQ(readText(target), before);
-    chmod(QFile::encodeName(dir.path() + "/locked").constData(), 0700);
+    ASSERT_TRUE(disk.drain());
+    EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden), QStringList() << "p.ini");
 }
 
 class TableTranslator : public QTranslator {

@@ -6,6 +6,7 @@
 #include "pipeline/ImageWriter.h"
 #include "pipeline/OutputFile.h"
 #include "pipeline/OutputMetadata.h"
+#include "support/small_tmpfs.h"
 #include "writer_fixtures.h"
 
 #include <FreeImage.h>
@@ -327,16 +328,10 @@ TEST(ExifAdaptation, OrientationResolutionSizeAndThumbnailInBothByteOrders) {
 // A small tmpfs, mounted for the test: full, every format fails with the file-error line, the old file stays
 // byte for byte and no temporary file is left; with room, every format saves.
 TEST_F(WriterOutputTest, FullDiskKeepsTheOldFileForEveryFormat) {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "mounting a small tmpfs needs root; the full-disk case is not run";
-    const QString mountPoint = file("small");
-    ASSERT_TRUE(QDir().mkpath(mountPoint));
-    if (::mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", 0, "size=4m") != 0)
-        GTEST_SKIP() << "this system does not allow mounting a tmpfs here: " << std::strerror(errno);
-    struct Unmount {
-        QByteArray at;
-        ~Unmount() { ::umount2(at.constData(), MNT_DETACH); }
-    } unmount{QFile::encodeName(mountPoint)};
+    const oktest::SmallTmpfs disk(file("small"));
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.skipReason();
+    const QString mountPoint = disk.path();
 
     const int w = 300, h = 200;
     auto px = picture(w, h);
@@ -350,17 +345,7 @@ TEST_F(WriterOutputTest, FullDiskKeepsTheOldFileForEveryFormat) {
         before[e] = bytesOf(writtenOf(e));
         ASSERT_FALSE(before[e].isEmpty()) << e;
     }
-    // Fill what is left.
-    {
-        QFile filler(mountPoint + "/filler");
-        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
-        const QByteArray block(64 * 1024, 'x');
-        while (filler.write(block) == block.size() && filler.flush()) {
-        }
-        QByteArray one(1, 'x');
-        while (filler.write(one) == 1 && filler.flush()) {
-        }
-    }
+    disk.fill();
     auto other = picture(w, h);
     for (auto& v : other)
         v = quint16(65535 - v);
@@ -377,7 +362,7 @@ TEST_F(WriterOutputTest, FullDiskKeepsTheOldFileForEveryFormat) {
     }
     EXPECT_TRUE(QDir(mountPoint).entryList(QStringList() << ".*", QDir::Files | QDir::Hidden).isEmpty())
         << QDir(mountPoint).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString();
-    ASSERT_TRUE(QFile::remove(mountPoint + "/filler"));
+    ASSERT_TRUE(disk.drain());
     for (const char* e : endings) {
         SCOPED_TRACE(e);
         ModelProgressRecorder rec;
