@@ -6,6 +6,7 @@
 
 #include "engine/filters/noise/mp_noise.h"
 #include "engine/filters/noise/mp_noise_frame.h"
+#include "engine/filters/tone/mp_lumplane.h"
 #include "engine/mp_kernels.h"
 #include "engine/mp_settings.h"
 #include "engine/mp_tasks.h"
@@ -63,7 +64,15 @@ void runKernel(benchmark::State& state, const char* const* names, const Setup& s
     }
     const double seconds = clock.seconds();
     const int tasks = static_cast<int>(state.range(0));
-    if (std::strcmp(names[0], "MP_calcPixelDeNoiseMedian") == 0) {
+    if (std::strcmp(names[0], "MP_calcPixelLocalContrast") == 0 || std::strcmp(names[0], "MP_calcPixelColorContrast") == 0) {
+        // Per sample of the window (an interior pixel's), beside the peer's bilateral filter.
+        const MP_RadiusStep rs = MP_calcLoopstep(params->p[0][0], 500.0f, params.get());
+        MP_Neighbourhood nb;
+        nb.prepare(w, h, rs.radius, rs.step, false, params.get());
+        const double samples = static_cast<double>(nb.interiorSamples());
+        okbench::reportPeer(state, okbench::Peer::Bilateral13, tasks, seconds, w, h, samples);
+        state.counters["samples/px"] = samples;
+    } else if (std::strcmp(names[0], "MP_calcPixelDeNoiseMedian") == 0) {
         okbench::reportPeer(state, okbench::Peer::MedianBlur3, tasks, seconds, w, h);
     } else if (std::strcmp(names[0], "MP_calcPixelDeNoiseHD") == 0 || std::strcmp(names[0], "MP_calcPixelDeNoiseLumHD") == 0) {
         // Per candidate of the search window (a diamond of radius L here, the peer's 21 x 21 square).
