@@ -39,15 +39,6 @@ class RunLock : public ::testing::Test {
     }
 };
 
-std::vector<uint16_t> mirrorRows(const std::vector<uint16_t>& img, int w, int h) {
-    std::vector<uint16_t> out(img.size());
-    const size_t row = static_cast<size_t>(w) * 3;
-    for (int y = 0; y < h; ++y)
-        std::copy_n(img.begin() + static_cast<size_t>(h - 1 - y) * row, row,
-                    out.begin() + static_cast<size_t>(y) * row);
-    return out;
-}
-
 // One local mask of 8 floats at `index` of a geometry slot.
 void mask(float* slot, int index, float kind, float halfWidth, float halfHeight, float edge, float shape,
           float intensity, float cx, float cy) {
@@ -135,7 +126,7 @@ TEST_F(RunLock, MaskViewOnAnotherThreadLeavesAMaskedRunAsItWouldBeAlone) {
 TEST_F(RunLock, FreeingTheScratchBufferDuringYFlipLeavesTheResult) {
     const int w = 300, h = 700, rounds = 30;
     const auto src = oktest::patternImage(w, h, 23);
-    const auto expected = mirrorRows(src, w, h);
+    const auto expected = oktest::mirrorRows(src, w, h);
     std::atomic<bool> done{false};
     std::atomic<int> wrong{0};
     std::thread freer([&] {
@@ -197,7 +188,7 @@ TEST_F(RunLock, FreeingTheScratchBufferWaitsForTheRun) {
     EXPECT_EQ(g_freedDuringRun.load(), 0) << "the buffer was freed while the kernel used it";
     EXPECT_TRUE(g_freed.load());
     EXPECT_EQ(MP_GetScratchSize(), 0u);
-    EXPECT_EQ(dst, mirrorRows(src, w, h));
+    EXPECT_EQ(dst, oktest::mirrorRows(src, w, h));
 }
 
 TEST_F(RunLock, HolderMayReenterAndOtherThreadsWait) {
@@ -220,7 +211,7 @@ TEST_F(RunLock, HolderMayReenterAndOtherThreadsWait) {
         EXPECT_EQ(MP_RunKernelOnCPU("MP_calcPixelYFlip", w, h, const_cast<uint16_t*>(src.data()), dst.data(), 6,
                                     6, p.get(), -1, 0.0f, 1.0f),
                   0);
-        EXPECT_EQ(dst, mirrorRows(src, w, h));
+        EXPECT_EQ(dst, oktest::mirrorRows(src, w, h));
         MP_FreeScratchBuffer();
         EXPECT_NE(MP_GetScratchBuffer(64), nullptr);
         std::this_thread::sleep_for(50ms);

@@ -27,15 +27,6 @@ using oktest::zeroParams;
 constexpr uint16_t kSentinel = 0xBEEF;
 constexpr uint16_t kDeviceMark = 0x1234;
 
-std::vector<uint16_t> mirrorRows(const std::vector<uint16_t>& img, int w, int h) {
-    std::vector<uint16_t> out(img.size());
-    const size_t row = static_cast<size_t>(w) * 3;
-    for (int y = 0; y < h; ++y)
-        std::copy_n(img.begin() + static_cast<size_t>(h - 1 - y) * row, row,
-                    out.begin() + static_cast<size_t>(y) * row);
-    return out;
-}
-
 std::vector<uint16_t> mirrorColumns(const std::vector<uint16_t>& img, int w, int h) {
     std::vector<uint16_t> out(img.size());
     for (int y = 0; y < h; ++y)
@@ -249,7 +240,7 @@ TEST_F(Runner, PrintsOneTimingLinePerRun) {
     auto params = zeroParams();
     RunResult r = run("MP_calcPixelYFlip", w, h, src.data(), dst.data(), params.get());
     EXPECT_EQ(r.result, 0);
-    EXPECT_EQ(dst, mirrorRows(src, w, h));
+    EXPECT_EQ(dst, oktest::mirrorRows(src, w, h));
     EXPECT_TRUE(isTimingLine(r.log, "MP_calcPixelYFlip/CPU/komplett(1,500),Err:0")) << r.log;
 
     MP_UI_SetTimingLog(0);
@@ -432,7 +423,7 @@ TEST_F(Runner, WholeImageOnTheDeviceKeepsTheChainFlags) {
     device.wholeResult = -1;
     r = run("MP_calcPixelYFlip", w, h, src.data(), dst.data(), params.get());
     EXPECT_EQ(r.result, 0);
-    EXPECT_EQ(dst, mirrorRows(src, w, h));
+    EXPECT_EQ(dst, oktest::mirrorRows(src, w, h));
     EXPECT_NE(timingLine(r.log).find("/CPU/komplett"), std::string::npos) << r.log;
 }
 
@@ -462,7 +453,7 @@ TEST_F(Runner, StaysOnTheCPUWhenTheKernelOrImageSaysSo) {
     // Forced CPU.
     MP_UI_SetCalcForceMode(MP_CALCMODE_CPU);
     r = run("MP_calcPixelYFlip", w, h, src.data(), dst.data(), params.get());
-    EXPECT_EQ(dst, mirrorRows(src, w, h));
+    EXPECT_EQ(dst, oktest::mirrorRows(src, w, h));
     EXPECT_NE(timingLine(r.log).find("/CPU/komplett"), std::string::npos) << r.log;
     MP_UI_SetCalcForceMode(MP_CALCMODE_NONE);
 
@@ -479,7 +470,7 @@ TEST_F(Runner, StaysOnTheCPUWhenTheKernelOrImageSaysSo) {
     OpenCLManager::setDeviceRunner(nullptr);
     r = run("MP_calcPixelYFlip", w, h, src.data(), dst.data(), params.get());
     EXPECT_EQ(r.result, 0);
-    EXPECT_EQ(dst, mirrorRows(src, w, h));
+    EXPECT_EQ(dst, oktest::mirrorRows(src, w, h));
 }
 
 // --- observer, locking and bad input
@@ -526,7 +517,7 @@ TEST_F(Runner, ObserverSeesEachCallAndMayStopIt) {
     // Letting it through runs the kernel; an observer that raises the abort flag stops it the same way.
     allow = true;
     r = run("MP_calcPixelYFlip", w, h, src.data(), dst.data(), params.get());
-    EXPECT_EQ(dst, mirrorRows(src, w, h));
+    EXPECT_EQ(dst, oktest::mirrorRows(src, w, h));
     {
         ScopedObserver aborting([](const MP_KernelCall&) {
             MP_UI_SetAbort(1);
@@ -654,7 +645,7 @@ TEST_F(Runner, BadInputCausesNoCrash) {
     OpenCLManager::destroyInstance();
     std::fill(dst.begin(), dst.end(), 0);
     r = run("MP_calcPixelYFlip", w, h, src.data(), dst.data(), params.get());
-    EXPECT_EQ(dst, mirrorRows(src, w, h));
+    EXPECT_EQ(dst, oktest::mirrorRows(src, w, h));
 }
 
 } // namespace

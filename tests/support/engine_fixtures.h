@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -66,6 +67,16 @@ private:
     std::mutex mutex_;
     std::vector<std::pair<int, float>> calls_;
 };
+
+// The picture upside down: what YFlip makes of a 16-bit RGB picture.
+inline std::vector<uint16_t> mirrorRows(const std::vector<uint16_t>& img, int w, int h) {
+    std::vector<uint16_t> out(img.size());
+    const size_t row = static_cast<size_t>(w) * 3;
+    for (int y = 0; y < h; ++y)
+        std::copy_n(img.begin() + static_cast<size_t>(h - 1 - y) * row, row,
+                    out.begin() + static_cast<size_t>(y) * row);
+    return out;
+}
 
 // Strips the trailing "\r" of every console line so comparisons read as text.
 inline std::string stripCR(std::string s) {
