@@ -237,6 +237,15 @@ void localContrastMasked(Params& p, float s) {
     masks(p, 4, 3);
 }
 
+// ImageBloom: colour temperature and glow curve moved with s, layer "normal" at full opacity.
+void imageBloom(Params& p, float s) {
+    p.p[0][0] = discRadius(s);
+    p.p[1][0] = 0.2f + 0.6f * s;
+    p.p[2][0] = 0.1f + 0.5f * s;
+    curveSlot(p, 3, s);
+    p.p[4][1] = 100.0f;
+}
+
 void enhance(Params& p, float s) {
     p.p[0][0] = discRadius(s);
     p.p[1][0] = 0.2f + 0.6f * s;
@@ -351,6 +360,10 @@ const std::vector<Case>& cases() {
         {"MP_calcPixelColorContrast", kernel(localContrastMasked), {0.1f, 0.5f, 0.9f},
          {0xe691bf9be655fcb8ull, 0xc0ca34df9e5f1dc4ull, 0x2772e4dec290b5ffull},
          "MP_calcPixelColorContrastMasked"},
+        {"MP_calcPixelLocalContour", kernel(localContrast), {0.1f, 0.5f, 0.9f},
+         {0x0a86c99286d7dd54ull, 0x8cc3b97f22abfe89ull, 0xf29a01f563779050ull}},
+        {"MP_calcPixelImageBloom", kernel(imageBloom), {0.1f, 0.5f, 0.9f},
+         {0x5e3a057eea3f507dull, 0xee59cf385e23137dull, 0xee9a939f40a7393bull}},
         {"MP_calcPixelEnhance", kernel(enhance), {0.1f, 0.5f, 0.9f},
          {0x52b9ffd4d65a22b7ull, 0x0f924cc665ddcfa5ull, 0xc8dade0cf1c64d95ull}},
         {"MP_calcPixelEnhance", kernel(enhanceMasked), {0.1f, 0.5f, 0.9f},

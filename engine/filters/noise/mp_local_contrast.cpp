@@ -182,7 +182,7 @@ MP_ROW_INLINE int laneSums(const DiscContext& c, int x, int y, const int* Li, La
             for (int i = 0; i < kLanes; ++i) {
                 const int v = p[i];
                 const int d = Li[i] - v;
-                const float wt = rangeWeight(d < 0 ? -d : d) * wv;
+                const float wt = K == kBloom ? wv : rangeWeight(d < 0 ? -d : d) * wv;
                 s.sw[i] += wt;
                 if (K == kColor) {
                     s.sr[i] += static_cast<float>(q[3 * i]) * wt;
@@ -225,9 +225,8 @@ MP_ROW_INLINE void discRows(TaskFuncParams t) {
         const float L = px.g * c.lg + px.r * c.lr + px.b * c.lb;
         return discEffect<K>(c, px, pixelSums<K>(c, x, y, MP_TableIndex(L * 65535.0f)));
     };
-    // Blocks of adjacent pixels serve LocalContrast and ColorContrast where no window column is clipped.
-    constexpr bool lanes = K == kContrast || K == kColor;
-    const int lo = lanes ? c.nb->widest : w;
+    // Blocks of adjacent pixels wherever no window column is clipped.
+    const int lo = c.nb->widest;
     const int hi = w - c.nb->widest;
     for (int tx = 0; tx < w; tx += kTileColumns) {
         const int tend = w - tx > kTileColumns ? tx + kTileColumns : w;
@@ -386,12 +385,12 @@ void MP_calcLocalContourTables(TaskFuncParams t) { contrastTables<false>(t); }
 
 MP_ROW_CLONES void MP_calcLocalContrastRowsFull(TaskFuncParams t) { discRows<kContrast, true>(t); }
 MP_ROW_CLONES void MP_calcLocalContrastRowsFast(TaskFuncParams t) { discRows<kContrast, false>(t); }
-void MP_calcLocalContourRowsFull(TaskFuncParams t) { discRows<kContour, true>(t); }
-void MP_calcLocalContourRowsFast(TaskFuncParams t) { discRows<kContour, false>(t); }
+MP_ROW_CLONES void MP_calcLocalContourRowsFull(TaskFuncParams t) { discRows<kContour, true>(t); }
+MP_ROW_CLONES void MP_calcLocalContourRowsFast(TaskFuncParams t) { discRows<kContour, false>(t); }
 MP_ROW_CLONES void MP_calcColorContrastRowsFull(TaskFuncParams t) { discRows<kColor, true>(t); }
 MP_ROW_CLONES void MP_calcColorContrastRowsFast(TaskFuncParams t) { discRows<kColor, false>(t); }
-void MP_calcImageBloomRowsFull(TaskFuncParams t) { discRows<kBloom, true>(t); }
-void MP_calcImageBloomRowsFast(TaskFuncParams t) { discRows<kBloom, false>(t); }
+MP_ROW_CLONES void MP_calcImageBloomRowsFull(TaskFuncParams t) { discRows<kBloom, true>(t); }
+MP_ROW_CLONES void MP_calcImageBloomRowsFast(TaskFuncParams t) { discRows<kBloom, false>(t); }
 
 int MP_calcPixelLocalContrast(int w, int h, uint16_t* s, uint16_t* d, int, int, Params* p) {
     return runDisc(kContrast, w, h, s, d, p);
