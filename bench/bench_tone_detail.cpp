@@ -33,6 +33,9 @@ void setup(Params* p, int layerSlot, int curveSlot, float s, Path path, float pr
     if (layerSlot >= 0) {
         p->p[layerSlot][0] = 0.0f;
         p->p[layerSlot][1] = 100.0f;
+        // The geometry slot after the layer slot: its first value says whether mask 0 is in use, so the plain
+        // roads must not keep the slider value written above.
+        p->p[layerSlot + 1][0] = 0.0f;
         if (path == kFullMasks) {
             float* g = p->p[layerSlot + 1];
             for (int m = 0; m < 8; ++m) {
