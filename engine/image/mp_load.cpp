@@ -935,6 +935,33 @@ HeaderCheck checkPcd(QIODevice& file) {
     return c;
 }
 
+// PNG: every chunk before the picture data inside the file. The reader allocates what a chunk claims before it
+// reads it, so one text chunk that claims 2 GB in a file of a few hundred bytes took seconds and gigabytes to
+// come back as unreadable. Picture data cut off are left to the reader, which refuses the file.
+HeaderCheck checkPng(QIODevice& file) {
+    HeaderCheck c;
+    const int64_t size = file.size();
+    if (readAt(file, 0, 8) != QByteArray("\x89PNG\r\n\x1a\n", 8))
+        return c;
+    int64_t pos = 8;
+    for (int chunks = 0; chunks < 65536 && pos + 8 <= size; ++chunks) {
+        const QByteArray h = readAt(file, pos, 8);
+        if (h.size() != 8)
+            break;
+        const int64_t len = static_cast<int64_t>(number(h, 0, 4, false));
+        const QByteArray type = h.mid(4, 4);
+        if (type == "IEND")
+            break;
+        if (pos + 12 + len > size) {
+            if (type != "IDAT")
+                return damaged("PNG chunk runs past the end of the file");
+            break;
+        }
+        pos += 12 + len;
+    }
+    return c;
+}
+
 // The format's own header check before the library sees the file; Unknown where the library's header-only
 // load gives the size.
 HeaderCheck checkHeader(FREE_IMAGE_FORMAT fif, QIODevice& file) {
@@ -956,6 +983,8 @@ HeaderCheck checkHeader(FREE_IMAGE_FORMAT fif, QIODevice& file) {
     case FIF_PPMRAW:
     case FIF_PFM:
         return checkPnm(file);
+    case FIF_PNG:
+        return checkPng(file);
     case FIF_WEBP:
         return checkWebp(file);
     case FIF_EXR:

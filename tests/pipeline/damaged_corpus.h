@@ -76,6 +76,8 @@ inline const std::vector<CorpusFile>& damagedCorpus() {
          "an OpenEXR header cut off in its first attribute"},
         {"found_exif_directory_at_0.jpg", Outcome::Warns,
          "the first Exif directory at offset 0 (the TIFF header), and a damaged quantisation table"},
+        {"found_png_text_chunk_claims_2gb.png", Outcome::Refused,
+         "a text chunk that claims 2 GB in a file of 255 bytes (the reader allocated it before reading)"},
     };
     return files;
 }
