@@ -1,7 +1,8 @@
-// Post-processing speed: the reference stack on 2 MP and 24 MP buffers (CPU, one task and all cores), a
-// GradationLagrange and BasicTools stack chained on the OpenCL CPU device against the same stack on the CPU,
-// preset thumbnails of 160 x 120 from a 2 MP series result, the grey conversion alone on 24 MP, and the whole
-// road of a 24 MP JPEG from its file to the saved result, stage by stage.
+// Post-processing speed: the reference stack's Process on 24 MP (CPU, one task and all cores) and on a 1 MP
+// preview of it (all cores), a GradationLagrange and BasicTools stack chained on the OpenCL CPU device
+// against the same stack on the CPU, preset thumbnails of 160 x 120 from a 2 MP series result, the grey
+// conversion alone on 24 MP, and the whole road of a 24 MP JPEG from its file to the saved result, stage by
+// stage.
 #include "bench_support.h"
 
 #include "engine/mp_greyconvert.h"
@@ -24,74 +25,6 @@
 
 namespace {
 
-// Grey conversion, a tone-mapping operator repeated with details, Sharpen, a film type after the operators.
-class ReferenceDock : public IPostProcessingDockSettings {
-  public:
-    float greyColor() const override { return 0.3f; }
-    float greySaturation() const override { return 0.4f; }
-    int filmType() const override { return 1; }
-    float filmIntensity() const override { return 0.7f; }
-    float filmGrain() const override { return 0.2f; }
-    int filmTableRows() const override { return 2; }
-    bool filmTableRow(int row, float values[kFilmRowSize]) const override {
-        static const float r[kFilmRowSize] = {0.1f, 0.55f, 0.6f, 0.2f, 0.6f, 0.4f, 0, 0.3f, 0.5f,
-                                              0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.0f};
-        if (row < 0 || row >= 2)
-            return false;
-        for (int k = 0; k < kFilmRowSize; ++k)
-            values[k] = r[k];
-        return true;
-    }
-};
-
-void referenceStack(CPostProcessing& pp) {
-    SOperator tm;
-    tm.Kernel = "MP_calcPixelTMmeandiff";
-    const float tmValues[5] = {0.3f, 0.6f, 0.5f, 0.4f, 0.6f};
-    for (float v : tmValues) {
-        SParameter p;
-        p.pfValues[0] = v;
-        tm.parameters.push_back(p);
-    }
-    SParameter curve;
-    for (int k = 0; k < 6; ++k) {
-        curve.pfValues[2 * k] = 0.2f * float(k);
-        curve.pfValues[2 * k + 1] = 1.0f;
-    }
-    tm.parameters.push_back(curve);
-    SParameter layer;
-    layer.pfValues[1] = 100.0f;
-    tm.parameters.push_back(layer);
-    tm.parameters.push_back(SParameter());
-    SOperator sharpen;
-    sharpen.Kernel = "MP_calcPixelSharpen";
-    SParameter strength;
-    strength.pfValues[0] = 0.5f;
-    sharpen.parameters = {strength, curve, layer, SParameter()};
-    pp.m_operators = {tm, sharpen};
-}
-
-void BM_ProcessReference(benchmark::State& state) {
-    const int width = int(state.range(0));
-    const int height = int(state.range(1));
-    okbench::initEngine(int(state.range(2)));
-    MP_UI_SetTMRepeat(2);
-    MP_UI_SetTMMultiple(1);
-    ReferenceDock dock;
-    IPostProcessingDockSettings* previous = IPostProcessingDockSettings::install(&dock);
-    CPostProcessing pp;
-    referenceStack(pp);
-    const std::vector<uint16_t> source = okbench::photo();
-    okbench::QuietStdout quiet;
-    for (auto _ : state) {
-        CPostProcessing::allocateBuffer(source.data(), okbench::kWidth, okbench::kHeight, width, height, false);
-        pp.Process(okbench::kWidth, okbench::kHeight, false);
-    }
-    okbench::reportMegapixels(state, width, height);
-    CPostProcessing::freeBuffers();
-    IPostProcessingDockSettings::install(previous);
-}
-
 SOperator curveOperator(const char* kernel, std::vector<std::pair<int, std::vector<float>>> slotList) {
     SOperator op;
     op.Kernel = kernel;
@@ -104,6 +37,81 @@ SOperator curveOperator(const char* kernel, std::vector<std::pair<int, std::vect
         op.parameters.push_back(p);
     }
     return op;
+}
+
+// The reference stack. No preset is laid down as the reference, so it is the stack of the end-to-end pipeline
+// test: every run's grey conversion (the black/white point, LocalContrast and the conversion, with these dock
+// values), one tone-mapping operator (TMmeandiff with the default detail repeat of 2 and no multiple pass),
+// Sharpen, and the film type with its table rows after the stack.
+class ReferenceDock : public IPostProcessingDockSettings {
+  public:
+    float greyColor() const override { return 0.3f; }
+    float greySaturation() const override { return 0.4f; }
+    int filmType() const override { return 1; }
+    float filmIntensity() const override { return 0.7f; }
+    float filmGrain() const override { return 0.0f; }
+    int filmTableRows() const override { return 2; }
+    bool filmTableRow(int row, float values[kFilmRowSize]) const override {
+        static const float rows[2][kFilmRowSize] = {{0.0f, 0.5f, 0.5f, 0.0f, 0.5f, 0.36f, 0.0f, 0.3f, 0.5f,
+                                                     0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.0f},
+                                                    {0.1f, 0.55f, 0.6f, 0.2f, 0.6f, 0.4f, 0, 0.3f, 0.5f, 0.5f,
+                                                     0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.0f}};
+        if (row < 0 || row > 1)
+            return false;
+        for (int k = 0; k < kFilmRowSize; ++k)
+            values[k] = rows[row][k];
+        return true;
+    }
+};
+
+void referenceStack(CPostProcessing& pp) {
+    const std::vector<float> curve = {0, 1, 0.2f, 1, 0.4f, 1, 0.6f, 1, 0.8f, 1, 1, 1};
+    pp.m_operators = {
+        curveOperator("MP_calcPixelTMmeandiff", {{0, {0.3f}},
+                                                 {0, {0.6f}},
+                                                 {0, {0.5f}},
+                                                 {0, {0.4f}},
+                                                 {0, {0.6f}},
+                                                 {2, curve},
+                                                 {5, {0.0f, 100.0f}},
+                                                 {6, {}}}),
+        curveOperator("MP_calcPixelSharpen", {{0, {0.5f}}, {2, curve}, {5, {0.0f, 100.0f}}, {6, {}}})};
+}
+
+// Starts the engine (1 task, or 0 for all cores) with the settings the reference stack runs under: the
+// engine's tone-mapping defaults and the film type after the stack.
+void startReferenceEngine(int tasks) {
+    okbench::initEngine(tasks);
+    MP_UI_SetTMRepeat(2);
+    MP_UI_SetTMMultiple(0);
+    MP_UI_SetFilmTypeMode(1);
+}
+
+// The reference stack's Process on a width x height buffer scaled from the 6000 x 4000 photograph; at a
+// smaller size the kernels take the preview's scaling factor, as the live preview does. Filling the buffer
+// (the scaled copy of the photograph) happens outside the timed region. Arguments: width, height, tasks.
+void BM_ProcessReference(benchmark::State& state) {
+    const int width = int(state.range(0));
+    const int height = int(state.range(1));
+    startReferenceEngine(int(state.range(2)));
+    ReferenceDock dock;
+    IPostProcessingDockSettings* previous = IPostProcessingDockSettings::install(&dock);
+    CPostProcessing pp;
+    referenceStack(pp);
+    const std::vector<uint16_t> source = okbench::photo();
+    okbench::QuietStdout quiet;
+    for (auto _ : state) {
+        state.PauseTiming();
+        CPostProcessing::allocateBuffer(source.data(), okbench::kWidth, okbench::kHeight, width, height,
+                                        false);
+        state.ResumeTiming();
+        pp.Process(okbench::kWidth, okbench::kHeight, false);
+    }
+    int w = 0, h = 0;
+    CPostProcessing::fullBufferSize(w, h);
+    okbench::reportMegapixels(state, w, h);
+    CPostProcessing::freeBuffers();
+    IPostProcessingDockSettings::install(previous);
 }
 
 // GradationLagrange and BasicTools chained on the OpenCL CPU device (argument 1) or forced onto the CPU (0).
@@ -136,7 +144,8 @@ void BM_ProcessDeviceChain(benchmark::State& state) {
     const std::vector<uint16_t> source = okbench::photo();
     okbench::QuietStdout quiet;
     for (auto _ : state) {
-        CPostProcessing::allocateBuffer(source.data(), okbench::kWidth, okbench::kHeight, width, height, false);
+        CPostProcessing::allocateBuffer(source.data(), okbench::kWidth, okbench::kHeight, width, height,
+                                        false);
         pp.Process(okbench::kWidth, okbench::kHeight, false);
     }
     okbench::reportMegapixels(state, width, height);
@@ -146,7 +155,7 @@ void BM_ProcessDeviceChain(benchmark::State& state) {
 }
 
 void BM_PresetThumbnails(benchmark::State& state) {
-    okbench::initEngine(int(state.range(0)));
+    startReferenceEngine(int(state.range(0)));
     ReferenceDock dock;
     IPostProcessingDockSettings* previous = IPostProcessingDockSettings::install(&dock);
     CPostProcessing pp;
@@ -157,7 +166,8 @@ void BM_PresetThumbnails(benchmark::State& state) {
         CPostProcessing::allocateBuffer(series.data(), 1732, 1155, 160, 120, true);
         pp.Process(1732, 1155, true);
     }
-    state.counters["thumbnails/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["thumbnails/s"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     CPostProcessing::freeBuffers();
     IPostProcessingDockSettings::install(previous);
 }
@@ -185,7 +195,7 @@ QString roadJpeg(const QString& folder) {
 // milliseconds per run are counters. Argument: task count (0: all cores).
 void BM_Road(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
-    okbench::initEngine(int(state.range(0)));
+    startReferenceEngine(int(state.range(0)));
     const bool previewMode = CApplicationSettings::instance()->previewMode;
     CApplicationSettings::instance()->previewMode = false;
     ReferenceDock dock;
@@ -255,13 +265,13 @@ const int kCores = QThread::idealThreadCount();
 
 } // namespace
 
+// 24 MP in seconds per run, the 1 MP preview (1224 x 816, the photograph's 3:2) in milliseconds.
 BENCHMARK(BM_ProcessReference)
-    ->Args({1732, 1155, 1})
-    ->Args({1732, 1155, kCores})
     ->Args({6000, 4000, 1})
     ->Args({6000, 4000, kCores})
-    ->Unit(benchmark::kMillisecond)
+    ->Unit(benchmark::kSecond)
     ->UseRealTime();
+BENCHMARK(BM_ProcessReference)->Args({1224, 816, kCores})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ProcessDeviceChain)
     ->Args({1732, 1155, 1})
     ->Args({1732, 1155, 0})
