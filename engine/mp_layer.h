@@ -308,5 +308,35 @@ inline void MP_FinishOrStoreRow(const MP_FinishState& f, int y, int x0, int x1, 
         MP_WritePixelClamped(effect(x, MP_ReadPixel(srcRow + 3 * x)), dstRow + 3 * x);
 }
 
+// The finishing step of one tile [tx, tend) of row y (tend - tx <= MP_FINISH_CHUNK) for row tasks that produce
+// the tile piece by piece: with Full the tile's mask weights are computed once and every piece is finished with
+// them, else each piece takes the fast write. Call it as finish(x0, x1, effect) with tx <= x0 <= x1 <= tend.
+template <bool Full>
+class MP_TileRowFinish {
+  public:
+    MP_TileRowFinish(const MP_FinishState& f, int y, int tx, int tend, const uint16_t* srcRow, uint16_t* dstRow)
+        : m_f(f), m_y(y), m_tx(tx), m_srcRow(srcRow), m_dstRow(dstRow) {
+        if (Full)
+            MP_FinishWeights(f, y, tx, tend - tx, m_weights);
+    }
+    template <class EffectFn>
+    void operator()(int x0, int x1, EffectFn&& effect) const {
+        if (Full)
+            MP_FinishWeightedRow(m_f, x0, x1, m_weights + (x0 - m_tx), m_srcRow, m_dstRow, effect);
+        else
+            MP_FinishOrStoreRow<false>(m_f, m_y, x0, x1, m_srcRow, m_dstRow, effect);
+    }
+
+    // The mask weight of column x of the tile (1 without Full).
+    float weight(int x) const { return Full ? m_weights[x - m_tx] : 1.0f; }
+
+  private:
+    const MP_FinishState& m_f;
+    int m_y, m_tx;
+    const uint16_t* m_srcRow;
+    uint16_t* m_dstRow;
+    float m_weights[Full ? MP_FINISH_CHUNK : 1];
+};
+
 // Test hook: while set, every allocation of the mask buffers fails.
 void MP_TestFailGeometryAllocation(bool fail);

@@ -235,16 +235,8 @@ MP_ROW_INLINE void discRows(TaskFuncParams t) {
             const uint16_t* srcRow = job->src + row;
             uint16_t* dstRow = job->dst + row;
             auto single = [&](int x, MP_RGB px) { return one(x, y, px); };
-            // The mask weights of the tile's columns (all 1 without masks); the fast form needs none.
-            float weights[kTileColumns];
-            if (Full)
-                MP_FinishWeights(fin, y, tx, tend - tx, weights);
-            auto emit = [&](int x0, int x1, auto&& effect) {
-                if (Full)
-                    MP_FinishWeightedRow(fin, x0, x1, weights + (x0 - tx), srcRow, dstRow, effect);
-                else
-                    MP_FinishOrStoreRow<false>(fin, y, x0, x1, srcRow, dstRow, effect);
-            };
+            // The tile's mask weights are computed once; the fast form needs none.
+            const MP_TileRowFinish<Full> emit(fin, y, tx, tend, srcRow, dstRow);
             int x = tx;
             while (x < tend) {
                 if (!(x >= lo && x + kLanes <= hi && x + kLanes <= tend)) {
@@ -259,7 +251,7 @@ MP_ROW_INLINE void discRows(TaskFuncParams t) {
                 // With local masks a block whose pixels all lie outside them computes no window.
                 bool needed = !Full;
                 for (int i = 0; i < kLanes && !needed; ++i)
-                    needed = weights[x - tx + i] > 0.0f;
+                    needed = emit.weight(x + i) > 0.0f;
                 LaneSums s;
                 int count = 0;
                 if (needed) {

@@ -112,15 +112,7 @@ MP_ROW_INLINE void detailRows(const TaskFuncParams& t, const Ctx& c, int layerSl
         for (int y = t.firstRow; y < t.endRow; ++y) {
             const uint16_t* srcRow = j.src + static_cast<size_t>(y) * w * 3;
             uint16_t* dstRow = j.dst + static_cast<size_t>(y) * w * 3;
-            float weights[kTileColumns];
-            if (Full)
-                MP_FinishWeights(fin, y, tx, tend - tx, weights);
-            auto emit = [&](int x0, int x1, auto&& effect) {
-                if (Full)
-                    MP_FinishWeightedRow(fin, x0, x1, weights + (x0 - tx), srcRow, dstRow, effect);
-                else
-                    MP_FinishOrStoreRow<false>(fin, y, x0, x1, srcRow, dstRow, effect);
-            };
+            const MP_TileRowFinish<Full> emit(fin, y, tx, tend, srcRow, dstRow);
             int x = tx;
             while (x < tend) {
                 if (!blockAt(x, tend)) {
@@ -133,7 +125,7 @@ MP_ROW_INLINE void detailRows(const TaskFuncParams& t, const Ctx& c, int layerSl
                 }
                 bool needed = !Full;
                 for (int i = 0; i < kLanes && !needed; ++i)
-                    needed = weights[x - tx + i] > 0.0f;
+                    needed = emit.weight(x + i) > 0.0f;
                 typename K::Sums sums[kLanes];
                 if (needed) {
                     MP_RGB px[kLanes];
