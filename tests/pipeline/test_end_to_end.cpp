@@ -8,6 +8,7 @@
 #include "model/services/IMainWindowServices.h"
 #include "model/test_exposure_support.h"
 #include "pipeline/CPostProcessing.h"
+#include "operator_fixture.h"
 #include "pipeline/ResultSave.h"
 
 #include <FreeImage.h>
@@ -54,26 +55,14 @@ class DockDouble : public IPostProcessingDockSettings {
     IPostProcessingDockSettings* previous_ = nullptr;
 };
 
-SOperator makeOp(const char* kernel, std::vector<std::pair<int, std::vector<float>>> slotList) {
-    SOperator op;
-    op.Kernel = kernel;
-    op.id = operatorId(op.Kernel);
-    for (const auto& s : slotList) {
-        SParameter p;
-        p.eType = s.first;
-        for (size_t k = 0; k < s.second.size(); ++k)
-            p.pfValues[k] = s.second[k];
-        op.parameters.push_back(p);
-    }
-    return op;
-}
+using oktest::makeOperator;
 
 // A tone-mapping operator and Sharpen, as the preset file stores them.
 std::vector<SOperator> fullStack() {
     const std::vector<float> curve = {0, 1, 0.2f, 1, 0.4f, 1, 0.6f, 1, 0.8f, 1, 1, 1};
-    return {makeOp("MP_calcPixelTMmeandiff", {{0, {0.3f}}, {0, {0.6f}}, {0, {0.5f}}, {0, {0.4f}}, {0, {0.6f}},
+    return {makeOperator("MP_calcPixelTMmeandiff", {{0, {0.3f}}, {0, {0.6f}}, {0, {0.5f}}, {0, {0.4f}}, {0, {0.6f}},
                                               {2, curve}, {5, {0.0f, 100.0f}}, {6, {}}}),
-            makeOp("MP_calcPixelSharpen", {{0, {0.5f}}, {2, curve}, {5, {0.0f, 100.0f}}, {6, {}}})};
+            makeOperator("MP_calcPixelSharpen", {{0, {0.5f}}, {2, curve}, {5, {0.0f, 100.0f}}, {6, {}}})};
 }
 
 // Smooth colour ramps: red across, green down, blue against both, so that every grey filter position

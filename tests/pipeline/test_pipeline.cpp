@@ -1,6 +1,7 @@
 // Running a stack, seen through the kernel observer: the film-type pass, the run sequence, the tone-mapping
 // passes, the chain flags, the work buffers and the abort picture.
 #include "pipeline/CPostProcessing.h"
+#include "operator_fixture.h"
 
 #include "engine/image/mp_statistics.h"
 #include "engine/mp_catalogue.h"
@@ -67,23 +68,11 @@ class MainWindowDouble : public IMainWindowServices {
     IMainWindowServices* previous_ = nullptr;
 };
 
-SOperator makeOp(const char* kernel, std::vector<std::pair<int, std::vector<float>>> slotList) {
-    SOperator op;
-    op.Kernel = kernel;
-    op.id = operatorId(op.Kernel);
-    for (const auto& s : slotList) {
-        SParameter p;
-        p.eType = s.first;
-        for (size_t k = 0; k < s.second.size(); ++k)
-            p.pfValues[k] = s.second[k];
-        op.parameters.push_back(p);
-    }
-    return op;
-}
+using oktest::makeOperator;
 
 // Sharpen with strength, flat curve, layer (mode, opacity) and one mask.
 SOperator sharpenOp(float strength, float opacity = 100.0f) {
-    return makeOp("MP_calcPixelSharpen", {{0, {strength}},
+    return makeOperator("MP_calcPixelSharpen", {{0, {strength}},
                                           {2, {0, 1, 0.2f, 1, 0.4f, 1, 0.6f, 1, 0.8f, 1, 1, 1}},
                                           {5, {0.0f, opacity}},
                                           {6, {1.0f, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f}}});
@@ -252,7 +241,7 @@ TEST_F(PipelineTest, RealKernelsLeaveAGreyPicture) {
     dock.saturation = 0.5f;
     dock.color = 0.2f;
     CPostProcessing pp;
-    pp.m_operators.push_back(makeOp("MP_calcPixelBasicTools", {{0, {0.6f}}, {0, {0.55f}}, {0, {0.5f}}}));
+    pp.m_operators.push_back(makeOperator("MP_calcPixelBasicTools", {{0, {0.6f}}, {0, {0.55f}}, {0, {0.5f}}}));
     testing::internal::CaptureStdout();
     pp.Process(600, 520, false);
     testing::internal::GetCapturedStdout();
@@ -265,7 +254,7 @@ TEST_F(PipelineTest, ToneMappingPassesAndPrePass) {
     MP_UI_SetTMRepeat(2);
     MP_UI_SetTMMultiple(1);
     CPostProcessing pp;
-    pp.m_operators.push_back(makeOp("MP_calcPixelTMmeandiff", {{0, {0.3f}},
+    pp.m_operators.push_back(makeOperator("MP_calcPixelTMmeandiff", {{0, {0.3f}},
                                                                {0, {0.6f}},
                                                                {0, {0.2f}},
                                                                {0, {0.4f}},
@@ -301,7 +290,7 @@ TEST_F(PipelineTest, ToneMappingPassesAndPrePass) {
     MP_UI_SetTMRepeat(0);
     MP_UI_SetTMMultiple(0);
     CPostProcessing pre;
-    SOperator plain = makeOp("MP_calcPixelBasicTools", {{0, {0.6f}}});
+    SOperator plain = makeOperator("MP_calcPixelBasicTools", {{0, {0.6f}}});
     plain.iprecalcSmooth = 1;
     SOperator sharp = sharpenOp(0.5f, 40.0f);
     sharp.iprecalcSmooth = 1;
@@ -323,7 +312,7 @@ TEST_F(PipelineTest, ToneMappingPassesAndPrePass) {
 
 TEST_F(PipelineTest, ChainFlags) {
     CPostProcessing pp;
-    pp.m_operators = {sharpenOp(0.5f), makeOp("MP_calcPixelDeNoiseAverage", {{0, {0.5f}}, {2, {0, 1}}, {5, {0, 100}}}),
+    pp.m_operators = {sharpenOp(0.5f), makeOperator("MP_calcPixelDeNoiseAverage", {{0, {0.5f}}, {2, {0, 1}}, {5, {0, 100}}}),
                       sharpenOp(0.6f)};
     int flag = -1;
     for (int k = 0; k < MP_FORCE_CPU_FLAG_COUNT; ++k)
@@ -354,14 +343,14 @@ TEST_F(PipelineTest, FaultyPresetRunsCleanly) {
     // Twelve slots in memory (as a caller might build them) and a Sharpen operator without its layer and
     // mask slots: only existing slots are read.
     CPostProcessing pp;
-    SOperator many = makeOp("MP_calcPixelSharpen", {});
+    SOperator many = makeOperator("MP_calcPixelSharpen", {});
     for (int j = 0; j < 12; ++j) {
         SParameter p;
         p.pfValues[0] = 0.1f * float(j);
         many.parameters.push_back(p);
     }
     many.iprecalcSmooth = 1;
-    SOperator few = makeOp("MP_calcPixelSharpen", {{0, {0.5f}}});
+    SOperator few = makeOperator("MP_calcPixelSharpen", {{0, {0.5f}}});
     few.iprecalcSmooth = 1;
     few.bCalcGradation = true;
     pp.m_operators = {many, few};
@@ -383,7 +372,7 @@ TEST_F(PipelineTest, UnknownOperatorIsPassedOverByName) {
 
     ASSERT_TRUE(CPostProcessing::allocateBuffer(image.data(), 600, 520, 600, 520, false));
     CPostProcessing with;
-    with.m_operators.push_back(makeOp("MP_calcPixelFromTheFuture", {{0, {0.7f}}}));
+    with.m_operators.push_back(makeOperator("MP_calcPixelFromTheFuture", {{0, {0.7f}}}));
     testing::internal::CaptureStdout();
     with.Process(600, 520, false);
     const std::string out = testing::internal::GetCapturedStdout();
@@ -496,7 +485,7 @@ TEST(PipelineThreads, SameResultForEveryTaskCount) {
     MP_UI_SetTMRepeat(2);
     MP_UI_SetTMMultiple(1);
     CPostProcessing pp;
-    pp.m_operators = {makeOp("MP_calcPixelTMmeandiff", {{0, {0.3f}},
+    pp.m_operators = {makeOperator("MP_calcPixelTMmeandiff", {{0, {0.3f}},
                                                          {0, {0.6f}},
                                                          {0, {0.5f}},
                                                          {0, {0.4f}},

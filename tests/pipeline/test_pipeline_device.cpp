@@ -7,6 +7,7 @@
 // A Sharpen operator between them has no device form: the chain must bring its image back to the CPU and
 // go on from there, within the same bound.
 #include "pipeline/CPostProcessing.h"
+#include "operator_fixture.h"
 #include "engine/mp_settings.h"
 #include "engine/test_opencl_support.h"
 
@@ -18,19 +19,7 @@
 
 namespace {
 
-SOperator makeOperator(const char* kernel, std::vector<std::pair<int, std::vector<float>>> slotList) {
-    SOperator op;
-    op.Kernel = kernel;
-    op.id = operatorId(op.Kernel);
-    for (const auto& s : slotList) {
-        SParameter p;
-        p.eType = s.first;
-        for (size_t k = 0; k < s.second.size(); ++k)
-            p.pfValues[k] = s.second[k];
-        op.parameters.push_back(p);
-    }
-    return op;
-}
+using oktest::makeOperator;
 
 SOperator gradation() {
     return makeOperator("MP_calcPixelGradationLagrange",

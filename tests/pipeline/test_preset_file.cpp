@@ -1,5 +1,6 @@
 // The preset file: what save writes, what load accepts, and the names and layer flags the docks show.
 #include "pipeline/CPostProcessing.h"
+#include "operator_fixture.h"
 #include "support/small_tmpfs.h"
 
 #include <QCoreApplication>
@@ -27,19 +28,7 @@ void writeText(const QString& path, const QByteArray& text) {
     f.write(text);
 }
 
-SOperator makeOperator(const QString& kernel, std::initializer_list<std::pair<int, std::vector<float>>> slotList) {
-    SOperator op;
-    op.Kernel = kernel;
-    op.id = operatorId(kernel);
-    for (const auto& s : slotList) {
-        SParameter p;
-        p.eType = s.first;
-        for (size_t k = 0; k < s.second.size(); ++k)
-            p.pfValues[k] = s.second[k];
-        op.parameters.push_back(p);
-    }
-    return op;
-}
+using oktest::makeOperator;
 
 class PresetFileTest : public testing::Test {
   protected:
