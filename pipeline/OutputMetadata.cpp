@@ -208,36 +208,33 @@ std::vector<double> numbersOf(FITAG* tag) {
     const DWORD length = FreeImage_GetTagLength(tag);
     if (!p)
         return v;
+    // Value i of type T, or value i as a fraction of two T (a zero denominator gives no number).
+    auto whole = [&](auto t, DWORD i) {
+        if (std::size_t(n) * sizeof t > length)
+            return;
+        std::memcpy(&t, p + sizeof t * i, sizeof t);
+        v.push_back(double(t));
+    };
+    auto fraction = [&](auto t, DWORD i) {
+        decltype(t) d;
+        if (std::size_t(n) * 2 * sizeof t > length)
+            return;
+        std::memcpy(&t, p + 2 * sizeof t * i, sizeof t);
+        std::memcpy(&d, p + 2 * sizeof t * i + sizeof t, sizeof t);
+        if (d != 0)
+            v.push_back(double(t) / double(d));
+    };
     const FREE_IMAGE_MDTYPE type = FreeImage_GetTagType(tag);
-    auto need = [&](std::size_t each) { return std::size_t(n) * each <= length; };
     for (DWORD i = 0; i < n; ++i) {
         switch (type) {
-        case FIDT_BYTE: case FIDT_UNDEFINED: if (need(1)) v.push_back(p[i]); break;
-        case FIDT_SBYTE: if (need(1)) v.push_back(static_cast<signed char>(p[i])); break;
-        case FIDT_SHORT: { uint16_t x; if (need(2)) { std::memcpy(&x, p + 2 * i, 2); v.push_back(x); } break; }
-        case FIDT_SSHORT: { int16_t x; if (need(2)) { std::memcpy(&x, p + 2 * i, 2); v.push_back(x); } break; }
-        case FIDT_LONG: { uint32_t x; if (need(4)) { std::memcpy(&x, p + 4 * i, 4); v.push_back(x); } break; }
-        case FIDT_SLONG: { int32_t x; if (need(4)) { std::memcpy(&x, p + 4 * i, 4); v.push_back(x); } break; }
-        case FIDT_RATIONAL: {
-            uint32_t a, b;
-            if (need(8)) {
-                std::memcpy(&a, p + 8 * i, 4);
-                std::memcpy(&b, p + 8 * i + 4, 4);
-                if (b != 0)
-                    v.push_back(double(a) / double(b));
-            }
-            break;
-        }
-        case FIDT_SRATIONAL: {
-            int32_t a, b;
-            if (need(8)) {
-                std::memcpy(&a, p + 8 * i, 4);
-                std::memcpy(&b, p + 8 * i + 4, 4);
-                if (b != 0)
-                    v.push_back(double(a) / double(b));
-            }
-            break;
-        }
+        case FIDT_BYTE: case FIDT_UNDEFINED: whole(uint8_t(), i); break;
+        case FIDT_SBYTE: whole(int8_t(), i); break;
+        case FIDT_SHORT: whole(uint16_t(), i); break;
+        case FIDT_SSHORT: whole(int16_t(), i); break;
+        case FIDT_LONG: whole(uint32_t(), i); break;
+        case FIDT_SLONG: whole(int32_t(), i); break;
+        case FIDT_RATIONAL: fraction(uint32_t(), i); break;
+        case FIDT_SRATIONAL: fraction(int32_t(), i); break;
         default: return {};
         }
     }
