@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -81,39 +83,59 @@ void BM_Convert8BitRGB(benchmark::State& s) { convertOnly(s, ".jpg"); }
 void BM_Convert16Bit(benchmark::State& s) { convertOnly(s, ".tiff"); }
 void BM_ConvertFloat(benchmark::State& s) { convertOnly(s, ".exr"); }
 
-// The save alone of a 24 MP 16-bit TIFF: FreeImage writing the file by name (no check of its writes) against
-// the writer's checked road (one handle with checked writes, sync, rename). Same bitmap, same folder.
-FIBITMAP* tiffBitmap() {
-    FIBITMAP* bmp = FreeImage_AllocateT(FIT_RGB16, okbench::kWidth, okbench::kHeight);
+// The save alone of a 24 MP TIFF (argument 0: 16-bit RGB, 1: 8-bit RGBA): FreeImage writing the file by name
+// (no check of its writes, nothing synced), the same followed by a sync of the written file (what durability
+// alone costs), and the writer's checked road (one handle with checked writes, sync, rename). Same bitmap, same
+// folder; the checked road is compared with the synced row.
+FIBITMAP* tiffBitmap(bool eightBit) {
     const std::vector<uint16_t> img = okbench::photo();
-    for (int r = 0; r < okbench::kHeight; ++r)
-        std::memcpy(FreeImage_GetScanLine(bmp, r), img.data() + std::size_t(r) * okbench::kWidth * 3,
-                    std::size_t(okbench::kWidth) * 6);
+    FIBITMAP* bmp = eightBit ? FreeImage_Allocate(okbench::kWidth, okbench::kHeight, 32)
+                             : FreeImage_AllocateT(FIT_RGB16, okbench::kWidth, okbench::kHeight);
+    for (int r = 0; r < okbench::kHeight; ++r) {
+        const uint16_t* src = img.data() + std::size_t(r) * okbench::kWidth * 3;
+        BYTE* line = FreeImage_GetScanLine(bmp, r);
+        if (!eightBit) {
+            std::memcpy(line, src, std::size_t(okbench::kWidth) * 6);
+            continue;
+        }
+        for (int x = 0; x < okbench::kWidth; ++x) {
+            line[4 * x + FI_RGBA_RED] = BYTE(src[3 * x] >> 8);
+            line[4 * x + FI_RGBA_GREEN] = BYTE(src[3 * x + 1] >> 8);
+            line[4 * x + FI_RGBA_BLUE] = BYTE(src[3 * x + 2] >> 8);
+            line[4 * x + FI_RGBA_ALPHA] = 255;
+        }
+    }
     return bmp;
 }
 
-void BM_SaveTiff16Unchecked(benchmark::State& state) {
-    FIBITMAP* bmp = tiffBitmap();
+void saveTiff(benchmark::State& state, int road) {
+    FIBITMAP* bmp = tiffBitmap(state.range(0) != 0);
     QTemporaryDir dir;
-    const QByteArray path = QFile::encodeName(dir.path() + "/plain.tiff");
-    for (auto _ : state)
-        benchmark::DoNotOptimize(FreeImage_Save(FIF_TIFF, bmp, path.constData(), TIFF_NONE));
-    FreeImage_Unload(bmp);
-    okbench::reportMegapixels(state);
-}
-
-void BM_SaveTiff16Checked(benchmark::State& state) {
-    FIBITMAP* bmp = tiffBitmap();
-    QTemporaryDir dir;
-    const QString path = dir.path() + "/checked.tiff";
+    const QString path = dir.path() + "/bench.tiff";
+    const QByteArray name = QFile::encodeName(path);
     for (auto _ : state) {
-        OutputFile out(path);
-        const bool saved = FreeImage_SaveToHandle(FIF_TIFF, bmp, out.io(), out.handle(), TIFF_NONE) && out.commit();
+        bool saved = false;
+        if (road == 2) {
+            OutputFile out(path);
+            saved = FreeImage_SaveToHandle(FIF_TIFF, bmp, out.io(), out.handle(), TIFF_NONE) && out.commit();
+        } else {
+            saved = FreeImage_Save(FIF_TIFF, bmp, name.constData(), TIFF_NONE);
+            if (road == 1) {
+                const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+                saved = fd >= 0 && ::fsync(fd) == 0 && saved;
+                if (fd >= 0)
+                    ::close(fd);
+            }
+        }
         benchmark::DoNotOptimize(saved);
     }
     FreeImage_Unload(bmp);
     okbench::reportMegapixels(state);
 }
+
+void BM_SaveTiffUnchecked(benchmark::State& s) { saveTiff(s, 0); }
+void BM_SaveTiffUncheckedSynced(benchmark::State& s) { saveTiff(s, 1); }
+void BM_SaveTiffChecked(benchmark::State& s) { saveTiff(s, 2); }
 
 void BM_TextShadows(benchmark::State& state) {
     okbench::initEngine(static_cast<int>(state.range(0)));
@@ -161,7 +183,8 @@ BENCHMARK(BM_Convert8BitRGBA)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTim
 BENCHMARK(BM_Convert8BitRGB)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Convert16Bit)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ConvertFloat)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SaveTiff16Unchecked)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_SaveTiff16Checked)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_SaveTiffUnchecked)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_SaveTiffUncheckedSynced)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_SaveTiffChecked)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_TextShadows)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TextBand)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
