@@ -281,6 +281,20 @@ void oilpaint(Params& p, float s) {
     p.p[1][1] = 100.0f;
 }
 
+// Sharpen: strength s, mask curve bent by s, layer "normal" at full opacity; the masked form through the
+// finishing step (layer "screen" at 70 %, three local masks).
+void sharpen(Params& p, float s) {
+    p.p[0][0] = s;
+    curveSlot(p, 1, s);
+    p.p[2][1] = 100.0f;
+}
+void sharpenMasked(Params& p, float s) {
+    sharpen(p, s);
+    p.p[2][0] = 9.0f;
+    p.p[2][1] = 70.0f;
+    masks(p, 3, 3);
+}
+
 // The finishing step on its own over every row of the picture, with a cheap effect (the colour rotated and
 // scaled) and `count` local masks; s picks the layer method and the opacity.
 template <int count>
@@ -375,6 +389,11 @@ const std::vector<Case>& cases() {
          {0x121d109c6018d822ull, 0x08aad767ca74d4daull, 0x970ba4284136cfe3ull}},
         {"MP_calcPixelOilpaint", kernel(oilpaint), {0.1f, 0.5f, 0.9f},
          {0x6edd55f71318c04cull, 0x282cb96a6056005eull, 0x2288701d8b4e4c06ull}},
+        {"MP_calcPixelSharpen", kernel(sharpen), {0.1f, 0.5f, 0.9f},
+         {0xfa52029d7c76c4d2ull, 0xd89969051b681a07ull, 0x9bee797066adcbe7ull}},
+        {"MP_calcPixelSharpen", kernel(sharpenMasked), {0.1f, 0.5f, 0.9f},
+         {0xb0ab9dcdd300ad15ull, 0x8c210f66b54e0391ull, 0x5c4b99af9b0b498full},
+         "MP_calcPixelSharpenMasked"},
         {"FinishingStepOneMask", finishingStep<1>, {0.1f, 0.5f, 0.9f},
          {0xdada706af85ab329ull, 0x7535127ceba1b74dull, 0x481f37cfbfbe63adull}},
         {"FinishingStepTwelveMasks", finishingStep<12>, {0.1f, 0.5f, 0.9f},

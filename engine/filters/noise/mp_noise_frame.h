@@ -1,6 +1,7 @@
-// The frame shared by the noise, sharpness and local-contrast kernels: safe 16-bit stores, memory requests
-// with a test hook, the row batches of n x 16 rows, the column strips of the luminance HD pair, and the
-// layer composite row tasks with which effect kernels finish.
+// The frame shared by the noise, sharpness and local-contrast kernels: safe 16-bit stores, the 3 x 3 plane
+// range of the sharpening and min/max rules, memory requests with a test hook, the row batches of n x 16
+// rows, the column strips of the luminance HD pair, and the layer composite row tasks with which effect
+// kernels finish.
 #pragma once
 
 #include "../../mp_params.h"
@@ -30,6 +31,29 @@ inline int64_t MP_Fixed14(float v) {
 // NaN and values beyond the int range read entry 0.
 inline int MP_ModIndex(float v) {
     return (v >= 0.0f && v < 2147483520.0f) ? (static_cast<int>(v) & 0xFFFF) : 0;
+}
+
+// --- 3 x 3 plane neighbourhood ------------------------------------------------------------------------------
+
+// Columns left and right of x in a row of width w: clamped to the edge column, or wrapped in panorama mode
+// (column -1 is w - 1, column w is 0).
+inline int MP_LeftColumn(int x, int w, bool pano) { return x > 0 ? x - 1 : (pano ? w - 1 : 0); }
+inline int MP_RightColumn(int x, int w, bool pano) { return x < w - 1 ? x + 1 : (pano ? 0 : w - 1); }
+
+// Minimum and maximum of the nine plane values of rows r0, r1, r2 (above, at and below the pixel, edge
+// rows repeated) and columns xm, x, xp (MP_LeftColumn and MP_RightColumn).
+struct MP_PlaneRange {
+    int lo, hi;
+};
+inline MP_PlaneRange MP_PlaneRange3(const uint16_t* r0, const uint16_t* r1, const uint16_t* r2, int xm, int x,
+                                    int xp) {
+    int lo = r1[x], hi = lo;
+    const int v[8] = {r0[xm], r0[x], r0[xp], r1[xm], r1[xp], r2[xm], r2[x], r2[xp]};
+    for (int k = 0; k < 8; ++k) {
+        lo = v[k] < lo ? v[k] : lo;
+        hi = v[k] > hi ? v[k] : hi;
+    }
+    return {lo, hi};
 }
 
 // --- memory -----------------------------------------------------------------------------------------------

@@ -17,23 +17,6 @@ constexpr int kStrength = 0;  // fval: s (Sharpen) or intensity i (SubSharpen)
 constexpr int kScale = 1;     // fval: sc (SubSharpen)
 constexpr int kPanorama = 0;  // ival: columns wrap
 
-// Min and max of the 3 x 3 plane neighbourhood of (x, y); rows clamp, columns clamp or wrap.
-struct Range {
-    int lo, hi;
-};
-inline Range range3(const uint16_t* r0, const uint16_t* r1, const uint16_t* r2, int xm, int x, int xp) {
-    int lo = r1[x], hi = lo;
-    const int v[8] = {r0[xm], r0[x], r0[xp], r1[xm], r1[xp], r2[xm], r2[x], r2[xp]};
-    for (int k = 0; k < 8; ++k) {
-        lo = std::min(lo, v[k]);
-        hi = std::max(hi, v[k]);
-    }
-    return {lo, hi};
-}
-
-inline int leftOf(int x, int w, bool pano) { return x > 0 ? x - 1 : (pano ? w - 1 : 0); }
-inline int rightOf(int x, int w, bool pano) { return x < w - 1 ? x + 1 : (pano ? 0 : w - 1); }
-
 template <bool Full>
 void sharpenRows(TaskFuncParams t) {
     const auto* job = static_cast<const KernelJobRecord*>(t.job);
@@ -52,7 +35,8 @@ void sharpenRows(TaskFuncParams t) {
         const uint16_t* srcRow = job->src + row;
         uint16_t* dstRow = job->dst + row;
         auto effect = [&](int x, MP_RGB c) -> MP_RGB {
-            const Range rg = range3(r0, r1, r2, leftOf(x, w, pano), x, rightOf(x, w, pano));
+            const MP_PlaneRange rg =
+                MP_PlaneRange3(r0, r1, r2, MP_LeftColumn(x, w, pano), x, MP_RightColumn(x, w, pano));
             const int D = r1[x];
             MP_RGB sh = c;
             if (rg.hi - rg.lo > 0) {
@@ -103,7 +87,8 @@ void subSharpenRows(TaskFuncParams t) {
                     continue;
                 }
             }
-            const Range rg = range3(r0, r1, r2, leftOf(x, w, pano), x, rightOf(x, w, pano));
+            const MP_PlaneRange rg =
+                MP_PlaneRange3(r0, r1, r2, MP_LeftColumn(x, w, pano), x, MP_RightColumn(x, w, pano));
             const int64_t U = r1[x];
             const int64_t W = (16384 - P) * U;
             const float low = static_cast<float>(W + P * rg.lo) * 4.656684e-10f;
