@@ -1,5 +1,10 @@
 #include "model/services/IMainWindowServices.h"
 
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
 namespace {
 IMainWindowServices g_defaults;
 IMainWindowServices* g_installed = nullptr;
@@ -17,4 +22,32 @@ IMainWindowServices* IMainWindowServices::install(IMainWindowServices* services)
 
 bool IMainWindowServices::installed() {
     return g_installed != nullptr;
+}
+
+namespace {
+// Removes the folder's contents and the folder; entries that are links are removed as links.
+bool removeTree(const QString& path) {
+    bool ok = true;
+    QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo entry = it.fileInfo();
+        if (entry.isSymLink() || !entry.isDir())
+            ok = QFile::remove(entry.absoluteFilePath()) && ok;
+        else
+            ok = removeTree(entry.absoluteFilePath()) && ok;
+    }
+    return QDir().rmdir(path) && ok;
+}
+} // namespace
+
+bool IMainWindowServices::removeDirectoryTree(const QString& path) {
+    const QFileInfo info(path);
+    if (info.isSymLink())
+        return QFile::remove(path);
+    if (!info.exists())
+        return true;
+    if (!info.isDir())
+        return false;
+    return removeTree(info.absoluteFilePath());
 }

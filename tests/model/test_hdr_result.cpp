@@ -4,7 +4,7 @@
 #include "model/exposure/CExposure.h"
 #include "model/exposure/CExposureSeries.h"
 #include "model/services/HDRStatistic.h"
-#include "model/services/IMainWindowServices.h"
+#include "support/main_window_double.h"
 #include "test_exposure_support.h"
 
 #include <gtest/gtest.h>
@@ -23,25 +23,7 @@ namespace {
 using oktest::KernelRecorder;
 using oktest::ModelProgressRecorder;
 
-class RecordingMainWindow : public IMainWindowServices {
-  public:
-    RecordingMainWindow() { previous_ = IMainWindowServices::install(this); }
-    ~RecordingMainWindow() override { IMainWindowServices::install(previous_); }
-    void markProjectModified() override { ++modified; }
-    void refreshCompareDock() override { ++refreshed; }
-    HDRStatistic* statistic() const override { return stats; }
-    bool showCriticalError(const QString& title, const QString& text) override {
-        boxes.push_back(title + "|" + text);
-        return true;
-    }
-    int modified = 0;
-    int refreshed = 0;
-    HDRStatistic* stats = nullptr;
-    std::vector<QString> boxes;
-
-  private:
-    IMainWindowServices* previous_ = nullptr;
-};
+using oktest::RecordingMainWindow;
 
 class HdrResultTest : public testing::Test {
   protected:

@@ -5,11 +5,11 @@
 // of the kernels that have a device form.
 #include "engine/test_opencl_support.h"
 #include "model/exposure/CExposureSeries.h"
-#include "model/services/IMainWindowServices.h"
 #include "model/test_exposure_support.h"
 #include "pipeline/CPostProcessing.h"
 #include "operator_fixture.h"
 #include "pipeline/ResultSave.h"
+#include "support/main_window_double.h"
 
 #include <FreeImage.h>
 #include <gtest/gtest.h>
@@ -81,16 +81,6 @@ void writeColourTiff(const QString& path) {
     EXPECT_TRUE(FreeImage_Save(FIF_TIFF, b, QFile::encodeName(path).constData(), TIFF_NONE));
     FreeImage_Unload(b);
 }
-
-class ExposureDockShown : public IMainWindowServices {
-  public:
-    ExposureDockShown() { previous_ = install(this); }
-    ~ExposureDockShown() override { install(previous_); }
-    bool isExposureDockVisible() const override { return true; }
-
-  private:
-    IMainWindowServices* previous_ = nullptr;
-};
 
 QByteArray bytesOf(const QString& path) {
     QFile f(path);
@@ -175,7 +165,8 @@ void runRoad(const QString& dir, const QString& prefix, const Road& road, std::s
     if (road.seriesCrop) {
         // The exposure dock shows: the series result is saved, the float file from the fusion, and
         // with a crop from the cropped 16-bit picture.
-        ExposureDockShown dock;
+        oktest::RecordingMainWindow dock;
+        dock.exposureDock = true;
         saveResultImageToPath(prefix + ".exr", nullptr, false);
         saveResultImageToPath(prefix + "_crop.exr", road.seriesCrop, false);
     }

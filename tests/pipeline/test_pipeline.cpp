@@ -7,7 +7,7 @@
 #include "engine/mp_catalogue.h"
 #include "model/exposure/IExposure.h"
 #include "engine/mp_settings.h"
-#include "model/services/IMainWindowServices.h"
+#include "support/main_window_double.h"
 #include "model/test_exposure_support.h"
 
 #include <gtest/gtest.h>
@@ -52,21 +52,6 @@ class DockDouble : public IPostProcessingDockSettings {
 std::vector<float> neutralRow() {
     return {0.0f, 0.5f, 0.5f, 0.0f, 0.5f, 0.36f, 0.0f, 0.3f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.0f};
 }
-
-class MainWindowDouble : public IMainWindowServices {
-  public:
-    MainWindowDouble() { previous_ = install(this); }
-    ~MainWindowDouble() override { install(previous_); }
-    void markProjectModified() override { ++modified; }
-    void setResultReady(bool r) override { resultReady = r; }
-    void setRefreshSuppressed(bool s) override { refreshSuppressed = s; }
-    int modified = 0;
-    bool resultReady = false;
-    bool refreshSuppressed = false;
-
-  private:
-    IMainWindowServices* previous_ = nullptr;
-};
 
 using oktest::makeOperator;
 
@@ -178,7 +163,7 @@ TEST_F(PipelineTest, RunSequenceWithoutActiveOperators) {
     dock.type = 1;
     dock.grain = 0.3f;
     dock.rows = {neutralRow(), neutralRow()};
-    MainWindowDouble window;
+    oktest::RecordingMainWindow window;
     oktest::ModelProgressRecorder progress;
     CPostProcessing pp;
     SOperator off = sharpenOp(0.5f);
@@ -214,7 +199,8 @@ TEST_F(PipelineTest, RunSequenceWithoutActiveOperators) {
     EXPECT_FLOAT_EQ(progress.messages.back().value, 1.0f);
     EXPECT_FALSE(pp.m_bModified);
     EXPECT_EQ(window.modified, 1);
-    EXPECT_FALSE(window.resultReady);
+    EXPECT_TRUE(window.resultReadyCalls.empty());
+    EXPECT_TRUE(window.refreshSuppressedCalls.empty());
     // The grey conversion ran on the buffer: every pixel is grey.
     const uint16_t* buf = CPostProcessing::fullBuffer();
     for (size_t i = 0; i < 600 * 520; i += 97)
@@ -427,7 +413,7 @@ TEST_F(PipelineTest, BuffersAndPanorama) {
 }
 
 TEST_F(PipelineTest, AbortPicture) {
-    MainWindowDouble window;
+    oktest::RecordingMainWindow window;
     CPostProcessing pp;
     pp.m_operators.push_back(sharpenOp(0.5f));
     pp.m_bModified = true;
@@ -443,8 +429,8 @@ TEST_F(PipelineTest, AbortPicture) {
 
     EXPECT_EQ(MP_UI_GetAbort(), 0);
     EXPECT_FALSE(pp.m_bModified);
-    EXPECT_TRUE(window.resultReady);
-    EXPECT_TRUE(window.refreshSuppressed);
+    EXPECT_EQ(window.resultReadyCalls, std::vector<bool>{true});
+    EXPECT_EQ(window.refreshSuppressedCalls, std::vector<bool>{true});
     const int W = 600, H = 520;
     const uint16_t* buf = CPostProcessing::fullBuffer();
     int textPixels = 0, iconPixels = 0;

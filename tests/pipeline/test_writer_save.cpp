@@ -2,11 +2,11 @@
 // and the usage counter.
 #include "model/services/CApplicationSettings.h"
 #include "model/services/HDRStatistic.h"
-#include "model/services/IMainWindowServices.h"
 #include "model/test_exposure_support.h"
 #include "pipeline/CPostProcessing.h"
 #include "pipeline/LastSaveSettings.h"
 #include "pipeline/ResultSave.h"
+#include "support/main_window_double.h"
 
 #include <FreeImage.h>
 #include <gtest/gtest.h>
@@ -20,17 +20,11 @@
 
 namespace {
 
-class SaveServices : public IMainWindowServices {
-  public:
-    explicit SaveServices(const QString& folder) : statistic_(folder + "/") { previous_ = install(this); }
-    ~SaveServices() override { install(previous_); }
-    HDRStatistic* statistic() const override { return &statistic_; }
-    bool isExposureDockVisible() const override { return exposureDock; }
-    bool exposureDock = false;
-
-  private:
-    mutable HDRStatistic statistic_;
-    IMainWindowServices* previous_ = nullptr;
+// The recording main window with a statistics object of its own in the folder.
+struct SaveServices {
+    explicit SaveServices(const QString& folder) : stats(folder + "/") { window.stats = &stats; }
+    HDRStatistic stats;
+    oktest::RecordingMainWindow window;
 };
 
 class ResultSaveTest : public testing::Test {
@@ -61,7 +55,7 @@ TEST_F(ResultSaveTest, SavesTheMainBufferAndCountsBeforeWriting) {
     save(path, false);
 
     EXPECT_EQ(lastSavedFormatIndex(), 7u);
-    EXPECT_EQ(services.statistic()->counter("m_iImagesSaved"), 1);
+    EXPECT_EQ(services.stats.counter("m_iImagesSaved"), 1);
     ASSERT_FALSE(rec.messages.empty());
     EXPECT_EQ(rec.messages.front().text, QString("Speichern wird vorbereitet."));
     EXPECT_EQ(rec.messages.front().step, 4);
@@ -86,7 +80,7 @@ TEST_F(ResultSaveTest, SendingLeavesTheFormatKeyAlone) {
     save(dir_.path() + "/b.exr", true);
     EXPECT_EQ(lastSavedFormatIndex(), 7u);
     EXPECT_TRUE(QFileInfo(dir_.path() + "/b.exr").isFile());
-    EXPECT_EQ(services.statistic()->counter("m_iImagesSaved"), 2);
+    EXPECT_EQ(services.stats.counter("m_iImagesSaved"), 2);
 }
 
 TEST_F(ResultSaveTest, ResultSourceFollowsTheExposureDock) {
@@ -94,7 +88,7 @@ TEST_F(ResultSaveTest, ResultSourceFollowsTheExposureDock) {
     ResultSource plain = currentResultSource();
     EXPECT_EQ(plain.pixels, CPostProcessing::fullBuffer());
     EXPECT_FALSE(plain.seriesResult);
-    services.exposureDock = true;
+    services.window.exposureDock = true;
     ResultSource series = currentResultSource();
     EXPECT_TRUE(series.seriesResult);
     EXPECT_NE(series.pixels, CPostProcessing::fullBuffer());

@@ -433,14 +433,8 @@ TEST_F(Slider, DisabledControlHidesItsNumber) {
 
 // ---- radius controls
 
-class RadiusHost : public oktest::RecordingHost {
-public:
-    std::vector<QString> radiusTexts;
-    void setRadiusText(const QString& text) override { radiusTexts.push_back(text); }
-};
-
 TEST_F(Slider, RadiusControlFollowsTheQualityFactorSilently) {
-    RadiusHost host;
+    oktest::RecordingHost host;
     WidgetHost::setHost(&host);
     auto s = make(0, 500);
     s->m_bIsRadius = true;

@@ -1,10 +1,11 @@
 // Shared set-up of the widget-kit tests: the application object, the kit's start-up and a recording
-// double of the main window's side.
+// double of the main window's side (support/widget_host_double.h).
 #pragma once
 
 #include "gui/widgets/widget_host.h"
 #include "gui/widgets/widget_kit.h"
 #include "support/qt_app.h"
+#include "support/widget_host_double.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -22,42 +23,6 @@
 #include <vector>
 
 namespace oktest {
-
-// Records what the widget kit asks of the main window and answers from its fields.
-class RecordingHost : public IWidgetHost {
-public:
-    std::optional<QRect> geometry;
-    bool infoChecked = false;
-    QString html;
-    std::vector<bool> setInfoCheckedCalls;
-    std::vector<bool> externalCalls;
-    std::vector<QString> infoTexts;
-    int hideDockCalls = 0;
-
-    std::optional<QRect> mainWindowGeometry() const override { return geometry; }
-    bool isInfoChecked() const override { return infoChecked; }
-    void setInfoChecked(bool on) override {
-        setInfoCheckedCalls.push_back(on);
-        infoChecked = on;
-    }
-    void showInfoClickedExternal(bool on) override {
-        externalCalls.push_back(on);
-        infoChecked = on;
-    }
-    QString infoHtml() const override { return html; }
-    void setInfoText(const QString& text) override { infoTexts.push_back(text); }
-    void hideInfoDock() override { ++hideDockCalls; }
-};
-
-// Installs a recording host for the lifetime of the fixture.
-class HostGuard {
-public:
-    HostGuard() { WidgetHost::setHost(&host); }
-    ~HostGuard() { WidgetHost::setHost(nullptr); }
-    HostGuard(const HostGuard&) = delete;
-    HostGuard& operator=(const HostGuard&) = delete;
-    RecordingHost host;
-};
 
 // Base of the widget tests: the kit is initialised once, and no host or resolver stays installed.
 class WidgetKitTest : public testing::Test {
