@@ -130,6 +130,18 @@ void DoContinue(PluginGlobals* globals) {
     StoreResult(globals, okplugin::ResultParameterError);
 }
 
+// After a failed call: the file closed, the converter gone, no more data wanted and the handle unlocked, so
+// locks and unlocks balance on every path.
+void Abandon(ExportRecord* record, PluginGlobals* globals, PIHandle handle, bool locked) {
+    if (globals) {
+        FileClose(globals->fileDescriptor);
+        DeleteConverter(globals->converter);
+    }
+    ClearRequest(record);
+    if (locked)
+        UnlockHandle(record, handle);
+}
+
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) void PluginMain(int16_t selector, void* record, intptr_t* data,
@@ -199,14 +211,11 @@ extern "C" __attribute__((visibility("default"))) void PluginMain(int16_t select
         locked = false;
         UnlockHandle(exportRecord, handle);
     } catch (EError error) {
-        if (globals) {
-            FileClose(globals->fileDescriptor);
-            DeleteConverter(globals->converter);
-        }
-        ClearRequest(exportRecord);
+        Abandon(exportRecord, globals, handle, locked);
         *result = static_cast<int16_t>(error);
-        // The handle is unlocked on this path too, so locks and unlocks balance.
-        if (locked)
-            UnlockHandle(exportRecord, handle);
+    } catch (const std::bad_alloc&) {
+        // Nothing may escape into the host: memory that could not be had ends the call like a missing handle.
+        Abandon(exportRecord, globals, handle, locked);
+        *result = okplugin::ResultMemoryError;
     }
 }

@@ -11,6 +11,7 @@
 #include <dlfcn.h>
 #include <elf.h>
 
+#include <new>
 #include <set>
 
 namespace {
@@ -126,24 +127,54 @@ TEST_F(PluginSelectors, FailingHandleCallbacksGiveMinus108) {
     EXPECT_EQ(host.handles.total(), 0);
 }
 
-// Locks and unlocks balance after every call, also after an internal error; the error replaces the code.
+// Locks and unlocks balance after every call, also after an internal error or memory that could not be had;
+// the failure replaces the code, the file is closed and the converter gone, and the next export runs normally.
 TEST_F(PluginSelectors, LocksBalanceAfterAnInternalError) {
-    okplugin::SetConverterHook([](IConvertBuffer* c) { c->Reset(); });
-    SimulatedHost host;
-    host.setDocument(okhost::PatternDocument(okplugin::ModeGray16, 16, 1, 30, 3));
-    host.record().theRect32 = VRect{0, 0, 0, 0};
-    EXPECT_EQ(host.call(okplugin::SelectorPrepare), 0);
-    EXPECT_EQ(host.call(okplugin::SelectorStart), okplugin::ResultInternalError);
-    okplugin::SetConverterHook(nullptr);
-    EXPECT_EQ(host.lockDepth, 0);
-    EXPECT_EQ(host.handles.locked, host.handles.unlocked);
-    auto* globals = reinterpret_cast<PluginGlobals*>(*reinterpret_cast<char**>(host.dataSlot()));
-    EXPECT_EQ(globals->fileDescriptor, -1);
-    EXPECT_EQ(globals->converter, nullptr);
-    // The next export on the same globals runs normally.
-    EXPECT_EQ(host.exportDocument(), okplugin::ResultLaunchFailed);
-    EXPECT_EQ(host.lockDepth, 0);
-    EXPECT_EQ(oktest::readFileBytes(importFolder() + "/Bild.ppm"), oktest::expectedExport(host.document()));
+    struct Row {
+        const char* what;
+        okplugin::ConverterHook hook;
+        int16_t code;
+    };
+    const Row rows[] = {
+        {"converter used after a reset", [](IConvertBuffer* c) { c->Reset(); }, okplugin::ResultInternalError},
+        {"memory exhausted", [](IConvertBuffer*) { throw std::bad_alloc(); }, okplugin::ResultMemoryError},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        okplugin::SetConverterHook(r.hook);
+        SimulatedHost host;
+        host.setDocument(okhost::PatternDocument(okplugin::ModeGray16, 16, 1, 30, 3));
+        host.record().theRect32 = VRect{0, 0, 0, 0};
+        EXPECT_EQ(host.call(okplugin::SelectorPrepare), 0);
+        EXPECT_EQ(host.call(okplugin::SelectorStart), r.code);
+        okplugin::SetConverterHook(nullptr);
+        EXPECT_EQ(host.lockDepth, 0);
+        EXPECT_EQ(host.handles.locked, host.handles.unlocked);
+        const VRect& rect = host.record().theRect32;
+        EXPECT_EQ(rect.top | rect.left | rect.bottom | rect.right, 0);
+        auto* globals = reinterpret_cast<PluginGlobals*>(*reinterpret_cast<char**>(host.dataSlot()));
+        EXPECT_EQ(globals->fileDescriptor, -1);
+        EXPECT_EQ(globals->converter, nullptr);
+        // The next export on the same globals runs normally.
+        EXPECT_EQ(host.exportDocument(), okplugin::ResultLaunchFailed);
+        EXPECT_EQ(host.lockDepth, 0);
+        EXPECT_EQ(oktest::readFileBytes(importFolder() + "/Bild.ppm"), oktest::expectedExport(host.document()));
+    }
+}
+
+// The first failure of a call is the one the host sees; success codes never overwrite it.
+TEST(PluginStoreResult, KeepsTheFirstFailure) {
+    PluginGlobals g{};
+    int16_t slot = 0;
+    g.result = &slot;
+    EXPECT_TRUE(StoreResult(&g, 0));
+    EXPECT_EQ(slot, 0);
+    EXPECT_FALSE(StoreResult(&g, okplugin::ResultWriteFailed));
+    EXPECT_FALSE(StoreResult(&g, okplugin::ResultParameterError));
+    EXPECT_TRUE(StoreResult(&g, 0));
+    EXPECT_EQ(slot, okplugin::ResultWriteFailed);
+    g.result = nullptr;
+    EXPECT_THROW(StoreResult(&g, 0), EError);
 }
 
 TEST(PluginCentreDialog, PlacementTable) {
