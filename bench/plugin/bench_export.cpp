@@ -8,38 +8,54 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 
 namespace {
 
-const std::string& PrivateFolder() {
-    static const std::string folder = [] {
-        char pattern[] = "/tmp/okplugin-bench-XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        const std::string path = made ? made : "/tmp";
-        ::setenv("HOME", path.c_str(), 1);
-        ::setenv("XDG_RUNTIME_DIR", path.c_str(), 1);
-        return path;
-    }();
-    return folder;
+// The private folder of the runs; a plain array, so it outlives every object destroyed at exit.
+char g_folder[64] = "";
+
+// Removes what the runs left: the last export file and the folders made for the runs.
+void RemovePrivateFolder() {
+    const std::string folder = g_folder;
+    RemovePlainFiles(folder + "/TarvikImport");
+    ::rmdir((folder + "/TarvikImport").c_str());
+    ::rmdir(folder.c_str());
 }
 
+void UsePrivateFolder() {
+    if (g_folder[0] != '\0')
+        return;
+    char pattern[] = "/tmp/okplugin-bench-XXXXXX";
+    const char* made = ::mkdtemp(pattern);
+    std::strcpy(g_folder, made ? made : "/tmp");
+    ::setenv("HOME", g_folder, 1);
+    ::setenv("XDG_RUNTIME_DIR", g_folder, 1);
+    if (made)
+        std::atexit(RemovePrivateFolder);
+}
+
+// One host keeps the document and the module's globals from export to export, as a host application does;
+// filling the document is outside the timed region.
 void Export(benchmark::State& state, int16_t mode, int16_t depth) {
-    PrivateFolder();
-    const okhost::Document document = okhost::PatternDocument(mode, depth, 3, 6000, 4000);
+    UsePrivateFolder();
+    okhost::SimulatedHost host;
+    host.setDocument(okhost::PatternDocument(mode, depth, 3, 6000, 4000));
     const double fileBytes = 6000.0 * 4000.0 * 3.0 * (depth == 32 ? 4.0 : 2.0);
     for (auto _ : state) {
-        okhost::SimulatedHost host;
-        host.setDocument(document);
         const int16_t code = host.exportDocument();
         if (code != okplugin::ResultLaunchFailed) {
             state.SkipWithError("export failed");
             break;
         }
+        // What the host recorded of this export.
+        host.requests.clear();
+        host.progress.clear();
+        host.results.clear();
+        host.selectors.clear();
     }
-    // The last file goes; the folders stay for the next case.
-    RemovePlainFiles(PrivateFolder() + "/TarvikImport");
     state.counters["MB"] = benchmark::Counter(fileBytes / 1e6 * static_cast<double>(state.iterations()),
                                                 benchmark::Counter::kIsRate);
 }
