@@ -106,6 +106,16 @@ TEST_F(PluginSelectors, AboutHandsTheTextToThePlatformLayer) {
     EXPECT_EQ(host.dataSlot(), 0);
 }
 
+// Without a dialog toolkit the standard layer writes the text to standard error and answers 0.
+TEST_F(PluginSelectors, TheStandardLayerWritesTheAboutTextToStandardError) {
+    SimulatedHost host;
+    testing::internal::CaptureStderr();
+    const int16_t code = host.about(true);
+    const std::string shown = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(shown, std::string(okplugin::kAboutText) + "\n");
+}
+
 TEST_F(PluginSelectors, FailingHandleCallbacksGiveMinus108) {
     for (int which = 0; which < 2; ++which) {
         SimulatedHost host;
