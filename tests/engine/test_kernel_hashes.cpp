@@ -106,6 +106,8 @@ void flatCurve(Params& p, int slot, float v) {
     }
 }
 
+void masks(Params& p, int slot, int count);
+
 using Fill = void (*)(Params&, float s);
 using Runner = std::function<std::vector<uint16_t>(const char* name, const Picture&, float s)>;
 
@@ -141,6 +143,16 @@ void median(Params& p, float s) {
     p.p[0][0] = s;
     flatCurve(p, 1, 1.0f);
     p.p[2][1] = 100.0f;
+}
+
+// SubDeNoiseAverage: intensity and scale moved with s (the scale across 1, where the mix turns round).
+void subAverage(Params& p, float s) {
+    p.p[0][0] = 0.2f + 0.8f * s;
+    p.p[1][0] = 1.3f - 1.1f * s;
+}
+void subAverageMasked(Params& p, float s) {
+    subAverage(p, s);
+    masks(p, 2, 3);
 }
 
 // The HD denoisers and sharpeners: s is the quality slider; the strength stays.
@@ -348,6 +360,11 @@ const std::vector<Case>& cases() {
          {0x580e4a2063e523c8ull, 0xfa38d9119c0db8d5ull, 0x91f36ad466cb0023ull}},
         {"MP_calcPixelDeNoiseMedian", kernel(median), {0.0f, 0.6f, 1.0f},
          {0x064090718bbf7365ull, 0x80a86b3adf06037cull, 0x7fbebfe57db733c7ull}},
+        {"MP_calcPixelSubDeNoiseAverage", kernel(subAverage), {0.0f, 0.5f, 1.0f},
+         {0xab3d21ff30413642ull, 0xe793a1917a32f65cull, 0x78af7bf38eb60eceull}},
+        {"MP_calcPixelSubDeNoiseAverage", kernel(subAverageMasked), {0.0f, 0.5f, 1.0f},
+         {0x552f120d94eaa604ull, 0x0634b8acd81b311dull, 0x658982dd67f215f7ull},
+         "MP_calcPixelSubDeNoiseAverageMasked"},
         {"MP_calcPixelDeNoiseHD", kernel(denoiseHD), {0.0f, 0.223f, 1.0f},
          {0x2cc227e62ebc06e9ull, 0xbb213f725d3ff9c9ull, 0x214ed95308da0189ull}},
         {"MP_calcPixelDeNoiseLumHD", kernel(denoiseHD), {0.1f, 0.334f, 0.667f},

@@ -87,6 +87,29 @@ void averageRows(TaskFuncParams t) {
 }
 
 // --- SubDeNoiseAverage -------------------------------------------------------------------------------------
+// One pixel of SubDeNoiseAverage from the channel sums S of its k window samples (K = k known at compile
+// time, or 0).
+template <int K>
+inline void subAveragePixel(const Weights16383& lw, int64_t P, float sc, float in, const uint16_t* sp,
+                            const int64_t* S, int64_t kRun, float m, uint16_t* dp) {
+    const int64_t k = K > 0 ? K : kRun;
+    const int64_t L0 = lum16383(lw, sp);
+    const int64_t Lm = ((lw.r * S[0] + lw.g * S[1] + lw.b * S[2]) / k) >> 14;
+    const int64_t mix = (((16384 - P) * L0 + P * Lm) >> 14) / k;
+    const int64_t d = L0 > mix ? L0 - mix : mix - L0;
+    const float inv = 1.0f / static_cast<float>(k);
+    const float wd = static_cast<float>(d) * inv * MP_INV65535;
+    const float a = inv * sc * (1.0f - wd) * in;
+    const float b = ((1.0f - sc) * (1.0f - wd) + wd) * in + (1.0f - in);
+    for (int c = 0; c < 3; ++c) {
+        const float v = static_cast<float>(sp[c]);
+        float nv = static_cast<float>(S[c]) * a + v * b;
+        if (m < 1.0f)
+            nv = m * nv + (1.0f - m) * v;
+        dp[c] = MP_Store16(nv);
+    }
+}
+
 template <bool Full>
 void subAverageRows(TaskFuncParams t) {
     const auto* job = static_cast<const KernelJobRecord*>(t.job);
@@ -129,6 +152,19 @@ void subAverageRows(TaskFuncParams t) {
                     continue;
                 }
             }
+            // Inside the image (three rows, both neighbour columns) the window holds nine samples; the
+            // constant count lets the divisions become multiplications.
+            if (nrows == 3 && x > 0 && x < w - 1) {
+                int64_t S[3] = {0, 0, 0};
+                for (int r = 0; r < 3; ++r) {
+                    const uint16_t* n = rows[r] + 3 * (x - 1);
+                    S[0] += n[0] + n[3] + n[6];
+                    S[1] += n[1] + n[4] + n[7];
+                    S[2] += n[2] + n[5] + n[8];
+                }
+                subAveragePixel<9>(lw, P, sc, in, sp, S, 9, m, dp);
+                continue;
+            }
             int cols[3];
             int ncols = 0;
             for (int dx = -1; dx <= 1; ++dx) {
@@ -146,22 +182,7 @@ void subAverageRows(TaskFuncParams t) {
                     S[1] += n[1];
                     S[2] += n[2];
                 }
-            const int64_t k = static_cast<int64_t>(nrows) * ncols;
-            const int64_t L0 = lum16383(lw, sp);
-            const int64_t Lm = ((lw.r * S[0] + lw.g * S[1] + lw.b * S[2]) / k) >> 14;
-            const int64_t mix = (((16384 - P) * L0 + P * Lm) >> 14) / k;
-            const int64_t d = L0 > mix ? L0 - mix : mix - L0;
-            const float inv = 1.0f / static_cast<float>(k);
-            const float wd = static_cast<float>(d) * inv * MP_INV65535;
-            const float a = inv * sc * (1.0f - wd) * in;
-            const float b = ((1.0f - sc) * (1.0f - wd) + wd) * in + (1.0f - in);
-            for (int c = 0; c < 3; ++c) {
-                const float v = static_cast<float>(sp[c]);
-                float nv = static_cast<float>(S[c]) * a + v * b;
-                if (m < 1.0f)
-                    nv = m * nv + (1.0f - m) * v;
-                dp[c] = MP_Store16(nv);
-            }
+            subAveragePixel<0>(lw, P, sc, in, sp, S, static_cast<int64_t>(nrows) * ncols, m, dp);
         }
     }
 }

@@ -12,10 +12,12 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 // Phases of every run, one after the other: local masks, scratch memory, the neighbourhood window, the
-// luminance plane, the spatial weights over the whole kernel shape, the kernel's tables,
-// the power table of the light compression, then the rows in batches with one progress report per batch.
+// luminance plane (and Surreal's colour planes), the spatial weights over the whole kernel shape, the
+// kernel's tables, the power table of the light compression, then the rows in batches with one progress
+// report per batch.
 //
 // Everything the row tasks read is written by the same run: the kernel shape is rebuilt for the rounded
 // radius and the weight table is filled out to the widest half-width, so the result never depends on what
@@ -94,6 +96,9 @@ struct RowContext {
     const float* W; // centre of the weight table
     float gainConstant;
     const uint16_t* plane;
+    const uint16_t* red; // Surreal's colour planes
+    const uint16_t* green;
+    const uint16_t* blue;
     const uint16_t* src;
     uint16_t* dst;
     MP_FinishState fin;
@@ -124,6 +129,12 @@ RowContext rowContext(const TaskFuncParams& t, bool full) {
           MP_MAX_KERNEL_HEIGHT;
     c.gainConstant = K == kMeanlog ? MP_TMmeanlogConstant(c.s) : 0.0f;
     c.plane = job.lumPlane;
+    if (K == kMeandiff) {
+        const size_t pixels = static_cast<size_t>(job.width) * static_cast<size_t>(job.height);
+        c.red = c.plane + pixels;
+        c.green = c.red + pixels;
+        c.blue = c.green + pixels;
+    }
     c.src = job.src;
     c.dst = job.dst;
     if (full)
@@ -157,10 +168,10 @@ inline void addSample(const RowContext& c, Sums& sm, int q0, float wv, int sx, i
     if (usesSignedSpread(K))
         sm.spread += static_cast<float>(d) * w;
     if (K == kMeandiff) {
-        const uint16_t* np = c.src + (static_cast<size_t>(sy) * c.width + sx) * 3;
-        sm.cr += static_cast<float>(np[0]) * w;
-        sm.cg += static_cast<float>(np[1]) * w;
-        sm.cb += static_cast<float>(np[2]) * w;
+        const size_t at = static_cast<size_t>(sy) * c.width + sx;
+        sm.cr += static_cast<float>(c.red[at]) * w;
+        sm.cg += static_cast<float>(c.green[at]) * w;
+        sm.cb += static_cast<float>(c.blue[at]) * w;
     }
 }
 
@@ -276,11 +287,13 @@ MP_ROW_INLINE int laneSums(const RowContext& c, int x, int y, const int* q0, Lan
     int count = 0;
     for (int ky = first; ky <= last; ky += step) {
         const int h = nb.half[MP_MAX_KERNEL_HEIGHT + ky];
-        const uint16_t* row = c.plane + static_cast<size_t>(y + ky) * c.width + x;
+        const size_t rowAt = static_cast<size_t>(y + ky) * c.width + x;
+        const uint16_t* row = c.plane + rowAt;
         const float* wrow = c.W + ky * MP_WEIGHT_TABLE_SIZE;
         for (int kx = -h; kx <= h; kx += step, ++count) {
             const float wv = wrow[kx];
             const uint16_t* p = row + kx;
+            const size_t at = rowAt + kx;
             for (int i = 0; i < kLanes; ++i) {
                 const int l1 = p[i];
                 const int d = q0[i] - l1;
@@ -300,10 +313,9 @@ MP_ROW_INLINE int laneSums(const RowContext& c, int x, int y, const int* q0, Lan
                 if (usesSignedSpread(K))
                     s.spread[i] += static_cast<float>(d) * w;
                 if (K == kMeandiff) {
-                    const uint16_t* np = c.src + (static_cast<size_t>(y + ky) * c.width + x + kx + i) * 3;
-                    s.cr[i] += static_cast<float>(np[0]) * w;
-                    s.cg[i] += static_cast<float>(np[1]) * w;
-                    s.cb[i] += static_cast<float>(np[2]) * w;
+                    s.cr[i] += static_cast<float>(c.red[at + i]) * w;
+                    s.cg[i] += static_cast<float>(c.green[at + i]) * w;
+                    s.cb[i] += static_cast<float>(c.blue[at + i]) * w;
                 }
             }
         }
@@ -376,6 +388,48 @@ MP_ROW_INLINE void toneMapRows(const TaskFuncParams& t) {
     }
 }
 
+// Surreal's planes in one pass over the source: the luminance plane (as MP_calcLumPlaneRows writes it) and
+// the source's red, green and blue values as three planes of width x height values after it, so that a
+// block of adjacent pixels reads its neighbours' colours as adjacent values.
+template <typename Acc>
+inline void surrealPlaneRow(const uint16_t* __restrict in, uint16_t* __restrict l, uint16_t* __restrict r,
+                            uint16_t* __restrict g, uint16_t* __restrict b, size_t width, Acc wr, Acc wg,
+                            Acc wb) {
+    for (size_t x = 0; x < width; ++x) {
+        const uint16_t rv = in[3 * x], gv = in[3 * x + 1], bv = in[3 * x + 2];
+        r[x] = rv;
+        g[x] = gv;
+        b[x] = bv;
+        const Acc v = (wb * static_cast<Acc>(bv) + wg * static_cast<Acc>(gv) + wr * static_cast<Acc>(rv)) >> 14;
+        if constexpr (std::is_signed<Acc>::value)
+            l[x] = static_cast<uint16_t>(v < 0 ? 0 : (v > 65535 ? 65535 : v));
+        else
+            l[x] = static_cast<uint16_t>(v > 65535 ? 65535 : v);
+    }
+}
+
+void surrealPlaneRows(TaskFuncParams t) {
+    const auto* job = static_cast<const KernelJobRecord*>(t.job);
+    const Params* p = t.params;
+    const int32_t wr = MP_LumWeight14(p->lumr);
+    const int32_t wg = MP_LumWeight14(p->lumg);
+    const int32_t wb = MP_LumWeight14(p->lumb);
+    // Weights of 0..1 keep every sum below 3 * 16384 * 65535 < 2^32, so 32 bits give the 64-bit sum exactly.
+    const bool narrow = wr >= 0 && wg >= 0 && wb >= 0 && wr <= 16384 && wg <= 16384 && wb <= 16384;
+    const size_t width = static_cast<size_t>(job->width);
+    const size_t pixels = width * static_cast<size_t>(job->height);
+    for (int y = t.firstRow; y < t.endRow; ++y) {
+        const size_t row = static_cast<size_t>(y) * width;
+        const uint16_t* in = job->src + row * 3;
+        uint16_t* l = job->lumPlane + row;
+        uint16_t* r = l + pixels;
+        if (narrow)
+            surrealPlaneRow<uint32_t>(in, l, r, r + pixels, r + 2 * pixels, width, wr, wg, wb);
+        else
+            surrealPlaneRow<int64_t>(in, l, r, r + pixels, r + 2 * pixels, width, wr, wg, wb);
+    }
+}
+
 // --- tables -----------------------------------------------------------------------------------------------
 
 inline void reciprocalAndRoots(int first, int end, bool roots) {
@@ -426,8 +480,9 @@ int runToneMap(const Operator& op, int width, int height, const uint16_t* src, u
         op.gaussian ? 65535.0f / static_cast<float>(r * 2 * r) : 1.0f / static_cast<float>(r * r);
 
     const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
-    // Surreal writes its rows to the scratch image (6 bytes a pixel), its luminance plane follows.
-    const size_t bytes = pixels * (surreal ? 8 : 2);
+    // Surreal writes its rows to the scratch image (6 bytes a pixel); the luminance plane and Surreal's
+    // three colour planes follow.
+    const size_t bytes = pixels * (surreal ? 14 : 2);
     uint8_t* scratch = g_failScratch.load() ? nullptr : MP_GetScratchBuffer(bytes);
     if (!scratch)
         return -1;
@@ -436,7 +491,20 @@ int runToneMap(const Operator& op, int width, int height, const uint16_t* src, u
         return -1;
 
     uint16_t* plane = reinterpret_cast<uint16_t*>(surreal ? scratch + pixels * 6 : scratch);
-    bool complete = MP_RunLumPlane(width, height, src, plane, params);
+    bool complete;
+    if (surreal) {
+        KernelJob.width = width;
+        KernelJob.height = height;
+        KernelJob.src = src;
+        KernelJob.lumPlane = plane;
+        KernelJob.params = params;
+        TaskFuncParams planes = KernelTaskTemplate;
+        planes.params = params;
+        planes.job = &KernelJob;
+        complete = MP_RunSlices(surrealPlaneRows, planes, height);
+    } else {
+        complete = MP_RunLumPlane(width, height, src, plane, params);
+    }
     complete = MP_RunGaussWeightTable(r, scale, nb.widest) && complete;
 
     TaskFuncParams tmpl = KernelTaskTemplate;
