@@ -17,6 +17,7 @@
 #include "filters/colour/mp_mandelbrot.h"
 #include "fusion/mp_merge.h"
 #include "filters/noise/mp_noise.h"
+#include "filters/warp/mp_warp.h"
 
 #include <cstring>
 
@@ -84,6 +85,18 @@ const MP_KernelEntry kKernelTable[] = {
     {"MP_calcPixelGreyscale", MP_calcPixelGreyscale},
     {"MP_calcPixelColorPalette", MP_calcPixelColorPalette},
     {"MP_calcPixelMandelbrot", MP_calcPixelMandelbrot},
+    {"MP_calcPixelAirbag", MP_calcPixelAirbag},
+    {"MP_calcPixelRotate", MP_calcPixelRotate},
+    {"MP_calcPixelAddFrame", MP_calcPixelAddFrame},
+    {"MP_calcPixelPerspective", MP_calcPixelPerspective},
+    {"MP_calcPixelHorizon", MP_calcPixelHorizon},
+    {"MP_calcPixelTwirl", MP_calcPixelTwirl},
+    {"MP_calcPixelMagnet", MP_calcPixelMagnet},
+    {"MP_calcPixelWarp", MP_calcPixelWarp},
+    {"MP_calcPixelDirBlur", MP_calcPixelDirBlur},
+    {"MP_calcPixelDirSharpen", MP_calcPixelDirSharpen},
+    {"MP_calcPixelRadialBlur", MP_calcPixelRadialBlur},
+    {"MP_calcPixelWaveDistort", MP_calcPixelWaveDistort},
     {"MP_calcPixelColorSpaceConversion", MP_calcPixelColorSpaceConversion},
     {"MP_calcPixelSinCity", MP_calcPixelSinCity},
     {"MP_calcPixelInvSinCity", MP_calcPixelInvSinCity},

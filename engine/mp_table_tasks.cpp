@@ -108,15 +108,8 @@ inline void rotateRows(const TaskFuncParams& t, Sample&& sample) {
                 uint16_t* out = job.dst + static_cast<size_t>(y) * job.width * 3;
                 const float dy = static_cast<float>(y) - job.centerY;
                 for (int x = x0; x < x1; ++x) {
-                    const float dx = static_cast<float>(x) - job.centerX;
-                    const float rho = std::sqrt(dx * dx + dy * dy) * scale;
-                    const float arg = ((std::atan2(dy, dx) + job.angle) + rho * job.twist) * 10430.378f;
-                    // Only the low 16 bits of the index count; an index out of the int range (or NaN) reads
-                    // entry 0.
-                    const int k =
-                        (arg > -2147483648.0f && arg < 2147483648.0f) ? (static_cast<int>(arg) & 0xFFFF) : 0;
-                    const float u = job.centerX - rho * A[k];
-                    const float v = rho * A[(k + 16384) & 0xFFFF] + job.centerY;
+                    float u, v;
+                    MP_RotateSourceAt(job, A, scale, static_cast<float>(x) - job.centerX, dy, &u, &v);
                     sample(job, u, v, out + 3 * x);
                 }
             }

@@ -4,6 +4,7 @@
 
 #include "mp_params.h"
 
+#include <cmath>
 #include <cstdint>
 
 // --- spatial weight table ---------------------------------------------------------------------------------
@@ -45,6 +46,19 @@ struct MP_RotateJob {
     const uint16_t* src = nullptr;
     uint16_t* dst = nullptr;
 };
+
+// The source position (u, v) of the destination pixel at offset (dx, dy) from the centre: its distance times
+// `scale` ((1 / zoom) * 0.9995) and its angle turned by angle + distance * twist, the sine and cosine read
+// from `sine` (work table A; cosine at the index + 16384). Only the low 16 bits of the angle index count; an
+// index beyond the int range (or NaN) reads entry 0.
+inline void MP_RotateSourceAt(const MP_RotateJob& job, const float* sine, float scale, float dx, float dy, float* u,
+                              float* v) {
+    const float rho = std::sqrt(dx * dx + dy * dy) * scale;
+    const float arg = ((std::atan2(dy, dx) + job.angle) + rho * job.twist) * 10430.378f;
+    const int k = (arg > -2147483648.0f && arg < 2147483648.0f) ? (static_cast<int>(arg) & 0xFFFF) : 0;
+    *u = job.centerX - rho * sine[k];
+    *v = rho * sine[(k + 16384) & 0xFFFF] + job.centerY;
+}
 
 // Rows [firstRow, endRow) of the rotation: the job pointer is an MP_RotateJob. Each destination pixel reads
 // the source bilinearly at its position turned by angle + distance * twist about the centre and scaled by

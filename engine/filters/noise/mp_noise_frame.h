@@ -7,6 +7,7 @@
 #include "../../mp_params.h"
 #include "../../mp_tasks.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -32,6 +33,21 @@ inline int64_t MP_Fixed14(float v) {
 inline int MP_ModIndex(float v) {
     return (v >= 0.0f && v < 2147483520.0f) ? (static_cast<int>(v) & 0xFFFF) : 0;
 }
+
+// trunc(v) as a 64-bit integer, for every float that becomes an index, a count or a pixel position:
+// non-finite values give 0, values beyond the 64-bit range its nearest end.
+inline int64_t MP_TruncIndex(float v) {
+    if (!std::isfinite(v))
+        return 0;
+    if (v >= 9.2233720e18f)
+        return INT64_MAX;
+    if (v <= -9.2233720e18f)
+        return INT64_MIN;
+    return static_cast<int64_t>(v);
+}
+// The low 16 bits of MP_TruncIndex(v): an index "mod 65536" that wraps negative values as well (-1 reads
+// entry 65535), unlike MP_ModIndex.
+inline int MP_WrapIndex16(float v) { return static_cast<int>(static_cast<uint64_t>(MP_TruncIndex(v)) & 0xFFFFu); }
 
 // --- 3 x 3 plane neighbourhood ------------------------------------------------------------------------------
 
