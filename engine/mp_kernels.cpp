@@ -17,6 +17,7 @@
 #include "filters/colour/mp_mandelbrot.h"
 #include "fusion/mp_merge.h"
 #include "filters/noise/mp_noise.h"
+#include "filters/noise/mp_smooth.h"
 #include "filters/warp/mp_warp.h"
 
 #include <cstring>
@@ -44,6 +45,9 @@ const MP_KernelEntry kKernelTable[] = {
     {"MP_calcPixelDeNoiseAverage", MP_calcPixelDeNoiseAverage},
     {"MP_calcPixelSubDeNoiseAverage", MP_calcPixelSubDeNoiseAverage},
     {"MP_calcPixelDeNoiseMedian", MP_calcPixelDeNoiseMedian},
+    {"MP_calcPixelDeNoiseVariance", MP_calcPixelDeNoiseVariance},
+    {"MP_calcPixelDeNoiseMinMax", MP_calcPixelDeNoiseMinMax},
+    {"MP_calcPixelDeNoiseIterative", MP_calcPixelDeNoiseIterative},
     {"MP_calcPixelDeNoiseHD", MP_calcPixelDeNoiseHD},
     {"MP_calcPixelDeNoiseLumHD", MP_calcPixelDeNoiseLumHD},
     {"MP_calcPixelSyntheticExposePicture", MP_calcPixelSyntheticExposePicture},
@@ -59,9 +63,14 @@ const MP_KernelEntry kKernelTable[] = {
     {"MP_calcPixelManualRGBpoint", MP_calcPixelManualRGBpoint},
     {"MP_calcPixelLightShadow", MP_calcPixelLightShadow},
     {"MP_calcPixelColorLightShadow", MP_calcPixelColorLightShadow},
+    {"MP_calcPixelChannelSmooth", MP_calcPixelChannelSmooth},
+    {"MP_calcPixelImageSmooth", MP_calcPixelImageSmooth},
+    {"MP_calcPixelVeilingGlare", MP_calcPixelVeilingGlare},
     {"MP_calcPixelLocalContrast", MP_calcPixelLocalContrast},
     {"MP_calcPixelLocalContour", MP_calcPixelLocalContour},
     {"MP_calcPixelColorContrast", MP_calcPixelColorContrast},
+    {"MP_calcPixelColorSmooth", MP_calcPixelColorSmooth},
+    {"MP_calcPixelSkySmooth", MP_calcPixelColorSmooth},
     {"MP_calcPixelImageBloom", MP_calcPixelImageBloom},
     {"MP_calcPixelSharpen", MP_calcPixelSharpen},
     {"MP_calcPixelHDSharpen", MP_calcPixelHDSharpen},
@@ -76,6 +85,7 @@ const MP_KernelEntry kKernelTable[] = {
     {"MP_calcPixelCenterLight", MP_calcPixelCenterLight},
     {"MP_calcPixelLensCorrection", MP_calcPixelLensCorrection},
     {"MP_calcPixelChromaticMove", MP_calcPixelChromaticMove},
+    {"MP_calcPixelFocus", MP_calcPixelFocus},
     {"MP_calcPixelWhitebalance", MP_calcPixelWhitebalance},
     {"MP_calcPixelGradationLagrange", MP_calcPixelGradationLagrange},
     {"MP_calcPixelBleachBypass", MP_calcPixelBleachBypass},

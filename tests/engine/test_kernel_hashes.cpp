@@ -249,6 +249,95 @@ void localContrastMasked(Params& p, float s) {
     masks(p, 4, 3);
 }
 
+// The variance, min/max and iterative denoisers: the variance radius 2, 14 and 42 pixels, every control
+// moved with s, layer "normal" at full opacity; the masked forms through layer "screen" at 70 % and three
+// local masks.
+void denoiseVariance(Params& p, float s) {
+    p.p[0][0] = 0.04f + 0.8f * s * s;
+    p.p[1][0] = 0.1f + 0.8f * s;
+    curveSlot(p, 2, s);
+    p.p[3][1] = 100.0f;
+}
+void denoiseVarianceMasked(Params& p, float s) {
+    denoiseVariance(p, s);
+    p.p[3][0] = 9.0f;
+    p.p[3][1] = 70.0f;
+    masks(p, 4, 3);
+}
+void denoiseMinMax(Params& p, float s) {
+    p.p[0][0] = 0.1f + 0.8f * s;
+    curveSlot(p, 1, s);
+    p.p[2][1] = 100.0f;
+}
+void denoiseMinMaxMasked(Params& p, float s) {
+    denoiseMinMax(p, s);
+    p.p[2][0] = 9.0f;
+    p.p[2][1] = 70.0f;
+    masks(p, 3, 3);
+}
+void denoiseIterative(Params& p, float s) {
+    p.p[0][0] = 0.04f + 0.2f * s;
+    p.p[1][0] = s;
+    p.p[2][0] = 0.2f + 0.7f * s;
+    curveSlot(p, 3, s);
+    p.p[4][1] = 100.0f;
+}
+void denoiseIterativeMasked(Params& p, float s) {
+    denoiseIterative(p, s);
+    p.p[4][0] = 9.0f;
+    p.p[4][1] = 70.0f;
+    masks(p, 5, 3);
+}
+
+// The edge-preserving smoothing family and Focus: radius 2, 9 and 26 pixels, the kernel's own controls moved
+// with s; the masked forms through layer "screen" at 70 % and three local masks.
+void channelSmooth(Params& p, float s) {
+    p.p[0][0] = discRadius(s);
+    p.p[1][0] = s;
+    p.p[2][0] = 1.0f - s;
+    p.p[3][0] = 0.5f;
+    p.p[4][1] = 100.0f;
+}
+void imageSmooth(Params& p, float s) {
+    p.p[0][0] = discRadius(s);
+    p.p[1][0] = 0.1f + 0.8f * s;
+    curveSlot(p, 2, s);
+    p.p[3][1] = 100.0f;
+}
+void imageSmoothMasked(Params& p, float s) {
+    imageSmooth(p, s);
+    p.p[3][0] = 9.0f;
+    p.p[3][1] = 70.0f;
+    masks(p, 4, 3);
+}
+void veilingGlare(Params& p, float s) {
+    p.p[0][0] = discRadius(s);
+    p.p[1][0] = 0.2f + 0.6f * s;
+    curveSlot(p, 2, s);
+    p.p[3][1] = 100.0f;
+}
+void colorSmooth(Params& p, float s) {
+    p.p[0][0] = discRadius(s);
+    p.p[1][0] = 0.2f + 0.6f * s;
+    p.p[2][2] = 0.4f + 0.6f * s;
+    p.p[2][3] = 0.5f;
+    p.p[2][4] = 0.9f - 0.5f * s;
+    p.p[3][1] = 100.0f;
+}
+void colorSmoothMasked(Params& p, float s) {
+    colorSmooth(p, s);
+    p.p[3][0] = 9.0f;
+    p.p[3][1] = 70.0f;
+    masks(p, 4, 3);
+}
+void focus(Params& p, float s) {
+    p.p[0][0] = discRadius(s);
+    p.p[1][0] = s;
+    p.p[2][0] = 0.3f + 0.4f * s;
+    p.p[2][1] = 0.6f;
+    p.p[3][1] = 100.0f;
+}
+
 // ImageBloom: colour temperature and glow curve moved with s, layer "normal" at full opacity.
 void imageBloom(Params& p, float s) {
     p.p[0][0] = discRadius(s);
@@ -393,6 +482,39 @@ const std::vector<Case>& cases() {
          "MP_calcPixelColorContrastMasked"},
         {"MP_calcPixelLocalContour", kernel(localContrast), {0.1f, 0.5f, 0.9f},
          {0x0a86c99286d7dd54ull, 0x8cc3b97f22abfe89ull, 0xf29a01f563779050ull}},
+        {"MP_calcPixelDeNoiseVariance", kernel(denoiseVariance), {0.1f, 0.5f, 0.9f},
+         {0xa577a45f84e5eaacull, 0xcf522f6a5ad3d49cull, 0xf73e35e436b1c5c2ull}},
+        {"MP_calcPixelDeNoiseVariance", kernel(denoiseVarianceMasked), {0.1f, 0.5f, 0.9f},
+         {0x36e6b431f1a9a049ull, 0x99cf0230ceee1f99ull, 0xa3cd32b09348a558ull},
+         "MP_calcPixelDeNoiseVarianceMasked"},
+        {"MP_calcPixelDeNoiseMinMax", kernel(denoiseMinMax), {0.1f, 0.5f, 0.9f},
+         {0x658d77e3d6b6ceebull, 0xccd5c985d983d235ull, 0x74694ed47b1e0253ull}},
+        {"MP_calcPixelDeNoiseMinMax", kernel(denoiseMinMaxMasked), {0.1f, 0.5f, 0.9f},
+         {0xc717c77348db683aull, 0x2168df4ca8902a4full, 0xef8af5bb400fc63cull},
+         "MP_calcPixelDeNoiseMinMaxMasked"},
+        {"MP_calcPixelDeNoiseIterative", kernel(denoiseIterative), {0.1f, 0.5f, 0.9f},
+         {0x68aada5dae08b06aull, 0x05475aca7285c807ull, 0x6e50c852cd381454ull}},
+        {"MP_calcPixelDeNoiseIterative", kernel(denoiseIterativeMasked), {0.1f, 0.5f, 0.9f},
+         {0x223c29c5b6e50156ull, 0xdc04464a577b626aull, 0x86f14398c12c74efull},
+         "MP_calcPixelDeNoiseIterativeMasked"},
+        {"MP_calcPixelChannelSmooth", kernel(channelSmooth), {0.1f, 0.5f, 0.9f},
+         {0xfc043c1b8cf5793bull, 0x0c8088994a813e51ull, 0x90e072fdbb7c1d80ull}},
+        {"MP_calcPixelImageSmooth", kernel(imageSmooth), {0.1f, 0.5f, 0.9f},
+         {0xc35f71122489e60bull, 0xa118f549516a4663ull, 0x5a4d644658ed8045ull}},
+        {"MP_calcPixelImageSmooth", kernel(imageSmoothMasked), {0.1f, 0.5f, 0.9f},
+         {0x200d8cb7bec3b0cbull, 0xeb05e2e9b05e02a4ull, 0x3622a4ded7002c13ull},
+         "MP_calcPixelImageSmoothMasked"},
+        {"MP_calcPixelVeilingGlare", kernel(veilingGlare), {0.1f, 0.5f, 0.9f},
+         {0x663fbfa3af4023a3ull, 0x1d1726d90352e322ull, 0xa75cf3eb4a66664bull}},
+        {"MP_calcPixelColorSmooth", kernel(colorSmooth), {0.1f, 0.5f, 0.9f},
+         {0x886b352438d4c0ebull, 0x3b6b2a1cae7d8863ull, 0x2ef37487a88638e7ull}},
+        {"MP_calcPixelColorSmooth", kernel(colorSmoothMasked), {0.1f, 0.5f, 0.9f},
+         {0x7be76bd8291e5695ull, 0x6befaf1e34e6fb53ull, 0xab6c925422b1c691ull},
+         "MP_calcPixelColorSmoothMasked"},
+        {"MP_calcPixelSkySmooth", kernel(colorSmooth), {0.1f, 0.5f, 0.9f},
+         {0x886b352438d4c0ebull, 0x3b6b2a1cae7d8863ull, 0x2ef37487a88638e7ull}},
+        {"MP_calcPixelFocus", kernel(focus), {0.1f, 0.5f, 0.9f},
+         {0x85135f99219a1401ull, 0xdaba895b3e4ce559ull, 0x26d3a464454deaa9ull}},
         {"MP_calcPixelImageBloom", kernel(imageBloom), {0.1f, 0.5f, 0.9f},
          {0x5e3a057eea3f507dull, 0xee59cf385e23137dull, 0xee9a939f40a7393bull}},
         {"MP_calcPixelEnhance", kernel(enhance), {0.1f, 0.5f, 0.9f},

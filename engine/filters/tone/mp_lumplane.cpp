@@ -63,7 +63,7 @@ int MP_NeighbourhoodDiscRadius(const Params* params) {
     return std::min(std::max(disc, 1), MP_MAX_KERNEL_HEIGHT);
 }
 
-int MP_Neighbourhood::prepare(int w, int h, int r, int s, bool pano, Params* params) {
+int MP_Neighbourhood::prepare(int w, int h, int r, int s, bool pano, Params* params, int discRadius) {
     releaseWrap();
     width = w;
     height = h;
@@ -72,7 +72,8 @@ int MP_Neighbourhood::prepare(int w, int h, int r, int s, bool pano, Params* par
     // The disc comes from the kernel's margin, exactly as the runner builds it before a run, so a kernel
     // reached through the runner sees the runner's disc and a direct caller the same one. The rows stay
     // within both the kernel's radius and the disc; the disc is symmetric and its half-widths are odd.
-    const int disc = MP_NeighbourhoodDiscRadius(params);
+    const int disc =
+        discRadius > 0 ? std::min(discRadius, MP_MAX_KERNEL_HEIGHT) : MP_NeighbourhoodDiscRadius(params);
     OpenCLManager::instance()->buildRadiusTable(disc, params);
     radius = std::min(std::min(std::max(r, 0), MP_MAX_KERNEL_HEIGHT), disc);
     widest = 0;

@@ -87,8 +87,9 @@ public:
     // the runner does before a run, takes its half-widths for the rows within the kernel's radius (and
     // within the disc) and, in panorama mode, builds the column wrap table over the widest half-width. The
     // half-widths are odd and may exceed the radius by up to a loop step, so the spatial weight table is
-    // filled out to `widest`. Returns 0, or -1 when the wrap table cannot be allocated.
-    int prepare(int width, int height, int radius, int step, bool panorama, Params* params);
+    // filled out to `widest`. A kernel whose margin follows another rule passes its disc radius (1..500) as
+    // `disc`; 0 takes the margin rule above. Returns 0, or -1 when the wrap table cannot be allocated.
+    int prepare(int width, int height, int radius, int step, bool panorama, Params* params, int disc = 0);
 
     int width = 0;
     int height = 0;

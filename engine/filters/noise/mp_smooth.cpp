@@ -1,0 +1,481 @@
+// The disc kernels of the denoise and smoothing family: DeNoiseVariance, ChannelSmooth, ImageSmooth,
+// VeilingGlare, ColorSmooth (also run as SkySmooth) and Focus. Each pixel takes an edge-preserving mean of
+// its disc (spatial weight table times a range weight that falls with the luminance difference) and mixes
+// it with itself by the kernel's rule. The rows write a scratch image that is copied to the destination
+// at the end (not after an abort), so source and destination may be one buffer.
+#include "mp_smooth.h"
+#include "mp_noise_frame.h"
+
+#include "../../mp_catalogue.h"
+#include "../../mp_layer.h"
+#include "../../mp_row_dispatch.h"
+#include "../../mp_settings.h"
+#include "../../mp_table_tasks.h"
+#include "../tone/mp_lumplane.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+enum Kind { kVariance = 0, kChannel = 1, kImage = 2, kVeiling = 3, kColor = 4, kFocus = 5 };
+
+constexpr int kWindow = 0; // aux: the MP_Neighbourhood of the run
+constexpr int kValues = 1; // aux: the DiscValues of the run
+
+// The per-run values the rows read.
+struct DiscValues {
+    float amount[3] = {0.0f, 0.0f, 0.0f}; // ChannelSmooth: aR, aG, aB
+    float strength = 0.0f;                // VeilingGlare: s
+    float ref[3] = {0.0f, 0.0f, 0.0f};    // ColorSmooth: reference direction q
+    float V = 0.0f;                       // Focus
+    float cx = 0.5f, cy = 0.5f;           // Focus: centre
+    float rangeConstant = 0.05f;          // the constant of work table C
+};
+
+// Row-table constant of work table C per kind.
+constexpr float rangeConstantOf(int kind) {
+    return kind == kVeiling ? 0.010000001f : (kind == kFocus ? 0.25f : 0.05f);
+}
+
+inline const float* weightRow(int ky) {
+    return MP_SpatialWeights + static_cast<size_t>(MP_MAX_KERNEL_HEIGHT + ky) * MP_WEIGHT_TABLE_SIZE +
+           MP_MAX_KERNEL_HEIGHT;
+}
+
+template <int K>
+constexpr bool withA() {
+    return K == kVariance || K == kImage || K == kColor;
+}
+
+// The range weight of luminance difference d (0..65535): entry d of work table C, computed as the table is
+// built (the same correctly rounded operations give the same value), so lanes need no table read.
+template <int K>
+inline float rangeWeight(int d) {
+    return 1.0f / (static_cast<float>(d) * MP_INV65535 + rangeConstantOf(K));
+}
+
+struct Sums {
+    float sw = 0.0f, sr = 0.0f, sg = 0.0f, sb = 0.0f, sa = 0.0f;
+    int n = 0;
+};
+
+struct Ctx {
+    int w, h;
+    const MP_Neighbourhood* nb;
+    const DiscValues* v;
+    const uint16_t* plane;
+    const uint16_t* src;
+    const float* A;
+    const float* B;
+    float lr, lg, lb;
+};
+
+// The centre luminance of colour c as a table index: the variance denoiser sums R, G, B in that order, the
+// smoothing family G, R, B.
+template <int K>
+inline int centreLum(const Ctx& k, MP_RGB c) {
+    const float L = K == kVariance ? k.lr * c.r + k.lg * c.g + k.lb * c.b : (c.g * k.lg + c.r * k.lr) + c.b * k.lb;
+    return MP_TableIndex(L * 65535.0f);
+}
+
+// The sums of pixel (x, y) through the window's clipping or wrapping, in the window's row-major order.
+template <int K>
+inline Sums pixelSums(const Ctx& k, int x, int y, int Lc) {
+    Sums s;
+    const int w = k.w;
+    s.n = k.nb->visit(x, y, [&](int ky, int kx, int sy, int sx) {
+        const size_t i = static_cast<size_t>(sy) * w + sx;
+        const int d = Lc - static_cast<int>(k.plane[i]);
+        const int ad = d < 0 ? -d : d;
+        const float wt = weightRow(ky)[kx] * rangeWeight<K>(ad);
+        const uint16_t* px = k.src + 3 * i;
+        s.sw += wt;
+        s.sr += static_cast<float>(px[0]) * wt;
+        s.sg += static_cast<float>(px[1]) * wt;
+        s.sb += static_cast<float>(px[2]) * wt;
+        if (withA<K>())
+            s.sa += k.A[ad] * wt;
+    });
+    return s;
+}
+
+// The effect colour of pixel (x, y) of colour c from its window sums. A window without a sample (a loop step
+// wider than the radius at the first row or column) leaves the pixel as it is.
+template <int K>
+inline MP_RGB effectOf(const Ctx& k, int x, int y, MP_RGB c, int Lc, const Sums& s) {
+    if (s.n == 0 || !(s.sw > 0.0f))
+        return c;
+    const DiscValues& v = *k.v;
+    if (K == kVariance) {
+        const float inv = 1.0f / s.sw;
+        const float va = s.sa * inv;
+        const float g = inv * ((1.0f - va) * MP_INV65535);
+        const MP_RGB e = {s.sr * g + va * c.r, s.sg * g + va * c.g, s.sb * g + va * c.b};
+        const float t = k.B[Lc];
+        const float u = 1.0f - t;
+        return {t * e.r + u * c.r, t * e.g + u * c.g, t * e.b + u * c.b};
+    }
+    const float f = (1.0f / s.sw) * MP_INV65535;
+    const MP_RGB m = {s.sr * f, s.sg * f, s.sb * f};
+    if (K == kChannel) {
+        const float* a = v.amount;
+        return {(1.0f - a[0]) * c.r + a[0] * m.r, (1.0f - a[1]) * c.g + a[1] * m.g, (1.0f - a[2]) * c.b + a[2] * m.b};
+    }
+    if (K == kImage || K == kColor) {
+        const float va = s.sa * (1.0f / s.sw);
+        const float ua = 1.0f - va;
+        const MP_RGB e1 = {va * c.r + ua * m.r, va * c.g + ua * m.g, va * c.b + ua * m.b};
+        float t;
+        if (K == kImage) {
+            t = k.B[Lc];
+        } else {
+            const float nr = s.sr + 0.001f, ng = s.sg + 0.001f, nb = s.sb + 0.001f;
+            const float len = std::sqrt(nr * nr + ng * ng + nb * nb);
+            const float delta =
+                (std::fabs(v.ref[0] - nr / len) + std::fabs(v.ref[1] - ng / len) + std::fabs(v.ref[2] - nb / len)) *
+                0.33333f;
+            t = k.B[MP_ModIndex((1.0f - delta) * 65535.0f)];
+            const float u = 1.0f - t;
+            return {t * e1.r + u * c.r, t * e1.g + u * c.g, t * e1.b + u * c.b};
+        }
+        const float u = 1.0f - t;
+        return {u * c.r + t * e1.r, u * c.g + t * e1.g, u * c.b + t * e1.b};
+    }
+    if (K == kVeiling) {
+        const float sv = v.strength;
+        const float ch[3] = {c.r, c.g, c.b};
+        const float mm[3] = {m.r, m.g, m.b};
+        float o[3];
+        for (int i = 0; i < 3; ++i) {
+            const float cc = ch[i], a = mm[i];
+            const float g = a <= cc ? cc + k.A[MP_ModIndex((cc - a) * 65535.0f)] : cc - k.A[MP_ModIndex((a - cc) * 65535.0f)];
+            o[i] = MP_Clamp01(sv * g + (1.0f - sv) * cc);
+        }
+        const float t = k.B[Lc & 0xFFFF];
+        const float u = 1.0f - t;
+        return {t * o[0] + u * c.r, t * o[1] + u * c.g, t * o[2] + u * c.b};
+    }
+    // Focus.
+    const float sd = std::min(static_cast<float>(k.w), static_cast<float>(k.h));
+    const float dy = (static_cast<float>(y) * (1.0f / static_cast<float>(k.h)) - v.cy) * (static_cast<float>(k.h) / sd);
+    const float dx = (static_cast<float>(x) * (1.0f / static_cast<float>(k.w)) - v.cx) * (static_cast<float>(k.w) / sd);
+    const float dz = 2.0f - std::fabs(v.V);
+    const float z = dz / std::sqrt(dx * dx + dy * dy + dz * dz);
+    const float al = z * z * (z * z);
+    const float u = 1.0f - al;
+    return {al * c.r + u * m.r, al * c.g + u * m.g, al * c.b + u * m.b};
+}
+
+// --- blocks of adjacent pixels -------------------------------------------------------------------------------
+//
+// Far from the left and right edges every pixel of a row has the same window shape and sample (ky, kx) of
+// pixel x + i sits at column x + i + kx: kLanes adjacent pixels read kLanes adjacent samples with one spatial
+// weight. Their sums are kept side by side, so the compiler computes them as vectors, while each pixel still
+// adds its samples in the window's row-major order, exactly as pixelSums does.
+
+constexpr int kLanes = 16;
+constexpr int kTileColumns = 512;
+static_assert(kTileColumns <= MP_FINISH_CHUNK, "a tile's mask weights are computed in one call");
+
+struct LaneSums {
+    float sw[kLanes], sr[kLanes], sg[kLanes], sb[kLanes], sa[kLanes];
+};
+
+template <int K>
+MP_ROW_INLINE int laneSums(const Ctx& c, int x, int y, const int* Lc, LaneSums& s) {
+    for (int i = 0; i < kLanes; ++i)
+        s.sw[i] = s.sr[i] = s.sg[i] = s.sb[i] = s.sa[i] = 0.0f;
+    const MP_Neighbourhood& nb = *c.nb;
+    int first, last;
+    nb.rows(y, first, last);
+    const int step = nb.step;
+    const float* A = c.A;
+    int count = 0;
+    for (int ky = first; ky <= last; ky += step) {
+        const int h = nb.half[MP_MAX_KERNEL_HEIGHT + ky];
+        const size_t at = static_cast<size_t>(y + ky) * c.w + x;
+        const uint16_t* row = c.plane + at;
+        const uint16_t* rgb = c.src + 3 * at;
+        const float* wrow = weightRow(ky);
+        for (int kx = -h; kx <= h; kx += step, ++count) {
+            const float wv = wrow[kx];
+            const uint16_t* p = row + kx;
+            const uint16_t* q = rgb + 3 * kx;
+            for (int i = 0; i < kLanes; ++i) {
+                const int d = Lc[i] - static_cast<int>(p[i]);
+                const int ad = d < 0 ? -d : d;
+                const float wt = wv * rangeWeight<K>(ad);
+                s.sw[i] += wt;
+                s.sr[i] += static_cast<float>(q[3 * i]) * wt;
+                s.sg[i] += static_cast<float>(q[3 * i + 1]) * wt;
+                s.sb[i] += static_cast<float>(q[3 * i + 2]) * wt;
+                if (withA<K>())
+                    s.sa[i] += A[ad] * wt;
+            }
+        }
+    }
+    return count;
+}
+
+template <int K, bool Full>
+MP_ROW_INLINE void discRows(TaskFuncParams t) {
+    const auto* job = static_cast<const KernelJobRecord*>(t.job);
+    const Params* params = t.params;
+    const int w = job->width;
+    const int h = job->height;
+    Ctx c;
+    c.w = w;
+    c.h = h;
+    c.nb = static_cast<const MP_Neighbourhood*>(job->aux[kWindow]);
+    c.v = static_cast<const DiscValues*>(job->aux[kValues]);
+    c.plane = job->lumPlane;
+    c.src = job->src;
+    c.A = MP_WorkTableA;
+    c.B = MP_WorkTableB;
+    c.lr = params->lumr;
+    c.lg = params->lumg;
+    c.lb = params->lumb;
+    const int layerSlot = K == kChannel ? 4 : 3;
+    const MP_FinishState fin = MP_FinishBegin(params, w, h, layerSlot, layerSlot + 1);
+    const int lo = c.nb->widest;
+    const int hi = w - c.nb->widest;
+    for (int tx = 0; tx < w; tx += kTileColumns) {
+        const int tend = w - tx > kTileColumns ? tx + kTileColumns : w;
+        for (int y = t.firstRow; y < t.endRow; ++y) {
+            const size_t row = static_cast<size_t>(y) * w * 3;
+            const uint16_t* srcRow = job->src + row;
+            uint16_t* dstRow = job->dst + row;
+            auto single = [&](int x, MP_RGB px) {
+                const int Lc = centreLum<K>(c, px);
+                return effectOf<K>(c, x, y, px, Lc, pixelSums<K>(c, x, y, Lc));
+            };
+            const MP_TileRowFinish<Full> emit(fin, y, tx, tend, srcRow, dstRow);
+            int x = tx;
+            while (x < tend) {
+                if (!(x >= lo && x + kLanes <= hi && x + kLanes <= tend)) {
+                    int end = x + 1;
+                    while (end < tend && !(end >= lo && end + kLanes <= hi && end + kLanes <= tend))
+                        ++end;
+                    emit(x, end, single);
+                    x = end;
+                    continue;
+                }
+                // With local masks a block whose pixels all lie outside them computes no window.
+                bool needed = !Full;
+                for (int i = 0; i < kLanes && !needed; ++i)
+                    needed = emit.weight(x + i) > 0.0f;
+                LaneSums s;
+                int Lc[kLanes];
+                int count = 0;
+                if (needed) {
+                    for (int i = 0; i < kLanes; ++i)
+                        Lc[i] = centreLum<K>(c, MP_ReadPixel(srcRow + 3 * (x + i)));
+                    count = laneSums<K>(c, x, y, Lc, s);
+                }
+                const int x0 = x;
+                emit(x, x + kLanes, [&](int xx, MP_RGB px) {
+                    const int i = xx - x0;
+                    Sums d;
+                    d.sw = s.sw[i];
+                    d.sr = s.sr[i];
+                    d.sg = s.sg[i];
+                    d.sb = s.sb[i];
+                    d.sa = s.sa[i];
+                    d.n = count;
+                    return effectOf<K>(c, xx, y, px, Lc[i], d);
+                });
+                x += kLanes;
+            }
+        }
+    }
+}
+
+// Entries [first, end) of work table C = 1 / (x + k).
+inline void rangeTable(int first, int end, float k) {
+    for (int i = first; i < end; ++i)
+        MP_WorkTableC[i] = 1.0f / (static_cast<float>(i) * MP_INV65535 + k);
+}
+
+inline void powerTable(float* table, int first, int end, float e) {
+    for (int i = first; i < end; ++i)
+        table[i] = std::pow(static_cast<float>(i) * MP_INV65535, e);
+}
+
+inline void curveTable(const Params* p, int slot, int first, int end, float* table) {
+    const float* q = p->p[slot];
+    MP_cubicSplineTable(first, end, table, q[0], q[2], q[4], q[6], q[8], q[10], q[1], q[3], q[5], q[7], q[9], q[11]);
+}
+
+struct KindInfo {
+    MP_TaskFunc full, fast, tables;
+    int layerSlot;
+};
+
+const KindInfo& infoOf(int kind) {
+    static const KindInfo info[6] = {
+        {MP_calcDeNoiseVarianceRowsFull, MP_calcDeNoiseVarianceRowsFast, MP_calcVarianceTables, 3},
+        {MP_calcChannelSmoothRowsFull, MP_calcChannelSmoothRowsFast, MP_calcChannelSmoothTable, 4},
+        {MP_calcImageSmoothRowsFull, MP_calcImageSmoothRowsFast, MP_calcVarianceTables, 3},
+        {MP_calcVeilingGlareRowsFull, MP_calcVeilingGlareRowsFast, MP_calcVeilingGlareTables, 3},
+        {MP_calcColorSmoothRowsFull, MP_calcColorSmoothRowsFast, MP_calcColorSmoothTables, 3},
+        {MP_calcFocusRowsFull, MP_calcFocusRowsFast, MP_calcFocusTable, 3},
+    };
+    return info[kind];
+}
+
+int runDisc(int kind, int width, int height, uint16_t* src, uint16_t* dst, Params* params) {
+    if (width <= 0 || height <= 0)
+        return 0;
+    const KindInfo& k = infoOf(kind);
+    const float s0 = MP_SmoothSlot(params->p[0][0]);
+    const float s1 = MP_SmoothSlot(params->p[1][0]);
+    int r, step, disc;
+    if (kind == kVariance) {
+        // Radius up to 50 at loop step 1, not rounded to a lattice; the disc of the runner's margin s0 x 50.
+        const float r0 = s0 * 50.0f * params->previewscalingfactor * params->unit_kernel_multiplier;
+        r = std::min(std::max(MP_TruncToInt(r0), 1), MP_MAX_KERNEL_HEIGHT);
+        step = 1;
+        const int margin = MP_TruncToInt(s0 * 50.0f * params->previewscalingfactor);
+        disc = MP_TruncToInt(static_cast<float>(margin) * params->unit_kernel_multiplier);
+    } else {
+        const MP_RadiusStep rs = MP_calcLoopstep(s0, 500.0f, params);
+        r = rs.radius;
+        step = rs.step;
+        const int margin = MP_TruncToInt(s0 * 500.0f * params->previewscalingfactor);
+        disc = MP_TruncToInt(static_cast<float>(margin) * params->unit_kernel_multiplier);
+    }
+    disc = std::min(std::max(disc, 1), MP_MAX_KERNEL_HEIGHT);
+
+    DiscValues v;
+    v.rangeConstant = rangeConstantOf(kind);
+    float exponent = 1.0f;
+    if (kind == kVariance)
+        exponent = s1 * 0.999f + 0.001f;
+    else if (kind == kImage || kind == kColor)
+        exponent = (s1 * 0.999f + 0.001f) * 2.0f;
+    else if (kind == kVeiling) {
+        v.strength = s1;
+        exponent = 1.0f - s1 * 0.5f;
+    } else if (kind == kChannel) {
+        v.amount[0] = s1;
+        v.amount[1] = MP_SmoothSlot(params->p[2][0]);
+        v.amount[2] = MP_SmoothSlot(params->p[3][0]);
+    } else if (kind == kFocus) {
+        v.V = 1.99f * std::pow(1.0f - s1, 0.33f);
+        v.cx = MP_SmoothSlot(params->p[2][0]);
+        v.cy = MP_SmoothSlot(params->p[2][1]);
+    }
+    if (kind == kColor) {
+        float q[3] = {MP_SmoothSlot(params->p[2][2]) + 0.001f, MP_SmoothSlot(params->p[2][3]) + 0.001f,
+                      MP_SmoothSlot(params->p[2][4]) + 0.001f};
+        MP_Normalize3(q);
+        v.ref[0] = q[0];
+        v.ref[1] = q[1];
+        v.ref[2] = q[2];
+    }
+
+    const size_t pixels = MP_NoiseImageBytes(width, height, 1);
+    // The scratch image, then the luminance plane of the neighbours.
+    uint8_t* scratch = MP_NoiseScratch(pixels * 8);
+    if (!scratch)
+        return -1;
+    if (MP_PrepareGeometrySets(width, height, k.layerSlot + 1, params) < 0)
+        return -1;
+    MP_Neighbourhood nb;
+    const bool pano = kind != kFocus && MP_UI_GetPanoramaMode() != 0;
+    if (nb.prepare(width, height, r, step, pano, params, disc) != 0)
+        return -1;
+
+    auto* plane = reinterpret_cast<uint16_t*>(scratch + pixels * 6);
+    const float scale = 65535.0f / static_cast<float>(r * 2 * r);
+    bool complete = MP_RunLumPlane(width, height, src, plane, params);
+    complete = MP_RunGaussWeightTable(r, scale, nb.widest) && complete;
+    TaskFuncParams tmpl = KernelTaskTemplate;
+    tmpl.params = params;
+    tmpl.job = &KernelJob;
+    KernelJob.powerExponent = exponent;
+    complete = MP_RunTableTasks(k.tables, tmpl) && complete;
+    if (!complete || MP_UI_GetAbort())
+        return 0;
+
+    KernelJob.width = width;
+    KernelJob.height = height;
+    KernelJob.src = src;
+    KernelJob.dst = reinterpret_cast<uint16_t*>(scratch);
+    KernelJob.params = params;
+    KernelJob.radius = r;
+    KernelJob.step = step;
+    KernelJob.weightScale = scale;
+    KernelJob.scratch = scratch;
+    KernelJob.lumPlane = plane;
+    KernelJob.layerMethod = MP_LayerMethodId(params->p[k.layerSlot][0]);
+    KernelJob.opacity = params->p[k.layerSlot][1] * 0.01f;
+    KernelJob.aux[kWindow] = &nb;
+    KernelJob.aux[kValues] = &v;
+    const MP_TaskFunc rows = MP_NeedsFullRowTask(params, k.layerSlot) ? k.full : k.fast;
+    complete = MP_RunRowBatches(rows, tmpl, height, MP_CADENCE_EVERY);
+    KernelJob.aux[kWindow] = nullptr;
+    KernelJob.aux[kValues] = nullptr;
+    if (complete && !MP_UI_GetAbort())
+        std::memcpy(dst, scratch, pixels * 6);
+    return 0;
+}
+} // namespace
+
+void MP_calcVarianceTables(TaskFuncParams t) {
+    const auto* job = static_cast<const KernelJobRecord*>(t.job);
+    powerTable(MP_WorkTableA, t.firstRow, t.endRow, job->powerExponent);
+    curveTable(t.params, 2, t.firstRow, t.endRow, MP_WorkTableB);
+    rangeTable(t.firstRow, t.endRow, 0.05f);
+}
+
+void MP_calcChannelSmoothTable(TaskFuncParams t) { rangeTable(t.firstRow, t.endRow, 0.05f); }
+
+void MP_calcVeilingGlareTables(TaskFuncParams t) {
+    const auto* job = static_cast<const KernelJobRecord*>(t.job);
+    powerTable(MP_WorkTableA, t.firstRow, t.endRow, job->powerExponent);
+    curveTable(t.params, 2, t.firstRow, t.endRow, MP_WorkTableB);
+    rangeTable(t.firstRow, t.endRow, 0.010000001f);
+}
+
+void MP_calcColorSmoothTables(TaskFuncParams t) {
+    const auto* job = static_cast<const KernelJobRecord*>(t.job);
+    powerTable(MP_WorkTableA, t.firstRow, t.endRow, job->powerExponent);
+    powerTable(MP_WorkTableB, t.firstRow, t.endRow, 24.0f);
+    rangeTable(t.firstRow, t.endRow, 0.05f);
+}
+
+void MP_calcFocusTable(TaskFuncParams t) { rangeTable(t.firstRow, t.endRow, 0.25f); }
+
+MP_ROW_CLONES void MP_calcDeNoiseVarianceRowsFull(TaskFuncParams t) { discRows<kVariance, true>(t); }
+MP_ROW_CLONES void MP_calcDeNoiseVarianceRowsFast(TaskFuncParams t) { discRows<kVariance, false>(t); }
+MP_ROW_CLONES void MP_calcChannelSmoothRowsFull(TaskFuncParams t) { discRows<kChannel, true>(t); }
+MP_ROW_CLONES void MP_calcChannelSmoothRowsFast(TaskFuncParams t) { discRows<kChannel, false>(t); }
+MP_ROW_CLONES void MP_calcImageSmoothRowsFull(TaskFuncParams t) { discRows<kImage, true>(t); }
+MP_ROW_CLONES void MP_calcImageSmoothRowsFast(TaskFuncParams t) { discRows<kImage, false>(t); }
+MP_ROW_CLONES void MP_calcVeilingGlareRowsFull(TaskFuncParams t) { discRows<kVeiling, true>(t); }
+MP_ROW_CLONES void MP_calcVeilingGlareRowsFast(TaskFuncParams t) { discRows<kVeiling, false>(t); }
+MP_ROW_CLONES void MP_calcColorSmoothRowsFull(TaskFuncParams t) { discRows<kColor, true>(t); }
+MP_ROW_CLONES void MP_calcColorSmoothRowsFast(TaskFuncParams t) { discRows<kColor, false>(t); }
+MP_ROW_CLONES void MP_calcFocusRowsFull(TaskFuncParams t) { discRows<kFocus, true>(t); }
+MP_ROW_CLONES void MP_calcFocusRowsFast(TaskFuncParams t) { discRows<kFocus, false>(t); }
+
+int MP_calcPixelDeNoiseVariance(int w, int h, uint16_t* s, uint16_t* d, int, int, Params* p) {
+    return runDisc(kVariance, w, h, s, d, p);
+}
+int MP_calcPixelChannelSmooth(int w, int h, uint16_t* s, uint16_t* d, int, int, Params* p) {
+    return runDisc(kChannel, w, h, s, d, p);
+}
+int MP_calcPixelImageSmooth(int w, int h, uint16_t* s, uint16_t* d, int, int, Params* p) {
+    return runDisc(kImage, w, h, s, d, p);
+}
+int MP_calcPixelVeilingGlare(int w, int h, uint16_t* s, uint16_t* d, int, int, Params* p) {
+    return runDisc(kVeiling, w, h, s, d, p);
+}
+int MP_calcPixelColorSmooth(int w, int h, uint16_t* s, uint16_t* d, int, int, Params* p) {
+    return runDisc(kColor, w, h, s, d, p);
+}
+int MP_calcPixelFocus(int w, int h, uint16_t* s, uint16_t* d, int, int, Params* p) {
+    return runDisc(kFocus, w, h, s, d, p);
+}
