@@ -5,6 +5,7 @@
 #include "mp_tasks.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -262,6 +263,11 @@ void boxPass(int width, int height, int r, int32_t g, const int16_t* in, int16_t
     }
 }
 
+std::atomic<bool> g_failMemory{false};
+
+// A buffer of the blurs and the swirl; null under the test hook.
+void* supportAlloc(size_t bytes) { return g_failMemory.load() ? nullptr : std::malloc(bytes); }
+
 template <bool Wrap>
 int boxBlur(int width, int height, const uint16_t* src, uint16_t* dst, int dstBytes, const Params* params) {
     if (width < 1 || height < 1 || !src || !dst || !params)
@@ -281,9 +287,9 @@ int boxBlur(int width, int height, const uint16_t* src, uint16_t* dst, int dstBy
     const size_t n = static_cast<size_t>(width) * height;
     const size_t tmpBytes = n * static_cast<size_t>(std::max(dstBytes, 2));
     const bool wide = static_cast<int64_t>(2) * r * 32768 > INT32_MAX;
-    void* sums = std::malloc(static_cast<size_t>(width) * (wide ? sizeof(int64_t) : sizeof(int32_t)));
-    auto* tmp = static_cast<int16_t*>(std::malloc(tmpBytes));
-    auto* pad = static_cast<int16_t*>(std::malloc((static_cast<size_t>(width) + 2 * static_cast<size_t>(r) + 1) *
+    void* sums = supportAlloc(static_cast<size_t>(width) * (wide ? sizeof(int64_t) : sizeof(int32_t)));
+    auto* tmp = static_cast<int16_t*>(supportAlloc(tmpBytes));
+    auto* pad = static_cast<int16_t*>(supportAlloc((static_cast<size_t>(width) + 2 * static_cast<size_t>(r) + 1) *
                                                   sizeof(int16_t)));
     if (!sums || !tmp || !pad) {
         std::free(sums);
@@ -311,6 +317,8 @@ int boxBlur(int width, int height, const uint16_t* src, uint16_t* dst, int dstBy
 
 } // namespace
 
+void MP_SupportTestFailMemory(bool fail) { g_failMemory = fail; }
+
 int MP_BoxBlur16(int width, int height, const uint16_t* src, uint16_t* dst, int /*srcBytes*/, int dstBytes,
                  const Params* params) {
     return boxBlur<false>(width, height, src, dst, dstBytes, params);
@@ -333,7 +341,7 @@ int MP_StructureSwirl(int width, int height, const uint16_t* src, uint16_t* dst,
         return 0;
     const MP_RunLock lock; // work table A and the sampler's job record are shared
     const size_t bytes = static_cast<size_t>(width) * height * 3 * sizeof(uint16_t);
-    auto* scratch = static_cast<uint16_t*>(std::malloc(bytes));
+    auto* scratch = static_cast<uint16_t*>(supportAlloc(bytes));
     if (!scratch)
         return -1;
 

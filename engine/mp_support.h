@@ -119,6 +119,9 @@ int MP_BoxBlur16(int width, int height, const uint16_t* src, uint16_t* dst, int 
 // As MP_BoxBlur16, wrapping around the plane's edges instead of repeating them.
 int MP_BoxBlur16Wrap(int width, int height, const uint16_t* src, uint16_t* dst, int srcBytes, int dstBytes,
                      const Params* params);
+// Test hook: while set, the box blurs and the swirl resampler cannot have their own buffers (they return
+// -1 as when the memory is refused).
+void MP_SupportTestFailMemory(bool fail);
 
 // --- swirl resampler --------------------------------------------------------------------------------------
 // Turns, swirls and zooms the source about a centre (relative 0..1) into dst. angle 0.5, swirl 0.5, zoom 0

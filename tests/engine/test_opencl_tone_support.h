@@ -192,11 +192,12 @@ inline constexpr double kMaskMeanAllowance = 8.0;
 const std::vector<ToneCase>& mainRoadToneCases();
 const std::vector<ToneCase>& lensToneCases();
 const std::vector<ToneCase>& detailToneCases();
+const std::vector<ToneCase>& lensBlurToneCases();
 const std::vector<ToneCase>& smoothToneCases();
 
 inline std::vector<ToneCase> allToneCases() {
     std::vector<ToneCase> all = mainRoadToneCases();
-    for (const auto* part : {&lensToneCases(), &detailToneCases(), &smoothToneCases()})
+    for (const auto* part : {&lensToneCases(), &detailToneCases(), &lensBlurToneCases(), &smoothToneCases()})
         all.insert(all.end(), part->begin(), part->end());
     return all;
 }
