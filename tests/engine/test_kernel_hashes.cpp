@@ -631,6 +631,123 @@ std::vector<uint16_t> bokehBlur(const char* name, const Picture& pic, float s) {
     return dst;
 }
 
+// --- the ranked means, artefact removal, glows and lens blurs --------------------------------------------
+
+// A kernel that reads its picture from the destination (or is run so), in place as the pipeline runs it.
+Runner inPlace(Fill fill) {
+    return [fill](const char* name, const Picture& pic, float s) {
+        std::vector<uint16_t> img = pic.px;
+        auto p = baseParams();
+        fill(*p, s);
+        EXPECT_EQ(MP_RunKernelOnCPU(name, pic.w, pic.h, img.data(), img.data(), 6, 6, p.get(), -1, 0.0f, 1.0f), 0)
+            << name;
+        return img;
+    };
+}
+
+// Erode, Dilate and Doppler: R from 1 to 7, sharpness and mask curve moved with s.
+void rankMean(Params& p, float s) {
+    p.p[0][0] = 0.1f * s + 0.6f * s * s;
+    p.p[1][0] = s;
+    curveSlot(p, 2, s);
+    p.p[3][1] = 100.0f;
+}
+void rankMeanMasked(Params& p, float s) {
+    rankMean(p, s);
+    p.p[3][0] = 9.0f;
+    p.p[3][1] = 70.0f;
+    masks(p, 4, 3);
+}
+
+void removeArtifacts(Params& p, float s) {
+    p.p[0][0] = 0.2f + 0.6f * s;
+    p.p[1][0] = s;
+    p.p[2][0] = 0.6f * s;
+    p.p[3][1] = 100.0f;
+}
+
+void softContrast(Params& p, float s) {
+    p.p[0][0] = s;
+    p.p[1][0] = 0.1f + 0.8f * s;
+    curveSlot(p, 2, s);
+    p.p[3][1] = 100.0f;
+}
+
+void neonLight(Params& p, float s) {
+    p.p[0][0] = s;
+    p.p[1][0] = s;
+    p.p[2][0] = 0.5f;
+    p.p[3][2] = 1.0f;
+    p.p[3][3] = 0.6f;
+    p.p[3][4] = 0.2f * s;
+    p.p[4][1] = 100.0f;
+}
+
+void lineSlot(Params& p, int slot, float s) {
+    p.p[slot][0] = 0.1f;
+    p.p[slot][1] = 0.2f + 0.3f * s;
+    p.p[slot][2] = 0.9f;
+    p.p[slot][3] = 0.7f - 0.3f * s;
+}
+
+// TiltShift: disc radius 5 to 20 on the runner's circle of half-widths, band and colour moved with s.
+void tiltShift(Params& p, float s) {
+    p.p[0][0] = 0.01f + 0.03f * s;
+    p.p[1][0] = s;
+    p.p[2][0] = s;
+    lineSlot(p, 3, s);
+    p.p[4][1] = 100.0f;
+    const int r = static_cast<int>(p.p[0][0] * 500.0f);
+    for (int ky = -r; ky <= r; ++ky)
+        p.lx[500 + ky] = static_cast<int16_t>(static_cast<int>(std::sqrt(static_cast<float>(r * r - ky * ky))) | 1);
+}
+
+void tiltFog(Params& p, float s) {
+    p.p[0][0] = s;
+    p.p[1][0] = 0.8f;
+    p.p[2][0] = 1.0f - s;
+    lineSlot(p, 3, s);
+    p.p[4][2] = 0.9f;
+    p.p[4][3] = 0.8f;
+    p.p[4][4] = 0.7f * s;
+    p.p[5][1] = 100.0f;
+}
+
+void tiltColor(Params& p, float s) {
+    p.p[0][0] = s;
+    p.p[1][0] = 1.0f - s;
+    lineSlot(p, 2, s);
+    p.p[3][2] = 0.9f;
+    p.p[3][3] = 0.8f * s;
+    p.p[3][4] = 0.45f;
+    p.p[4][1] = 100.0f;
+}
+
+// BokehBlur with a 24-wide disc in slot 68 (a start of the engine empties the slots): blur, turn and
+// saturation moved with s.
+std::vector<uint16_t> bokehBlur(const char* name, const Picture& pic, float s) {
+    const int tw = 24;
+    EXPECT_EQ(MP_UI_AllocTexture(68, tw, tw, 6, 0), 0);
+    uint16_t* t = MP_GetTextureData(68);
+    for (int y = 0; y < tw; ++y)
+        for (int x = 0; x < tw; ++x) {
+            const int dx = 2 * x - (tw - 1), dy = 2 * y - (tw - 1);
+            t[(y * tw + x) * 3 + 1] = dx * dx + dy * dy <= (tw - 2) * (tw - 2) ? 65535 : 0;
+        }
+    std::vector<uint16_t> src = pic.px;
+    std::vector<uint16_t> dst(src.size(), 0xBEEF);
+    auto p = baseParams();
+    p->p[1][0] = 0.2f + 0.8f * s;
+    p->p[2][0] = s;
+    p->p[3][0] = 0.25f + 0.5f * s;
+    p->p[4][0] = 1.0f - s;
+    p->p[5][0] = s;
+    p->p[6][1] = 100.0f;
+    EXPECT_EQ(MP_RunKernelOnCPU(name, pic.w, pic.h, src.data(), dst.data(), 6, 6, p.get(), -1, 0.0f, 1.0f), 0);
+    MP_UI_AllocTexture(68, 0, 0, 6, 0);
+    return dst;
+}
+
 // The finishing step on its own over every row of the picture, with a cheap effect (the colour rotated and
 // scaled) and `count` local masks; s picks the layer method and the opacity.
 template <int count>
@@ -768,6 +885,30 @@ const std::vector<Case>& cases() {
         {"MP_calcPixelSharpen", kernel(sharpenMasked), {0.1f, 0.5f, 0.9f},
          {0xb0ab9dcdd300ad15ull, 0x8c210f66b54e0391ull, 0x5c4b99af9b0b498full},
          "MP_calcPixelSharpenMasked"},
+        {"MP_calcPixelErode", kernel(rankMean), {0.1f, 0.5f, 0.9f},
+         {0xce78a30c63f9332bull, 0xf1448397946cf0d5ull, 0xc522b07cb4ea9056ull}},
+        {"MP_calcPixelErode", kernel(rankMeanMasked), {0.1f, 0.5f, 0.9f},
+         {0x7e3263e32394f085ull, 0xa23bd79bddb23625ull, 0xbf3badb344277215ull}, "MP_calcPixelErodeMasked"},
+        {"MP_calcPixelDilate", kernel(rankMean), {0.1f, 0.5f, 0.9f},
+         {0x29fa5c871d350be8ull, 0xe318e096426b4aadull, 0x0cd29ca94165ab5cull}},
+        {"MP_calcPixelDoppler", kernel(rankMean), {0.1f, 0.5f, 0.9f},
+         {0xf38c94b98d88703full, 0x684c55132f7c663dull, 0xc33445399af6e97bull}},
+        {"MP_calcPixelRemoveArtifacts", inPlace(removeArtifacts), {0.1f, 0.5f, 0.9f},
+         {0x6f6065d193b0ea81ull, 0xd3035ce095f68cc5ull, 0xfd59d9b66e49e741ull}},
+        {"MP_calcPixelSoftContrast", inPlace(softContrast), {0.1f, 0.5f, 0.9f},
+         {0xf4abd810f275412dull, 0xb90c55c3cf1160a5ull, 0xaffa4d0ce7f128aaull}},
+        {"MP_calcPixelSoftRGBContrast", inPlace(softContrast), {0.1f, 0.5f, 0.9f},
+         {0x47ac3f0f8301c11aull, 0x4be7dc06acc7adc5ull, 0xe1b5c93c3547d322ull}},
+        {"MP_calcPixelNeonLight", kernel(neonLight), {0.1f, 0.5f, 0.9f},
+         {0xcb01d05dda97d54dull, 0x2dd86d6e171c696bull, 0xcb81717be3ca0730ull}},
+        {"MP_calcPixelTiltShift", kernel(tiltShift), {0.1f, 0.5f, 0.9f},
+         {0xa9d388566698cd0dull, 0xe23dc4e8e42d8c01ull, 0xe3ca7f301b809069ull}},
+        {"MP_calcPixelTiltFog", kernel(tiltFog), {0.1f, 0.5f, 0.9f},
+         {0xb20a4ef22dac9c8dull, 0x2deafec727989069ull, 0xf1b44ba71b2e5f11ull}},
+        {"MP_calcPixelTiltColor", kernel(tiltColor), {0.1f, 0.5f, 0.9f},
+         {0x7ac0292faf4d07a5ull, 0xd825cb9905aed025ull, 0xbef9b111f4abc9a5ull}},
+        {"MP_calcPixelBokehBlur", bokehBlur, {0.1f, 0.5f, 0.9f},
+         {0xb0a2b598810d5af5ull, 0xcbc6a3fd31d36bb5ull, 0xb80d96b8d7d45d3dull}},
         {"MP_calcPixelErode", kernel(rankMean), {0.1f, 0.5f, 0.9f},
          {0xce78a30c63f9332bull, 0xf1448397946cf0d5ull, 0xc522b07cb4ea9056ull}},
         {"MP_calcPixelErode", kernel(rankMeanMasked), {0.1f, 0.5f, 0.9f},
