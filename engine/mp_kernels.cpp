@@ -21,7 +21,6 @@
 #include "filters/warp/mp_warp.h"
 #include "filters/noise/mp_glow_lens.h"
 #include "filters/noise/mp_glow_lens.h"
-#include "filters/noise/mp_glow_lens.h"
 
 #include <cstring>
 
@@ -77,7 +76,6 @@ const MP_KernelEntry kKernelTable[] = {
     {"MP_calcPixelImageBloom", MP_calcPixelImageBloom},
     {"MP_calcPixelNeonLight", MP_calcPixelNeonLight},
     {"MP_calcPixelNeonLight", MP_calcPixelNeonLight},
-    {"MP_calcPixelNeonLight", MP_calcPixelNeonLight},
     {"MP_calcPixelSharpen", MP_calcPixelSharpen},
     {"MP_calcPixelHDSharpen", MP_calcPixelHDSharpen},
     {"MP_calcPixelHDLumSharpen", MP_calcPixelHDLumSharpen},
@@ -92,10 +90,6 @@ const MP_KernelEntry kKernelTable[] = {
     {"MP_calcPixelLensCorrection", MP_calcPixelLensCorrection},
     {"MP_calcPixelChromaticMove", MP_calcPixelChromaticMove},
     {"MP_calcPixelFocus", MP_calcPixelFocus},
-    {"MP_calcPixelBokehBlur", MP_calcPixelBokehBlur},
-    {"MP_calcPixelTiltShift", MP_calcPixelTiltShift},
-    {"MP_calcPixelTiltFog", MP_calcPixelTiltFog},
-    {"MP_calcPixelTiltColor", MP_calcPixelTiltColor},
     {"MP_calcPixelBokehBlur", MP_calcPixelBokehBlur},
     {"MP_calcPixelTiltShift", MP_calcPixelTiltShift},
     {"MP_calcPixelTiltFog", MP_calcPixelTiltFog},
@@ -135,13 +129,7 @@ const MP_KernelEntry kKernelTable[] = {
     {"MP_calcPixelSoftContrast", MP_calcPixelSoftContrast},
     {"MP_calcPixelSoftRGBContrast", MP_calcPixelSoftRGBContrast},
     {"MP_calcPixelRemoveArtifacts", MP_calcPixelRemoveArtifacts},
-    {"MP_calcPixelSoftContrast", MP_calcPixelSoftContrast},
-    {"MP_calcPixelSoftRGBContrast", MP_calcPixelSoftRGBContrast},
-    {"MP_calcPixelRemoveArtifacts", MP_calcPixelRemoveArtifacts},
     {"MP_calcPixelpercentbwpoint", MP_calcPixelpercentbwpoint},
-    {"MP_calcPixelErode", MP_calcPixelErode},
-    {"MP_calcPixelDilate", MP_calcPixelDilate},
-    {"MP_calcPixelDoppler", MP_calcPixelDoppler},
     {"MP_calcPixelErode", MP_calcPixelErode},
     {"MP_calcPixelDilate", MP_calcPixelDilate},
     {"MP_calcPixelDoppler", MP_calcPixelDoppler},
