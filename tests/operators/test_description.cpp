@@ -1,0 +1,384 @@
+// The operator description: the shipped resource (counts, titles, order, kernels the engine has), the slot
+// contract of every offered operator, the reading rules on small fixtures, a missing or malformed
+// description, the info text and "collapsibles.ini".
+#include "operators_support.h"
+
+#include "engine/mp_kernels.h"
+#include "engine/mp_settings.h"
+#include "gui/widgets/hdr_collapsible.h"
+#include "gui/widgets/hdrpositionpicker.h"
+#include "gui/widgets/hdrslider.h"
+
+#include <QComboBox>
+#include <QDomDocument>
+#include <QDoubleSpinBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QStackedWidget>
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+using oktest::DockTest;
+
+TEST_F(DockTest, ShippedDescriptionOffersItsOperatorsInCategoryOrder) {
+    build();
+    ASSERT_EQ(dock->m_vecOperatorTemplates.size(), 33u);
+    EXPECT_EQ(dock->m_pOperatorPages->count(), 33);
+    EXPECT_EQ(dock->m_arrOperatorControls.size(), 33);
+    EXPECT_EQ(dock->m_pTonemappingGroup->titleLabel()->text(), "Tonemapping (9)");
+    EXPECT_EQ(dock->m_pFilterGroup->titleLabel()->text(), "Post-Processing Filter (24/24)");
+    EXPECT_EQ(dock->m_pChosenGroup->title(), QString::fromUtf8("gewählte Filter (0/0)"));
+    EXPECT_TRUE(dock->m_pTonemappingGroup->isHidden());
+    EXPECT_EQ(dock->m_pTonemappingList->height(), 159);
+    EXPECT_EQ(dock->m_pTonemappingList->minimumHeight(), 159);
+
+    // The browser: the six categories one after the other, each sorted by label without regard to case.
+    std::vector<int> types;
+    QStringList labels;
+    for (int i = 0; i < dock->m_pFilterList->count(); ++i) {
+        QListWidgetItem* item = dock->m_pFilterList->item(i);
+        const int t = dock->operatorIndex(item->data(Qt::UserRole).toUInt());
+        ASSERT_GE(t, 0);
+        types.push_back(dock->m_vecOperatorTemplates[size_t(t)].eType);
+        labels << item->text();
+    }
+    for (size_t i = 1; i < types.size(); ++i) {
+        ASSERT_LE(types[i - 1], types[i]) << "row " << i;
+        if (types[i - 1] == types[i]) {
+            EXPECT_FALSE(lessThanIgnoringCase(labels[int(i)], labels[int(i) - 1])) << labels[int(i)].toStdString();
+        }
+    }
+    EXPECT_EQ(types.front(), 1);
+    EXPECT_EQ(types.back(), 6);
+    for (QPushButton* b : {dock->m_pFilterEnhanceButton, dock->m_pFilterGeometryButton, dock->m_pFilterExposureButton,
+                           dock->m_pFilterColorizeButton, dock->m_pFilterSmoothButton, dock->m_pFilterArtisticButton})
+        EXPECT_TRUE(b->isChecked());
+    EXPECT_FALSE(dock->m_pFilterPanoramaButton->isChecked());
+    for (QPushButton* b : {dock->m_pFilterAllButton, dock->m_pFilterNoneButton, dock->m_pFilterPanoramaButton,
+                           dock->m_pStackAllActiveButton, dock->m_pRadiusDisplayButton})
+        EXPECT_TRUE(b->isHidden());
+}
+
+// Every kernel the resource names runs: the engine's name table has it. The resource is read here as a file,
+// independently of the dock, so hidden descriptions count too.
+TEST(ShippedDescription, NamesOnlyKernelsOfTheEngineAndIsWellFormed) {
+    QFile file(HDRPostProcessingDockWidget::kDescriptionPath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QDomDocument doc;
+    QString message;
+    ASSERT_TRUE(doc.setContent(&file, &message)) << message.toStdString();
+    ASSERT_FALSE(doc.doctype().isNull()) << "the description carries its internal DTD";
+    int count = 0;
+    for (QDomElement op = doc.documentElement().firstChildElement("operator"); !op.isNull();
+         op = op.nextSiblingElement("operator")) {
+        ++count;
+        const QString kernel = op.attribute("kernel");
+        EXPECT_TRUE(kernel.startsWith("MP_calcPixel")) << kernel.toStdString();
+        EXPECT_NE(MP_FindKernel(kernel.toLatin1().constData()), nullptr) << kernel.toStdString();
+    }
+    EXPECT_GE(count, 33);
+}
+
+// The slots addNewOperator makes for every offered operator: kinds and count in the kernel's slot order, and
+// each slider's default within one step of its range. NAN marks a slider whose default the kernel leaves open.
+struct SlotRow {
+    const char* kernel;
+    std::vector<int> kinds;
+    std::vector<float> sliders;
+};
+void PrintTo(const SlotRow& r, std::ostream* os) { *os << r.kernel; }
+
+constexpr float kOpen = NAN;
+const std::vector<int> kTone = {0, 0, 0, 0, 0, 2, 5, 6};
+
+const SlotRow kSlotRows[] = {
+    {"MP_calcPixelTMfattal", kTone, {0.5f, 0.65f, 0.25f, 0.5f, 0.0f}},
+    {"MP_calcPixelTMmeanlog", kTone, {0.5f, 0.701f, 0.25f, 0.5f, 0.0f}},
+    {"MP_calcPixelTMmeanexp", kTone, {0.5f, 0.701f, 0.25f, 0.5f, 0.0f}},
+    {"MP_calcPixelTMsigmoid", kTone, {0.5f, 0.701f, 0.25f, 0.4f, 0.0f}},
+    {"MP_calcPixelTMmeandiff", kTone, {0.5f, 0.701f, 0.25f, 0.6f, 0.1f}},
+    {"MP_calcPixelTMmeanlin", kTone, {0.5f, 0.701f, 0.25f, 0.25f, 0.0f}},
+    {"MP_calcPixelTMgradlum", kTone, {0.5f, 0.601f, 0.25f, 0.5f, 0.0f}},
+    {"MP_calcPixelTMconstgradlum", kTone, {0.5f, 0.601f, 0.25f, 0.5f, 0.0f}},
+    {"MP_calcPixelTMlummeangrad", kTone, {0.5f, 0.401f, 0.25f, 0.5f, 0.0f}},
+    {"MP_calcPixelEnhance", {0, 0, 0, 2, 5, 6}, {0.7f, 0.6f, 0.1f}},
+    {"MP_calcPixelSharpen", {0, 2, 5, 6}, {0.5f}},
+    {"MP_calcPixelDeNoiseAverage", {0, 2, 5, 6}, {0.1f}},
+    {"MP_calcPixelDeNoiseMedian", {0, 2, 5, 6}, {0.5f}},
+    {"MP_calcPixelLensCorrection", {0, 1, 5, 6}, {0.2f}},
+    {"MP_calcPixelautomaticbwpoint", {5, 6}, {}},
+    {"MP_calcPixelBasicTools", {0, 0, 0, 2, 5, 6}, {0.5f, 0.5f, 0.5f}},
+    {"MP_calcPixelLightShadow", {0, 0, 0, 0, 5, 6}, {1.0f, 0.0f, 0.5f, 0.5f}},
+    {"MP_calcPixelmanualbwpoint", {0, 0, 5, 6}, {0.0f, 1.0f}},
+    {"MP_calcPixelpercentbwpoint", {0, 0, 0, 5, 6}, {0.0f, 0.5f, 1.0f}},
+    {"MP_calcPixelVignette", {0, 0, 0, 1, 3, 5, 6}, {0.45f, 0.1f, 0.5f}},
+    {"MP_calcPixelGradationLagrange", {2, 5, 6}, {}},
+    {"MP_calcPixelAddGrain", {0, 0, 2, 5, 6}, {0.5f, 0.1f}},
+    {"MP_calcPixelBleachBypass", {0, 0, 2, 5, 6}, {0.25f, 0.5f}},
+    {"MP_calcPixelLocalContrast", {0, 0, 2, 5, 6}, {kOpen, kOpen}},
+    {"MP_calcPixelLocalContour", {0, 0, 2, 5, 6}, {kOpen, kOpen}},
+    {"MP_calcPixelBlackWhite", {0, 0, 2, 5, 6}, {0.5f, 0.5f}},
+    {"MP_calcPixelCenterLight", {0, 0, 0, 1, 5, 6}, {0.6f, 0.4f, 0.5f}},
+    {"MP_calcPixelColorTint", {0, 2, 5, 6}, {kOpen}},
+    {"MP_calcPixelImageBloom", {0, 0, 0, 2, 5, 6}, {kOpen, kOpen, 0.387097f}},
+    {"MP_calcPixelOilpaint", {0, 5, 6}, {0.25f}},
+    {"MP_calcPixelArtworkEnhance", {0, 0, 5, 6}, {0.5f, 0.5f}},
+    {"MP_calcPixelColorSolarize", {0, 5, 6}, {kOpen}},
+    {"MP_calcPixelPosterize", {0, 5, 6}, {0.48f}},
+};
+
+class SlotContract : public DockTest, public testing::WithParamInterface<SlotRow> {};
+
+TEST_P(SlotContract, NewInstanceHasTheKernelsSlots) {
+    const SlotRow& row = GetParam();
+    build();
+    CPostProcessing stack;
+    dock->loadPostProcessing(&stack);
+    QListWidgetItem* item = browserItem(row.kernel);
+    ASSERT_NE(item, nullptr) << "offered";
+    ASSERT_NE(dock->addNewOperator(item), nullptr);
+    ASSERT_EQ(stack.m_operators.size(), 1u);
+    const SOperator& op = stack.m_operators[0];
+    EXPECT_EQ(op.Kernel, row.kernel);
+    std::vector<int> kinds;
+    for (const SParameter& p : op.parameters)
+        kinds.push_back(p.eType);
+    EXPECT_EQ(kinds, row.kinds);
+
+    const SOperatorControls& c = dock->m_arrOperatorControls[templateOf(row.kernel)];
+    ASSERT_EQ(size_t(c.sliders.size()), row.sliders.size());
+    for (size_t k = 0; k < row.sliders.size(); ++k) {
+        const HDRSlider* s = c.sliders[int(k)];
+        EXPECT_EQ(op.parameters[k].pfValues[0], s->relativeDefaultValue()) << "slider " << k;
+        if (std::isnan(row.sliders[k]))
+            continue;
+        const float step = 1.0f / float(std::max(1, s->maximum() - s->minimum()));
+        EXPECT_NEAR(op.parameters[k].pfValues[0], row.sliders[k], step + 1e-6f) << "slider " << k;
+    }
+    for (size_t k = 0; k < op.parameters.size(); ++k) {
+        const SParameter& p = op.parameters[k];
+        if (p.eType == 1) { // positions start in the middle of the picture
+            EXPECT_FLOAT_EQ(p.pfValues[0], 0.5f);
+            EXPECT_FLOAT_EQ(p.pfValues[1], 0.5f);
+        } else if (p.eType == 5) {
+            EXPECT_EQ(p.pfValues[0], 0.0f);
+            EXPECT_EQ(p.pfValues[1], 100.0f);
+        } else if (p.eType == 6) {
+            for (float v : p.pfValues)
+                ASSERT_EQ(v, 0.0f) << "a new instance has no shapes";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Offered, SlotContract, testing::ValuesIn(kSlotRows),
+                         [](const testing::TestParamInfo<SlotRow>& info) {
+                             return std::string(info.param.kernel + 12);
+                         });
+
+TEST_F(DockTest, HiddenSliderKeepsItsSlot) {
+    build();
+    const SOperatorControls& c = dock->m_arrOperatorControls[templateOf("MP_calcPixelBleachBypass")];
+    ASSERT_EQ(c.sliders.size(), 2);
+    EXPECT_TRUE(c.sliders[1]->isHidden());
+    EXPECT_FALSE(c.sliders[1]->isEnabled());
+    EXPECT_TRUE(c.sliderButtons[1]->isHidden());
+    EXPECT_FALSE(c.sliders[0]->isHidden());
+    const SOperatorControls& v = dock->m_arrOperatorControls[templateOf("MP_calcPixelVignette")];
+    float colour[256];
+    v.colors[0]->getDefaultValues(colour);
+    EXPECT_FLOAT_EQ(colour[2], 1.0f);
+    EXPECT_FLOAT_EQ(colour[3], 1.0f);
+    EXPECT_FLOAT_EQ(colour[4], 1.0f);
+}
+
+// ---- the reading rules on fixtures
+
+const char* const kCombo = R"(<combo visible="1" version="0" tooltip="tooltip LayerEffekt Combo"/>)";
+const char* const kGeometry = R"(<geometry visible="1" version="0" tooltip="tooltip Geometry"/>)";
+
+QString opXml(const char* kernel, const char* name, const char* type, const QString& body, const char* visible = "1",
+              const char* version = "0", const char* pano = "1") {
+    return QString(R"(<operator visible="%1" version="%2" name="%3" kernel="%4" type="%5" pano="%6">)")
+               .arg(visible, version, QString::fromUtf8(name), kernel, type, pano) +
+           body + "</operator>\n";
+}
+
+QString sliderXml(const char* name, int min, int max, const char* def, const char* extra = "") {
+    return QString(R"(<slider visible="1" version="0" style=" " tooltip="t" name="%1" low="a" high="b" unit="%" )"
+                   R"(min="%2" max="%3" default="%4" grating="0" %5/>)")
+        .arg(name)
+        .arg(min)
+        .arg(max)
+        .arg(def, extra);
+}
+
+TEST_F(DockTest, AcceptsVersionsUpToThreeAndClosesUpTheIndices) {
+    QTemporaryDir dir;
+    const QString ops = opXml("MP_calcPixelA", "A", "enhance", kCombo) +
+                        opXml("MP_calcPixelB", "B", "enhance", kCombo, "1", "4") +
+                        opXml("MP_calcPixelC", "C", "enhance", kCombo, "0", "0") +
+                        opXml("MP_calcPixelD", "D", "exposure", kCombo, "1", "3") +
+                        opXml("MP_calcPixelE", "E", "tonemapping", kCombo);
+    build(oktest::writeDescription(dir, ops));
+    ASSERT_EQ(dock->m_vecOperatorTemplates.size(), 3u);
+    EXPECT_EQ(dock->m_vecOperatorTemplates[0].Kernel, "MP_calcPixelA");
+    EXPECT_EQ(dock->m_vecOperatorTemplates[1].Kernel, "MP_calcPixelD");
+    EXPECT_EQ(dock->m_vecOperatorTemplates[2].Kernel, "MP_calcPixelE");
+    EXPECT_EQ(dock->m_pOperatorPages->count(), 3);
+    EXPECT_EQ(dock->operatorIndex(operatorId("MP_calcPixelD")), 1);
+    EXPECT_EQ(dock->operatorIndex(operatorId("MP_calcPixelB")), -1);
+    EXPECT_EQ(dock->m_arrFilterItems[1]->data(Qt::UserRole).toUInt(), operatorId("MP_calcPixelD"));
+    EXPECT_EQ(dock->m_pTonemappingGroup->titleLabel()->text(), "Tonemapping (1)");
+    EXPECT_EQ(dock->m_pFilterGroup->titleLabel()->text(), "Post-Processing Filter (2/2)");
+    EXPECT_EQ(dock->m_pTonemappingList->height(), 69) << "at least 69 pixels";
+}
+
+TEST_F(DockTest, SlotsFollowTheKindOrderWhateverTheElementOrder) {
+    QTemporaryDir dir;
+    const QString body = sliderXml("S", 0, 100, "0.3") +
+                         R"(<color visible="1" version="0" tooltip="t" name="Farbe" r="0.2" g="0.4" b="0.6"/>)" +
+                         R"(<position visible="1" version="0" tooltip="t" name="Pos" type="0" x="0.25" y="0.75"/>)" +
+                         kCombo + kGeometry;
+    build(oktest::writeDescription(dir, opXml("MP_calcPixelA", "A", "enhance", body)));
+    CPostProcessing stack;
+    dock->loadPostProcessing(&stack);
+    ASSERT_NE(dock->addNewOperator(dock->m_arrFilterItems[0]), nullptr);
+    std::vector<int> kinds;
+    for (const SParameter& p : stack.m_operators[0].parameters)
+        kinds.push_back(p.eType);
+    EXPECT_EQ(kinds, (std::vector<int>{0, 1, 3, 5, 6}));
+    EXPECT_FLOAT_EQ(stack.m_operators[0].parameters[1].pfValues[0], 0.25f);
+    EXPECT_FLOAT_EQ(stack.m_operators[0].parameters[1].pfValues[1], 0.75f);
+    EXPECT_FLOAT_EQ(stack.m_operators[0].parameters[2].pfValues[3], 0.4f);
+
+    // Top down on the page: blend row, geometry buttons, slider, position picker, colour picker.
+    const SOperatorControls& c = dock->m_arrOperatorControls[0];
+    QWidget* page = dock->m_pOperatorPages->widget(0);
+    QCoreApplication::processEvents();
+    const auto y = [page](QWidget* w) { return w->mapTo(page, QPoint(0, 0)).y(); };
+    EXPECT_LT(y(c.blendCombos[0]), y(c.geometryEditButtons[0]));
+    EXPECT_LT(y(c.geometryEditButtons[0]), y(c.sliders[0]));
+    EXPECT_LT(y(c.sliders[0]), y(c.positions[0]));
+    EXPECT_LT(y(c.positions[0]), y(c.colors[0]));
+    EXPECT_TRUE(c.geometries[0]->isHidden());
+    EXPECT_FALSE(c.geometryPasteButtons[0]->isEnabled()) << "paste waits for a copy";
+}
+
+TEST_F(DockTest, HiddenComboAndTextureSliderKeepTheirSlots) {
+    for (int slot = 0; slot < 16; ++slot)
+        MP_UI_SetTextureWanted(slot, 0);
+    QTemporaryDir dir;
+    const QString body = sliderXml("Typ", 4, 10, "0.0", R"(hastexture="1")") +
+                         R"(<combo visible="1" version="4" tooltip="t"/>)" + kGeometry;
+    build(oktest::writeDescription(dir, opXml("MP_calcPixelA", "A", "exposure", body)));
+    const SOperatorControls& c = dock->m_arrOperatorControls[0];
+    ASSERT_EQ(c.blendCombos.size(), 1);
+    EXPECT_TRUE(c.blendCombos[0]->isHidden());
+    EXPECT_TRUE(c.opacityBoxes[0]->isHidden());
+    EXPECT_TRUE(c.sliders[0]->isHidden()) << "a texture slider is never shown";
+    for (int slot = 0; slot < 16; ++slot)
+        EXPECT_EQ(MP_UI_GetTextureWanted(slot) != 0, slot >= 4 && slot <= 10) << "slot " << slot;
+    for (int slot = 4; slot <= 10; ++slot)
+        MP_UI_SetTextureWanted(slot, 0);
+
+    CPostProcessing stack;
+    dock->loadPostProcessing(&stack);
+    dock->addNewOperator(dock->m_arrFilterItems[0]);
+    ASSERT_EQ(stack.m_operators[0].parameters.size(), 3u);
+    EXPECT_EQ(stack.m_operators[0].parameters[1].eType, 5) << "the hidden combo still has its layer slot";
+}
+
+TEST_F(DockTest, BlendComboOffersTheLayerMethodsAndOpacityStartsFull) {
+    build();
+    const SOperatorControls& c = dock->m_arrOperatorControls[0];
+    QComboBox* combo = c.blendCombos[0];
+    ASSERT_EQ(combo->count(), 34);
+    const int ids[34] = {0,  1,  2,  4,  -1, 3,  5,  6,  26, 27, 30, -1, 7,  8,  10, 31, -1,
+                         9,  12, 13, 18, 19, 20, -1, 16, 17, -1, 22, 23, 21, -1, 11, 24, 25};
+    for (int row = 0; row < 34; ++row) {
+        const QVariant data = combo->itemData(row);
+        if (ids[row] < 0)
+            EXPECT_FALSE(data.isValid()) << "row " << row << " is a separator";
+        else
+            EXPECT_EQ(data.toInt(), ids[row]) << "row " << row;
+    }
+    EXPECT_EQ(combo->currentIndex(), 0);
+    EXPECT_EQ(combo->currentText(), "Blendmode Normal");
+    EXPECT_EQ(combo->maxVisibleItems(), 34);
+    EXPECT_EQ(c.opacityBoxes[0]->value(), 100.0);
+    EXPECT_EQ(c.opacityBoxes[0]->suffix(), "%");
+}
+
+TEST_F(DockTest, MissingDescriptionBuildsAnEmptyDock) {
+    QTemporaryDir dir;
+    build(dir.filePath("none.xml"));
+    EXPECT_EQ(dock->m_vecOperatorTemplates.size(), 0u);
+    EXPECT_EQ(dock->m_pOperatorPages->count(), 0);
+    EXPECT_EQ(dock->m_pTonemappingGroup->titleLabel()->text(), "Tonemapping (0)");
+    EXPECT_EQ(dock->m_pFilterGroup->titleLabel()->text(), "Post-Processing Filter (0/0)");
+    EXPECT_EQ(dock->m_pChosenGroup->title(), QString::fromUtf8("gewählte Filter (0/0)"));
+    EXPECT_EQ(dock->m_pTonemappingList->height(), 69);
+}
+
+TEST_F(DockTest, MalformedDescriptionPrintsWhereItBroke) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("bad.xml");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<operators>\n<operator visible=\"1\">\n</operators>\n");
+    }
+    testing::internal::CaptureStdout();
+    build(path);
+    std::fflush(stdout);
+    const QString out = QString::fromStdString(testing::internal::GetCapturedStdout());
+    EXPECT_TRUE(out.contains(QRegularExpression("^ERROR in PPOperators\\.xml: .+ at line 3 column \\d+\\r?$",
+                                                QRegularExpression::MultilineOption)))
+        << out.toStdString();
+    EXPECT_EQ(dock->m_vecOperatorTemplates.size(), 0u);
+}
+
+TEST_F(DockTest, InfoTextIsTheThreeKeysAndABreak) {
+    build();
+    QString text;
+    dock->getInfoText(text);
+    EXPECT_EQ(text, "HDRPostProcessingDockWidget orvane VERSION_PRO"
+                    "HDRPostProcessingDockWidget RealtimeAnimMode"
+                    "HDRPostProcessingDockWidget PanoramaMode</br>");
+    EXPECT_EQ(dock->m_sInfoText, text);
+}
+
+TEST_F(DockTest, CollapsedStateIsSavedAndRestored) {
+    QTemporaryDir dir;
+    build();
+    dock->setSettingsFolder(dir.path() + "/");
+    dock->restoreCollapsedState();
+    EXPECT_TRUE(dock->m_pFilterGroup->isExpanded()) << "without the file the group stays as built";
+
+    dock->m_pFilterGroup->setExpanded(false);
+    dock->saveCollapsedState();
+    QSettings ini(dir.filePath("collapsibles.ini"), QSettings::IniFormat);
+    EXPECT_EQ(ini.value("PostProcessingDock/PostProcess").toString(), "false");
+
+    dock->m_pFilterGroup->setExpanded(true);
+    dock->restoreCollapsedState();
+    EXPECT_FALSE(dock->m_pFilterGroup->isExpanded());
+}
+
+TEST_F(DockTest, DockIsTheOneGlobalDockAndAProjectParticipant) {
+    build();
+    EXPECT_EQ(g_pPostProcessingDock, dock);
+    bool registered = false;
+    for (int slot = 0; slot < IProject::kSlotCount; ++slot)
+        registered = registered || IProject::participant(slot) == dock;
+    EXPECT_TRUE(registered);
+    delete dock;
+    dock = nullptr;
+    EXPECT_EQ(g_pPostProcessingDock, nullptr);
+}
+
+} // namespace
