@@ -15,12 +15,12 @@
 #include "filters/colour/mp_colour_pixel.h"
 #include "filters/colour/mp_colour_space.h"
 #include "filters/colour/mp_mandelbrot.h"
+#include "fusion/mp_focus_stack.h"
+#include "fusion/mp_hdr_neighbourhood.h"
 #include "fusion/mp_merge.h"
 #include "filters/noise/mp_noise.h"
 #include "filters/noise/mp_smooth.h"
 #include "filters/warp/mp_warp.h"
-#include "filters/noise/mp_glow_lens.h"
-#include "filters/noise/mp_glow_lens.h"
 
 #include <cstring>
 
@@ -74,8 +74,6 @@ const MP_KernelEntry kKernelTable[] = {
     {"MP_calcPixelColorSmooth", MP_calcPixelColorSmooth},
     {"MP_calcPixelSkySmooth", MP_calcPixelColorSmooth},
     {"MP_calcPixelImageBloom", MP_calcPixelImageBloom},
-    {"MP_calcPixelNeonLight", MP_calcPixelNeonLight},
-    {"MP_calcPixelNeonLight", MP_calcPixelNeonLight},
     {"MP_calcPixelSharpen", MP_calcPixelSharpen},
     {"MP_calcPixelHDSharpen", MP_calcPixelHDSharpen},
     {"MP_calcPixelHDLumSharpen", MP_calcPixelHDLumSharpen},
@@ -90,14 +88,6 @@ const MP_KernelEntry kKernelTable[] = {
     {"MP_calcPixelLensCorrection", MP_calcPixelLensCorrection},
     {"MP_calcPixelChromaticMove", MP_calcPixelChromaticMove},
     {"MP_calcPixelFocus", MP_calcPixelFocus},
-    {"MP_calcPixelBokehBlur", MP_calcPixelBokehBlur},
-    {"MP_calcPixelTiltShift", MP_calcPixelTiltShift},
-    {"MP_calcPixelTiltFog", MP_calcPixelTiltFog},
-    {"MP_calcPixelTiltColor", MP_calcPixelTiltColor},
-    {"MP_calcPixelBokehBlur", MP_calcPixelBokehBlur},
-    {"MP_calcPixelTiltShift", MP_calcPixelTiltShift},
-    {"MP_calcPixelTiltFog", MP_calcPixelTiltFog},
-    {"MP_calcPixelTiltColor", MP_calcPixelTiltColor},
     {"MP_calcPixelWhitebalance", MP_calcPixelWhitebalance},
     {"MP_calcPixelGradationLagrange", MP_calcPixelGradationLagrange},
     {"MP_calcPixelBleachBypass", MP_calcPixelBleachBypass},
@@ -123,25 +113,29 @@ const MP_KernelEntry kKernelTable[] = {
     {"MP_calcPixelSinCity", MP_calcPixelSinCity},
     {"MP_calcPixelInvSinCity", MP_calcPixelInvSinCity},
     {"MP_calcPixelBlackWhite", MP_calcPixelBlackWhite},
-    {"MP_calcPixelSoftContrast", MP_calcPixelSoftContrast},
-    {"MP_calcPixelSoftRGBContrast", MP_calcPixelSoftRGBContrast},
-    {"MP_calcPixelRemoveArtifacts", MP_calcPixelRemoveArtifacts},
-    {"MP_calcPixelSoftContrast", MP_calcPixelSoftContrast},
-    {"MP_calcPixelSoftRGBContrast", MP_calcPixelSoftRGBContrast},
-    {"MP_calcPixelRemoveArtifacts", MP_calcPixelRemoveArtifacts},
     {"MP_calcPixelpercentbwpoint", MP_calcPixelpercentbwpoint},
-    {"MP_calcPixelErode", MP_calcPixelErode},
-    {"MP_calcPixelDilate", MP_calcPixelDilate},
-    {"MP_calcPixelDoppler", MP_calcPixelDoppler},
-    {"MP_calcPixelErode", MP_calcPixelErode},
-    {"MP_calcPixelDilate", MP_calcPixelDilate},
-    {"MP_calcPixelDoppler", MP_calcPixelDoppler},
     {"MP_calcPixelRedEyes", MP_calcPixelRedEyes},
     {"MP_calcPixelHDRaverage", MP_calcPixelHDRaverage},
     {"MP_calcPixelFastHDRentropy", MP_calcPixelFastHDRentropy},
     {"MP_calcPixelFastHDRdistance", MP_calcPixelFastHDRdistance},
     {"MP_calcPixelFastHDRrgrbgb", MP_calcPixelFastHDRrgrbgb},
+    {"MP_calcPixelHDRlumentropy", MP_calcPixelHDRlumentropy},
+    {"MP_calcPixelHDRlumrgb", MP_calcPixelHDRlumrgb},
+    {"MP_calcPixelHDRlinear", MP_calcPixelHDRlinear},
+    {"MP_calcPixelHDRloglinear", MP_calcPixelHDRloglinear},
+    {"MP_calcPixelHDRquadriclinear", MP_calcPixelHDRquadriclinear},
+    {"MP_calcPixelHDRsatlig", MP_calcPixelHDRsatlig},
     {"MP_calcPixelFastHDRabsdist", MP_calcPixelFastHDRabsdist},
+    {"MP_calcPixelHDRdetail", MP_calcPixelHDRdetail},
+    {"MP_calcPixelHDRrgbdetail", MP_calcPixelHDRrgbdetail},
+    {"MP_calcPixelHDRfocusstacklin", MP_calcPixelHDRfocusstacklin},
+    {"MP_calcPixelHDRfocusstacklum", MP_calcPixelHDRfocusstacklum},
+    {"MP_calcPixelHDRfocusstackrgb", MP_calcPixelHDRfocusstackrgb},
+    {"MP_calcPixelHDRfocusstackvar", MP_calcPixelHDRfocusstackvar},
+    {"MP_calcPixelHDRfocusstackmse", MP_calcPixelHDRfocusstackmse},
+    {"MP_calcPixelHDRfocusstackmce", MP_calcPixelHDRfocusstackmce},
+    {"MP_calcPixelHDRfocusstackpyramidmse", MP_calcPixelHDRfocusstackpyramidmse},
+    {"MP_calcPixelHDRfocusstackpyramidmce", MP_calcPixelHDRfocusstackpyramidmce},
     {"MP_calcPixelHDRlinBlurHorVer", MP_calcPixelHDRlinBlurHorVer},
 };
 } // namespace

@@ -23,6 +23,7 @@ float MP_WorkTableB[MP_TABLE_SIZE];
 float MP_WorkTableC[MP_TABLE_SIZE];
 float MP_WorkTableD[MP_TABLE_SIZE];
 int MP_WorkTableInt[MP_TABLE_SIZE];
+int MP_WorkTableIntF[MP_TABLE_SIZE];
 float MP_SpatialWeights[MP_WEIGHT_TABLE_SIZE * MP_WEIGHT_TABLE_SIZE];
 
 namespace {

@@ -208,4 +208,6 @@ extern float MP_WorkTableB[MP_TABLE_SIZE];
 extern float MP_WorkTableC[MP_TABLE_SIZE];
 extern float MP_WorkTableD[MP_TABLE_SIZE];
 extern int MP_WorkTableInt[MP_TABLE_SIZE];
+// The second integer work table (F), beside MP_WorkTableInt (E), for the kernels that need two.
+extern int MP_WorkTableIntF[MP_TABLE_SIZE];
 extern float MP_SpatialWeights[MP_WEIGHT_TABLE_SIZE * MP_WEIGHT_TABLE_SIZE];

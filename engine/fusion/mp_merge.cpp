@@ -1,4 +1,5 @@
 #include "mp_merge.h"
+#include "mp_weight_frame.h"
 
 #include "../filters/colour/mp_colour_frame.h"
 #include "../mp_progress.h"
@@ -153,58 +154,7 @@ void limitRows(const HDRMergeContext& ctx, int* first, int* end) {
 
 // --- weight kernels -----------------------------------------------------------------------------------------
 
-constexpr float kX = 1.5259022e-05f; // i -> x = i / 65535
-constexpr size_t kWeightTableBytes = 65536 * sizeof(uint16_t);
-
-// A computed weight value limited to 0..1 (NaN as 0) and written as (int)(v * 65534 + 1): 1..65535.
-inline uint16_t weightOf(float v) { return static_cast<uint16_t>(static_cast<int>(MP_Clamp01(v) * 65534.0f + 1.0f)); }
-
-// Slot values of the family: s0..s3 as sliders, s5 (the luminance exponent) 1 when not finite.
-struct WeightSlots {
-    float s1, s2, s3, s5, W, bp;
-    explicit WeightSlots(const Params* p) {
-        s1 = MP_SlotUnit(p->p[1][0]);
-        s2 = MP_SlotUnit(p->p[2][0]);
-        s3 = MP_SlotUnit(p->p[3][0]);
-        s5 = std::isfinite(p->p[5][0]) ? p->p[5][0] : 1.0f;
-        W = MP_Pow(2.0f * s2, 3.0f);
-        bp = (1.0f - s1) * 1.99f + 0.001f;
-    }
-};
-
-// KernelJob values of the family: fval[0] s3, fval[1] W, fval[2] bp, fval[3] s5, ival[0] the constant weight,
-// aux[0] the u16 table in the scratch buffer.
-void storeSlots(const WeightSlots& s) {
-    KernelJob.fval[0] = s.s3;
-    KernelJob.fval[1] = s.W;
-    KernelJob.fval[2] = s.bp;
-    KernelJob.fval[3] = s.s5;
-}
-
-void startJob(int width, int height, uint16_t* src, uint16_t* dst, Params* params) {
-    KernelJob.width = width;
-    KernelJob.height = height;
-    KernelJob.src = src;
-    KernelJob.dst = dst;
-    KernelJob.params = params;
-    KernelJob.layerMethod = 0;
-    KernelJob.opacity = 1.0f;
-    KernelTaskTemplate.params = params;
-    KernelTaskTemplate.job = &KernelJob;
-}
-
-// Luminance weights (each 0..1) times m, truncated.
-inline void lumInts(const Params* p, float m, uint32_t k[3]) {
-    const MP_LumWeights l = MP_ReadLumWeights(p);
-    k[0] = static_cast<uint32_t>(l.r * m);
-    k[1] = static_cast<uint32_t>(l.g * m);
-    k[2] = static_cast<uint32_t>(l.b * m);
-}
-
-inline uint32_t lumIndex(const uint32_t k[3], const uint16_t* s) {
-    const uint32_t v = (s[0] * k[0] + s[1] * k[1] + s[2] * k[2]) >> 14;
-    return v < 65535u ? v : 65535u;
-}
+using namespace mp_weights;
 
 // A table kernel: scratch table, table tasks, then the look-up rows.
 int runTableKernel(int width, int height, uint16_t* src, uint16_t* dst, Params* params, MP_TaskFunc table,
@@ -212,7 +162,7 @@ int runTableKernel(int width, int height, uint16_t* src, uint16_t* dst, Params* 
     if (width <= 0 || height <= 0)
         return 0;
     const WeightSlots slots(params);
-    uint8_t* scratch = g_failMemory.load() ? nullptr : MP_GetScratchBuffer(kWeightTableBytes);
+    uint8_t* scratch = weightScratch(kWeightTableBytes);
     if (!scratch)
         return -1;
     startJob(width, height, src, dst, params);
@@ -221,15 +171,6 @@ int runTableKernel(int width, int height, uint16_t* src, uint16_t* dst, Params* 
     MP_RunTableTasks(table, KernelTaskTemplate);
     MP_RunColourRows(rows, KernelTaskTemplate, height, MP_CADENCE_NONE);
     return 0;
-}
-
-const KernelJobRecord& jobOf(const TaskFuncParams& t) { return *static_cast<const KernelJobRecord*>(t.job); }
-
-inline uint16_t* tableOf(const KernelJobRecord& job) { return static_cast<uint16_t*>(job.aux[0]); }
-
-inline void tableRange(const TaskFuncParams& t, int* first, int* end) {
-    *first = std::max(0, t.firstRow);
-    *end = std::min(MP_TABLE_SIZE, t.endRow);
 }
 
 // --- blur -----------------------------------------------------------------------------------------------------
@@ -300,6 +241,8 @@ void MP_MergeTestSetLumStats(float minimum, float reference, float maximum) {
 }
 
 void MP_TestFailFusionMemory(bool fail) { g_failMemory.store(fail); }
+
+bool MP_FusionMemoryRefused() { return g_failMemory.load(); }
 
 int MP_MergeRows(const HDRMergeContext* ctx, int firstRow, int endRow) {
     if (!ctx || !ctx->output || ctx->width <= 0)
