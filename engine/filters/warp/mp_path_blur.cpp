@@ -49,6 +49,23 @@ struct Path {
         float px = static_cast<float>(x) - startX;
         float py = static_cast<float>(y) - startY;
         int64_t sr = 0, sg = 0, sb = 0;
+        // A path whose ends lie a pixel inside the image needs neither wrap nor clamp (the sums of the
+        // increments stay far within that pixel).
+        const float n = static_cast<float>((len + step - 1) / step);
+        const float ex = px + incX * n, ey = py + incY * n;
+        const float wl = static_cast<float>(width) - 2.0f, hl = static_cast<float>(height) - 2.0f;
+        if (px >= 1.0f && px <= wl && ex >= 1.0f && ex <= wl && py >= 1.0f && py <= hl && ey >= 1.0f && ey <= hl) {
+            for (int64_t c = 0; c < len; c += step) {
+                const uint16_t* s =
+                    src + (static_cast<size_t>(static_cast<int>(py)) * width + static_cast<size_t>(static_cast<int>(px))) * 3;
+                sr += s[0];
+                sg += s[1];
+                sb += s[2];
+                px += incX;
+                py += incY;
+            }
+            return {static_cast<float>(sr) * factor, static_cast<float>(sg) * factor, static_cast<float>(sb) * factor};
+        }
         for (int64_t c = 0; c < len; c += step) {
             int64_t col = MP_TruncIndex(px);
             int64_t row = MP_TruncIndex(py);
@@ -111,8 +128,9 @@ void radialRows(const TaskFuncParams& t) {
             int64_t sr = 0, sg = 0, sb = 0, count = 0;
             for (int64_t k = 0; k < n; ++k) {
                 const int i = static_cast<int>(static_cast<uint64_t>(J >> 8) & 0xFFFFu);
-                const int64_t sx = MP_TruncIndex(hw - r * sine[i]);
-                const int64_t sy = MP_TruncIndex(r * sine[(i + 0x4000) & 0xFFFF] + hh);
+                // r is at most half the image's diagonal, so both positions convert without a check.
+                const int sx = static_cast<int>(hw - r * sine[i]);
+                const int sy = static_cast<int>(r * sine[(i + 0x4000) & 0xFFFF] + hh);
                 if (sx >= 0 && sx < w && sy >= 0 && sy < h) {
                     const uint16_t* q = j.src + (static_cast<size_t>(sy) * w + static_cast<size_t>(sx)) * 3;
                     sr += q[0];

@@ -258,9 +258,10 @@ void warpRows(const TaskFuncParams& t) {
             int64_t sr = 0, sg = 0, sb = 0;
             float xi = xf, yi = yf;
             for (int64_t i = 0; i < N; ++i) {
-                // Every sample lies between the pixel and the centre; the clamp only guards the rounding.
-                const int64_t col = std::min<int64_t>(std::max<int64_t>(MP_TruncIndex(xi), 0), w - 1);
-                const int64_t row = std::min<int64_t>(std::max<int64_t>(MP_TruncIndex(yi), 0), h - 1);
+                // Each step moves at most 3/4 of the remaining way (t <= 0.75 once N >= 2), so every sample
+                // lies between the pixel and the centre, both inside the image.
+                const int col = static_cast<int>(xi);
+                const int row = static_cast<int>(yi);
                 const uint16_t* s = j.src + (static_cast<size_t>(row) * w + static_cast<size_t>(col)) * 3;
                 sr += s[0];
                 sg += s[1];
