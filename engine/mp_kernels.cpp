@@ -19,8 +19,9 @@
 #include "fusion/mp_hdr_neighbourhood.h"
 #include "fusion/mp_merge.h"
 #include "filters/noise/mp_noise.h"
-#include "filters/noise/mp_smooth.h"
 #include "filters/warp/mp_warp.h"
+#include "filters/noise/mp_smooth.h"
+#include "filters/noise/mp_glow_lens.h"
 
 #include <cstring>
 
@@ -74,6 +75,7 @@ const MP_KernelEntry kKernelTable[] = {
     {"MP_calcPixelColorSmooth", MP_calcPixelColorSmooth},
     {"MP_calcPixelSkySmooth", MP_calcPixelColorSmooth},
     {"MP_calcPixelImageBloom", MP_calcPixelImageBloom},
+    {"MP_calcPixelNeonLight", MP_calcPixelNeonLight},
     {"MP_calcPixelSharpen", MP_calcPixelSharpen},
     {"MP_calcPixelHDSharpen", MP_calcPixelHDSharpen},
     {"MP_calcPixelHDLumSharpen", MP_calcPixelHDLumSharpen},
@@ -88,6 +90,10 @@ const MP_KernelEntry kKernelTable[] = {
     {"MP_calcPixelLensCorrection", MP_calcPixelLensCorrection},
     {"MP_calcPixelChromaticMove", MP_calcPixelChromaticMove},
     {"MP_calcPixelFocus", MP_calcPixelFocus},
+    {"MP_calcPixelBokehBlur", MP_calcPixelBokehBlur},
+    {"MP_calcPixelTiltShift", MP_calcPixelTiltShift},
+    {"MP_calcPixelTiltFog", MP_calcPixelTiltFog},
+    {"MP_calcPixelTiltColor", MP_calcPixelTiltColor},
     {"MP_calcPixelWhitebalance", MP_calcPixelWhitebalance},
     {"MP_calcPixelGradationLagrange", MP_calcPixelGradationLagrange},
     {"MP_calcPixelBleachBypass", MP_calcPixelBleachBypass},
@@ -113,7 +119,13 @@ const MP_KernelEntry kKernelTable[] = {
     {"MP_calcPixelSinCity", MP_calcPixelSinCity},
     {"MP_calcPixelInvSinCity", MP_calcPixelInvSinCity},
     {"MP_calcPixelBlackWhite", MP_calcPixelBlackWhite},
+    {"MP_calcPixelSoftContrast", MP_calcPixelSoftContrast},
+    {"MP_calcPixelSoftRGBContrast", MP_calcPixelSoftRGBContrast},
+    {"MP_calcPixelRemoveArtifacts", MP_calcPixelRemoveArtifacts},
     {"MP_calcPixelpercentbwpoint", MP_calcPixelpercentbwpoint},
+    {"MP_calcPixelErode", MP_calcPixelErode},
+    {"MP_calcPixelDilate", MP_calcPixelDilate},
+    {"MP_calcPixelDoppler", MP_calcPixelDoppler},
     {"MP_calcPixelRedEyes", MP_calcPixelRedEyes},
     {"MP_calcPixelHDRaverage", MP_calcPixelHDRaverage},
     {"MP_calcPixelFastHDRentropy", MP_calcPixelFastHDRentropy},
