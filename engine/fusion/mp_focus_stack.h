@@ -44,8 +44,8 @@ void MP_calcFocusMceRows(TaskFuncParams t);
 void MP_calcFocusAccumulateRows(TaskFuncParams t);
 void MP_calcFocusAverageRows(TaskFuncParams t);
 
-// Tests only: called after pass 2 of every pyramid level (0, 1, 2) with the level's size; the hook may raise
-// the abort flag. Null switches it off.
+// Tests and benchmarks only: called after pass 2 of every pyramid level (0, 1, 2) with the level's size; the
+// hook may raise the abort flag. Null switches it off.
 using MP_FocusLevelHook = void (*)(int level, int width, int height);
 void MP_TestSetFocusLevelHook(MP_FocusLevelHook hook);
 // Tests only: refuses the pyramids' level memory (bit 1) and accumulators (bit 2).
