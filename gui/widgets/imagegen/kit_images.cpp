@@ -1,6 +1,7 @@
 // Draws the widget kit's cursors and theme icons into a folder at build time:
 //   <out>/cursor/Cursor_<Name>.png           32 x 32 with alpha, the pointer tip at the cursor's hot spot
 //   <out>/icons/silk/<16x16|32x32>/<name>.png
+//   <out>/images/Filmstreifen.png
 // Everything is drawn from simple shapes; no text, so no fonts are needed.
 #include <QColor>
 #include <QDir>
@@ -264,6 +265,153 @@ void stopIcon(QPainter& p) {
     p.drawRoundedRect(QRectF(6, 6, 20, 20), 3, 3);
 }
 
+// ---- the image preview's and the history dock's icons
+
+const QColor kIconInk(40, 44, 52);
+const QColor kBlue(70, 130, 210);
+const QColor kIconPaper(235, 238, 242);
+
+void frameIcon(QPainter& p) {
+    p.setPen(QPen(kIconInk, 1.5));
+    p.setBrush(kIconPaper);
+    p.drawRoundedRect(QRectF(3, 6, 26, 20), 2, 2);
+}
+
+void previewMode(QPainter& p) {
+    // A small picture inside a large one.
+    frameIcon(p);
+    p.setPen(QPen(kIconInk, 1.2));
+    p.setBrush(kBlue);
+    p.drawRect(QRectF(7, 10, 10, 8));
+}
+
+void realtimeMode(QPainter& p) {
+    // A lightning bolt.
+    p.setPen(QPen(QColor(120, 80, 10), 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(QColor(250, 200, 60));
+    p.drawPolygon(QPolygonF({{19, 3}, {8, 18}, {15, 18}, {12, 29}, {24, 13}, {17, 13}}));
+}
+
+void refreshIcon(QPainter& p) {
+    // A circular arrow.
+    p.setPen(QPen(QColor(30, 110, 50), 3.2, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(6, 6, 20, 20), 60 * 16, 280 * 16);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(30, 110, 50));
+    p.drawPolygon(QPolygonF({{18, 2}, {26, 7}, {18, 12}}));
+}
+
+void borderPixel(QPainter& p) {
+    // A picture with a red and a blue corner: clipped highlights and shadows.
+    frameIcon(p);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(220, 40, 40));
+    p.drawPolygon(QPolygonF({{4, 7}, {16, 7}, {4, 17}}));
+    p.setBrush(QColor(40, 60, 220));
+    p.drawPolygon(QPolygonF({{28, 25}, {16, 25}, {28, 15}}));
+}
+
+void magnifier(QPainter& p) {
+    // A lens with "1:1" drawn in strokes.
+    p.setPen(QPen(kIconInk, 3, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(20, 20), QPointF(28, 28));
+    p.setPen(QPen(kIconInk, 1.8));
+    p.setBrush(kIconPaper);
+    p.drawEllipse(QRectF(3, 3, 20, 20));
+    p.setPen(QPen(kIconInk, 1.8, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(9, 9), QPointF(9, 17));
+    p.drawLine(QPointF(17, 9), QPointF(17, 17));
+    p.setPen(Qt::NoPen);
+    p.setBrush(kIconInk);
+    p.drawEllipse(QRectF(12, 10, 2, 2));
+    p.drawEllipse(QRectF(12, 14, 2, 2));
+}
+
+void zoomFit(QPainter& p) {
+    frameIcon(p);
+    p.setPen(QPen(kBlue, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    for (const auto& c : {QPointF(7, 10), QPointF(25, 10), QPointF(25, 22), QPointF(7, 22)}) {
+        const double dx = c.x() < 16 ? 4 : -4, dy = c.y() < 16 ? 3 : -3;
+        p.drawLine(c, c + QPointF(dx, 0));
+        p.drawLine(c, c + QPointF(0, dy));
+    }
+}
+
+void geometry(QPainter& p) {
+    // A set square.
+    p.setPen(QPen(kIconInk, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(QColor(240, 190, 80));
+    p.drawPolygon(QPolygonF({{4, 4}, {4, 28}, {28, 28}}));
+    p.setBrush(kIconPaper);
+    p.drawPolygon(QPolygonF({{9, 15}, {9, 23}, {17, 23}}));
+}
+
+void mirrorIcon(QPainter& p, bool vertical) {
+    QTransform t;
+    if (vertical) {
+        t.translate(16, 16);
+        t.rotate(90);
+        t.translate(-16, -16);
+    }
+    p.setPen(QPen(kIconInk, 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(kBlue);
+    p.drawPolygon(t.map(QPolygonF({{14, 6}, {14, 26}, {3, 26}})));
+    p.setBrush(kIconPaper);
+    p.drawPolygon(t.map(QPolygonF({{18, 6}, {18, 26}, {29, 26}})));
+    p.setPen(QPen(kIconInk, 1, Qt::DashLine));
+    p.drawLine(t.map(QLineF(16, 2, 16, 30)));
+}
+
+void rotateIcon(QPainter& p, bool left) {
+    QTransform t;
+    if (!left) {
+        t.translate(32, 0);
+        t.scale(-1, 1);
+    }
+    p.setTransform(t, true);
+    p.setPen(QPen(kIconInk, 1.4));
+    p.setBrush(kIconPaper);
+    p.drawRect(QRectF(12, 12, 16, 16));
+    p.setPen(QPen(kBlue, 2.6, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(5, 5, 18, 18), 0, 90 * 16);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kBlue);
+    p.drawPolygon(QPolygonF({{14, 1}, {14, 9}, {8, 5}}));
+}
+
+void timelineLoad(QPainter& p) {
+    // An arrow out of a tray.
+    p.setPen(QPen(kIconInk, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(kIconPaper);
+    p.drawPolyline(QPolygonF({{4, 18}, {4, 28}, {28, 28}, {28, 18}}));
+    p.setBrush(QColor(70, 180, 80));
+    p.drawPolygon(QPolygonF({{12, 4}, {20, 4}, {20, 13}, {25, 13}, {16, 23}, {7, 13}, {12, 13}}));
+}
+
+void timelineDelete(QPainter& p) {
+    p.setPen(QPen(QColor(190, 40, 40), 4.5, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(8, 8), QPointF(24, 24));
+    p.drawLine(QPointF(24, 8), QPointF(8, 24));
+}
+
+// The film strip of the preview's playback overlay: a dark band with sprocket holes, repeated along the
+// picture's top and bottom edges.
+QImage filmStrip() {
+    QImage image(48, 24, QImage::Format_ARGB32);
+    image.fill(QColor(18, 18, 18));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(225, 225, 215));
+    for (int x = 4; x < 48; x += 12) {
+        p.drawRoundedRect(QRectF(x, 3, 6, 5), 1.2, 1.2);
+        p.drawRoundedRect(QRectF(x, 16, 6, 5), 1.2, 1.2);
+    }
+    return image;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -306,9 +454,23 @@ int main(int argc, char** argv) {
         {"ProgressContinue", continueIcon},
         {"ProgressStop", stopIcon},
         {"Pipette", pipette},
+        {"PreviewMode", previewMode},
+        {"RealtimeMode", realtimeMode},
+        {"RealtimeModeRefresh", refreshIcon},
+        {"BorderPixel", borderPixel},
+        {"Zoom1to1", magnifier},
+        {"ZoomFit2Screen", zoomFit},
+        {"Geometrie", geometry},
+        {"Mirror", [](QPainter& p) { mirrorIcon(p, false); }},
+        {"Flip", [](QPainter& p) { mirrorIcon(p, true); }},
+        {"RotateLeft", [](QPainter& p) { rotateIcon(p, true); }},
+        {"RotateRight", [](QPainter& p) { rotateIcon(p, false); }},
+        {"TimelineLoad", timelineLoad},
+        {"TimelineDelete", timelineDelete},
     };
     for (const int size : {16, 32})
         for (const auto& [name, paint] : icons)
             ok = save(draw(size, paint), QString("%1/icons/silk/%2x%2/%3.png").arg(out).arg(size).arg(name)) && ok;
+    ok = dir.mkpath("images") && save(filmStrip(), out + "/images/Filmstreifen.png") && ok;
     return ok ? 0 : 1;
 }
