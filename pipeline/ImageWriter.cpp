@@ -519,7 +519,7 @@ void writeProgramTags(FIBITMAP* bitmap) {
         FreeImage_SetTagID(tag, 0x246);
 }
 
-void writeImageFile(const QString& path, quint16* pixels, unsigned int quality, bool seriesResult, int width,
+bool writeImageFile(const QString& path, quint16* pixels, unsigned int quality, bool seriesResult, int width,
                     int height, const QString& masterPath, const CropData* crop) {
     MP_FreeScratchBuffer();
     installTiffMessageFilter();
@@ -528,11 +528,11 @@ void writeImageFile(const QString& path, quint16* pixels, unsigned int quality, 
     const FormatEntry* entry = formatFor(path);
     if (!entry) {
         reportFileError(path);
-        return;
+        return false;
     }
     if (!pixels || width < 1 || height < 1) {
         reportNoPicture();
-        return;
+        return false;
     }
 
     quint16* cropped = nullptr;
@@ -540,7 +540,7 @@ void writeImageFile(const QString& path, quint16* pixels, unsigned int quality, 
     int w = width, h = height;
     if (crop) {
         if (!cropPicture(pixels, width, height, *crop, &cropped, &w, &h))
-            return;
+            return false;
         if (cropped)
             picture = cropped;
         else {
@@ -608,7 +608,7 @@ void writeImageFile(const QString& path, quint16* pixels, unsigned int quality, 
     if (!bmp) {
         delete[] cropped;
         reportNoMemory();
-        return;
+        return false;
     }
 
     CModelProgress::message(kStep, path + " " + trWindow(entry->announcement), 0, 0.5f);
@@ -622,6 +622,7 @@ void writeImageFile(const QString& path, quint16* pixels, unsigned int quality, 
                                 0, 1.0f);
     else
         reportFileError(path);
+    return saved;
 }
 
 void writeExposureFile(const QString& path, const quint16* rgb, const quint16* weights, const qint16* masks,

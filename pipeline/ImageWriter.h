@@ -15,8 +15,9 @@
 
 // pixels: width x height x 3 words, rows top first; read only. seriesResult marks the series result: the
 // floating-point formats then take the fused picture of the current series, unless a crop was made or the
-// series' size differs from the given one (then the 16-bit pixels are converted).
-void writeImageFile(const QString& path, quint16* pixels, unsigned int quality, bool seriesResult, int width,
+// series' size differs from the given one (then the 16-bit pixels are converted). True when the file was
+// written completely; false after any reported failure (the old file, if any, is then untouched).
+bool writeImageFile(const QString& path, quint16* pixels, unsigned int quality, bool seriesResult, int width,
                     int height, const QString& masterPath, const CropData* crop);
 
 // rgb: engine image; weights and masks: one value per pixel. ".tif" writes 8-bit RGBA, ".tiff" 16-bit RGBA;

@@ -69,9 +69,16 @@ class CExposureSeries : public IExposure, public IProject {
     // The series the docks and viewers work on: the one constructed last, null after any series went.
     static CExposureSeries* current();
 
-    // Project keys and side files (written by the project storage).
-    void saveToProject(QSettings* settings, const QString& dataFolder) override;
+    // Project keys and side files (written by the project storage). The save writes the side files of the
+    // first picture beside their final names and moves them into place only when all of them were written;
+    // false (with the error line on step 9) when anything failed, the old files then untouched. The load
+    // reads the side files with m_iProjectPackMode; keys that describe no picture this program can hold, or a
+    // side file that is refused, leave the series without pictures.
+    bool saveToProject(QSettings* settings, const QString& dataFolder) override;
     void loadFromProject(QSettings* settings, const QString& dataFolder) override;
+    // The pack mode of the side files (the project's "SaveMode"): set by the project storage before a save
+    // or load.
+    int m_iProjectPackMode = 8;
 
     // --- pictures ---------------------------------------------------------------------------------------
     // Opens and loads one list entry as a new picture; true when the series holds exactly one picture

@@ -19,11 +19,13 @@ IProject::~IProject() {
     }
 }
 
-void IProject::saveAll(QSettings* settings, const QString& dataFolder) {
+bool IProject::saveAll(QSettings* settings, const QString& dataFolder) {
+    bool ok = true;
     for (int i = 0; i < kSlotCount; ++i) {
         if (IProject* p = s_participants[i])
-            p->saveToProject(settings, dataFolder);
+            ok = p->saveToProject(settings, dataFolder) && ok;
     }
+    return ok;
 }
 
 void IProject::loadAll(QSettings* settings, const QString& dataFolder) {

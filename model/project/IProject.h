@@ -19,13 +19,14 @@ class IProject {
     IProject& operator=(const IProject&) = delete;
 
     // Writes the participant's keys into the open settings and its files into the data folder (a path
-    // without a trailing separator).
-    virtual void saveToProject(QSettings* settings, const QString& dataFolder) = 0;
+    // without a trailing separator). False when something could not be written.
+    virtual bool saveToProject(QSettings* settings, const QString& dataFolder) = 0;
     // Reads them back.
     virtual void loadFromProject(QSettings* settings, const QString& dataFolder) = 0;
 
-    // Calls saveToProject on every registered participant from slot 0 to slot 7.
-    static void saveAll(QSettings* settings, const QString& dataFolder);
+    // Calls saveToProject on every registered participant from slot 0 to slot 7 (all of them, also after a
+    // failure); false when any of them failed.
+    static bool saveAll(QSettings* settings, const QString& dataFolder);
     // As saveAll with loadFromProject; bLoading is set for the duration.
     static void loadAll(QSettings* settings, const QString& dataFolder);
 

@@ -69,10 +69,6 @@ CExposureSeries* CExposureSeries::current() {
     return g_current;
 }
 
-void CExposureSeries::saveToProject(QSettings* /*settings*/, const QString& /*dataFolder*/) {}
-
-void CExposureSeries::loadFromProject(QSettings* /*settings*/, const QString& /*dataFolder*/) {}
-
 // --- pictures -------------------------------------------------------------------------------------------------
 
 bool CExposureSeries::AddExposure(SExp& entry) {

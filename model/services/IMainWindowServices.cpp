@@ -1,5 +1,8 @@
 #include "model/services/IMainWindowServices.h"
 
+#include "engine/mp_settings.h"
+#include "model/services/CApplicationSettings.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -18,6 +21,13 @@ IMainWindowServices* IMainWindowServices::install(IMainWindowServices* services)
     IMainWindowServices* previous = g_installed;
     g_installed = services;
     return previous;
+}
+
+double IMainWindowServices::undoSafetyMemory() const {
+    // The options' default: a tenth of the settings folder's drive, in whole GB.
+    double total = -1.0, free = -1.0;
+    MP_GetDiskSpace(QFile::encodeName(CApplicationSettings::settingsFolder()).constData(), &total, &free);
+    return total > 0.0 ? static_cast<double>(static_cast<int>(total / 10.0)) : 0.0;
 }
 
 bool IMainWindowServices::installed() {

@@ -9,6 +9,7 @@
 #include <QSize>
 #include <QString>
 
+class CExposureSeries;
 class HDRStatistic;
 
 class IMainWindowServices {
@@ -65,6 +66,67 @@ class IMainWindowServices {
         (void)path;
         return false;
     }
+
+    // --- the project store's side of the main window ---
+    // The main window's series (owned by the main window; null while there is none) and its replacement: the
+    // main window deletes the series it held and keeps `series`.
+    virtual CExposureSeries* series() const { return nullptr; }
+    virtual void replaceSeries(CExposureSeries* series) { (void)series; }
+    virtual void updateWindowTitle() {}
+    // Starts a new, empty work (asking about unsaved work where it must); false when the user cancelled.
+    virtual bool newProject() { return true; }
+    // Shows the series a load brought, in the workflow stage the project was saved in.
+    virtual void showLoadedSeries(bool loaded, bool postProcessing, bool fromList) {
+        (void)loaded;
+        (void)postProcessing;
+        (void)fromList;
+    }
+    // The show delay of the progress window of a result computation, in milliseconds.
+    virtual int progressDelay() const { return 0; }
+    // The HDR operator dock: its kernel name (empty with none) and its 10 x 256 parameter block (copied
+    // into `block`; zero with none).
+    virtual QString currentKernelName() const { return QString(); }
+    virtual void currentOperatorParameters(float (*block)[256]) const {
+        for (int i = 0; i < 10; ++i)
+            for (int j = 0; j < 256; ++j)
+                block[i][j] = 0.0f;
+    }
+    // The options: the folder field i (0 projects; empty when none is set), the maximum number of undo
+    // points and the free disk space in GB the undo store keeps.
+    virtual QString defaultPath(int i) const {
+        (void)i;
+        return QString();
+    }
+    virtual int maxUndoLevels() const { return 134217727; }
+    virtual double undoSafetyMemory() const;
+
+    // The undo-history dock (none installed: pointsToDrop answers -1 and the rest does nothing).
+    virtual void addUndoPoint(const quint16* thumbnail, int width, int height, int index, const QString& title,
+                              bool updateTitleNow) {
+        (void)thumbnail;
+        (void)width;
+        (void)height;
+        (void)index;
+        (void)title;
+        (void)updateTitleNow;
+    }
+    virtual void removeUndoPoint(int index) { (void)index; }
+    virtual void clearUndoPoints() {}
+    virtual void updateUndoTitle() {}
+    virtual int pointsToDrop(int maxCount, double minFreeGB) {
+        (void)maxCount;
+        (void)minFreeGB;
+        return -1;
+    }
+    virtual void dropOldest(int maxCount, double minFreeGB, int expected) {
+        (void)maxCount;
+        (void)minFreeGB;
+        (void)expected;
+    }
+    // The dock's loading flag (kept entries through the next clear) and its last point index.
+    virtual void setLoading(bool loading) { (void)loading; }
+    virtual int lastUndoIndex() const { return -1; }
+    virtual void setLastUndoIndex(int index) { (void)index; }
 
     // The removal removeDir stands for, for the main window and test doubles alike: a link inside the tree is
     // removed as a link; a link given as `path` itself is removed, its target kept. True when nothing of the

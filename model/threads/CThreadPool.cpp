@@ -6,6 +6,7 @@
 #include "engine/mp_settings.h"
 #include "engine/mp_support.h"
 #include "model/exposure/CExposure.h"
+#include "model/project/ProjectFiles.h"
 #include "model/threads/ThreadWaves.h"
 
 namespace {
@@ -57,6 +58,12 @@ void CAlignmentThread::run() {
         m_iResult =
             MP_MatchBrightness(m_iWidth, m_iHeight, m_iNumber1, m_iNumber2, m_fBrightness1, m_fBrightness2,
                                m_pReferenceImage, m_pImage, m_pReferencePreview, m_pImagePreview);
+        break;
+    case kJobWriteSideFiles:
+        m_iResult = WriteSideFiles(m_pExposure, m_imageFile, m_maskFile, m_iNumber1);
+        break;
+    case kJobReadSideFiles:
+        m_iResult = ReadSideFiles(m_pExposure, m_imageFile, m_maskFile, m_iNumber1);
         break;
     case kJobRotateLeft:
         if (m_pExposure)

@@ -15,8 +15,8 @@ class CExposure;
 struct HDRMergeContext;
 struct Params;
 
-// Job kinds. Kinds 1, 2, 3, 10, 15, 16, 23 and 24 (alignment passes, ghost detection, the project's side
-// files) are run by the operations that create them once those exist; 6, 8, 12, 13, 14, 22 and 25 are
+// Job kinds. Kinds 1, 2, 3, 10, 23 and 24 (alignment passes, ghost detection) are run by the operations
+// that create them once those exist; 6, 8, 12, 13, 14, 22 and 25 are
 // reserved. A job whose kind runs nothing here, or lies outside 1..25, does nothing.
 enum AlignmentJobKind {
     kJobCrop = 4,             // CExposure::Crop of the picture with the rectangle
@@ -24,6 +24,8 @@ enum AlignmentJobKind {
     kJobMergeRows = 7,        // MP_MergeRows of the merge context for [first row, end row)
     kJobMaskBlur = 9,         // MP_BoxBlur16 of the mask plane in place
     kJobMatchBrightness = 11, // MP_MatchBrightness
+    kJobWriteSideFiles = 15,  // WriteSideFiles of the picture (m_iNumber1: pack mode); m_iResult -1 on failure
+    kJobReadSideFiles = 16,   // ReadSideFiles of the picture (m_iNumber1: pack mode); m_iResult its code
     kJobProjectPreview = 17,  // preview rebuild, as kind 5
     kJobRotateLeft = 18,      // CExposure::RotateLeft
     kJobRotateRight = 19,     // CExposure::RotateRight

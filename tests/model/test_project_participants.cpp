@@ -18,14 +18,16 @@ struct CallLog {
     QSettings* settings = nullptr;
     QString folder;
     bool sameArguments = true;
+    int failingId = -1; // the participant whose save fails
 };
 
 class Participant : public IProject {
   public:
     Participant(int id, CallLog* log) : id_(id), log_(log) {}
-    void saveToProject(QSettings* settings, const QString& folder) override {
+    bool saveToProject(QSettings* settings, const QString& folder) override {
         log_->saves.push_back(id_);
         log_->sameArguments = log_->sameArguments && settings == log_->settings && folder == log_->folder;
+        return id_ != log_->failingId;
     }
     void loadFromProject(QSettings* settings, const QString& folder) override {
         log_->loads.push_back(id_);
@@ -56,9 +58,16 @@ TEST(ProjectParticipants, SlotsFillInOrderAndAFullTableLeavesLaterOnesOut) {
     auto tenth = std::make_unique<Participant>(10, &log);
     EXPECT_EQ(IProject::participant(3), tenth.get());
 
-    IProject::saveAll(&settings, log.folder);
+    EXPECT_TRUE(IProject::saveAll(&settings, log.folder));
     EXPECT_EQ(log.saves, (std::vector<int>{0, 1, 2, 10, 4, 5, 6, 7}));
     EXPECT_TRUE(log.sameArguments);
+
+    // A failing participant fails the whole save, and the later ones still write their keys.
+    log.saves.clear();
+    log.failingId = 2;
+    EXPECT_FALSE(IProject::saveAll(&settings, log.folder));
+    EXPECT_EQ(log.saves, (std::vector<int>{0, 1, 2, 10, 4, 5, 6, 7}));
+    log.failingId = -1;
 
     EXPECT_FALSE(IProject::bLoading);
     IProject::loadAll(&settings, log.folder);

@@ -3,6 +3,7 @@
 // answers from its public fields. Tests extend this double rather than writing their own.
 #pragma once
 
+#include "model/exposure/CExposureSeries.h"
 #include "model/services/IMainWindowServices.h"
 
 #include <QSize>
@@ -16,7 +17,7 @@ namespace oktest {
 class RecordingMainWindow : public IMainWindowServices {
   public:
     RecordingMainWindow() { previous_ = IMainWindowServices::install(this); }
-    ~RecordingMainWindow() override { IMainWindowServices::install(previous_); }
+    ~RecordingMainWindow() override;
     RecordingMainWindow(const RecordingMainWindow&) = delete;
     RecordingMainWindow& operator=(const RecordingMainWindow&) = delete;
 
@@ -91,8 +92,109 @@ class RecordingMainWindow : public IMainWindowServices {
         return removeDirectoryTree(path);
     }
 
+    // --- the project store's side ---
+    CExposureSeries* seriesHeld = nullptr; // owned by the double once replaceSeries handed it over
+    int titleUpdates = 0;
+    int newProjects = 0;
+    bool newProjectAnswer = true;
+    std::vector<QString> shownLoaded; // "loaded|postProcessing|fromList" of each showLoadedSeries
+    int delay = 0;
+    QString kernelName;
+    std::vector<float> operatorBlock = std::vector<float>(10 * 256, 0.0f); // row-major 10 x 256
+    QString projectsFolder; // the options' default projects folder
+    int maxUndo = 134217727;
+    double undoReserveGB = 0.0;
+    // The undo-history dock: absent unless set (pointsToDrop then answers -1).
+    bool timelineDock = false;
+    int dropAnswer = -1;
+    bool loadingFlag = false;
+    int dockLastIndex = -1;
+    struct UndoEntry {
+        std::vector<quint16> thumbnail;
+        int index;
+        QString title;
+        bool updateTitleNow;
+    };
+    std::vector<UndoEntry> undoEntries;
+    std::vector<int> removedUndoPoints;
+    std::vector<QString> dockCalls; // "clear", "updateTitle", "dropOldest <max> <reserve> <n>", "setLoading <b>"
+    // Run by newProject after recording (e.g. to drop the series as the main window does).
+    std::function<void()> onNewProject;
+    // Run by removeUndoPoint after recording.
+    std::function<void(int)> onRemoveUndoPoint;
+
+    CExposureSeries* series() const override { return seriesHeld; }
+    void replaceSeries(CExposureSeries* s) override;
+    void updateWindowTitle() override { ++titleUpdates; }
+    bool newProject() override {
+        ++newProjects;
+        if (onNewProject)
+            onNewProject();
+        return newProjectAnswer;
+    }
+    void showLoadedSeries(bool loaded, bool postProcessing, bool fromList) override {
+        shownLoaded.push_back(QStringLiteral("%1|%2|%3").arg(loaded).arg(postProcessing).arg(fromList));
+    }
+    int progressDelay() const override { return delay; }
+    QString currentKernelName() const override { return kernelName; }
+    void currentOperatorParameters(float (*block)[256]) const override {
+        for (int i = 0; i < 10; ++i)
+            for (int j = 0; j < 256; ++j)
+                block[i][j] = operatorBlock[static_cast<size_t>(i) * 256 + j];
+    }
+    QString defaultPath(int i) const override { return i == 0 ? projectsFolder : QString(); }
+    int maxUndoLevels() const override { return maxUndo; }
+    double undoSafetyMemory() const override { return undoReserveGB; }
+    void addUndoPoint(const quint16* thumbnail, int width, int height, int index, const QString& title,
+                      bool updateTitleNow) override {
+        UndoEntry e{std::vector<quint16>(), index, title, updateTitleNow};
+        if (thumbnail && width > 0 && height > 0)
+            e.thumbnail.assign(thumbnail, thumbnail + static_cast<size_t>(width) * height * 3);
+        undoEntries.push_back(e);
+        dockLastIndex = index;
+    }
+    void removeUndoPoint(int index) override {
+        removedUndoPoints.push_back(index);
+        if (onRemoveUndoPoint)
+            onRemoveUndoPoint(index);
+    }
+    void clearUndoPoints() override {
+        dockCalls.push_back(QStringLiteral("clear"));
+        if (!loadingFlag) {
+            undoEntries.clear();
+            dockLastIndex = -1;
+        }
+        loadingFlag = false;
+    }
+    void updateUndoTitle() override { dockCalls.push_back(QStringLiteral("updateTitle")); }
+    int pointsToDrop(int maxCount, double minFreeGB) override {
+        (void)maxCount;
+        (void)minFreeGB;
+        return timelineDock ? dropAnswer : -1;
+    }
+    void dropOldest(int maxCount, double minFreeGB, int expected) override {
+        dockCalls.push_back(QStringLiteral("dropOldest %1 %2 %3").arg(maxCount).arg(minFreeGB).arg(expected));
+    }
+    void setLoading(bool loading) override {
+        dockCalls.push_back(QStringLiteral("setLoading %1").arg(loading));
+        loadingFlag = loading;
+    }
+    int lastUndoIndex() const override { return dockLastIndex; }
+    void setLastUndoIndex(int index) override { dockLastIndex = index; }
+
   private:
     IMainWindowServices* previous_ = nullptr;
 };
+
+inline void RecordingMainWindow::replaceSeries(CExposureSeries* s) {
+    if (s != seriesHeld)
+        delete seriesHeld;
+    seriesHeld = s;
+}
+
+inline RecordingMainWindow::~RecordingMainWindow() {
+    delete seriesHeld;
+    IMainWindowServices::install(previous_);
+}
 
 } // namespace oktest

@@ -1,0 +1,91 @@
+// The main window's project and undo operations: saving and opening ".orvaneProject" files with their
+// ".orvanedata" folders, the question about unsaved work, and the undo points in the settings folder. The
+// main window owns one store, hands it its "Projekt speichern" and "Undopunkt holen" actions, and forwards
+// its slots here. Everything runs on the interface thread; the side files are written and read by job
+// threads while it waits.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QAction;
+class QMessageBox;
+class QWidget;
+
+// The dialogs and the screen the store uses. The real ones are installed by default; tests install a
+// double that answers without a window.
+class IProjectUi {
+  public:
+    virtual ~IProjectUi() = default;
+    virtual QString saveFileName(QWidget* parent, const QString& caption, const QString& startPath,
+                                 const QString& filter);
+    virtual QString openFileName(QWidget* parent, const QString& caption, const QString& startFolder,
+                                 const QString& filter);
+    // "Projektdateien unvollständig." and "Projektdateien sind nicht kompatibel."
+    virtual void warnIncomplete(QWidget* parent);
+    virtual void warnIncompatible(QWidget* parent);
+    // The primary screen's width in pixels (0 without a screen).
+    virtual int screenWidth() const;
+    // Whether operations show a progress window (the double logs through the model's progress sink only).
+    virtual bool showsProgress() const { return true; }
+
+    // The installed dialogs (never null) and their replacement (null: back to the real ones; not owned).
+    static IProjectUi* current();
+    static IProjectUi* install(IProjectUi* ui);
+};
+
+class CProjectStore : public QObject {
+    Q_OBJECT
+  public:
+    // `window` parents the dialogs; `saveProjectAct` and `getUndoAct` belong to the main window.
+    CProjectStore(QWidget* window, QAction* saveProjectAct, QAction* getUndoAct, QObject* parent = nullptr);
+
+    // --- projects ---
+    // Saves to m_sProjectFile, or asks for a name first when there is none. True when saved.
+    bool saveProject();
+    // Asks for a file name and saves there; false when cancelled or the save failed.
+    bool saveProjectAs();
+    // Writes the project to m_sProjectFile: the frame keys, every participant's keys and files, and (with
+    // the engine's undo flag set) the undo points. True only when every part reached the disk.
+    bool saveProjectFile();
+    // The question about unsaved work: 1 when the user chose to save and the save succeeded, 0 for "Nein"
+    // or a closed box, -1 for "Abbrechen" or a save that did not happen.
+    int askSaveProject(bool withCancel = true);
+    // Starts a new work (unless the user cancels), asks for a file when `path` is empty, and loads it.
+    void openProject(const QString& path = QString());
+    // Loads m_sProjectFile into a new series; true when the series holds a picture afterwards.
+    bool loadProjectFile();
+
+    // --- undo points ---
+    void setUndo();
+    void getUndo();
+    // Saves the shown state as point m_iUndoLevel + 1; false (no point left behind) when its save failed.
+    bool saveUndoLevel();
+    // Restores point `level`; false (work kept) when the point's files are missing.
+    bool loadUndoLevel(int level);
+    void pruneUndoLevels();
+    void clearUndo();
+    void setUndoLevel(int level);
+    // The icon theme name of "Undopunkt holen" for a level.
+    static QString undoIconName(int level);
+    // Copies the points a project's data folder carries into the settings folder and lists them.
+    void restoreUndoPoints(const QString& dataFolder);
+
+    // The save question as the store shows it (not yet executed), for the main window's close handling.
+    static QMessageBox* createSaveQuestion(bool withCancel);
+
+    QString m_sProjectFile;   // the current project file; empty while the work has none
+    QString m_sProjectFilter; // the file dialogs' filter
+    int m_iSaveMode = 8;      // packing mode of the side files
+    int m_iUndoLevel = -1;    // the newest undo point; -1 with none
+
+  private:
+    QString startFolder() const;
+    void rememberDialogFolder(const QString& path) const;
+    void addStatistic(const char* key) const;
+    bool copyUndoPointsInto(const QString& dataFolder);
+
+    QWidget* m_pWindow;
+    QAction* m_pSaveProjectAct;
+    QAction* m_pGetUndoAct;
+};

@@ -1,0 +1,320 @@
+#include "model/project/ProjectFiles.h"
+
+#include "engine/image/mp_codec.h"
+#include "engine/mp_settings.h"
+#include "model/exposure/CExposure.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSettings>
+
+#include <zlib.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace {
+
+std::atomic<qint64> g_writeLimit{-1};
+
+constexpr qint64 kChunk = qint64(1) << 20;
+
+// Writes all bytes or reports failure; honours the tests' write limit.
+bool writeAll(QSaveFile& file, const char* data, qint64 length) {
+    const qint64 limit = g_writeLimit.load();
+    while (length > 0) {
+        const qint64 n = std::min(length, kChunk);
+        if (limit >= 0 && file.pos() + n > limit)
+            return false;
+        const qint64 written = file.write(data, n);
+        if (written != n)
+            return false;
+        data += n;
+        length -= n;
+    }
+    return true;
+}
+
+bool writeCompressed(QSaveFile& file, const char* data, qint64 length) {
+    if (length < 0 || length > qint64(0xFFFFFFFFu))
+        return false;
+    const quint32 count = static_cast<quint32>(length);
+    const char header[4] = {char(count >> 24), char(count >> 16), char(count >> 8), char(count)};
+    if (!writeAll(file, header, 4))
+        return false;
+    z_stream zs;
+    std::memset(&zs, 0, sizeof zs);
+    const int level = std::min(9, std::max(0, MP_UI_GetCompressionLevel()));
+    if (deflateInit(&zs, level) != Z_OK)
+        return false;
+    std::unique_ptr<char[]> out(new (std::nothrow) char[kChunk]);
+    bool ok = out != nullptr;
+    qint64 left = length;
+    const char* in = data;
+    while (ok) {
+        const qint64 take = std::min(left, kChunk);
+        zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in));
+        zs.avail_in = static_cast<uInt>(take);
+        in += take;
+        left -= take;
+        const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+        int rc = Z_OK;
+        do {
+            zs.next_out = reinterpret_cast<Bytef*>(out.get());
+            zs.avail_out = static_cast<uInt>(kChunk);
+            rc = deflate(&zs, flush);
+            if (rc == Z_STREAM_ERROR) {
+                ok = false;
+                break;
+            }
+            const qint64 produced = kChunk - zs.avail_out;
+            if (produced > 0 && !writeAll(file, out.get(), produced)) {
+                ok = false;
+                break;
+            }
+        } while (zs.avail_out == 0);
+        if (!ok || flush == Z_FINISH) {
+            ok = ok && rc == Z_STREAM_END;
+            break;
+        }
+    }
+    deflateEnd(&zs);
+    return ok;
+}
+
+bool readCompressed(QFile& file, char* destination, qint64 length) {
+    unsigned char header[4];
+    if (file.read(reinterpret_cast<char*>(header), 4) != 4)
+        return false;
+    const qint64 count = (qint64(header[0]) << 24) | (qint64(header[1]) << 16) | (qint64(header[2]) << 8) |
+                         qint64(header[3]);
+    if (count != length)
+        return false;
+    z_stream zs;
+    std::memset(&zs, 0, sizeof zs);
+    if (inflateInit(&zs) != Z_OK)
+        return false;
+    std::unique_ptr<char[]> in(new (std::nothrow) char[kChunk]);
+    bool ok = in != nullptr;
+    bool ended = false;
+    qint64 produced = 0;
+    while (ok && !ended) {
+        const qint64 got = file.read(in.get(), kChunk);
+        if (got <= 0) {
+            ok = false; // the stream stops before its end
+            break;
+        }
+        zs.next_in = reinterpret_cast<Bytef*>(in.get());
+        zs.avail_in = static_cast<uInt>(got);
+        while (zs.avail_in > 0) {
+            // Output goes straight into the destination, never past `length` bytes.
+            const qint64 room = length - produced;
+            char spare;
+            zs.next_out = reinterpret_cast<Bytef*>(room > 0 ? destination + produced : &spare);
+            const uInt avail = room > 0 ? static_cast<uInt>(std::min<qint64>(room, qint64(1) << 30)) : 1u;
+            zs.avail_out = avail;
+            const int rc = inflate(&zs, Z_NO_FLUSH);
+            const qint64 made = avail - zs.avail_out;
+            if (room <= 0 && made > 0) {
+                ok = false; // more bytes than announced
+                break;
+            }
+            produced += made;
+            if (rc == Z_STREAM_END) {
+                ended = true;
+                break;
+            }
+            if (rc != Z_OK) {
+                ok = false;
+                break;
+            }
+        }
+    }
+    inflateEnd(&zs);
+    return ok && ended && produced == length;
+}
+
+QString entryPath(const QString& folder, const QString& name) {
+    return folder + QLatin1Char('/') + name;
+}
+
+} // namespace
+
+bool WriteBufferFile(const char* data, qint64 length, const QString& path) {
+    if (!data || length < 0)
+        return true;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return true;
+    const bool ok =
+        MP_UI_GetCompressTemp() ? writeCompressed(file, data, length) : writeAll(file, data, length);
+    if (!ok) {
+        file.cancelWriting();
+        file.commit();
+        return true;
+    }
+    return !file.commit();
+}
+
+bool ReadBufferFile(char* destination, qint64 length, const QString& path) {
+    if (!destination || length < 0)
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    if (MP_UI_GetCompressTemp())
+        return readCompressed(file, destination, length);
+    if (file.size() != length)
+        return false;
+    qint64 done = 0;
+    while (done < length) {
+        const qint64 got = file.read(destination + done, std::min(length - done, kChunk * 64));
+        if (got <= 0)
+            return false;
+        done += got;
+    }
+    return true;
+}
+
+void SetSideFileWriteLimit(qint64 bytes) {
+    g_writeLimit.store(bytes);
+}
+
+int WriteSideFiles(CExposure* p, const QString& imageFile, const QString& maskFile, int mode) {
+    if (!p || p->m_iWidth < 1 || p->m_iHeight < 1 || !p->m_pMaskMap)
+        return -1;
+    const qint64 pixels = qint64(p->m_iWidth) * qint64(p->m_iHeight);
+    bool failed = false;
+    if (!p->m_bSynthetic) {
+        const qint64 bytes = pixels * 6;
+        if (!p->m_pImage) {
+            failed = true;
+        } else if (MP_UI_GetCompressTemp()) {
+            // The packing is lossy: it works on a copy, so the picture in memory stays as it is.
+            auto* copy = static_cast<uint16_t*>(std::malloc(static_cast<size_t>(bytes)));
+            if (!copy) {
+                failed = true;
+            } else {
+                std::memcpy(copy, p->m_pImage, static_cast<size_t>(bytes));
+                if (MP_PackImage(copy, p->m_iWidth, p->m_iHeight, mode) != 0)
+                    failed = true;
+                else
+                    failed = WriteBufferFile(reinterpret_cast<const char*>(copy), bytes, imageFile);
+                std::free(copy);
+            }
+        } else {
+            failed = WriteBufferFile(reinterpret_cast<const char*>(p->m_pImage), bytes, imageFile);
+        }
+    }
+    if (!failed)
+        failed = WriteBufferFile(reinterpret_cast<const char*>(p->m_pMaskMap), pixels * 2, maskFile);
+    return failed ? -1 : 0;
+}
+
+int ReadSideFiles(CExposure* p, const QString& imageFile, const QString& maskFile, int mode) {
+    if (!p || p->m_iWidth < 1 || p->m_iHeight < 1)
+        return 1;
+    const qint64 pixels = qint64(p->m_iWidth) * qint64(p->m_iHeight);
+    if (!p->m_bSynthetic) {
+        if (!p->m_pImage || !ReadBufferFile(reinterpret_cast<char*>(p->m_pImage), pixels * 6, imageFile))
+            return 1;
+        if (MP_UI_GetCompressTemp() && MP_UnpackImage(p->m_pImage, p->m_iWidth, p->m_iHeight, mode) != 0)
+            return 1;
+    }
+    if (!p->m_pMaskMap || !ReadBufferFile(reinterpret_cast<char*>(p->m_pMaskMap), pixels * 2, maskFile))
+        return 2;
+    return 0;
+}
+
+ProjectPaths::ProjectPaths(const QString& projectPath) {
+    const int slash = projectPath.lastIndexOf(QLatin1Char('/'));
+    fileName = projectPath.mid(slash + 1);
+    const int dot = fileName.lastIndexOf(QLatin1Char('.'));
+    projectName = dot >= 0 ? fileName.left(dot) : fileName;
+    folder = slash >= 0 ? projectPath.left(slash) : QString();
+    dataFolder = folder + QLatin1Char('/') + projectName + QStringLiteral(".orvanedata");
+}
+
+bool copyDir(const QString& source, const QString& destination, bool overwrite) {
+    const QFileInfo sourceInfo(source);
+    if (!sourceInfo.isDir() || sourceInfo.isSymLink())
+        return false;
+    if (!QDir().mkpath(destination))
+        return false;
+    bool ok = true;
+    const QDir dir(source);
+    const QFileInfoList entries =
+        dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    for (const QFileInfo& entry : entries) {
+        if (entry.isSymLink())
+            continue; // links are neither followed nor copied
+        const QString target = entryPath(destination, entry.fileName());
+        if (entry.isDir()) {
+            ok = QDir().mkpath(target) && copyDir(entry.absoluteFilePath(), target, overwrite) && ok;
+            continue;
+        }
+        if (!entry.isFile()) {
+            continue; // devices, pipes and sockets are not part of a project
+        }
+        const QFileInfo targetInfo(target);
+        if (targetInfo.exists() || targetInfo.isSymLink()) {
+            if (!overwrite || targetInfo.isDir() || !QFile::remove(target)) {
+                ok = false;
+                continue;
+            }
+        }
+        if (!QFile::copy(entry.absoluteFilePath(), target))
+            ok = false;
+    }
+    return ok;
+}
+
+bool removeDir(const QString& path) {
+    const QFileInfo info(path);
+    if (info.isSymLink())
+        return QFile::remove(path);
+    if (!info.exists())
+        return true;
+    if (!info.isDir())
+        return false;
+    QDir dir(path);
+    const QFileInfoList entries = dir.entryInfoList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::DirsFirst);
+    for (const QFileInfo& entry : entries) {
+        const QString p = entry.absoluteFilePath();
+        const bool ok = entry.isDir() && !entry.isSymLink() ? removeDir(p) : QFile::remove(p);
+        if (!ok)
+            return false;
+    }
+    return QDir().rmdir(path);
+}
+
+bool ProjectSeriesKeysValid(QSettings* s) {
+    if (!s)
+        return false;
+    const qint64 count = s->value(QStringLiteral("ExposureSeries/Size")).toLongLong();
+    if (count < 1)
+        return true;
+    bool okW = false, okH = false, okPW = false, okPH = false, okS = false;
+    const qint64 w = s->value(QStringLiteral("ExposureSeries/Width")).toLongLong(&okW);
+    const qint64 h = s->value(QStringLiteral("ExposureSeries/Height")).toLongLong(&okH);
+    const qint64 pw = s->value(QStringLiteral("ExposureSeries/WidthPrev")).toLongLong(&okPW);
+    const qint64 ph = s->value(QStringLiteral("ExposureSeries/HeightPrev")).toLongLong(&okPH);
+    const double scale = s->value(QStringLiteral("ExposureSeries/ScalingFactor")).toDouble(&okS);
+    if (!okW || !okH || !okPW || !okPH || !okS)
+        return false;
+    if (w < 1 || h < 1 || w > 0x7FFFFFFF || h > 0x7FFFFFFF)
+        return false;
+    if (w * h * 3 >= (qint64(1) << 31))
+        return false;
+    if (pw < 1 || pw > w || ph < 1 || ph > h)
+        return false;
+    return std::isfinite(scale) && scale > 0.0 && scale <= 1.0;
+}

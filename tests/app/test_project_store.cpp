@@ -1,0 +1,554 @@
+// The project store as the main window drives it: save, save as, the question about unsaved work, open and
+// load with refused input, failed saves that keep the work marked unsaved, the undo points and the removal
+// of the undo store at exit.
+#include "app/project/CProjectStore.h"
+#include "app/style/CStyleEngine.h"
+#include "engine/image/mp_codec.h"
+#include "engine/mp_settings.h"
+#include "model/exposure/CExposure.h"
+#include "model/exposure/CExposureSeries.h"
+#include "model/project/ProjectFiles.h"
+#include "model/project/UndoFiles.h"
+#include "model/services/CApplicationSettings.h"
+#include "model/services/HDRStatistic.h"
+#include "model/test_exposure_support.h"
+#include "support/main_window_double.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Dialogs that answer from fields and record what they were asked.
+class RecordingUi : public IProjectUi {
+  public:
+    RecordingUi() { previous_ = IProjectUi::install(this); }
+    ~RecordingUi() override { IProjectUi::install(previous_); }
+    QString saveFileName(QWidget*, const QString&, const QString& startPath, const QString&) override {
+        asked.push_back("save " + startPath);
+        return saveAnswer;
+    }
+    QString openFileName(QWidget*, const QString&, const QString&, const QString&) override {
+        asked.push_back("open");
+        return openAnswer;
+    }
+    void warnIncomplete(QWidget*) override { warnings.push_back("Projektdateien unvollständig."); }
+    void warnIncompatible(QWidget*) override { warnings.push_back("Projektdateien sind nicht kompatibel."); }
+    int screenWidth() const override { return 1920; }
+    bool showsProgress() const override { return false; }
+
+    QString saveAnswer, openAnswer;
+    std::vector<QString> asked, warnings;
+
+  private:
+    IProjectUi* previous_ = nullptr;
+};
+
+CExposureSeries* makeSeries(int w, int h) {
+    auto* series = new CExposureSeries();
+    auto* p = new CExposure();
+    p->m_iWidth = w;
+    p->m_iHeight = h;
+    p->m_iPreviewWidth = std::max(1, w / 4);
+    p->m_iPreviewHeight = std::max(1, h / 4);
+    EXPECT_TRUE(p->Allocate());
+    p->Clear();
+    uint32_t s = 3;
+    for (size_t i = 0; i < size_t(w) * h * 3; ++i) {
+        s = s * 1664525u + 1013904223u;
+        p->m_pImage[i] = static_cast<uint16_t>(20000 + (i % 3) * 9000 + (s >> 26));
+    }
+    for (size_t i = 0; i < size_t(w) * h; ++i)
+        p->m_pMaskMap[i] = static_cast<int16_t>(i % 50);
+    p->m_fileName = "IMG_0001.tif";
+    p->m_filePath = "/photos/IMG_0001.tif";
+    p->m_bMaster = p->m_bActive = true;
+    p->m_fGlobalWeight = 0.5f;
+    p->m_fExposureValue = 1.25f;
+    series->m_exposures.append(p);
+    series->m_pMaster = p;
+    series->m_iWidth = w;
+    series->m_iHeight = h;
+    series->m_iPreviewWidth = p->m_iPreviewWidth;
+    series->m_iPreviewHeight = p->m_iPreviewHeight;
+    return series;
+}
+
+bool hasMessage(const oktest::ModelProgressRecorder& r, const QString& text, int kind, int step) {
+    for (const auto& m : r.messages)
+        if (m.text == text && m.kind == kind && m.step == step)
+            return true;
+    return false;
+}
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class ProjectStoreTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        oktest::startEngine(4);
+        MP_UI_SetCompressTemp(1);
+        MP_UI_SetCompressionLevel(1);
+        MP_UI_SetUndoFlag(0);
+        ASSERT_TRUE(dir_.isValid());
+        window_.stats = &stats_;
+        window_.exposureDock = true;
+        window_.kernelName = "MP_calcPixelHDRaverage";
+        saveAct_.setEnabled(true);
+        store_ = std::make_unique<CProjectStore>(nullptr, &saveAct_, &getUndoAct_);
+        removeDir(settings_);
+    }
+    void TearDown() override {
+        SetSideFileWriteLimit(-1);
+        removeDir(settings_);
+    }
+    // Runs `fn` with the console captured; returns what it printed.
+    template <typename Fn> std::string console(Fn fn) {
+        testing::internal::CaptureStdout();
+        fn();
+        return testing::internal::GetCapturedStdout();
+    }
+    QString project() const { return dir_.path() + "/Test.orvaneProject"; }
+    QString data() const { return dir_.path() + "/Test.orvanedata"; }
+    bool saveAs(const QString& answer) {
+        ui_.saveAnswer = answer;
+        bool ok = false;
+        console([&] { ok = store_->saveProjectAs(); });
+        return ok;
+    }
+
+    QTemporaryDir dir_;
+    const QString settings_ = CApplicationSettings::settingsFolder();
+    HDRStatistic stats_{dir_.path() + "/"};
+    oktest::RecordingMainWindow window_;
+    RecordingUi ui_;
+    QAction saveAct_{"Projekt speichern"};
+    QAction getUndoAct_{"Undopunkt holen"};
+    std::unique_ptr<CProjectStore> store_;
+};
+
+TEST_F(ProjectStoreTest, SaveAsNamesTheFileAndWritesTheFrameKeys) {
+    window_.replaceSeries(makeSeries(64, 48));
+    window_.exposureDock = false;
+    ASSERT_TRUE(saveAs(dir_.path() + "/Test"));
+    EXPECT_EQ(store_->m_sProjectFile, project());
+    EXPECT_TRUE(QFileInfo(project()).isFile());
+    EXPECT_TRUE(QFileInfo(data()).isDir());
+    EXPECT_TRUE(QFileInfo(data() + "/CMap0000.dat").isFile());
+    EXPECT_FALSE(saveAct_.isEnabled());
+    EXPECT_EQ(stats_.counter("m_iProjectsSaved"), 1);
+    EXPECT_GE(window_.titleUpdates, 1);
+
+    QSettings s(project(), QSettings::IniFormat);
+    EXPECT_EQ(s.value("Version").toInt(), 300);
+    EXPECT_TRUE(s.value("PostProcessing").toBool()) << "the exposure dock was hidden";
+    EXPECT_EQ(s.value("SaveMode").toInt(), 8);
+    EXPECT_EQ(s.value("ExposureSeries/Size").toInt(), 1);
+
+    const struct {
+        const char* answer;
+        const char* file;
+    } names[] = {{"/Test.ORVANEPROJECT", "/Test.ORVANEPROJECT.orvaneProject"},
+                 {"/Other.orvaneProject", "/Other.orvaneProject"}};
+    for (const auto& n : names) {
+        ASSERT_TRUE(saveAs(dir_.path() + n.answer));
+        EXPECT_EQ(store_->m_sProjectFile, dir_.path() + n.file);
+    }
+    EXPECT_TRUE(QFileInfo(dir_.path() + "/Test.ORVANEPROJECT.orvanedata").isDir());
+    EXPECT_EQ(stats_.counter("m_iProjectsSaved"), 3);
+
+    // A cancelled dialog changes nothing.
+    saveAct_.setEnabled(true);
+    EXPECT_FALSE(saveAs(QString()));
+    EXPECT_EQ(store_->m_sProjectFile, dir_.path() + "/Other.orvaneProject");
+    EXPECT_EQ(stats_.counter("m_iProjectsSaved"), 3);
+    EXPECT_TRUE(saveAct_.isEnabled());
+}
+
+TEST_F(ProjectStoreTest, ARoundTripBringsBackTheSeriesAndTheModeOfTheFile) {
+    window_.replaceSeries(makeSeries(96, 64));
+    std::vector<uint16_t> expected(window_.series()->m_exposures.first()->m_pImage,
+                                   window_.series()->m_exposures.first()->m_pImage + 96 * 64 * 3);
+    ASSERT_TRUE(saveAs(dir_.path() + "/Test"));
+    ASSERT_EQ(MP_PackImage(expected.data(), 96, 64, 8), 0);
+    ASSERT_EQ(MP_UnpackImage(expected.data(), 96, 64, 8), 0);
+    window_.replaceSeries(nullptr);
+
+    RecordingUi ui;
+    oktest::RecordingMainWindow fresh;
+    fresh.kernelName = "MP_calcPixelHDRaverage";
+    fresh.operatorBlock[0 * 256] = 0.25f;
+    fresh.operatorBlock[1 * 256] = 0.5f;
+    fresh.operatorBlock[3 * 256] = 0.75f;
+    QAction save, getUndo;
+    save.setEnabled(true);
+    CProjectStore store(nullptr, &save, &getUndo);
+    oktest::ModelProgressRecorder progress;
+    std::string out;
+    {
+        // The result is computed once with the dock's operator and its slots.
+        oktest::KernelRecorder kernels;
+        kernels.runKernels = true;
+        out = console([&] { store.openProject(project()); });
+        ASSERT_EQ(kernels.names(), std::vector<std::string>{"MP_calcPixelHDRaverage"});
+        const MP_KernelCall& c = kernels.calls[0].call;
+        EXPECT_FLOAT_EQ(c.params.p[0][0], 0.25f);
+        EXPECT_FLOAT_EQ(c.params.p[1][0], 0.5f);
+        EXPECT_FLOAT_EQ(c.params.p[3][0], 0.75f);
+    }
+    EXPECT_NE(out.find("Loading with Mode: 8"), std::string::npos);
+    ASSERT_NE(fresh.series(), nullptr);
+    ASSERT_EQ(fresh.series()->m_exposures.size(), 1);
+    const CExposure& p = *fresh.series()->m_exposures.first();
+    EXPECT_EQ(std::vector<uint16_t>(p.m_pImage, p.m_pImage + 96 * 64 * 3), expected);
+    EXPECT_EQ(p.m_fGlobalWeight, 0.5f);
+    EXPECT_EQ(p.m_fExposureValue, 1.25f);
+    EXPECT_EQ(fresh.series()->m_hdrKernelName, "MP_calcPixelHDRaverage");
+    EXPECT_EQ(fresh.series()->m_hdrParameters[3][0], 0.75f);
+    EXPECT_TRUE(hasMessage(progress, "Projekt geladen", 0, 10));
+    EXPECT_FALSE(save.isEnabled());
+    EXPECT_EQ(fresh.shownLoaded, std::vector<QString>{"1|0|0"});
+    EXPECT_TRUE(ui.warnings.empty());
+
+    // A file without "SaveMode" is read with mode 3; the next save writes 8 again.
+    {
+        QSettings s(project(), QSettings::IniFormat);
+        s.remove("SaveMode");
+    }
+    const std::string old = console([&] { store.openProject(project()); });
+    EXPECT_NE(old.find("Loading with Mode: 3"), std::string::npos);
+    EXPECT_EQ(store.m_iSaveMode, 3);
+    console([&] { EXPECT_TRUE(store.saveProjectFile()); });
+    EXPECT_EQ(QSettings(project(), QSettings::IniFormat).value("SaveMode").toInt(), 8);
+}
+
+TEST_F(ProjectStoreTest, RefusedFilesLeaveNoPathAndNoSeries) {
+    window_.replaceSeries(makeSeries(64, 48));
+    ASSERT_TRUE(saveAs(dir_.path() + "/Test"));
+    const QString good = project() + ".good";
+    ASSERT_TRUE(QFile::copy(project(), good));
+    const QString incompatible = "Projektdateien sind nicht kompatibel.";
+    const struct {
+        const char* name;
+        const char* key;
+        QVariant value; // invalid: the key is removed
+    } cases[] = {
+        {"version 299", "Version", 299},
+        {"no version", "Version", QVariant()},
+        {"width -1", "ExposureSeries/Width", -1},
+        {"size 0 x 100", "ExposureSeries/Width", 0},
+        {"size 100000 x 100000", "ExposureSeries/Width", 100000},
+        {"preview larger than the picture", "ExposureSeries/WidthPrev", 65},
+        {"scale NaN", "ExposureSeries/ScalingFactor", std::numeric_limits<double>::quiet_NaN()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(project());
+        ASSERT_TRUE(QFile::copy(good, project()));
+        {
+            QSettings s(project(), QSettings::IniFormat);
+            if (c.value.isValid())
+                s.setValue(c.key, c.value);
+            else
+                s.remove(c.key);
+            if (QString(c.name) == "size 100000 x 100000")
+                s.setValue("ExposureSeries/Height", 100000);
+        }
+        window_.replaceSeries(nullptr);
+        ui_.warnings.clear();
+        console([&] { store_->openProject(project()); });
+        EXPECT_EQ(ui_.warnings, std::vector<QString>{incompatible});
+        EXPECT_TRUE(store_->m_sProjectFile.isEmpty());
+        EXPECT_EQ(window_.series(), nullptr);
+    }
+
+    // A missing data folder.
+    QFile::remove(project());
+    ASSERT_TRUE(QFile::copy(good, project()));
+    ASSERT_TRUE(QDir().rename(data(), data() + ".away"));
+    ui_.warnings.clear();
+    console([&] { store_->openProject(project()); });
+    EXPECT_EQ(ui_.warnings, std::vector<QString>{"Projektdateien unvollständig."});
+    EXPECT_TRUE(store_->m_sProjectFile.isEmpty());
+    ASSERT_TRUE(QDir().rename(data() + ".away", data()));
+
+    // A damaged side file: the kind-2 line names it, and the work returns to the start state.
+    QFile cmap(data() + "/CMap0000.dat");
+    ASSERT_TRUE(cmap.resize(cmap.size() - 1));
+    oktest::ModelProgressRecorder progress;
+    const int before = window_.newProjects;
+    console([&] { store_->openProject(project()); });
+    EXPECT_TRUE(hasMessage(progress, "CMap0000.dat: Projekt could not be loaded", 2, 10));
+    EXPECT_TRUE(window_.series() == nullptr || window_.series()->m_exposures.isEmpty());
+    EXPECT_EQ(window_.newProjects, before + 1) << "back to the start state";
+}
+
+TEST_F(ProjectStoreTest, FailedSavesKeepTheWorkMarkedUnsavedAndTheOldFiles) {
+    window_.replaceSeries(makeSeries(600, 500));
+    ASSERT_TRUE(saveAs(dir_.path() + "/Test"));
+    const QByteArray oldCmap = readAll(data() + "/CMap0000.dat");
+    ASSERT_FALSE(oldCmap.isEmpty());
+
+    // A write that fails after 1 MB (raw files, so the image file passes that size).
+    MP_UI_SetCompressTemp(0);
+    SetSideFileWriteLimit(1 << 20);
+    saveAct_.setEnabled(true);
+    {
+        oktest::ModelProgressRecorder progress;
+        bool ok = true;
+        console([&] { ok = store_->saveProject(); });
+        EXPECT_FALSE(ok);
+        EXPECT_TRUE(hasMessage(progress, "Dateifehler: Eine Datei konnte nicht geschrieben werden", 2, 9));
+        EXPECT_FALSE(hasMessage(progress, "Projekt gespeichert", 0, 9));
+    }
+    SetSideFileWriteLimit(-1);
+    MP_UI_SetCompressTemp(1);
+    EXPECT_TRUE(saveAct_.isEnabled());
+    EXPECT_EQ(readAll(data() + "/CMap0000.dat"), oldCmap);
+
+    // A data-folder path occupied by a file.
+    store_->m_sProjectFile = dir_.path() + "/Blocked.orvaneProject";
+    QFile blocker(dir_.path() + "/Blocked.orvanedata");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    oktest::ModelProgressRecorder progress;
+    bool ok = true;
+    console([&] { ok = store_->saveProjectFile(); });
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(hasMessage(progress, "Dateifehler: " + dir_.path() + " konnte nicht erstellt werden", 2, 9));
+    EXPECT_TRUE(saveAct_.isEnabled());
+}
+
+// Clicks the named button of the modal save question once it shows, through its window.
+void answerQuestion(const QString& buttonName, QStringList* texts, QString* sheet) {
+    QTimer::singleShot(0, [=] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) {
+            answerQuestion(buttonName, texts, sheet);
+            return;
+        }
+        *sheet = box->styleSheet();
+        if (!qEnvironmentVariableIsEmpty("OK_GRAB_DIR"))
+            box->grab().save(qEnvironmentVariable("OK_GRAB_DIR") + "/save_question.png");
+        texts->clear();
+        *texts << box->text() << box->informativeText();
+        for (QAbstractButton* b : box->buttons())
+            *texts << b->text();
+        if (buttonName.isEmpty()) {
+            box->close();
+            return;
+        }
+        QAbstractButton* button = box->findChild<QAbstractButton*>(buttonName);
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(box->windowHandle(), Qt::LeftButton, {},
+                          button->mapTo(box, button->rect().center()));
+    });
+}
+
+TEST_F(ProjectStoreTest, TheSaveQuestionReturnsWhatHappened) {
+    CStyleEngine styles; // resolves the box's sheet, as in the program
+    window_.replaceSeries(makeSeries(64, 48));
+    QStringList texts;
+    QString sheet;
+
+    const struct {
+        const char* name;
+        const char* button; // "" closes the box
+        const char* saveAnswer;
+        bool occupied; // the save fails
+        int expected;
+    } cases[] = {
+        {"Ja and a good save", "yes", "/Asked", false, 1},
+        {"Nein", "no", "", false, 0},
+        {"closed", "", "", false, 0},
+        {"Abbrechen", "cancel", "", false, -1},
+        {"Ja and a cancelled save as", "yes", "", false, -1},
+        {"Ja and a failed save", "yes", "/Failing", true, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store_->m_sProjectFile.clear();
+        ui_.saveAnswer = QString(c.saveAnswer).isEmpty() ? QString() : dir_.path() + c.saveAnswer;
+        if (c.occupied) {
+            QFile f(dir_.path() + "/Failing.orvanedata");
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        answerQuestion(c.button, &texts, &sheet);
+        int result = 99;
+        console([&] { result = store_->askSaveProject(); });
+        EXPECT_EQ(result, c.expected);
+    }
+    EXPECT_EQ(texts, QStringList({"Warnung", "Projekt nicht gespeichert. Speichern?", "Ja", "Nein", "Abbrechen"}));
+    EXPECT_FALSE(sheet.contains("STYLE_")) << sheet.toStdString();
+    EXPECT_TRUE(sheet.contains("min-width:85px"));
+
+    answerQuestion("no", &texts, &sheet);
+    int result = 99;
+    console([&] { result = store_->askSaveProject(false); });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(texts, QStringList({"Warnung", "Projekt nicht gespeichert. Speichern?", "Ja", "Nein"}));
+}
+
+TEST_F(ProjectStoreTest, ClearUndoRemovesOnlyPointFolders) {
+    QTemporaryDir outside;
+    QFile keep(outside.path() + "/keep.dat");
+    ASSERT_TRUE(keep.open(QIODevice::WriteOnly));
+    keep.write("k");
+    keep.close();
+    for (const char* name : {"temp0/undo.orvanedata", "temp12", "mytemporary", "temp", "temp1a"})
+        ASSERT_TRUE(QDir().mkpath(settings_ + name));
+    QFile file(settings_ + "temp5");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    ASSERT_EQ(::symlink(QFile::encodeName(outside.path()).constData(), QFile::encodeName(settings_ + "temp7").constData()),
+              0);
+    console([&] { store_->clearUndo(); });
+    EXPECT_FALSE(QFileInfo::exists(settings_ + "temp0"));
+    EXPECT_FALSE(QFileInfo::exists(settings_ + "temp12"));
+    for (const char* name : {"mytemporary", "temp", "temp1a", "temp5"})
+        EXPECT_TRUE(QFileInfo::exists(settings_ + name)) << name;
+    EXPECT_TRUE(QFileInfo::exists(outside.path() + "/keep.dat"));
+    EXPECT_EQ(window_.dockCalls.back(), "clear");
+}
+
+TEST_F(ProjectStoreTest, UndoPointsAreSavedLoadedAndTakenBack) {
+    const struct {
+        int level;
+        const char* icon;
+    } icons[] = {{-1, "UndoLaden"}, {0, "UndoLaden01"}, {9, "UndoLaden10"}, {10, "UndoLaden10p"}, {25, "UndoLaden10p"}};
+    for (const auto& i : icons)
+        EXPECT_EQ(CProjectStore::undoIconName(i.level), i.icon);
+
+    CExposureSeries* series = makeSeries(120, 80);
+    window_.replaceSeries(series);
+    // The result the thumbnail shows: the series' own image buffers.
+    series->m_iWidth = 120;
+    series->m_iHeight = 80;
+    ASSERT_TRUE(series->Allocate());
+    window_.timelineDock = true;
+    store_->m_sProjectFile = "/work/of/the/user.orvaneProject";
+    saveAct_.setEnabled(true);
+    for (int i = 0; i < 3; ++i)
+        console([&] { store_->setUndo(); });
+    EXPECT_EQ(store_->m_iUndoLevel, 2);
+    EXPECT_EQ(window_.counter, 2);
+    EXPECT_TRUE(getUndoAct_.isEnabled());
+    EXPECT_EQ(store_->m_sProjectFile, "/work/of/the/user.orvaneProject");
+    EXPECT_TRUE(saveAct_.isEnabled());
+    ASSERT_EQ(window_.undoEntries.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        const QString point = settings_ + QString("temp%1/").arg(i);
+        SCOPED_TRACE(point.toStdString());
+        EXPECT_EQ(QSettings(point + "undo.orvaneProject", QSettings::IniFormat).value("SaveMode").toInt(), 8);
+        EXPECT_EQ(QImage(point + "undo.jpg").size(), QSize(640, 480));
+        EXPECT_EQ(QFileInfo(point + "undo.dat").size(), 115200);
+        EXPECT_FALSE(QSettings(point + "datetime.ini", QSettings::IniFormat).value("datetime").toString().isEmpty());
+        EXPECT_EQ(window_.undoEntries[i].index, i);
+        EXPECT_EQ(window_.undoEntries[i].thumbnail.size(), size_t(160) * 120 * 3);
+    }
+
+    // Taking one back loads point 2 and asks the dock to remove it; the store stays as it was.
+    window_.onNewProject = [&] { window_.replaceSeries(nullptr); };
+    window_.dockLastIndex = 2;
+    window_.dockCalls.clear();
+    console([&] { store_->getUndo(); });
+    EXPECT_EQ(window_.dockCalls.front(), "setLoading 1");
+    EXPECT_EQ(window_.removedUndoPoints, std::vector<int>{2});
+    ASSERT_NE(window_.series(), nullptr);
+    EXPECT_EQ(window_.series()->m_exposures.size(), 1);
+    EXPECT_EQ(store_->m_iUndoLevel, 2) << "the dock's removal lowers the level";
+    EXPECT_EQ(window_.dockLastIndex, 2);
+    EXPECT_EQ(store_->m_sProjectFile, "/work/of/the/user.orvaneProject");
+    EXPECT_TRUE(saveAct_.isEnabled());
+
+    // Pruning hands the dock's answer to dropOldest.
+    window_.dropAnswer = 2;
+    window_.maxUndo = 1;
+    window_.dockCalls.clear();
+    store_->pruneUndoLevels();
+    EXPECT_EQ(window_.dockCalls, std::vector<QString>{"dropOldest 1 0 2"});
+
+    // A point whose files went is not loaded, and the work stays.
+    removeDir(settings_ + "temp1");
+    CExposureSeries* current = window_.series();
+    ui_.warnings.clear();
+    console([&] { EXPECT_FALSE(store_->loadUndoLevel(1)); });
+    EXPECT_EQ(ui_.warnings, std::vector<QString>{"Projektdateien unvollständig."});
+    EXPECT_EQ(window_.series(), current);
+}
+
+TEST_F(ProjectStoreTest, AFailedPointLeavesNoFolderAndNoEntry) {
+    window_.replaceSeries(makeSeries(64, 48));
+    window_.timelineDock = true;
+    // The point's project folder cannot be made: its name is taken by a file.
+    ASSERT_TRUE(QDir().mkpath(settings_));
+    QFile blocker(settings_ + "temp0");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    bool ok = true;
+    console([&] { ok = store_->saveUndoLevel(); });
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(store_->m_iUndoLevel, -1);
+    EXPECT_FALSE(getUndoAct_.isEnabled());
+    EXPECT_TRUE(window_.undoEntries.empty());
+    QFile::remove(settings_ + "temp0");
+
+    // A side file that fails: the folder goes too.
+    SetSideFileWriteLimit(16);
+    console([&] { ok = store_->saveUndoLevel(); });
+    SetSideFileWriteLimit(-1);
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(QFileInfo::exists(settings_ + "temp0"));
+    EXPECT_EQ(store_->m_iUndoLevel, -1);
+    EXPECT_TRUE(window_.undoEntries.empty());
+}
+
+TEST_F(ProjectStoreTest, ProjectsCarryTheirUndoPointsWhenTheFlagIsSet) {
+    CExposureSeries* series = makeSeries(64, 48);
+    window_.replaceSeries(series);
+    ASSERT_TRUE(series->Allocate()); // the result the thumbnails show
+    window_.timelineDock = true;
+    for (int i = 0; i < 2; ++i)
+        console([&] { ASSERT_TRUE(store_->saveUndoLevel()); });
+    MP_UI_SetUndoFlag(1);
+    ASSERT_TRUE(saveAs(dir_.path() + "/Test"));
+    MP_UI_SetUndoFlag(0);
+    EXPECT_TRUE(QFileInfo(data() + "/temp0/undo.orvaneProject").isFile());
+    EXPECT_TRUE(QFileInfo(data() + "/temp1/undo.dat").isFile());
+    EXPECT_EQ(QSettings(data() + "/timeline.ini", QSettings::IniFormat).value("undolevel").toInt(), 1);
+
+    // "undolevel" claims far more than the folder holds, and one thumbnail is damaged.
+    QSettings(data() + "/timeline.ini", QSettings::IniFormat).setValue("undolevel", 49999);
+    QFile dat(data() + "/temp1/undo.dat");
+    ASSERT_TRUE(dat.resize(100));
+    removeDir(settings_);
+    window_.undoEntries.clear();
+    window_.replaceSeries(nullptr);
+    console([&] { store_->openProject(project()); });
+    EXPECT_EQ(store_->m_iUndoLevel, 1);
+    ASSERT_EQ(window_.undoEntries.size(), 2u);
+    EXPECT_EQ(window_.undoEntries[1].thumbnail, std::vector<quint16>(160 * 120 * 3, 0)) << "black";
+    EXPECT_TRUE(window_.undoEntries[1].updateTitleNow);
+    EXPECT_TRUE(QFileInfo(settings_ + "temp1/undo.orvaneProject").isFile());
+}
+
+} // namespace

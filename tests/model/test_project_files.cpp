@@ -1,0 +1,460 @@
+// The series in project files: its keys, the side files of its picture (layout, packing of a copy, refusal
+// of damaged files, failed writes that leave the last save intact, equal files for any thread count) and
+// the folder copy and removal of projects and undo points.
+#include "engine/image/mp_codec.h"
+#include "model/exposure/CExposure.h"
+#include "model/exposure/CExposureSeries.h"
+#include "model/project/ProjectFiles.h"
+#include "support/small_tmpfs.h"
+#include "test_exposure_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// A smooth picture with a little texture (compresses like a photograph) and a mask with painted values.
+void fillPicture(CExposure& p, uint32_t seed) {
+    const int w = p.m_iWidth, h = p.m_iHeight;
+    uint32_t s = seed;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            s = s * 1664525u + 1013904223u;
+            const size_t i = (static_cast<size_t>(y) * w + x) * 3;
+            p.m_pImage[i] = static_cast<uint16_t>((x * 60000) / w + (s >> 28));
+            p.m_pImage[i + 1] = static_cast<uint16_t>((y * 60000) / h + ((s >> 20) & 15));
+            p.m_pImage[i + 2] = static_cast<uint16_t>(((x + y) * 30000) / (w + h) + 1000);
+            p.m_pMaskMap[static_cast<size_t>(y) * w + x] = static_cast<int16_t>((x / 7 + y / 5) % 200 - 100);
+        }
+    }
+}
+
+// A series holding one picture of w x h, its preview a quarter of each side.
+std::unique_ptr<CExposureSeries> makeSeries(int w, int h, uint32_t seed = 7) {
+    auto series = std::make_unique<CExposureSeries>();
+    auto* p = new CExposure();
+    p->m_iWidth = w;
+    p->m_iHeight = h;
+    p->m_iPreviewWidth = std::max(1, w / 4);
+    p->m_iPreviewHeight = std::max(1, h / 4);
+    EXPECT_TRUE(p->Allocate());
+    p->Clear();
+    fillPicture(*p, seed);
+    p->m_filePath = QStringLiteral("/photos/IMG_0001.tif");
+    p->m_fileName = QStringLiteral("IMG_0001.tif");
+    p->m_bMaster = true;
+    p->m_bActive = true;
+    p->m_fGlobalWeight = 0.75f;
+    p->m_fExposureValue = 0.375f;
+    p->m_fAverageLuminance = 0.4375f;
+    series->m_exposures.append(p);
+    series->m_pMaster = p;
+    series->m_iWidth = w;
+    series->m_iHeight = h;
+    series->m_iPreviewWidth = p->m_iPreviewWidth;
+    series->m_iPreviewHeight = p->m_iPreviewHeight;
+    return series;
+}
+
+std::vector<uint16_t> imageOf(const CExposure& p) {
+    return std::vector<uint16_t>(p.m_pImage, p.m_pImage + static_cast<size_t>(p.m_iWidth) * p.m_iHeight * 3);
+}
+std::vector<int16_t> maskOf(const CExposure& p) {
+    return std::vector<int16_t>(p.m_pMaskMap, p.m_pMaskMap + static_cast<size_t>(p.m_iWidth) * p.m_iHeight);
+}
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+quint32 bigEndianCount(const QByteArray& bytes) {
+    return bytes.size() >= 4 ? qFromBigEndian<quint32>(bytes.constData()) : 0;
+}
+
+bool hasMessage(const oktest::ModelProgressRecorder& r, const QString& text, int kind, int step) {
+    for (const auto& m : r.messages)
+        if (m.text == text && m.kind == kind && m.step == step)
+            return true;
+    return false;
+}
+
+class ProjectFilesTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        oktest::startEngine(4);
+        MP_UI_SetCompressTemp(1);
+        MP_UI_SetCompressionLevel(1);
+        MP_UI_SetMultiThreading(1);
+        ASSERT_TRUE(dir_.isValid());
+        data_ = dir_.path() + "/Test.orvanedata";
+        ASSERT_TRUE(QDir().mkpath(data_));
+        ini_ = dir_.path() + "/Test.orvaneProject";
+    }
+    void TearDown() override {
+        SetSideFileWriteLimit(-1);
+        MP_UI_SetCompressTemp(1);
+    }
+
+    bool save(CExposureSeries& series) {
+        QSettings settings(ini_, QSettings::IniFormat);
+        testing::internal::CaptureStdout();
+        const bool ok = series.saveToProject(&settings, data_);
+        testing::internal::GetCapturedStdout();
+        return ok;
+    }
+    std::unique_ptr<CExposureSeries> load(int mode = 8) {
+        auto series = std::make_unique<CExposureSeries>();
+        series->m_iProjectPackMode = mode;
+        QSettings settings(ini_, QSettings::IniFormat);
+        testing::internal::CaptureStdout();
+        series->loadFromProject(&settings, data_);
+        testing::internal::GetCapturedStdout();
+        return series;
+    }
+    QString cmap() const { return data_ + "/CMap0000.dat"; }
+    QString mwmap() const { return data_ + "/MWMap0000.dat"; }
+
+    QTemporaryDir dir_;
+    QString data_, ini_;
+};
+
+TEST_F(ProjectFilesTest, SaveWritesTheKeysAndCountedSideFilesAndLeavesThePictureAsItWas) {
+    auto series = makeSeries(4000, 3000);
+    CExposure& p = *series->m_exposures.first();
+    const std::vector<uint16_t> before = imageOf(p);
+    MP_UI_SetPreviewScale(0.25f);
+
+    oktest::ModelProgressRecorder progress;
+    ASSERT_TRUE(save(*series));
+    EXPECT_EQ(imageOf(p), before) << "the lossy packing must work on a copy";
+    EXPECT_TRUE(hasMessage(progress, "Projekt gespeichert", 0, 9));
+
+    QSettings s(ini_, QSettings::IniFormat);
+    EXPECT_EQ(s.value("ExposureSeries/Size").toInt(), 1);
+    EXPECT_EQ(s.value("ExposureSeries/Width").toInt(), 4000);
+    EXPECT_EQ(s.value("ExposureSeries/Height").toInt(), 3000);
+    EXPECT_EQ(s.value("ExposureSeries/WidthPrev").toInt(), 1000);
+    EXPECT_EQ(s.value("ExposureSeries/HeightPrev").toInt(), 750);
+    EXPECT_FLOAT_EQ(s.value("ExposureSeries/ScalingFactor").toFloat(), 0.25f);
+    EXPECT_EQ(s.value("Exposure0000/FileName").toString(), "IMG_0001.tif");
+    EXPECT_EQ(s.value("Exposure0000/FilePath").toString(), "/photos/IMG_0001.tif");
+    EXPECT_TRUE(s.value("Exposure0000/Active").toBool());
+    EXPECT_TRUE(s.value("Exposure0000/Master").toBool());
+    EXPECT_FALSE(s.value("Exposure0000/Synthetic").toBool());
+    EXPECT_FLOAT_EQ(s.value("Exposure0000/GlobalWeight").toFloat(), 0.75f);
+    EXPECT_FLOAT_EQ(s.value("Exposure0000/ExposureValue").toFloat(), 0.375f);
+    EXPECT_FLOAT_EQ(s.value("Exposure0000/AvgLuminance").toFloat(), 0.4375f);
+    s.beginGroup("Exposure0000");
+    EXPECT_EQ(s.childKeys().size(), 8);
+    s.endGroup();
+
+    EXPECT_EQ(bigEndianCount(readAll(cmap())), 72000000u);
+    EXPECT_EQ(bigEndianCount(readAll(mwmap())), 24000000u);
+    EXPECT_TRUE(QDir(data_).entryList({"*.new"}, QDir::Files).isEmpty()) << "no staging file is left";
+
+    // Raw files are exactly width x height x 6 and x 2 bytes. (A smaller picture: the save's memory probe
+    // for its console line costs minutes under the address sanitizer at 12 megapixels.)
+    MP_UI_SetCompressTemp(0);
+    auto smaller = makeSeries(1000, 750);
+    ASSERT_TRUE(save(*smaller));
+    EXPECT_EQ(QFileInfo(cmap()).size(), 4500000);
+    EXPECT_EQ(QFileInfo(mwmap()).size(), 1500000);
+    EXPECT_EQ(std::memcmp(readAll(mwmap()).constData(), smaller->m_exposures.first()->m_pMaskMap, 1500000), 0)
+        << "little-endian raw bytes";
+}
+
+TEST_F(ProjectFilesTest, SyntheticPicturesAndEmptySeriesRemoveTheFilesTheyDoNotWrite) {
+    auto series = makeSeries(64, 48);
+    ASSERT_TRUE(save(*series));
+    ASSERT_TRUE(QFile::exists(cmap()));
+    series->m_exposures.first()->m_bSynthetic = true;
+    ASSERT_TRUE(save(*series));
+    EXPECT_FALSE(QFile::exists(cmap())) << "a stale image file of an earlier save goes";
+    EXPECT_TRUE(QFile::exists(mwmap()));
+
+    CExposureSeries empty;
+    ASSERT_TRUE(save(empty));
+    EXPECT_FALSE(QFile::exists(mwmap()));
+    QSettings s(ini_, QSettings::IniFormat);
+    EXPECT_EQ(s.value("ExposureSeries/Size").toInt(), 0);
+}
+
+TEST_F(ProjectFilesTest, RoundTripGivesTheSavedValuesAndThePackedImage) {
+    auto series = makeSeries(96, 72, 11);
+    CExposure& p = *series->m_exposures.first();
+    ASSERT_TRUE(save(*series));
+    std::vector<uint16_t> expected = imageOf(p);
+    ASSERT_EQ(MP_PackImage(expected.data(), 96, 72, 8), 0);
+    ASSERT_EQ(MP_UnpackImage(expected.data(), 96, 72, 8), 0);
+    const std::vector<int16_t> mask = maskOf(p);
+    series.reset();
+
+    oktest::ModelProgressRecorder progress;
+    auto loaded = load(8);
+    ASSERT_EQ(loaded->m_exposures.size(), 1);
+    const CExposure& q = *loaded->m_exposures.first();
+    EXPECT_EQ(imageOf(q), expected);
+    EXPECT_EQ(maskOf(q), mask);
+    EXPECT_EQ(q.m_fGlobalWeight, 0.75f);
+    EXPECT_EQ(q.m_fExposureValue, 0.375f);
+    EXPECT_EQ(q.m_fAverageLuminance, 0.4375f);
+    EXPECT_TRUE(q.m_bMaster && q.m_bActive && !q.m_bSynthetic);
+    EXPECT_EQ(loaded->m_pMaster, &q);
+    EXPECT_EQ(q.FilePath(), "/photos/IMG_0001.tif");
+    EXPECT_EQ(q.m_iPreviewWidth, 24);
+    EXPECT_TRUE(hasMessage(progress, "Projekt geladen", 0, 10));
+
+    // Without compression the raw files come back byte for byte.
+    MP_UI_SetCompressTemp(0);
+    auto raw = makeSeries(96, 72, 12);
+    const std::vector<uint16_t> rawImage = imageOf(*raw->m_exposures.first());
+    ASSERT_TRUE(save(*raw));
+    raw.reset();
+    auto rawLoaded = load(8);
+    ASSERT_EQ(rawLoaded->m_exposures.size(), 1);
+    EXPECT_EQ(imageOf(*rawLoaded->m_exposures.first()), rawImage);
+
+    // A project listing three pictures loads the first only.
+    {
+        QSettings s(ini_, QSettings::IniFormat);
+        s.setValue("ExposureSeries/Size", 3u);
+    }
+    EXPECT_EQ(load(8)->m_exposures.size(), 1);
+}
+
+TEST_F(ProjectFilesTest, DamagedSideFilesAreRefusedAndLeaveTheSeriesEmpty) {
+    auto series = makeSeries(64, 48);
+    ASSERT_TRUE(save(*series));
+    series.reset();
+    const QByteArray good = readAll(cmap());
+    const quint32 length = 64 * 48 * 6;
+
+    QByteArray bigHeader = good;
+    qToBigEndian<quint32>(4000000000u, bigHeader.data());
+    QByteArray notZlib(4, '\0');
+    qToBigEndian<quint32>(length, notZlib.data());
+    notZlib.append(QByteArray(1000, 'x'));
+    const QByteArray uncompressedLonger = qCompress(QByteArray(length + 6, '\1'), 1);
+    const QByteArray streamShorter = [&] {
+        QByteArray b = qCompress(QByteArray(length - 6, '\1'), 1);
+        qToBigEndian<quint32>(length, b.data()); // the count claims the full length
+        return b;
+    }();
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool compressed;
+    } cases[] = {
+        {"one byte short", good.left(good.size() - 1), true},
+        {"header of 4,000,000,000", bigHeader, true},
+        {"not in zlib format", notZlib, true},
+        {"stream gives more bytes", uncompressedLonger, true},
+        {"stream gives fewer bytes", streamShorter, true},
+        {"raw file one byte short", QByteArray(length - 1, '\2'), false},
+        {"raw file one byte long", QByteArray(length + 1, '\2'), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MP_UI_SetCompressTemp(c.compressed ? 1 : 0);
+        ASSERT_TRUE(writeFile(cmap(), c.bytes));
+        oktest::ModelProgressRecorder progress;
+        auto loaded = load(8);
+        EXPECT_TRUE(loaded->m_exposures.isEmpty());
+        EXPECT_EQ(loaded->m_pMaster, nullptr);
+        EXPECT_TRUE(hasMessage(progress, "CMap0000.dat: Projekt could not be loaded", 2, 10));
+        EXPECT_FALSE(hasMessage(progress, "Projekt geladen", 0, 10));
+    }
+}
+
+TEST(ProjectKeys, KeysThatDescribeNoHoldablePictureAreRefused) {
+    QTemporaryDir dir;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* name;
+        qint64 size, w, h, pw, ph;
+        double scale;
+        bool valid;
+    } cases[] = {
+        {"good", 1, 4000, 3000, 1000, 750, 0.25, true},
+        {"empty series with no sizes", 0, 0, 0, 0, 0, 0.0, true},
+        {"width -1", 1, -1, 100, 1, 1, 1.0, false},
+        {"size 0 x 100", 1, 0, 100, 1, 1, 1.0, false},
+        {"size 100000 x 100000", 1, 100000, 100000, 100, 100, 0.5, false},
+        {"just below 2^31 bytes of RGB", 1, 715827882, 1, 1, 1, 1.0, true},
+        {"2^31 bytes of RGB", 1, 715827883, 1, 1, 1, 1.0, false},
+        {"preview wider than the picture", 1, 100, 100, 101, 50, 0.5, false},
+        {"preview height 0", 1, 100, 100, 50, 0, 0.5, false},
+        {"scale NaN", 1, 100, 100, 50, 50, nan, false},
+        {"scale 0", 1, 100, 100, 50, 50, 0.0, false},
+        {"scale above 1", 1, 100, 100, 50, 50, 1.5, false},
+        {"scale 1", 1, 100, 100, 100, 100, 1.0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QSettings s(dir.path() + "/keys.ini", QSettings::IniFormat);
+        s.clear();
+        s.setValue("ExposureSeries/Size", c.size);
+        s.setValue("ExposureSeries/Width", c.w);
+        s.setValue("ExposureSeries/Height", c.h);
+        s.setValue("ExposureSeries/WidthPrev", c.pw);
+        s.setValue("ExposureSeries/HeightPrev", c.ph);
+        s.setValue("ExposureSeries/ScalingFactor", static_cast<float>(c.scale));
+        EXPECT_EQ(ProjectSeriesKeysValid(&s), c.valid);
+    }
+}
+
+TEST_F(ProjectFilesTest, FailedWritesReportAndKeepTheLastSave) {
+    auto series = makeSeries(1024, 768);
+    ASSERT_TRUE(save(*series));
+    const QByteArray oldImage = readAll(cmap());
+    const QByteArray oldMask = readAll(mwmap());
+    fillPicture(*series->m_exposures.first(), 99); // a changed picture that does not reach the disk
+
+    // A write that fails after 1 MB (compression off, so the image file passes that size).
+    MP_UI_SetCompressTemp(0);
+    SetSideFileWriteLimit(1 << 20);
+    {
+        oktest::ModelProgressRecorder progress;
+        EXPECT_FALSE(save(*series));
+        EXPECT_TRUE(hasMessage(progress, "Dateifehler: Eine Datei konnte nicht geschrieben werden", 2, 9));
+        EXPECT_FALSE(hasMessage(progress, "Projekt gespeichert", 0, 9));
+    }
+    SetSideFileWriteLimit(-1);
+    EXPECT_EQ(readAll(cmap()), oldImage);
+    EXPECT_EQ(readAll(mwmap()), oldMask);
+    EXPECT_TRUE(QDir(data_).entryList({"*.new"}, QDir::Files).isEmpty());
+
+    // The image file written, the mask file failing (its path occupied): the image file of the last save
+    // stays too.
+    ASSERT_TRUE(QDir().mkpath(mwmap() + ".new"));
+    EXPECT_FALSE(save(*series));
+    EXPECT_EQ(readAll(cmap()), oldImage) << "a complete set or nothing";
+    EXPECT_EQ(readAll(mwmap()), oldMask);
+    ASSERT_TRUE(QDir().rmdir(mwmap() + ".new"));
+
+    // A full disk.
+    MP_UI_SetCompressTemp(1);
+    oktest::SmallTmpfs disk(dir_.path() + "/small", "size=512k");
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.skipReason();
+    data_ = disk.path() + "/Test.orvanedata";
+    ASSERT_TRUE(QDir().mkpath(data_));
+    auto small = makeSeries(160, 120);
+    ASSERT_TRUE(save(*small));
+    const QByteArray smallOld = readAll(cmap());
+    disk.fill();
+    oktest::ModelProgressRecorder progress;
+    EXPECT_FALSE(save(*series));
+    EXPECT_TRUE(hasMessage(progress, "Dateifehler: Eine Datei konnte nicht geschrieben werden", 2, 9));
+    disk.drain();
+    EXPECT_EQ(readAll(cmap()), smallOld);
+}
+
+TEST_F(ProjectFilesTest, SideFilesAreTheSameForEveryThreadSetting) {
+    auto series = makeSeries(200, 136, 5);
+    QByteArray reference;
+    for (int tasks : {1, 2, 16}) {
+        for (int multi : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << tasks << " tasks, multi-threading " << multi);
+            oktest::startEngine(tasks);
+            MP_UI_SetCompressTemp(1);
+            MP_UI_SetMultiThreading(multi);
+            ASSERT_TRUE(save(*series));
+            const QByteArray files = readAll(cmap()) + readAll(mwmap());
+            if (reference.isEmpty())
+                reference = files;
+            EXPECT_EQ(files, reference);
+        }
+    }
+    oktest::startEngine(4);
+}
+
+// --- folders ---------------------------------------------------------------------------------------------
+
+class ProjectFolders : public testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+    QString at(const QString& rel) const { return dir_.path() + "/" + rel; }
+    void file(const QString& rel, const QByteArray& bytes = "x") {
+        QDir().mkpath(QFileInfo(at(rel)).path());
+        ASSERT_TRUE(writeFile(at(rel), bytes));
+    }
+    QTemporaryDir dir_;
+};
+
+TEST_F(ProjectFolders, CopyMakesTheDestinationAndRespectsOverwrite) {
+    file("src/a.dat", "alpha");
+    file("src/.hidden", "h");
+    file("src/sub/deep/b.dat", "beta");
+    ASSERT_TRUE(copyDir(at("src"), at("new/dst"), false));
+    EXPECT_EQ(readAll(at("new/dst/a.dat")), "alpha");
+    EXPECT_EQ(readAll(at("new/dst/.hidden")), "h");
+    EXPECT_EQ(readAll(at("new/dst/sub/deep/b.dat")), "beta");
+
+    file("src/a.dat", "changed");
+    EXPECT_FALSE(copyDir(at("src"), at("new/dst"), false)) << "an existing target without overwrite fails";
+    EXPECT_EQ(readAll(at("new/dst/a.dat")), "alpha");
+    EXPECT_TRUE(copyDir(at("src"), at("new/dst"), true));
+    EXPECT_EQ(readAll(at("new/dst/a.dat")), "changed");
+    EXPECT_FALSE(copyDir(at("missing"), at("elsewhere"), true));
+    EXPECT_FALSE(QFileInfo::exists(at("elsewhere")));
+}
+
+TEST_F(ProjectFolders, LinksAreNeverFollowed) {
+    file("outside/keep.dat", "precious");
+    file("tree/own.dat");
+    ASSERT_EQ(::symlink(QFile::encodeName(at("outside")).constData(), QFile::encodeName(at("tree/link")).constData()),
+              0);
+    ASSERT_EQ(::symlink(QFile::encodeName(at("outside/keep.dat")).constData(),
+                        QFile::encodeName(at("tree/filelink")).constData()),
+              0);
+
+    EXPECT_TRUE(copyDir(at("tree"), at("copy"), true));
+    EXPECT_TRUE(QFileInfo::exists(at("copy/own.dat")));
+    EXPECT_FALSE(QFileInfo(at("copy/link")).exists() || QFileInfo(at("copy/link")).isSymLink());
+    EXPECT_FALSE(QFileInfo(at("copy/filelink")).exists());
+
+    EXPECT_TRUE(removeDir(at("tree")));
+    EXPECT_FALSE(QFileInfo::exists(at("tree")));
+    EXPECT_EQ(readAll(at("outside/keep.dat")), "precious");
+
+    // A link given as the path itself goes; its target stays.
+    ASSERT_EQ(::symlink(QFile::encodeName(at("outside")).constData(), QFile::encodeName(at("toplink")).constData()),
+              0);
+    EXPECT_TRUE(removeDir(at("toplink")));
+    EXPECT_FALSE(QFileInfo(at("toplink")).isSymLink());
+    EXPECT_EQ(readAll(at("outside/keep.dat")), "precious");
+
+    EXPECT_TRUE(removeDir(at("never-there")));
+    file("plain.dat");
+    EXPECT_FALSE(removeDir(at("plain.dat"))) << "a file is not a folder tree";
+}
+
+TEST(ProjectPathsTest, NamesFollowTheLastSlashAndDot) {
+    const ProjectPaths p("/home/u/work/My.Trip.orvaneProject");
+    EXPECT_EQ(p.fileName, "My.Trip.orvaneProject");
+    EXPECT_EQ(p.projectName, "My.Trip");
+    EXPECT_EQ(p.folder, "/home/u/work");
+    EXPECT_EQ(p.dataFolder, "/home/u/work/My.Trip.orvanedata");
+}
+
+} // namespace
