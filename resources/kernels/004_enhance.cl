@@ -82,6 +82,31 @@ MP_DetailWindow MP_detailWindow(int y, int sizey, STRUCTTYPE Params* params)
     return win;
 }
 
+/* Whether the record holds the kernel shape of disc radius disc for the radius slider's value. Before every
+ * run the host builds the shape of the runner's radius, max(1, trunc(max(1, margin) x quality)), into lx when
+ * that radius is at most 500: the half-widths the CPU road reads, computed once per run. It differs from the
+ * disc only where the quality lifts a zero margin or reaches past the table. */
+bool MP_detailShapeInRecord(float slider, int disc, STRUCTTYPE Params* params)
+{
+    if (!isfinite(slider))
+        return false; /* the host's margin of a damaged slider is not the one the window takes */
+    float m = slider * (float)MP_MAX_EH_KERNELSIZE * params->previewscalingfactor;
+    int margin = m >= 1.0e9f ? 1000000000 : (m > -1.0e9f ? (int)m : -1000000000);
+    float d = (float)max(margin, 1) * params->unit_kernel_multiplier;
+    int radius = d >= 1.0e9f ? 1000000000 : (d > 0.0f ? (int)d : 0);
+    return max(radius, 1) == disc;
+}
+
+/* Columns of row offset ky as MP_detailColumns gives them, the half-width read from the record where it holds
+ * the disc's shape. */
+int2 MP_detailRecordColumns(int x, int ky, int disc, int s, int sizex, bool inRecord, STRUCTTYPE Params* params)
+{
+    if (!inRecord)
+        return MP_detailColumns(x, ky, disc, s, sizex, params);
+    int h = clamp((int)params->lx[MP_MAX_KERNEL_HEIGHT + ky], 0, MP_MAX_KERNEL_HEIGHT);
+    return MP_frameClipColumns(x, h, s, sizex, params);
+}
+
 /* Signed term t with the sign of the difference d (d = 0 counts as positive). */
 float MP_detailSigned(float d, float t)
 {
@@ -107,11 +132,12 @@ __kernel void MP_calcPixelEnhance(const unsigned int sizex, const unsigned int s
     float s1 = MP_detailSlider(params->p[1][0]);
     float s2 = MP_detailSlider(params->p[2][0]);
     MP_DetailWindow win = MP_detailWindow(y, sizey, params);
+    bool inRecord = MP_detailShapeInRecord(params->p[0][0], win.disc, params);
     int s = win.s;
     float wsum = 0.0f;
     float det = 0.0f;
     for (int ky = win.rows.x; ky <= win.rows.y; ky += s) {
-        int2 cols = MP_detailColumns(x, ky, win.disc, s, sizex, params);
+        int2 cols = MP_detailRecordColumns(x, ky, win.disc, s, sizex, inRecord, params);
         for (int kx = cols.x; kx <= cols.y; kx += s) {
             float l = dot(MP_tex2D16intSeemless(x + kx, y + ky, sizex, sizey, source), lumkonv);
             float d = lum0 - l;

@@ -424,4 +424,34 @@ TEST_F(OpenCLDetail, PanoramaWindowsWiderThanTheImageStayInside) {
     }
 }
 
+// Enhance takes its half-widths from the record, where the host built them once for the run, when the
+// runner's radius is the disc radius, and computes them from the disc otherwise: where the quality lifts a
+// zero margin (runner radius 2, disc 1) and where it reaches past the table (radius 750, disc 500; the
+// record then holds the previous run's shape). Every case walks the disc of the model.
+TEST_F(OpenCLDetail, EnhanceWalksItsDiscWhereverTheRunnerRadiusLies) {
+    const int w = 48, h = 36;
+    const auto src = gradientNoiseImage(w, h);
+    const struct {
+        const char* what;
+        float slider, quality;
+    } cases[] = {
+        {"shape in the record", 0.03f, 1.0f},
+        {"zero margin lifted by the quality", 0.0f, 2.0f},
+        {"radius past the table", 1.0f, 1.5f},
+        {"shape in the record after a run past the table", 0.01f, 1.0f},
+    };
+    for (const auto& cs : cases) {
+        MP_UI_SetQuality(cs.quality);
+        auto p = baseParams();
+        detailToneCases().front().settings.front().set(p.get());
+        p->p[0][0] = cs.slider;
+        const auto device = runImage("MP_calcPixelEnhance", MP_CALCMODE_OPENCL_CPU, w, h, src, *p);
+        const auto model = deviceModel("MP_calcPixelEnhance", w, h, src, *p, false);
+        const Diff m = compare(device, model);
+        EXPECT_LE(m.max, 4) << cs.what << " at " << m.at << ": device " << device[m.at] << ", model "
+                            << model[m.at];
+    }
+    MP_UI_SetQuality(1.0f);
+}
+
 } // namespace
