@@ -1,5 +1,6 @@
 // The routines every kernel shares: the finishing step with local masks, scattered bilinear sampling, the
 // box blur, the swirl resampler and the shared tables. Argument: task count, 1 or 0 for all cores.
+#include "bench_peer.h"
 #include "bench_support.h"
 
 #include "engine/mp_layer.h"
@@ -50,12 +51,16 @@ void BM_FinishingStep(benchmark::State& state) {
         std::memcpy(s, v, sizeof(v));
     }
     g_finish = {src.data(), dst.data(), params.get()};
+    const okbench::LoopClock clock;
     for (auto _ : state) {
         MP_PrepareGeometrySets(okbench::kWidth, okbench::kHeight, kGeoSlot, params.get());
         TaskFuncParams tmpl = {0, 0, 0, 0, 0, 1, params.get(), &g_finish};
         MP_RunRowBatches(finishRows, tmpl, okbench::kHeight, MP_CADENCE_NONE);
         benchmark::ClobberMemory();
     }
+    // The peer is a float-to-16-bit conversion of the same picture: one pass over every channel value.
+    okbench::reportPeer(state, okbench::Peer::ConvertFloat, static_cast<int>(state.range(0)), clock.seconds(),
+                        okbench::kWidth, okbench::kHeight);
     okbench::reportMegapixels(state);
 }
 BENCHMARK(BM_FinishingStep)

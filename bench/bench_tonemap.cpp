@@ -9,6 +9,11 @@
 #include "engine/mp_tasks.h"
 #include "engine/opencl/mp_opencl_manager.h"
 
+#include <QThread>
+
+#include <map>
+#include <string>
+
 namespace {
 
 std::vector<uint16_t> image(int w, int h) {
@@ -40,7 +45,16 @@ std::unique_ptr<Params> toneMapParams(float radius, float previewScale) {
     return p;
 }
 
-// Arguments: task count (1, or 0 for all cores), radius slider x 100, preview scale x 100, width, height.
+// Megapixels per second of the one-task rows, by kernel and arguments, for the parallel efficiency of the
+// rows with more tasks that follow them in the same run.
+std::map<std::string, double>& oneTaskFigures() {
+    static std::map<std::string, double> figures;
+    return figures;
+}
+
+// Arguments: task count (1, 6, or 0 for all cores), radius slider x 100, preview scale x 100, width, height.
+// A row with more than one task prints its parallel efficiency against the one-task row of the same case:
+// MP/s / (tasks x one-task MP/s).
 void runToneMap(benchmark::State& state, const char* kernel) {
     okbench::initEngine(static_cast<int>(state.range(0)));
     MP_UI_SetTimingLog(0);
@@ -59,9 +73,21 @@ void runToneMap(benchmark::State& state, const char* kernel) {
     }
     const double seconds = clock.seconds();
     const double samples = static_cast<double>(MP_ToneMapSamplesPerPixel(params.get()));
-    okbench::reportPeer(state, okbench::Peer::Bilateral13, static_cast<int>(state.range(0)), seconds, w, h, samples);
+    // The peer runs on one thread or on all cores; the six-task rows print only their efficiency.
+    if (state.range(0) <= 1)
+        okbench::reportPeer(state, okbench::Peer::Bilateral13, static_cast<int>(state.range(0)), seconds, w, h,
+                            samples);
     okbench::reportMegapixels(state, w, h);
     state.counters["samples/px"] = samples;
+    const int tasks = state.range(0) > 0 ? static_cast<int>(state.range(0)) : QThread::idealThreadCount();
+    const double mps = static_cast<double>(w) * h / 1e6 * static_cast<double>(state.iterations()) / seconds;
+    std::string key = kernel;
+    for (int i = 1; i < 5; ++i)
+        key += "/" + std::to_string(state.range(i));
+    if (tasks == 1)
+        oneTaskFigures()[key] = mps;
+    else if (oneTaskFigures().count(key))
+        state.counters["efficiency"] = mps / oneTaskFigures()[key] / tasks;
     MP_FreeScratchBuffer();
 }
 
@@ -85,7 +111,7 @@ void meanlogArgs(benchmark::internal::Benchmark* b) {
             }
 }
 void operatorArgs(benchmark::internal::Benchmark* b) {
-    for (int tasks : {1, 0})
+    for (int tasks : {1, 6, 0})
         b->Args({tasks, 50, 100, 4000, 3000});
 }
 
@@ -104,10 +130,13 @@ void BM_ConvertBW(benchmark::State& state) {
     okbench::initEngine(static_cast<int>(state.range(0)));
     auto src = okbench::photo();
     std::vector<uint16_t> dst(src.size());
+    const okbench::LoopClock clock;
     for (auto _ : state) {
         MP_ConvertBW(1.3f, 1.0f, src.data(), dst.data(), okbench::kWidth, okbench::kHeight);
         benchmark::ClobberMemory();
     }
+    okbench::reportPeer(state, okbench::Peer::ConvertFloat, static_cast<int>(state.range(0)), clock.seconds(),
+                        okbench::kWidth, okbench::kHeight);
     okbench::reportMegapixels(state);
 }
 // Argument: task count, 1 or 0 for all cores.
