@@ -435,6 +435,30 @@ TEST_F(Smooth, PanoramaColumnsWrapAroundTheWholeCircle) {
     }
 }
 
+TEST_F(Smooth, PanoramaRowsStartAtTheTopRowExactly) {
+    // Radius 4 at loop step 2: row 1's lattice starts at row 1 when clipped (offsets -4, -2 lie above the
+    // picture), at row 0 (offset -1) in panorama mode. Only the panorama result of row 1 sees row 0.
+    const int w = 16, h = 12;
+    const Image plain = flat(w, h, 20000);
+    Image topRow = plain;
+    for (int x = 0; x < w; ++x)
+        px(topRow, w, x, 0)[0] = px(topRow, w, x, 0)[1] = px(topRow, w, x, 0)[2] = 21000;
+    for (const std::string& name : familyNames()) {
+        for (int pano : {0, 1}) {
+            MP_UI_SetPanoramaMode(pano);
+            auto p = defaults(name, 0.009f);
+            p->loopstep = 2;
+            auto q = std::make_unique<Params>(*p);
+            const Image a = runCpu(name, w, h, plain, p.get());
+            const Image b = runCpu(name, w, h, topRow, q.get());
+            const bool rowOneMoved = at(a, w, 5, 1, 1) != at(b, w, 5, 1, 1);
+            const bool wraps = pano == 1 && name != "MP_calcPixelFocus";
+            EXPECT_EQ(rowOneMoved, wraps) << name << " panorama " << pano;
+        }
+    }
+    MP_UI_SetPanoramaMode(0);
+}
+
 // --- the runner -------------------------------------------------------------------------------------------
 
 TEST_F(Smooth, RunnerRunsEveryNameAndSkipsNeutralSettings) {
