@@ -64,7 +64,7 @@ TEST_F(GlowLensRobust, ResultsDoNotDependOnTheTaskCount) {
             for (const char* name : kEleven) {
                 MP_UI_SetPanoramaMode(pano);
                 Image ref;
-                for (int T : {1, 2, 16}) {
+                for (int T : {1, 2, 3, 16}) {
                     glowtest::initWithShape(T);
                     auto p = activeParams(name, mask, mask ? 9.0f : 0.0f, mask ? 70.0f : 100.0f);
                     const Image dst = runOn(name, w, h, src, p.get());
