@@ -694,10 +694,7 @@ void HDRPostProcessingDockWidget::restoreCollapsedState() {
         m_pFilterGroup->setExpanded(ini.value("PostProcessingDock/PostProcess").toBool());
 }
 
-HDRPostProcessingDockWidget::ProjectSaveResult HDRPostProcessingDockWidget::saveToProject(QSettings*,
-                                                                                         const QString&) {
-    return ProjectSaveResult(true);
-}
+bool HDRPostProcessingDockWidget::saveToProject(QSettings*, const QString&) { return true; }
 
 void HDRPostProcessingDockWidget::loadFromProject(QSettings*, const QString&) {}
 

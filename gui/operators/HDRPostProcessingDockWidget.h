@@ -12,7 +12,6 @@
 #include <QString>
 #include <QVector>
 
-#include <utility>
 #include <vector>
 
 class HDRCollapsible;
@@ -76,9 +75,7 @@ public:
     void getInfoText(QString& text) override;
 
     // IProject: the dock's project keys come with their own work; until then it writes and reads nothing.
-    // The save answers in whatever form the participant interface asks for (success).
-    using ProjectSaveResult = decltype(std::declval<IProject&>().saveToProject(nullptr, QString()));
-    ProjectSaveResult saveToProject(QSettings* settings, const QString& dataFolder) override;
+    bool saveToProject(QSettings* settings, const QString& dataFolder) override;
     void loadFromProject(QSettings* settings, const QString& dataFolder) override;
 
     void updateStyle();

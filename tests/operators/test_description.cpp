@@ -376,6 +376,14 @@ TEST_F(DockTest, DockIsTheOneGlobalDockAndAProjectParticipant) {
     for (int slot = 0; slot < IProject::kSlotCount; ++slot)
         registered = registered || IProject::participant(slot) == dock;
     EXPECT_TRUE(registered);
+    // Until the dock keeps project keys, a project save through it succeeds and leaves the file empty.
+    QTemporaryDir project;
+    {
+        QSettings settings(project.filePath("p.ini"), QSettings::IniFormat);
+        EXPECT_TRUE(dock->saveToProject(&settings, project.path()));
+        dock->loadFromProject(&settings, project.path());
+        EXPECT_TRUE(settings.allKeys().isEmpty());
+    }
     delete dock;
     dock = nullptr;
     EXPECT_EQ(g_pPostProcessingDock, nullptr);
