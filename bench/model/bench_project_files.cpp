@@ -1,12 +1,14 @@
 // Project side files of a 24-megapixel picture: the write (mode-8 packing of a copy and compression at
 // level 1) and the read (decompression and unpacking) in MB/s of picture bytes with the compression ratio,
-// with one engine task and all cores; and the series' whole project load in seconds.
+// with one engine task and all cores; the thumbnail part of an undo point; and the series' whole project load
+// in seconds.
 #include "bench_support.h"
 
 #include "engine/mp_settings.h"
 #include "model/exposure/CExposure.h"
 #include "model/exposure/CExposureSeries.h"
 #include "model/project/ProjectFiles.h"
+#include "model/project/UndoFiles.h"
 
 #include <QFileInfo>
 #include <QSettings>
@@ -90,6 +92,21 @@ void BM_SideFileRead(benchmark::State& state) {
                                                 benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SideFileRead)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The thumbnail part of an undo point: the result fitted into a 640 x 480 frame and the 160 x 120 thumbnail.
+void BM_UndoFrame(benchmark::State& state) {
+    setUp(static_cast<int>(state.range(0)));
+    const std::vector<uint16_t> result = okbench::photo();
+    UndoFiles::FrameLayout layout;
+    std::vector<uint16_t> frame, thumbnail;
+    for (auto _ : state) {
+        if (!UndoFiles::buildFrame(result.data(), okbench::kWidth, okbench::kHeight, 1920, 0x404040, &layout,
+                                   &frame, &thumbnail))
+            state.SkipWithError("no frame");
+    }
+    okbench::reportMegapixels(state);
+}
+BENCHMARK(BM_UndoFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The series' part of a project load: keys, allocation, side files, previews.
 void BM_ProjectLoad(benchmark::State& state) {

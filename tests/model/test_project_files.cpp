@@ -180,6 +180,11 @@ TEST_F(ProjectFilesTest, SaveWritesTheKeysAndCountedSideFilesAndLeavesThePicture
     EXPECT_EQ(QFileInfo(mwmap()).size(), 1500000);
     EXPECT_EQ(std::memcmp(readAll(mwmap()).constData(), smaller->m_exposures.first()->m_pMaskMap, 1500000), 0)
         << "little-endian raw bytes";
+
+    // The 4000 x 3000 picture's own raw files, written by the side-file job itself (no memory probe).
+    ASSERT_EQ(WriteSideFiles(&p, cmap(), mwmap(), 8), 0);
+    EXPECT_EQ(QFileInfo(cmap()).size(), 72000000);
+    EXPECT_EQ(QFileInfo(mwmap()).size(), 24000000);
 }
 
 TEST_F(ProjectFilesTest, SyntheticPicturesAndEmptySeriesRemoveTheFilesTheyDoNotWrite) {
