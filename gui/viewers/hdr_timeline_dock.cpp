@@ -173,7 +173,8 @@ void HDRTimelineDockWidget::buildEntry(const quint16* thumbnail, int width, int 
     QString hover;
     const qint64 pixels = qint64(width) * qint64(height);
     if (thumbnail && width > 0 && height > 0 && pixels <= qint64(1) << 28) {
-        uint32_t* argb = new (std::nothrow) uint32_t[size_t(pixels)];
+        // Cleared first: a conversion the engine refuses (an abort pending) leaves a black picture.
+        uint32_t* argb = new (std::nothrow) uint32_t[size_t(pixels)]();
         if (argb) {
             MP_RGB16ToARGBThreaded(width, height, thumbnail, argb);
             QImage image(reinterpret_cast<const uchar*>(argb), width, height, width * 4, QImage::Format_ARGB32);
