@@ -195,10 +195,13 @@ void _QPreviewLabel::paintEvent(QPaintEvent*) {
         return;
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    if (IMainWindowServices::current()->greyPreview())
+    if (IMainWindowServices::current()->greyPreview()) {
         painter.drawPixmap(rect(), greyPixmap(pm));
-    else
+    } else {
         painter.drawPixmap(rect(), pm);
+        // The grey copy is a whole picture's worth of memory: it goes once the colours are shown.
+        m_greyPixmap = QPixmap();
+    }
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
 
     if (m_pOwner && m_pOwner->isPressed() &&
