@@ -535,6 +535,37 @@ std::vector<uint16_t> finishingStep(const char*, const Picture& pic, float s) {
     return dst;
 }
 
+// --- the HDR and focus-stacking weight kernels -----------------------------------------------------------
+
+// A weight kernel: one exposure in, one 16-bit weight a pixel out, into a map that starts as 0xBEEF.
+Runner weightMap(Fill fill) {
+    return [fill](const char* name, const Picture& pic, float s) {
+        std::vector<uint16_t> src = pic.px;
+        std::vector<uint16_t> dst(static_cast<size_t>(pic.w) * pic.h, 0xBEEF);
+        auto p = baseParams();
+        fill(*p, s);
+        EXPECT_EQ(MP_RunKernelOnCPU(name, pic.w, pic.h, src.data(), dst.data(), 6, 2, p.get(), -1, 0.0f, 1.0f), 0)
+            << name;
+        return dst;
+    };
+}
+
+// Radius slider 0.02 .. 0.52 (radius 1 to 13 at the engine's quality), halo, night/day level and luminance
+// exponent moved with s; the exposure's weight 0.6 (W = 1.728), so few measures reach the limits.
+void hdrWeights(Params& p, float s) {
+    p.p[0][0] = 0.02f + 0.5f * s;
+    p.p[1][0] = 0.2f + 0.3f * s;
+    p.p[2][0] = 0.6f;
+    p.p[3][0] = 0.2f + 0.6f * s;
+    p.p[5][0] = 0.6f + 0.8f * s;
+}
+// The focus measures: the same radii, W = 8 and a low threshold, so the wide windows keep weights above 1.
+void focusWeights(Params& p, float s) {
+    p.p[0][0] = 0.02f + 0.5f * s;
+    p.p[2][0] = 1.0f;
+    p.p[3][0] = 0.05f + 0.1f * s;
+}
+
 struct Case {
     const char* name;
     Runner run;
@@ -679,6 +710,38 @@ const std::vector<Case>& cases() {
          {0xdada706af85ab329ull, 0x7535127ceba1b74dull, 0x481f37cfbfbe63adull}},
         {"FinishingStepTwelveMasks", finishingStep<12>, {0.1f, 0.5f, 0.9f},
          {0x5ba8772ad5d21729ull, 0x0e285ad646a06881ull, 0x2333d729e0958341ull}},
+        {"MP_calcPixelHDRlinear", weightMap(hdrWeights), {0.1f, 0.5f, 0.9f},
+         {0x1cc0548e9adac53dull, 0xfb256fc5bf5846e1ull, 0x464337749041b235ull}},
+        {"MP_calcPixelHDRlumrgb", weightMap(hdrWeights), {0.1f, 0.5f, 0.9f},
+         {0x157483a3c9ee4e59ull, 0x8df7a433d9b90361ull, 0xc546e4bcef959969ull}},
+        {"MP_calcPixelHDRloglinear", weightMap(hdrWeights), {0.1f, 0.5f, 0.9f},
+         {0x63c3267259f4f10dull, 0x98df1f69ccca4825ull, 0xefa2cec616586c5dull}},
+        {"MP_calcPixelHDRquadriclinear", weightMap(hdrWeights), {0.1f, 0.5f, 0.9f},
+         {0x71bd5b070c138cedull, 0x3456d08a18fba8c1ull, 0xa64ee54a8bd32ac5ull}},
+        {"MP_calcPixelHDRsatlig", weightMap(hdrWeights), {0.1f, 0.5f, 0.9f},
+         {0xd9fa85fca59facf1ull, 0xb718e9a9db0d0001ull, 0xa42afc7cd8b720ddull}},
+        {"MP_calcPixelHDRlumentropy", weightMap(hdrWeights), {0.1f, 0.5f, 0.9f},
+         {0x620548f4bfd9c885ull, 0x6561c74d716f6e05ull, 0x095148fd639f6e61ull}},
+        {"MP_calcPixelHDRdetail", weightMap(hdrWeights), {0.1f, 0.5f, 0.9f},
+         {0xb042653ecd1bb019ull, 0x8b3cb42c4c188135ull, 0xdea4391ff345a1a9ull}},
+        {"MP_calcPixelHDRrgbdetail", weightMap(hdrWeights), {0.1f, 0.5f, 0.9f},
+         {0xd2d1659e670fd5d5ull, 0xd299a21091346095ull, 0x2891635474761bedull}},
+        {"MP_calcPixelHDRfocusstacklin", weightMap(focusWeights), {0.1f, 0.5f, 0.9f},
+         {0x6d25bebcaf567dc5ull, 0x64a17cedda1c31a5ull, 0xe92b0d0fdfad5491ull}},
+        {"MP_calcPixelHDRfocusstacklum", weightMap(focusWeights), {0.1f, 0.5f, 0.9f},
+         {0xbe72f03a036863adull, 0x0919aa035a90bcf1ull, 0x22e35219683a2e71ull}},
+        {"MP_calcPixelHDRfocusstackrgb", weightMap(focusWeights), {0.1f, 0.5f, 0.9f},
+         {0xdf12a44eb5167365ull, 0xd2d9352044425611ull, 0xe612e1e39588a0fdull}},
+        {"MP_calcPixelHDRfocusstackvar", weightMap(focusWeights), {0.1f, 0.5f, 0.9f},
+         {0xf3c938cdde7012f1ull, 0xefe823b46cba11a5ull, 0x34a1221fab8232b9ull}},
+        {"MP_calcPixelHDRfocusstackmse", weightMap(focusWeights), {0.1f, 0.5f, 0.9f},
+         {0x8a935d8d0f744c61ull, 0xc5fd0ecb441736e5ull, 0xe9026492ff8d3681ull}},
+        {"MP_calcPixelHDRfocusstackmce", weightMap(focusWeights), {0.1f, 0.5f, 0.9f},
+         {0x74bdeff0f3aaf809ull, 0x09779a4bece09e49ull, 0x288c51ef402eae25ull}},
+        {"MP_calcPixelHDRfocusstackpyramidmse", weightMap(focusWeights), {0.1f, 0.5f, 0.9f},
+         {0xd0f11e22866e31f9ull, 0x834bf36baf7156adull, 0xcb99fe67a23f3ff1ull}},
+        {"MP_calcPixelHDRfocusstackpyramidmce", weightMap(focusWeights), {0.1f, 0.5f, 0.9f},
+         {0x1d995a503b3c2d31ull, 0x49adc815fd125ee5ull, 0x8c913dc0f30f7a41ull}},
     };
     return table;
 }
