@@ -30,6 +30,7 @@
 #include <QSettings>
 #include <QTime>
 
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -202,15 +203,24 @@ bool CProjectStore::saveProjectFile() {
 
     // The folders of the path are made first (an undo point's folder comes into being here).
     const bool folderMade = !paths.folder.isEmpty() && QDir().mkpath(paths.folder);
-    QSettings settings(m_sProjectFile, QSettings::IniFormat);
+    // The keys go to a file beside the project file, which replaces it only when the whole save worked: a
+    // failed save leaves the last good project as it was.
+    const QString staging = m_sProjectFile + QStringLiteral(".new");
+    auto settingsHolder = std::make_unique<QSettings>(staging, QSettings::IniFormat);
+    QSettings& settings = *settingsHolder;
     settings.clear();
     settings.setValue(QStringLiteral("Version"), 300);
     settings.setValue(QStringLiteral("PostProcessing"), !services()->isExposureDockVisible());
     settings.setValue(QStringLiteral("SaveMode"), m_iSaveMode);
     settings.sync();
+    auto dropStaging = [&] {
+        settingsHolder.reset();
+        QFile::remove(staging);
+    };
     if (!folderMade || !settings.isWritable() || settings.status() != QSettings::NoError) {
         CModelProgress::message(kSaveStep, fileError + QLatin1Char(' ') + m_sProjectFile + QLatin1Char(' ') + notCreated,
                                 2);
+        dropStaging();
         return false;
     }
 
@@ -218,6 +228,7 @@ bool CProjectStore::saveProjectFile() {
     if (!dataInfo.isDir() && (dataInfo.exists() || dataInfo.isSymLink() || !QDir().mkpath(paths.dataFolder))) {
         CModelProgress::message(kSaveStep, fileError + QLatin1Char(' ') + paths.folder + QLatin1Char(' ') + notCreated,
                                 2);
+        dropStaging();
         return false;
     }
 
@@ -227,13 +238,18 @@ bool CProjectStore::saveProjectFile() {
     if (MP_UI_GetUndoFlag() && m_iUndoLevel >= 0)
         ok = copyUndoPointsInto(paths.dataFolder) && ok;
     settings.sync();
-    if (settings.status() != QSettings::NoError) {
+    const bool written = settings.status() == QSettings::NoError;
+    settingsHolder.reset();
+    if (!written || (ok && std::rename(QFile::encodeName(staging).constData(),
+                                       QFile::encodeName(m_sProjectFile).constData()) != 0)) {
         CModelProgress::message(kSaveStep, fileError + QLatin1Char(' ') + m_sProjectFile + QLatin1Char(' ') + notCreated,
                                 2);
         ok = false;
     }
-    if (!ok)
+    if (!ok) {
+        QFile::remove(staging);
         return false; // the work stays marked as unsaved
+    }
     CModelProgress::progress(kSaveStep, 1.0f);
     if (m_pSaveProjectAct)
         m_pSaveProjectAct->setEnabled(false);

@@ -306,7 +306,9 @@ TEST_F(ProjectStoreTest, FailedSavesKeepTheWorkMarkedUnsavedAndTheOldFiles) {
     window_.replaceSeries(makeSeries(600, 500));
     ASSERT_TRUE(saveAs(dir_.path() + "/Test"));
     const QByteArray oldCmap = readAll(data() + "/CMap0000.dat");
+    const QByteArray oldProject = readAll(project());
     ASSERT_FALSE(oldCmap.isEmpty());
+    window_.exposureDock = false; // the new save would change "PostProcessing"
 
     // A write that fails after 1 MB (raw files, so the image file passes that size).
     MP_UI_SetCompressTemp(0);
@@ -324,6 +326,8 @@ TEST_F(ProjectStoreTest, FailedSavesKeepTheWorkMarkedUnsavedAndTheOldFiles) {
     MP_UI_SetCompressTemp(1);
     EXPECT_TRUE(saveAct_.isEnabled());
     EXPECT_EQ(readAll(data() + "/CMap0000.dat"), oldCmap);
+    EXPECT_EQ(readAll(project()), oldProject) << "the project file of the last good save stays";
+    EXPECT_FALSE(QFileInfo::exists(project() + ".new"));
 
     // A data-folder path occupied by a file.
     store_->m_sProjectFile = dir_.path() + "/Blocked.orvaneProject";
