@@ -259,3 +259,71 @@ BENCHMARK(BM_BokehBlur)
     ->Iterations(1);
 
 } // namespace
+
+namespace {
+
+// The three line kernels through the runner on the CPU (one task, all cores) and on the OpenCL CPU device
+// over the whole image, for information (argument: the road 0, 1 or 2).
+void runLineRoad(benchmark::State& state, const char* name, const Fill& fill) {
+    const auto road = static_cast<okbench::Road>(state.range(0));
+    const double limit = okbench::startRoad(state, road);
+    if (limit < 0.0)
+        return;
+    if (road == okbench::kDeviceWhole) {
+        MP_UI_SetMaxMemAllocSize(MP_CALCMODE_OPENCL_CPU, limit);
+        MP_UI_SetCalcForceMode(MP_CALCMODE_OPENCL_CPU);
+    }
+    auto params = okbench::zeroParams();
+    base(*params);
+    MP_UI_GetLuminanceWeights(&params->lumr, &params->lumg, &params->lumb);
+    fill(*params);
+    auto src = okbench::photo();
+    std::vector<uint16_t> dst(src.size());
+    auto run = [&] {
+        Params copy = *params;
+        return OpenCLManager::instance()->executeKernel(name, okbench::kWidth, okbench::kHeight, src.data(),
+                                                        dst.data(), 6, 6, &copy, -1, 0.0f, 0.0f, true, true);
+    };
+    // Warm-up (scratch memory, device kernel); a device road that fell back to the CPU is not measured.
+    const int expected = road == okbench::kDeviceWhole ? MP_CALCMODE_OPENCL_CPU : MP_CALCMODE_CPU;
+    if (run() != 0 || MP_UI_GetCalcMode() != expected) {
+        state.SkipWithError("the kernel did not run on its road");
+        okbench::finishRoad();
+        return;
+    }
+    for (auto _ : state) {
+        run();
+        benchmark::ClobberMemory();
+    }
+    okbench::reportMegapixels(state);
+    okbench::finishRoad();
+}
+
+void tiltShiftControls(Params& p) {
+    p.p[0][0] = 0.35f;
+    p.p[1][0] = 0.5f;
+    p.p[2][0] = 0.5f;
+    line(p, 3);
+}
+void tiltFogControls(Params& p) {
+    p.p[0][0] = 0.5f;
+    p.p[1][0] = 0.8f;
+    p.p[2][0] = 0.9f;
+    line(p, 3);
+    colour(p, 4, 0.9f, 0.9f, 0.9f);
+}
+void tiltColorControls(Params& p) {
+    p.p[0][0] = 0.5f;
+    p.p[1][0] = 0.5f;
+    line(p, 2);
+    colour(p, 3, 0.9f, 0.8f, 0.45f);
+}
+
+void BM_TwinTiltShift(benchmark::State& s) { runLineRoad(s, "MP_calcPixelTiltShift", tiltShiftControls); }
+void BM_TwinTiltFog(benchmark::State& s) { runLineRoad(s, "MP_calcPixelTiltFog", tiltFogControls); }
+void BM_TwinTiltColor(benchmark::State& s) { runLineRoad(s, "MP_calcPixelTiltColor", tiltColorControls); }
+BENCHMARK(BM_TwinTiltShift)->DenseRange(0, 2)->ArgName("road")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TwinTiltFog)->DenseRange(0, 2)->ArgName("road")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TwinTiltColor)->DenseRange(0, 2)->ArgName("road")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace

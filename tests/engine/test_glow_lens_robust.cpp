@@ -214,3 +214,39 @@ TEST_F(GlowLensRobust, RunnerRunsTheElevenOnTheProcessor) {
         EXPECT_EQ(MP_IsCPUOnlyKernel(name) != 0, !device) << name;
     }
 }
+
+// The catalogue's rows of the eleven: which run only on the processor, which always see the whole image,
+// their margins (the ranked means 10, the bokeh 256, TiltShift the disc of its radius slider like the other
+// 500-pixel neighbourhoods, the rest none), the curve slot the runner evaluates and the geometry slot.
+TEST_F(GlowLensRobust, CatalogueRowsOfTheEleven) {
+    struct Row {
+        const char* name;
+        bool cpuOnly, whole;
+        int margin; // -1: as LocalContrast's for the same record
+        int spline, geometry;
+    };
+    const Row rows[] = {
+        {"MP_calcPixelErode", true, false, 10, 2, 4},
+        {"MP_calcPixelDilate", true, false, 10, 2, 4},
+        {"MP_calcPixelDoppler", true, false, 10, 2, 4},
+        {"MP_calcPixelRemoveArtifacts", true, false, 0, -1, 4},
+        {"MP_calcPixelSoftContrast", true, false, 0, 2, 4},
+        {"MP_calcPixelSoftRGBContrast", true, false, 0, 2, 4},
+        {"MP_calcPixelNeonLight", true, false, 0, -1, 5},
+        {"MP_calcPixelTiltShift", false, true, -1, -1, 5},
+        {"MP_calcPixelTiltFog", false, true, 0, -1, 6},
+        {"MP_calcPixelTiltColor", false, true, 0, -1, 5},
+        {"MP_calcPixelBokehBlur", true, false, 256, -1, 7},
+    };
+    for (const Row& r : rows) {
+        auto p = activeParams(r.name);
+        p->p[0][0] = 0.3f;
+        EXPECT_EQ(MP_IsCPUOnlyKernel(r.name) != 0, r.cpuOnly) << r.name;
+        EXPECT_EQ(MP_IsGeometryKernel(r.name), r.whole) << r.name;
+        const int margin = r.margin >= 0 ? r.margin : MP_GetKernelMargin("MP_calcPixelLocalContrast", p.get());
+        EXPECT_GT(margin + (r.margin == 0 ? 1 : 0), 0) << r.name;
+        EXPECT_EQ(MP_GetKernelMargin(r.name, p.get()), margin) << r.name;
+        EXPECT_EQ(MP_GetSplineSlot(r.name), r.spline) << r.name;
+        EXPECT_EQ(MP_GetGeometrySlot(r.name), r.geometry) << r.name;
+    }
+}
