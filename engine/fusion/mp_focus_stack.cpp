@@ -247,7 +247,20 @@ MP_ROW_INLINE float windowSum(const float* A, const float* Q, const MP_WeightWin
     return sum;
 }
 
-// Pass 2 of the kernels over the float plane: fn(Σ, N, x, y, source row) gives v before the threshold.
+// Pixels a block of the interior: their windows have the same shape, so their sums run side by side, each
+// pixel's terms still added in its own order (rows downwards, groups of four, then the single values).
+constexpr int kBlock = 8;
+
+// The columns [first, end) whose windows on the rows ky0..ky1 are nowhere cut by the image's edges.
+inline void interiorColumns(const MP_WeightWindow& win, int ky0, int ky1, int width, int& first, int& end) {
+    int widest = 0;
+    for (int ky = ky0; ky <= ky1; ++ky)
+        widest = std::max<int>(widest, win.half[MP_MAX_KERNEL_HEIGHT + ky]);
+    first = widest;
+    end = width - widest;
+}
+
+// Pass 2 of the kernels over the float plane: fn(Σ, N, source pixel) gives v before the threshold.
 template <class Fn>
 MP_ROW_INLINE void planeWindowRows(const TaskFuncParams& t, Fn&& fn) {
     const KernelJobRecord& job = jobOf(t);
@@ -259,10 +272,37 @@ MP_ROW_INLINE void planeWindowRows(const TaskFuncParams& t, Fn&& fn) {
     for (int y = t.firstRow; y < t.endRow; ++y) {
         uint16_t* d = job.dst + at(width, y);
         const uint16_t* s = job.src + at(width, y) * 3;
-        for (int x = 0; x < width; ++x) {
+        int ky0, ky1, xa, xb;
+        MP_WindowSpan(y, win.radius, height, ky0, ky1);
+        interiorColumns(win, ky0, ky1, width, xa, xb);
+        int x = 0;
+        while (x < width) {
+            if (x >= xa && x + kBlock <= xb) {
+                float sum[kBlock] = {};
+                int n = 0;
+                for (int ky = ky0; ky <= ky1; ++ky) {
+                    const int h = win.half[MP_MAX_KERNEL_HEIGHT + ky];
+                    const int len = 2 * h + 1;
+                    const size_t base = at(width, y + ky) + static_cast<size_t>(x - h);
+                    n += len;
+                    int c = 0;
+                    if (len > 8)
+                        for (; c + 4 <= len; c += 4)
+                            for (int j = 0; j < kBlock; ++j)
+                                sum[j] += Q[base + c + j];
+                    for (; c < len; ++c)
+                        for (int j = 0; j < kBlock; ++j)
+                            sum[j] += A[base + c + j];
+                }
+                for (int j = 0; j < kBlock; ++j)
+                    d[x + j] = weightOf(fn(sum[j], static_cast<float>(n), s + 3 * (x + j)) * W - thr);
+                x += kBlock;
+                continue;
+            }
             int n = 0;
             const float sum = windowSum(A, Q, win, x, y, width, height, n);
             d[x] = weightOf(fn(sum, static_cast<float>(n), s + 3 * x) * W - thr);
+            ++x;
         }
     }
 }
@@ -323,9 +363,34 @@ MP_ROW_CLONES void MP_calcFocusLinRows(TaskFuncParams t) {
     const uint16_t* Y = job.lumPlane;
     for (int y = t.firstRow; y < t.endRow; ++y) {
         uint16_t* d = job.dst + at(width, y);
-        int ky0, ky1;
+        const uint16_t* own = Y + at(width, y);
+        int ky0, ky1, xa, xb;
         MP_WindowSpan(y, win.radius, height, ky0, ky1);
-        for (int x = 0; x < width; ++x) {
+        interiorColumns(win, ky0, ky1, width, xa, xb);
+        int x = 0;
+        while (x < width) {
+            if (x >= xa && x + kBlock <= xb) {
+                // Integer sums: the same whatever the order.
+                int64_t S[kBlock] = {};
+                int64_t N = 0;
+                for (int ky = ky0; ky <= ky1; ++ky) {
+                    const int h = win.half[MP_MAX_KERNEL_HEIGHT + ky];
+                    const uint16_t* row = Y + at(width, y + ky) + (x - h);
+                    int32_t rs[kBlock] = {};
+                    for (int k = 0; k <= 2 * h; ++k)
+                        for (int j = 0; j < kBlock; ++j)
+                            rs[j] += row[k + j];
+                    for (int j = 0; j < kBlock; ++j)
+                        S[j] += rs[j];
+                    N += 2 * h + 1;
+                }
+                for (int j = 0; j < kBlock; ++j) {
+                    const int64_t dd = N * own[x + j] - S[j];
+                    d[x + j] = weightOf(static_cast<float>(dd < 0 ? -dd : dd) * (kInv / static_cast<float>(N)) * W - thr);
+                }
+                x += kBlock;
+                continue;
+            }
             int64_t S = 0;
             int64_t N = 0;
             for (int ky = ky0; ky <= ky1; ++ky) {
@@ -338,9 +403,9 @@ MP_ROW_CLONES void MP_calcFocusLinRows(TaskFuncParams t) {
                 S += rs;
                 N += kx1 - kx0 + 1;
             }
-            const int64_t dd = N * Y[at(width, y) + x] - S;
-            const float v = static_cast<float>(dd < 0 ? -dd : dd) * (kInv / static_cast<float>(N)) * W - thr;
-            d[x] = weightOf(v);
+            const int64_t dd = N * own[x] - S;
+            d[x] = weightOf(static_cast<float>(dd < 0 ? -dd : dd) * (kInv / static_cast<float>(N)) * W - thr);
+            ++x;
         }
     }
 }
@@ -353,10 +418,36 @@ MP_ROW_CLONES void MP_calcFocusLumRows(TaskFuncParams t) {
     const uint16_t* Y = job.lumPlane;
     for (int y = t.firstRow; y < t.endRow; ++y) {
         uint16_t* d = job.dst + at(width, y);
-        int ky0, ky1;
+        const uint16_t* own = Y + at(width, y);
+        int ky0, ky1, xa, xb;
         MP_WindowSpan(y, win.radius, height, ky0, ky1);
-        for (int x = 0; x < width; ++x) {
-            const int c = Y[at(width, y) + x];
+        interiorColumns(win, ky0, ky1, width, xa, xb);
+        int x = 0;
+        while (x < width) {
+            if (x >= xa && x + kBlock <= xb) {
+                int32_t c[kBlock];
+                for (int j = 0; j < kBlock; ++j)
+                    c[j] = own[x + j];
+                float sum[kBlock] = {};
+                float N = 0.0f;
+                for (int ky = ky0; ky <= ky1; ++ky) {
+                    const int h = win.half[MP_MAX_KERNEL_HEIGHT + ky];
+                    const uint16_t* row = Y + at(width, y + ky) + (x - h);
+                    int32_t rs[kBlock] = {};
+                    for (int k = 0; k <= 2 * h; ++k)
+                        for (int j = 0; j < kBlock; ++j)
+                            rs[j] += std::abs(c[j] - static_cast<int32_t>(row[k + j]));
+                    // The row sums are whole numbers: each pixel adds them as floats, row after row.
+                    for (int j = 0; j < kBlock; ++j)
+                        sum[j] += static_cast<float>(rs[j]);
+                    N += static_cast<float>(2 * h + 1);
+                }
+                for (int j = 0; j < kBlock; ++j)
+                    d[x + j] = weightOf((kInv / N) * sum[j] * W - thr);
+                x += kBlock;
+                continue;
+            }
+            const int c = own[x];
             float sum = 0.0f, N = 0.0f;
             for (int ky = ky0; ky <= ky1; ++ky) {
                 int kx0, kx1;
@@ -369,6 +460,7 @@ MP_ROW_CLONES void MP_calcFocusLumRows(TaskFuncParams t) {
                 N += static_cast<float>(kx1 - kx0 + 1);
             }
             d[x] = weightOf((kInv / N) * sum * W - thr);
+            ++x;
         }
     }
 }
