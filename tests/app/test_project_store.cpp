@@ -464,6 +464,8 @@ TEST_F(ProjectStoreTest, UndoPointsAreSavedLoadedAndTakenBack) {
         SCOPED_TRACE(point.toStdString());
         EXPECT_EQ(QSettings(point + "undo.orvaneProject", QSettings::IniFormat).value("SaveMode").toInt(), 8);
         EXPECT_EQ(QImage(point + "undo.jpg").size(), QSize(640, 480));
+        if (i == 0 && !qEnvironmentVariableIsEmpty("OK_GRAB_DIR"))
+            QImage(point + "undo.jpg").save(qEnvironmentVariable("OK_GRAB_DIR") + "/undo.png");
         EXPECT_EQ(QFileInfo(point + "undo.dat").size(), 115200);
         EXPECT_FALSE(QSettings(point + "datetime.ini", QSettings::IniFormat).value("datetime").toString().isEmpty());
         EXPECT_EQ(window_.undoEntries[i].index, i);
