@@ -489,12 +489,44 @@ MP_ROW_CLONES void MP_calcHDRdetailWindowRows(TaskFuncParams t) {
     const int width = job.width, height = job.height, r = win.radius;
     const float* E = planeOf<float>(job, 1);
     const float* Q = planeOf<float>(job, 2);
+    // Pixels whose windows no edge cuts have windows of one shape: eight of them sum side by side, each
+    // pixel's terms in its own order.
+    constexpr int kBlock = 8;
     for (int y = t.firstRow; y < t.endRow; ++y) {
         uint16_t* d = job.dst + at(width, y);
         const uint16_t* s = job.src + at(width, y) * 3;
         int ky0, ky1;
         MP_WindowSpan(y, r, height, ky0, ky1);
-        for (int x = 0; x < width; ++x) {
+        int widest = 0;
+        for (int ky = ky0; ky <= ky1; ++ky)
+            widest = std::max<int>(widest, win.half[MP_MAX_KERNEL_HEIGHT + ky]);
+        int x = 0;
+        while (x < width) {
+            if (x >= widest && x + kBlock <= width - widest) {
+                float total[kBlock] = {};
+                int n = 0;
+                for (int ky = ky0; ky <= ky1; ++ky) {
+                    const int h = win.half[MP_MAX_KERNEL_HEIGHT + ky];
+                    const int len = 2 * h + 1;
+                    const size_t base = at(width, y + ky) + static_cast<size_t>(x - h);
+                    n += len;
+                    int c = 0;
+                    for (; c + 4 <= len; c += 4)
+                        for (int j = 0; j < kBlock; ++j)
+                            total[j] += Q[base + c + j];
+                    for (; c < len; ++c)
+                        for (int j = 0; j < kBlock; ++j)
+                            total[j] += E[base + c + j];
+                }
+                for (int j = 0; j < kBlock; ++j) {
+                    const uint16_t* p = s + 3 * (x + j);
+                    const float m = static_cast<float>(p[0] + p[1] + p[2]) * kX * 0.3333f;
+                    d[x + j] = weightOf((1.0f - std::fabs(s3 - m)) * std::sqrt(total[j] * kX * kX) /
+                                        static_cast<float>(n) * W);
+                }
+                x += kBlock;
+                continue;
+            }
             const uint16_t* p = s + 3 * x;
             const float m = static_cast<float>(p[0] + p[1] + p[2]) * kX * 0.3333f;
             float total = 0.0f;
@@ -513,6 +545,7 @@ MP_ROW_CLONES void MP_calcHDRdetailWindowRows(TaskFuncParams t) {
                     total += E[row + c];
             }
             d[x] = weightOf((1.0f - std::fabs(s3 - m)) * std::sqrt(total * kX * kX) / static_cast<float>(n) * W);
+            ++x;
         }
     }
 }
