@@ -26,11 +26,11 @@ using oktest::DockTest;
 
 TEST_F(DockTest, ShippedDescriptionOffersItsOperatorsInCategoryOrder) {
     build();
-    ASSERT_EQ(dock->m_vecOperatorTemplates.size(), 33u);
-    EXPECT_EQ(dock->m_pOperatorPages->count(), 33);
-    EXPECT_EQ(dock->m_arrOperatorControls.size(), 33);
+    ASSERT_EQ(dock->m_vecOperatorTemplates.size(), 42u);
+    EXPECT_EQ(dock->m_pOperatorPages->count(), 42);
+    EXPECT_EQ(dock->m_arrOperatorControls.size(), 42);
     EXPECT_EQ(dock->m_pTonemappingGroup->titleLabel()->text(), "Tonemapping (9)");
-    EXPECT_EQ(dock->m_pFilterGroup->titleLabel()->text(), "Post-Processing Filter (24/24)");
+    EXPECT_EQ(dock->m_pFilterGroup->titleLabel()->text(), "Post-Processing Filter (33/33)");
     EXPECT_EQ(dock->m_pChosenGroup->title(), QString::fromUtf8("gewählte Filter (0/0)"));
     EXPECT_TRUE(dock->m_pTonemappingGroup->isHidden());
     EXPECT_EQ(dock->m_pTonemappingList->height(), 159);
@@ -80,7 +80,7 @@ TEST(ShippedDescription, NamesOnlyKernelsOfTheEngineAndIsWellFormed) {
         EXPECT_TRUE(kernel.startsWith("MP_calcPixel")) << kernel.toStdString();
         EXPECT_NE(MP_FindKernel(kernel.toLatin1().constData()), nullptr) << kernel.toStdString();
     }
-    EXPECT_GE(count, 33);
+    EXPECT_EQ(count, 45);
 }
 
 // The slots addNewOperator makes for every offered operator: kinds and count in the kernel's slot order, and
@@ -109,7 +109,13 @@ const SlotRow kSlotRows[] = {
     {"MP_calcPixelSharpen", {0, 2, 5, 6}, {0.5f}},
     {"MP_calcPixelDeNoiseAverage", {0, 2, 5, 6}, {0.1f}},
     {"MP_calcPixelDeNoiseMedian", {0, 2, 5, 6}, {0.5f}},
+    {"MP_calcPixelDirSharpen", {0, 4, 2, 5, 6}, {0.5f}},
     {"MP_calcPixelLensCorrection", {0, 1, 5, 6}, {0.2f}},
+    {"MP_calcPixelHorizon", {0, 0, 1, 5, 6}, {0.5f, 0.0f}},
+    {"MP_calcPixelRotate", {0, 0, 0, 1, 5, 6}, {0.5f, 0.5f, 0.0f}},
+    {"MP_calcPixelMagnet", {0, 0, 0, 1, 5, 6}, {0.25f, 0.5f, 0.0f}},
+    {"MP_calcPixelAirbag", {0, 0, 1, 5, 6}, {0.25f, 0.0f}},
+    {"MP_calcPixelTwirl", {0, 0, 0, 1, 5, 6}, {0.5f, 0.55f, 0.0f}},
     {"MP_calcPixelautomaticbwpoint", {5, 6}, {}},
     {"MP_calcPixelBasicTools", {0, 0, 0, 2, 5, 6}, {0.5f, 0.5f, 0.5f}},
     {"MP_calcPixelLightShadow", {0, 0, 0, 0, 5, 6}, {1.0f, 0.0f, 0.5f, 0.5f}},
@@ -125,6 +131,9 @@ const SlotRow kSlotRows[] = {
     {"MP_calcPixelCenterLight", {0, 0, 0, 1, 5, 6}, {0.6f, 0.4f, 0.5f}},
     {"MP_calcPixelColorTint", {0, 2, 5, 6}, {kOpen}},
     {"MP_calcPixelImageBloom", {0, 0, 0, 2, 5, 6}, {kOpen, kOpen, 0.387097f}},
+    {"MP_calcPixelRadialBlur", {0, 0, 5, 6}, {0.5f, 0.6f}},
+    {"MP_calcPixelWarp", {0, 0, 1, 2, 5, 6}, {0.5f, 0.8f}},
+    {"MP_calcPixelDirBlur", {0, 4, 2, 5, 6}, {0.5f}},
     {"MP_calcPixelOilpaint", {0, 5, 6}, {0.25f}},
     {"MP_calcPixelArtworkEnhance", {0, 0, 5, 6}, {0.5f, 0.5f}},
     {"MP_calcPixelColorSolarize", {0, 5, 6}, {kOpen}},
@@ -164,6 +173,11 @@ TEST_P(SlotContract, NewInstanceHasTheKernelsSlots) {
         if (p.eType == 1) { // positions start in the middle of the picture
             EXPECT_FLOAT_EQ(p.pfValues[0], 0.5f);
             EXPECT_FLOAT_EQ(p.pfValues[1], 0.5f);
+        } else if (p.eType == 4) { // the path blurs' direction: a short horizontal stroke through the middle
+            EXPECT_FLOAT_EQ(p.pfValues[0], 0.45f);
+            EXPECT_FLOAT_EQ(p.pfValues[1], 0.5f);
+            EXPECT_FLOAT_EQ(p.pfValues[2], 0.55f);
+            EXPECT_FLOAT_EQ(p.pfValues[3], 0.5f);
         } else if (p.eType == 5) {
             EXPECT_EQ(p.pfValues[0], 0.0f);
             EXPECT_EQ(p.pfValues[1], 100.0f);
