@@ -141,6 +141,19 @@ TEST_F(SmoothRobust, BadSlotValuesRunCleanWithFiniteOutput) {
                         EXPECT_EQ(cpu(k.name, w, h, in, dst, p.get()), 0) << k.name << " slot " << slot;
                     }
     }
+    // Luminance weights that are negative, sum above 1 or are no number keep every table index in range.
+    struct Weights {
+        float r, g, b;
+    };
+    for (const Weights& lw : {Weights{-1.0f, 2.0f, 0.5f}, Weights{3.0f, 3.0f, 3.0f}, Weights{NAN, 0.5f, INFINITY}})
+        for (const Kernel& k : kernels()) {
+            auto p = masked(k, 0.02f);
+            p->lumr = lw.r;
+            p->lumg = lw.g;
+            p->lumb = lw.b;
+            Image in = src, dst(src.size());
+            EXPECT_EQ(cpu(k.name, w, h, in, dst, p.get()), 0) << k.name;
+        }
     // The edges of the slider range are held: -1 reads as 0 and 2 as 1 on every slider.
     for (const Kernel& k : kernels())
         for (float low : {-1.0f, 2.0f}) {
