@@ -1,0 +1,836 @@
+#include "program/HDRMainWindow.h"
+
+#include "app/statistic/HDRStatisticWindow.h"
+#include "app/style/CStyleEngine.h"
+#include "engine/mp_settings.h"
+#include "gui/viewers/hdr_image_preview.h"
+#include "gui/viewers/hdr_timeline_dock.h"
+#include "gui/widgets/application_cursors.h"
+#include "gui/widgets/safe_links.h"
+#include "gui/widgets/screen_seam.h"
+#include "model/exposure/CExposureSeries.h"
+#include "model/services/HDRStatistic.h"
+#include "program/HDRInfoDockWidget.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QIcon>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QToolBar>
+#include <QUrl>
+
+#include <cstdio>
+
+#ifndef OK_HOMEPAGE_URL
+#define OK_HOMEPAGE_URL "www.example.org/orvane-kestova"
+#endif
+#ifndef OK_UPDATEPAGE_URL
+#define OK_UPDATEPAGE_URL "www.example.org/orvane-kestova"
+#endif
+
+HDRMainWindow* g_pMainWindow = nullptr;
+int HDRMainWindow::s_iPresetsPause = 0;
+
+namespace {
+
+QString tooltipForm(const QString& text) { return "<H4><p>" + text + "</p></H4><p></p>"; }
+
+QString settingsFolder() { return QDir::homePath() + "/" + "Orvane" + " Kestova" + " Pro" + "/"; }
+
+// The representative colour and corner flag of each fixed style.
+struct FixedStyle {
+    int colour;
+    bool rounded;
+};
+constexpr FixedStyle kFixedStyles[7] = {{0x635F67, true},  {0x67675F, false}, {0x676767, true}, {0xBFBFBF, false},
+                                        {0x5F5F67, true},  {0x6F5F5F, false}, {0x6F675F, true}};
+
+void setCheckedQuietly(QAction* action, bool on) {
+    if (!action)
+        return;
+    const bool blocked = action->blockSignals(true);
+    action->setChecked(on);
+    action->blockSignals(blocked);
+}
+
+} // namespace
+
+HDRMainWindow::HDRMainWindow(const QString& commandLine) : QMainWindow(nullptr), m_sCommandLine(commandLine) {
+    // 1-2: members are set; the timer starts and the window becomes reachable.
+    const auto started = std::chrono::steady_clock::now();
+    g_pMainWindow = this;
+    m_sHomepageUrl = QStringLiteral(OK_HOMEPAGE_URL);
+    m_sUpdatepageUrl = QStringLiteral(OK_UPDATEPAGE_URL);
+    WidgetHost::setHost(this);
+    IMainWindowServices::install(this);
+    PickerServices::setSeriesPictureSource(this);
+
+    // 3-7: settings folder, siblings, cursors, pixmap service, statistics.
+    m_sSettingsFolder = settingsFolder();
+    lookForInstalledProducts();
+    InitCursors();
+    connect(this, &HDRMainWindow::CreatePixmapThreadSafeSignal, this, &HDRMainWindow::CreatePixmapThreadSafeSlot);
+    m_pStatistic = new HDRStatistic(m_sSettingsFolder);
+    count("m_iProgramStarted");
+
+    // 8: the style.
+    m_pStyleEngine = std::make_unique<CStyleEngine>(m_sSettingsFolder);
+    m_pStyleEngine->loadStyle();
+    m_iStyleCode = m_pStyleEngine->styleCode();
+    m_iStyleColor = m_pStyleEngine->styleColor();
+    m_bStyleBorder = m_pStyleEngine->styleBorder();
+    applyApplicationStyle();
+
+    // 9 is the widget kit's (its icon theme); 10: actions, menus, tool bars.
+    createActions();
+    createMenus();
+    createToolBars();
+    setContextMenuPolicy(Qt::NoContextMenu);
+
+    // 12: the start text.
+    m_sStartText = tr("Orvane Kestova Start");
+    m_sStartText.replace("startup.png", QString("orvane") + "startuppro.png", Qt::CaseInsensitive);
+    m_sStartText.replace("CODE_HOMEPAGEURL", m_sHomepageUrl, Qt::CaseInsensitive);
+
+    // 13-14: the info dock and the start-page dock.
+    m_pInfoDockWidget = new HDRInfoDockWidget(tr("Informationen"), this);
+    m_pInfoDockWidget->setObjectName("m_pInfoDockWidget");
+    m_pInfoDockWidget->setVisible(false);
+    connect(m_pInfoDockWidget, &HDRInfoDockWidget::closeClicked, this, &HDRMainWindow::infoDockClosed);
+    g_pInfoDock = m_pInfoDockWidget;
+
+    m_pInfoDockWidgetStart = new HDRInfoDockWidget(QString(), this);
+    m_pInfoDockWidgetStart->setObjectName("m_pInfoDockWidgetStart");
+    m_pInfoDockWidgetStart->setVisible(true);
+    m_pInfoDockWidgetStart->setTitleBarWidget(new QWidget(m_pInfoDockWidgetStart));
+    m_pInfoDockWidgetStart->setSizeConstrained(false);
+
+    // 15: the child windows that exist.
+    m_pTimelineDock = new HDRTimelineDockWidget(tr("Timeline Window"), this);
+    m_pTimelineDock->setObjectName("timeline_window");
+    m_pTimelineDock->setVisible(false);
+    connect(m_pTimelineDock, &HDRTimelineDockWidget::SigClosed, this, &HDRMainWindow::OnTimelineWindowClosed);
+    m_pStatisticWindow = new HDRStatisticWindow(this, m_pStatistic);
+    m_pStatisticWindow->setObjectName("statistic_window");
+
+    // 16: the preview with its tool bar.
+    m_pPreview = new HDRImagePreview(this, m_pToolBarImage, false);
+    setCentralWidget(m_pPreview);
+    m_pPreview->setVisible(false);
+    m_pToolBarImage->setVisible(false);
+    connect(m_pPreview, &HDRImagePreview::showLimitsClicked, this, &HDRMainWindow::showLimitsClicked);
+    connect(m_pPreview, &HDRImagePreview::showHeatmapClicked, this, &HDRMainWindow::showHeatmapClicked);
+    connect(m_pPreview, &HDRImagePreview::geometryClicked, this, &HDRMainWindow::geometryClicked);
+    connect(m_pPreview, &HDRImagePreview::alignScrollClicked, this, &HDRMainWindow::alignScrollClicked);
+    connect(m_pPreview, &HDRImagePreview::alignRotateClicked, this, &HDRMainWindow::alignRotateClicked);
+    connect(m_pPreview, &HDRImagePreview::alignZoomClicked, this, &HDRMainWindow::alignZoomClicked);
+    connect(m_pPreview, &HDRImagePreview::alignDetailClicked, this, &HDRMainWindow::alignDetailClicked);
+    connect(m_pPreview, &HDRImagePreview::alignMikroClicked, this, &HDRMainWindow::alignMikroClicked);
+    connect(frameColorAct, &QAction::toggled, m_pPreview, &HDRImagePreview::updateFrameColor);
+
+    // 17: file-dialog filters.
+    m_sOpenImageFilter = tr("Alle Dateien") + " (*.*)" + ";;JPEG (*.jpeg *.jpg *.jp2 *.jif)" +
+                         ";;TIFF (*.tif *.tiff *.tif32)" + ";;BMP (*.bmp)" + ";;PNG (*.png)" + ";;PSD (*.psd)" +
+                         ";;PCX (*.pcx)" + ";;TARGA (*.tga)" + ";;Open EXR (*.exr)" + ";;Radiance RGBE (*.hdr)" +
+                         ";;Portable Floatmap (*.pfm)" + ";;Canon RAW (*.cr2 *.crw)" + ";;Fuji RAW (*.raf)" +
+                         ";;Hasselblad RAW (*.fff *.3fr)" + ";;Leica RAW (*.dng)" + ";;Kodak RAW (*.kdc *.dcr)" +
+                         ";;Minolta RAW (*.mrw)" + ";;Nikon RAW (*.nef *.nrw *.nrf)" + ";;Olympus RAW (*.orf)" +
+                         ";;Panasonic RAW (*.rw2 *.raw *.rwl)" + ";;Pentax RAW (*.pef)" +
+                         ";;Samsung RAW (*.srw)" + ";;Sony RAW (*.sr2 *.srf *.arw)" + ";;Photo CD (*.pcd)" +
+                         ";;Portable Pixmap (*.ppm)" + ";;others (*.koa *.iff *.lbm *.pict *.pct *.pic *.sgi)";
+    m_sSaveImageFilter = QString("TIF 8-Bit (*.tif)") + ";;Jpeg 8-Bit (*.jpg)" + ";;TIFF 16-Bit (*.tiff)" +
+                         ";;PNG 16-Bit (*.png)" + ";;Jpeg 16-Bit (*.jp2)";
+    m_sProjectFilter = ";;" + tr("Orvane-Kestova Projektdatei") + "(*" + ".orvaneProject" + ")";
+
+    // 18-19: icon, title, drops.
+    setWindowIcon(QIcon::fromTheme("ProgrammSmybol"));
+    updateWindowTitle();
+    setAcceptDrops(true);
+
+    // 20-23: default layout, then the stored one over it; stage docks hidden; the start page.
+    restoreDefaultWindowState();
+    if (m_pStatistic)
+        m_pStatistic->add("m_iWindowsResetted", -1);
+    saveRestoreWindowState(false);
+    hideStageDocks();
+    m_pInfoDockWidget->setInfoText(m_sStartText);
+    m_pInfoDockWidgetStart->setInfoText(m_sStartText);
+
+    // 25: the console line.
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+    std::printf("%lld ms - MainWindow Init\n", static_cast<long long>(elapsed));
+    std::fflush(stdout);
+}
+
+HDRMainWindow::~HDRMainWindow() {
+    replaceSeries(nullptr);
+    if (PickerServices::seriesPictureSource() == this)
+        PickerServices::setSeriesPictureSource(nullptr);
+    if (WidgetHost::host() == this)
+        WidgetHost::setHost(nullptr);
+    if (IMainWindowServices::current() == this)
+        IMainWindowServices::install(nullptr);
+    if (g_pMainWindow == this)
+        g_pMainWindow = nullptr;
+    delete m_pStatistic;
+    m_pStatistic = nullptr;
+}
+
+// ---- actions, menus, tool bars --------------------------------------------------------------------------
+
+void HDRMainWindow::createActions() {
+    auto make = [this](QAction*& member, const char* name, const char* icon, const QString& text, bool enabled,
+                       bool checkable = false, bool checked = false) {
+        member = new QAction(QIcon::fromTheme(QString::fromLatin1(icon), QIcon()), text, this);
+        member->setObjectName(QString::fromLatin1(name));
+        member->setEnabled(enabled);
+        member->setCheckable(checkable);
+        if (checkable)
+            member->setChecked(checked);
+    };
+    make(newProjectAct, "newProjectAct", "newProject", tr("Startseite"), true);
+    make(openProjectAct, "openProjectAct", "openProject", tr("Projekt öffnen..."), true);
+    make(saveProjectAct, "saveProjectAct", "saveProject", tr("Projekt speichern"), false);
+    make(saveProjectAsAct, "saveProjectAsAct", "saveProjectAs", tr("Projekt speichern unter..."), false);
+    make(loadImageAct, "loadImageAct", "loadImage", tr("orvane kestova Einzelbild laden..."), true);
+    make(exposureSeriesBrowseAct, "exposureSeriesBrowseAct", "batchbrowser", tr("Bilddaten-Browser..."), true);
+    make(saveResultImageAct, "saveResultImageAct", "saveResultImage", tr("Ergebnisbild speichern..."), false);
+    make(printResultImageAct, "printResultImageAct", "ErgebnisbildDrucken", tr("Ergebnisbild drucken..."), false);
+    make(sendResultImageToKestovaAct, "sendResultImageToKestovaAct", "sendResultImageToKestova",
+         tooltipForm(tr("Überträgt das aktuelle Bild an die ausgewählte Anwendung der 'kestova'-Produktfamilie.")),
+         false);
+
+    m_pSelectedKestovaComboBox = new QComboBox;
+    for (const QString& name : m_lstKestovaNames)
+        m_pSelectedKestovaComboBox->addItem(name);
+    m_pSelectedKestovaComboBox->setToolTip(
+        tooltipForm(tr("Wählen Sie eine Anwendung der 'kestova'-Produktfamilie für die Übertragung.")));
+    m_pSelectedKestovaComboBox->adjustSize();
+    m_pSelectedKestovaComboBox->setFixedWidth(m_pSelectedKestovaComboBox->width());
+    m_pSelectedKestovaComboBox->setMaxVisibleItems(30);
+    restoreSelectedApplication();
+    connect(m_pSelectedKestovaComboBox, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            &HDRMainWindow::SelectedKestovaComboBoxChanged);
+
+    make(sendResultImageToAct, "sendResultImageToAct", "sendResultImageTo", tr("Ergebnisbild extern öffnen"), false);
+    make(setUndoAct, "setUndoAct", "UndoSpeichern", tr("Undopunkt setzen"), false);
+    make(getUndoAct, "getUndoAct", "UndoLaden", tr("Undopunkt holen"), false);
+    make(timelineAct, "timelineAct", "Timeline", tr("Timeline"), false, true);
+    make(sequencePlayerAct, "sequencePlayerAct", "SequencePlayer", tr("Bildsequenz Player"), false);
+    make(panoramaViewAct, "panoramaViewAct", "panorama", tr("Panorama Viewer"), true);
+    make(compareWindowAct, "compareWindowAct", "CompareWindow", tr("Compare Window"), true, true);
+    make(exitAct, "exitAct", "ProgramQuit", tr("Beenden"), true);
+    make(postProcessingAct, "postProcessingAct", "postProcessing", tr("Tonemapping/Post-Processing"), false, true);
+    make(rawDevelopmentAct, "rawDevelopmentAct", "rawdevelopment", tr("RAW-Entwicklung orvane..."), true);
+    make(restoreDefaultWindowStateAct, "restoreDefaultWindowStateAct", "ResetWindowPositions",
+         tr("Fenster zurücksetzen"), true);
+    make(propertiesAct, "propertiesAct", "properties", tr("Einstellungen..."), true);
+    make(batchProcessingAct, "batchProcessingAct", "batch", tr("Stapelverarbeitung..."), true);
+    make(homepageAct, "homepageAct", "Web", tr("Orvane Kestova Homepage"), true);
+    make(updatePageAct, "updatePageAct", "Web", tr("Orvane Kestova updatePage"), true);
+    make(helpAct, "helpAct", "Help", tr("Hilfe"), true);
+    make(statisticAct, "statisticAct", "Statistic", tr("Statistik"), true);
+    make(benchmarkAct, "benchmarkAct", "Benchmark", tr("Benchmark"), true);
+    make(aboutAct, "aboutAct", "About", tr("Über Orvane Kestova..."), true);
+    make(showInfoAct, "showInfoAct", "help", tr("Informationsfenster"), false, true);
+    make(showExifAct, "showExifAct", "showExifInfo", tr("Exif"), false, true);
+    make(showHistogramAct, "showHistogramAct", "histogramm", tr("Histogramm"), false, true);
+    make(showFullscreenAct, "showFullscreenAct", "HideInterface", tr("Interface ein/ausblenden"), false, true);
+    make(showHistogramMenuAct, "showHistogramMenuAct", "histogramm", tr("Histogramm"), false, true);
+
+    m_pStyleEngine->createStyleActions(this);
+    QAction* CStyleEngine::*styleMembers[8] = {
+        &CStyleEngine::m_pStyleSheet1Act, &CStyleEngine::m_pStyleSheet2Act, &CStyleEngine::m_pStyleSheet3Act,
+        &CStyleEngine::m_pStyleSheet4Act, &CStyleEngine::m_pStyleSheet5Act, &CStyleEngine::m_pStyleSheet6Act,
+        &CStyleEngine::m_pStyleSheet7Act, &CStyleEngine::m_pStyleSheetFreeAct};
+    QAction** windowMembers[8] = {&m_pStyleSheet1Act, &m_pStyleSheet2Act, &m_pStyleSheet3Act,
+                                  &m_pStyleSheet4Act, &m_pStyleSheet5Act, &m_pStyleSheet6Act,
+                                  &m_pStyleSheet7Act, &m_pStyleSheetFreeAct};
+    const char* styleNames[8] = {"m_pStyleSheet1Act", "m_pStyleSheet2Act", "m_pStyleSheet3Act",
+                                 "m_pStyleSheet4Act", "m_pStyleSheet5Act", "m_pStyleSheet6Act",
+                                 "m_pStyleSheet7Act", "m_pStyleSheetFreeAct"};
+    for (int i = 0; i < 8; ++i) {
+        *windowMembers[i] = (*m_pStyleEngine).*styleMembers[i];
+        (*windowMembers[i])->setObjectName(QString::fromLatin1(styleNames[i]));
+        connect(*windowMembers[i], &QAction::triggered, this, &HDRMainWindow::styleSheetActClicked);
+    }
+    m_pStyleMenu = m_pStyleEngine->m_pStyleMenu;
+
+    make(frameColorAct, "frameColorAct", "FrameColor", QString(), false, true, true);
+
+    // The actions whose windows and work are part of this window connect now; the others stay disabled and
+    // unconnected until their part of the program arrives.
+    connect(timelineAct, &QAction::triggered, this, &HDRMainWindow::OnTimelineWindowAct);
+    connect(exitAct, &QAction::triggered, this, &HDRMainWindow::exit);
+    connect(restoreDefaultWindowStateAct, &QAction::triggered, this, &HDRMainWindow::resetWindowState);
+    connect(homepageAct, &QAction::triggered, this, &HDRMainWindow::homepage);
+    connect(updatePageAct, &QAction::triggered, this, &HDRMainWindow::updatePage);
+    connect(statisticAct, &QAction::triggered, this, static_cast<void (HDRMainWindow::*)()>(&HDRMainWindow::statistic));
+    connect(showInfoAct, &QAction::triggered, this, &HDRMainWindow::showInfoClicked);
+    connect(showExifAct, &QAction::triggered, this, &HDRMainWindow::showExifClicked);
+    connect(showHistogramAct, &QAction::triggered, this, &HDRMainWindow::showHistogramClicked);
+    connect(showHistogramMenuAct, &QAction::triggered, this, &HDRMainWindow::showHistogramClicked);
+    connect(showFullscreenAct, &QAction::triggered, this, &HDRMainWindow::showFullscreenClicked);
+    connect(frameColorAct, &QAction::toggled, this, &HDRMainWindow::frameColorClicked);
+    for (QAction* pending : {newProjectAct, openProjectAct, loadImageAct, exposureSeriesBrowseAct, panoramaViewAct,
+                             compareWindowAct, rawDevelopmentAct, propertiesAct, batchProcessingAct, helpAct,
+                             benchmarkAct, aboutAct})
+        pending->setEnabled(false);
+}
+
+void HDRMainWindow::createMenus() {
+    m_pFileMenu = new QMenu(tr("Datei"), this);
+    m_pFileMenu->addAction(newProjectAct);
+    m_pFileMenu->addSeparator();
+    m_pFileMenu->addAction(loadImageAct);
+    m_pFileMenu->addAction(exposureSeriesBrowseAct);
+    m_pFileMenu->addSeparator();
+    m_pFileMenu->addAction(saveResultImageAct);
+    m_pFileMenu->addAction(sendResultImageToAct);
+    m_pFileMenu->addSeparator();
+    m_pProjectMenu = new QMenu(tr("Projekte..."), this);
+    m_pProjectMenu->setIcon(QIcon::fromTheme("menuProject"));
+    m_pProjectMenu->addAction(openProjectAct);
+    m_pProjectMenu->addAction(saveProjectAct);
+    m_pProjectMenu->addAction(saveProjectAsAct);
+    m_pFileMenu->addMenu(m_pProjectMenu);
+    m_pFileMenu->addSeparator();
+    m_pFileMenu->addAction(exitAct);
+
+    m_pEditMenu = new QMenu(tr("Bearbeiten"), this);
+    m_pEditMenu->addAction(postProcessingAct);
+
+    m_pViewMenu = new QMenu(tr("Ansicht"), this);
+    m_pViewMenu->addAction(showInfoAct);
+    m_pViewMenu->addAction(showExifAct);
+    m_pViewMenu->addAction(showHistogramMenuAct);
+    m_pViewMenu->addSeparator();
+    m_pViewMenu->addSeparator();
+    m_pViewMenu->addMenu(m_pStyleMenu);
+    m_pViewMenu->addSeparator();
+    m_pViewMenu->addAction(frameColorAct);
+    m_pViewMenu->addSeparator();
+    m_pViewMenu->addAction(restoreDefaultWindowStateAct);
+    updateStyleMenu();
+
+    m_pExtrasMenu = new QMenu(tr("Extras"), this);
+    m_pExtrasMenu->addAction(batchProcessingAct);
+    m_pExtrasMenu->addAction(rawDevelopmentAct);
+    m_pExtrasMenu->addSeparator();
+    m_pExtrasMenu->addAction(propertiesAct);
+    m_pExtrasMenu->addSeparator();
+    m_pExtrasMenu->addAction(setUndoAct);
+    m_pExtrasMenu->addAction(getUndoAct);
+
+    m_pInfoMenu = new QMenu(tr("Information"), this);
+    m_pInfoMenu->addAction(homepageAct);
+    m_pInfoMenu->addAction(helpAct);
+    m_pInfoMenu->addAction(updatePageAct);
+    m_pInfoMenu->addSeparator();
+    m_pInfoMenu->addAction(aboutAct);
+
+    for (QMenu* menu : {m_pFileMenu, m_pEditMenu, m_pViewMenu, m_pExtrasMenu, m_pInfoMenu})
+        menuBar()->addMenu(menu);
+}
+
+void HDRMainWindow::createToolBars() {
+    auto make = [this](const char* name, const QString& title) {
+        auto* bar = new QToolBar(title, this);
+        bar->setObjectName(QString::fromLatin1(name));
+        bar->setOrientation(Qt::Horizontal);
+        bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        bar->setIconSize(QSize(32, 32));
+        bar->toggleViewAction()->setEnabled(false);
+        bar->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
+        return bar;
+    };
+    m_pToolBar = make("toolBar", tr("Werkzeugleiste"));
+    m_pToolBarImage = make("toolBarImage", tr("Bildfunktionen"));
+    addToolBar(Qt::TopToolBarArea, m_pToolBar);
+    addToolBar(Qt::TopToolBarArea, m_pToolBarImage);
+    fillToolBar(false);
+}
+
+void HDRMainWindow::fillToolBar(bool imageLoaded) {
+    if (m_pSelectedKestovaComboBox && m_pSelectedKestovaComboBox->parent() == m_pToolBar) {
+        // Clearing the bar would delete the box with it; take it back first.
+        m_pSelectedKestovaComboBox->hide();
+        m_pSelectedKestovaComboBox->setParent(nullptr);
+    }
+    m_pToolBar->clear();
+    if (!imageLoaded) {
+        m_pToolBar->addAction(exposureSeriesBrowseAct);
+        m_pToolBar->addSeparator();
+        m_pToolBar->addAction(loadImageAct);
+        m_pToolBar->addAction(openProjectAct);
+        m_pToolBar->addSeparator();
+        m_pToolBar->addAction(batchProcessingAct);
+        return;
+    }
+    m_pToolBar->addAction(newProjectAct);
+    m_pToolBar->addSeparator();
+    m_pToolBar->addAction(saveProjectAct);
+    m_pToolBar->addSeparator();
+    m_pToolBar->addAction(postProcessingAct);
+    m_pToolBar->addSeparator();
+    m_pToolBar->addAction(saveResultImageAct);
+    if (!m_lstKestovaNames.isEmpty()) {
+        m_pToolBar->addAction(sendResultImageToKestovaAct);
+        m_pSelectedKestovaComboBox->setVisible(true);
+        m_pSelectedKestovaComboBox->setMinimumWidth(0);
+        m_pSelectedKestovaComboBox->setMaximumWidth(QWIDGETSIZE_MAX);
+        m_pSelectedKestovaComboBox->adjustSize();
+        m_pSelectedKestovaComboBox->setFixedWidth(m_pSelectedKestovaComboBox->width());
+        m_pToolBar->addWidget(m_pSelectedKestovaComboBox);
+    }
+    m_pToolBar->addSeparator();
+    m_pToolBar->addAction(sendResultImageToAct);
+    m_pToolBar->addSeparator();
+    m_pToolBar->addAction(setUndoAct);
+    m_pToolBar->addAction(getUndoAct);
+    m_pToolBar->addSeparator();
+    m_pToolBar->addAction(panoramaViewAct);
+    m_pToolBar->addAction(compareWindowAct);
+    m_pToolBar->addSeparator();
+    m_pToolBar->addAction(showInfoAct);
+    m_pToolBar->addAction(showExifAct);
+    m_pToolBar->addAction(showHistogramAct);
+}
+
+void HDRMainWindow::restoreSelectedApplication() {
+    if (!m_pSelectedKestovaComboBox)
+        return;
+    QSettings settings(settingsFolder() + "selectedexternal.ini", QSettings::IniFormat);
+    if (!settings.contains("Selected"))
+        return;
+    const QString stored = settings.value("Selected").toString();
+    for (int i = 0; i < m_pSelectedKestovaComboBox->count(); ++i)
+        if (m_pSelectedKestovaComboBox->itemText(i) == stored)
+            m_pSelectedKestovaComboBox->setCurrentIndex(i);
+}
+
+void HDRMainWindow::storeSelectedApplication() {
+    if (!m_pSelectedKestovaComboBox || m_lstKestovaNames.isEmpty())
+        return;
+    const int index = m_pSelectedKestovaComboBox->currentIndex();
+    if (index < 0 || index >= m_lstKestovaNames.size())
+        return;
+    QSettings settings(settingsFolder() + "selectedexternal.ini", QSettings::IniFormat);
+    settings.setValue("Selected", m_lstKestovaNames.at(index));
+    settings.sync();
+}
+
+void HDRMainWindow::SelectedKestovaComboBoxChanged(int index) {
+    (void)index;
+    storeSelectedApplication();
+}
+
+void HDRMainWindow::lookForInstalledProducts() {
+    m_lstKestovaNames.clear();
+    m_lstKestovaApplications.clear();
+    const QDir folder(QDir::homePath() + "/Kestova Series/");
+    const QStringList files = folder.entryList({"*.ini"}, QDir::Files, QDir::Name);
+    struct Entry {
+        QString path, name, application;
+        int family, version;
+    };
+    QVector<Entry> entries;
+    int largest = 0;
+    for (const QString& file : files) {
+        QSettings ini(folder.filePath(file), QSettings::IniFormat);
+        Entry entry{ini.value("Path").toString(), ini.value("Display_Name").toString(),
+                    ini.value("Application").toString(), ini.value("Version_Family", 0).toInt(),
+                    ini.value("Version_Version", 0).toInt()};
+        // Families outside 0..16 are not ours to list; they also keep the walk below short.
+        if (entry.family < 0 || entry.family > 16)
+            continue;
+        largest = qMax(largest, entry.family);
+        entries.append(entry);
+    }
+    auto isProgram = [](const QString& path) {
+        const QFileInfo info(path);
+        return info.exists() && info.isFile() && info.isExecutable();
+    };
+    for (int family = 0; family <= largest; ++family) {
+        for (int version = 4; version >= 0; --version) {
+            for (const Entry& entry : entries) {
+                if (entry.family != family || entry.version != version || (family == 2 && version == 3))
+                    continue;
+                if (entry.name.isEmpty() || entry.application.isEmpty())
+                    continue;
+                const QString program = entry.path + "/" + entry.name;
+                if (!isProgram(program) || !isProgram(entry.application))
+                    continue;
+                // The started program must be the registered one.
+                if (QFileInfo(program).canonicalFilePath() != QFileInfo(entry.application).canonicalFilePath())
+                    continue;
+                m_lstKestovaNames.append(entry.name);
+                m_lstKestovaApplications.append(entry.application);
+            }
+        }
+    }
+    const QString line(61, QChar('_'));
+    std::printf("%s\nLooking for installed Kestova products\n", line.toUtf8().constData());
+    for (const QString& name : m_lstKestovaNames)
+        std::printf("%s\n", name.toUtf8().constData());
+    std::printf("%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+// ---- state of the window ----------------------------------------------------------------------------------
+
+void HDRMainWindow::updateWindowTitle() {
+    QString project;
+    if (!m_sProjectFile.isEmpty())
+        project = " - " + QString(saveProjectAct && saveProjectAct->isEnabled() ? "*" : "") + m_sProjectFile;
+    setWindowTitle(QString("%1 %2 %3%4%5%6%7")
+                       .arg(QCoreApplication::translate("Program", "VERSION_NAME ORVANE"),
+                            QCoreApplication::translate("Program", "ORVANE VERSION_PRO"), QString(), QString(),
+                            QString(), QString(), project));
+}
+
+void HDRMainWindow::defaultChildWindowSize(int& width, int& height) const {
+    width = ScreenSeam::primaryGeometry().width() / 3;
+    height = width * 3 / 4;
+}
+
+QSize HDRMainWindow::defaultChildWindowSize() const {
+    int width = 0, height = 0;
+    defaultChildWindowSize(width, height);
+    return QSize(width, height);
+}
+
+void HDRMainWindow::hideStageDocks() {
+    if (m_pExposureSeriesDock) {
+        m_pExposureSeriesDock->raise();
+        m_pExposureSeriesDock->hide();
+    }
+    if (m_pHDROperatorDock)
+        m_pHDROperatorDock->hide();
+    if (m_pPresetsDockWidget) {
+        m_pPresetsDockWidget->raise();
+        m_pPresetsDockWidget->hide();
+    }
+    if (m_pPostProcessingDockWidget)
+        m_pPostProcessingDockWidget->hide();
+    m_pCurrentPostProcessing = nullptr;
+    for (QWidget* widget : {static_cast<QWidget*>(m_pExifDock), static_cast<QWidget*>(m_pHistogramDock),
+                            static_cast<QWidget*>(m_pPreview), static_cast<QWidget*>(m_pToolBarImage),
+                            static_cast<QWidget*>(m_pCompareDock), static_cast<QWidget*>(m_pTimelineDock)})
+        if (widget)
+            widget->hide();
+}
+
+void HDRMainWindow::replaceSeries(CExposureSeries* series) {
+    if (m_pExposureSeries == series)
+        return;
+    delete m_pExposureSeries;
+    m_pExposureSeries = series;
+}
+
+void HDRMainWindow::markProjectModified() {
+    if (saveProjectAct)
+        saveProjectAct->setEnabled(true);
+    updateWindowTitle();
+}
+
+void HDRMainWindow::count(const char* key) {
+    if (m_pStatistic)
+        m_pStatistic->add(QString::fromLatin1(key), 1);
+}
+
+void HDRMainWindow::updateStyleMenu() {
+    if (m_pStyleEngine)
+        m_pStyleEngine->updateStyleMenu();
+}
+
+void HDRMainWindow::applyApplicationStyle() {
+    if (m_pStyleEngine)
+        m_pStyleEngine->applyApplicationStyle(this);
+}
+
+// ---- the widget kit's host ---------------------------------------------------------------------------------
+
+std::optional<QRect> HDRMainWindow::mainWindowGeometry() const { return geometry(); }
+
+bool HDRMainWindow::isInfoChecked() const { return showInfoAct && showInfoAct->isChecked(); }
+
+void HDRMainWindow::setInfoChecked(bool on) {
+    setCheckedQuietly(showInfoAct, on);
+    if (m_pInfoDockWidget)
+        m_pInfoDockWidget->setVisible(showInfoAct->isEnabled() && showInfoAct->isChecked());
+}
+
+void HDRMainWindow::showInfoClickedExternal(bool on) { setCheckedQuietly(showInfoAct, on); }
+
+QString HDRMainWindow::infoHtml() const { return m_pInfoDockWidget ? m_pInfoDockWidget->infoHtml() : QString(); }
+
+void HDRMainWindow::setInfoText(const QString& html) {
+    if (m_pInfoDockWidget)
+        m_pInfoDockWidget->setInfoText(html);
+}
+
+void HDRMainWindow::hideInfoDock() {
+    if (m_pInfoDockWidget)
+        m_pInfoDockWidget->hide();
+}
+
+// ---- service slots ----------------------------------------------------------------------------------------
+
+void HDRMainWindow::exit() { close(); }
+
+void HDRMainWindow::openWebPage(const char* key, const char* placeholder, const QString& address) {
+    QString text = tr(key);
+    text.replace(QString::fromLatin1(placeholder), address, Qt::CaseInsensitive);
+    OpenWebLink(QUrl(text));
+}
+
+void HDRMainWindow::homepage() {
+    count("m_iHomepageOpened");
+    openWebPage("Homepage URL", "CODE_HOMEPAGEURL", m_sHomepageUrl);
+}
+
+void HDRMainWindow::updatePage() {
+    count("m_iUpdatepageOpened");
+    openWebPage("UpdatePage URL", "CODE_UPDATEPAGEURL", m_sUpdatepageUrl);
+}
+
+void HDRMainWindow::statistic() {
+    if (m_pStatisticWindow)
+        m_pStatisticWindow->exec();
+}
+
+void HDRMainWindow::sequencePlayer() {
+    // The player is not counted: no counter of the statistics is meant by it.
+}
+
+void HDRMainWindow::OnCompareWindowAct() {
+    if (m_pCompareDock)
+        m_pCompareDock->setVisible(compareWindowAct->isChecked());
+}
+
+void HDRMainWindow::OnCompareWindowClosed() { setCheckedQuietly(compareWindowAct, false); }
+
+void HDRMainWindow::OnTimelineWindowClosed() { setCheckedQuietly(timelineAct, false); }
+
+void HDRMainWindow::showInfoClicked() {
+    if (m_pInfoDockWidget)
+        m_pInfoDockWidget->setVisible(showInfoAct->isEnabled() && showInfoAct->isChecked());
+}
+
+void HDRMainWindow::infoDockClosed() { setCheckedQuietly(showInfoAct, false); }
+
+void HDRMainWindow::showExifClicked() {
+    if (showExifAct->isChecked())
+        count("m_iExifViewed");
+    if (m_pExifDock)
+        m_pExifDock->setVisible(showExifAct->isChecked());
+}
+
+void HDRMainWindow::exifDockClosed() { setCheckedQuietly(showExifAct, false); }
+
+void HDRMainWindow::showHistogramClicked() {
+    QAction* from = qobject_cast<QAction*>(sender());
+    QAction* other = nullptr;
+    if (from == showHistogramAct)
+        other = showHistogramMenuAct;
+    else if (from == showHistogramMenuAct)
+        other = showHistogramAct;
+    else
+        return;
+    setCheckedQuietly(other, from->isChecked());
+    if (m_pHistogramDock)
+        m_pHistogramDock->setVisible(from->isChecked());
+}
+
+void HDRMainWindow::histogramDockClosed() {
+    setCheckedQuietly(showHistogramAct, false);
+    setCheckedQuietly(showHistogramMenuAct, false);
+}
+
+void HDRMainWindow::frameColorClicked(bool on) {
+    frameColorAct->setText(on ? tr("Rahmenfarbe: Ambient") : tr("Rahmenfarbe: Graukarte"));
+}
+
+void HDRMainWindow::ResumePresetsTimer() {
+    if (s_iPresetsPause > 0)
+        --s_iPresetsPause;
+}
+
+void HDRMainWindow::styleSheetActClicked() {
+    const int storedCode = m_pStyleEngine->ReadStyleCode();
+    const int storedColour = m_pStyleEngine->ReadStyleColor();
+    const bool storedBorder = m_pStyleEngine->ReadStyleBorder();
+    int code = storedCode;
+    int colour = storedColour;
+    bool border = storedBorder;
+    QAction* from = qobject_cast<QAction*>(sender());
+    for (int k = 0; k < 7; ++k) {
+        if (from && from == m_pStyleEngine->styleAction(k)) {
+            code = k;
+            colour = kFixedStyles[k].colour;
+            border = kFixedStyles[k].rounded;
+        }
+    }
+    // The free style's chooser joins here once it exists; until then the free action changes nothing.
+    m_pStyleEngine->saveStyleCode(code, colour, border);
+    m_iStyleCode = m_pStyleEngine->styleCode();
+    m_iStyleColor = m_pStyleEngine->styleColor();
+    m_bStyleBorder = m_pStyleEngine->styleBorder();
+    // The action has already toggled its own check mark: put the marks right on every path.
+    updateStyleMenu();
+    if (code == storedCode && colour == storedColour && border == storedBorder)
+        return;
+    applyApplicationStyle();
+    if (m_pPreview)
+        m_pPreview->updateFrameColor(m_pPreview->frameColorOn());
+    refreshCompareDock();
+}
+
+// ---- layout -------------------------------------------------------------------------------------------------
+
+void HDRMainWindow::resetWindowState() { restoreDefaultWindowState(); }
+
+void HDRMainWindow::restoreDefaultWindowStateLayout() { restoreDefaultWindowState(); }
+
+void HDRMainWindow::restoreDefaultWindowState() {
+    count("m_iWindowsResetted");
+    m_pToolBar->show();
+    addToolBar(Qt::TopToolBarArea, m_pToolBar);
+    addToolBar(Qt::TopToolBarArea, m_pToolBarImage);
+    for (QDockWidget* dock : {m_pHDROperatorDock, m_pExposureSeriesDock, m_pPresetsDockWidget})
+        if (dock) {
+            dock->setFloating(false);
+            addDockWidget(Qt::LeftDockWidgetArea, dock);
+        }
+    if (m_pPostProcessingDockWidget) {
+        m_pPostProcessingDockWidget->setFloating(false);
+        addDockWidget(Qt::RightDockWidgetArea, m_pPostProcessingDockWidget);
+    }
+    if (m_pExifDock) {
+        m_pExifDock->setFloating(true);
+        addDockWidget(Qt::LeftDockWidgetArea, m_pExifDock);
+        m_pExifDock->setVisible(showExifAct->isChecked());
+        m_pExifDock->resize(0, 0);
+    }
+    if (m_pHistogramDock) {
+        m_pHistogramDock->setFloating(true);
+        addDockWidget(Qt::LeftDockWidgetArea, m_pHistogramDock);
+        m_pHistogramDock->setVisible(showHistogramAct->isChecked());
+    }
+    m_pInfoDockWidget->setFloating(false);
+    addDockWidget(Qt::BottomDockWidgetArea, m_pInfoDockWidget);
+    setCheckedQuietly(showInfoAct, false);
+    m_pInfoDockWidget->setVisible(false);
+    m_pInfoDockWidget->setSizeConstrained(m_pExposureSeries != nullptr);
+    m_pInfoDockWidgetStart->setFloating(false);
+    addDockWidget(Qt::TopDockWidgetArea, m_pInfoDockWidgetStart);
+    m_pInfoDockWidgetStart->setVisible(!showInfoAct->isEnabled());
+    if (frameColorAct->isChecked())
+        frameColorAct->toggle();
+    if (m_pPreview)
+        m_pPreview->setAdditionalChecked(false);
+
+    const QRect screen = ScreenSeam::primaryGeometry();
+    resize(int(float(screen.width()) * 0.8f), int(float(screen.height()) * 0.8f));
+    const QRect available = ScreenSeam::primaryAvailableGeometry();
+    QRect frame = frameGeometry();
+    frame.moveCenter(QPoint((available.left() + available.right()) / 2, (available.top() + available.bottom()) / 2));
+    move(frame.topLeft());
+
+    if (m_pExifDock)
+        m_pExifDock->move(x() + width() - m_pExifDock->width() - 40, y() + 120);
+    if (m_pHistogramDock)
+        m_pHistogramDock->move(x() + width() - m_pHistogramDock->width() - 40,
+                               y() + (m_pExifDock ? m_pExifDock->height() : 0) + 170);
+    if (m_pCompareDock) {
+        m_pCompareDock->setFloating(true);
+        addDockWidget(Qt::LeftDockWidgetArea, m_pCompareDock);
+        m_pCompareDock->setVisible(compareWindowAct->isChecked());
+        m_pCompareDock->move(x() + 40, y() + 120);
+    }
+}
+
+void HDRMainWindow::saveRestoreWindowState(bool save) {
+    QSettings ini(settingsFolder() + "window.ini", QSettings::IniFormat);
+    auto size = [](QWidget* widget) { return widget ? widget->size() : QSize(0, 0); };
+    if (save) {
+        ini.setValue("window/geometry", saveGeometry());
+        ini.setValue("window/state", saveState(0));
+        ini.setValue("presetsdock/width", size(m_pPresetsDockWidget).width());
+        ini.setValue("presetsdock/height", size(m_pPresetsDockWidget).height());
+        ini.setValue("infoact/checked", showInfoAct->isChecked());
+        ini.setValue("infodock/width", size(m_pInfoDockWidget).width());
+        ini.setValue("infodock/height", size(m_pInfoDockWidget).height());
+        ini.setValue("exifact/checked", showExifAct->isChecked());
+        ini.setValue("histogramact/checked", showHistogramAct->isChecked());
+        ini.setValue("framecoloract/checked", frameColorAct->isChecked());
+        ini.setValue("imagepreview/additional/checked", m_pPreview ? m_pPreview->isAdditionalChecked() : false);
+        ini.setValue("comparewindowact/checked", compareWindowAct->isChecked());
+        ini.setValue("timelinewindowact/checked", timelineAct->isChecked());
+        ini.sync();
+        return;
+    }
+    if (ini.contains("window/geometry"))
+        restoreGeometry(ini.value("window/geometry").toByteArray());
+    if (ini.contains("window/state"))
+        restoreState(ini.value("window/state").toByteArray(), 0);
+    // A stored size is used only when both values are present and each fits the screen.
+    const QSize screen = ScreenSeam::primaryGeometry().size();
+    auto storedSize = [&](const char* widthKey, const char* heightKey) -> std::optional<QSize> {
+        if (!ini.contains(widthKey) || !ini.contains(heightKey))
+            return std::nullopt;
+        bool okWidth = false, okHeight = false;
+        const uint width = ini.value(widthKey).toUInt(&okWidth);
+        const uint height = ini.value(heightKey).toUInt(&okHeight);
+        if (!okWidth || !okHeight || width < 1 || height < 1 || width > uint(screen.width()) ||
+            height > uint(screen.height()))
+            return std::nullopt;
+        return QSize(int(width), int(height));
+    };
+    if (auto presets = storedSize("presetsdock/width", "presetsdock/height"); presets && m_pPresetsDockWidget)
+        m_pPresetsDockWidget->resize(*presets);
+    if (ini.contains("infoact/checked"))
+        setCheckedQuietly(showInfoAct, ini.value("infoact/checked").toBool());
+    if (auto info = storedSize("infodock/width", "infodock/height"))
+        m_pInfoDockWidget->resize(*info);
+    if (ini.contains("exifact/checked"))
+        setCheckedQuietly(showExifAct, ini.value("exifact/checked").toBool());
+    if (ini.contains("histogramact/checked")) {
+        const bool on = ini.value("histogramact/checked").toBool();
+        setCheckedQuietly(showHistogramAct, on);
+        setCheckedQuietly(showHistogramMenuAct, on);
+    }
+    if (ini.contains("framecoloract/checked") &&
+        ini.value("framecoloract/checked").toBool() != frameColorAct->isChecked())
+        frameColorAct->toggle();
+    if (ini.contains("imagepreview/additional/checked") && m_pPreview)
+        m_pPreview->setAdditionalChecked(ini.value("imagepreview/additional/checked").toBool());
+    m_pInfoDockWidget->setVisible(showInfoAct->isEnabled() && showInfoAct->isChecked());
+    m_pInfoDockWidgetStart->setVisible(!showInfoAct->isEnabled());
+    if (ini.contains("comparewindowact/checked"))
+        setCheckedQuietly(compareWindowAct, ini.value("comparewindowact/checked").toBool());
+    if (ini.contains("timelinewindowact/checked"))
+        setCheckedQuietly(timelineAct, ini.value("timelinewindowact/checked").toBool());
+}
+
+void HDRMainWindow::closeEvent(QCloseEvent* event) {
+    if (MP_UI_GetPlayback() == 1 || MP_UI_GetBusy() == 1) {
+        event->ignore();
+        return;
+    }
+    if (showFullscreenAct->isChecked())
+        showFullscreenAct->trigger();
+    event->accept();
+    saveRestoreWindowState(true);
+    QMainWindow::closeEvent(event);
+}

@@ -1,0 +1,229 @@
+// The program's one top-level window: owner of every dock, child window, action, menu and tool bar, of the
+// current series and of the usage statistics, and the host through which the other layers reach the window.
+#pragma once
+
+#include "gui/widgets/hdrpositionpicker.h"
+#include "gui/widgets/widget_host.h"
+#include "model/services/IMainWindowServices.h"
+
+#include <QMainWindow>
+#include <QMutex>
+#include <QStringList>
+#include <QWaitCondition>
+
+#include <chrono>
+#include <memory>
+
+class CExposureSeries;
+class CPostProcessing;
+class CStyleEngine;
+class HDRImagePreview;
+class HDRInfoDockWidget;
+class HDRStatistic;
+class HDRStatisticWindow;
+class HDRTimelineDockWidget;
+class QAction;
+class QComboBox;
+class QDockWidget;
+class QMenu;
+class QToolBar;
+
+class HDRMainWindow : public QMainWindow,
+                      public IWidgetHost,
+                      public IMainWindowServices,
+                      public ICurrentSeriesPicture {
+    Q_OBJECT
+public:
+    explicit HDRMainWindow(const QString& commandLine = QString());
+    ~HDRMainWindow() override;
+
+    // --- window parts -----------------------------------------------------------------------------------
+    void createActions();
+    void createMenus();
+    void createToolBars();
+    // Clears "toolBar" and fills it with the image set (true) or the start set (false).
+    void fillToolBar(bool imageLoaded);
+    void restoreSelectedApplication();
+    void storeSelectedApplication();
+    // Fills the display names and program paths of the installed sibling programs of the family.
+    void lookForInstalledProducts();
+    void hideStageDocks();
+    void updateWindowTitle() override;
+    void defaultChildWindowSize(int& width, int& height) const;
+    QSize defaultChildWindowSize() const override;
+    QString homepageUrl() const { return m_sHomepageUrl; }
+    // Places tool bars and docks in their default areas (and counts a reset).
+    void restoreDefaultWindowStateLayout();
+    // Writes (true) or restores (false) the layout kept in "window.ini".
+    void saveRestoreWindowState(bool save);
+    void updateStyleMenu();
+    void applyApplicationStyle();
+    CStyleEngine* styleEngine() const { return m_pStyleEngine.get(); }
+
+    // --- IWidgetHost ------------------------------------------------------------------------------------
+    std::optional<QRect> mainWindowGeometry() const override;
+    bool isInfoChecked() const override;
+    void setInfoChecked(bool on) override;
+    void showInfoClickedExternal(bool on) override;
+    QString infoHtml() const override;
+    void setInfoText(const QString& html) override;
+    void hideInfoDock() override;
+
+    // --- IMainWindowServices ----------------------------------------------------------------------------
+    void markProjectModified() override;
+    HDRStatistic* statistic() const override { return m_pStatistic; }
+    CExposureSeries* series() const override { return m_pExposureSeries; }
+    void replaceSeries(CExposureSeries* series) override;
+    bool removeDir(const QString& path) override { return IMainWindowServices::removeDirectoryTree(path); }
+
+    // --- ICurrentSeriesPicture --------------------------------------------------------------------------
+    std::optional<SSeriesPicture> currentSeriesPicture() const override { return std::nullopt; }
+
+    // The presets-dock pause counter shared with the processing code; ResumePresetsTimer leaves one level.
+    static int s_iPresetsPause;
+    void ResumePresetsTimer();
+
+    // --- members read and written by the parts of the window --------------------------------------------
+    CExposureSeries* m_pExposureSeries = nullptr;
+    CPostProcessing* m_pCurrentPostProcessing = nullptr;
+    QString m_sProjectFile;
+    int m_iSaveMode = 8;
+    int m_iUndoLevel = -1;
+    int m_iMaxUndoLevel = -1;
+    QString m_sSettingsFolder;
+    int m_iStyleCode = 3;
+    int m_iStyleColor = 0x5F5F5F;
+    bool m_bStyleBorder = true;
+    QString m_sStartText;
+    QString m_sHomepageUrl;
+    QString m_sUpdatepageUrl;
+    QString m_sOpenImageFilter;
+    QString m_sSaveImageFilter;
+    QString m_sProjectFilter;
+    QStringList m_lstKestovaNames;
+    QStringList m_lstKestovaApplications;
+    QComboBox* m_pSelectedKestovaComboBox = nullptr;
+    HDRStatistic* m_pStatistic = nullptr;
+
+    QMutex m_PixmapMutex;
+    QWaitCondition m_PixmapWait;
+    bool m_bPixmapDone = false;
+
+    QAction* newProjectAct = nullptr;
+    QAction* openProjectAct = nullptr;
+    QAction* saveProjectAct = nullptr;
+    QAction* saveProjectAsAct = nullptr;
+    QAction* loadImageAct = nullptr;
+    QAction* exposureSeriesBrowseAct = nullptr;
+    QAction* saveResultImageAct = nullptr;
+    QAction* printResultImageAct = nullptr;
+    QAction* sendResultImageToKestovaAct = nullptr;
+    QAction* sendResultImageToAct = nullptr;
+    QAction* setUndoAct = nullptr;
+    QAction* getUndoAct = nullptr;
+    QAction* timelineAct = nullptr;
+    QAction* sequencePlayerAct = nullptr;
+    QAction* panoramaViewAct = nullptr;
+    QAction* compareWindowAct = nullptr;
+    QAction* exitAct = nullptr;
+    QAction* postProcessingAct = nullptr;
+    QAction* rawDevelopmentAct = nullptr;
+    QAction* restoreDefaultWindowStateAct = nullptr;
+    QAction* propertiesAct = nullptr;
+    QAction* batchProcessingAct = nullptr;
+    QAction* homepageAct = nullptr;
+    QAction* updatePageAct = nullptr;
+    QAction* helpAct = nullptr;
+    QAction* statisticAct = nullptr;
+    QAction* benchmarkAct = nullptr;
+    QAction* aboutAct = nullptr;
+    QAction* showInfoAct = nullptr;
+    QAction* showExifAct = nullptr;
+    QAction* showHistogramAct = nullptr;
+    QAction* showFullscreenAct = nullptr;
+    QAction* showHistogramMenuAct = nullptr;
+    QAction* m_pStyleSheet1Act = nullptr;
+    QAction* m_pStyleSheet2Act = nullptr;
+    QAction* m_pStyleSheet3Act = nullptr;
+    QAction* m_pStyleSheet4Act = nullptr;
+    QAction* m_pStyleSheet5Act = nullptr;
+    QAction* m_pStyleSheet6Act = nullptr;
+    QAction* m_pStyleSheet7Act = nullptr;
+    QAction* m_pStyleSheetFreeAct = nullptr;
+    QAction* frameColorAct = nullptr;
+
+    QMenu* m_pFileMenu = nullptr;
+    QMenu* m_pProjectMenu = nullptr;
+    QMenu* m_pEditMenu = nullptr;
+    QMenu* m_pViewMenu = nullptr;
+    QMenu* m_pStyleMenu = nullptr;
+    QMenu* m_pExtrasMenu = nullptr;
+    QMenu* m_pInfoMenu = nullptr;
+    QToolBar* m_pToolBar = nullptr;
+    QToolBar* m_pToolBarImage = nullptr;
+
+    // Docks built by later parts of the program stay null until they exist; every use checks.
+    QDockWidget* m_pExposureSeriesDock = nullptr;
+    QDockWidget* m_pHDROperatorDock = nullptr;
+    QDockWidget* m_pExifDock = nullptr;
+    QDockWidget* m_pHistogramDock = nullptr;
+    QDockWidget* m_pPresetsDockWidget = nullptr;
+    QDockWidget* m_pPostProcessingDockWidget = nullptr;
+    QDockWidget* m_pCompareDock = nullptr;
+    HDRInfoDockWidget* m_pInfoDockWidget = nullptr;
+    HDRInfoDockWidget* m_pInfoDockWidgetStart = nullptr;
+    HDRTimelineDockWidget* m_pTimelineDock = nullptr;
+    HDRStatisticWindow* m_pStatisticWindow = nullptr;
+    HDRImagePreview* m_pPreview = nullptr;
+
+    // The joined command line, opened once start-up has finished.
+    QString m_sCommandLine;
+
+signals:
+    void CreatePixmapThreadSafeSignal();
+
+public slots:
+    void SelectedKestovaComboBoxChanged(int index);
+    void exit();
+    void homepage();
+    void updatePage();
+    void statistic();
+    void sequencePlayer();
+    void OnCompareWindowAct();
+    void OnCompareWindowClosed();
+    void OnTimelineWindowClosed();
+    void showInfoClicked();
+    void infoDockClosed();
+    void showExifClicked();
+    void exifDockClosed();
+    void showHistogramClicked();
+    void histogramDockClosed();
+    void frameColorClicked(bool on);
+    void styleSheetActClicked();
+    void restoreDefaultWindowState();
+    void resetWindowState();
+    void CreatePixmapThreadSafeSlot() {}
+    void alignScrollClicked() {}
+    void alignRotateClicked() {}
+    void alignZoomClicked() {}
+    void alignDetailClicked() {}
+    void alignMikroClicked() {}
+    void weightDrawQuit() {}
+    void OnTimelineWindowAct() {}
+    void showFullscreenClicked() {}
+    void showLimitsClicked() {}
+    void showHeatmapClicked() {}
+    void geometryClicked() {}
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void count(const char* key);
+    void openWebPage(const char* key, const char* placeholder, const QString& address);
+
+    std::unique_ptr<CStyleEngine> m_pStyleEngine;
+};
+
+// The one main window, set early in its construction.
+extern HDRMainWindow* g_pMainWindow;

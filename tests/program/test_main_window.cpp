@@ -1,0 +1,197 @@
+// The main window's construction: its actions, menus, tool bars, object names, title, filters and the
+// start-up counters.
+#include "program_support.h"
+
+#include "gui/viewers/hdr_image_preview.h"
+#include "model/services/HDRStatistic.h"
+#include "program/HDRInfoDockWidget.h"
+
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+
+#include <set>
+
+using oktest::MainWindowTest;
+
+namespace {
+
+struct ActionRow {
+    const char* name;
+    const char* icon;
+    const char* text;
+    bool enabled;
+    bool checkable;
+    bool checked;
+};
+
+const char* const kTip = "<H4><p>Überträgt das aktuelle Bild an die ausgewählte Anwendung der "
+                         "'kestova'-Produktfamilie.</p></H4><p></p>";
+
+const ActionRow kActions[] = {
+    {"newProjectAct", "newProject", "Startseite", true, false, false},
+    {"openProjectAct", "openProject", "Projekt öffnen...", true, false, false},
+    {"saveProjectAct", "saveProject", "Projekt speichern", false, false, false},
+    {"saveProjectAsAct", "saveProjectAs", "Projekt speichern unter...", false, false, false},
+    {"loadImageAct", "loadImage", "orvane kestova Einzelbild laden...", true, false, false},
+    {"exposureSeriesBrowseAct", "batchbrowser", "Bilddaten-Browser...", true, false, false},
+    {"saveResultImageAct", "saveResultImage", "Ergebnisbild speichern...", false, false, false},
+    {"printResultImageAct", "ErgebnisbildDrucken", "Ergebnisbild drucken...", false, false, false},
+    {"sendResultImageToKestovaAct", "sendResultImageToKestova", kTip, false, false, false},
+    {"sendResultImageToAct", "sendResultImageTo", "Ergebnisbild extern öffnen", false, false, false},
+    {"setUndoAct", "UndoSpeichern", "Undopunkt setzen", false, false, false},
+    {"getUndoAct", "UndoLaden", "Undopunkt holen", false, false, false},
+    {"timelineAct", "Timeline", "Timeline", false, true, false},
+    {"sequencePlayerAct", "SequencePlayer", "Bildsequenz Player", false, false, false},
+    {"panoramaViewAct", "panorama", "Panorama Viewer", true, false, false},
+    {"compareWindowAct", "CompareWindow", "Compare Window", true, true, false},
+    {"exitAct", "ProgramQuit", "Beenden", true, false, false},
+    {"postProcessingAct", "postProcessing", "Tonemapping/Post-Processing", false, true, false},
+    {"rawDevelopmentAct", "rawdevelopment", "RAW-Entwicklung orvane...", true, false, false},
+    {"restoreDefaultWindowStateAct", "ResetWindowPositions", "Fenster zurücksetzen", true, false, false},
+    {"propertiesAct", "properties", "Einstellungen...", true, false, false},
+    {"batchProcessingAct", "batch", "Stapelverarbeitung...", true, false, false},
+    {"homepageAct", "Web", "Orvane Kestova Homepage", true, false, false},
+    {"updatePageAct", "Web", "Orvane Kestova updatePage", true, false, false},
+    {"helpAct", "Help", "Hilfe", true, false, false},
+    {"statisticAct", "Statistic", "Statistik", true, false, false},
+    {"benchmarkAct", "Benchmark", "Benchmark", true, false, false},
+    {"aboutAct", "About", "Über Orvane Kestova...", true, false, false},
+    {"showInfoAct", "help", "Informationsfenster", false, true, false},
+    {"showExifAct", "showExifInfo", "Exif", false, true, false},
+    {"showHistogramAct", "histogramm", "Histogramm", false, true, false},
+    {"showFullscreenAct", "HideInterface", "Interface ein/ausblenden", false, true, false},
+    {"showHistogramMenuAct", "histogramm", "Histogramm", false, true, false},
+    {"m_pStyleSheet1Act", "StyleSheet1", "StyleSheet 1", true, true, false},
+    {"m_pStyleSheet2Act", "StyleSheet2", "StyleSheet 2", true, true, false},
+    {"m_pStyleSheet3Act", "StyleSheet3", "StyleSheet 3", true, true, false},
+    {"m_pStyleSheet4Act", "StyleSheet4", "StyleSheet 4", true, true, true},
+    {"m_pStyleSheet5Act", "StyleSheet5", "StyleSheet 5", true, true, false},
+    {"m_pStyleSheet6Act", "StyleSheet6", "StyleSheet 6", true, true, false},
+    {"m_pStyleSheet7Act", "StyleSheet7", "StyleSheet 7", true, true, false},
+    {"m_pStyleSheetFreeAct", "StyleSheetFree", "StyleSheet free", true, true, false},
+    // Created on without text; the default layout toggles it off, which names the grey-card mode.
+    {"frameColorAct", "FrameColor", "Rahmenfarbe: Graukarte", false, true, false},
+};
+
+// Actions whose slots or windows belong to parts of the program that have not arrived: created as the table
+// says but disabled and unconnected. Each arriving part takes its actions off this list.
+const std::set<std::string> kPending = {
+    "newProjectAct",     "openProjectAct",      "loadImageAct",       "exposureSeriesBrowseAct",
+    "panoramaViewAct",   "compareWindowAct",    "rawDevelopmentAct",  "propertiesAct",
+    "batchProcessingAct", "helpAct",            "benchmarkAct",       "aboutAct"};
+
+QStringList entries(const QList<QAction*>& actions) {
+    QStringList names;
+    for (QAction* action : actions)
+        names << (action->isSeparator() ? QString("-")
+                  : action->menu()   ? "menu:" + action->menu()->title()
+                  : action->objectName().isEmpty() ? "widget"
+                                                   : action->objectName());
+    return names;
+}
+
+} // namespace
+
+TEST_F(MainWindowTest, ConstructionMakesTheActionTableAndTheConsoleLine) {
+    testing::internal::CaptureStdout();
+    HDRMainWindow& w = build();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find(" ms - MainWindow Init\n"), std::string::npos) << out;
+
+    int count = 0;
+    for (const ActionRow& row : kActions) {
+        SCOPED_TRACE(row.name);
+        QAction* a = action(row.name);
+        ASSERT_NE(a, nullptr);
+        ++count;
+        EXPECT_EQ(a->text(), QString::fromUtf8(row.text));
+        EXPECT_EQ(a->isCheckable(), row.checkable);
+        EXPECT_EQ(a->isChecked(), row.checked);
+        EXPECT_EQ(a->isEnabled(), row.enabled && !kPending.count(row.name));
+    }
+    EXPECT_EQ(count, 42);
+    EXPECT_EQ(w.findChildren<QAction*>(QString(), Qt::FindDirectChildrenOnly).size() >= 42, true);
+    EXPECT_EQ(w.contextMenuPolicy(), Qt::NoContextMenu);
+    EXPECT_FALSE(w.windowIcon().isNull());
+}
+
+TEST_F(MainWindowTest, MenusAndToolBarsHoldTheirEntriesInOrder) {
+    HDRMainWindow& w = build();
+    QStringList bar;
+    for (QAction* a : w.menuBar()->actions())
+        bar << a->text();
+    EXPECT_EQ(bar, QStringList({"Datei", "Bearbeiten", "Ansicht", "Extras", "Information"}));
+
+    EXPECT_EQ(entries(w.m_pFileMenu->actions()),
+              QStringList({"newProjectAct", "-", "loadImageAct", "exposureSeriesBrowseAct", "-", "saveResultImageAct",
+                           "sendResultImageToAct", "-", "menu:Projekte...", "-", "exitAct"}));
+    EXPECT_EQ(entries(w.m_pProjectMenu->actions()),
+              QStringList({"openProjectAct", "saveProjectAct", "saveProjectAsAct"}));
+    EXPECT_EQ(entries(w.m_pViewMenu->actions()).mid(0, 5),
+              QStringList({"showInfoAct", "showExifAct", "showHistogramMenuAct", "-", "-"}));
+    EXPECT_EQ(entries(w.m_pViewMenu->actions()).mid(6),
+              QStringList({"-", "frameColorAct", "-", "restoreDefaultWindowStateAct"}));
+    EXPECT_EQ(w.m_pViewMenu->actions().at(5)->menu(), w.m_pStyleMenu);
+    EXPECT_EQ(entries(w.m_pStyleMenu->actions()),
+              QStringList({"m_pStyleSheet1Act", "m_pStyleSheet2Act", "m_pStyleSheet3Act", "m_pStyleSheet4Act"}));
+    EXPECT_EQ(entries(w.m_pExtrasMenu->actions()),
+              QStringList({"batchProcessingAct", "rawDevelopmentAct", "-", "propertiesAct", "-", "setUndoAct",
+                           "getUndoAct"}));
+    EXPECT_EQ(entries(w.m_pInfoMenu->actions()),
+              QStringList({"homepageAct", "helpAct", "updatePageAct", "-", "aboutAct"}));
+
+    auto* toolBar = w.findChild<QToolBar*>("toolBar");
+    auto* imageBar = w.findChild<QToolBar*>("toolBarImage");
+    ASSERT_TRUE(toolBar && imageBar);
+    EXPECT_EQ(entries(toolBar->actions()),
+              QStringList({"exposureSeriesBrowseAct", "-", "loadImageAct", "openProjectAct", "-",
+                           "batchProcessingAct"}));
+    EXPECT_EQ(toolBar->iconSize(), QSize(32, 32));
+    EXPECT_FALSE(toolBar->toggleViewAction()->isEnabled());
+    EXPECT_TRUE(imageBar->isHidden());
+    EXPECT_TRUE(w.m_pPreview->isHidden());
+
+    EXPECT_NE(w.findChild<QWidget*>("m_pInfoDockWidget"), nullptr);
+    EXPECT_NE(w.findChild<QWidget*>("m_pInfoDockWidgetStart"), nullptr);
+    EXPECT_NE(w.findChild<QWidget*>("timeline_window"), nullptr);
+    EXPECT_NE(w.findChild<QWidget*>("statistic_window"), nullptr);
+    EXPECT_EQ(g_pInfoDock, w.m_pInfoDockWidget);
+    EXPECT_EQ(g_pMainWindow, &w);
+}
+
+TEST_F(MainWindowTest, StartCountsOneStartAndNoReset) {
+    build();
+    EXPECT_EQ(window->m_pStatistic->counter("m_iProgramStarted"), 1);
+    EXPECT_EQ(window->m_pStatistic->counter("m_iWindowsResetted"), 0);
+    action("restoreDefaultWindowStateAct")->trigger();
+    EXPECT_EQ(window->m_pStatistic->counter("m_iWindowsResetted"), 1);
+}
+
+TEST_F(MainWindowTest, TitleFollowsTheProjectAndItsUnsavedState) {
+    HDRMainWindow& w = build();
+    EXPECT_EQ(w.windowTitle(), "VERSION_NAME ORVANE ORVANE VERSION_PRO ");
+    w.m_sProjectFile = "/p/x.orvaneProject";
+    w.saveProjectAct->setEnabled(true);
+    w.updateWindowTitle();
+    EXPECT_EQ(w.windowTitle(), "VERSION_NAME ORVANE ORVANE VERSION_PRO  - */p/x.orvaneProject");
+    w.saveProjectAct->setEnabled(false);
+    w.updateWindowTitle();
+    EXPECT_EQ(w.windowTitle(), "VERSION_NAME ORVANE ORVANE VERSION_PRO  - /p/x.orvaneProject");
+    EXPECT_EQ(w.m_sProjectFilter, ";;Orvane-Kestova Projektdatei(*.orvaneProject)");
+    EXPECT_EQ(w.m_sSaveImageFilter,
+              "TIF 8-Bit (*.tif);;Jpeg 8-Bit (*.jpg);;TIFF 16-Bit (*.tiff);;PNG 16-Bit (*.png);;Jpeg 16-Bit (*.jp2)");
+    EXPECT_TRUE(w.m_sOpenImageFilter.startsWith("Alle Dateien (*.*);;JPEG (*.jpeg *.jpg *.jp2 *.jif)"));
+}
+
+TEST_F(MainWindowTest, DefaultChildWindowSizeIsAThirdOfTheScreenWidth) {
+    HDRMainWindow& w = build();
+    const struct {
+        QSize screen;
+        QSize expected;
+    } cases[] = {{{1920, 1080}, {640, 480}}, {{1366, 768}, {455, 341}}, {{1, 1}, {0, 0}}};
+    for (const auto& c : cases) {
+        ScreenSeam::overrideScreenSize(c.screen);
+        EXPECT_EQ(w.defaultChildWindowSize(), c.expected) << c.screen.width();
+    }
+}
