@@ -2057,5 +2057,233 @@
         <source>tooltip Spline Wellenreflektion</source>
         <translation>Wie stark die Wellen je nach Helligkeit spiegeln</translation>
     </message>
+    <message>
+        <source>Farbton Kantenverstärker</source>
+        <translation>Farbton Kantenverstärker</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelColorEnhance</source>
+        <translation>Verstärkt Kanten und Details und färbt die Verstärkung mit einem Farbton.</translation>
+    </message>
+    <message>
+        <source>Chromatische Verschiebung</source>
+        <translation>Chromatische Verschiebung</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelChromaticMove</source>
+        <translation>Verschiebt Rot, Grün und Blau unterschiedlich stark um die Position, wie Farbsäume eines Objektivs.</translation>
+    </message>
+    <message>
+        <source>Beugung</source>
+        <translation>Beugung</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Beugung</source>
+        <translation>Stärke der Verschiebung</translation>
+    </message>
+    <message>
+        <source>Rot</source>
+        <translation>Rot</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Rot</source>
+        <translation>Einstellung für den roten Anteil</translation>
+    </message>
+    <message>
+        <source>Grün</source>
+        <translation>Grün</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Grün</source>
+        <translation>Einstellung für den grünen Anteil</translation>
+    </message>
+    <message>
+        <source>Blau</source>
+        <translation>Blau</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Blau</source>
+        <translation>Einstellung für den blauen Anteil</translation>
+    </message>
+    <message>
+        <source>Licht/Schatten färben</source>
+        <translation>Licht/Schatten färben</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelColorLightShadow</source>
+        <translation>Färbt die hellen und die dunklen Bildteile getrennt.</translation>
+    </message>
+    <message>
+        <source>Lichter färben</source>
+        <translation>Lichter färben</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Lichter färben</source>
+        <translation>Farbe der hellen Bildteile</translation>
+    </message>
+    <message>
+        <source>Schatten färben</source>
+        <translation>Schatten färben</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Schatten färben</source>
+        <translation>Farbe der dunklen Bildteile</translation>
+    </message>
+    <message>
+        <source>manueller Weißabgleich</source>
+        <translation>manueller Weißabgleich</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelWhitebalance</source>
+        <translation>Macht die gewählte Farbe zu Weiß und gleicht so einen Farbstich aus.</translation>
+    </message>
+    <message>
+        <source>Farbe</source>
+        <translation>Farbe</translation>
+    </message>
+    <message>
+        <source>tooltip Color Farbe</source>
+        <translation>Farbe, die im Bild weiß werden soll</translation>
+    </message>
+    <message>
+        <source>Farbton Sättigung Belichtung</source>
+        <translation>Farbton Sättigung Belichtung</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelHSL</source>
+        <translation>Dreht den Farbton und ändert Sättigung und Helligkeit des ganzen Bildes.</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Farbton</source>
+        <translation>Drehung des Farbtons</translation>
+    </message>
+    <message>
+        <source>Sättigung</source>
+        <translation>Sättigung</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Sättigung</source>
+        <translation>Mehr oder weniger Farbsättigung</translation>
+    </message>
+    <message>
+        <source>blass</source>
+        <translation>blass</translation>
+    </message>
+    <message>
+        <source>kräftig</source>
+        <translation>kräftig</translation>
+    </message>
+    <message>
+        <source>Belichtung</source>
+        <translation>Belichtung</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Belichtung</source>
+        <translation>Helligkeit der Farben</translation>
+    </message>
+    <message>
+        <source>Farbtöne anpassen</source>
+        <translation>Farbtöne anpassen</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelHueShift</source>
+        <translation>Dreht den Farbton von sechs Farbbereichen einzeln.</translation>
+    </message>
+    <message>
+        <source>Gelb</source>
+        <translation>Gelb</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Gelb</source>
+        <translation>Einstellung für die gelben Farben</translation>
+    </message>
+    <message>
+        <source>Cyan</source>
+        <translation>Cyan</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Cyan</source>
+        <translation>Einstellung für die cyanfarbenen Farben</translation>
+    </message>
+    <message>
+        <source>Violett</source>
+        <translation>Violett</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Violett</source>
+        <translation>Einstellung für die violetten Farben</translation>
+    </message>
+    <message>
+        <source>Farbtöne belichten</source>
+        <translation>Farbtöne belichten</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelHueExpose</source>
+        <translation>Hellt sechs Farbbereiche einzeln auf oder dunkelt sie ab.</translation>
+    </message>
+    <message>
+        <source>Farbpalette</source>
+        <translation>Farbpalette</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelColorPalette</source>
+        <translation>Hebt oder senkt die Sättigung von Farben nahe acht Grundfarben.</translation>
+    </message>
+    <message>
+        <source>Orange</source>
+        <translation>Orange</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Orange</source>
+        <translation>Sättigung der orangen Farben</translation>
+    </message>
+    <message>
+        <source>Himmelblau</source>
+        <translation>Himmelblau</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Himmelblau</source>
+        <translation>Sättigung der himmelblauen Farben</translation>
+    </message>
+    <message>
+        <source>Königsblau</source>
+        <translation>Königsblau</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Königsblau</source>
+        <translation>Sättigung der königsblauen Farben</translation>
+    </message>
+    <message>
+        <source>Lila</source>
+        <translation>Lila</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Lila</source>
+        <translation>Sättigung der lila Farben</translation>
+    </message>
+    <message>
+        <source>Magenta</source>
+        <translation>Magenta</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Magenta</source>
+        <translation>Sättigung der Magenta-Farben</translation>
+    </message>
+    <message>
+        <source>Sin City</source>
+        <translation>Sin City</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelSinCity</source>
+        <translation>Zeigt das Bild schwarz-weiß und behält nur Farben nahe dem gewählten Farbton.</translation>
+    </message>
+    <message>
+        <source>Sin City Invers</source>
+        <translation>Sin City Invers</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelInvSinCity</source>
+        <translation>Zeigt Farben nahe dem gewählten Farbton schwarz-weiß und behält alle anderen.</translation>
+    </message>
 </context>
 </TS>

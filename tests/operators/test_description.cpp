@@ -80,7 +80,7 @@ TEST(ShippedDescription, NamesOnlyKernelsOfTheEngineAndIsWellFormed) {
         EXPECT_TRUE(kernel.startsWith("MP_calcPixel")) << kernel.toStdString();
         EXPECT_NE(MP_FindKernel(kernel.toLatin1().constData()), nullptr) << kernel.toStdString();
     }
-    EXPECT_EQ(count, 45);
+    EXPECT_EQ(count, 55);
 }
 
 // The slots addNewOperator makes for every offered operator: kinds and count in the kernel's slot order, and
@@ -190,6 +190,76 @@ TEST_P(SlotContract, NewInstanceHasTheKernelsSlots) {
 
 INSTANTIATE_TEST_SUITE_P(Offered, SlotContract, testing::ValuesIn(kSlotRows),
                          [](const testing::TestParamInfo<SlotRow>& info) {
+                             return std::string(info.param.kernel + 12);
+                         });
+
+// Descriptions the dock reads but never offers (hidden, or of a version above 3): each still carries its kernel's
+// slots in order, so a preset that names the kernel finds the layout it was saved with. Kinds as SParameter's
+// eType, taken from the elements in the order the pages build slots: slider, position, line, spline, colour,
+// combo, geometry.
+struct UnofferedRow {
+    const char* kernel;
+    const char* visible;
+    const char* version;
+    std::vector<int> kinds;
+    std::vector<float> sliders;
+};
+void PrintTo(const UnofferedRow& r, std::ostream* os) { *os << r.kernel; }
+
+const UnofferedRow kUnofferedRows[] = {
+    {"MP_calcPixelAddFrame", "1", "4", {0, 1, 5, 6}, {0.9f}},
+    {"MP_calcPixelPerspective", "1", "4", {0, 0, 0, 1, 5, 6}, {0.5f, 0.5f, 0.0f}},
+    {"MP_calcPixelWaveDistort", "1", "4", {0, 0, 0, 0, 0, 2, 5, 6}, {0.3f, 0.3f, 0.3f, 0.3f, 0.0f}},
+    {"MP_calcPixelChromaticMove", "1", "4", {0, 0, 0, 0, 1, 5, 6}, {0.3f, 1.0f, 0.0f, 0.0f}},
+    {"MP_calcPixelColorEnhance", "0", "4", {0, 0, 0, 3, 5, 6}, {0.7f, 0.5f, 0.2f}},
+    {"MP_calcPixelColorLightShadow", "0", "0", {0, 0, 5, 6}, {0.5f, 0.5f}},
+    {"MP_calcPixelWhitebalance", "0", "0", {3, 5, 6}, {}},
+    {"MP_calcPixelHSL", "0", "0", {0, 0, 0, 2, 5, 6}, {0.5f, 0.5f, 0.5f}},
+    {"MP_calcPixelHueShift", "0", "0", {0, 0, 0, 0, 0, 0, 5, 6}, {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f}},
+    {"MP_calcPixelHueExpose", "0", "0", {0, 0, 0, 0, 0, 0, 5, 6}, {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f}},
+    {"MP_calcPixelColorPalette", "0", "0", {0, 0, 0, 0, 0, 0, 0, 0, 5, 6},
+     {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f}},
+    {"MP_calcPixelSinCity", "0", "0", {2, 3, 5, 6}, {}},
+    {"MP_calcPixelInvSinCity", "0", "0", {2, 3, 5, 6}, {}},
+};
+
+class UnofferedDescription : public DockTest, public testing::WithParamInterface<UnofferedRow> {};
+
+TEST_P(UnofferedDescription, CarriesTheKernelsSlotsButIsNotOffered) {
+    const UnofferedRow& row = GetParam();
+    QFile file(HDRPostProcessingDockWidget::kDescriptionPath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QDomDocument doc;
+    ASSERT_TRUE(doc.setContent(&file));
+    QDomElement op = doc.documentElement().firstChildElement("operator");
+    while (!op.isNull() && op.attribute("kernel") != row.kernel)
+        op = op.nextSiblingElement("operator");
+    ASSERT_FALSE(op.isNull()) << "described";
+    EXPECT_EQ(op.attribute("visible"), row.visible);
+    EXPECT_EQ(op.attribute("version"), row.version);
+
+    static const std::pair<const char*, int> kOrder[] = {{"slider", 0}, {"position", 1}, {"line", 4}, {"spline", 2},
+                                                          {"color", 3}, {"combo", 5}, {"geometry", 6}};
+    std::vector<int> kinds;
+    std::vector<float> sliders;
+    for (const auto& [tag, kind] : kOrder)
+        for (QDomElement e = op.firstChildElement(tag); !e.isNull(); e = e.nextSiblingElement(tag)) {
+            kinds.push_back(kind);
+            if (kind == 0)
+                sliders.push_back(e.attribute("default").toFloat());
+        }
+    EXPECT_EQ(kinds, row.kinds);
+    ASSERT_EQ(sliders.size(), row.sliders.size());
+    for (size_t k = 0; k < sliders.size(); ++k)
+        EXPECT_FLOAT_EQ(sliders[k], row.sliders[k]) << "slider " << k;
+
+    build();
+    EXPECT_EQ(dock->operatorIndex(quint32(qHash(QString(row.kernel), 0))), -1) << "the browser does not offer it";
+    EXPECT_EQ(browserItem(row.kernel), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, UnofferedDescription, testing::ValuesIn(kUnofferedRows),
+                         [](const testing::TestParamInfo<UnofferedRow>& info) {
                              return std::string(info.param.kernel + 12);
                          });
 
