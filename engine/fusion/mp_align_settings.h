@@ -35,7 +35,9 @@ void MP_UI_SetAlignQuality(int quality);
 struct MP_BrushCursorCache {
     uint32_t* image = nullptr;
     size_t size = 0;
-    int color = 0;
+    int color = 0; // red << 16 | green << 8 | blue
+    int width = 0;
+    int height = 0;
 };
 extern MP_BrushCursorCache MP_BrushCursor;
 void MP_FreeBrushCursorCache();

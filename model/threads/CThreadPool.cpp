@@ -1,5 +1,6 @@
 #include "model/threads/CThreadPool.h"
 
+#include "engine/fusion/mp_ghost.h"
 #include "engine/fusion/mp_merge.h"
 #include "engine/image/mp_resample.h"
 #include "engine/image/mp_statistics.h"
@@ -53,6 +54,11 @@ void CAlignmentThread::run() {
     case kJobMaskBlur:
         if (m_pMaskPlane && m_pParams)
             m_iResult = MP_BoxBlur16(m_iWidth, m_iHeight, m_pMaskPlane, m_pMaskPlane, 2, 2, m_pParams);
+        break;
+    case kJobDetectGhosts:
+        m_iResult = MP_DetectGhosts(m_iWidth, m_iHeight, m_iNumber1, m_iNumber2, m_pImage, m_pReferenceBitmap,
+                                    reinterpret_cast<int16_t*>(m_pSecondPlane),
+                                    reinterpret_cast<int16_t*>(m_pMaskPlane), m_fGhostThreshold);
         break;
     case kJobMatchBrightness:
         m_iResult =

@@ -15,14 +15,17 @@ class CExposure;
 struct HDRMergeContext;
 struct Params;
 
-// Job kinds. Kinds 1, 2, 3, 10, 23 and 24 (alignment passes, ghost detection) are run by the operations
-// that create them once those exist; 6, 8, 12, 13, 14, 22 and 25 are
+// Job kinds. Kinds 1, 2, 3, 23 and 24 (alignment passes) are run by the operations that create them once
+// those exist; 6, 8, 12, 13, 14, 22 and 25 are
 // reserved. A job whose kind runs nothing here, or lies outside 1..25, does nothing.
 enum AlignmentJobKind {
     kJobCrop = 4,             // CExposure::Crop of the picture with the rectangle
     kJobPreview = 5,          // preview rebuild of the picture
     kJobMergeRows = 7,        // MP_MergeRows of the merge context for [first row, end row)
     kJobMaskBlur = 9,         // MP_BoxBlur16 of the mask plane in place
+    kJobDetectGhosts = 10,    // MP_DetectGhosts: preview size m_iWidth x m_iHeight, full size m_iNumber1 x
+                              // m_iNumber2, preview image m_pImage, reference bitmap, preview mask
+                              // m_pSecondPlane, full mask m_pMaskPlane, strength m_fGhostThreshold
     kJobMatchBrightness = 11, // MP_MatchBrightness
     kJobWriteSideFiles = 15,  // WriteSideFiles of the picture (m_iNumber1: pack mode); m_iResult -1 on failure
     kJobReadSideFiles = 16,   // ReadSideFiles of the picture (m_iNumber1: pack mode); m_iResult its code
