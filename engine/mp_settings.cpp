@@ -389,8 +389,11 @@ void MP_UI_LimitImageSize(int width, int height, int* widthOut, int* heightOut) 
 
 void MP_InitTextures() {
     const MP_RunLock lock;
-    for (auto& t : g_textures)
+    // A restart of the engine drops what the slots held: their pictures are freed, not forgotten.
+    for (auto& t : g_textures) {
+        std::free(t.data);
         t = TextureSlot();
+    }
 }
 
 int MP_UI_AllocTexture(int slot, int width, int height, int bytesPerPixel, int kind) {

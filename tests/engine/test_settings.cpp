@@ -245,6 +245,20 @@ TEST_F(EngineSettings, TextureRegistry) {
     EXPECT_DOUBLE_EQ(MP_GetTextureMemory(), 0.0);
 }
 
+TEST_F(EngineSettings, RestartEmptiesAndFreesTheTextureSlots) {
+    ASSERT_EQ(MP_UI_AllocTexture(11, 64, 32, 6, 1), 0);
+    MP_UI_SetTextureWanted(11, 1);
+    // A second start empties the slots; in the sanitizer build the leak check at exit fails the binary
+    // when their pictures were dropped instead of freed.
+    testing::internal::CaptureStdout();
+    MP_UI_Init("", 2);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(MP_GetTextureData(11), nullptr);
+    EXPECT_EQ(MP_GetTextureWidth(11), -1);
+    EXPECT_EQ(MP_UI_GetTextureWanted(11), 0);
+    EXPECT_DOUBLE_EQ(MP_GetTextureMemory(), 0.0);
+}
+
 TEST_F(EngineSettings, ProbeImageCapacityUsesSixtyFourBitSizes) {
     EXPECT_EQ(MP_ProbeImageCapacity(100, 100, 6), 32);
     // 2^20 x 2^20 pixels of 64 bytes: in 32 bits the size wraps to 0 and every probe would "succeed";

@@ -533,8 +533,12 @@ TEST_F(Warps, TheRunnerHandsThemTheWholeImage) {
         EXPECT_TRUE(MP_IsGeometryKernel(k.name)) << k.name;
         auto p = active(k);
         Image in = src, out(src.size());
+        // The runner hands the kernels the engine's animation counter, which WaveDistort reads.
+        MP_UI_SetAnimCount(2.0f);
         ASSERT_EQ(colourtest::run(k.name, w, h, in.data(), out.data(), p.get()), 0) << k.name;
+        MP_UI_SetAnimCount(0.0f);
         auto q = active(k);
+        q->anim_count = 2.0f;
         EXPECT_EQ(out, run(k.name, w, h, src, q.get())) << k.name;
     }
 }
