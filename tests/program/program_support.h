@@ -2,6 +2,7 @@
 // the way start-up builds it.
 #pragma once
 
+#include "engine/mp_settings.h"
 #include "gui/widgets/screen_seam.h"
 #include "program/HDRMainWindow.h"
 
