@@ -2,7 +2,8 @@
 
 #include "model/services/HDRStatistic.h"
 
-#include <QDesktopServices>
+#include "gui/widgets/safe_links.h"
+
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QPushButton>
@@ -24,11 +25,7 @@ HDRStatisticWindow::HDRStatisticWindow(QWidget* parent, HDRStatistic* statistic)
     m_pBrowser->setContextMenuPolicy(Qt::NoContextMenu);
     // External links open in the system browser, but only web and mail addresses.
     m_pBrowser->setOpenLinks(false);
-    connect(m_pBrowser, &QTextBrowser::anchorClicked, this, [](const QUrl& url) {
-        const QString scheme = url.scheme().toLower();
-        if (scheme == "http" || scheme == "https" || scheme == "mailto")
-            QDesktopServices::openUrl(url);
-    });
+    connect(m_pBrowser, &QTextBrowser::anchorClicked, this, [](const QUrl& url) { OpenWebLink(url); });
     column->addWidget(m_pBrowser);
 
     auto* row = new QHBoxLayout;

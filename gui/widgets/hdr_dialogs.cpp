@@ -2,7 +2,8 @@
 
 #include "widget_host.h"
 
-#include <QDesktopServices>
+#include "gui/widgets/safe_links.h"
+
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QPushButton>
@@ -65,11 +66,10 @@ void HDRInfoDialog::createInfoPanel() {
     // text scroll to their place. Other schemes (local files, programs) are not followed.
     m_pInfoBrowser->setOpenLinks(false);
     connect(m_pInfoBrowser, &QTextBrowser::anchorClicked, m_pInfoBrowser, [browser = m_pInfoBrowser](const QUrl& url) {
-        const QString scheme = url.scheme().toLower();
-        if (scheme == "http" || scheme == "https" || scheme == "mailto")
-            QDesktopServices::openUrl(url);
-        else if (url.scheme().isEmpty() && url.path().isEmpty() && url.hasFragment())
+        if (url.scheme().isEmpty() && url.path().isEmpty() && url.hasFragment())
             browser->scrollToAnchor(url.fragment());
+        else
+            OpenWebLink(url);
     });
     m_pPanelLayout->addWidget(m_pInfoBrowser);
 
