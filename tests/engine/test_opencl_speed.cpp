@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <set>
 #include <sstream>
 
 namespace {
@@ -158,14 +159,40 @@ TEST(KernelSpeedRule, ForcesTheCPUBelow98Percent) {
 
 class KernelSpeed : public OpenCLTest {};
 
+// Passes everything on to the OpenCL runner and keeps the names of the kernels it ran on the device.
+class DeviceRunsByName : public MP_DeviceRunner {
+  public:
+    explicit DeviceRunsByName(MP_DeviceRunner* real) : real_(real) {}
+    int runWhole(const MP_DeviceRun& run) override { return keep(run, real_->runWhole(run)); }
+    int runBands(const MP_DeviceRun& run) override { return keep(run, real_->runBands(run)); }
+    size_t chainImageBytes() const override { return real_->chainImageBytes(); }
+    int downloadChainImage(uint16_t* host, size_t bytes) override { return real_->downloadChainImage(host, bytes); }
+    void releaseChain() override { real_->releaseChain(); }
+    std::set<std::string> ran;
+
+  private:
+    int keep(const MP_DeviceRun& run, int result) {
+        if (result == 0 && run.name)
+            ran.insert(run.name);
+        return result;
+    }
+    MP_DeviceRunner* real_;
+};
+
 TEST_F(KernelSpeed, TheTestSetsTheFlagsAndLeavesNothingBehind) {
     OpenCLManager* m = OpenCLManager::instance();
     for (int i = 0; i < MP_FORCE_CPU_FLAG_COUNT; ++i)
         KernelForceCPUFlags[i] = 5;
+    // Airbag and WaveDistort start free to use the device (a set force flag would keep them on the processor
+    // while they are measured).
+    KernelForceCPUFlags[29] = KernelForceCPUFlags[30] = 0;
     MP_SetRandomSeed(12345);
+    DeviceRunsByName device(m->openCLRunner());
+    OpenCLManager::setDeviceRunner(&device);
     testing::internal::CaptureStdout();
     m->checkKernelSpeeds(48, 40);
     const std::string log = oktest::stripCR(testing::internal::GetCapturedStdout());
+    OpenCLManager::setDeviceRunner(m->openCLRunner());
 
     EXPECT_NE(log.find("Checking kernel specific execution speeds\n"), std::string::npos) << log;
     EXPECT_NE(log.find("Calulating GPU buffer copy time ...\n"), std::string::npos) << log;
@@ -183,6 +210,18 @@ TEST_F(KernelSpeed, TheTestSetsTheFlagsAndLeavesNothingBehind) {
     EXPECT_EQ(KernelForceCPUFlags[35], KernelForceCPUFlags[33]); // HDSharpen follows DeNoiseHD
     EXPECT_EQ(KernelForceCPUFlags[36], KernelForceCPUFlags[33]); // so does HDLumSharpen
     EXPECT_EQ(KernelForceCPUFlags[44], 0);                       // HDRloglinear
+    // Airbag (flag 29) and WaveDistort (flag 30) have device forms: their flags come from a comparison of
+    // a device run with a processor run, and no kernel creation failed on the way (the lines since the
+    // previous verdict hold no creation error).
+    for (const char* kernel : {"MP_calcPixelAirbag", "MP_calcPixelWaveDistort"}) {
+        const size_t verdict = log.find(std::string(kernel) + " --> ");
+        ASSERT_NE(verdict, std::string::npos) << kernel << "\n" << log;
+        const size_t previous = log.rfind(" --> ", verdict);
+        const size_t from = previous == std::string::npos ? 0 : log.find('\n', previous);
+        const std::string own = log.substr(from, log.find('\n', verdict) - from);
+        EXPECT_EQ(own.find("clCreateKernel"), std::string::npos) << kernel << "\n" << own;
+        EXPECT_EQ(device.ran.count(kernel), 1u) << kernel << " was not run on the device";
+    }
     EXPECT_EQ(MP_GetRandomSeed(), 12345);
     EXPECT_EQ(MP_UI_GetCalcForceMode(), MP_CALCMODE_NONE);
     EXPECT_EQ(MP_UI_GetTimingLog(), 1);

@@ -193,8 +193,8 @@ using namespace oktest::ocl::tone;
 class OpenCLTone : public OpenCLTest {};
 
 TEST_F(OpenCLTone, TwinsMatchTheCPUWithinTheirBounds) {
-    const auto src = gradientNoiseImage(kW, kH);
     for (const ToneCase& c : allToneCases()) {
+        const auto src = fixtureOf(c);
         for (size_t si = 0; si < c.settings.size(); ++si) {
             const Setting& s = c.settings[si];
             for (Path path : kPaths) {
@@ -233,8 +233,8 @@ TEST_F(OpenCLTone, TwinsMatchTheCPUWithinTheirBounds) {
 // Sliders -1 and 2 (presets and callers may set them) run on the device and stay the same operator as on the
 // CPU: a NaN or infinity that the clamp turned into black or white would show in the mean difference.
 TEST_F(OpenCLTone, OutOfRangeSlidersRunOnTheDevice) {
-    const auto src = gradientNoiseImage(kW, kH);
     for (const ToneCase& c : allToneCases()) {
+        const auto src = fixtureOf(c);
         for (float slider : {-1.0f, 2.0f}) {
             auto p = baseParams();
             c.settings.back().set(p.get());
@@ -251,8 +251,8 @@ TEST_F(OpenCLTone, OutOfRangeSlidersRunOnTheDevice) {
 
 // The device splits a run into packs; their size must not change a single value.
 TEST_F(OpenCLTone, PackSizeDoesNotChangeTheResult) {
-    const auto src = gradientNoiseImage(kW, kH);
     for (const ToneCase& c : allToneCases()) {
+        const auto src = fixtureOf(c);
         auto p = baseParams();
         c.settings.back().set(p.get());
         if (c.layerSlot >= 0)
@@ -659,8 +659,8 @@ TEST_F(OpenCLTone, ColorLightShadowLeavesLuminanceOneHalfAlone) {
     EXPECT_TRUE(device == src);
 }
 
-// The 22 tone and detail twins exist in the program built for the OpenCL CPU device under the names of their
-// CPU kernels; a kernel of the section that is not built does not.
+// The tone, detail, warp and path-blur twins exist in the program built for the OpenCL CPU device under the
+// names of their CPU kernels; a kernel of the section that is not built does not.
 TEST_F(OpenCLTone, EveryTwinCreatesFromTheBuiltProgram) {
     ASSERT_NE(OpenCLManager::instance()->program(MP_CALCMODE_OPENCL_CPU), nullptr);
     static const char* const twins[] = {
@@ -675,6 +675,12 @@ TEST_F(OpenCLTone, EveryTwinCreatesFromTheBuiltProgram) {
         "MP_calcPixelSinCity",           "MP_calcPixelInvSinCity",
         "MP_calcPixelVignette",          "MP_calcPixelCenterLight",
         "MP_calcPixelLensCorrection",    "MP_calcPixelChromaticMove",
+        "MP_calcPixelWaveDistort",       "MP_calcPixelAirbag",
+        "MP_calcPixelHorizon",           "MP_calcPixelRotate",
+        "MP_calcPixelAddFrame",          "MP_calcPixelPerspective",
+        "MP_calcPixelTwirl",             "MP_calcPixelMagnet",
+        "MP_calcPixelWarp",              "MP_calcPixelDirBlur",
+        "MP_calcPixelDirSharpen",        "MP_calcPixelRadialBlur",
     };
     for (const char* name : twins)
         EXPECT_EQ(createKernelError(name), CL_SUCCESS) << name;

@@ -118,7 +118,15 @@ struct ToneCase {
     double meanDiff;               // mean absolute difference, 16-bit units
     const char* reason;
     std::function<void(Params*, float)> outOfRange; // sets every control of the kernel to one value
+    // The picture the row is compared on; empty: the gradient-plus-noise image. Kernels that move pixels by
+    // fractions of a pixel compare on a smooth picture, where a position difference times the step between
+    // neighbours stays small instead of measuring the noise.
+    std::function<std::vector<uint16_t>()> fixture = {};
 };
+
+inline std::vector<uint16_t> fixtureOf(const ToneCase& c) {
+    return c.fixture ? c.fixture() : gradientNoiseImage(kW, kH);
+}
 
 struct Diff {
     int max = 0;
@@ -194,10 +202,12 @@ const std::vector<ToneCase>& lensToneCases();
 const std::vector<ToneCase>& detailToneCases();
 const std::vector<ToneCase>& lensBlurToneCases();
 const std::vector<ToneCase>& smoothToneCases();
+const std::vector<ToneCase>& warpToneCases();
 
 inline std::vector<ToneCase> allToneCases() {
     std::vector<ToneCase> all = mainRoadToneCases();
-    for (const auto* part : {&lensToneCases(), &detailToneCases(), &lensBlurToneCases(), &smoothToneCases()})
+    for (const auto* part : {&lensToneCases(), &detailToneCases(), &lensBlurToneCases(), &smoothToneCases(),
+                              &warpToneCases()})
         all.insert(all.end(), part->begin(), part->end());
     return all;
 }

@@ -1,0 +1,538 @@
+// The device twins of the geometric warps and path blurs: their rows of the tolerance table (the common
+// checks of the tone comparison run over them) and the checks of their own: the twins whose mapping differs
+// from the CPU's by design follow a host model of their own rule, every slider, position and line slot is
+// read through the same clamp as on the CPU, and the directional path wraps round in panorama mode.
+#include "test_opencl_tone_support.h"
+
+#include <limits>
+
+namespace oktest::ocl::tone {
+
+// A smooth picture: per-channel waves that fade to black toward the border, horizontal and vertical
+// neighbours at most 600 units apart. The fade keeps a sample that falls just inside the image on one road
+// and just outside (black) on the other small: the outermost pixels are black themselves.
+std::vector<uint16_t> smoothImage() {
+    std::vector<uint16_t> img(static_cast<size_t>(kW) * kH * 3);
+    const double pi = 3.14159265358979;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const int d = std::min(std::min(x, kW - 1 - x), std::min(y, kH - 1 - y));
+            const double fade = std::min(1.0, d / 80.0);
+            for (int k = 0; k < 3; ++k) {
+                const double base = 0.38 + 0.1 * std::sin(2.0 * pi * x / kW + 2.0 * k) *
+                                               std::cos(pi * y / kH + k);
+                img[(static_cast<size_t>(y) * kW + x) * 3 + k] = static_cast<uint16_t>(fade * base * 65535.0);
+            }
+        }
+    return img;
+}
+
+namespace {
+
+void centre(Params* p, int slot, float x, float y) {
+    p->p[slot][0] = x;
+    p->p[slot][1] = y;
+}
+
+void sliders(Params* p, std::initializer_list<float> values) {
+    int k = 0;
+    for (float v : values)
+        p->p[k++][0] = v;
+}
+
+void line(Params* p, int slot, float x1, float y1, float x2, float y2) {
+    p->p[slot][0] = x1;
+    p->p[slot][1] = y1;
+    p->p[slot][2] = x2;
+    p->p[slot][3] = y2;
+}
+
+// Every slider of slots [0, count) and the position or line of slot `pos` (-1: none) set to v.
+std::function<void(Params*, float)> allTo(int count, int pos, int posValues = 2) {
+    return [=](Params* p, float v) {
+        for (int k = 0; k < count; ++k)
+            p->p[k][0] = v;
+        if (pos >= 0)
+            for (int i = 0; i < posValues; ++i)
+                p->p[pos][i] = v;
+    };
+}
+
+const std::function<std::vector<uint16_t>()> kSmooth = smoothImage;
+
+} // namespace
+
+const std::vector<ToneCase>& warpToneCases() {
+    // The mapping kernels compare on the smooth picture: the CPU looks sine, cosine and powers up in
+    // 65536-entry tables and samples with 14-bit weights, the device computes them directly (the sines at the
+    // same 16-bit phase index) and samples with float weights; both move a sample by a small fraction of a
+    // pixel, which the smooth picture turns into a few units.
+    static const std::vector<ToneCase> cases = {
+        {"MP_calcPixelRotate",
+         4,
+         5,
+         {{"defaults",
+           [](Params* p) {
+               sliders(p, {0.5f, 0.5f, 0.0f});
+               centre(p, 3, 0.5f, 0.5f);
+           }},
+          {"turned 18 degrees, twisted, zoomed, off centre",
+           [](Params* p) {
+               sliders(p, {0.55f, 0.6f, 0.2f});
+               centre(p, 3, 0.45f, 0.55f);
+           }}},
+         8,
+         1.0,
+         // The same phase index on both roads; the table's sinf against the device's sine in the last bits,
+         // 14-bit against float bilinear weights (measured 4 max, 0.5 mean).
+         "sine table against direct sine at the same phase index; 14-bit bilinear weights",
+         allTo(3, 3),
+         kSmooth},
+        {"MP_calcPixelHorizon",
+         3,
+         4,
+         {{"defaults",
+           [](Params* p) {
+               sliders(p, {0.5f, 0.0f});
+               centre(p, 2, 0.5f, 0.5f);
+           }},
+          {"ten degrees, zoomed",
+           [](Params* p) {
+               sliders(p, {1.0f, 0.1f});
+               centre(p, 2, 0.5f, 0.5f);
+           }}},
+         8,
+         1.0,
+         "sine table against direct sine at the same phase index; 14-bit bilinear weights (measured 4)",
+         allTo(2, 2),
+         kSmooth},
+        {"MP_calcPixelAddFrame",
+         2,
+         3,
+         {{"defaults", [](Params* p) { sliders(p, {0.9f}); centre(p, 1, 0.5f, 0.5f); }},
+          {"zoom 0.8 off centre", [](Params* p) { sliders(p, {0.6f}); centre(p, 1, 0.4f, 0.6f); }}},
+         // The device shrinks by the zoom itself, the CPU by zoom / 0.9995: the samples differ by up to
+         // 0.0005 * 128 px / zoom and the frame's edge moves by that much (measured 30 max, 7.1 mean).
+         40,
+         10.0,
+         "no 0.9995 factor on the device (host model below)",
+         allTo(1, 1),
+         kSmooth},
+        {"MP_calcPixelPerspective",
+         4,
+         5,
+         {{"defaults",
+           [](Params* p) {
+               sliders(p, {0.5f, 0.5f, 0.0f});
+               centre(p, 3, 0.5f, 0.5f);
+           }},
+          {"both keystones, zoomed",
+           [](Params* p) {
+               sliders(p, {0.7f, 0.35f, 0.1f});
+               centre(p, 3, 0.5f, 0.5f);
+           }}},
+         8,
+         1.0,
+         "same mapping; 14-bit against float bilinear weights and the logarithm's last bits",
+         allTo(3, 3),
+         kSmooth},
+        {"MP_calcPixelTwirl",
+         4,
+         5,
+         {{"defaults",
+           [](Params* p) {
+               sliders(p, {0.5f, 0.55f, 0.0f});
+               centre(p, 3, 0.5f, 0.5f);
+           }},
+          {"large, strong twist, zoomed",
+           [](Params* p) {
+               sliders(p, {0.8f, 0.8f, 0.1f});
+               centre(p, 3, 0.5f, 0.5f);
+           }}},
+         // The twist term sees the distance times 0.9995 on the device: a turn of at most
+         // 0.0005 * twist * distance (measured 4 max, 0.5 mean).
+         8,
+         1.0,
+         "distance scaled by 0.9995 before the twist term on the device (host model below)",
+         allTo(3, 3),
+         kSmooth},
+        {"MP_calcPixelMagnet",
+         4,
+         5,
+         {{"defaults",
+           [](Params* p) {
+               sliders(p, {0.25f, 0.5f, 0.0f});
+               centre(p, 3, 0.5f, 0.5f);
+           }},
+          {"pushing, wider ring, zoomed, off centre",
+           [](Params* p) {
+               sliders(p, {0.9f, 0.6f, 0.1f});
+               centre(p, 3, 0.45f, 0.5f);
+           }}},
+         8,
+         1.0,
+         "same mapping; 14-bit against float bilinear weights",
+         allTo(3, 3),
+         kSmooth},
+        {"MP_calcPixelAirbag",
+         3,
+         4,
+         {{"defaults", [](Params* p) { sliders(p, {0.25f, 0.0f}); centre(p, 2, 0.5f, 0.5f); }},
+          {"strong, zoomed, off centre", [](Params* p) { sliders(p, {0.8f, 0.1f}); centre(p, 2, 0.4f, 0.6f); }}},
+         // l^e / l against (2i/65535)^e / (l + 0.0001) at the truncated index i of l * 32767: the samples
+         // move by up to about a tenth of a pixel near the position (measured 13 max, 3.9 mean).
+         16,
+         5.0,
+         "divides by the distance itself and powers directly on the device (host model below)",
+         allTo(2, 2),
+         kSmooth},
+        {"MP_calcPixelWaveDistort",
+         6,
+         7,
+         {{"defaults",
+           [](Params* p) {
+               sliders(p, {0.3f, 0.3f, 0.3f, 0.3f, 0.0f});
+               curve(p, 5, {0.2f, 0.5f, 0.8f, 1.0f, 1.0f, 1.0f});
+           }},
+          {"fast waves, large amplitudes, zoomed, full curve",
+           [](Params* p) {
+               sliders(p, {0.7f, 0.5f, 0.8f, 0.6f, 0.2f});
+               curve(p, 5, {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f});
+           }}},
+         16,
+         2.0,
+         // At animation counter 0, at the same phase indexes: sine, cosine and curve tables against direct
+         // values and 14-bit against float weights. The brightness wave turns by about 0.25 rad per pixel
+         // of its position, which the sample's luminance shifts, so the small sample differences are
+         // amplified there (measured 14 max at the fast waves, 5 at the defaults, 1.3 mean).
+         "sine, cosine and curve tables against direct values; 14-bit bilinear weights",
+         allTo(5, -1),
+         kSmooth},
+        {"MP_calcPixelWarp",
+         4,
+         5,
+         {{"defaults",
+           [](Params* p) {
+               sliders(p, {0.5f, 0.8f});
+               centre(p, 2, 0.5f, 0.5f);
+               curve(p, 3, {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f});
+           }},
+          {"longest rays, little glow, off centre, lights masked",
+           [](Params* p) {
+               sliders(p, {1.0f, 0.3f});
+               centre(p, 2, 0.3f, 0.6f);
+               curve(p, 3, {1.0f, 0.9f, 0.7f, 0.5f, 0.3f, 0.1f});
+           }}},
+         8,
+         1.0,
+         // The same samples on both roads (the device rounds every step of the ray as the CPU does); the
+         // curve from a table at the truncated luminance against the spline itself (measured 1 max).
+         "curve table at the quantised luminance against the spline",
+         allTo(2, 2)},
+        {"MP_calcPixelDirBlur",
+         3,
+         4,
+         {{"defaults",
+           [](Params* p) {
+               sliders(p, {0.5f});
+               line(p, 1, 0.45f, 0.5f, 0.55f, 0.5f);
+               curve(p, 2, {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f});
+           }},
+          {"strong glow, long oblique line, shadows masked",
+           [](Params* p) {
+               sliders(p, {0.9f});
+               line(p, 1, 0.2f, 0.3f, 0.7f, 0.8f);
+               curve(p, 2, {0.1f, 0.3f, 0.6f, 0.9f, 1.0f, 1.0f});
+           }}},
+         8,
+         1.0,
+         // As Warp: the same path points on both roads (measured 1 max).
+         "same samples; curve table at the quantised luminance against the spline",
+         allTo(1, 1, 4)},
+        {"MP_calcPixelDirSharpen",
+         3,
+         4,
+         {{"defaults",
+           [](Params* p) {
+               sliders(p, {0.5f});
+               line(p, 1, 0.45f, 0.5f, 0.55f, 0.5f);
+               curve(p, 2, {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f});
+           }},
+          {"strong, steep line, lights masked",
+           [](Params* p) {
+               sliders(p, {0.8f});
+               line(p, 1, 0.5f, 0.2f, 0.6f, 0.7f);
+               curve(p, 2, {1.0f, 0.9f, 0.7f, 0.5f, 0.3f, 0.1f});
+           }}},
+         8,
+         1.0,
+         // The device raises the difference, taken at the CPU table's 16-bit steps, to the power 0.65
+         // itself; the curve as for DirBlur (measured 6 max).
+         "power and curve computed directly against tables at quantised indexes",
+         allTo(1, 1, 4)},
+        {"MP_calcPixelRadialBlur",
+         2,
+         3,
+         {{"defaults", [](Params* p) { sliders(p, {0.5f, 0.6f}); }},
+          {"longest, turning the other way", [](Params* p) { sliders(p, {1.0f, 0.3f}); }}},
+         // The samples are truncated positions; the device's float angle and the CPU's fixed-point
+         // table index put some on the neighbouring pixel, most of all where the circle runs along the
+         // black border (measured 90 max, 2.2 mean).
+         120,
+         4.0,
+         "float angle per sample against the fixed-point angle over the sine table (host model below)",
+         allTo(2, -1),
+         kSmooth},
+    };
+    return cases;
+}
+
+} // namespace oktest::ocl::tone
+
+namespace {
+
+using namespace oktest::ocl;
+using namespace oktest::ocl::tone;
+
+class OpenCLWarp : public OpenCLTest {};
+
+float unitOf(float v) {
+    return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f;
+}
+
+// The device's sample: the pixels at floor(x), floor(x) + 1 (clamped) weighed by float fractions; black
+// outside the image.
+void sampleOrBlack(const std::vector<uint16_t>& src, float x, float y, float* out) {
+    if (!(x >= 0.0f && x < static_cast<float>(kW) && y >= 0.0f && y < static_cast<float>(kH))) {
+        out[0] = out[1] = out[2] = 0.0f;
+        return;
+    }
+    const float fx = std::floor(x), fy = std::floor(y);
+    const int x0 = std::clamp(static_cast<int>(fx), 0, kW - 1), x1 = std::clamp(static_cast<int>(fx) + 1, 0, kW - 1);
+    const int y0 = std::clamp(static_cast<int>(fy), 0, kH - 1), y1 = std::clamp(static_cast<int>(fy) + 1, 0, kH - 1);
+    const float ax = x - fx, ay = y - fy;
+    auto at = [&](int px, int py, int k) { return src[(static_cast<size_t>(py) * kW + px) * 3 + k] / 65535.0f; };
+    for (int k = 0; k < 3; ++k) {
+        const float top = at(x0, y0, k) * (1.0f - ax) + at(x1, y0, k) * ax;
+        const float bottom = at(x0, y1, k) * (1.0f - ax) + at(x1, y1, k) * ax;
+        out[k] = top * (1.0f - ay) + bottom * ay;
+    }
+}
+
+// A host model of a twin: the effect of pixel (x, y) as fractions and, per channel, the units by which the
+// device may lie beyond it where a sample position sits on a pixel border.
+using Model = std::function<void(const std::vector<uint16_t>& src, const Params& p, int x, int y, float* out,
+                                 float* slack)>;
+
+void addFrameModel(const std::vector<uint16_t>& src, const Params& p, int x, int y, float* out, float* slack) {
+    std::fill(slack, slack + 3, 0.0f);
+    const float zoom = unitOf(p.p[0][0]) * 0.5f + 0.5f;
+    const float cx = kW * unitOf(p.p[1][0]), cy = kH * unitOf(p.p[1][1]);
+    const float f = 1.0f / zoom;
+    sampleOrBlack(src, (x - cx) * f + cx, (y - cy) * f + cy, out);
+}
+
+void twirlModel(const std::vector<uint16_t>& src, const Params& p, int x, int y, float* out, float* slack) {
+    std::fill(slack, slack + 3, 0.0f);
+    const float size = unitOf(p.p[0][0]) + 0.001f;
+    const float twist = ((1.0f - unitOf(p.p[1][0])) - 0.5f) * 0.01f / p.previewscalingfactor;
+    const float zoom = unitOf(p.p[2][0]) + 1.0f;
+    const float cx = kW * unitOf(p.p[3][0]), cy = kH * unitOf(p.p[3][1]);
+    const float dx = x - cx, dy = y - cy;
+    const float d = std::sqrt(dx * dx + dy * dy) * 0.9995f;
+    float a = std::atan2(dy, dx) - 1.5707964f;
+    const float r2 = std::min<float>(kW, kH) * size * 0.5f;
+    if (r2 > d)
+        a = a + ((d * twist) * (1.0f - d / r2)) * (1.0f - d / r2);
+    const float f = 1.0f / zoom;
+    // Sine and cosine at the turn's 16-bit phase index, as on the processor.
+    const float arg = a * 10430.378f;
+    const int k = std::isfinite(arg) ? static_cast<int>(static_cast<int64_t>(arg) & 0xFFFF) : 0;
+    const float s = std::sin(static_cast<float>(k) * 1.5259022e-05f * 2.0f * 3.1415927f);
+    const float c = std::sin(static_cast<float>((k + 16384) & 0xFFFF) * 1.5259022e-05f * 2.0f * 3.1415927f);
+    sampleOrBlack(src, -(d * s) * f + cx, d * c * f + cy, out);
+}
+
+void airbagModel(const std::vector<uint16_t>& src, const Params& p, int x, int y, float* out, float* slack) {
+    std::fill(slack, slack + 3, 0.0f);
+    const float e = unitOf(p.p[0][0]) * 0.5f + 1.0f;
+    const float zoom = unitOf(p.p[1][0]) + 1.0f;
+    const float px = unitOf(p.p[2][0]), py = unitOf(p.p[2][1]);
+    const float W = kW, H = kH;
+    const float dx = (x - W * px) * (1.0f / W), dy = (y - H * py) * (1.0f / H);
+    const float l = std::sqrt(dx * dx + dy * dy);
+    const float f = (1.0f / zoom) * std::pow(l, e) / (l == 0.0f ? 0.0001f : l);
+    sampleOrBlack(src, f * dx * W + W * px, f * dy * H + H * py, out);
+}
+
+// The radial blur's samples are truncated positions on a circle; where a position lies within a rounding
+// error of a pixel border (the first sample lies on the pixel itself) either neighbour is right. `slack`
+// receives, per channel, how far such samples can move the average.
+void radialBlurModel(const std::vector<uint16_t>& src, const Params& p, int x, int y, float* out, float* slack) {
+    const float l = unitOf(p.p[0][0]), a = unitOf(p.p[1][0]);
+    const int n = static_cast<int>(l * 200.0f * p.previewscalingfactor);
+    const float A = ((1.0f - a) - 0.5f) * 2.0f * 3.1415927f;
+    const float inc = (1.0f / p.previewscalingfactor) * 0.002f * A;
+    const float hw = kW * 0.5f, hh = kH * 0.5f;
+    const float dx = x - hw, dy = y - hh;
+    const float r = std::sqrt(dx * dx + dy * dy);
+    const float angle = std::atan2(dy, dx) - 1.5707964f;
+    auto inside = [](int sx, int sy) { return sx >= 0 && sx < kW && sy >= 0 && sy < kH; };
+    auto value = [&](int sx, int sy, int c) { return static_cast<double>(src[(static_cast<size_t>(sy) * kW + sx) * 3 + c]); };
+    double sum[3] = {0, 0, 0}, moved[3] = {0, 0, 0};
+    int count = 0, borderline = 0;
+    const float eps = 2e-3f;
+    for (int k = 0; k < n; ++k) {
+        const float ak = angle + static_cast<float>(k) * inc;
+        const float fx = hw - r * std::sin(ak), fy = r * std::cos(ak) + hh;
+        const int sx = static_cast<int>(fx), sy = static_cast<int>(fy);
+        const int ax = static_cast<int>(fx + (fx - std::floor(fx) < 0.5f ? -eps : eps));
+        const int ay = static_cast<int>(fy + (fy - std::floor(fy) < 0.5f ? -eps : eps));
+        const bool in = inside(sx, sy);
+        if (in) {
+            for (int c = 0; c < 3; ++c)
+                sum[c] += value(sx, sy, c);
+            ++count;
+        }
+        if (ax == sx && ay == sy)
+            continue;
+        const int alternatives[3][2] = {{ax, sy}, {sx, ay}, {ax, ay}};
+        bool countMoves = false;
+        double most[3] = {0, 0, 0};
+        for (const auto& alt : alternatives) {
+            if (alt[0] == sx && alt[1] == sy)
+                continue;
+            if (in && inside(alt[0], alt[1])) {
+                for (int c = 0; c < 3; ++c)
+                    most[c] = std::max(most[c], std::abs(value(alt[0], alt[1], c) - value(sx, sy, c)));
+            } else if (in || inside(alt[0], alt[1])) {
+                countMoves = true; // the other candidate changes the count
+            }
+        }
+        for (int c = 0; c < 3; ++c)
+            moved[c] += most[c];
+        if (countMoves)
+            ++borderline;
+    }
+    for (int c = 0; c < 3; ++c) {
+        out[c] = count ? static_cast<float>(sum[c]) * ((1.0f / 65535.0f) / count)
+                       : src[(static_cast<size_t>(y) * kW + x) * 3 + c] / 65535.0f;
+        const double spread = count > 1 ? moved[c] / count + borderline * 65535.0 / (count - 1) : (borderline || moved[c] > 0 ? 65535.0 : 0.0);
+        slack[c] = static_cast<float>(spread);
+    }
+}
+
+// The twins whose mapping differs from the CPU's by design follow a host model of their own rule (2 units:
+// float rounding of the same single-precision steps before the truncating write) and stay the same operator
+// as the CPU (mean difference below 1 % of full scale).
+TEST_F(OpenCLWarp, DesignedDifferencesFollowTheirOwnRule) {
+    const std::pair<const char*, Model> models[] = {{"MP_calcPixelAddFrame", addFrameModel},
+                                                    {"MP_calcPixelTwirl", twirlModel},
+                                                    {"MP_calcPixelAirbag", airbagModel},
+                                                    {"MP_calcPixelRadialBlur", radialBlurModel}};
+    for (const auto& [kernel, model] : models) {
+        const auto row = std::find_if(warpToneCases().begin(), warpToneCases().end(),
+                                      [&](const ToneCase& c) { return std::string(c.kernel) == kernel; });
+        ASSERT_NE(row, warpToneCases().end()) << kernel;
+        const auto src = fixtureOf(*row);
+        for (const Setting& s : row->settings) {
+            auto p = baseParams();
+            s.set(p.get());
+            const auto device = runForced(kernel, MP_CALCMODE_OPENCL_CPU, src, *p);
+            int worst = 0; // the largest difference beyond the model's slack
+            size_t at = 0;
+            std::vector<uint16_t> expected(src.size());
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x) {
+                    float out[3], slack[3];
+                    model(src, *p, x, y, out, slack);
+                    for (int k = 0; k < 3; ++k) {
+                        const size_t i = (static_cast<size_t>(y) * kW + x) * 3 + k;
+                        expected[i] = static_cast<uint16_t>(std::clamp(out[k], 0.0f, 1.0f) * 65535.0f);
+                        const int beyond = std::abs(device[i] - expected[i]) - static_cast<int>(std::ceil(slack[k]));
+                        if (beyond > worst) {
+                            worst = beyond;
+                            at = i;
+                        }
+                    }
+                }
+            EXPECT_LE(worst, 2) << kernel << " / " << s.what << " at " << at << ": device " << device[at]
+                                << ", model " << expected[at];
+            const Diff d = compare(device, runForced(kernel, MP_CALCMODE_CPU, src, *p));
+            EXPECT_LE(d.mean, 655.35) << kernel << " / " << s.what;
+        }
+    }
+}
+
+// The smooth picture is what its rows rely on: neighbours at most 600 units apart, black outermost pixels.
+TEST(OpenCLWarpFixture, SmoothPictureStepsStaySmall) {
+    const auto img = smoothImage();
+    int largest = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            for (int k = 0; k < 3; ++k) {
+                const int v = img[(static_cast<size_t>(y) * kW + x) * 3 + k];
+                if (x + 1 < kW)
+                    largest = std::max(largest, std::abs(v - img[(static_cast<size_t>(y) * kW + x + 1) * 3 + k]));
+                if (y + 1 < kH)
+                    largest = std::max(largest, std::abs(v - img[(static_cast<size_t>(y + 1) * kW + x) * 3 + k]));
+                if (x == 0 || y == 0 || x == kW - 1 || y == kH - 1) {
+                    EXPECT_EQ(v, 0) << x << ", " << y;
+                }
+            }
+    EXPECT_LE(largest, 600);
+    EXPECT_GE(*std::max_element(img.begin(), img.end()), 20000);
+}
+
+// Every slider, position and line slot is read through the CPU's clamp: not finite counts as 0, the rest is
+// kept within 0..1. So NaN, infinities and -3 give the run with 0 in that slot, 5 the run with 1, value for
+// value on the device.
+TEST_F(OpenCLWarp, SlotsAreReadThroughTheClamp) {
+    const struct {
+        float value, same;
+    } values[] = {{std::numeric_limits<float>::quiet_NaN(), 0.0f},
+                  {std::numeric_limits<float>::infinity(), 0.0f},
+                  {-std::numeric_limits<float>::infinity(), 0.0f},
+                  {5.0f, 1.0f},
+                  {-3.0f, 0.0f}};
+    for (const ToneCase& c : warpToneCases()) {
+        const auto src = fixtureOf(c);
+        for (const auto& v : values) {
+            auto odd = baseParams();
+            c.settings.back().set(odd.get());
+            auto plain = baseParams();
+            c.settings.back().set(plain.get());
+            c.outOfRange(odd.get(), v.value);
+            c.outOfRange(plain.get(), v.same);
+            const auto a = runForced(c.kernel, MP_CALCMODE_OPENCL_CPU, src, *odd);
+            const auto b = runForced(c.kernel, MP_CALCMODE_OPENCL_CPU, src, *plain);
+            EXPECT_TRUE(a == b) << c.kernel << " with " << v.value;
+        }
+    }
+}
+
+// In panorama mode the directional path wraps round the image on the device as on the CPU, also for a line
+// whose points lie far outside it (they are clamped to the border); with the mode off the edge repeats.
+TEST_F(OpenCLWarp, DirectionalPathsWrapInPanoramaMode) {
+    const auto src = gradientNoiseImage(kW, kH);
+    for (const char* kernel : {"MP_calcPixelDirBlur", "MP_calcPixelDirSharpen"}) {
+        for (int pano : {1, 0}) {
+            for (float far : {1.0f, 6.0f}) {
+                auto p = baseParams();
+                sliders(p.get(), {0.8f});
+                line(p.get(), 1, 1.0f - far, 0.5f, far, 0.55f);
+                curve(p.get(), 2, {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f});
+                MP_UI_SetPanoramaMode(pano);
+                const auto cpu = runForced(kernel, MP_CALCMODE_CPU, src, *p);
+                const auto device = runForced(kernel, MP_CALCMODE_OPENCL_CPU, src, *p);
+                MP_UI_SetPanoramaMode(0);
+                const Diff d = compare(device, cpu);
+                EXPECT_LE(d.max, 8) << kernel << " panorama " << pano << " line end " << far << " at " << d.at
+                                    << ": device " << device[d.at] << ", CPU " << cpu[d.at];
+                EXPECT_LE(d.mean, 1.0) << kernel << " panorama " << pano;
+            }
+        }
+    }
+}
+
+} // namespace
