@@ -2285,5 +2285,53 @@
         <source>tooltip MP_calcPixelInvSinCity</source>
         <translation>Zeigt Farben nahe dem gewählten Farbton schwarz-weiß und behält alle anderen.</translation>
     </message>
+    <message>
+        <source>Entrauschen Chrominance (HD)</source>
+        <translation>Entrauschen Chrominance (HD)</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelDeNoiseHD</source>
+        <translation>Entrauscht jeden Farbkanal mit dem Mittel ähnlicher Bildausschnitte der Umgebung.</translation>
+    </message>
+    <message>
+        <source>Qualität</source>
+        <translation>Qualität</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Qualität</source>
+        <translation>Größe der verglichenen Ausschnitte und des Suchfensters; höher ist genauer, aber langsamer</translation>
+    </message>
+    <message>
+        <source>Entrauschen Luminance (HD)</source>
+        <translation>Entrauschen Luminance (HD)</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelDeNoiseLumHD</source>
+        <translation>Entrauscht mit dem Mittel von Ausschnitten ähnlicher Helligkeit der Umgebung.</translation>
+    </message>
+    <message>
+        <source>Schärfen Chrominance (HD)</source>
+        <translation>Schärfen Chrominance (HD)</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelHDSharpen</source>
+        <translation>Schärft jeden Farbkanal gegen das Mittel ähnlicher Bildausschnitte der Umgebung.</translation>
+    </message>
+    <message>
+        <source>Schärfen Luminance (HD)</source>
+        <translation>Schärfen Luminance (HD)</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelHDLumSharpen</source>
+        <translation>Schärft gegen das Mittel von Ausschnitten ähnlicher Helligkeit der Umgebung.</translation>
+    </message>
+    <message>
+        <source>Color Contrast</source>
+        <translation>Color Contrast</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelColorContrast</source>
+        <translation>Hebt den örtlichen Kontrast jedes Farbkanals, ohne Kanten zu verwischen.</translation>
+    </message>
 </context>
 </TS>

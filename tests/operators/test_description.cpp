@@ -80,7 +80,7 @@ TEST(ShippedDescription, NamesOnlyKernelsOfTheEngineAndIsWellFormed) {
         EXPECT_TRUE(kernel.startsWith("MP_calcPixel")) << kernel.toStdString();
         EXPECT_NE(MP_FindKernel(kernel.toLatin1().constData()), nullptr) << kernel.toStdString();
     }
-    EXPECT_EQ(count, 55);
+    EXPECT_EQ(count, 60);
 }
 
 // The slots addNewOperator makes for every offered operator: kinds and count in the kernel's slot order, and
@@ -212,6 +212,11 @@ const UnofferedRow kUnofferedRows[] = {
     {"MP_calcPixelWaveDistort", "1", "4", {0, 0, 0, 0, 0, 2, 5, 6}, {0.3f, 0.3f, 0.3f, 0.3f, 0.0f}},
     {"MP_calcPixelChromaticMove", "1", "4", {0, 0, 0, 0, 1, 5, 6}, {0.3f, 1.0f, 0.0f, 0.0f}},
     {"MP_calcPixelColorEnhance", "0", "4", {0, 0, 0, 3, 5, 6}, {0.7f, 0.5f, 0.2f}},
+    {"MP_calcPixelDeNoiseHD", "1", "4", {0, 0, 2, 5, 6}, {0.3f, 0.223f}},
+    {"MP_calcPixelDeNoiseLumHD", "1", "4", {0, 0, 2, 5, 6}, {0.3f, 0.223f}},
+    {"MP_calcPixelHDSharpen", "1", "4", {0, 0, 2, 5, 6}, {0.5f, 0.223f}},
+    {"MP_calcPixelHDLumSharpen", "1", "4", {0, 0, 2, 5, 6}, {0.5f, 0.223f}},
+    {"MP_calcPixelColorContrast", "0", "4", {0, 0, 2, 5, 6}, {0.2f, 0.5f}},
     {"MP_calcPixelColorLightShadow", "0", "0", {0, 0, 5, 6}, {0.5f, 0.5f}},
     {"MP_calcPixelWhitebalance", "0", "0", {3, 5, 6}, {}},
     {"MP_calcPixelHSL", "0", "0", {0, 0, 0, 2, 5, 6}, {0.5f, 0.5f, 0.5f}},
