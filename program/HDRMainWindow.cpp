@@ -173,6 +173,10 @@ HDRMainWindow::HDRMainWindow(const QString& commandLine) : QMainWindow(nullptr),
 
 HDRMainWindow::~HDRMainWindow() {
     replaceSeries(nullptr);
+    // The send-to box has no parent while it stands in no tool bar.
+    if (m_pSelectedKestovaComboBox && !m_pSelectedKestovaComboBox->parent())
+        delete m_pSelectedKestovaComboBox;
+    m_pSelectedKestovaComboBox = nullptr;
     if (PickerServices::seriesPictureSource() == this)
         PickerServices::setSeriesPictureSource(nullptr);
     if (WidgetHost::host() == this)

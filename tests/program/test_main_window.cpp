@@ -6,7 +6,9 @@
 #include "model/services/HDRStatistic.h"
 #include "program/HDRInfoDockWidget.h"
 
+#include <QDirIterator>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QMenuBar>
 #include <QToolBar>
 
@@ -194,4 +196,27 @@ TEST_F(MainWindowTest, DefaultChildWindowSizeIsAThirdOfTheScreenWidth) {
         ScreenSeam::overrideScreenSize(c.screen);
         EXPECT_EQ(w.defaultChildWindowSize(), c.expected) << c.screen.width();
     }
+}
+
+TEST_F(MainWindowTest, EveryThemeIconTheProgramAsksForExists) {
+    QStringList names;
+    for (const ActionRow& row : kActions)
+        names << QString::fromLatin1(row.icon);
+    names << "ProgrammSmybol" << "ProgrammSymbol";
+    // Every literal name handed to the theme anywhere in the sources.
+    const QRegularExpression literal(R"re(QIcon::fromTheme\(\s*(?:QStringLiteral\()?"([^"]+)")re");
+    const QString root = QStringLiteral(OK_SOURCE_ROOT);
+    for (const char* layer : {"engine", "model", "pipeline", "gui", "app", "program"}) {
+        QDirIterator it(root + "/" + layer, {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            auto matches = literal.globalMatch(QString::fromUtf8(file.readAll()));
+            while (matches.hasNext())
+                names << matches.next().captured(1);
+        }
+    }
+    names.removeDuplicates();
+    for (const QString& name : names)
+        EXPECT_FALSE(QIcon::fromTheme(name).isNull()) << name.toStdString();
 }

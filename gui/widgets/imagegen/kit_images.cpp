@@ -10,6 +10,7 @@
 #include <QPainterPath>
 #include <QPolygonF>
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
 
@@ -396,6 +397,177 @@ void timelineDelete(QPainter& p) {
     p.drawLine(QPointF(24, 8), QPointF(8, 24));
 }
 
+// ---- the main window's icons: a coloured tile with a white symbol
+
+enum class Glyph { Page, Folder, Disk, DiskPlus, Picture, Grid, Printer, Send, Open, UndoSet, UndoGet, Clock,
+                   Play, Panorama, Compare, Quit, Sliders, Raw, Reset, Gear, Stack, Globe, Question, Bars, Gauge,
+                   Info, Exif, Histogram, Eye, Frame, Palette, Brush };
+
+void glyphTile(QPainter& p, const QColor& colour, Glyph glyph) {
+    p.setPen(QPen(colour.darker(150), 1.2));
+    p.setBrush(colour);
+    p.drawRoundedRect(QRectF(1.5, 1.5, 29, 29), 6, 6);
+    const QPen line(Qt::white, 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(line);
+    p.setBrush(Qt::NoBrush);
+    auto arrow = [&](QPointF from, QPointF to) {
+        p.drawLine(from, to);
+        const QPointF d = (to - from) / std::max(1.0, std::hypot((to - from).x(), (to - from).y()));
+        const QPointF n(-d.y(), d.x());
+        p.drawLine(to, to - d * 5 + n * 4);
+        p.drawLine(to, to - d * 5 - n * 4);
+    };
+    switch (glyph) {
+    case Glyph::Page:
+        p.drawPolygon(QPolygonF({{9, 6}, {19, 6}, {24, 11}, {24, 26}, {9, 26}}));
+        break;
+    case Glyph::Folder:
+        p.drawPolygon(QPolygonF({{6, 10}, {13, 10}, {15, 12}, {26, 12}, {26, 24}, {6, 24}}));
+        break;
+    case Glyph::Disk:
+    case Glyph::DiskPlus:
+        p.drawRect(QRectF(7, 7, 18, 18));
+        p.drawRect(QRectF(11, 7, 10, 6));
+        if (glyph == Glyph::DiskPlus) {
+            p.drawLine(QPointF(16, 17), QPointF(16, 23));
+            p.drawLine(QPointF(13, 20), QPointF(19, 20));
+        }
+        break;
+    case Glyph::Picture:
+        p.drawRect(QRectF(6, 8, 20, 16));
+        p.drawPolyline(QPolygonF({{8, 22}, {14, 15}, {18, 19}, {21, 16}, {25, 22}}));
+        break;
+    case Glyph::Grid:
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                p.drawRect(QRectF(7 + 6.5 * i, 7 + 6.5 * j, 4.5, 4.5));
+        break;
+    case Glyph::Printer:
+        p.drawRect(QRectF(6, 13, 20, 9));
+        p.drawRect(QRectF(10, 6, 12, 7));
+        p.drawRect(QRectF(10, 19, 12, 7));
+        break;
+    case Glyph::Send:
+        p.drawRect(QRectF(6, 11, 11, 13));
+        arrow({13, 17}, {26, 8});
+        break;
+    case Glyph::Open:
+        p.drawRect(QRectF(6, 10, 16, 16));
+        arrow({14, 18}, {26, 6});
+        break;
+    case Glyph::UndoSet:
+    case Glyph::UndoGet:
+        p.drawArc(QRectF(8, 8, 16, 16), 90 * 16, 270 * 16);
+        if (glyph == Glyph::UndoSet)
+            arrow({16, 16}, {16, 5});
+        else
+            arrow({16, 8}, {9, 8});
+        break;
+    case Glyph::Clock:
+        p.drawEllipse(QRectF(6, 6, 20, 20));
+        p.drawPolyline(QPolygonF({{16, 9}, {16, 16}, {21, 19}}));
+        break;
+    case Glyph::Play:
+        p.setBrush(Qt::white);
+        p.drawPolygon(QPolygonF({{11, 7}, {25, 16}, {11, 25}}));
+        break;
+    case Glyph::Panorama:
+        p.drawPolygon(QPolygonF({{4, 10}, {16, 8}, {28, 10}, {28, 22}, {16, 24}, {4, 22}}));
+        break;
+    case Glyph::Compare:
+        p.drawRect(QRectF(5, 8, 22, 16));
+        p.drawLine(QPointF(16, 5), QPointF(16, 27));
+        break;
+    case Glyph::Quit:
+        p.drawLine(QPointF(9, 9), QPointF(23, 23));
+        p.drawLine(QPointF(23, 9), QPointF(9, 23));
+        break;
+    case Glyph::Sliders:
+        for (int i = 0; i < 3; ++i) {
+            p.drawLine(QPointF(7, 9 + 7 * i), QPointF(25, 9 + 7 * i));
+            p.drawEllipse(QPointF(11 + 5 * i, 9 + 7 * i), 2, 2);
+        }
+        break;
+    case Glyph::Raw:
+        p.drawRect(QRectF(5, 9, 22, 15));
+        p.drawEllipse(QRectF(11, 11, 10, 10));
+        p.drawLine(QPointF(9, 9), QPointF(12, 6));
+        break;
+    case Glyph::Reset:
+        p.drawRect(QRectF(6, 6, 20, 20));
+        p.drawLine(QPointF(6, 12), QPointF(26, 12));
+        p.drawLine(QPointF(12, 12), QPointF(12, 26));
+        break;
+    case Glyph::Gear:
+        p.drawEllipse(QRectF(10, 10, 12, 12));
+        for (int i = 0; i < 8; ++i) {
+            const double a = i * 3.14159265 / 4;
+            p.drawLine(QPointF(16 + 7 * std::cos(a), 16 + 7 * std::sin(a)),
+                       QPointF(16 + 10 * std::cos(a), 16 + 10 * std::sin(a)));
+        }
+        break;
+    case Glyph::Stack:
+        for (int i = 0; i < 3; ++i)
+            p.drawRect(QRectF(6 + 3 * i, 6 + 3 * i, 14, 14));
+        break;
+    case Glyph::Globe:
+        p.drawEllipse(QRectF(6, 6, 20, 20));
+        p.drawEllipse(QRectF(12, 6, 8, 20));
+        p.drawLine(QPointF(6, 16), QPointF(26, 16));
+        break;
+    case Glyph::Question: {
+        QPainterPath mark;
+        mark.moveTo(11.5, 12.5);
+        mark.cubicTo(11.5, 6.5, 21, 6.5, 21, 12);
+        mark.cubicTo(21, 16, 16, 16, 16, 20);
+        p.drawPath(mark);
+        p.drawPoint(QPointF(16, 25));
+        break;
+    }
+    case Glyph::Bars:
+    case Glyph::Histogram:
+        for (int i = 0; i < 4; ++i) {
+            const double h = glyph == Glyph::Bars ? 5 + 4 * i : (i == 1 || i == 2 ? 16 : 8);
+            p.drawLine(QPointF(9 + 5 * i, 25), QPointF(9 + 5 * i, 25 - h));
+        }
+        break;
+    case Glyph::Gauge:
+        p.drawArc(QRectF(6, 8, 20, 20), 0, 180 * 16);
+        arrow({16, 18}, {22, 11});
+        break;
+    case Glyph::Info:
+        p.drawLine(QPointF(16, 14), QPointF(16, 25));
+        p.drawPoint(QPointF(16, 8));
+        break;
+    case Glyph::Exif:
+        p.drawRect(QRectF(6, 10, 20, 14));
+        p.drawEllipse(QRectF(12, 13, 8, 8));
+        p.drawLine(QPointF(9, 7), QPointF(14, 7));
+        break;
+    case Glyph::Eye:
+        p.drawEllipse(QRectF(5, 10, 22, 12));
+        p.setBrush(Qt::white);
+        p.drawEllipse(QRectF(13, 13, 6, 6));
+        break;
+    case Glyph::Frame:
+        p.drawRect(QRectF(6, 6, 20, 20));
+        p.setBrush(QColor(128, 128, 128));
+        p.drawRect(QRectF(11, 11, 10, 10));
+        break;
+    case Glyph::Palette:
+        p.drawEllipse(QRectF(6, 7, 20, 18));
+        p.setBrush(Qt::white);
+        for (const QPointF c : {QPointF(12, 12), QPointF(18, 11), QPointF(21, 17)})
+            p.drawEllipse(c, 1.5, 1.5);
+        break;
+    case Glyph::Brush:
+        p.drawLine(QPointF(9, 23), QPointF(23, 9));
+        p.drawEllipse(QRectF(6, 21, 5, 5));
+        break;
+    }
+}
+
+
 // The film strip of the preview's playback overlay: a dark band with sprocket holes, repeated along the
 // picture's top and bottom edges.
 QImage filmStrip() {
@@ -467,7 +639,60 @@ int main(int argc, char** argv) {
         {"RotateRight", [](QPainter& p) { rotateIcon(p, false); }},
         {"TimelineLoad", timelineLoad},
         {"TimelineDelete", timelineDelete},
+        {"ProgrammSymbol", programSymbol},
     };
+    // The main window's actions and menus.
+    const struct {
+        const char* name;
+        QColor colour;
+        Glyph glyph;
+    } tiles[] = {
+        {"newProject", QColor(70, 130, 90), Glyph::Page},
+        {"openProject", QColor(200, 150, 50), Glyph::Folder},
+        {"saveProject", QColor(60, 100, 170), Glyph::Disk},
+        {"saveProjectAs", QColor(60, 100, 170), Glyph::DiskPlus},
+        {"loadImage", QColor(200, 120, 40), Glyph::Picture},
+        {"batchbrowser", QColor(150, 110, 60), Glyph::Grid},
+        {"saveResultImage", QColor(40, 130, 150), Glyph::Disk},
+        {"ErgebnisbildDrucken", QColor(90, 90, 100), Glyph::Printer},
+        {"sendResultImageToKestova", QColor(150, 70, 150), Glyph::Send},
+        {"sendResultImageTo", QColor(110, 80, 160), Glyph::Open},
+        {"UndoSpeichern", QColor(70, 140, 70), Glyph::UndoSet},
+        {"UndoLaden", QColor(170, 120, 40), Glyph::UndoGet},
+        {"Timeline", QColor(80, 110, 150), Glyph::Clock},
+        {"SequencePlayer", QColor(60, 140, 110), Glyph::Play},
+        {"panorama", QColor(60, 120, 170), Glyph::Panorama},
+        {"CompareWindow", QColor(120, 120, 130), Glyph::Compare},
+        {"ProgramQuit", QColor(180, 60, 50), Glyph::Quit},
+        {"postProcessing", QColor(170, 90, 40), Glyph::Sliders},
+        {"rawdevelopment", QColor(90, 90, 70), Glyph::Raw},
+        {"ResetWindowPositions", QColor(100, 110, 130), Glyph::Reset},
+        {"properties", QColor(110, 110, 110), Glyph::Gear},
+        {"batch", QColor(130, 90, 60), Glyph::Stack},
+        {"Web", QColor(40, 110, 180), Glyph::Globe},
+        {"Help", QColor(70, 130, 210), Glyph::Question},
+        {"Statistic", QColor(90, 140, 60), Glyph::Bars},
+        {"Benchmark", QColor(180, 110, 40), Glyph::Gauge},
+        {"About", QColor(70, 130, 210), Glyph::Info},
+        {"showExifInfo", QColor(100, 100, 140), Glyph::Exif},
+        {"histogramm", QColor(60, 60, 70), Glyph::Histogram},
+        {"HideInterface", QColor(90, 110, 120), Glyph::Eye},
+        {"FrameColor", QColor(150, 150, 150), Glyph::Frame},
+        {"StyleMenu", QColor(140, 80, 120), Glyph::Palette},
+        {"menuProject", QColor(200, 150, 50), Glyph::Folder},
+        {"StyleSheet1", QColor(0x63, 0x5F, 0x67), Glyph::Brush},
+        {"StyleSheet2", QColor(0x67, 0x67, 0x5F), Glyph::Brush},
+        {"StyleSheet3", QColor(0x67, 0x67, 0x67), Glyph::Brush},
+        {"StyleSheet4", QColor(0xBF, 0xBF, 0xBF), Glyph::Brush},
+        {"StyleSheet5", QColor(0x5F, 0x5F, 0x67), Glyph::Brush},
+        {"StyleSheet6", QColor(0x6F, 0x5F, 0x5F), Glyph::Brush},
+        {"StyleSheet7", QColor(0x6F, 0x67, 0x5F), Glyph::Brush},
+        {"StyleSheetFree", QColor(160, 90, 140), Glyph::Palette},
+    };
+    for (const int size : {16, 32})
+        for (const auto& tile : tiles)
+            ok = save(draw(size, [&](QPainter& p) { glyphTile(p, tile.colour, tile.glyph); }),
+                      QString("%1/icons/silk/%2x%2/%3.png").arg(out).arg(size).arg(tile.name)) && ok;
     for (const int size : {16, 32})
         for (const auto& [name, paint] : icons)
             ok = save(draw(size, paint), QString("%1/icons/silk/%2x%2/%3.png").arg(out).arg(size).arg(name)) && ok;
