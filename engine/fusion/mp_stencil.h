@@ -1,7 +1,7 @@
 // Spot repair: the search for a spot's best source position, the soft circular patches that cover spots
 // with pixels from their sources, and the disc marking the search uses. Images are engine images
-// (interleaved 16-bit RGB, rows packed). No process-wide state is used: every call passes its values and
-// task results in its own record, so no lock is taken.
+// (interleaved 16-bit RGB, rows packed). Every call passes its values and task results in its own record;
+// only the detail view, whose black and white point uses shared kernel state, takes the run lock.
 #pragma once
 
 #include "../mp_params.h"
@@ -45,3 +45,13 @@ void MP_StencilApply(int count, const float* x, const float* y, const float* rad
 // centre, over the pixels whose target and source both lie inside. -2 when an image is null, else 0.
 int MP_StencilCopyPatch(float x, float y, float radius, float sourceX, float sourceY, int width, int height,
                         uint16_t* destination, const uint16_t* source);
+
+// Writes the detail view of source into destination (the two may be one image): grey levels that grow with
+// the local luminance gradient, blended with 11/256 (strength 0) down to none (strength 1) of each channel,
+// then stretched by the automatic black and white point. Holds the engine's run lock for the whole call;
+// changes nothing for a null image or when its luminance plane cannot be had.
+void MP_StencilEnhance(float strength, int width, int height, const uint16_t* source, uint16_t* destination);
+// Its row and table tasks, on the call's record in args.job.
+void MP_StencilLuminanceRows(TaskFuncParams args);
+void MP_StencilPowerTableRows(TaskFuncParams args);
+void MP_StencilDetailRows(TaskFuncParams args);
