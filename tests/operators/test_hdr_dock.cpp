@@ -1,0 +1,205 @@
+// The HDR operator dock: the shipped merge operators with their slider slots and page order, the parameter
+// block, the reading rules on small description fixtures, a malformed description, and the reset of one
+// operator.
+#include "gui/operators/HDROperatorDockWidget.h"
+#include "gui/operators/operator_lists.h"
+#include "gui/widgets/hdrslider.h"
+#include "gui/widgets/widget_kit.h"
+#include "support/qt_app.h"
+
+#include <QFile>
+#include <QGroupBox>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace {
+
+// The main window's side of the dock: counts the two update calls the dock makes.
+class RecordingWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    int updated = 0;
+    int forced = 0;
+public slots:
+    void operatorUpdated() { ++updated; }
+    void operatorUpdatedForced() { ++forced; }
+};
+
+class HdrDockTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() { InitWidgetKit(); }
+    void TearDown() override {
+        dock = nullptr;
+        window.reset();
+    }
+    HDROperatorDockWidget* build(const QString& path = QString::fromLatin1(HDROperatorDockWidget::kDescriptionPath)) {
+        window = std::make_unique<RecordingWindow>();
+        dock = new HDROperatorDockWidget("HDR Algorithmen", window.get(), {}, path);
+        window->addDockWidget(Qt::LeftDockWidgetArea, dock);
+        return dock;
+    }
+    // Writes a description fixture with the given operator elements and builds the dock from it.
+    HDROperatorDockWidget* buildFrom(const QString& operators) {
+        const QString path = tmp.filePath("ops.xml");
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<operators>\n" + operators + "</operators>\n").toUtf8());
+        f.close();
+        return build(path);
+    }
+    std::vector<float> block() const {
+        std::vector<float> b(HDROperatorDockWidget::kBlockFloats, -1.0f);
+        dock->currentOperatorParameters(b.data());
+        return b;
+    }
+    std::set<int> sliderSlots(int row) const {
+        std::set<int> out;
+        for (int s = 0; s < HDROperatorDockWidget::kSlots; ++s)
+            if (dock->m_pParameterSliders[size_t(row)][size_t(s)])
+                out.insert(s);
+        return out;
+    }
+
+    QTemporaryDir tmp;
+    std::unique_ptr<RecordingWindow> window;
+    HDROperatorDockWidget* dock = nullptr;
+};
+
+QString param(const QString& name, const QString& order, const QString& visible = "visible=\"1\"") {
+    return QString("<parameter %1 order=\"%2\" type=\"slider\" style=\" \" tooltip=\"t\" name=\"%3\" low=\"-\" "
+                   "high=\"+\" unit=\"%\" min=\"0\" max=\"100\" default=\"0.5\" grating=\"1\"/>\n")
+        .arg(visible, order, name);
+}
+
+TEST_F(HdrDockTest, ShippedDockOffersTheElevenMergeOperatorsWithTheirSlots) {
+    build();
+    const char* const kernels[] = {"MP_calcPixelHDRaverage",       "MP_calcPixelFastHDRentropy",
+                                   "MP_calcPixelFastHDRdistance",  "MP_calcPixelFastHDRrgrbgb",
+                                   "MP_calcPixelHDRlumentropy",    "MP_calcPixelHDRlumrgb",
+                                   "MP_calcPixelHDRlinear",        "MP_calcPixelHDRloglinear",
+                                   "MP_calcPixelHDRquadriclinear", "MP_calcPixelHDRsatlig",
+                                   "MP_calcPixelFastHDRabsdist"};
+    ASSERT_EQ(dock->m_iOperatorCount, 11);
+    ASSERT_EQ(dock->m_pOperatorList->count(), 11);
+    EXPECT_EQ(dock->m_pParameterPages->count(), 11);
+    for (int r = 0; r < 11; ++r) {
+        EXPECT_EQ(dock->m_pOperatorList->item(r)->data(Qt::UserRole).toString(), kernels[r]) << r;
+        EXPECT_FALSE(dock->m_pOperatorList->item(r)->text().contains("Focus")) << r;
+    }
+    EXPECT_EQ(dock->m_pOperatorList->height(), 216);
+    EXPECT_EQ(dock->m_pOperatorList->currentRow(), 0);
+    EXPECT_EQ(dock->currentKernelName(), "MP_calcPixelHDRaverage");
+    for (int r = 0; r < 11; ++r) {
+        const std::set<int> expected = r == 0 ? std::set<int>{2}
+                                       : (r == 1 || r == 10) ? std::set<int>{2, 3, 4}
+                                                             : std::set<int>{1, 2, 3, 4};
+        EXPECT_EQ(sliderSlots(r), expected) << "row " << r;
+    }
+    // "Luminanz Distanz" lays its sliders out by order.
+    QLayout* page = dock->m_pParameterPages->widget(2)->layout();
+    ASSERT_EQ(page->count(), 4);
+    const auto& row2 = dock->m_pParameterSliders[2];
+    EXPECT_EQ(page->itemAt(0)->widget(), row2[2]);
+    EXPECT_EQ(page->itemAt(1)->widget(), row2[4]);
+    EXPECT_EQ(page->itemAt(2)->widget(), row2[3]);
+    EXPECT_EQ(page->itemAt(3)->widget(), row2[1]);
+    EXPECT_EQ(window->updated, 0);
+    EXPECT_EQ(window->forced, 0);
+    EXPECT_EQ(g_pHDROperatorDock, dock);
+    EXPECT_TRUE(dock->m_pOperatorList->isHidden());
+    EXPECT_TRUE(dock->m_pParameterGroup->isHidden());
+    EXPECT_EQ(dock->height(), 90);
+
+    // With OK_GRAB_DIR set, the shown dock and its (normally hidden) operator page are kept as pictures.
+    const QString grabs = qEnvironmentVariable("OK_GRAB_DIR");
+    if (!grabs.isEmpty()) {
+        window->resize(700, 700);
+        window->show();
+        QCoreApplication::processEvents();
+        dock->grab().save(grabs + "/hdr_operator_dock.png");
+        dock->m_pOperatorList->setCurrentRow(2);
+        dock->m_pParameterPages->widget(2)->grab().save(grabs + "/hdr_operator_page_distance.png");
+    }
+}
+
+TEST_F(HdrDockTest, ParameterBlockHoldsSetZeroOfEachSliderSlot) {
+    build();
+    // Durchschnitt: its one slider (slot 2) defaults to 0.
+    for (float f : block())
+        ASSERT_EQ(f, 0.0f);
+    dock->m_pOperatorList->setCurrentRow(1);
+    EXPECT_EQ(window->updated, 1);
+    const std::vector<float> b = block();
+    for (int i = 0; i < HDROperatorDockWidget::kBlockFloats; ++i)
+        ASSERT_EQ(b[size_t(i)], (i == 768 || i == 1024) ? 0.5f : 0.0f) << "float " << i;
+}
+
+TEST_F(HdrDockTest, ResetOfOneOperatorLeavesTheOthersAlone) {
+    build();
+    dock->m_pParameterSliders[1][3]->setRelativeValue(0.9f);
+    dock->m_pParameterSliders[2][3]->setRelativeValue(0.9f);
+    window->updated = 0;
+    dock->itemDoubleClicked(dock->m_pOperatorList->item(1));
+    EXPECT_FLOAT_EQ(dock->m_pParameterSliders[1][3]->relativeValue(), 0.5f);
+    EXPECT_GT(dock->m_pParameterSliders[2][3]->relativeValue(), 0.85f);
+    EXPECT_EQ(window->updated, 1);
+}
+
+TEST_F(HdrDockTest, DescriptionRulesDecideWhichOperatorsAndSlidersExist) {
+    struct Case {
+        const char* attributes;
+        bool offered;
+    };
+    const Case cases[] = {
+        {"visible=\"1\" version=\"300\"", true},  {"visible=\"1\" version=\"abc\"", true},
+        {"visible=\"1\" version=\"301\"", false}, {"visible=\"1 \" version=\"0\"", false},
+        {"version=\"0\"", false},                 {"visible=\"0\" version=\"0\"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attributes);
+        buildFrom(QString("<operator %1 name=\"A\" kernel=\"k\">\n").arg(c.attributes) + param("p", "0") +
+                  "</operator>\n");
+        EXPECT_EQ(dock->m_iOperatorCount, c.offered ? 1 : 0);
+        TearDown();
+    }
+
+    // Orders outside 0..count-1, an invisible parameter and an 11th parameter get no slider.
+    QString params = param("neg", "-1") + param("big", "11") + param("ok", "0") + param("hidden", "1", "visible=\"0\"");
+    for (int i = 4; i < 10; ++i)
+        params += param(QString("p%1").arg(i), "2");
+    params += param("eleventh", "2");
+    buildFrom("<operator visible=\"1\" version=\"0\" name=\"A\" kernel=\"k\">\n" + params + "</operator>\n");
+    ASSERT_EQ(dock->m_iOperatorCount, 1);
+    std::set<int> expected = {2, 4, 5, 6, 7, 8, 9};
+    EXPECT_EQ(sliderSlots(0), expected);
+    EXPECT_EQ(dock->m_pParameterPages->widget(0)->layout()->count(), 7);
+}
+
+TEST_F(HdrDockTest, MalformedDescriptionYieldsNoOperatorAndAZeroBlock) {
+    testing::internal::CaptureStdout();
+    buildFrom("<operator visible=\"1\" version=\"0\" name=\"A\" kernel=\"k\">\n");
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.rfind("ERROR in HDROperators.xml: ", 0), 0u) << out;
+    EXPECT_NE(out.find(" at line "), std::string::npos) << out;
+    EXPECT_NE(out.find(" column "), std::string::npos) << out;
+    EXPECT_EQ(dock->m_iOperatorCount, 0);
+    EXPECT_EQ(dock->m_pOperatorList->count(), 0);
+    EXPECT_EQ(dock->m_pParameterPages->count(), 0);
+    EXPECT_TRUE(dock->currentKernelName().isEmpty());
+    for (float f : block())
+        ASSERT_EQ(f, 0.0f);
+}
+
+} // namespace
+
+#include "test_hdr_dock.moc"
