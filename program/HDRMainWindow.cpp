@@ -10,6 +10,7 @@
 #include "gui/widgets/screen_seam.h"
 #include "model/exposure/CExposureSeries.h"
 #include "model/services/HDRStatistic.h"
+#include "program/HDRAboutWindow.h"
 #include "program/HDRInfoDockWidget.h"
 
 #include <QAction>
@@ -114,6 +115,8 @@ HDRMainWindow::HDRMainWindow(const QString& commandLine) : QMainWindow(nullptr),
     m_pInfoDockWidgetStart->setSizeConstrained(false);
 
     // 15: the child windows that exist.
+    m_pAboutWindow = new HDRAboutWindow(this, m_sHomepageUrl);
+    m_pAboutWindow->setObjectName("about_window");
     m_pTimelineDock = new HDRTimelineDockWidget(tr("Timeline Window"), this);
     m_pTimelineDock->setObjectName("timeline_window");
     m_pTimelineDock->setVisible(false);
@@ -278,6 +281,7 @@ void HDRMainWindow::createActions() {
     connect(restoreDefaultWindowStateAct, &QAction::triggered, this, &HDRMainWindow::resetWindowState);
     connect(homepageAct, &QAction::triggered, this, &HDRMainWindow::homepage);
     connect(updatePageAct, &QAction::triggered, this, &HDRMainWindow::updatePage);
+    connect(aboutAct, &QAction::triggered, this, &HDRMainWindow::about);
     connect(statisticAct, &QAction::triggered, this, static_cast<void (HDRMainWindow::*)()>(&HDRMainWindow::statistic));
     connect(showInfoAct, &QAction::triggered, this, &HDRMainWindow::showInfoClicked);
     connect(showExifAct, &QAction::triggered, this, &HDRMainWindow::showExifClicked);
@@ -287,7 +291,7 @@ void HDRMainWindow::createActions() {
     connect(frameColorAct, &QAction::toggled, this, &HDRMainWindow::frameColorClicked);
     for (QAction* pending : {newProjectAct, openProjectAct, loadImageAct, exposureSeriesBrowseAct, panoramaViewAct,
                              compareWindowAct, rawDevelopmentAct, propertiesAct, batchProcessingAct, helpAct,
-                             benchmarkAct, aboutAct})
+                             benchmarkAct})
         pending->setEnabled(false);
 }
 
@@ -611,6 +615,12 @@ void HDRMainWindow::updatePage() {
 void HDRMainWindow::statistic() {
     if (m_pStatisticWindow)
         m_pStatisticWindow->exec();
+}
+
+void HDRMainWindow::about() {
+    count("m_iAboutOpened");
+    if (m_pAboutWindow)
+        m_pAboutWindow->exec();
 }
 
 void HDRMainWindow::sequencePlayer() {

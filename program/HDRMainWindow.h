@@ -15,6 +15,7 @@
 #include <memory>
 
 class CExposureSeries;
+class HDRAboutWindow;
 class CPostProcessing;
 class CStyleEngine;
 class HDRImagePreview;
@@ -174,6 +175,7 @@ public:
     HDRInfoDockWidget* m_pInfoDockWidgetStart = nullptr;
     HDRTimelineDockWidget* m_pTimelineDock = nullptr;
     HDRStatisticWindow* m_pStatisticWindow = nullptr;
+    HDRAboutWindow* m_pAboutWindow = nullptr;
     HDRImagePreview* m_pPreview = nullptr;
 
     // The joined command line, opened once start-up has finished.
@@ -188,6 +190,7 @@ public slots:
     void homepage();
     void updatePage();
     void statistic();
+    void about();
     void sequencePlayer();
     void OnCompareWindowAct();
     void OnCompareWindowClosed();

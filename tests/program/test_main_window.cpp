@@ -81,7 +81,7 @@ const ActionRow kActions[] = {
 const std::set<std::string> kPending = {
     "newProjectAct",     "openProjectAct",      "loadImageAct",       "exposureSeriesBrowseAct",
     "panoramaViewAct",   "compareWindowAct",    "rawDevelopmentAct",  "propertiesAct",
-    "batchProcessingAct", "helpAct",            "benchmarkAct",       "aboutAct"};
+    "batchProcessingAct", "helpAct",            "benchmarkAct"};
 
 QStringList entries(const QList<QAction*>& actions) {
     QStringList names;
