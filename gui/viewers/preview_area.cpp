@@ -1,5 +1,6 @@
 #include "gui/viewers/preview_area.h"
 
+#include "engine/fusion/mp_brush.h"
 #include "engine/image/mp_view.h"
 #include "engine/mp_settings.h"
 #include "gui/widgets/application_cursors.h"
@@ -14,6 +15,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -121,6 +123,7 @@ const QPixmap& _QPreviewLabel::greyPixmap(const QPixmap& pixmap) {
 }
 
 void _QPreviewLabel::mouseMoveEvent(QMouseEvent* event) {
+    m_mousePos = event->position();
     const QPixmap pm = pixmap();
     // A label without width has no pixel under the mouse.
     if (!pm.isNull() && width() >= 1) {
@@ -207,12 +210,57 @@ void _QPreviewLabel::paintEvent(QPaintEvent*) {
     if (m_pOwner && m_pOwner->isPressed() &&
         (width() > m_pOwner->width() || height() > m_pOwner->height()))
         paintNavigator(painter, pm);
+    paintBrush(painter);
 
     if (!MP_UI_GetPlayback()) {
         m_iFrameCounter = 0;
         return;
     }
     paintPlayback(painter);
+}
+
+void _QPreviewLabel::setBrushOverlay(bool shown, const QColor& colour, double diameter,
+                                     const QVector<QPointF>& points) {
+    m_brushShown = shown;
+    m_brushColour = colour;
+    m_brushDiameter = diameter;
+    m_brushPoints = points;
+    update();
+}
+
+void _QPreviewLabel::paintBrush(QPainter& painter) {
+    if (!m_brushShown)
+        return;
+    constexpr int kCursor = 129;
+    MP_UI_BrushCursor(kCursor, kCursor, m_brushColour.red(), m_brushColour.green(), m_brushColour.blue());
+    const uint32_t* cursor = MP_UI_BrushCursorImage();
+    if (!cursor)
+        return;
+    const QImage disc(reinterpret_cast<const uchar*>(cursor), kCursor, kCursor, kCursor * 4, QImage::Format_ARGB32);
+    const double d = m_brushDiameter;
+    const bool panorama = MP_UI_GetPanoramaSource() == 1;
+    const auto drawAt = [&](QPointF p) {
+        painter.drawImage(QRectF(p.x() - d / 2, p.y() - d / 2, d, d), disc);
+        if (panorama) {
+            painter.drawImage(QRectF(p.x() - d / 2 + width(), p.y() - d / 2, d, d), disc);
+            painter.drawImage(QRectF(p.x() - d / 2 - width(), p.y() - d / 2, d, d), disc);
+        }
+    };
+    if (m_brushPoints.isEmpty()) {
+        for (int i = 0; i < 3; ++i)
+            drawAt(m_mousePos);
+        return;
+    }
+    // Points closer than 3 pixels in both directions to the last drawn one would only darken the disc.
+    QPointF last = m_brushPoints.first();
+    drawAt(last);
+    for (int i = 1; i < m_brushPoints.size(); ++i) {
+        const QPointF p = m_brushPoints[i];
+        if (std::abs(p.x() - last.x()) >= 3.0 || std::abs(p.y() - last.y()) >= 3.0) {
+            drawAt(p);
+            last = p;
+        }
+    }
 }
 
 void _QPreviewLabel::paintNavigator(QPainter& painter, const QPixmap& pm) {

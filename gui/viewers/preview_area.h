@@ -5,7 +5,10 @@
 #pragma once
 
 #include <QImage>
+#include <QColor>
 #include <QLabel>
+#include <QPointF>
+#include <QVector>
 #include <QPixmap>
 #include <QPoint>
 #include <QRgb>
@@ -58,6 +61,11 @@ public:
     // Grey view of a picture: every pixel (11 R + 16 G + 5 B) / 32, opaque.
     static QImage greyImage(const QImage& image);
 
+    // The mask brush's overlay (off by default): the translucent cursor disc in the colour, scaled to the
+    // diameter in view pixels, at the stroke points (label coordinates), or at the mouse position while no
+    // point is recorded.
+    void setBrushOverlay(bool shown, const QColor& colour, double diameter, const QVector<QPointF>& points);
+
 signals:
     void moveSignal(QPoint pos, QRgb rgb);
     void leaveSignal();
@@ -73,6 +81,7 @@ protected:
 private:
     void paintNavigator(QPainter& painter, const QPixmap& pixmap);
     void paintPlayback(QPainter& painter);
+    void paintBrush(QPainter& painter);
     void updateLoupe(const QPixmap& pixmap, QPoint p, const QPointF& globalPos);
     const QPixmap& greyPixmap(const QPixmap& pixmap);
 
@@ -84,4 +93,9 @@ private:
     // The grey view of the last pixmap painted with the grey flag, kept until another pixmap arrives.
     qint64 m_greyKey = 0;
     QPixmap m_greyPixmap;
+    bool m_brushShown = false;
+    QColor m_brushColour;
+    double m_brushDiameter = 0.0;
+    QVector<QPointF> m_brushPoints;
+    QPointF m_mousePos;
 };
