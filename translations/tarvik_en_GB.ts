@@ -2335,200 +2335,196 @@
     </message>
 </context>
 <context>
-    <name>HDRMainWindow</name>
+    <name>HDROperatorDockWidget</name>
     <message>
-        <source>Alle Dateien</source>
-        <translation>All files</translation>
-    </message>
-    <message>
-        <source>Ansicht</source>
-        <translation>View</translation>
-    </message>
-    <message>
-        <source>Bearbeiten</source>
-        <translation>Edit</translation>
-    </message>
-    <message>
-        <source>Beenden</source>
-        <translation>Quit</translation>
-    </message>
-    <message>
-        <source>Benchmark</source>
-        <translation>Benchmark</translation>
-    </message>
-    <message>
-        <source>Bilddaten-Browser...</source>
-        <translation>Picture browser...</translation>
-    </message>
-    <message>
-        <source>Bildfunktionen</source>
-        <translation>Picture tools</translation>
-    </message>
-    <message>
-        <source>Bildsequenz Player</source>
-        <translation>Picture sequence player</translation>
-    </message>
-    <message>
-        <source>Compare Window</source>
-        <translation>Compare window</translation>
-    </message>
-    <message>
-        <source>Datei</source>
-        <translation>File</translation>
-    </message>
-    <message>
-        <source>Einstellungen...</source>
-        <translation>Settings...</translation>
-    </message>
-    <message>
-        <source>Ergebnisbild drucken...</source>
-        <translation>Print result picture...</translation>
-    </message>
-    <message>
-        <source>Ergebnisbild extern öffnen</source>
-        <translation>Open result picture in another program</translation>
-    </message>
-    <message>
-        <source>Ergebnisbild speichern...</source>
-        <translation>Save result picture...</translation>
-    </message>
-    <message>
-        <source>Exif</source>
-        <translation>Exif</translation>
-    </message>
-    <message>
-        <source>Extras</source>
-        <translation>Extras</translation>
-    </message>
-    <message>
-        <source>Fenster zurücksetzen</source>
-        <translation>Reset windows</translation>
-    </message>
-    <message>
-        <source>Hilfe</source>
-        <translation>Help</translation>
-    </message>
-    <message>
-        <source>Histogramm</source>
-        <translation>Histogram</translation>
-    </message>
-    <message>
-        <source>Information</source>
-        <translation>Information</translation>
-    </message>
-    <message>
-        <source>Informationen</source>
-        <translation>Information</translation>
-    </message>
-    <message>
-        <source>Informationsfenster</source>
-        <translation>Information window</translation>
-    </message>
-    <message>
-        <source>Interface ein/ausblenden</source>
-        <translation>Show/hide interface</translation>
-    </message>
-    <message>
-        <source>Orvane Kestova Homepage</source>
-        <translation>Orvane Kestova homepage</translation>
-    </message>
-    <message>
-        <source>Orvane Kestova updatePage</source>
-        <translation>Orvane Kestova updates</translation>
-    </message>
-    <message>
-        <source>Panorama Viewer</source>
-        <translation>Panorama viewer</translation>
-    </message>
-    <message>
-        <source>Projekt speichern unter...</source>
-        <translation>Save project as...</translation>
-    </message>
-    <message>
-        <source>Projekt öffnen...</source>
-        <translation>Open project...</translation>
-    </message>
-    <message>
-        <source>Projekte...</source>
-        <translation>Projects...</translation>
-    </message>
-    <message>
-        <source>RAW-Entwicklung orvane...</source>
-        <translation>RAW development...</translation>
-    </message>
-    <message>
-        <source>Rahmenfarbe: Ambient</source>
-        <translation>Frame colour: ambient</translation>
-    </message>
-    <message>
-        <source>Rahmenfarbe: Graukarte</source>
-        <translation>Frame colour: grey card</translation>
-    </message>
-    <message>
-        <source>Stapelverarbeitung...</source>
-        <translation>Batch processing...</translation>
-    </message>
-    <message>
-        <source>Startseite</source>
-        <translation>Start page</translation>
-    </message>
-    <message>
-        <source>Statistik</source>
-        <translation>Statistics</translation>
-    </message>
-    <message>
-        <source>Timeline</source>
-        <translation>Timeline</translation>
-    </message>
-    <message>
-        <source>Timeline Window</source>
-        <translation>Timeline window</translation>
-    </message>
-    <message>
-        <source>Tonemapping/Post-Processing</source>
-        <translation>Tone mapping/post-processing</translation>
-    </message>
-    <message>
-        <source>Undopunkt holen</source>
-        <translation>Restore undo point</translation>
-    </message>
-    <message>
-        <source>Undopunkt setzen</source>
-        <translation>Set undo point</translation>
-    </message>
-    <message>
-        <source>Werkzeugleiste</source>
-        <translation>Tool bar</translation>
-    </message>
-    <message>
-        <source>Wählen Sie eine Anwendung der &apos;kestova&apos;-Produktfamilie für die Übertragung.</source>
-        <translation>Choose a program of the &apos;kestova&apos; family to send the picture to.</translation>
-    </message>
-    <message>
-        <source>orvane kestova Einzelbild laden...</source>
-        <translation>Load a single picture...</translation>
-    </message>
-    <message>
-        <source>Über Orvane Kestova...</source>
-        <translation>About Orvane Kestova...</translation>
-    </message>
-    <message>
-        <source>Überträgt das aktuelle Bild an die ausgewählte Anwendung der &apos;kestova&apos;-Produktfamilie.</source>
-        <translation>Sends the current picture to the chosen program of the &apos;kestova&apos; family.</translation>
-    </message>
-    <message>
-        <source>Homepage URL</source>
-        <translation>https://CODE_HOMEPAGEURL</translation>
-    </message>
-    <message>
-        <source>UpdatePage URL</source>
-        <translation>https://CODE_UPDATEPAGEURL</translation>
-    </message>
-    <message>
-        <source>Orvane Kestova Start</source>
-        <translation>&lt;html&gt;&lt;body style=&apos;font-family:sans-serif&apos;&gt;&lt;p align=&apos;center&apos;&gt;&lt;img src=&apos;images/startup.png&apos;&gt;&lt;/p&gt;&lt;h2 align=&apos;center&apos;&gt;Welcome to Orvane Kestova&lt;/h2&gt;&lt;p align=&apos;center&apos;&gt;Load a single picture or an exposure series, open a project or start batch processing from the tool bar.&lt;/p&gt;&lt;p align=&apos;center&apos;&gt;&lt;a href=&apos;https://CODE_HOMEPAGEURL&apos;&gt;CODE_HOMEPAGEURL&lt;/a&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+        <source>HDROperatorDockWidget orvane</source>
+        <translation>Here you choose the method that merges the exposure series into one HDR picture. The HDR presets set the method and its sliders in one step.</translation>
     </message>
 </context>
+<context>
+    <name>HDROperators.xml</name>
+    <message>
+        <source>Durchschnitt</source>
+        <translation>Average</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelHDRaverage</source>
+        <translation>Weighs every exposure alike.</translation>
+    </message>
+    <message>
+        <source>Entropie</source>
+        <translation>Entropy</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelFastHDRentropy</source>
+        <translation>Weighs each pixel by the information content of its surroundings.</translation>
+    </message>
+    <message>
+        <source>Luminanz Distanz</source>
+        <translation>Luminance distance</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelFastHDRdistance</source>
+        <translation>Weighs by how far the brightness lies from the middle of the tonal range.</translation>
+    </message>
+    <message>
+        <source>Farbmix</source>
+        <translation>Colour mix</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelFastHDRrgrbgb</source>
+        <translation>Weighs by the differences between the colour channels.</translation>
+    </message>
+    <message>
+        <source>Luminanz Entropie</source>
+        <translation>Luminance entropy</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelHDRlumentropy</source>
+        <translation>Weighs by the brightness entropy of the surroundings.</translation>
+    </message>
+    <message>
+        <source>Luminanz RGB</source>
+        <translation>Luminance RGB</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelHDRlumrgb</source>
+        <translation>Weighs by the brightness and colour channels of the surroundings.</translation>
+    </message>
+    <message>
+        <source>lineare Luminanz</source>
+        <translation>linear luminance</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelHDRlinear</source>
+        <translation>Weighs linearly by the brightness of the surroundings.</translation>
+    </message>
+    <message>
+        <source>logarithmische Luminanz</source>
+        <translation>logarithmic luminance</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelHDRloglinear</source>
+        <translation>Weighs logarithmically by the brightness of the surroundings.</translation>
+    </message>
+    <message>
+        <source>quadrische Luminanz</source>
+        <translation>quadratic luminance</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelHDRquadriclinear</source>
+        <translation>Weighs quadratically by the brightness of the surroundings.</translation>
+    </message>
+    <message>
+        <source>Farbsättigung</source>
+        <translation>Colour saturation</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelHDRsatlig</source>
+        <translation>Weighs by the colour saturation of the surroundings.</translation>
+    </message>
+    <message>
+        <source>absolute Distanz</source>
+        <translation>absolute distance</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelFastHDRabsdist</source>
+        <translation>Weighs by the absolute brightness distance.</translation>
+    </message>
+    <message>
+        <source>Focus Stacking MSE</source>
+        <translation>Focus stacking MSE</translation>
+    </message>
+    <message>
+        <source>Focus Stacking MCE</source>
+        <translation>Focus stacking MCE</translation>
+    </message>
+    <message>
+        <source>Focus Stacking Pyramid MSE</source>
+        <translation>Focus stacking pyramid MSE</translation>
+    </message>
+    <message>
+        <source>Focus Stacking Pyramid MCE</source>
+        <translation>Focus stacking pyramid MCE</translation>
+    </message>
+    <message>
+        <source>Focus Stacking Lin</source>
+        <translation>Focus stacking linear</translation>
+    </message>
+    <message>
+        <source>Focus Stacking Lum</source>
+        <translation>Focus stacking luminance</translation>
+    </message>
+    <message>
+        <source>Focus Stacking RGB</source>
+        <translation>Focus stacking RGB</translation>
+    </message>
+    <message>
+        <source>Focus Stacking Varianz</source>
+        <translation>Focus stacking variance</translation>
+    </message>
+    <message>
+        <source>Radius</source>
+        <translation>Radius</translation>
+    </message>
+    <message>
+        <source>tooltip Radius</source>
+        <translation>Size of the surroundings that are weighed.</translation>
+    </message>
+    <message>
+        <source>Halo-Anpassung</source>
+        <translation>Halo adjustment</translation>
+    </message>
+    <message>
+        <source>tooltip Halo-Anpassung</source>
+        <translation>Damps bright and dark fringes along edges.</translation>
+    </message>
+    <message>
+        <source>Entrauschung</source>
+        <translation>Noise reduction</translation>
+    </message>
+    <message>
+        <source>tooltip Entrauschung</source>
+        <translation>Reduces the noise in dark parts of the picture.</translation>
+    </message>
+    <message>
+        <source>Nacht-Tag</source>
+        <translation>Night-day</translation>
+    </message>
+    <message>
+        <source>tooltip Nacht-Tag</source>
+        <translation>Shifts the weights towards darker or brighter exposures.</translation>
+    </message>
+    <message>
+        <source>Glättung</source>
+        <translation>Smoothing</translation>
+    </message>
+    <message>
+        <source>tooltip Glättung</source>
+        <translation>Smooths the transitions between the exposures.</translation>
+    </message>
+    <message>
+        <source>Focus Glättung</source>
+        <translation>Focus smoothing</translation>
+    </message>
+    <message>
+        <source>tooltip Focus Glättung</source>
+        <translation>Smooths the transitions between the planes of focus.</translation>
+    </message>
+    <message>
+        <source>-</source>
+        <translation>-</translation>
+    </message>
+    <message>
+        <source>+</source>
+        <translation>+</translation>
+    </message>
+    <message>
+        <source> </source>
+        <translation> </translation>
+    </message>
+</context>
+
 <context>
     <name>HDRAboutWindow</name>
     <message>
