@@ -12,6 +12,7 @@
 #include "model/services/HDRStatistic.h"
 #include "program/HDRAboutWindow.h"
 #include "program/HDRInfoDockWidget.h"
+#include "program/HDRStyleSelectWindow.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -117,6 +118,8 @@ HDRMainWindow::HDRMainWindow(const QString& commandLine) : QMainWindow(nullptr),
     // 15: the child windows that exist.
     m_pAboutWindow = new HDRAboutWindow(this, m_sHomepageUrl);
     m_pAboutWindow->setObjectName("about_window");
+    m_pStyleSelectWindow = new HDRStyleSelectWindow(this);
+    m_pStyleSelectWindow->setObjectName("styleseelect_window");
     m_pTimelineDock = new HDRTimelineDockWidget(tr("Timeline Window"), this);
     m_pTimelineDock->setObjectName("timeline_window");
     m_pTimelineDock->setVisible(false);
@@ -695,7 +698,14 @@ void HDRMainWindow::styleSheetActClicked() {
             border = kFixedStyles[k].rounded;
         }
     }
-    // The free style's chooser joins here once it exists; until then the free action changes nothing.
+    if (from && from == m_pStyleSheetFreeAct && m_pStyleSelectWindow) {
+        m_pStyleSelectWindow->setStyle(storedColour, storedBorder);
+        m_pStyleSelectWindow->exec();
+        colour = m_pStyleSelectWindow->m_iColor;
+        border = m_pStyleSelectWindow->m_bBorder;
+        if (colour != storedColour || border != storedBorder)
+            code = CStyleEngine::kFreeStyleCode;
+    }
     m_pStyleEngine->saveStyleCode(code, colour, border);
     m_iStyleCode = m_pStyleEngine->styleCode();
     m_iStyleColor = m_pStyleEngine->styleColor();

@@ -16,6 +16,7 @@
 
 class CExposureSeries;
 class HDRAboutWindow;
+class HDRStyleSelectWindow;
 class CPostProcessing;
 class CStyleEngine;
 class HDRImagePreview;
@@ -176,6 +177,7 @@ public:
     HDRTimelineDockWidget* m_pTimelineDock = nullptr;
     HDRStatisticWindow* m_pStatisticWindow = nullptr;
     HDRAboutWindow* m_pAboutWindow = nullptr;
+    HDRStyleSelectWindow* m_pStyleSelectWindow = nullptr;
     HDRImagePreview* m_pPreview = nullptr;
 
     // The joined command line, opened once start-up has finished.
