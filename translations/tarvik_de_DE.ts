@@ -2333,6 +2333,62 @@
         <source>tooltip MP_calcPixelColorContrast</source>
         <translation>Hebt den örtlichen Kontrast jedes Farbkanals, ohne Kanten zu verwischen.</translation>
     </message>
+    <message>
+        <source>manueller RGB-Punkt</source>
+        <translation>manueller RGB-Punkt</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelManualRGBpoint</source>
+        <translation>Setzt Schwarz- und Weißpunkt für Rot, Grün und Blau getrennt.</translation>
+    </message>
+    <message>
+        <source>Dunkelrot</source>
+        <translation>Dunkelrot</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Dunkelrot</source>
+        <translation>Schwarzpunkt des roten Kanals</translation>
+    </message>
+    <message>
+        <source>Hellrot</source>
+        <translation>Hellrot</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Hellrot</source>
+        <translation>Weißpunkt des roten Kanals</translation>
+    </message>
+    <message>
+        <source>Dunkelgrün</source>
+        <translation>Dunkelgrün</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Dunkelgrün</source>
+        <translation>Schwarzpunkt des grünen Kanals</translation>
+    </message>
+    <message>
+        <source>Hellgrün</source>
+        <translation>Hellgrün</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Hellgrün</source>
+        <translation>Weißpunkt des grünen Kanals</translation>
+    </message>
+    <message>
+        <source>Dunkelblau</source>
+        <translation>Dunkelblau</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Dunkelblau</source>
+        <translation>Schwarzpunkt des blauen Kanals</translation>
+    </message>
+    <message>
+        <source>Hellblau</source>
+        <translation>Hellblau</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Hellblau</source>
+        <translation>Weißpunkt des blauen Kanals</translation>
+    </message>
 </context>
 <context>
     <name>HDROperatorDockWidget</name>
@@ -2757,57 +2813,6 @@
     <message>
         <source>Orvane Kestova Start</source>
         <translation>&lt;html&gt;&lt;body style=&apos;font-family:sans-serif&apos;&gt;&lt;p align=&apos;center&apos;&gt;&lt;img src=&apos;images/startup.png&apos;&gt;&lt;/p&gt;&lt;h2 align=&apos;center&apos;&gt;Willkommen bei Orvane Kestova&lt;/h2&gt;&lt;p align=&apos;center&apos;&gt;Laden Sie ein Einzelbild oder eine Belichtungsreihe, öffnen Sie ein Projekt oder starten Sie die Stapelverarbeitung über die Werkzeugleiste.&lt;/p&gt;&lt;p align=&apos;center&apos;&gt;&lt;a href=&apos;https://CODE_HOMEPAGEURL&apos;&gt;CODE_HOMEPAGEURL&lt;/a&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
-    </message>
-</context>
-<context>
-    <name>HDRStyleSelectWindow</name>
-    <message>
-        <source>Interface Stil anpassen</source>
-        <translation>Interface-Stil anpassen</translation>
-    </message>
-    <message>
-        <source>Stil anpassen</source>
-        <translation>Stil anpassen</translation>
-    </message>
-    <message>
-        <source>Tooltip ColorSelectLabel</source>
-        <translation>Klicken oder ziehen Sie in das Farbfeld, um die Grundfarbe des freien Stils zu wählen.</translation>
-    </message>
-    <message>
-        <source>Tooltip ColorLabel</source>
-        <translation>Die gewählte Grundfarbe.</translation>
-    </message>
-    <message>
-        <source>helles Design</source>
-        <translation>helles Design</translation>
-    </message>
-    <message>
-        <source>rundes Design</source>
-        <translation>rundes Design</translation>
-    </message>
-    <message>
-        <source>Tooltip helles Design</source>
-        <translation>Hellere Farben im Farbfeld.</translation>
-    </message>
-    <message>
-        <source>Tooltip rundes Design</source>
-        <translation>Abgerundete Ecken an Rahmen und Knöpfen.</translation>
-    </message>
-    <message>
-        <source>Übernehmen</source>
-        <translation>Übernehmen</translation>
-    </message>
-    <message>
-        <source>Verwerfen</source>
-        <translation>Verwerfen</translation>
-    </message>
-    <message>
-        <source>tooltip Übernehmen</source>
-        <translation>Den gewählten Stil verwenden.</translation>
-    </message>
-    <message>
-        <source>tooltip Verwerfen</source>
-        <translation>Den Stil unverändert lassen.</translation>
     </message>
 </context>
 </TS>

@@ -80,7 +80,7 @@ TEST(ShippedDescription, NamesOnlyKernelsOfTheEngineAndIsWellFormed) {
         EXPECT_TRUE(kernel.startsWith("MP_calcPixel")) << kernel.toStdString();
         EXPECT_NE(MP_FindKernel(kernel.toLatin1().constData()), nullptr) << kernel.toStdString();
     }
-    EXPECT_EQ(count, 60);
+    EXPECT_EQ(count, 61);
 }
 
 // The slots addNewOperator makes for every offered operator: kinds and count in the kernel's slot order, and
@@ -210,6 +210,7 @@ const UnofferedRow kUnofferedRows[] = {
     {"MP_calcPixelAddFrame", "1", "4", {0, 1, 5, 6}, {0.9f}},
     {"MP_calcPixelPerspective", "1", "4", {0, 0, 0, 1, 5, 6}, {0.5f, 0.5f, 0.0f}},
     {"MP_calcPixelWaveDistort", "1", "4", {0, 0, 0, 0, 0, 2, 5, 6}, {0.3f, 0.3f, 0.3f, 0.3f, 0.0f}},
+    {"MP_calcPixelManualRGBpoint", "1", "4", {0, 0, 0, 0, 0, 0, 5, 6}, {0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f}},
     {"MP_calcPixelChromaticMove", "1", "4", {0, 0, 0, 0, 1, 5, 6}, {0.3f, 1.0f, 0.0f, 0.0f}},
     {"MP_calcPixelColorEnhance", "0", "4", {0, 0, 0, 3, 5, 6}, {0.7f, 0.5f, 0.2f}},
     {"MP_calcPixelDeNoiseHD", "1", "4", {0, 0, 2, 5, 6}, {0.3f, 0.223f}},
