@@ -2815,4 +2815,55 @@
         <translation>&lt;html&gt;&lt;body style=&apos;font-family:sans-serif&apos;&gt;&lt;p align=&apos;center&apos;&gt;&lt;img src=&apos;images/startup.png&apos;&gt;&lt;/p&gt;&lt;h2 align=&apos;center&apos;&gt;Willkommen bei Orvane Kestova&lt;/h2&gt;&lt;p align=&apos;center&apos;&gt;Laden Sie ein Einzelbild oder eine Belichtungsreihe, öffnen Sie ein Projekt oder starten Sie die Stapelverarbeitung über die Werkzeugleiste.&lt;/p&gt;&lt;p align=&apos;center&apos;&gt;&lt;a href=&apos;https://CODE_HOMEPAGEURL&apos;&gt;CODE_HOMEPAGEURL&lt;/a&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
 </context>
+<context>
+    <name>HDRStyleSelectWindow</name>
+    <message>
+        <source>Interface Stil anpassen</source>
+        <translation>Interface-Stil anpassen</translation>
+    </message>
+    <message>
+        <source>Stil anpassen</source>
+        <translation>Stil anpassen</translation>
+    </message>
+    <message>
+        <source>Tooltip ColorSelectLabel</source>
+        <translation>Klicken oder ziehen Sie in das Farbfeld, um die Grundfarbe des freien Stils zu wählen.</translation>
+    </message>
+    <message>
+        <source>Tooltip ColorLabel</source>
+        <translation>Die gewählte Grundfarbe.</translation>
+    </message>
+    <message>
+        <source>helles Design</source>
+        <translation>helles Design</translation>
+    </message>
+    <message>
+        <source>rundes Design</source>
+        <translation>rundes Design</translation>
+    </message>
+    <message>
+        <source>Tooltip helles Design</source>
+        <translation>Hellere Farben im Farbfeld.</translation>
+    </message>
+    <message>
+        <source>Tooltip rundes Design</source>
+        <translation>Abgerundete Ecken an Rahmen und Knöpfen.</translation>
+    </message>
+    <message>
+        <source>Übernehmen</source>
+        <translation>Übernehmen</translation>
+    </message>
+    <message>
+        <source>Verwerfen</source>
+        <translation>Verwerfen</translation>
+    </message>
+    <message>
+        <source>tooltip Übernehmen</source>
+        <translation>Den gewählten Stil verwenden.</translation>
+    </message>
+    <message>
+        <source>tooltip Verwerfen</source>
+        <translation>Den Stil unverändert lassen.</translation>
+    </message>
+</context>
 </TS>
