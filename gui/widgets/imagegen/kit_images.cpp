@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QDir>
 #include <QImage>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
@@ -697,5 +698,33 @@ int main(int argc, char** argv) {
         for (const auto& [name, paint] : icons)
             ok = save(draw(size, paint), QString("%1/icons/silk/%2x%2/%3.png").arg(out).arg(size).arg(name)) && ok;
     ok = dir.mkpath("images") && save(filmStrip(), out + "/images/Filmstreifen.png") && ok;
+    // The program's icon for the desktop entry, and the start page's picture.
+    ok = save(draw(256, programSymbol), out + "/images/orvane-kestova.png") && ok;
+    {
+        QImage start(480, 200, QImage::Format_ARGB32);
+        start.fill(Qt::transparent);
+        QPainter p(&start);
+        p.setRenderHint(QPainter::Antialiasing);
+        QLinearGradient sky(0, 0, 0, 200);
+        sky.setColorAt(0, QColor(40, 46, 60));
+        sky.setColorAt(1, QColor(95, 95, 100));
+        p.setPen(Qt::NoPen);
+        p.setBrush(sky);
+        p.drawRoundedRect(QRectF(0, 0, 480, 200), 14, 14);
+        p.save();
+        p.translate(40, 36);
+        p.scale(4, 4);
+        programSymbol(p);
+        p.restore();
+        // A row of exposures from dark to bright, as a series is.
+        for (int i = 0; i < 5; ++i) {
+            const int grey = 40 + i * 50;
+            p.setPen(QPen(QColor(20, 20, 24), 2));
+            p.setBrush(QColor(grey, grey, grey));
+            p.drawRoundedRect(QRectF(200 + i * 52, 60 + (i % 2) * 8, 44, 64), 4, 4);
+        }
+        p.end();
+        ok = save(start, out + "/images/orvanestartuppro.png") && ok;
+    }
     return ok ? 0 : 1;
 }
