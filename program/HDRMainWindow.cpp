@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDialog>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -26,6 +27,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 
@@ -681,6 +683,17 @@ void HDRMainWindow::frameColorClicked(bool on) {
 void HDRMainWindow::ResumePresetsTimer() {
     if (s_iPresetsPause > 0)
         --s_iPresetsPause;
+    if (s_iPresetsPause == 0 && m_pPresetsRefreshTimer)
+        m_pPresetsRefreshTimer->start(20);
+}
+
+void HDRMainWindow::presetCombineClicked() {
+    if (s_iPresetsPause == 0 && m_pPresetsRefreshTimer)
+        m_pPresetsRefreshTimer->stop();
+    ++s_iPresetsPause;
+    if (m_pPresetCombineWindow)
+        m_pPresetCombineWindow->exec();
+    ResumePresetsTimer();
 }
 
 void HDRMainWindow::styleSheetActClicked() {

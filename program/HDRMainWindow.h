@@ -26,6 +26,8 @@ class HDRStatisticWindow;
 class HDRTimelineDockWidget;
 class QAction;
 class QComboBox;
+class QDialog;
+class QTimer;
 class QDockWidget;
 class QMenu;
 class QToolBar;
@@ -178,6 +180,9 @@ public:
     HDRStatisticWindow* m_pStatisticWindow = nullptr;
     HDRAboutWindow* m_pAboutWindow = nullptr;
     HDRStyleSelectWindow* m_pStyleSelectWindow = nullptr;
+    // The preset combination window and the presets dock's preview timer, once those parts exist.
+    QDialog* m_pPresetCombineWindow = nullptr;
+    QTimer* m_pPresetsRefreshTimer = nullptr;
     HDRImagePreview* m_pPreview = nullptr;
 
     // The joined command line, opened once start-up has finished.
@@ -204,6 +209,7 @@ public slots:
     void showHistogramClicked();
     void histogramDockClosed();
     void frameColorClicked(bool on);
+    void presetCombineClicked();
     void styleSheetActClicked();
     void restoreDefaultWindowState();
     void resetWindowState();

@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QTimer>
 #include <QTranslator>
 #include <QUrl>
 
@@ -186,6 +188,43 @@ TEST_F(MainWindowTest, InfoDockSizeRulesFollowItsPlace) {
     dock->setInfoText("<b>fragment</b>");
     EXPECT_TRUE(dock->infoHtml().startsWith("<!DOCTYPE HTML"));
     EXPECT_TRUE(dock->infoHtml().contains("</html>"));
+}
+
+TEST_F(MainWindowTest, PresetPreviewsResumeOnlyWhenTheOutermostPauseEnds) {
+    HDRMainWindow& w = build();
+    QTimer previews;
+    QDialog combine;
+    w.m_pPresetsRefreshTimer = &previews;
+    w.m_pPresetCombineWindow = &combine;
+    const struct {
+        int pausedBefore;
+        bool runsAfter;
+    } cases[] = {{0, true}, {1, false}, {2, false}};
+    for (const auto& c : cases) {
+        previews.start(1000);
+        HDRMainWindow::s_iPresetsPause = c.pausedBefore;
+        if (c.pausedBefore > 0)
+            previews.stop();
+        bool stoppedWhileOpen = false;
+        QTimer::singleShot(0, &combine, [&] {
+            stoppedWhileOpen = !previews.isActive();
+            combine.reject();
+        });
+        w.presetCombineClicked();
+        EXPECT_TRUE(stoppedWhileOpen) << c.pausedBefore;
+        EXPECT_EQ(HDRMainWindow::s_iPresetsPause, c.pausedBefore);
+        EXPECT_EQ(previews.isActive(), c.runsAfter) << c.pausedBefore;
+        if (c.runsAfter)
+            EXPECT_EQ(previews.interval(), 20);
+        // Leaving the outer levels one by one restarts the previews only at the last.
+        while (HDRMainWindow::s_iPresetsPause > 0) {
+            EXPECT_FALSE(previews.isActive());
+            w.ResumePresetsTimer();
+        }
+        EXPECT_TRUE(previews.isActive());
+    }
+    w.m_pPresetsRefreshTimer = nullptr;
+    w.m_pPresetCombineWindow = nullptr;
 }
 
 #include "test_service_slots.moc"
