@@ -1,9 +1,12 @@
 #include "gui/operators/HDROperatorDockWidget.h"
 
+#include "gui/operators/hdr_preset_table.h"
 #include "gui/operators/operator_lists.h"
 #include "gui/widgets/hdrslider.h"
 #include "gui/widgets/widget_host.h"
 
+#include <QComboBox>
+#include <QIcon>
 #include <QCoreApplication>
 #include <QDomDocument>
 #include <QFile>
@@ -12,6 +15,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <cstdio>
 
 HDROperatorDockWidget* g_pHDROperatorDock = nullptr;
@@ -46,7 +50,9 @@ HDROperatorDockWidget::HDROperatorDockWidget(const QString& title, QWidget* pare
         connect(this, SIGNAL(operatorUpdated()), parent, SLOT(operatorUpdated()));
         connect(this, SIGNAL(operatorUpdatedForced()), parent, SLOT(operatorUpdatedForced()));
     }
+    m_pPresetCombo->setFixedWidth(width() - 40);
     m_pOperatorList->hide();
+    m_pSmoothingGroup->hide();
     m_pParameterGroup->hide();
     setFixedHeight(90);
     g_pHDROperatorDock = this;
@@ -93,7 +99,35 @@ void HDROperatorDockWidget::buildFromDescription(const QString& path) {
     m_pOperatorList->setFixedHeight(18 * m_iOperatorCount + 18);
     m_pParameterSliders.assign(size_t(m_iOperatorCount), {});
 
+    m_pPresetGroup = new QGroupBox(tr("HDR Presets"), this);
+    m_pPresetGroup->setToolTip(helpForm(tr("tooltip HDRPreset Groupbox")));
+    m_pPresetGroup->setFixedHeight(50);
+    auto* presetLayout = new QVBoxLayout(m_pPresetGroup);
+    presetLayout->setContentsMargins(4, 1, 4, 5);
+    m_pPresetCombo = new QComboBox(m_pPresetGroup);
+    for (int row = 1; row < kHDRPresetRows; ++row)
+        if (int(HDRPresetTable[row][0]) < m_iOperatorCount)
+            m_pPresetCombo->addItem(QIcon(), tr(HDRPresetTexts[row]));
+    m_pPresetCombo->setMaxVisibleItems(41);
+    m_pPresetCombo->setMinimumWidth(245);
+    m_pPresetCombo->setCurrentIndex(3);
+    connect(m_pPresetCombo, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            &HDROperatorDockWidget::comboBoxIndexChanged);
+    presetLayout->addWidget(m_pPresetCombo);
+    contentLayout()->addWidget(m_pPresetGroup);
     contentLayout()->addWidget(m_pOperatorList);
+
+    m_pSmoothingGroup = new QGroupBox(QString(), this);
+    m_pSmoothingGroup->setFixedHeight(50);
+    m_pSmoothingGroup->setToolTip(helpForm(tr("tooltip HDRSmoothing Groupbox")));
+    auto* smoothingLayout = new QVBoxLayout(m_pSmoothingGroup);
+    smoothingLayout->setContentsMargins(4, 1, 4, 5);
+    m_pSmoothingCombo = new QComboBox(m_pSmoothingGroup);
+    m_pSmoothingCombo->setMinimumWidth(245);
+    smoothingLayout->addWidget(m_pSmoothingCombo);
+    contentLayout()->addWidget(m_pSmoothingGroup);
+    connect(m_pSmoothingCombo, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            &HDROperatorDockWidget::smoothingSelected);
 
     m_pParameterGroup = new QGroupBox(QString(), this);
     auto* groupLayout = new QVBoxLayout(m_pParameterGroup);
@@ -151,6 +185,7 @@ void HDROperatorDockWidget::buildFromDescription(const QString& path) {
     }
     if (m_iOperatorCount > 0)
         m_pParameterGroup->setTitle(m_pOperatorList->currentItem()->text());
+    updateSmoothingCombo();
 }
 
 void HDROperatorDockWidget::getInfoText(QString& text) { text = tr("HDROperatorDockWidget orvane"); }
@@ -184,17 +219,25 @@ void HDROperatorDockWidget::resetOperatorSliders(int row) {
 }
 
 void HDROperatorDockWidget::operatorSelected(int) {
+    checkPreset();
+    updateSmoothingCombo();
     if (QListWidgetItem* item = m_pOperatorList->currentItem())
         m_pParameterGroup->setTitle(item->text());
     emit operatorUpdated();
 }
 
-void HDROperatorDockWidget::parameterSliderValueChanged() { emit operatorUpdated(); }
+void HDROperatorDockWidget::parameterSliderValueChanged() {
+    checkPreset();
+    updateSmoothingCombo();
+    emit operatorUpdated();
+}
 
 void HDROperatorDockWidget::itemDoubleClicked(QListWidgetItem* item) {
     if (!item)
         return;
     resetOperatorSliders(m_pOperatorList->row(item));
+    checkPreset();
+    updateSmoothingCombo();
     emit operatorUpdated();
 }
 
@@ -203,4 +246,106 @@ void HDROperatorDockWidget::listItemEntered(QListWidgetItem* item) {
         return;
     m_pOperatorList->setToolTip(helpForm(
         QCoreApplication::translate(kContext, ("tooltip " + item->data(Qt::UserRole).toString()).toUtf8().constData())));
+}
+
+namespace {
+
+// The smoothing values "scharf", "normal", "weich" and "sehr weich" of an operator's list row.
+const float* smoothingSet(int row) {
+    static const float wide[4] = {0.0f, 0.25f, 0.5f, 0.75f};
+    static const float merge[4] = {0.1f, 0.25f, 0.5f, 1.0f};
+    static const float focus[4] = {0.25f, 0.35f, 0.5f, 1.0f};
+    if (row == 1 || row == 2 || row == 10)
+        return wide;
+    if (row >= 13)
+        return focus;
+    return merge;
+}
+
+} // namespace
+
+void HDROperatorDockWidget::comboBoxIndexChanged(int index) {
+    const int r = index + 1;
+    if (r < 1 || r >= kHDRPresetRows)
+        return;
+    const int o = int(HDRPresetTable[r][0]);
+    if (o < 0 || o >= m_iOperatorCount)
+        return;
+    for (int i = 0; i < 5; ++i)
+        if (HDRSlider* s = m_pParameterSliders[size_t(o)][size_t(i)]) {
+            const bool was = s->blockSignals(true);
+            s->setRelativeValue(HDRPresetTable[r][i + 1]);
+            s->blockSignals(was);
+        }
+    m_pOperatorList->setCurrentRow(o);
+    updateSmoothingCombo();
+    emit operatorUpdated();
+}
+
+void HDROperatorDockWidget::selectDefaultPreset() { m_pPresetCombo->setCurrentIndex(3); }
+
+bool HDROperatorDockWidget::presetMismatch() const {
+    const int r = m_pPresetCombo->currentIndex() + 1;
+    if (r < 1 || r >= kHDRPresetRows)
+        return true;
+    const int o = int(HDRPresetTable[r][0]);
+    if (o < 0 || o >= m_iOperatorCount || o != m_pOperatorList->currentRow())
+        return true;
+    for (int i = 0; i < 5; ++i)
+        if (const HDRSlider* s = m_pParameterSliders[size_t(o)][size_t(i)])
+            if (!(s->relativeValue() == HDRPresetTable[r][i + 1]))
+                return true;
+    return false;
+}
+
+void HDROperatorDockWidget::checkPreset() {
+    if (!presetMismatch())
+        return;
+    const bool was = m_pPresetCombo->blockSignals(true);
+    m_pPresetCombo->setCurrentIndex(0);
+    m_pPresetCombo->blockSignals(was);
+}
+
+void HDROperatorDockWidget::updateSmoothingCombo() {
+    const int row = m_pOperatorList->currentRow();
+    if (QListWidgetItem* item = m_pOperatorList->currentItem())
+        m_pSmoothingGroup->setTitle(item->text() + " " + tr("Glättung"));
+    const bool was = m_pSmoothingCombo->blockSignals(true);
+    m_pSmoothingCombo->clear();
+    m_pSmoothingCombo->addItem(tr("individuell"), -1.0f);
+    if (row <= 0 || row >= m_iOperatorCount) {
+        m_pSmoothingCombo->setEnabled(false);
+    } else {
+        m_pSmoothingCombo->setEnabled(true);
+        const float* set = smoothingSet(row);
+        const QString names[4] = {tr("scharf"), tr("normal"), tr("weich"), tr("sehr weich")};
+        for (int i = 0; i < 4; ++i)
+            m_pSmoothingCombo->addItem(names[i], set[i]);
+        if (const HDRSlider* s = m_pParameterSliders[size_t(row)][4]) {
+            const float r = s->relativeValue();
+            for (int i = 0; i < 4; ++i)
+                if (std::fabs(set[i] - r) < 0.01f) {
+                    m_pSmoothingCombo->setCurrentIndex(i + 1);
+                    break;
+                }
+        }
+    }
+    m_pSmoothingCombo->blockSignals(was);
+}
+
+void HDROperatorDockWidget::smoothingSelected(int index) {
+    if (index <= 0)
+        return;
+    const int row = m_pOperatorList->currentRow();
+    if (row < 0 || row >= m_iOperatorCount)
+        return;
+    if (HDRSlider* s = m_pParameterSliders[size_t(row)][4]) {
+        const bool was = s->blockSignals(true);
+        s->setRelativeValue(m_pSmoothingCombo->itemData(index).toFloat());
+        s->blockSignals(was);
+    }
+    const bool was = m_pPresetCombo->blockSignals(true);
+    m_pPresetCombo->setCurrentIndex(0);
+    m_pPresetCombo->blockSignals(was);
+    emit operatorUpdated();
 }

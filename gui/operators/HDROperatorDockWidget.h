@@ -11,6 +11,7 @@
 #include <vector>
 
 class HDRSlider;
+class QComboBox;
 class QGroupBox;
 class QListWidgetItem;
 class QStackedWidget;
@@ -45,6 +46,18 @@ public:
     // Sets every slider of the operator at `row` back to its default, without signals.
     void resetOperatorSliders(int row);
 
+    // Sets the preset combo to "HDR Preset Entropie weich", which applies it.
+    void selectDefaultPreset();
+    // True when the current operator or one of its sliders no longer shows the current preset's values.
+    bool presetMismatch() const;
+    // Refills the smoothing combo for the current operator and shows the entry its smoothing matches.
+    void updateSmoothingCombo();
+
+    QGroupBox* m_pPresetGroup = nullptr;
+    QComboBox* m_pPresetCombo = nullptr;
+    QGroupBox* m_pSmoothingGroup = nullptr;
+    QComboBox* m_pSmoothingCombo = nullptr;
+
     _QListWidgetWithContextMenu* m_pOperatorList = nullptr;
     QGroupBox* m_pParameterGroup = nullptr;
     QStackedWidget* m_pParameterPages = nullptr;
@@ -61,7 +74,11 @@ public slots:
     void parameterSliderValueChanged();
     void itemDoubleClicked(QListWidgetItem* item);
     void listItemEntered(QListWidgetItem* item);
+    void comboBoxIndexChanged(int index);
+    void smoothingSelected(int index);
 
 private:
     void buildFromDescription(const QString& path);
+    // After the operator or a slider changed: marks the preset combo with entry 0 when it no longer holds.
+    void checkPreset();
 };

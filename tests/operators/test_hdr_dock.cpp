@@ -7,6 +7,7 @@
 #include "gui/widgets/widget_kit.h"
 #include "support/qt_app.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QListWidget>
@@ -198,6 +199,67 @@ TEST_F(HdrDockTest, MalformedDescriptionYieldsNoOperatorAndAZeroBlock) {
     EXPECT_TRUE(dock->currentKernelName().isEmpty());
     for (float f : block())
         ASSERT_EQ(f, 0.0f);
+}
+
+TEST_F(HdrDockTest, PresetsSelectAnOperatorAndItsSliders) {
+    build();
+    ASSERT_EQ(dock->m_pPresetCombo->count(), 34);
+    EXPECT_EQ(dock->m_pPresetCombo->currentIndex(), 3);
+    EXPECT_EQ(dock->m_pPresetCombo->width(), 242);
+    EXPECT_EQ(dock->width(), 282);
+    EXPECT_EQ(window->updated, 0);
+    dock->selectDefaultPreset();
+    EXPECT_EQ(window->updated, 0);
+
+    // Entry 7, "HDR Preset LumDist weich": row 2, then the end of the preset.
+    dock->m_pPresetCombo->setCurrentIndex(7);
+    EXPECT_EQ(window->updated, 2);
+    EXPECT_EQ(dock->m_pOperatorList->currentRow(), 2);
+    EXPECT_EQ(dock->m_pPresetCombo->currentIndex(), 7);
+    EXPECT_EQ(dock->m_pSmoothingCombo->currentText(), "weich");
+    const std::vector<float> b = block();
+    EXPECT_EQ(b[256], 0.5f);
+    EXPECT_EQ(b[512], 0.0f);
+    EXPECT_EQ(b[768], 0.5f);
+    EXPECT_EQ(b[1024], 0.5f);
+
+    dock->m_pPresetCombo->setCurrentIndex(9);
+    EXPECT_FLOAT_EQ(dock->m_pParameterSliders[3][4]->relativeValue(), 0.25f);
+    EXPECT_EQ(dock->m_pSmoothingCombo->currentText(), "normal");
+
+    // Moving a slider leaves the preset: entry 0 marks it without applying it.
+    window->updated = 0;
+    dock->m_pParameterSliders[3][1]->setRelativeValue(0.9f);
+    dock->parameterSliderValueChanged();
+    EXPECT_EQ(dock->m_pPresetCombo->currentIndex(), 0);
+    EXPECT_EQ(dock->m_pOperatorList->currentRow(), 3);
+    EXPECT_EQ(window->updated, 1);
+
+    // Every preset holds right after it is applied (from the last down, so that entry 0 is a change too).
+    for (int i = dock->m_pPresetCombo->count() - 1; i >= 0; --i) {
+        dock->m_pPresetCombo->setCurrentIndex(i);
+        EXPECT_FALSE(dock->presetMismatch()) << "entry " << i;
+    }
+}
+
+TEST_F(HdrDockTest, SmoothingFollowsTheOperatorAndLeavesThePreset) {
+    build();
+    // Row 0 has no smoothing to choose.
+    EXPECT_FALSE(dock->m_pSmoothingCombo->isEnabled());
+    ASSERT_EQ(dock->m_pSmoothingCombo->count(), 1);
+    EXPECT_EQ(dock->m_pSmoothingCombo->itemText(0), "individuell");
+
+    dock->m_pPresetCombo->setCurrentIndex(2);
+    dock->m_pPresetCombo->setCurrentIndex(3);
+    ASSERT_EQ(dock->m_pOperatorList->currentRow(), 1);
+    window->updated = 0;
+    dock->m_pSmoothingCombo->setCurrentIndex(4);  // "sehr weich"
+    EXPECT_FLOAT_EQ(dock->m_pParameterSliders[1][4]->relativeValue(), 0.75f);
+    EXPECT_EQ(dock->m_pOperatorList->currentRow(), 1);
+    EXPECT_EQ(dock->m_pPresetCombo->currentIndex(), 0);
+    EXPECT_EQ(window->updated, 1);
+    // Entry 0 is shown, not applied: row 0 did not become current.
+    EXPECT_EQ(dock->currentKernelName(), "MP_calcPixelFastHDRentropy");
 }
 
 } // namespace
