@@ -542,3 +542,29 @@ TEST_F(Warps, TheRunnerHandsThemTheWholeImage) {
         EXPECT_EQ(out, run(k.name, w, h, src, q.get())) << k.name;
     }
 }
+
+TEST_F(Warps, CatalogueRowsAgreeWithTheKernels) {
+    struct Row {
+        const char* name;
+        int margin; // at s0 = 0.3 and a preview scale of 0.5
+        int spline, geometry;
+    };
+    const Row rows[] = {
+        {"MP_calcPixelRotate", 0, -1, 5},      {"MP_calcPixelHorizon", 0, -1, 4},
+        {"MP_calcPixelAddFrame", 0, -1, 3},    {"MP_calcPixelPerspective", 0, -1, 5},
+        {"MP_calcPixelTwirl", 0, -1, 5},       {"MP_calcPixelMagnet", 0, -1, 5},
+        {"MP_calcPixelAirbag", 0, -1, 4},      {"MP_calcPixelWaveDistort", 0, 5, 7},
+        {"MP_calcPixelWarp", 75, 3, 5},        {"MP_calcPixelDirBlur", 250, 2, 4},
+        {"MP_calcPixelDirSharpen", 250, 2, 4}, {"MP_calcPixelRadialBlur", 30, -1, 3},
+    };
+    for (const Row& r : rows) {
+        auto p = params();
+        p->p[0][0] = 0.3f;
+        p->previewscalingfactor = 0.5f;
+        EXPECT_TRUE(MP_IsGeometryKernel(r.name)) << r.name;
+        EXPECT_EQ(MP_IsCPUOnlyKernel(r.name), 0) << r.name;
+        EXPECT_EQ(MP_GetKernelMargin(r.name, p.get()), r.margin) << r.name;
+        EXPECT_EQ(MP_GetSplineSlot(r.name), r.spline) << r.name;
+        EXPECT_EQ(MP_GetGeometrySlot(r.name), r.geometry) << r.name;
+    }
+}
