@@ -18,9 +18,10 @@ HDRAboutWindow::HDRAboutWindow(QWidget* parent, const QString& homepageUrl) : HD
     column->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
     mainLayout()->addLayout(column);
 
+    const QString notice = tr("ORVANE About copyright text & links");
     QString version = "<H4>" + QCoreApplication::translate("Program", "VERSION_NAME ORVANE") + " " +
                       QCoreApplication::translate("Program", "ORVANE VERSION_PRO") + " - " + "V1.14.02132" + " - " +
-                      tr("ORVANE About copyright text & links");
+                      notice;
     version.replace("CODE_HOMEPAGEURL", homepageUrl, Qt::CaseInsensitive);
     m_pVersion = addBox(column, tr("About Groupbox Version"), 80, version);
     addBox(column, tr("About Groupbox Credits"), 120, tr("About credits Liste"));

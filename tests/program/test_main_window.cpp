@@ -158,6 +158,8 @@ TEST_F(MainWindowTest, MenusAndToolBarsHoldTheirEntriesInOrder) {
     EXPECT_NE(w.findChild<QWidget*>("m_pInfoDockWidgetStart"), nullptr);
     EXPECT_NE(w.findChild<QWidget*>("timeline_window"), nullptr);
     EXPECT_NE(w.findChild<QWidget*>("statistic_window"), nullptr);
+    EXPECT_NE(w.findChild<QWidget*>("about_window"), nullptr);
+    EXPECT_NE(w.findChild<QWidget*>("styleseelect_window"), nullptr);
     EXPECT_EQ(g_pInfoDock, w.m_pInfoDockWidget);
     EXPECT_EQ(g_pMainWindow, &w);
 }
