@@ -6,6 +6,8 @@
 
 #include <QGuiApplication>
 #include <QTest>
+#include <QTextBrowser>
+#include <QTranslator>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -14,7 +16,13 @@ using oktest::MainWindowTest;
 TEST_F(MainWindowTest, GrabOfTheShownWindowHasTheStartPageAndTheToolBarIcons) {
     if (QGuiApplication::platformName() != "offscreen")
         ScreenSeam::overrideScreenSize(std::nullopt); // the real 1920 x 1080 screen
+    // The German interface as shipped, with the start page's picture from the program folder.
+    QTranslator german;
+    ASSERT_TRUE(german.load(QStringLiteral(OK_PROGRAM_DIR) + "/translations/tarvik_de_DE.qm"));
+    QCoreApplication::installTranslator(&german);
     HDRMainWindow& w = build();
+    w.m_pInfoDockWidgetStart->browser()->setSearchPaths({QStringLiteral(OK_PROGRAM_DIR)});
+    w.m_pInfoDockWidgetStart->setInfoText(w.m_sStartText);
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w.windowHandle()));
     QTest::qWait(200);
@@ -39,4 +47,6 @@ TEST_F(MainWindowTest, GrabOfTheShownWindowHasTheStartPageAndTheToolBarIcons) {
         drawn += painted ? 1 : 0;
     }
     EXPECT_EQ(drawn, 4);
+    EXPECT_TRUE(w.m_pInfoDockWidgetStart->infoText().contains("images/orvanestartuppro.png"));
+    QCoreApplication::removeTranslator(&german);
 }
