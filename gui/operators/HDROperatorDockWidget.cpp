@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QListWidgetItem>
+#include <QSettings>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -348,4 +349,45 @@ void HDROperatorDockWidget::smoothingSelected(int index) {
     m_pPresetCombo->setCurrentIndex(0);
     m_pPresetCombo->blockSignals(was);
     emit operatorUpdated();
+}
+
+namespace {
+
+QString parameterKey(int row, int slot) {
+    return QString::asprintf("OperatorDock/Operator%04i/Parameter%04i", row, slot);
+}
+
+} // namespace
+
+bool HDROperatorDockWidget::saveToProject(QSettings* settings, const QString&) {
+    settings->setValue("OperatorDock/Preset", QVariant(int(m_pPresetCombo->currentIndex())));
+    settings->setValue("OperatorDock/Operator", QVariant(int(m_pOperatorList->currentRow())));
+    for (int row = 0; row < m_iOperatorCount; ++row)
+        for (int slot = 0; slot < kSlots; ++slot)
+            if (const HDRSlider* s = m_pParameterSliders[size_t(row)][size_t(slot)])
+                settings->setValue(parameterKey(row, slot), QVariant(float(s->relativeValue())));
+    return settings->status() == QSettings::NoError;
+}
+
+void HDROperatorDockWidget::loadFromProject(QSettings* settings, const QString&) {
+    const bool was = blockSignals(true);
+    for (int row = 0; row < m_iOperatorCount; ++row)
+        for (int slot = 0; slot < kSlots; ++slot)
+            if (HDRSlider* s = m_pParameterSliders[size_t(row)][size_t(slot)]) {
+                const bool sliderWas = s->blockSignals(true);
+                s->setRelativeValue(settings->value(parameterKey(row, slot), 0.0f).toFloat());
+                s->blockSignals(sliderWas);
+            }
+    // A stored row outside the list keeps the current one.
+    const int row = settings->value("OperatorDock/Operator", 0).toInt();
+    if (row >= 0 && row < m_iOperatorCount)
+        m_pOperatorList->setCurrentRow(row);
+    // Applying the stored preset here would overwrite the stored operator and sliders (entry 0 also marks a
+    // dock that no longer follows a preset), so the index is only shown.
+    const int preset = settings->value("OperatorDock/Preset", 0).toInt();
+    const bool comboWas = m_pPresetCombo->blockSignals(true);
+    m_pPresetCombo->setCurrentIndex(preset >= 0 && preset < m_pPresetCombo->count() ? preset : -1);
+    m_pPresetCombo->blockSignals(comboWas);
+    updateSmoothingCombo();
+    blockSignals(was);
 }

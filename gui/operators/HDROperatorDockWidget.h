@@ -4,6 +4,7 @@
 #pragma once
 
 #include "gui/widgets/hdr_dialogs.h"
+#include "model/project/IProject.h"
 
 #include <QString>
 
@@ -21,7 +22,7 @@ class HDROperatorDockWidget;
 // The one HDR operator dock of the program (null before it is built and after it is gone).
 extern HDROperatorDockWidget* g_pHDROperatorDock;
 
-class HDROperatorDockWidget : public HDRDockWidget {
+class HDROperatorDockWidget : public HDRDockWidget, public IProject {
     Q_OBJECT
 public:
     static constexpr const char* kDescriptionPath = ":/operators/HDROperators.xml";
@@ -36,6 +37,12 @@ public:
     ~HDROperatorDockWidget() override;
 
     void getInfoText(QString& text) override;
+
+    // Writes "OperatorDock/Preset", "OperatorDock/Operator" and every slider's parameter key.
+    bool saveToProject(QSettings* settings, const QString& dataFolder) override;
+    // Reads them back with the dock's signals blocked; the preset index is restored without applying it,
+    // because the operator and its sliders come from their own keys.
+    void loadFromProject(QSettings* settings, const QString& dataFolder) override;
 
     // The kernel of the current operator; empty when the description offered none.
     QString currentKernelName() const;

@@ -12,6 +12,7 @@
 #include <QGroupBox>
 #include <QListWidget>
 #include <QMainWindow>
+#include <QSettings>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -260,6 +261,56 @@ TEST_F(HdrDockTest, SmoothingFollowsTheOperatorAndLeavesThePreset) {
     EXPECT_EQ(window->updated, 1);
     // Entry 0 is shown, not applied: row 0 did not become current.
     EXPECT_EQ(dock->currentKernelName(), "MP_calcPixelFastHDRentropy");
+}
+
+TEST_F(HdrDockTest, ProjectKeysRestoreOperatorPresetAndSliders) {
+    build();
+    const QString path = tmp.filePath("project.ini");
+    dock->m_pPresetCombo->setCurrentIndex(7);  // "HDR Preset LumDist weich"
+    {
+        QSettings out(path, QSettings::IniFormat);
+        EXPECT_TRUE(dock->saveToProject(&out, tmp.path()));
+        out.sync();
+        const QStringList keys = out.allKeys();
+        EXPECT_EQ(keys.size(), 2 + 39);
+        EXPECT_TRUE(keys.contains("OperatorDock/Operator0001/Parameter0004"));
+        EXPECT_FALSE(keys.contains("OperatorDock/Operator0000/Parameter0000"));
+    }
+    QSettings in(path, QSettings::IniFormat);
+
+    // From another state: row, entry and values come back, and the load emits nothing.
+    dock->m_pPresetCombo->setCurrentIndex(12);
+    dock->m_pParameterSliders[2][1]->setRelativeValue(0.9f);
+    window->updated = 0;
+    dock->loadFromProject(&in, tmp.path());
+    EXPECT_EQ(dock->m_pOperatorList->currentRow(), 2);
+    EXPECT_EQ(dock->m_pPresetCombo->currentIndex(), 7);
+    EXPECT_FALSE(dock->presetMismatch());
+    EXPECT_EQ(window->updated, 0);
+    dock->loadFromProject(&in, tmp.path());
+    EXPECT_EQ(window->updated, 0);
+    EXPECT_EQ(dock->m_pOperatorList->currentRow(), 2);
+
+    // Entry 0 with another operator: the stored operator and its values win, entry 0 is not applied.
+    QSettings mismatch(tmp.filePath("mismatch.ini"), QSettings::IniFormat);
+    mismatch.setValue("OperatorDock/Preset", 0);
+    mismatch.setValue("OperatorDock/Operator", 3);
+    mismatch.setValue("OperatorDock/Operator0003/Parameter0001", 0.75f);
+    dock->m_pPresetCombo->setCurrentIndex(5);
+    window->updated = 0;
+    dock->loadFromProject(&mismatch, tmp.path());
+    EXPECT_EQ(dock->m_pOperatorList->currentRow(), 3);
+    EXPECT_EQ(dock->m_pPresetCombo->currentIndex(), 0);
+    EXPECT_FLOAT_EQ(dock->m_pParameterSliders[3][1]->relativeValue(), 0.75f);
+    // A missing parameter key puts its slider at the bottom of its range.
+    EXPECT_FLOAT_EQ(dock->m_pParameterSliders[3][3]->relativeValue(), 0.0f);
+
+    // A stored row outside the list keeps the current one.
+    QSettings outside(tmp.filePath("outside.ini"), QSettings::IniFormat);
+    outside.setValue("OperatorDock/Operator", 99);
+    dock->loadFromProject(&outside, tmp.path());
+    EXPECT_EQ(dock->m_pOperatorList->currentRow(), 3);
+    EXPECT_EQ(window->updated, 0);
 }
 
 } // namespace
