@@ -6,6 +6,7 @@
 #include "gui/viewers/hdr_image_preview.h"
 #include "gui/viewers/hdr_timeline_dock.h"
 #include "gui/widgets/application_cursors.h"
+#include "gui/widgets/hdr_progress.h"
 #include "gui/widgets/safe_links.h"
 #include "gui/widgets/screen_seam.h"
 #include "model/exposure/CExposureSeries.h"
@@ -867,6 +868,8 @@ void HDRMainWindow::closeEvent(QCloseEvent* event) {
     }
     if (showFullscreenAct->isChecked())
         showFullscreenAct->trigger();
+    // A progress window still open ends with the window.
+    HDRProgressThread::finishCurrent();
     event->accept();
     saveRestoreWindowState(true);
     QMainWindow::closeEvent(event);
