@@ -9,6 +9,7 @@
 #pragma once
 
 #include "mp_params.h"
+#include "mp_row_dispatch.h"
 #include "mp_support.h"
 
 #include <cmath>
@@ -315,7 +316,7 @@ template <bool Full>
 class MP_TileRowFinish {
   public:
     MP_TileRowFinish(const MP_FinishState& f, int y, int tx, int tend, const uint16_t* srcRow, uint16_t* dstRow)
-        : m_f(f), m_y(y), m_tx(tx), m_srcRow(srcRow), m_dstRow(dstRow) {
+        : m_f(f), m_y(y), m_tx(tx), m_tend(tend), m_srcRow(srcRow), m_dstRow(dstRow) {
         if (Full)
             MP_FinishWeights(f, y, tx, tend - tx, m_weights);
     }
@@ -330,9 +331,35 @@ class MP_TileRowFinish {
     // The mask weight of column x of the tile (1 without Full).
     float weight(int x) const { return Full ? m_weights[x - m_tx] : 1.0f; }
 
+    // Walks the tile's columns in blocks of Lanes adjacent pixels for the row tasks that sum several
+    // neighbourhoods side by side: a block starts at x when x .. x + Lanes - 1 lie inside [lo, hi) and inside
+    // the tile. Columns where no block starts are finished one by one through single(x, B); at each block
+    // start, block(x, needed) finishes columns x .. x + Lanes - 1 itself, `needed` being false when local masks
+    // give all of them weight 0 (their neighbourhoods need not be summed then).
+    template <int Lanes, class SingleFn, class BlockFn>
+    MP_ROW_INLINE void walkBlocks(int lo, int hi, SingleFn&& single, BlockFn&& block) const {
+        auto blockAt = [&](int x) { return x >= lo && x + Lanes <= hi && x + Lanes <= m_tend; };
+        int x = m_tx;
+        while (x < m_tend) {
+            if (!blockAt(x)) {
+                int end = x + 1;
+                while (end < m_tend && !blockAt(end))
+                    ++end;
+                (*this)(x, end, single);
+                x = end;
+                continue;
+            }
+            bool needed = !Full;
+            for (int i = 0; i < Lanes && !needed; ++i)
+                needed = weight(x + i) > 0.0f;
+            block(x, needed);
+            x += Lanes;
+        }
+    }
+
   private:
     const MP_FinishState& m_f;
-    int m_y, m_tx;
+    int m_y, m_tx, m_tend;
     const uint16_t* m_srcRow;
     uint16_t* m_dstRow;
     float m_weights[Full ? MP_FINISH_CHUNK : 1];

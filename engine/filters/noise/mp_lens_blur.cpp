@@ -170,20 +170,7 @@ MP_ROW_INLINE void shiftRows(TaskFuncParams t) {
         for (int tx = 0; tx < w; tx += kTile) {
             const int tend = std::min(w, tx + kTile);
             const MP_TileRowFinish<Full> emit(fin, y, tx, tend, srcRow, dstRow);
-            auto blockAt = [&](int x) { return x >= lo && x + kLanes <= hi && x + kLanes <= tend; };
-            int x = tx;
-            while (x < tend) {
-                if (!blockAt(x)) {
-                    int end = x + 1;
-                    while (end < tend && !blockAt(end))
-                        ++end;
-                    emit(x, end, single);
-                    x = end;
-                    continue;
-                }
-                bool needed = !Full;
-                for (int i = 0; i < kLanes && !needed; ++i)
-                    needed = emit.weight(x + i) > 0.0f;
+            emit.template walkBlocks<kLanes>(lo, hi, single, [&](int x, bool needed) {
                 int64_t sr[kLanes] = {}, sg[kLanes] = {}, sb[kLanes] = {};
                 if (needed)
                     discLanes(nb, job->src, w, x, y, sr, sg, sb);
@@ -193,8 +180,7 @@ MP_ROW_INLINE void shiftRows(TaskFuncParams t) {
                     const int64_t sum[3] = {sr[i], sg[i], sb[i]};
                     return shiftEffect(c, xx, y, s, inner, sum);
                 });
-                x += kLanes;
-            }
+            });
         }
     }
 }

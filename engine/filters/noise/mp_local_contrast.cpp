@@ -237,21 +237,8 @@ MP_ROW_INLINE void discRows(TaskFuncParams t) {
             auto single = [&](int x, MP_RGB px) { return one(x, y, px); };
             // The tile's mask weights are computed once; the fast form needs none.
             const MP_TileRowFinish<Full> emit(fin, y, tx, tend, srcRow, dstRow);
-            int x = tx;
-            while (x < tend) {
-                if (!(x >= lo && x + kLanes <= hi && x + kLanes <= tend)) {
-                    // Single pixels up to the next block start (or the tile's end).
-                    int end = x + 1;
-                    while (end < tend && !(end >= lo && end + kLanes <= hi && end + kLanes <= tend))
-                        ++end;
-                    emit(x, end, single);
-                    x = end;
-                    continue;
-                }
+            emit.template walkBlocks<kLanes>(lo, hi, single, [&](int x, bool needed) {
                 // With local masks a block whose pixels all lie outside them computes no window.
-                bool needed = !Full;
-                for (int i = 0; i < kLanes && !needed; ++i)
-                    needed = emit.weight(x + i) > 0.0f;
                 LaneSums s;
                 int count = 0;
                 if (needed) {
@@ -275,8 +262,7 @@ MP_ROW_INLINE void discRows(TaskFuncParams t) {
                     d.n = count;
                     return discEffect<K>(c, px, d);
                 });
-                x += kLanes;
-            }
+            });
         }
     }
 }

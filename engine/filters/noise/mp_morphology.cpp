@@ -170,20 +170,7 @@ MP_ROW_INLINE void rankRows(TaskFuncParams t) {
             uint16_t* dstRow = job->dst + row;
             const MP_TileRowFinish<Full> emit(fin, y, tx, tend, srcRow, dstRow);
             auto single = [&](int x, MP_RGB px) { return rankPixel<K>(k, x, y, px); };
-            auto blockAt = [&](int x) { return x >= lo && x + kLanes <= hi && x + kLanes <= tend; };
-            int x = tx;
-            while (x < tend) {
-                if (!blockAt(x)) {
-                    int end = x + 1;
-                    while (end < tend && !blockAt(end))
-                        ++end;
-                    emit(x, end, single);
-                    x = end;
-                    continue;
-                }
-                bool needed = !Full;
-                for (int i = 0; i < kLanes && !needed; ++i)
-                    needed = emit.weight(x + i) > 0.0f;
+            emit.template walkBlocks<kLanes>(lo, hi, single, [&](int x, bool needed) {
                 float sr[kLanes], sg[kLanes], sb[kLanes], su[kLanes];
                 int L[kLanes];
                 if (needed) {
@@ -196,8 +183,7 @@ MP_ROW_INLINE void rankRows(TaskFuncParams t) {
                     const int i = xx - x0;
                     return rankEffect(k, px, L[i], sr[i], sg[i], sb[i], su[i]);
                 });
-                x += kLanes;
-            }
+            });
         }
     }
 }

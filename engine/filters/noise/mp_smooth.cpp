@@ -251,20 +251,8 @@ MP_ROW_INLINE void discRows(TaskFuncParams t) {
                 return effectOf<K>(c, x, y, px, Lc, pixelSums<K>(c, x, y, Lc));
             };
             const MP_TileRowFinish<Full> emit(fin, y, tx, tend, srcRow, dstRow);
-            int x = tx;
-            while (x < tend) {
-                if (!(x >= lo && x + kLanes <= hi && x + kLanes <= tend)) {
-                    int end = x + 1;
-                    while (end < tend && !(end >= lo && end + kLanes <= hi && end + kLanes <= tend))
-                        ++end;
-                    emit(x, end, single);
-                    x = end;
-                    continue;
-                }
+            emit.template walkBlocks<kLanes>(lo, hi, single, [&](int x, bool needed) {
                 // With local masks a block whose pixels all lie outside them computes no window.
-                bool needed = !Full;
-                for (int i = 0; i < kLanes && !needed; ++i)
-                    needed = emit.weight(x + i) > 0.0f;
                 LaneSums s;
                 int Lc[kLanes];
                 int count = 0;
@@ -285,8 +273,7 @@ MP_ROW_INLINE void discRows(TaskFuncParams t) {
                     d.n = count;
                     return effectOf<K>(c, xx, y, px, Lc[i], d);
                 });
-                x += kLanes;
-            }
+            });
         }
     }
 }

@@ -106,26 +106,14 @@ MP_ROW_INLINE void detailRows(const TaskFuncParams& t, const Ctx& c, int layerSl
         fin = MP_FinishBegin(j.params, j.width, j.height, layerSlot, geometrySlot);
     const int lo = c.nb->widest;
     const int hi = w - c.nb->widest;
-    auto blockAt = [&](int x, int tend) { return x >= lo && x + kLanes <= hi && x + kLanes <= tend; };
     for (int tx = 0; tx < w; tx += kTileColumns) {
         const int tend = w - tx > kTileColumns ? tx + kTileColumns : w;
         for (int y = t.firstRow; y < t.endRow; ++y) {
             const uint16_t* srcRow = j.src + static_cast<size_t>(y) * w * 3;
             uint16_t* dstRow = j.dst + static_cast<size_t>(y) * w * 3;
             const MP_TileRowFinish<Full> emit(fin, y, tx, tend, srcRow, dstRow);
-            int x = tx;
-            while (x < tend) {
-                if (!blockAt(x, tend)) {
-                    int end = x + 1;
-                    while (end < tend && !blockAt(end, tend))
-                        ++end;
-                    emit(x, end, [&](int xx, const MP_RGB& px) { return k.effect(px, k.one(xx, y, px)); });
-                    x = end;
-                    continue;
-                }
-                bool needed = !Full;
-                for (int i = 0; i < kLanes && !needed; ++i)
-                    needed = emit.weight(x + i) > 0.0f;
+            auto single = [&](int xx, const MP_RGB& px) { return k.effect(px, k.one(xx, y, px)); };
+            emit.template walkBlocks<kLanes>(lo, hi, single, [&](int x, bool needed) {
                 typename K::Sums sums[kLanes];
                 if (needed) {
                     MP_RGB px[kLanes];
@@ -135,8 +123,7 @@ MP_ROW_INLINE void detailRows(const TaskFuncParams& t, const Ctx& c, int layerSl
                 }
                 const int x0 = x;
                 emit(x, x + kLanes, [&](int xx, const MP_RGB& px) { return k.effect(px, sums[xx - x0]); });
-                x += kLanes;
-            }
+            });
         }
     }
 }

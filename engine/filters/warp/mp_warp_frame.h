@@ -9,6 +9,7 @@
 #include "../../mp_tasks.h"
 #include "../colour/mp_colour_frame.h"
 #include "../noise/mp_noise_frame.h"
+#include "../tone/mp_tone_frame.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -71,17 +72,7 @@ int run(const Frame& f, int width, int height, const uint16_t* src, uint16_t* ds
         return -1;
     if (MP_PrepareGeometrySets(width, height, f.geometrySlot, params) < 0)
         return -1;
-    KernelJob.width = width;
-    KernelJob.height = height;
-    KernelJob.src = src;
-    KernelJob.dst = image;
-    KernelJob.params = params;
-    KernelJob.srcBpp = 6;
-    KernelJob.dstBpp = 6;
-    KernelJob.layerMethod = MP_LayerMethodId(params->p[f.layerSlot][0]);
-    KernelJob.opacity = params->p[f.layerSlot][1] * 0.01f;
-    TaskFuncParams tmpl = KernelTaskTemplate;
-    tmpl.params = params;
+    TaskFuncParams tmpl = mp_tone::beginJob(width, height, src, image, params, f.layerSlot);
     tmpl.job = setup(image);
     if (f.table && !MP_RunTableTasks(f.table, tmpl))
         return 0;
