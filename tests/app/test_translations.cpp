@@ -185,7 +185,7 @@ TEST(ShippedTranslationFiles, HoldEveryTextOfTheInterfaceFinished) {
     // Every layer that shows a text: the model's and the pipeline's progress lines, errors and titles as well as
     // the interface itself.
     run.start(lupdate, {"-silent", "-no-obsolete", "-locations", "none", "-I", root, root + "/engine", root + "/model",
-                        root + "/pipeline", root + "/gui", root + "/app", "-ts", extracted});
+                        root + "/pipeline", root + "/gui", root + "/app", root + "/program", "-ts", extracted});
     ASSERT_TRUE(run.waitForFinished(120000)) << "lupdate did not finish";
     ASSERT_EQ(run.exitStatus(), QProcess::NormalExit);
     ASSERT_EQ(run.exitCode(), 0) << run.readAll().toStdString();
@@ -234,7 +234,7 @@ TEST(ShippedTranslationFiles, TextsHandedToTranslatingHelpersAreMarked) {
     const QRegularExpression helper(
         R"(QString\s+(\w+)\s*\(\s*const\s+char\s*\*\s*(\w+)\s*\)\s*\{\s*return\s+QCoreApplication::translate\(\s*"[^"]+"\s*,\s*\2\s*\))");
     int helpers = 0;
-    for (const char* layer : {"engine", "model", "pipeline", "gui", "app"}) {
+    for (const char* layer : {"engine", "model", "pipeline", "gui", "app", "program"}) {
         QDirIterator it(root + "/" + layer, {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
