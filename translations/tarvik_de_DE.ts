@@ -2389,6 +2389,202 @@
         <source>tooltip Slider Hellblau</source>
         <translation>Weißpunkt des blauen Kanals</translation>
     </message>
+    <message>
+        <source>Erosion</source>
+        <translation>Erosion</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelErode</source>
+        <translation>Lässt dunkle Details in helle Flächen hineinwachsen: jeder Punkt wird zum gewichteten Mittel seiner dunkleren Nachbarn.</translation>
+    </message>
+    <message>
+        <source>Dilatation</source>
+        <translation>Dilatation</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelDilate</source>
+        <translation>Lässt helle Details in dunkle Flächen hineinwachsen: jeder Punkt wird zum gewichteten Mittel seiner helleren Nachbarn.</translation>
+    </message>
+    <message>
+        <source>Doppler</source>
+        <translation>Doppler</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelDoppler</source>
+        <translation>Zieht jeden Punkt zu seinen unähnlichsten Nachbarn hin.</translation>
+    </message>
+    <message>
+        <source>Artefakte reduzieren</source>
+        <translation>Artefakte reduzieren</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelRemoveArtifacts</source>
+        <translation>Glättet Kompressions- und Stufenartefakte in flachen Bildbereichen und verteilt den Rest mit feinem Dithering.</translation>
+    </message>
+    <message>
+        <source>Korrektur</source>
+        <translation>Korrektur</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Korrektur</source>
+        <translation>Wie stark flache Bereiche geglättet werden</translation>
+    </message>
+    <message>
+        <source>Streuung</source>
+        <translation>Streuung</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Streuung</source>
+        <translation>Anzahl der Größenstufen, über die gemittelt wird</translation>
+    </message>
+    <message>
+        <source>Dither</source>
+        <translation>Dither</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Dither</source>
+        <translation>Stärke der Fehlerverteilung beim Neuquantisieren</translation>
+    </message>
+    <message>
+        <source>Weicher Kontrast</source>
+        <translation>Weicher Kontrast</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelSoftContrast</source>
+        <translation>Überlagert das Bild mit seiner weichgezeichneten Helligkeit: weicher, leuchtender Kontrast.</translation>
+    </message>
+    <message>
+        <source>Farbverlauf</source>
+        <translation>Farbverlauf</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelTiltColor</source>
+        <translation>Tönt das Bild mit einer Farbe, die mit dem Abstand von der Linie zunimmt.</translation>
+    </message>
+    <message>
+        <source>Breite</source>
+        <translation>Breite</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Breite</source>
+        <translation>Breite des Bereichs entlang der Linie</translation>
+    </message>
+    <message>
+        <source>schmal</source>
+        <translation>schmal</translation>
+    </message>
+    <message>
+        <source>tooltip Line Position</source>
+        <translation>Lage der Linie, von der aus der Effekt zunimmt</translation>
+    </message>
+    <message>
+        <source>Intensives Leuchten</source>
+        <translation>Intensives Leuchten</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelSoftRGBContrast</source>
+        <translation>Überlagert jeden Farbkanal mit seiner weichgezeichneten Fassung: ein kräftiges farbiges Leuchten.</translation>
+    </message>
+    <message>
+        <source>Neon Leuchten</source>
+        <translation>Neon Leuchten</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelNeonLight</source>
+        <translation>Dunkelt das Bild ab und lässt die Punkte der gewählten Neonfarbe weich leuchten.</translation>
+    </message>
+    <message>
+        <source>Weichheit</source>
+        <translation>Weichheit</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Weichheit</source>
+        <translation>Größe des Leuchtens</translation>
+    </message>
+    <message>
+        <source>Abdunkeln</source>
+        <translation>Abdunkeln</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Abdunkeln</source>
+        <translation>Wie stark das Bild abgedunkelt wird</translation>
+    </message>
+    <message>
+        <source>Bokeh</source>
+        <translation>Bokeh</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelBokehBlur</source>
+        <translation>Zeichnet mit der Form einer Objektivblende weich; helle Punkte wiegen mehr.</translation>
+    </message>
+    <message>
+        <source>Typ</source>
+        <translation>Typ</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Typ</source>
+        <translation>Form der Blende</translation>
+    </message>
+    <message>
+        <source>Unschärfe</source>
+        <translation>Unschärfe</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Unschärfe</source>
+        <translation>Stärke der Unschärfe</translation>
+    </message>
+    <message>
+        <source>Präzision</source>
+        <translation>Präzision</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Präzision</source>
+        <translation>Auflösung, in der die Unschärfe berechnet wird</translation>
+    </message>
+    <message>
+        <source>Tilt Shift</source>
+        <translation>Tilt Shift</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelTiltShift</source>
+        <translation>Hält einen Streifen entlang der Linie scharf und zeichnet das Bild mit dem Abstand davon zunehmend weich.</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Farbe</source>
+        <translation>Änderung der Farbsättigung</translation>
+    </message>
+    <message>
+        <source>Schärfegrenze</source>
+        <translation>Schärfegrenze</translation>
+    </message>
+    <message>
+        <source>tooltip Line Schärfegrenze</source>
+        <translation>Linie, entlang der das Bild scharf bleibt</translation>
+    </message>
+    <message>
+        <source>Nebel</source>
+        <translation>Nebel</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelTiltFog</source>
+        <translation>Legt Nebel über das Bild, am dichtesten an der Linie und auf hellen Punkten dünner.</translation>
+    </message>
+    <message>
+        <source>Dichte</source>
+        <translation>Dichte</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Dichte</source>
+        <translation>Dichte des Nebels</translation>
+    </message>
+    <message>
+        <source>Struktur</source>
+        <translation>Struktur</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Struktur</source>
+        <translation>Wie stark helle Bildteile durch den Nebel scheinen</translation>
+    </message>
 </context>
 <context>
     <name>HDROperatorDockWidget</name>

@@ -2389,6 +2389,202 @@
         <source>tooltip Slider Hellblau</source>
         <translation>White point of the blue channel</translation>
     </message>
+    <message>
+        <source>Erosion</source>
+        <translation>Erosion</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelErode</source>
+        <translation>Lets dark detail spread into bright areas: each pixel becomes the weighted mean of its darker neighbours.</translation>
+    </message>
+    <message>
+        <source>Dilatation</source>
+        <translation>Dilation</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelDilate</source>
+        <translation>Lets bright detail spread into dark areas: each pixel becomes the weighted mean of its brighter neighbours.</translation>
+    </message>
+    <message>
+        <source>Doppler</source>
+        <translation>Doppler</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelDoppler</source>
+        <translation>Pulls every pixel towards its most unlike neighbours.</translation>
+    </message>
+    <message>
+        <source>Artefakte reduzieren</source>
+        <translation>Reduce artefacts</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelRemoveArtifacts</source>
+        <translation>Smooths compression and banding artefacts in flat areas of the picture and spreads the rest with fine dithering.</translation>
+    </message>
+    <message>
+        <source>Korrektur</source>
+        <translation>Correction</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Korrektur</source>
+        <translation>How strongly flat areas are smoothed</translation>
+    </message>
+    <message>
+        <source>Streuung</source>
+        <translation>Spread</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Streuung</source>
+        <translation>Number of scales that are averaged</translation>
+    </message>
+    <message>
+        <source>Dither</source>
+        <translation>Dither</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Dither</source>
+        <translation>Strength of the error diffusion when the picture is quantised again</translation>
+    </message>
+    <message>
+        <source>Weicher Kontrast</source>
+        <translation>Soft contrast</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelSoftContrast</source>
+        <translation>Overlays the picture with its blurred brightness: softer, glowing contrast.</translation>
+    </message>
+    <message>
+        <source>Farbverlauf</source>
+        <translation>Colour gradient</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelTiltColor</source>
+        <translation>Tints the picture with a colour that grows with the distance from the line.</translation>
+    </message>
+    <message>
+        <source>Breite</source>
+        <translation>Width</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Breite</source>
+        <translation>Width of the band along the line</translation>
+    </message>
+    <message>
+        <source>schmal</source>
+        <translation>narrow</translation>
+    </message>
+    <message>
+        <source>tooltip Line Position</source>
+        <translation>Position of the line from which the effect grows</translation>
+    </message>
+    <message>
+        <source>Intensives Leuchten</source>
+        <translation>Intense glow</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelSoftRGBContrast</source>
+        <translation>Overlays each colour channel with its blurred copy: a strong coloured glow.</translation>
+    </message>
+    <message>
+        <source>Neon Leuchten</source>
+        <translation>Neon glow</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelNeonLight</source>
+        <translation>Darkens the picture and lets the pixels of the chosen neon colour glow softly.</translation>
+    </message>
+    <message>
+        <source>Weichheit</source>
+        <translation>Softness</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Weichheit</source>
+        <translation>Size of the glow</translation>
+    </message>
+    <message>
+        <source>Abdunkeln</source>
+        <translation>Darken</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Abdunkeln</source>
+        <translation>How strongly the picture is darkened</translation>
+    </message>
+    <message>
+        <source>Bokeh</source>
+        <translation>Bokeh</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelBokehBlur</source>
+        <translation>Blurs with the shape of a lens aperture; bright pixels weigh more.</translation>
+    </message>
+    <message>
+        <source>Typ</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Typ</source>
+        <translation>Shape of the aperture</translation>
+    </message>
+    <message>
+        <source>Unschärfe</source>
+        <translation>Blur</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Unschärfe</source>
+        <translation>Amount of blur</translation>
+    </message>
+    <message>
+        <source>Präzision</source>
+        <translation>Precision</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Präzision</source>
+        <translation>Resolution at which the blur is computed</translation>
+    </message>
+    <message>
+        <source>Tilt Shift</source>
+        <translation>Tilt-shift</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelTiltShift</source>
+        <translation>Keeps a band along the line sharp and blurs the picture more and more with the distance from it.</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Farbe</source>
+        <translation>Change of the colour saturation</translation>
+    </message>
+    <message>
+        <source>Schärfegrenze</source>
+        <translation>Sharp band</translation>
+    </message>
+    <message>
+        <source>tooltip Line Schärfegrenze</source>
+        <translation>Line along which the picture stays sharp</translation>
+    </message>
+    <message>
+        <source>Nebel</source>
+        <translation>Fog</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelTiltFog</source>
+        <translation>Lays fog over the picture, densest at the line and thinner on bright pixels.</translation>
+    </message>
+    <message>
+        <source>Dichte</source>
+        <translation>Density</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Dichte</source>
+        <translation>Density of the fog</translation>
+    </message>
+    <message>
+        <source>Struktur</source>
+        <translation>Structure</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Struktur</source>
+        <translation>How strongly bright parts of the picture show through the fog</translation>
+    </message>
 </context>
 <context>
     <name>HDROperatorDockWidget</name>

@@ -26,11 +26,11 @@ using oktest::DockTest;
 
 TEST_F(DockTest, ShippedDescriptionOffersItsOperatorsInCategoryOrder) {
     build();
-    ASSERT_EQ(dock->m_vecOperatorTemplates.size(), 42u);
-    EXPECT_EQ(dock->m_pOperatorPages->count(), 42);
-    EXPECT_EQ(dock->m_arrOperatorControls.size(), 42);
+    ASSERT_EQ(dock->m_vecOperatorTemplates.size(), 45u);
+    EXPECT_EQ(dock->m_pOperatorPages->count(), 45);
+    EXPECT_EQ(dock->m_arrOperatorControls.size(), 45);
     EXPECT_EQ(dock->m_pTonemappingGroup->titleLabel()->text(), "Tonemapping (9)");
-    EXPECT_EQ(dock->m_pFilterGroup->titleLabel()->text(), "Post-Processing Filter (33/33)");
+    EXPECT_EQ(dock->m_pFilterGroup->titleLabel()->text(), "Post-Processing Filter (36/36)");
     EXPECT_EQ(dock->m_pChosenGroup->title(), QString::fromUtf8("gewählte Filter (0/0)"));
     EXPECT_TRUE(dock->m_pTonemappingGroup->isHidden());
     EXPECT_EQ(dock->m_pTonemappingList->height(), 159);
@@ -80,7 +80,7 @@ TEST(ShippedDescription, NamesOnlyKernelsOfTheEngineAndIsWellFormed) {
         EXPECT_TRUE(kernel.startsWith("MP_calcPixel")) << kernel.toStdString();
         EXPECT_NE(MP_FindKernel(kernel.toLatin1().constData()), nullptr) << kernel.toStdString();
     }
-    EXPECT_EQ(count, 61);
+    EXPECT_EQ(count, 72);
 }
 
 // The slots addNewOperator makes for every offered operator: kinds and count in the kernel's slot order, and
@@ -89,6 +89,7 @@ struct SlotRow {
     const char* kernel;
     std::vector<int> kinds;
     std::vector<float> sliders;
+    std::vector<float> line = {0.45f, 0.5f, 0.55f, 0.5f}; // the default stroke of a line control
 };
 void PrintTo(const SlotRow& r, std::ostream* os) { *os << r.kernel; }
 
@@ -110,6 +111,7 @@ const SlotRow kSlotRows[] = {
     {"MP_calcPixelDeNoiseAverage", {0, 2, 5, 6}, {0.1f}},
     {"MP_calcPixelDeNoiseMedian", {0, 2, 5, 6}, {0.5f}},
     {"MP_calcPixelDirSharpen", {0, 4, 2, 5, 6}, {0.5f}},
+    {"MP_calcPixelRemoveArtifacts", {0, 0, 0, 5, 6}, {0.3f, 0.3f, 0.0f}},
     {"MP_calcPixelLensCorrection", {0, 1, 5, 6}, {0.2f}},
     {"MP_calcPixelHorizon", {0, 0, 1, 5, 6}, {0.5f, 0.0f}},
     {"MP_calcPixelRotate", {0, 0, 0, 1, 5, 6}, {0.5f, 0.5f, 0.0f}},
@@ -129,7 +131,9 @@ const SlotRow kSlotRows[] = {
     {"MP_calcPixelLocalContour", {0, 0, 2, 5, 6}, {kOpen, kOpen}},
     {"MP_calcPixelBlackWhite", {0, 0, 2, 5, 6}, {0.5f, 0.5f}},
     {"MP_calcPixelCenterLight", {0, 0, 0, 1, 5, 6}, {0.6f, 0.4f, 0.5f}},
+    {"MP_calcPixelSoftContrast", {0, 0, 2, 5, 6}, {0.5f, 0.75f}},
     {"MP_calcPixelColorTint", {0, 2, 5, 6}, {kOpen}},
+    {"MP_calcPixelTiltColor", {0, 0, 4, 3, 5, 6}, {0.5f, 0.5f}, {0.1f, 0.4f, 0.9f, 0.6f}},
     {"MP_calcPixelImageBloom", {0, 0, 0, 2, 5, 6}, {kOpen, kOpen, 0.387097f}},
     {"MP_calcPixelRadialBlur", {0, 0, 5, 6}, {0.5f, 0.6f}},
     {"MP_calcPixelWarp", {0, 0, 1, 2, 5, 6}, {0.5f, 0.8f}},
@@ -173,11 +177,9 @@ TEST_P(SlotContract, NewInstanceHasTheKernelsSlots) {
         if (p.eType == 1) { // positions start in the middle of the picture
             EXPECT_FLOAT_EQ(p.pfValues[0], 0.5f);
             EXPECT_FLOAT_EQ(p.pfValues[1], 0.5f);
-        } else if (p.eType == 4) { // the path blurs' direction: a short horizontal stroke through the middle
-            EXPECT_FLOAT_EQ(p.pfValues[0], 0.45f);
-            EXPECT_FLOAT_EQ(p.pfValues[1], 0.5f);
-            EXPECT_FLOAT_EQ(p.pfValues[2], 0.55f);
-            EXPECT_FLOAT_EQ(p.pfValues[3], 0.5f);
+        } else if (p.eType == 4) { // a line starts as the stroke its description gives
+            for (int i = 0; i < 4; ++i)
+                EXPECT_FLOAT_EQ(p.pfValues[i], row.line[size_t(i)]) << "line value " << i;
         } else if (p.eType == 5) {
             EXPECT_EQ(p.pfValues[0], 0.0f);
             EXPECT_EQ(p.pfValues[1], 100.0f);
@@ -227,6 +229,14 @@ const UnofferedRow kUnofferedRows[] = {
      {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f}},
     {"MP_calcPixelSinCity", "0", "0", {2, 3, 5, 6}, {}},
     {"MP_calcPixelInvSinCity", "0", "0", {2, 3, 5, 6}, {}},
+    {"MP_calcPixelErode", "1", "4", {0, 0, 2, 5, 6}, {0.223f, 0.3f}},
+    {"MP_calcPixelDilate", "1", "4", {0, 0, 2, 5, 6}, {0.223f, 0.3f}},
+    {"MP_calcPixelDoppler", "1", "4", {0, 0, 2, 5, 6}, {0.223f, 0.3f}},
+    {"MP_calcPixelSoftRGBContrast", "1", "4", {0, 0, 2, 5, 6}, {0.5f, 0.5f}},
+    {"MP_calcPixelNeonLight", "1", "4", {0, 0, 0, 3, 5, 6}, {0.5f, 0.5f, 0.5f}},
+    {"MP_calcPixelTiltShift", "1", "4", {0, 0, 0, 4, 5, 6}, {0.35f, 0.5f, 0.5f}},
+    {"MP_calcPixelTiltFog", "1", "4", {0, 0, 0, 4, 3, 5, 6}, {0.5f, 0.8f, 0.9f}},
+    {"MP_calcPixelBokehBlur", "1", "4", {0, 0, 0, 0, 0, 0, 5, 6}, {0.0f, 0.5f, 0.5f, 0.25f, 0.5f, 0.5f}},
 };
 
 class UnofferedDescription : public DockTest, public testing::WithParamInterface<UnofferedRow> {};
