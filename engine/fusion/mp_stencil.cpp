@@ -164,6 +164,19 @@ void MP_StencilMatchRows(TaskFuncParams args) {
         return img + (static_cast<size_t>(row) * sw + col) * 3;
     };
     const auto inside = [&](int col, int row) { return col >= 0 && col < sw && row >= 0 && row < sh; };
+    // The target's side of every sample is the same for all candidates: its 15 values, and whether its
+    // outer ring point lies inside.
+    std::vector<uint16_t> targetValues(static_cast<size_t>(count) * 15);
+    std::vector<uint8_t> targetInside(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const int* e = &ring[static_cast<size_t>(i) * 10];
+        targetInside[i] = inside(tx + e[0], ty + e[1]) ? 1 : 0;
+        for (int p = 0; p < 5; ++p) {
+            const int ddx = p == 0 ? 0 : e[p * 2], ddy = p == 0 ? 0 : e[p * 2 + 1];
+            const uint16_t* a = px(tx + e[0] + ddx, ty + e[1] + ddy);
+            std::copy(a, a + 3, &targetValues[static_cast<size_t>(i) * 15 + p * 3]);
+        }
+    }
     int64_t E = result.error;
     const int rowEnd = std::min(job->rowEnd, sh - Ri);
     for (int y = std::max(args.firstRow, Ri); y < rowEnd; ++y) {
@@ -176,14 +189,18 @@ void MP_StencilMatchRows(TaskFuncParams args) {
                 continue;
             int64_t err = 0;
             for (int i = 0; i < count && err < E; ++i) {
-                const int* e = &ring[static_cast<size_t>(i) * 10];
-                const int ox = e[0], oy = e[1];
-                if (!inside(tx + ox, ty + oy) || !inside(c + ox, y + oy))
+                if (!targetInside[i])
                     continue;
-                for (int p = 0; p < 5; ++p) {
-                    const int ddx = p == 0 ? 0 : e[p * 2], ddy = p == 0 ? 0 : e[p * 2 + 1];
-                    const uint16_t* a = px(tx + ox + ddx, ty + oy + ddy);
-                    const uint16_t* b = px(c + ox + ddx, y + oy + ddy);
+                const int* e = &ring[static_cast<size_t>(i) * 10];
+                const int ox = c + e[0], oy = y + e[1];
+                if (!inside(ox, oy))
+                    continue;
+                const uint16_t* a = &targetValues[static_cast<size_t>(i) * 15];
+                const uint16_t* b = img + (static_cast<size_t>(oy) * sw + ox) * 3;
+                err += std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
+                for (int p = 1; p < 5; ++p) {
+                    b = px(ox + e[p * 2], oy + e[p * 2 + 1]);
+                    a += 3;
                     err += std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
                 }
             }
