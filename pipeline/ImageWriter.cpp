@@ -612,6 +612,14 @@ bool writeImageFile(const QString& path, quint16* pixels, unsigned int quality, 
     }
 
     CModelProgress::message(kStep, path + " " + trWindow(entry->announcement), 0, 0.5f);
+    // A float map stores its bottom row first, but the library writes the bitmap's top scan line first: the
+    // rows are turned over before it writes them.
+    if (fif == FIF_PFM && !FreeImage_FlipVertical(bmp)) {
+        FreeImage_Unload(bmp);
+        delete[] cropped;
+        reportNoMemory();
+        return false;
+    }
     SaveExtras extra;
     master.lendTo(bmp, fif, w, h, &extra);
     const bool saved = saveBitmap(bmp, fif, flags, target, extra, w, h);

@@ -1281,6 +1281,13 @@ FIBITMAP* MP_LoadBitmap(FREE_IMAGE_FORMAT fif, const char* path, int flags, MP_L
     bitmap = FreeImage_LoadFromHandle(fif, &io, &view, flags);
     fclose(view.file);
 
+    // A float map stores its bottom row first, but the library reads the first stored row into its top scan
+    // line and so hands the picture back upside down: the rows are turned over here.
+    if (bitmap && fif == FIF_PFM && !headerOnly && !FreeImage_FlipVertical(bitmap)) {
+        FreeImage_Unload(bitmap);
+        return refuse(MP_LoadRefused, "row order");
+    }
+
     if (bitmap && clearIptc && !iptcBlock.isEmpty())
         attachIptc(bitmap, MP_ReadIptcDatasets(iptcBlock));
 

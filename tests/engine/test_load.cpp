@@ -281,6 +281,60 @@ TEST_F(LoadBitmapFile, OtherFilesOpenAsTheyAre) {
     FreeImage_Unload(b);
 }
 
+// A float map stores its picture bottom row first. A 2 x 3 picture whose sample at (x, y) of the picture (y = 0
+// at the top) is 10 * y + x (plus 100 and 200 in green and blue) must come back with the picture's top row in
+// the bitmap's top scan line (height - 1), grey maps as float, colour maps as float RGB, in either byte order.
+TEST_F(LoadBitmapFile, FloatMapsOpenWithTheTopRowOnTop) {
+    struct Case {
+        const char* header;
+        bool rgb;
+        bool bigEndian;
+    } cases[] = {{"PF\n2 3\n-1.0\n", true, false},
+                 {"Pf\n2 3\n-1.0\n", false, false},
+                 {"PF\n2 3\n1.0\n", true, true},
+                 {"Pf 2 3 -1.0000\n", false, false}};
+    const int w = 2, h = 3;
+    const auto sample = [](int x, int y, int c) { return 10.0f * y + x + 100.0f * c; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.header);
+        std::vector<uint8_t> bytes(c.header, c.header + std::strlen(c.header));
+        for (int stored = 0; stored < h; ++stored) {
+            const int y = h - 1 - stored; // bottom row first
+            for (int x = 0; x < w; ++x)
+                for (int ch = 0; ch < (c.rgb ? 3 : 1); ++ch) {
+                    const float v = sample(x, y, ch);
+                    uint8_t b[4];
+                    std::memcpy(b, &v, 4); // little-endian host
+                    for (int i = 0; i < 4; ++i)
+                        bytes.push_back(b[c.bigEndian ? 3 - i : i]);
+                }
+        }
+        const QByteArray path = QFile::encodeName(write(bytes));
+        MP_LoadReport report;
+        FIBITMAP* b = MP_LoadBitmap(FIF_PFM, path.constData(), 0, &report);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(report.outcome, MP_LoadOk);
+        EXPECT_FALSE(report.damaged);
+        ASSERT_EQ(FreeImage_GetImageType(b), c.rgb ? FIT_RGBF : FIT_FLOAT);
+        ASSERT_EQ(FreeImage_GetWidth(b), unsigned(w));
+        ASSERT_EQ(FreeImage_GetHeight(b), unsigned(h));
+        for (int y = 0; y < h; ++y) {
+            const BYTE* line = FreeImage_GetScanLine(b, h - 1 - y);
+            for (int x = 0; x < w; ++x) {
+                if (c.rgb) {
+                    const FIRGBF& p = reinterpret_cast<const FIRGBF*>(line)[x];
+                    EXPECT_EQ(p.red, sample(x, y, 0)) << x << "," << y;
+                    EXPECT_EQ(p.green, sample(x, y, 1)) << x << "," << y;
+                    EXPECT_EQ(p.blue, sample(x, y, 2)) << x << "," << y;
+                } else {
+                    EXPECT_EQ(reinterpret_cast<const float*>(line)[x], sample(x, y, 0)) << x << "," << y;
+                }
+            }
+        }
+        FreeImage_Unload(b);
+    }
+}
+
 // Signed 16-bit and 32-bit integer pictures come back as float with their values (negative ones too: the
 // float import clips them); double pictures are refused, as is a format whose reader is not opened.
 TEST_F(LoadBitmapFile, IntegerSamplesConvertToFloatAndDoublesAreRefused) {

@@ -1,5 +1,6 @@
 // The image writer: the nine formats read back, the JPEG flags, crop and aspect, the subtitle mask with
 // shadow and band, the master's metadata and program tags, the mended faults and the exposure writer.
+#include "engine/image/mp_load.h"
 #include "model/test_exposure_support.h"
 #include "pipeline/ImageWriter.h"
 
@@ -30,11 +31,15 @@ struct BitmapDeleter {
 };
 using Bitmap = std::unique_ptr<FIBITMAP, BitmapDeleter>;
 
+// The file read back by the library; a float map through the program's loader, which puts its rows the right way
+// round (the library alone reads them upside down).
 Bitmap load(const QString& path) {
     const QByteArray name = QFile::encodeName(path);
     const FREE_IMAGE_FORMAT fif = FreeImage_GetFileType(name.constData(), 0);
     if (fif == FIF_UNKNOWN)
         return Bitmap();
+    if (fif == FIF_PFM)
+        return Bitmap(MP_LoadBitmap(fif, name.constData(), 0));
     return Bitmap(FreeImage_Load(fif, name.constData(), 0));
 }
 
@@ -146,6 +151,34 @@ TEST_F(WriterTest, EveryEndingReadsBackInItsFormatTopRowFirst) {
         EXPECT_EQ(last.text, QString("Speichern erfolgreich"));
         EXPECT_EQ(last.kind, 0);
         EXPECT_FLOAT_EQ(last.value, 1.0f);
+    }
+}
+
+// A float map keeps its picture bottom row first, as little-endian floats after a header with a negative
+// scale: the stored rows, read straight from the bytes, are the picture's rows from the bottom up.
+TEST_F(WriterTest, FloatMapStoresTheBottomRowFirst) {
+    const int w = 5, h = 4;
+    auto px = gradient(w, h);
+    const float gamma = MP_UI_GetGamma();
+    write("rows.pfm", px, w, h);
+    const QByteArray d = bytesOfFile(file("rows.pfm"));
+    const QList<QByteArray> header = d.left(64).split('\n');
+    ASSERT_GE(header.size(), 4);
+    EXPECT_EQ(header[0], QByteArray("PF"));
+    EXPECT_EQ(header[1].simplified(), QByteArray("5 4"));
+    EXPECT_LT(header[2].toDouble(), 0.0); // little-endian
+    const qsizetype start = header[0].size() + header[1].size() + header[2].size() + 3;
+    ASSERT_EQ(d.size(), start + qsizetype(w) * h * 3 * 4);
+    for (int stored = 0; stored < h; ++stored) {
+        const int y = h - 1 - stored;
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c) {
+                float got = 0;
+                std::memcpy(&got, d.constData() + start + ((qsizetype(stored) * w + x) * 3 + c) * 4, 4);
+                const double want = std::pow(px[(static_cast<std::size_t>(y) * w + x) * 3 + c] / 65535.0,
+                                             double(gamma));
+                ASSERT_NEAR(got, want, 1e-6 * want + 1e-6) << "stored row " << stored << ", x " << x;
+            }
     }
 }
 

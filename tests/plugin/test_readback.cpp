@@ -85,11 +85,9 @@ TEST_F(PluginReadBack, PpmReadsBackToTheDocumentsValuesAndConvertsToTheSameEngin
     }
 }
 
-// The module writes the format's row order, bottom row first. FreeImage's PFM reader takes the first row of
-// the file as the top row, so the program's loader hands the picture back upside down: the floats are the
-// document's, row y of the document arriving as row height - 1 - y. When the loader turns PFM rows over, this
-// test changes with it.
-TEST_F(PluginReadBack, PfmReadsBackToTheDocumentsFloatsInFreeImagesRowOrder) {
+// The module writes the format's row order, bottom row first; the program's loader turns the rows over, so the
+// document's floats come back with its top row on top (FreeImage's top scan line, height - 1).
+TEST_F(PluginReadBack, PfmReadsBackToTheDocumentsFloatsTopRowOnTop) {
     for (int16_t planes : {3, 1}) {
         SCOPED_TRACE(planes);
         const Document d =
@@ -101,8 +99,8 @@ TEST_F(PluginReadBack, PfmReadsBackToTheDocumentsFloatsInFreeImagesRowOrder) {
         ASSERT_EQ(FreeImage_GetHeight(bitmap), 4u);
         int mismatches = 0;
         for (int32_t y = 0; y < d.height; ++y) {
-            // Scan line y holds document row y: the top row lands in FreeImage's bottom scan line.
-            const auto* line = reinterpret_cast<const FIRGBF*>(FreeImage_GetScanLine(bitmap, y));
+            // FreeImage keeps the bottom row first.
+            const auto* line = reinterpret_cast<const FIRGBF*>(FreeImage_GetScanLine(bitmap, d.height - 1 - y));
             for (int32_t x = 0; x < d.width; ++x) {
                 const float want[3] = {d.get<float>(x, y, 0), d.get<float>(x, y, planes == 3 ? 1 : 0),
                                        d.get<float>(x, y, planes == 3 ? 2 : 0)};
