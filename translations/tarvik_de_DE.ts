@@ -2585,6 +2585,134 @@
         <source>tooltip Slider Struktur</source>
         <translation>Wie stark helle Bildteile durch den Nebel scheinen</translation>
     </message>
+    <message>
+        <source>Entrauschen (Varianz)</source>
+        <translation>Entrauschen (Varianz)</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelDeNoiseVariance</source>
+        <translation>Kantenerhaltendes Entrauschen: jeder Punkt wird mit dem nach Helligkeitsunterschieden gewichteten Mittel seiner Umgebung gemischt.</translation>
+    </message>
+    <message>
+        <source>Entrauschen (Min-Max)</source>
+        <translation>Entrauschen (Min-Max)</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelDeNoiseMinMax</source>
+        <translation>Glättet die Helligkeit dort, wo die unmittelbare Umgebung nur wenig schwankt, und lässt Kanten unberührt.</translation>
+    </message>
+    <message>
+        <source>Entrauschen (Iterativ)</source>
+        <translation>Entrauschen (Iterativ)</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelDeNoiseIterative</source>
+        <translation>Ein Varianzdurchgang, gefolgt von mehreren Min-Max-Durchgängen abnehmender Stärke.</translation>
+    </message>
+    <message>
+        <source>Iterationen</source>
+        <translation>Iterationen</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Iterationen</source>
+        <translation>Anzahl der Min-Max-Durchgänge</translation>
+    </message>
+    <message>
+        <source>Himmel entrauschen</source>
+        <translation>Himmel entrauschen</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelSkySmooth</source>
+        <translation>Zeichnet Bereiche weich, deren Farbe nahe an der Himmelfarbe liegt.</translation>
+    </message>
+    <message>
+        <source>Himmelfarbe</source>
+        <translation>Himmelfarbe</translation>
+    </message>
+    <message>
+        <source>tooltip Color Himmelfarbe</source>
+        <translation>Farbe des Himmels, der geglättet wird</translation>
+    </message>
+    <message>
+        <source>Veiling Glare</source>
+        <translation>Veiling Glare</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelVeilingGlare</source>
+        <translation>Hebt jeden Farbkanal von seinem kantenerhaltenden örtlichen Mittel ab und nimmt so den Schleier aus dem Bild.</translation>
+    </message>
+    <message>
+        <source>schwach</source>
+        <translation>schwach</translation>
+    </message>
+    <message>
+        <source>kantenerhaltende Weichzeichnung</source>
+        <translation>kantenerhaltende Weichzeichnung</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelImageSmooth</source>
+        <translation>Zeichnet flache Bereiche weich und erhält Punkte, die sich stark von ihrer Umgebung abheben.</translation>
+    </message>
+    <message>
+        <source>Farbkanal Weichzeichnung</source>
+        <translation>Farbkanal Weichzeichnung</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelChannelSmooth</source>
+        <translation>Zeichnet den Rot-, Grün- und Blaukanal getrennt und kantenerhaltend weich.</translation>
+    </message>
+    <message>
+        <source>Rotanteil</source>
+        <translation>Rotanteil</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Rotanteil</source>
+        <translation>Wie stark der Rotkanal geglättet wird</translation>
+    </message>
+    <message>
+        <source>Grünanteil</source>
+        <translation>Grünanteil</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Grünanteil</source>
+        <translation>Wie stark der Grünkanal geglättet wird</translation>
+    </message>
+    <message>
+        <source>Blauanteil</source>
+        <translation>Blauanteil</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Blauanteil</source>
+        <translation>Wie stark der Blaukanal geglättet wird</translation>
+    </message>
+    <message>
+        <source>Farbton Weichzeichnung</source>
+        <translation>Farbton Weichzeichnung</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelColorSmooth</source>
+        <translation>Zeichnet Bereiche weich, deren Farbe nahe an der gewählten Farbe liegt.</translation>
+    </message>
+    <message>
+        <source>Fokus</source>
+        <translation>Fokus</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelFocus</source>
+        <translation>Hält das Bild um einen Mittelpunkt scharf und zeichnet es nach außen zunehmend weich.</translation>
+    </message>
+    <message>
+        <source>Weichzeichnung</source>
+        <translation>Weichzeichnung</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Weichzeichnung</source>
+        <translation>Radius der Weichzeichnung außerhalb des scharfen Bereichs</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Schärfebereich</source>
+        <translation>Größe des scharfen Bereichs um das Zentrum</translation>
+    </message>
 </context>
 <context>
     <name>HDROperatorDockWidget</name>

@@ -26,11 +26,11 @@ using oktest::DockTest;
 
 TEST_F(DockTest, ShippedDescriptionOffersItsOperatorsInCategoryOrder) {
     build();
-    ASSERT_EQ(dock->m_vecOperatorTemplates.size(), 45u);
-    EXPECT_EQ(dock->m_pOperatorPages->count(), 45);
-    EXPECT_EQ(dock->m_arrOperatorControls.size(), 45);
+    ASSERT_EQ(dock->m_vecOperatorTemplates.size(), 50u);
+    EXPECT_EQ(dock->m_pOperatorPages->count(), 50);
+    EXPECT_EQ(dock->m_arrOperatorControls.size(), 50);
     EXPECT_EQ(dock->m_pTonemappingGroup->titleLabel()->text(), "Tonemapping (9)");
-    EXPECT_EQ(dock->m_pFilterGroup->titleLabel()->text(), "Post-Processing Filter (36/36)");
+    EXPECT_EQ(dock->m_pFilterGroup->titleLabel()->text(), "Post-Processing Filter (41/41)");
     EXPECT_EQ(dock->m_pChosenGroup->title(), QString::fromUtf8("gewählte Filter (0/0)"));
     EXPECT_TRUE(dock->m_pTonemappingGroup->isHidden());
     EXPECT_EQ(dock->m_pTonemappingList->height(), 159);
@@ -80,7 +80,7 @@ TEST(ShippedDescription, NamesOnlyKernelsOfTheEngineAndIsWellFormed) {
         EXPECT_TRUE(kernel.startsWith("MP_calcPixel")) << kernel.toStdString();
         EXPECT_NE(MP_FindKernel(kernel.toLatin1().constData()), nullptr) << kernel.toStdString();
     }
-    EXPECT_EQ(count, 72);
+    EXPECT_EQ(count, 81);
 }
 
 // The slots addNewOperator makes for every offered operator: kinds and count in the kernel's slot order, and
@@ -110,6 +110,7 @@ const SlotRow kSlotRows[] = {
     {"MP_calcPixelSharpen", {0, 2, 5, 6}, {0.5f}},
     {"MP_calcPixelDeNoiseAverage", {0, 2, 5, 6}, {0.1f}},
     {"MP_calcPixelDeNoiseMedian", {0, 2, 5, 6}, {0.5f}},
+    {"MP_calcPixelDeNoiseMinMax", {0, 2, 5, 6}, {0.5f}},
     {"MP_calcPixelDirSharpen", {0, 4, 2, 5, 6}, {0.5f}},
     {"MP_calcPixelRemoveArtifacts", {0, 0, 0, 5, 6}, {0.3f, 0.3f, 0.0f}},
     {"MP_calcPixelLensCorrection", {0, 1, 5, 6}, {0.2f}},
@@ -130,11 +131,15 @@ const SlotRow kSlotRows[] = {
     {"MP_calcPixelLocalContrast", {0, 0, 2, 5, 6}, {kOpen, kOpen}},
     {"MP_calcPixelLocalContour", {0, 0, 2, 5, 6}, {kOpen, kOpen}},
     {"MP_calcPixelBlackWhite", {0, 0, 2, 5, 6}, {0.5f, 0.5f}},
+    {"MP_calcPixelVeilingGlare", {0, 0, 2, 5, 6}, {0.75f, 0.5f}},
     {"MP_calcPixelCenterLight", {0, 0, 0, 1, 5, 6}, {0.6f, 0.4f, 0.5f}},
     {"MP_calcPixelSoftContrast", {0, 0, 2, 5, 6}, {0.5f, 0.75f}},
     {"MP_calcPixelColorTint", {0, 2, 5, 6}, {kOpen}},
     {"MP_calcPixelTiltColor", {0, 0, 4, 3, 5, 6}, {0.5f, 0.5f}, {0.1f, 0.4f, 0.9f, 0.6f}},
     {"MP_calcPixelImageBloom", {0, 0, 0, 2, 5, 6}, {kOpen, kOpen, 0.387097f}},
+    {"MP_calcPixelImageSmooth", {0, 0, 2, 5, 6}, {0.5f, 0.25f}},
+    {"MP_calcPixelChannelSmooth", {0, 0, 0, 0, 5, 6}, {0.5f, 0.5f, 0.5f, 0.5f}},
+    {"MP_calcPixelFocus", {0, 0, 1, 5, 6}, {0.75f, 0.5f}},
     {"MP_calcPixelRadialBlur", {0, 0, 5, 6}, {0.5f, 0.6f}},
     {"MP_calcPixelWarp", {0, 0, 1, 2, 5, 6}, {0.5f, 0.8f}},
     {"MP_calcPixelDirBlur", {0, 4, 2, 5, 6}, {0.5f}},
@@ -205,6 +210,8 @@ struct UnofferedRow {
     const char* version;
     std::vector<int> kinds;
     std::vector<float> sliders;
+    std::vector<int> hidden = {};   // sliders the page keeps but does not show
+    std::vector<int> textured = {}; // sliders that choose a texture slot
 };
 void PrintTo(const UnofferedRow& r, std::ostream* os) { *os << r.kernel; }
 
@@ -236,7 +243,11 @@ const UnofferedRow kUnofferedRows[] = {
     {"MP_calcPixelNeonLight", "1", "4", {0, 0, 0, 3, 5, 6}, {0.5f, 0.5f, 0.5f}},
     {"MP_calcPixelTiltShift", "1", "4", {0, 0, 0, 4, 5, 6}, {0.35f, 0.5f, 0.5f}},
     {"MP_calcPixelTiltFog", "1", "4", {0, 0, 0, 4, 3, 5, 6}, {0.5f, 0.8f, 0.9f}},
-    {"MP_calcPixelBokehBlur", "1", "4", {0, 0, 0, 0, 0, 0, 5, 6}, {0.0f, 0.5f, 0.5f, 0.25f, 0.5f, 0.5f}},
+    {"MP_calcPixelBokehBlur", "1", "4", {0, 0, 0, 0, 0, 0, 5, 6}, {0.0f, 0.5f, 0.5f, 0.25f, 0.5f, 0.5f}, {}, {0}},
+    {"MP_calcPixelDeNoiseVariance", "1", "4", {0, 0, 2, 5, 6}, {0.2f, 0.25f}},
+    {"MP_calcPixelDeNoiseIterative", "1", "4", {0, 0, 0, 2, 5, 6}, {0.2f, 0.334f, 0.25f}, {0}},
+    {"MP_calcPixelColorSmooth", "1", "4", {0, 0, 3, 5, 6}, {0.5f, 0.5f}},
+    {"MP_calcPixelSkySmooth", "0", "4", {0, 0, 3, 5, 6}, {0.25f, 0.5f}, {0}},
 };
 
 class UnofferedDescription : public DockTest, public testing::WithParamInterface<UnofferedRow> {};
@@ -258,13 +269,21 @@ TEST_P(UnofferedDescription, CarriesTheKernelsSlotsButIsNotOffered) {
                                                           {"color", 3}, {"combo", 5}, {"geometry", 6}};
     std::vector<int> kinds;
     std::vector<float> sliders;
+    std::vector<int> hidden, textured;
     for (const auto& [tag, kind] : kOrder)
         for (QDomElement e = op.firstChildElement(tag); !e.isNull(); e = e.nextSiblingElement(tag)) {
             kinds.push_back(kind);
-            if (kind == 0)
-                sliders.push_back(e.attribute("default").toFloat());
+            if (kind != 0)
+                continue;
+            if (e.attribute("visible") != "1")
+                hidden.push_back(int(sliders.size()));
+            if (e.attribute("hastexture") == "1")
+                textured.push_back(int(sliders.size()));
+            sliders.push_back(e.attribute("default").toFloat());
         }
     EXPECT_EQ(kinds, row.kinds);
+    EXPECT_EQ(hidden, row.hidden);
+    EXPECT_EQ(textured, row.textured);
     ASSERT_EQ(sliders.size(), row.sliders.size());
     for (size_t k = 0; k < sliders.size(); ++k)
         EXPECT_FLOAT_EQ(sliders[k], row.sliders[k]) << "slider " << k;
