@@ -193,6 +193,15 @@ TEST_P(SlotContract, NewInstanceHasTheKernelsSlots) {
                 ASSERT_EQ(v, 0.0f) << "a new instance has no shapes";
         }
     }
+
+    // With OK_GRAB_DIR set, the operator's page is kept as a picture.
+    const QString grabs = qEnvironmentVariable("OK_GRAB_DIR");
+    if (!grabs.isEmpty()) {
+        QWidget* page = dock->m_pOperatorPages->widget(templateOf(row.kernel));
+        dock->m_pOperatorPages->setCurrentWidget(page);
+        QCoreApplication::processEvents();
+        page->grab().save(grabs + "/pp_page_" + QString(row.kernel + 12) + ".png");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Offered, SlotContract, testing::ValuesIn(kSlotRows),
