@@ -681,6 +681,12 @@ TEST_F(OpenCLTone, EveryTwinCreatesFromTheBuiltProgram) {
         "MP_calcPixelTwirl",             "MP_calcPixelMagnet",
         "MP_calcPixelWarp",              "MP_calcPixelDirBlur",
         "MP_calcPixelDirSharpen",        "MP_calcPixelRadialBlur",
+        "MP_calcPixelTiltShift",         "MP_calcPixelTiltFog",
+        "MP_calcPixelTiltColor",         "MP_calcPixelDeNoiseVariance",
+        "MP_calcPixelDeNoiseMinMax",     "MP_calcPixelChannelSmooth",
+        "MP_calcPixelImageSmooth",       "MP_calcPixelVeilingGlare",
+        "MP_calcPixelColorSmooth",       "MP_calcPixelSkySmooth",
+        "MP_calcPixelFocus",
     };
     for (const char* name : twins)
         EXPECT_EQ(createKernelError(name), CL_SUCCESS) << name;
