@@ -22,14 +22,14 @@ using namespace noisetest;
 
 namespace {
 
-struct Spec {
+struct WarpKernel {
     const char* name;
     int layer;    // layer slot
     int position; // position or line slot, -1 none
     int curve;    // curve slot, -1 none
 };
 
-const Spec kAll[] = {
+const WarpKernel kAll[] = {
     {"MP_calcPixelRotate", 4, 3, -1},      {"MP_calcPixelHorizon", 3, 2, -1},
     {"MP_calcPixelAddFrame", 2, 1, -1},    {"MP_calcPixelPerspective", 4, 3, -1},
     {"MP_calcPixelTwirl", 4, 3, -1},       {"MP_calcPixelMagnet", 4, 3, -1},
@@ -40,7 +40,7 @@ const Spec kAll[] = {
 
 // A record every kernel reads as doing something: sliders off their neutral values, the centre a little off
 // the middle, a line of a tenth of the width, curves at 1 and a normal layer at 100 %.
-std::unique_ptr<Params> active(const Spec& k, float s = 0.7f) {
+std::unique_ptr<Params> active(const WarpKernel& k, float s = 0.7f) {
     auto p = params();
     for (int i = 0; i < k.layer; ++i)
         p->p[i][0] = s;
@@ -425,7 +425,7 @@ TEST_F(Warps, AbortAndRefusedMemoryLeaveTheDestination) {
     const int w = 8, h = 600; // several batches on 4 tasks
     const Image src = oktest::patternImage(w, h, 3);
     const Image before = oktest::patternImage(w, h, 4);
-    for (const Spec& k : kAll) {
+    for (const WarpKernel& k : kAll) {
         auto p = active(k);
         Image in = src, dst = before;
         MP_SetProgressHook(abortOnReport);
@@ -448,7 +448,7 @@ TEST_F(Warps, DamagedRecordsRunCleanWithFiniteOutput) {
     const float bad[] = {std::numeric_limits<float>::quiet_NaN(), inf, -inf, 5.0f, -3.0f, -1.0f};
     for (int pano : {0, 1}) {
         MP_UI_SetPanoramaMode(pano);
-        for (const Spec& k : kAll)
+        for (const WarpKernel& k : kAll)
             for (float v : bad)
                 for (int slot = 0; slot <= k.layer + 1; ++slot) {
                     auto p = active(k);
@@ -458,7 +458,7 @@ TEST_F(Warps, DamagedRecordsRunCleanWithFiniteOutput) {
                 }
     }
     // A preview scale of 0 and animation counters that are not numbers.
-    for (const Spec& k : kAll) {
+    for (const WarpKernel& k : kAll) {
         auto p = active(k);
         p->previewscalingfactor = 0.0f;
         p->anim_count = std::numeric_limits<float>::quiet_NaN();
@@ -471,7 +471,7 @@ TEST_F(Warps, DamagedRecordsRunCleanWithFiniteOutput) {
 TEST_F(Warps, ThreadCountsHeightsAndInPlaceRunsAgree) {
     const int w = 37, h = 29;
     const Image src = oktest::patternImage(w, h, 12);
-    for (const Spec& k : kAll) {
+    for (const WarpKernel& k : kAll) {
         auto p = active(k);
         colourtest::initEngine(1);
         const Image one = run(k.name, w, h, src, p.get());
@@ -487,7 +487,7 @@ TEST_F(Warps, ThreadCountsHeightsAndInPlaceRunsAgree) {
     for (auto [height, tasks] : {std::pair{1537, 4}, {3074, 8}, {6145, 16}}) {
         colourtest::initEngine(tasks);
         const Image tall = oktest::patternImage(3, height, 2);
-        for (const Spec& k : kAll) {
+        for (const WarpKernel& k : kAll) {
             auto p = active(k, 0.2f);
             const Image out = run(k.name, 3, height, tall, p.get());
             size_t untouched = 0;
@@ -502,7 +502,7 @@ TEST_F(Warps, ProgressFollowsEachKernelsCadence) {
     colourtest::initEngine(4);
     const int w = 4, h = 20 * 4 * 64; // 20 batches
     const Image src = oktest::patternImage(w, h, 1);
-    for (const Spec& k : kAll) {
+    for (const WarpKernel& k : kAll) {
         const std::string n(k.name);
         size_t expected = 3; // batches 0, 8 and 16
         if (n.find("WaveDistort") != std::string::npos)
@@ -517,7 +517,7 @@ TEST_F(Warps, ProgressFollowsEachKernelsCadence) {
     }
     colourtest::initEngine(8);
     const Image small = oktest::patternImage(5, 64, 1);
-    for (const Spec& k : kAll) {
+    for (const WarpKernel& k : kAll) {
         auto p = active(k, 0.1f);
         oktest::ProgressRecorder rec;
         run(k.name, 5, 64, small, p.get(), 4);
@@ -529,7 +529,7 @@ TEST_F(Warps, TheRunnerHandsThemTheWholeImage) {
     MP_UI_SetCalcForceMode(MP_CALCMODE_CPU);
     const int w = 50, h = 700;
     const Image src = oktest::patternImage(w, h, 6);
-    for (const Spec& k : kAll) {
+    for (const WarpKernel& k : kAll) {
         EXPECT_TRUE(MP_IsGeometryKernel(k.name)) << k.name;
         auto p = active(k);
         Image in = src, out(src.size());
