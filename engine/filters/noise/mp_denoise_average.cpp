@@ -395,13 +395,11 @@ int MP_calcPixelDeNoiseMedian(int width, int height, uint16_t* src, uint16_t* ds
     const size_t bytes = MP_NoiseImageBytes(width, height);
     if (bytes == 0)
         return 0;
-    auto* result = static_cast<uint16_t*>(MP_NoiseAlloc(bytes));
-    if (!result)
+    uint8_t* scratch = MP_NoiseScratch(bytes);
+    if (!scratch)
         return -1;
-    if (MP_PrepareGeometrySets(width, height, 3, params) < 0) {
-        std::free(result);
+    if (MP_PrepareGeometrySets(width, height, 3, params) < 0)
         return -1;
-    }
     TaskFuncParams tmpl = KernelTaskTemplate;
     tmpl.params = params;
     tmpl.job = &KernelJob;
@@ -409,8 +407,7 @@ int MP_calcPixelDeNoiseMedian(int width, int height, uint16_t* src, uint16_t* ds
         KernelJob.fval[kStrength] = params->p[0][0];
         const MP_TaskFunc rows =
             MP_NeedsFullRowTask(params, 2) ? MP_calcDeNoiseMedianRowsFull : MP_calcDeNoiseMedianRowsFast;
-        runRows(rows, width, height, src, dst, params, result, 8);
+        runRows(rows, width, height, src, dst, params, reinterpret_cast<uint16_t*>(scratch), 8);
     }
-    std::free(result);
     return 0;
 }
