@@ -46,7 +46,9 @@ void fill(Params& p, const Setup& s, bool preview) {
     }
 }
 
-void runKernel(benchmark::State& state, const char* const* names, const Setup& s, bool preview) {
+// warm: the kernels run once before the clock starts, so the timed run finds the engine's scratch buffer already
+// allocated and touched, as every render after the program's first one does.
+void runKernel(benchmark::State& state, const char* const* names, const Setup& s, bool preview, bool warm = false) {
     okbench::initEngine(static_cast<int>(state.range(0)));
     const int w = preview ? okbench::kWidth / 4 : okbench::kWidth;
     const int h = preview ? okbench::kHeight / 4 : okbench::kHeight;
@@ -54,6 +56,10 @@ void runKernel(benchmark::State& state, const char* const* names, const Setup& s
     src.resize(static_cast<size_t>(w) * h * 3);
     std::vector<uint16_t> dst(src.size());
     auto params = okbench::zeroParams();
+    for (const char* const* n = names; warm && *n; ++n) {
+        fill(*params, s, preview);
+        MP_RunKernelOnCPU(*n, w, h, src.data(), dst.data(), 6, 6, params.get(), -1, 0, 1);
+    }
     const okbench::LoopClock clock;
     for (auto _ : state) {
         for (const char* const* n = names; *n; ++n) {
@@ -93,6 +99,13 @@ void runKernel(benchmark::State& state, const char* const* names, const Setup& s
     }                                                                                                              \
     BENCHMARK(NAME)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
+#define OK_NOISE_BENCH_WARM(NAME, SETUP, ...)                                                                        \
+    void NAME(benchmark::State& state) {                                                                           \
+        static const char* const names[] = {__VA_ARGS__, nullptr};                                                 \
+        runKernel(state, names, SETUP, false, true);                                                               \
+    }                                                                                                              \
+    BENCHMARK(NAME)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
 OK_NOISE_BENCH(BM_LocalContrast015, false, (Setup{0.15f, 0.1f, 2, 3}), "MP_calcPixelLocalContrast")
 OK_NOISE_BENCH(BM_LocalContrast040, false, (Setup{0.4f, 0.0f, 2, 3}), "MP_calcPixelLocalContrast")
 OK_NOISE_BENCH(BM_LocalContrast015Preview, true, (Setup{0.15f, 0.1f, 2, 3}), "MP_calcPixelLocalContrast")
@@ -104,6 +117,8 @@ OK_NOISE_BENCH(BM_SubSharpenPair, false, (Setup{0.6f, 0.3f, -1, -1}), "MP_calcPi
                "MP_calcPixelSubDeNoiseAverage")
 OK_NOISE_BENCH(BM_DeNoiseAverage, false, (Setup{0.1f, 0.0f, 1, 2}), "MP_calcPixelDeNoiseAverage")
 OK_NOISE_BENCH(BM_DeNoiseMedian, false, (Setup{1.0f, 0.0f, 1, 2}), "MP_calcPixelDeNoiseMedian")
+OK_NOISE_BENCH_WARM(BM_DeNoiseMedianWarm, (Setup{1.0f, 0.0f, 1, 2}), "MP_calcPixelDeNoiseMedian")
+OK_NOISE_BENCH_WARM(BM_DeNoiseAverageWarm, (Setup{0.1f, 0.0f, 1, 2}), "MP_calcPixelDeNoiseAverage")
 OK_NOISE_BENCH(BM_DeNoiseHDq2, false, (Setup{0.3f, 0.223f, 2, 3}), "MP_calcPixelDeNoiseHD")
 OK_NOISE_BENCH(BM_DeNoiseHDq9Preview, true, (Setup{0.3f, 1.0f, 2, 3}), "MP_calcPixelDeNoiseHD")
 OK_NOISE_BENCH(BM_DeNoiseLumHDq3, false, (Setup{0.3f, 0.334f, 2, 3}), "MP_calcPixelDeNoiseLumHD")
