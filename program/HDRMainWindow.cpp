@@ -1,8 +1,10 @@
 #include "program/HDRMainWindow.h"
 
+#include "app/project/CProjectStore.h"
 #include "app/statistic/HDRStatisticWindow.h"
 #include "app/style/CStyleEngine.h"
 #include "engine/mp_settings.h"
+#include "gui/operators/HDRPostProcessingDockWidget.h"
 #include "gui/viewers/hdr_image_preview.h"
 #include "gui/viewers/hdr_timeline_dock.h"
 #include "gui/widgets/application_cursors.h"
@@ -10,6 +12,7 @@
 #include "gui/widgets/safe_links.h"
 #include "gui/widgets/screen_seam.h"
 #include "model/exposure/CExposureSeries.h"
+#include "model/project/ProjectFiles.h"
 #include "model/services/HDRStatistic.h"
 #include "program/HDRAboutWindow.h"
 #include "program/HDRInfoDockWidget.h"
@@ -96,6 +99,9 @@ HDRMainWindow::HDRMainWindow(const QString& commandLine) : QMainWindow(nullptr),
 
     // 9 is the widget kit's (its icon theme); 10: actions, menus, tool bars.
     createActions();
+    // Projects and undo points are kept by the store, which enables the save action on a change and gives the
+    // undo action its level icon.
+    m_pProjectStore = new CProjectStore(this, saveProjectAct, getUndoAct, this);
     createMenus();
     createToolBars();
     setContextMenuPolicy(Qt::NoContextMenu);
@@ -158,6 +164,7 @@ HDRMainWindow::HDRMainWindow(const QString& commandLine) : QMainWindow(nullptr),
     m_sSaveImageFilter = QString("TIF 8-Bit (*.tif)") + ";;Jpeg 8-Bit (*.jpg)" + ";;TIFF 16-Bit (*.tiff)" +
                          ";;PNG 16-Bit (*.png)" + ";;Jpeg 16-Bit (*.jp2)";
     m_sProjectFilter = ";;" + tr("Orvane-Kestova Projektdatei") + "(*" + ".orvaneProject" + ")";
+    m_pProjectStore->m_sProjectFilter = m_sProjectFilter;
 
     // 18-19: icon, title, drops.
     setWindowIcon(QIcon::fromTheme("ProgrammSmybol"));
@@ -295,7 +302,12 @@ void HDRMainWindow::createActions() {
     connect(showHistogramMenuAct, &QAction::triggered, this, &HDRMainWindow::showHistogramClicked);
     connect(showFullscreenAct, &QAction::triggered, this, &HDRMainWindow::showFullscreenClicked);
     connect(frameColorAct, &QAction::toggled, this, &HDRMainWindow::frameColorClicked);
-    for (QAction* pending : {newProjectAct, openProjectAct, loadImageAct, exposureSeriesBrowseAct, panoramaViewAct,
+    connect(openProjectAct, &QAction::triggered, this, &HDRMainWindow::openProject);
+    connect(saveProjectAct, &QAction::triggered, this, &HDRMainWindow::saveProject);
+    connect(saveProjectAsAct, &QAction::triggered, this, &HDRMainWindow::saveProjectAs);
+    connect(setUndoAct, &QAction::triggered, this, &HDRMainWindow::setUndo);
+    connect(getUndoAct, &QAction::triggered, this, &HDRMainWindow::getUndo);
+    for (QAction* pending : {newProjectAct, loadImageAct, exposureSeriesBrowseAct, panoramaViewAct,
                              compareWindowAct, rawDevelopmentAct, propertiesAct, batchProcessingAct, helpAct,
                              benchmarkAct})
         pending->setEnabled(false);
@@ -503,6 +515,9 @@ void HDRMainWindow::lookForInstalledProducts() {
 // ---- state of the window ----------------------------------------------------------------------------------
 
 void HDRMainWindow::updateWindowTitle() {
+    // The store names the project once it has one; the title follows it.
+    if (m_pProjectStore)
+        m_sProjectFile = m_pProjectStore->m_sProjectFile;
     QString project;
     if (!m_sProjectFile.isEmpty())
         project = " - " + QString(saveProjectAct && saveProjectAct->isEnabled() ? "*" : "") + m_sProjectFile;
@@ -554,6 +569,68 @@ void HDRMainWindow::replaceSeries(CExposureSeries* series) {
 void HDRMainWindow::markProjectModified() {
     if (saveProjectAct)
         saveProjectAct->setEnabled(true);
+    updateWindowTitle();
+}
+
+// ---- projects and undo points --------------------------------------------------------------------------
+
+bool HDRMainWindow::removeDir(const QString& path) { return ::removeDir(path); }
+
+int HDRMainWindow::undoLevel() const { return m_pProjectStore ? m_pProjectStore->m_iUndoLevel : -1; }
+
+void HDRMainWindow::setUndoLevel(int level) {
+    if (m_pProjectStore)
+        m_pProjectStore->setUndoLevel(level);
+    m_iUndoLevel = undoLevel();
+}
+
+void HDRMainWindow::saveUndoLevel() {
+    if (m_pProjectStore)
+        m_pProjectStore->saveUndoLevel();
+    m_iUndoLevel = undoLevel();
+}
+
+void HDRMainWindow::loadUndoLevel(int n) {
+    if (m_pProjectStore)
+        m_pProjectStore->loadUndoLevel(n);
+    m_iUndoLevel = undoLevel();
+}
+
+int HDRMainWindow::askSaveProject(bool withCancel) {
+    const int answer = m_pProjectStore ? m_pProjectStore->askSaveProject(withCancel) : 0;
+    updateWindowTitle();
+    return answer;
+}
+
+void HDRMainWindow::clearUndo() {
+    if (m_pProjectStore)
+        m_pProjectStore->clearUndo();
+    m_iUndoLevel = undoLevel();
+}
+
+void HDRMainWindow::openProject() {
+    m_pProjectStore->openProject();
+    updateWindowTitle();
+}
+
+void HDRMainWindow::saveProject() {
+    m_pProjectStore->saveProject();
+    updateWindowTitle();
+}
+
+void HDRMainWindow::saveProjectAs() {
+    m_pProjectStore->saveProjectAs();
+    updateWindowTitle();
+}
+
+void HDRMainWindow::setUndo() {
+    m_pProjectStore->setUndo();
+    m_iUndoLevel = undoLevel();
+}
+
+void HDRMainWindow::getUndo() {
+    m_pProjectStore->getUndo();
+    m_iUndoLevel = undoLevel();
     updateWindowTitle();
 }
 
@@ -866,8 +943,16 @@ void HDRMainWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    if (auto* postProcessing = qobject_cast<HDRPostProcessingDockWidget*>(m_pPostProcessingDockWidget))
+        postProcessing->saveCollapsedState();
     if (showFullscreenAct->isChecked())
         showFullscreenAct->trigger();
+    // Unsaved project work is offered for saving; cancelling keeps the window open.
+    if (MP_UI_GetProjectFlag() != 0 && saveProjectAct->isEnabled() && askSaveProject(true) == -1) {
+        event->ignore();
+        return;
+    }
+    clearUndo();
     // A progress window still open ends with the window.
     HDRProgressThread::finishCurrent();
     event->accept();

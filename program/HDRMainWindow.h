@@ -15,6 +15,7 @@
 #include <memory>
 
 class CExposureSeries;
+class CProjectStore;
 class HDRAboutWindow;
 class HDRStyleSelectWindow;
 class CPostProcessing;
@@ -78,7 +79,18 @@ public:
     HDRStatistic* statistic() const override { return m_pStatistic; }
     CExposureSeries* series() const override { return m_pExposureSeries; }
     void replaceSeries(CExposureSeries* series) override;
-    bool removeDir(const QString& path) override { return IMainWindowServices::removeDirectoryTree(path); }
+    bool removeDir(const QString& path) override;
+    int undoLevel() const override;
+    void setUndoLevel(int level) override;
+    void saveUndoLevel() override;
+    void loadUndoLevel(int n) override;
+
+    // --- projects and undo points (kept by the project store) -------------------------------------------
+    CProjectStore* projectStore() const { return m_pProjectStore; }
+    // The question about unsaved work: 1 saved, 0 not saved ("Nein"), -1 cancelled or the save failed.
+    int askSaveProject(bool withCancel);
+    // Removes every undo point.
+    void clearUndo();
 
     // --- ICurrentSeriesPicture --------------------------------------------------------------------------
     std::optional<SSeriesPicture> currentSeriesPicture() const override { return std::nullopt; }
@@ -225,6 +237,11 @@ public slots:
     void showLimitsClicked() {}
     void showHeatmapClicked() {}
     void geometryClicked() {}
+    void openProject();
+    void saveProject();
+    void saveProjectAs();
+    void setUndo();
+    void getUndo();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -234,6 +251,7 @@ private:
     void openWebPage(const char* key, const char* placeholder, const QString& address);
 
     std::unique_ptr<CStyleEngine> m_pStyleEngine;
+    CProjectStore* m_pProjectStore = nullptr;
 };
 
 // The one main window, set early in its construction.

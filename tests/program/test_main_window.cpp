@@ -1,5 +1,6 @@
 // The main window's construction: its actions, menus, tool bars, object names, title, filters and the
 // start-up counters.
+#include "app/project/CProjectStore.h"
 #include "program_support.h"
 
 #include "gui/viewers/hdr_image_preview.h"
@@ -79,7 +80,7 @@ const ActionRow kActions[] = {
 // Actions whose slots or windows belong to parts of the program that have not arrived: created as the table
 // says but disabled and unconnected. Each arriving part takes its actions off this list.
 const std::set<std::string> kPending = {
-    "newProjectAct",     "openProjectAct",      "loadImageAct",       "exposureSeriesBrowseAct",
+    "newProjectAct",     "loadImageAct",        "exposureSeriesBrowseAct",
     "panoramaViewAct",   "compareWindowAct",    "rawDevelopmentAct",  "propertiesAct",
     "batchProcessingAct", "helpAct",            "benchmarkAct"};
 
@@ -175,7 +176,7 @@ TEST_F(MainWindowTest, StartCountsOneStartAndNoReset) {
 TEST_F(MainWindowTest, TitleFollowsTheProjectAndItsUnsavedState) {
     HDRMainWindow& w = build();
     EXPECT_EQ(w.windowTitle(), "VERSION_NAME ORVANE ORVANE VERSION_PRO ");
-    w.m_sProjectFile = "/p/x.orvaneProject";
+    w.projectStore()->m_sProjectFile = "/p/x.orvaneProject";
     w.saveProjectAct->setEnabled(true);
     w.updateWindowTitle();
     EXPECT_EQ(w.windowTitle(), "VERSION_NAME ORVANE ORVANE VERSION_PRO  - */p/x.orvaneProject");
