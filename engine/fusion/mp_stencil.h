@@ -51,6 +51,9 @@ int MP_StencilCopyPatch(float x, float y, float radius, float sourceX, float sou
 // then stretched by the automatic black and white point. Holds the engine's run lock for the whole call;
 // changes nothing for a null image or when its luminance plane cannot be had.
 void MP_StencilEnhance(float strength, int width, int height, const uint16_t* source, uint16_t* destination);
+// Test hook: while set, MP_StencilEnhance leaves out the final black and white point, so the blend of the
+// grey levels and the colours can be read as it is written.
+void MP_StencilTestSkipStretch(bool skip);
 // Its row and table tasks, on the call's record in args.job.
 void MP_StencilLuminanceRows(TaskFuncParams args);
 void MP_StencilPowerTableRows(TaskFuncParams args);

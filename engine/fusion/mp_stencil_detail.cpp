@@ -9,6 +9,7 @@
 #include "engine/mp_tasks.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -49,7 +50,11 @@ void runBands(MP_TaskFunc fn, DetailRecord* job, int n) {
     MP_WaitForAllTasks();
 }
 
+std::atomic<bool> g_skipStretch{false};
+
 } // namespace
+
+void MP_StencilTestSkipStretch(bool skip) { g_skipStretch = skip; }
 
 void MP_StencilLuminanceRows(TaskFuncParams t) {
     auto* job = static_cast<DetailRecord*>(t.job);
@@ -130,6 +135,8 @@ void MP_StencilEnhance(float strength, int width, int height, const uint16_t* so
     runBands(MP_StencilPowerTableRows, &job, 65536);
     runBands(MP_StencilDetailRows, &job, height);
     std::free(plane);
+    if (g_skipStretch)
+        return;
 
     std::memset(params.get(), 0, sizeof(Params));
     params->loopstep = MP_UI_GetLoopstep();

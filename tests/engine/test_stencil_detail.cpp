@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -28,6 +29,7 @@ protected:
     }
     void TearDown() override {
         MP_RepairTestFailMemory(false);
+        MP_StencilTestSkipStretch(false);
         MP_UI_SetTimingLog(1);
     }
 };
@@ -73,6 +75,91 @@ TEST_F(StencilDetail, StrengthOneIsGreyOverTheFullRangeAndZeroKeepsSomeColour) {
     auto inPlace = src;
     MP_StencilEnhance(0.0f, W, H, inPlace.data(), inPlace.data());
     EXPECT_EQ(inPlace, some);
+}
+
+// Flat colour patches above; below, stripes with no green whose hard edges give strong gradients.
+std::vector<uint16_t> patchesAndStripes(int w, int h) {
+    const uint16_t patch[4][3] = {
+        {60000, 30000, 1000}, {12345, 65535, 40000}, {500, 8000, 65535}, {40000, 40000, 40000}};
+    std::vector<uint16_t> img(size_t(w) * h * 3);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint16_t* p = &img[(size_t(y) * w + x) * 3];
+            if (y < h / 2) {
+                std::copy(patch[x * 4 / w], patch[x * 4 / w] + 3, p);
+            } else if ((x / 12) % 2 == 0) {
+                p[0] = 65535;
+                p[1] = 0;
+                p[2] = 40000;
+            } else {
+                p[0] = p[1] = p[2] = 0;
+            }
+        }
+    return img;
+}
+
+// True where every pixel within r of (x, y) has the colour of (x, y): no gradient reaches it.
+bool flatAround(const std::vector<uint16_t>& img, int w, int h, int x, int y, int r) {
+    const uint16_t* c = &img[(size_t(y) * w + x) * 3];
+    for (int v = std::max(0, y - r); v <= std::min(h - 1, y + r); ++v)
+        for (int u = std::max(0, x - r); u <= std::min(w - 1, x + r); ++u)
+            if (!std::equal(c, c + 3, &img[(size_t(v) * w + u) * 3]))
+                return false;
+    return true;
+}
+
+// Without the final stretch each channel is (in * (256 - b) + grey * b) >> 8, b = 245 at strength 0 and
+// 256 at strength 1: flat areas (grey 0) keep exactly in * (256 - b) >> 8, a channel minus a black channel
+// of the same pixel is that colour term alone, and the black channel is the grey level weighted by b.
+TEST_F(StencilDetail, StrengthSetsTheBlendOfColourAndGrey) {
+    const auto src = patchesAndStripes(W, H);
+    MP_StencilTestSkipStretch(true);
+    struct Case {
+        float strength;
+        int b;
+    };
+    std::vector<std::vector<uint16_t>> outs;
+    for (const Case c : {Case{0.0f, 245}, Case{1.0f, 256}}) {
+        SCOPED_TRACE(c.strength);
+        const auto out = enhanced(c.strength, src);
+        int flat = 0, edges = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const size_t i = (size_t(y) * W + x) * 3;
+                if (flatAround(src, W, H, x, y, 9)) {
+                    ++flat;
+                    for (int k = 0; k < 3; ++k)
+                        ASSERT_EQ(out[i + k], (src[i + k] * (256 - c.b)) >> 8)
+                            << x << "," << y << " channel " << k;
+                }
+                if (src[i + 1] != 0)
+                    continue;
+                edges += out[i + 1] > 0;
+                for (int k : {0, 2}) {
+                    const int colour = (src[i + k] * (256 - c.b)) >> 8;
+                    const int d = out[i + k] - out[i + 1];
+                    ASSERT_TRUE(d == colour || d == colour + 1)
+                        << x << "," << y << " channel " << k << ": " << d;
+                }
+            }
+        EXPECT_GT(flat, W * H / 5);
+        EXPECT_GT(edges, W * H / 10);
+        outs.push_back(out);
+    }
+    // At strength 1 the picture is its grey levels alone; at strength 0 the grey comes from the gradient
+    // raised to 1.6 instead of 0.6, so the black channel there is 245/256 of grey1^(8/3) (in 0..1).
+    int compared = 0;
+    for (size_t i = 0; i < src.size(); i += 3) {
+        if (src[i + 1] != 0)
+            continue;
+        const double grey1 = outs[1][i + 1] / 65535.0;
+        const double expected = std::pow(grey1, 8.0 / 3.0) * 65535.0 * 245.0 / 256.0;
+        if (expected < 200.0)
+            continue;
+        ++compared;
+        ASSERT_NEAR(outs[0][i + 1], expected, 2.0 + 0.005 * expected) << i / 3;
+    }
+    EXPECT_GT(compared, 20);
 }
 
 TEST_F(StencilDetail, NullImagesOrNoPlaneChangeNothing) {
