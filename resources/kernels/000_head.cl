@@ -410,18 +410,34 @@ float4 MP_tex2D16intClip(int x, int y, int sizex, int sizey, __global const usho
     return MP_tex2D16intNoClip(x, y, sizex, image);
 }
 
-/* Bilinear between the pixels at floor(x), floor(x + 1) and floor(y), floor(y + 1), each clamped to the
- * edges, weighted by the fractions of x and y. */
+/* A coordinate made safe to truncate: not finite reads as 0; beyond +-1e9 every float is a whole number, so
+ * limiting there changes neither the clamped index nor the (zero) fraction. */
+float MP_samplerCoord(float v)
+{
+    if (v > -1e9f && v < 1e9f)
+        return v;
+    if (!isfinite(v))
+        return 0.0f;
+    return v > 0.0f ? 1e9f : -1e9f;
+}
+
+/* Bilinear between columns trunc(x) and trunc(x) + 1 and rows trunc(y) and trunc(y) + 1, the first ones
+ * clamped to the image and the second ones counted from them (at most the last column or row), weighted by
+ * x - trunc(x) and y - trunc(y). Right of and below the image the edge repeats; left of or above it the
+ * negative fraction extrapolates from the first two columns (rows). The second column is never taken as
+ * floor(x + 1): just below a power of two x + 1 rounds up in float and would skip a column. */
 float4 MP_tex2D16intBilinear(float x, float y, int sizex, int sizey, __global const ushort* image)
 {
-    float fx = floor(x);
-    float fy = floor(y);
-    int x0 = clamp(convert_int_sat(fx), 0, sizex - 1);
-    int x1 = clamp(convert_int_sat(floor(x + 1.0f)), 0, sizex - 1);
-    int y0 = clamp(convert_int_sat(fy), 0, sizey - 1);
-    int y1 = clamp(convert_int_sat(floor(y + 1.0f)), 0, sizey - 1);
-    float ax = x - fx;
-    float ay = y - fy;
+    x = MP_samplerCoord(x);
+    y = MP_samplerCoord(y);
+    float tx = trunc(x);
+    float ty = trunc(y);
+    int x0 = clamp((int)tx, 0, sizex - 1);
+    int y0 = clamp((int)ty, 0, sizey - 1);
+    int x1 = min(x0 + 1, sizex - 1);
+    int y1 = min(y0 + 1, sizey - 1);
+    float ax = x - tx;
+    float ay = y - ty;
     float4 top = MP_tex2D16intNoClip(x0, y0, sizex, image) * (1.0f - ax) + MP_tex2D16intNoClip(x1, y0, sizex, image) * ax;
     float4 bottom = MP_tex2D16intNoClip(x0, y1, sizex, image) * (1.0f - ax) + MP_tex2D16intNoClip(x1, y1, sizex, image) * ax;
     return top * (1.0f - ay) + bottom * ay;

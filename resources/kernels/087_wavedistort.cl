@@ -22,23 +22,11 @@ long MP_warpTrunc(float v)
     return (long)v;
 }
 
-/* The bilinear sample of the source at (x, y), 0 <= x and 0 <= y: the pixels of columns trunc(x) and trunc(x) + 1
- * and rows trunc(y) and trunc(y) + 1, the second ones clamped to the image, weighed by the fractions. (The
- * second column is counted from the first, not taken as floor(x + 1), which rounds up to the column after
- * next when x lies just below a whole number.) */
+/* The bilinear sample of the source at (x, y), 0 <= x and 0 <= y, through the shared sampler (columns trunc(x)
+ * and trunc(x) + 1, rows trunc(y) and trunc(y) + 1, the second ones clamped to the image), alpha cleared. */
 float4 MP_warpBilinear(float x, float y, int sizex, int sizey, __global const ushort* source)
 {
-    float fx = floor(x);
-    float fy = floor(y);
-    int x0 = clamp((int)fx, 0, sizex - 1);
-    int y0 = clamp((int)fy, 0, sizey - 1);
-    int x1 = min(x0 + 1, sizex - 1);
-    int y1 = min(y0 + 1, sizey - 1);
-    float ax = x - fx;
-    float ay = y - fy;
-    float4 top = MP_tex2D16intNoClip(x0, y0, sizex, source) * (1.0f - ax) + MP_tex2D16intNoClip(x1, y0, sizex, source) * ax;
-    float4 bottom = MP_tex2D16intNoClip(x0, y1, sizex, source) * (1.0f - ax) + MP_tex2D16intNoClip(x1, y1, sizex, source) * ax;
-    float4 c = top * (1.0f - ay) + bottom * ay;
+    float4 c = MP_tex2D16intBilinear(x, y, sizex, sizey, source);
     c.w = 0.0f;
     return c;
 }
