@@ -4,8 +4,21 @@
 #include "gui/operators/operator_lists.h"
 #include "gui/widgets/hdrslider.h"
 #include "gui/widgets/widget_host.h"
+#include "engine/image/mp_statistics.h"
+#include "engine/mp_illustrations.h"
+#include "engine/mp_settings.h"
+#include "model/exposure/CExposureSeries.h"
+#include "model/services/CApplicationSettings.h"
+#include "model/services/CPixmapRequest.h"
+#include "model/services/HDRStatistic.h"
+#include "model/services/IMainWindowServices.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
 #include <QIcon>
 #include <QCoreApplication>
 #include <QDomDocument>
@@ -18,6 +31,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 
 HDROperatorDockWidget* g_pHDROperatorDock = nullptr;
 
@@ -46,6 +60,8 @@ HDROperatorDockWidget::HDROperatorDockWidget(const QString& title, QWidget* pare
     layout->setContentsMargins(9, 11, 7, 11);
 
     buildFromDescription(descriptionPath);
+    buildDynamicGroup();
+    buildDepthMapGroup();
 
     if (parent) {
         connect(this, SIGNAL(operatorUpdated()), parent, SLOT(operatorUpdated()));
@@ -55,6 +71,8 @@ HDROperatorDockWidget::HDROperatorDockWidget(const QString& title, QWidget* pare
     m_pOperatorList->hide();
     m_pSmoothingGroup->hide();
     m_pParameterGroup->hide();
+    m_pDynamicGroup->hide();
+    m_pDepthMapGroup->hide();
     setFixedHeight(90);
     g_pHDROperatorDock = this;
     innerWidget()->adjustSize();
@@ -357,6 +375,18 @@ QString parameterKey(int row, int slot) {
     return QString::asprintf("OperatorDock/Operator%04i/Parameter%04i", row, slot);
 }
 
+// A stored on/off value: true, or a non-zero number; anything unreadable is off.
+bool storedFlag(const QVariant& v) {
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool();
+    const QString text = v.toString().trimmed();
+    if (text.compare("true", Qt::CaseInsensitive) == 0)
+        return true;
+    bool number = false;
+    const double d = text.toDouble(&number);
+    return number && d != 0.0;
+}
+
 } // namespace
 
 bool HDROperatorDockWidget::saveToProject(QSettings* settings, const QString&) {
@@ -366,6 +396,9 @@ bool HDROperatorDockWidget::saveToProject(QSettings* settings, const QString&) {
         for (int slot = 0; slot < kSlots; ++slot)
             if (const HDRSlider* s = m_pParameterSliders[size_t(row)][size_t(slot)])
                 settings->setValue(parameterKey(row, slot), QVariant(float(s->relativeValue())));
+    settings->setValue("OperatorDock/Sigmoid", QVariant(float(m_pDynamicSlider->relativeValue())));
+    settings->setValue("OperatorDock/DepthSmooth", QVariant(float(m_pDepthSmoothSlider->relativeValue())));
+    settings->setValue("OperatorDock/DepthInverted", QVariant(bool(m_pDepthInvertButton->isChecked())));
     return settings->status() == QSettings::NoError;
 }
 
@@ -389,5 +422,176 @@ void HDROperatorDockWidget::loadFromProject(QSettings* settings, const QString&)
     m_pPresetCombo->setCurrentIndex(preset >= 0 && preset < m_pPresetCombo->count() ? preset : -1);
     m_pPresetCombo->blockSignals(comboWas);
     updateSmoothingCombo();
+
+    auto restore = [settings](HDRSlider* slider, const char* key) {
+        const bool sliderWas = slider->blockSignals(true);
+        if (settings->contains(key))
+            slider->setRelativeValue(settings->value(key).toFloat());
+        else
+            slider->resetToDefault();
+        slider->blockSignals(sliderWas);
+    };
+    restore(m_pDynamicSlider, "OperatorDock/Sigmoid");
+    drawSigmoidCurve();
+    restore(m_pDepthSmoothSlider, "OperatorDock/DepthSmooth");
+    const bool boxWas = m_pDepthInvertButton->blockSignals(true);
+    m_pDepthInvertButton->setChecked(storedFlag(settings->value("OperatorDock/DepthInverted", false)));
+    m_pDepthInvertButton->blockSignals(boxWas);
     blockSignals(was);
 }
+
+// --- the "HDR-Dynamik" and "Tiefenkarte" groups -----------------------------------------------------------
+
+void HDROperatorDockWidget::buildDynamicGroup() {
+    m_pDynamicGroup = new QGroupBox(tr("HDR-Dynamik"), this);
+    auto* layout = new QVBoxLayout(m_pDynamicGroup);
+    layout->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+    m_pDynamicSlider = new HDRSlider(this, tr("Kompression"), tr("-"), tr("+"), "%", -100, 100, 10, 1, false, " ",
+                                     false);
+    m_pDynamicSlider->setToolTip(helpForm(tr("HDR Dynamik Slider Tooltip")));
+    m_pDynamicSlider->setRelativeValue(0.5f);
+    m_pDynamicSlider->setRelativeDefault(0.5f);
+    layout->addWidget(m_pDynamicSlider);
+
+    auto* buttons = new QHBoxLayout();
+    auto makeButton = [this](const QString& text, const QString& tip) {
+        auto* b = new QPushButton(text, m_pDynamicGroup);
+        b->setFixedSize(70, 20);
+        b->setToolTip(helpForm(tip));
+        return b;
+    };
+    m_pSigmoidDarkButton = makeButton(tr("Hochkontrast"), tr("Tooltip Sigmoid Hochkontrast Button"));
+    m_pSigmoidOptimalButton = makeButton(tr("Optimal"), tr("Tooltip Sigmoid Optimal Button"));
+    m_pSigmoidBrightButton = makeButton(tr("Komprimiert"), tr("Tooltip Sigmoid Komprimiert Button"));
+    buttons->addWidget(m_pSigmoidDarkButton, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    buttons->addWidget(m_pSigmoidOptimalButton, 0, Qt::AlignHCenter | Qt::AlignVCenter);
+    buttons->addWidget(m_pSigmoidBrightButton, 0, Qt::AlignRight | Qt::AlignVCenter);
+    layout->addLayout(buttons);
+
+    m_pSigmoidLabel = new QLabel(m_pDynamicGroup);
+    m_pSigmoidLabel->setFixedSize(236, 150);
+    m_pSigmoidLabel->setToolTip(helpForm(tr("tooltip HDR Dynamik Label Tooltip")));
+    layout->addWidget(m_pSigmoidLabel);
+
+    m_pDynamicRangeLabel = new QLabel(m_pDynamicGroup);
+    m_pDynamicRangeLabel->setFixedSize(236, 20);
+    m_pDynamicRangeLabel->setToolTip(helpForm(tr("tooltip HDR Dynamik anzeige")));
+    layout->addWidget(m_pDynamicRangeLabel);
+    contentLayout()->addWidget(m_pDynamicGroup);
+
+    connect(m_pDynamicSlider, &HDRSlider::valueUpdated, this, &HDROperatorDockWidget::sigmoidSliderValueChanged);
+    connect(m_pSigmoidDarkButton, &QPushButton::clicked, this, &HDROperatorDockWidget::sigmoidDarkButtonClicked);
+    connect(m_pSigmoidOptimalButton, &QPushButton::clicked, this,
+            &HDROperatorDockWidget::sigmoidOptimalButtonClicked);
+    connect(m_pSigmoidBrightButton, &QPushButton::clicked, this, &HDROperatorDockWidget::sigmoidBrightButtonClicked);
+    drawSigmoidCurve();
+}
+
+void HDROperatorDockWidget::buildDepthMapGroup() {
+    m_pDepthMapGroup = new QGroupBox(tr("Tiefenkarte"), this);
+    auto* layout = new QVBoxLayout(m_pDepthMapGroup);
+    layout->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+    m_pDepthInvertButton = new QCheckBox(tr("Tiefenkarte invertieren"), m_pDepthMapGroup);
+    m_pDepthInvertButton->setToolTip(tr("tooltip Tiefenkarte invertieren checkbox"));
+    m_pDepthInvertButton->setFixedHeight(24);
+    m_pDepthInvertButton->setChecked(false);
+    layout->addWidget(m_pDepthInvertButton);
+
+    m_pDepthSmoothSlider = new HDRSlider(this, tr("Depthmap Glättung"), tr("-"), tr("+"), "%", 0, 100, 10, 1, false,
+                                         " ", false);
+    m_pDepthSmoothSlider->setToolTip(tr("Tooltip Depthmap Smooth Slider"));
+    m_pDepthSmoothSlider->setRelativeValue(0.5f);
+    m_pDepthSmoothSlider->setRelativeDefault(0.5f);
+    layout->addWidget(m_pDepthSmoothSlider);
+
+    m_pDepthSaveButton = new QPushButton(QIcon::fromTheme("TiefenkarteSpeichern"), tr("Tiefenkarte speichern"),
+                                         m_pDepthMapGroup);
+    m_pDepthSaveButton->setToolTip(tr("tooltip Tiefenkarte speichern button"));
+    m_pDepthSaveButton->setFixedHeight(30);
+    layout->addWidget(m_pDepthSaveButton);
+    contentLayout()->addWidget(m_pDepthMapGroup);
+
+    connect(m_pDepthSmoothSlider, &HDRSlider::valueUpdated, this,
+            &HDROperatorDockWidget::depthmapSmoothSliderValueChanged);
+    connect(m_pDepthInvertButton, &QCheckBox::clicked, this, &HDROperatorDockWidget::depthmapInvertButtonClicked);
+    connect(m_pDepthSaveButton, &QPushButton::clicked, this, &HDROperatorDockWidget::depthmapSaveButtonClicked);
+}
+
+void HDROperatorDockWidget::resetAllOperators() {
+    for (int row = 0; row < m_iOperatorCount; ++row)
+        resetOperatorSliders(row);
+    if (m_iOperatorCount > 0)
+        m_pOperatorList->setCurrentRow(m_iOperatorCount > 1 ? 1 : 0);
+    const bool was = m_pDynamicSlider->blockSignals(true);
+    m_pDynamicSlider->resetToDefault();
+    m_pDynamicSlider->blockSignals(was);
+    drawSigmoidCurve();
+}
+
+void HDROperatorDockWidget::updateDynamicRangeLabel() {
+    IMainWindowServices* services = IMainWindowServices::current();
+    const CExposureSeries* series = services->series();
+    if (!series)
+        return;
+    const CApplicationSettings* settings = CApplicationSettings::instance();
+    if (settings && settings->previewMode && services->previewModeButtonVisible()) {
+        m_pDynamicRangeLabel->setText(tr("Dynamik: nur im Vollbild-Modus"));
+        return;
+    }
+    const double x = series->m_fDynamicRange;
+    m_pDynamicRangeLabel->setText(tr("Dynamik:") + QString::asprintf(" %.0lf:1 ", x) + "(" +
+                                  QString::asprintf("%5.2f", double(MP_Log2(float(x + 1.0)))) + " EV)");
+}
+
+void HDROperatorDockWidget::drawSigmoidCurve() {
+    constexpr int w = 236;
+    constexpr int h = 150;
+    std::unique_ptr<uint32_t[]> pixels(new uint32_t[size_t(w) * h]());
+    MP_UI_DrawContrastCurve(pixels.get(), w, h, w, m_pDynamicSlider->relativeValue());
+    QImage image(reinterpret_cast<const uchar*>(pixels.get()), w, h, w * 4, QImage::Format_ARGB32);
+    CPixmapRequest request(&image);
+    m_pSigmoidLabel->setPixmap(request.pixmap);
+}
+
+void HDROperatorDockWidget::sigmoidSliderValueChanged() {
+    drawSigmoidCurve();
+    emit operatorUpdatedForced();
+}
+
+void HDROperatorDockWidget::fitSigmoid(float exponent) {
+    IMainWindowServices* services = IMainWindowServices::current();
+    float previous = -1.0f;
+    for (int pass = 0; pass < 10; ++pass) {
+        int width = 0;
+        int height = 0;
+        const quint16* pixels = services->currentSeriesBuffer(&width, &height);
+        // Without a result there is nothing to measure: a mean of 0 asks for the brightest setting.
+        const float mean = pixels && width > 0 && height > 0
+                               ? MP_GetAverageLuminanceF(float(width), float(height), pixels)
+                               : 0.0f;
+        const bool was = m_pDynamicSlider->blockSignals(true);
+        m_pDynamicSlider->setRelativeValue(std::pow(1.0f - mean, exponent));
+        m_pDynamicSlider->blockSignals(was);
+        drawSigmoidCurve();
+        emit operatorUpdatedForced();
+        if (std::fabs(previous - mean) <= 0.01f)
+            break;
+        previous = mean;
+    }
+}
+
+void HDROperatorDockWidget::fitWithStatistic(const char* key, float exponent) {
+    if (HDRStatistic* stats = IMainWindowServices::current()->statistic())
+        stats->add(QString::fromLatin1(key), 1);
+    fitSigmoid(exponent);
+}
+
+void HDROperatorDockWidget::sigmoidDarkButtonClicked() { fitWithStatistic("m_iHDRDynamicHighUsed", 6.0f); }
+void HDROperatorDockWidget::sigmoidOptimalButtonClicked() { fitWithStatistic("m_iHDRDynamicOptimalUsed", 2.2f); }
+void HDROperatorDockWidget::sigmoidBrightButtonClicked() { fitWithStatistic("m_iHDRDynamicCompressedUsed", 0.5f); }
+
+void HDROperatorDockWidget::depthmapSmoothSliderValueChanged() { emit operatorUpdatedForced(); }
+void HDROperatorDockWidget::depthmapInvertButtonClicked() { emit operatorUpdatedForced(); }
+void HDROperatorDockWidget::depthmapSaveButtonClicked() { IMainWindowServices::current()->saveDepthMap(); }

@@ -12,7 +12,10 @@
 #include <vector>
 
 class HDRSlider;
+class QCheckBox;
 class QComboBox;
+class QLabel;
+class QPushButton;
 class QGroupBox;
 class QListWidgetItem;
 class QStackedWidget;
@@ -38,7 +41,8 @@ public:
 
     void getInfoText(QString& text) override;
 
-    // Writes "OperatorDock/Preset", "OperatorDock/Operator" and every slider's parameter key.
+    // Writes "OperatorDock/Preset", "OperatorDock/Operator", every slider's parameter key, then the Kompression
+    // value and the depth-map smoothing and inversion.
     bool saveToProject(QSettings* settings, const QString& dataFolder) override;
     // Reads them back with the dock's signals blocked; the preset index is restored without applying it,
     // because the operator and its sliders come from their own keys.
@@ -60,6 +64,17 @@ public:
     // Refills the smoothing combo for the current operator and shows the entry its smoothing matches.
     void updateSmoothingCombo();
 
+    // Every operator back to its defaults, row 1 current (row 0 with a single operator), Kompression back to
+    // its default and its curve redrawn.
+    void resetAllOperators();
+    // Shows the current series' dynamic range; without a series the label keeps its text.
+    void updateDynamicRangeLabel();
+    // Draws the contrast curve of the Kompression value into the curve label.
+    void drawSigmoidCurve();
+    // Sets Kompression to (1 - mean luminance of the series result) ^ exponent, measuring again after each
+    // setting until the mean moves by at most 0.01 (at least 2, at most 10 passes).
+    void fitSigmoid(float exponent);
+
     QGroupBox* m_pPresetGroup = nullptr;
     QComboBox* m_pPresetCombo = nullptr;
     QGroupBox* m_pSmoothingGroup = nullptr;
@@ -72,6 +87,19 @@ public:
     std::vector<std::array<HDRSlider*, kSlots>> m_pParameterSliders;
     int m_iOperatorCount = 0;
 
+    QGroupBox* m_pDynamicGroup = nullptr;
+    HDRSlider* m_pDynamicSlider = nullptr;
+    QLabel* m_pSigmoidLabel = nullptr;
+    QPushButton* m_pSigmoidDarkButton = nullptr;
+    QPushButton* m_pSigmoidOptimalButton = nullptr;
+    QPushButton* m_pSigmoidBrightButton = nullptr;
+    QLabel* m_pDynamicRangeLabel = nullptr;
+
+    QGroupBox* m_pDepthMapGroup = nullptr;
+    QCheckBox* m_pDepthInvertButton = nullptr;
+    HDRSlider* m_pDepthSmoothSlider = nullptr;
+    QPushButton* m_pDepthSaveButton = nullptr;
+
 signals:
     void operatorUpdated();
     void operatorUpdatedForced();
@@ -83,9 +111,20 @@ public slots:
     void listItemEntered(QListWidgetItem* item);
     void comboBoxIndexChanged(int index);
     void smoothingSelected(int index);
+    void sigmoidSliderValueChanged();
+    void sigmoidDarkButtonClicked();
+    void sigmoidOptimalButtonClicked();
+    void sigmoidBrightButtonClicked();
+    void depthmapSmoothSliderValueChanged();
+    void depthmapInvertButtonClicked();
+    void depthmapSaveButtonClicked();
 
 private:
     void buildFromDescription(const QString& path);
     // After the operator or a slider changed: marks the preset combo with entry 0 when it no longer holds.
     void checkPreset();
+    void buildDynamicGroup();
+    void buildDepthMapGroup();
+    // Runs a fit button: counts its statistics key when there is a statistics object, then fits.
+    void fitWithStatistic(const char* key, float exponent);
 };

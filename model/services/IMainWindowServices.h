@@ -91,6 +91,17 @@ class IMainWindowServices {
             for (int j = 0; j < 256; ++j)
                 block[i][j] = 0.0f;
     }
+    // The current series result as 16-bit RGB pixels (the preview-size buffers while preview mode is on, else
+    // the full-size ones), with its size; null and 0 x 0 without a series.
+    virtual const quint16* currentSeriesBuffer(int* width, int* height) const {
+        *width = 0;
+        *height = 0;
+        return nullptr;
+    }
+    // Saves the series' depth map as a grey image, asking the user for the file.
+    virtual void saveDepthMap() {}
+    // Whether the image preview's preview-mode button is visible (false without a preview).
+    virtual bool previewModeButtonVisible() const { return false; }
     // The options: the folder field i (0 projects; empty when none is set), the maximum number of undo
     // points and the free disk space in GB the undo store keeps.
     virtual QString defaultPath(int i) const {

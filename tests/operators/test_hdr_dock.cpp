@@ -272,7 +272,7 @@ TEST_F(HdrDockTest, ProjectKeysRestoreOperatorPresetAndSliders) {
         EXPECT_TRUE(dock->saveToProject(&out, tmp.path()));
         out.sync();
         const QStringList keys = out.allKeys();
-        EXPECT_EQ(keys.size(), 2 + 39);
+        EXPECT_EQ(keys.size(), 2 + 39 + 3);
         EXPECT_TRUE(keys.contains("OperatorDock/Operator0001/Parameter0004"));
         EXPECT_FALSE(keys.contains("OperatorDock/Operator0000/Parameter0000"));
     }

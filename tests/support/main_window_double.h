@@ -142,6 +142,27 @@ class RecordingMainWindow : public IMainWindowServices {
             for (int j = 0; j < 256; ++j)
                 block[i][j] = operatorBlock[static_cast<size_t>(i) * 256 + j];
     }
+    // The series result the HDR operator dock measures (row-major 16-bit RGB; none while empty), the
+    // preview-mode button's visibility and the depth-map saves asked for. `onSeriesBuffer` runs before each
+    // answer, e.g. to change the result as a recomputation would.
+    std::vector<quint16> seriesPixels;
+    int seriesWidth = 0;
+    int seriesHeight = 0;
+    mutable int seriesBufferCalls = 0;
+    std::function<void()> onSeriesBuffer;
+    bool previewButtonVisible = false;
+    int depthMapSaves = 0;
+    const quint16* currentSeriesBuffer(int* width, int* height) const override {
+        ++seriesBufferCalls;
+        if (onSeriesBuffer)
+            onSeriesBuffer();
+        const bool any = !seriesPixels.empty();
+        *width = any ? seriesWidth : 0;
+        *height = any ? seriesHeight : 0;
+        return any ? seriesPixels.data() : nullptr;
+    }
+    void saveDepthMap() override { ++depthMapSaves; }
+    bool previewModeButtonVisible() const override { return previewButtonVisible; }
     QString defaultPath(int i) const override { return i == 0 ? projectsFolder : QString(); }
     int maxUndoLevels() const override { return maxUndo; }
     double undoSafetyMemory() const override { return undoReserveGB; }
