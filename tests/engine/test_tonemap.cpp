@@ -161,6 +161,37 @@ TEST_F(ToneMap, LuminancePlaneIsTheFixedPointWeightedSum) {
     EXPECT_EQ(value, 65527);
 }
 
+// Weights of 0..1 take a narrower sum than weights beyond that range; both must give the clamped value of
+// the wide sum, including at the edge where the narrow one is taken (three full weights on white) and just
+// past it, where a narrow sum would wrap.
+TEST_F(ToneMap, LuminancePlaneClampsForEveryWeightRange) {
+    const uint16_t pixels[][3] = {{0, 0, 0},     {65535, 65535, 65535}, {65535, 0, 0},         {0, 65535, 0},
+                                  {0, 0, 65535}, {12345, 54321, 999},   {40000, 20000, 60000}, {1, 65535, 2}};
+    const int n = static_cast<int>(std::size(pixels));
+    std::vector<uint16_t> src;
+    for (const auto& px : pixels)
+        src.insert(src.end(), px, px + 3);
+    const float weightSets[][3] = {
+        {1.0f, 1.0f, 1.0f},   {1.0001f, 1.0f, 1.0f}, {0.0f, 0.0f, 0.0f},   {2.0f, 2.0f, 2.0f},
+        {-0.5f, 1.5f, 0.2f},  {0.3f, -0.1f, 0.8f},   {50.0f, 40.0f, 70.0f}, {-3.0f, -2.0f, -1.0f},
+        {1e30f, 0.5f, 0.5f},  {1.5f, 1.5f, 1.5f},    {4.0f, 0.01f, 0.0f},
+    };
+    for (const auto& wts : weightSets) {
+        Params p{};
+        p.lumr = wts[0];
+        p.lumg = wts[1];
+        p.lumb = wts[2];
+        std::vector<uint16_t> plane(n, kSentinel);
+        ASSERT_TRUE(MP_RunLumPlane(n, 1, src.data(), plane.data(), &p));
+        const int64_t wr = MP_LumWeight14(wts[0]), wg = MP_LumWeight14(wts[1]), wb = MP_LumWeight14(wts[2]);
+        for (int i = 0; i < n; ++i) {
+            const int64_t s = (wb * pixels[i][2] + wg * pixels[i][1] + wr * pixels[i][0]) >> 14;
+            const int64_t want = s < 0 ? 0 : (s > 65535 ? 65535 : s);
+            EXPECT_EQ(plane[i], want) << "pixel " << i << " weights " << wts[0] << " " << wts[1] << " " << wts[2];
+        }
+    }
+}
+
 TEST_F(ToneMap, RadiusAndLoopStepRule) {
     const struct {
         float slider, multiplier;

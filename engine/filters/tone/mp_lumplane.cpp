@@ -6,7 +6,27 @@
 
 #include <algorithm>
 #include <iterator>
+#include <type_traits>
 #include <cstdlib>
+
+namespace {
+// One row of the plane. With Acc = uint32_t the sums are those of MP_LumPlaneValue for weights in 0..16384
+// (0..1): every sum then stays below 3 * 16384 * 65535 < 2^32, and no sum can fall below 0.
+template <typename Acc>
+void lumPlaneRow(const uint16_t* __restrict in, uint16_t* __restrict out, size_t width, int32_t wr, int32_t wg,
+                 int32_t wb) {
+    const Acc r = static_cast<Acc>(wr), g = static_cast<Acc>(wg), b = static_cast<Acc>(wb);
+    for (size_t x = 0; x < width; ++x) {
+        const Acc v = (b * static_cast<Acc>(in[3 * x + 2]) + g * static_cast<Acc>(in[3 * x + 1]) +
+                       r * static_cast<Acc>(in[3 * x])) >>
+                      14;
+        if constexpr (std::is_signed<Acc>::value)
+            out[x] = static_cast<uint16_t>(v < 0 ? 0 : (v > 65535 ? 65535 : v));
+        else
+            out[x] = static_cast<uint16_t>(v > 65535 ? 65535 : v);
+    }
+}
+} // namespace
 
 void MP_calcLumPlaneRows(TaskFuncParams t) {
     const auto* job = static_cast<const KernelJobRecord*>(t.job);
@@ -14,12 +34,15 @@ void MP_calcLumPlaneRows(TaskFuncParams t) {
     const int32_t wr = MP_LumWeight14(p->lumr);
     const int32_t wg = MP_LumWeight14(p->lumg);
     const int32_t wb = MP_LumWeight14(p->lumb);
+    const bool narrow = wr >= 0 && wg >= 0 && wb >= 0 && wr <= 16384 && wg <= 16384 && wb <= 16384;
     const size_t width = static_cast<size_t>(job->width);
     for (int y = t.firstRow; y < t.endRow; ++y) {
-        const uint16_t* __restrict in = job->src + static_cast<size_t>(y) * width * 3;
-        uint16_t* __restrict out = job->lumPlane + static_cast<size_t>(y) * width;
-        for (size_t x = 0; x < width; ++x)
-            out[x] = MP_LumPlaneValue(wr, wg, wb, in[3 * x], in[3 * x + 1], in[3 * x + 2]);
+        const uint16_t* in = job->src + static_cast<size_t>(y) * width * 3;
+        uint16_t* out = job->lumPlane + static_cast<size_t>(y) * width;
+        if (narrow)
+            lumPlaneRow<uint32_t>(in, out, width, wr, wg, wb);
+        else
+            lumPlaneRow<int64_t>(in, out, width, wr, wg, wb);
     }
 }
 
