@@ -3,6 +3,7 @@
 #include "bench_peer.h"
 #include "bench_support.h"
 
+#include "engine/filters/tone/mp_lumplane.h"
 #include "engine/filters/tone/mp_tonemap.h"
 #include "engine/mp_greyconvert.h"
 #include "engine/mp_settings.h"
@@ -125,6 +126,26 @@ BENCHMARK(BM_TMgradlum)->Apply(operatorArgs)->Unit(benchmark::kMillisecond)->Use
 BENCHMARK(BM_TMconstgradlum)->Apply(operatorArgs)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TMsigmoid)->Apply(operatorArgs)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TMlummeangrad)->Apply(operatorArgs)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The luminance plane of a 24 MP image. Arguments: task count (1, or 0 for all cores) and whether the weights
+// lie in 0..1 (the engine's defaults, summed in 32 bits) or not (one weight of 1.2, summed in 64 bits).
+void BM_LumPlane(benchmark::State& state) {
+    okbench::initEngine(static_cast<int>(state.range(0)));
+    auto src = okbench::photo();
+    std::vector<uint16_t> plane(static_cast<size_t>(okbench::kWidth) * okbench::kHeight);
+    auto params = okbench::zeroParams();
+    MP_UI_GetLuminanceWeights(&params->lumr, &params->lumg, &params->lumb);
+    if (state.range(1) == 0)
+        params->lumg = 1.2f;
+    MP_RunLumPlane(okbench::kWidth, okbench::kHeight, src.data(), plane.data(), params.get());
+    const okbench::LoopClock clock;
+    for (auto _ : state) {
+        MP_RunLumPlane(okbench::kWidth, okbench::kHeight, src.data(), plane.data(), params.get());
+        benchmark::ClobberMemory();
+    }
+    okbench::reportMegapixels(state);
+}
+BENCHMARK(BM_LumPlane)->ArgsProduct({{1, 0}, {1, 0}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ConvertBW(benchmark::State& state) {
     okbench::initEngine(static_cast<int>(state.range(0)));
