@@ -4,6 +4,7 @@
 #include "app/statistic/HDRStatisticWindow.h"
 #include "app/style/CStyleEngine.h"
 #include "engine/mp_settings.h"
+#include "gui/operators/HDROperatorDockWidget.h"
 #include "gui/operators/HDRPostProcessingDockWidget.h"
 #include "gui/viewers/hdr_image_preview.h"
 #include "gui/viewers/hdr_timeline_dock.h"
@@ -105,6 +106,18 @@ HDRMainWindow::HDRMainWindow(const QString& commandLine) : QMainWindow(nullptr),
     createMenus();
     createToolBars();
     setContextMenuPolicy(Qt::NoContextMenu);
+
+    // 11: the stage docks that exist, each hidden once named.
+    auto* hdrOperatorDock = new HDROperatorDockWidget(tr("HDR Algorithmen"), this);
+    hdrOperatorDock->setObjectName("m_pHDROperatorDock");
+    hdrOperatorDock->hide();
+    m_pHDROperatorDock = hdrOperatorDock;
+    auto* postProcessingDock = new HDRPostProcessingDockWidget(tr("Expertenmodus"), this);
+    postProcessingDock->setObjectName("m_pPostProcessingDockWidget");
+    postProcessingDock->hide();
+    postProcessingDock->setSettingsFolder(m_sSettingsFolder);
+    postProcessingDock->restoreCollapsedState();
+    m_pPostProcessingDockWidget = postProcessingDock;
 
     // 12: the start text.
     m_sStartText = tr("Orvane Kestova Start");

@@ -1,10 +1,12 @@
 // The main window's project and undo actions reach the project store, and a close request asks about unsaved
 // project work and removes the undo points, in that order.
 #include "app/project/CProjectStore.h"
+#include "program/HDRInfoDockWidget.h"
 #include "program_support.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDockWidget>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -116,6 +118,7 @@ TEST_F(MainWindowTest, CloseAsksAboutUnsavedProjectsAndClearsTheUndoPoints) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(oktest::settingsFolder() + "window.ini");
+        QFile::remove(oktest::settingsFolder() + "collapsibles.ini");
         makeUndoPoint("temp0");
         makeUndoPoint("temp1");
         HDRMainWindow& w = build();
@@ -135,8 +138,39 @@ TEST_F(MainWindowTest, CloseAsksAboutUnsavedProjectsAndClearsTheUndoPoints) {
         EXPECT_EQ(QFileInfo::exists(oktest::settingsFolder() + "temp0"), !c.closes);
         EXPECT_EQ(QFileInfo::exists(oktest::settingsFolder() + "temp1"), !c.closes);
         EXPECT_EQ(QFile::exists(oktest::settingsFolder() + "window.ini"), c.closes);
+        // The post-processing dock keeps its open groups before the question comes.
+        EXPECT_TRUE(QFile::exists(oktest::settingsFolder() + "collapsibles.ini"));
         EXPECT_EQ(w.saveProjectAct->isEnabled(), c.unsaved);
         QDir(oktest::settingsFolder() + "temp0").removeRecursively();
         QDir(oktest::settingsFolder() + "temp1").removeRecursively();
     }
+}
+
+TEST_F(MainWindowTest, TheStageDocksAreBuiltHiddenAndTakeTheirDefaultSides) {
+    HDRMainWindow& w = build();
+    auto* hdr = w.findChild<QDockWidget*>("m_pHDROperatorDock");
+    auto* post = w.findChild<QDockWidget*>("m_pPostProcessingDockWidget");
+    ASSERT_NE(hdr, nullptr);
+    ASSERT_NE(post, nullptr);
+    EXPECT_EQ(hdr->windowTitle(), "HDR Algorithmen");
+    EXPECT_EQ(post->windowTitle(), "Expertenmodus");
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    EXPECT_TRUE(hdr->isHidden());
+    EXPECT_TRUE(post->isHidden());
+    EXPECT_EQ(w.dockWidgetArea(hdr), Qt::LeftDockWidgetArea);
+    EXPECT_EQ(w.dockWidgetArea(post), Qt::RightDockWidgetArea);
+    EXPECT_FALSE(hdr->isFloating());
+    EXPECT_FALSE(post->isFloating());
+    // Shown as a loaded series shows them: the start page gives way.
+    w.m_pInfoDockWidgetStart->hide();
+    hdr->show();
+    post->show();
+    QCoreApplication::processEvents();
+    if (const QByteArray folder = qgetenv("OK_GRAB_DIR"); !folder.isEmpty())
+        w.grab().save(QString::fromLocal8Bit(folder) + "/main_window_stage_docks.png");
+    // Starting a new work hides them again.
+    w.hideStageDocks();
+    EXPECT_TRUE(hdr->isHidden());
+    EXPECT_TRUE(post->isHidden());
 }

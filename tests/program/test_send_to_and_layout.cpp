@@ -133,6 +133,7 @@ TEST_F(MainWindowTest, ABusyOrPlayingProgramRefusesToCloseAndWritesNothing) {
         set(0);
         EXPECT_TRUE(w.isVisible());
         EXPECT_FALSE(QFile::exists(oktest::settingsFolder() + "window.ini"));
+        EXPECT_FALSE(QFile::exists(oktest::settingsFolder() + "collapsibles.ini"));
     }
 }
 
