@@ -821,6 +821,11 @@ void HDRMainWindow::styleSheetActClicked() {
     applyApplicationStyle();
     if (m_pPreview)
         m_pPreview->updateFrameColor(m_pPreview->frameColorOn());
+    if (auto* postProcessing = qobject_cast<HDRPostProcessingDockWidget*>(m_pPostProcessingDockWidget)) {
+        postProcessing->updateStyle();
+        if (postProcessing->isVisible())
+            postProcessing->update();
+    }
     refreshCompareDock();
 }
 
