@@ -11,10 +11,13 @@
 #include "filters/tone/mp_grain.h"
 #include "filters/tone/mp_lens.h"
 #include "filters/tone/mp_prepass.h"
+#include "filters/colour/mp_border.h"
+#include "filters/colour/mp_channel_ops.h"
 #include "filters/colour/mp_colour_hsv.h"
 #include "filters/colour/mp_colour_pixel.h"
 #include "filters/colour/mp_colour_space.h"
 #include "filters/colour/mp_mandelbrot.h"
+#include "filters/colour/mp_palette_mosaic.h"
 #include "fusion/mp_focus_stack.h"
 #include "fusion/mp_hdr_neighbourhood.h"
 #include "fusion/mp_merge.h"
@@ -101,8 +104,13 @@ const MP_KernelEntry kKernelTable[] = {
     {"MP_calcPixelUnderWater", MP_calcPixelUnderWater},
     {"MP_calcPixelColorSolarize", MP_calcPixelColorSolarize},
     {"MP_calcPixelGreyscale", MP_calcPixelGreyscale},
+    {"MP_calcPixelNegative", MP_calcPixelNegative},
+    {"MP_calcPixelGammaColor", MP_calcPixelGammaColor},
+    {"MP_calcPixelSepia", MP_calcPixelSepia},
+    {"MP_calcPixelColorBalance", MP_calcPixelColorBalance},
     {"MP_calcPixelColorPalette", MP_calcPixelColorPalette},
     {"MP_calcPixelMandelbrot", MP_calcPixelMandelbrot},
+    {"MP_calcPixelC64", MP_calcPixelC64},
     {"MP_calcPixelAirbag", MP_calcPixelAirbag},
     {"MP_calcPixelRotate", MP_calcPixelRotate},
     {"MP_calcPixelAddFrame", MP_calcPixelAddFrame},
@@ -115,6 +123,7 @@ const MP_KernelEntry kKernelTable[] = {
     {"MP_calcPixelDirSharpen", MP_calcPixelDirSharpen},
     {"MP_calcPixelRadialBlur", MP_calcPixelRadialBlur},
     {"MP_calcPixelWaveDistort", MP_calcPixelWaveDistort},
+    {"MP_calcPixelBorder", MP_calcPixelBorder},
     {"MP_calcPixelColorSpaceConversion", MP_calcPixelColorSpaceConversion},
     {"MP_calcPixelSinCity", MP_calcPixelSinCity},
     {"MP_calcPixelInvSinCity", MP_calcPixelInvSinCity},
