@@ -689,6 +689,8 @@ int main(int argc, char** argv) {
         {"StyleSheet6", QColor(0x6F, 0x5F, 0x5F), Glyph::Brush},
         {"StyleSheet7", QColor(0x6F, 0x67, 0x5F), Glyph::Brush},
         {"StyleSheetFree", QColor(160, 90, 140), Glyph::Palette},
+        // the HDR operator dock's depth map
+        {"TiefenkarteSpeichern", QColor(70, 70, 90), Glyph::Disk},
     };
     for (const int size : {16, 32})
         for (const auto& tile : tiles)
