@@ -1,6 +1,7 @@
-// Channel operators on 6000 x 4000: negative and sepia on the fast path and the full path (layer method 1 at
-// 50 %, one mask), the channel gammas, the colour balance and the rounded frame; and the palette mosaic, which
-// runs on the calling thread, at its smallest and largest blocks. Argument: task count (1, or 0 for all cores).
+// Channel and artistic operators on 6000 x 4000: negative and sepia on the fast path and the full path (layer
+// method 1 at 50 %, one mask), the channel gammas, the colour balance, the rounded frame, the psychedelic turn
+// and pop-art; and the palette mosaic, which runs on the calling thread, at its smallest and largest blocks.
+// First argument: task count (1, or 0 for all cores).
 #include "bench_support.h"
 #include "engine/mp_kernels.h"
 #include "engine/mp_settings.h"
@@ -84,6 +85,28 @@ void BM_Border(benchmark::State& state) {
     runKernel(state, "MP_calcPixelBorder", *p);
 }
 
+// Second argument: the "Anzahl" slider in percent (12: 2 x 2 tiles, 100: 10 x 10 tiles).
+void BM_Popart(benchmark::State& state) {
+    auto p = record();
+    p->p[0][0] = static_cast<float>(state.range(1)) * 0.01f;
+    p->p[1][0] = 0.5f;
+    p->p[2][0] = 0.5f;
+    p->p[4][0] = 0.8f;
+    p->p[5][1] = 100.0f;
+    runKernel(state, "MP_calcPixelPopart", *p);
+}
+
+void BM_Psycho(benchmark::State& state) {
+    auto p = record();
+    p->p[0][0] = 0.5f;
+    p->p[1][0] = 0.7f;
+    p->p[2][0] = 0.25f;
+    const float curve[12] = {0.0f, 1.0f, 0.2f, 1.0f, 0.4f, 1.0f, 0.6f, 1.0f, 0.8f, 1.0f, 1.0f, 1.0f};
+    std::memcpy(p->p[3], curve, sizeof curve);
+    p->p[4][1] = 100.0f;
+    runKernel(state, "MP_calcPixelPsycho", *p);
+}
+
 // Argument: the "Raster" slider in percent (0: blocks of 2 x 1, 100: blocks of 20 x 10).
 void BM_PaletteMosaic(benchmark::State& state) {
     auto p = record();
@@ -115,4 +138,6 @@ BENCHMARK(BM_Sepia)->Apply(pathArgs);
 BENCHMARK(BM_GammaColor)->Apply(taskArgs);
 BENCHMARK(BM_ColorBalance)->Apply(taskArgs);
 BENCHMARK(BM_Border)->Apply(taskArgs);
+BENCHMARK(BM_Psycho)->Apply(taskArgs);
+BENCHMARK(BM_Popart)->Args({1, 12})->Args({0, 12})->Args({1, 100})->Args({0, 100})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PaletteMosaic)->Arg(0)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();

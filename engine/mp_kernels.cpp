@@ -18,6 +18,7 @@
 #include "filters/colour/mp_colour_space.h"
 #include "filters/colour/mp_mandelbrot.h"
 #include "filters/colour/mp_palette_mosaic.h"
+#include "filters/colour/mp_popart.h"
 #include "filters/colour/mp_psycho.h"
 #include "fusion/mp_focus_stack.h"
 #include "fusion/mp_hdr_neighbourhood.h"
@@ -129,6 +130,7 @@ const MP_KernelEntry kKernelTable[] = {
     {"MP_calcPixelSinCity", MP_calcPixelSinCity},
     {"MP_calcPixelInvSinCity", MP_calcPixelInvSinCity},
     {"MP_calcPixelBlackWhite", MP_calcPixelBlackWhite},
+    {"MP_calcPixelPopart", MP_calcPixelPopart},
     {"MP_calcPixelPsycho", MP_calcPixelPsycho},
     {"MP_calcPixelSoftContrast", MP_calcPixelSoftContrast},
     {"MP_calcPixelSoftRGBContrast", MP_calcPixelSoftRGBContrast},

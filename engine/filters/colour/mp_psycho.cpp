@@ -51,8 +51,15 @@ float MP_WrapHue(float h) {
         return h;
     if (!std::isfinite(h))
         return h;
-    // fmod is exact, and equals adding or subtracting 360 until the hue lies in range; it also ends for hues
-    // far out of range, which repeated steps would not.
+    // A few turns away: add or subtract whole turns. Farther out, fmod gives the same exact result in one
+    // step (repeated steps would not end in time, or at all, for hues far out of range).
+    if (h > -1440.0f && h < 1440.0f) {
+        while (h < 0.0f)
+            h += 360.0f;
+        while (h >= 360.0f)
+            h -= 360.0f;
+        return h;
+    }
     h = std::fmod(h, 360.0f);
     if (h < 0.0f)
         h += 360.0f;
