@@ -1,0 +1,64 @@
+// The channel and artistic operators in the engine's tables: catalogue rows agree with the slots the kernels
+// read, and each name runs through the kernel runner in forced CPU mode with the same bytes as the CPU
+// dispatcher.
+#include "test_colour_support.h"
+
+#include "engine/mp_catalogue.h"
+#include "engine/mp_kernels.h"
+#include "engine/mp_settings.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace colourtest;
+
+struct Row {
+    const char* name;
+    int layerSlot;
+    int geometrySlot;
+    int splineSlot;
+    bool wholeImage;
+};
+const Row kRows[] = {
+    {"MP_calcPixelNegative", 0, 1, -1, false},    {"MP_calcPixelSepia", 2, 3, 0, false},
+    {"MP_calcPixelGammaColor", 3, 4, -1, false},  {"MP_calcPixelColorBalance", 3, 4, -1, false},
+    {"MP_calcPixelC64", 1, 2, -1, false},         {"MP_calcPixelBorder", 3, 4, -1, true},
+    {"MP_calcPixelPopart", 5, 6, -1, true},       {"MP_calcPixelPsycho", 4, 5, 3, false},
+};
+
+TEST(ColourEffectsRegistration, CatalogueRowsAgreeWithTheKernelsSlots) {
+    for (const Row& r : kRows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_NE(MP_FindKernel(r.name), nullptr);
+        EXPECT_EQ(MP_GetGeometrySlot(r.name), r.geometrySlot);
+        EXPECT_EQ(MP_GetSplineSlot(r.name), r.splineSlot);
+        EXPECT_EQ(MP_IsGeometryKernel(r.name), r.wholeImage);
+    }
+    EXPECT_EQ(MP_IsCPUOnlyKernel("MP_calcPixelC64"), 1); // the mosaic has no device form
+}
+
+TEST(ColourEffectsRegistration, ForcedCPUModeRunsEachName) {
+    initEngine(4);
+    const int W = 61, H = 37;
+    const auto src = everyValueImage(W, H);
+    for (const Row& r : kRows) {
+        SCOPED_TRACE(r.name);
+        auto p = newParams();
+        for (int k = 0; k < r.layerSlot; ++k)
+            fillSlot(*p, k, 0.3f);
+        setLayer(*p, r.layerSlot, 0, 100);
+        std::vector<uint16_t> viaRunner(src.size()), direct(src.size());
+        MP_UI_SetCalcForceMode(MP_CALCMODE_CPU);
+        const int rc = run(r.name, W, H, const_cast<uint16_t*>(src.data()), viaRunner.data(), p.get());
+        MP_UI_SetCalcForceMode(MP_CALCMODE_NONE);
+        ASSERT_EQ(rc, 0);
+        ASSERT_EQ(MP_RunKernelOnCPU(r.name, W, H, const_cast<uint16_t*>(src.data()), direct.data(), 6, 6, p.get(), -1,
+                                    0, 1),
+                  0);
+        EXPECT_TRUE(viaRunner == direct);
+        EXPECT_FALSE(viaRunner == src);
+    }
+}
+
+} // namespace
