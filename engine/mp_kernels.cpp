@@ -14,6 +14,7 @@
 #include "filters/colour/mp_border.h"
 #include "filters/colour/mp_channel_ops.h"
 #include "filters/colour/mp_colour_hsv.h"
+#include "filters/colour/mp_histogram_equalize.h"
 #include "filters/colour/mp_colour_pixel.h"
 #include "filters/colour/mp_colour_space.h"
 #include "filters/colour/mp_mandelbrot.h"
@@ -99,6 +100,7 @@ const MP_KernelEntry kKernelTable[] = {
     {"MP_calcPixelTiltShift", MP_calcPixelTiltShift},
     {"MP_calcPixelTiltFog", MP_calcPixelTiltFog},
     {"MP_calcPixelTiltColor", MP_calcPixelTiltColor},
+    {"MP_calcPixelHistogramEqualize", MP_calcPixelHistogramEqualize},
     {"MP_calcPixelWhitebalance", MP_calcPixelWhitebalance},
     {"MP_calcPixelGradationLagrange", MP_calcPixelGradationLagrange},
     {"MP_calcPixelBleachBypass", MP_calcPixelBleachBypass},
