@@ -19,8 +19,11 @@ configure-test: deps
 build-test: configure-test
 	cmake --build $(TEST_DIR) -j $(JOBS)
 
+# One retry: the leak checker stops every thread at a test process's exit and its tracer can crash while the
+# OpenCL runtime's worker threads are still winding down, failing a test whose every check passed. A test that
+# fails twice fails the run.
 test: build-test
-	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS)
+	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS) --repeat until-pass:2
 
 bench: bench-deps
 	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DOK_BUILD_TESTS=OFF -DOK_BUILD_BENCH=ON
