@@ -552,78 +552,56 @@ MP_ROW_CLONES void MP_calcHDRdetailWindowRows(TaskFuncParams t) {
 
 // --- dispatchers --------------------------------------------------------------------------------------------
 
+// What each kernel runs: table, plane and window tasks, scratch bytes a pixel, luminance plane, table first,
+// spatial weights.
+namespace {
+const NeighbourRun kLinear = {MP_calcHDRlinearTables, MP_calcHDRlinearLumRows, MP_calcHDRlinearWindowRows,
+                           kPlane2, false, false, false};
+const NeighbourRun kLumrgb = {MP_calcHDRlumrgbTables, MP_calcHDRlumrgbPlaneRows, MP_calcHDRlumrgbWindowRows,
+                           kPlane8, false, false, true};
+// "logarithmische Luminanz": its plane keeps the level and its logarithm, and the table comes first.
+const NeighbourRun kLoglinear = {MP_calcHDRloglinearTable, MP_calcHDRloglinearPlaneRows, MP_calcHDRloglinearWindowRows,
+                                 kPlane8, false, true, true};
+const NeighbourRun kQuadriclinear = {MP_calcHDRquadriclinearTables, MP_calcLumPlaneRows,
+                                     MP_calcHDRquadriclinearWindowRows, kPlane2, false, false, true};
+const NeighbourRun kSatlig = {MP_calcHDRsatligTables, MP_calcHDRsatligPlaneRows, MP_calcHDRsatligWindowRows,
+                           kPlane8, false, false, true};
+const NeighbourRun kLumentropy = {MP_calcHDRlumentropyTables, MP_calcLumPlaneRows, MP_calcHDRlumentropyWindowRows,
+                           kPlane2, false, false, true};
+const NeighbourRun kDetail = {nullptr, MP_calcHDRdetailEnergyRows, MP_calcHDRdetailWindowRows,
+                           kPlane8, false, false, false};
+const NeighbourRun kRgbdetail = {nullptr, MP_calcHDRrgbdetailEnergyRows, MP_calcHDRdetailWindowRows,
+                           kPlane8, false, false, false};
+} // namespace
+
 int MP_calcPixelHDRlinear(int width, int height, uint16_t* src, uint16_t* dst, int, int, Params* params) {
-    NeighbourRun run;
-    run.plane = MP_calcHDRlinearLumRows;
-    run.table = MP_calcHDRlinearTables;
-    run.window = MP_calcHDRlinearWindowRows;
-    run.planeBytes = kPlane2;
-    return runNeighbourKernel(width, height, src, dst, params, run);
+    return runNeighbourKernel(width, height, src, dst, params, kLinear);
 }
 
 int MP_calcPixelHDRlumrgb(int width, int height, uint16_t* src, uint16_t* dst, int, int, Params* params) {
-    NeighbourRun run;
-    run.plane = MP_calcHDRlumrgbPlaneRows;
-    run.table = MP_calcHDRlumrgbTables;
-    run.window = MP_calcHDRlumrgbWindowRows;
-    run.planeBytes = kPlane8;
-    run.spatial = true;
-    return runNeighbourKernel(width, height, src, dst, params, run);
+    return runNeighbourKernel(width, height, src, dst, params, kLumrgb);
 }
 
 int MP_calcPixelHDRloglinear(int width, int height, uint16_t* src, uint16_t* dst, int, int, Params* params) {
-    NeighbourRun run;
-    run.plane = MP_calcHDRloglinearPlaneRows;
-    run.table = MP_calcHDRloglinearTable;
-    run.window = MP_calcHDRloglinearWindowRows;
-    run.planeBytes = kPlane8; // the level and its logarithm
-    run.tableFirst = true;
-    run.spatial = true;
-    return runNeighbourKernel(width, height, src, dst, params, run);
+    return runNeighbourKernel(width, height, src, dst, params, kLoglinear);
 }
 
 int MP_calcPixelHDRquadriclinear(int width, int height, uint16_t* src, uint16_t* dst, int, int, Params* params) {
-    NeighbourRun run;
-    run.plane = MP_calcLumPlaneRows;
-    run.table = MP_calcHDRquadriclinearTables;
-    run.window = MP_calcHDRquadriclinearWindowRows;
-    run.planeBytes = kPlane2;
-    run.spatial = true;
-    return runNeighbourKernel(width, height, src, dst, params, run);
+    return runNeighbourKernel(width, height, src, dst, params, kQuadriclinear);
 }
 
 int MP_calcPixelHDRsatlig(int width, int height, uint16_t* src, uint16_t* dst, int, int, Params* params) {
-    NeighbourRun run;
-    run.plane = MP_calcHDRsatligPlaneRows;
-    run.table = MP_calcHDRsatligTables;
-    run.window = MP_calcHDRsatligWindowRows;
-    run.planeBytes = kPlane8;
-    run.spatial = true;
-    return runNeighbourKernel(width, height, src, dst, params, run);
+    return runNeighbourKernel(width, height, src, dst, params, kSatlig);
 }
 
 int MP_calcPixelHDRlumentropy(int width, int height, uint16_t* src, uint16_t* dst, int, int, Params* params) {
-    NeighbourRun run;
-    run.plane = MP_calcLumPlaneRows;
-    run.table = MP_calcHDRlumentropyTables;
-    run.window = MP_calcHDRlumentropyWindowRows;
-    run.planeBytes = kPlane2;
-    run.spatial = true;
-    return runNeighbourKernel(width, height, src, dst, params, run);
+    return runNeighbourKernel(width, height, src, dst, params, kLumentropy);
 }
 
 int MP_calcPixelHDRdetail(int width, int height, uint16_t* src, uint16_t* dst, int, int, Params* params) {
-    NeighbourRun run;
-    run.plane = MP_calcHDRdetailEnergyRows;
-    run.window = MP_calcHDRdetailWindowRows;
-    run.planeBytes = kPlane8;
-    return runNeighbourKernel(width, height, src, dst, params, run);
+    return runNeighbourKernel(width, height, src, dst, params, kDetail);
 }
 
 int MP_calcPixelHDRrgbdetail(int width, int height, uint16_t* src, uint16_t* dst, int, int, Params* params) {
-    NeighbourRun run;
-    run.plane = MP_calcHDRrgbdetailEnergyRows;
-    run.window = MP_calcHDRdetailWindowRows;
-    run.planeBytes = kPlane8;
-    return runNeighbourKernel(width, height, src, dst, params, run);
+    return runNeighbourKernel(width, height, src, dst, params, kRgbdetail);
 }
