@@ -28,6 +28,7 @@
 #include "filters/warp/mp_warp.h"
 #include "filters/noise/mp_smooth.h"
 #include "filters/noise/mp_glow_lens.h"
+#include "filters/relief/mp_relief.h"
 
 #include <cstring>
 
@@ -105,6 +106,11 @@ const MP_KernelEntry kKernelTable[] = {
     {"MP_calcPixelGradationLagrange", MP_calcPixelGradationLagrange},
     {"MP_calcPixelBleachBypass", MP_calcPixelBleachBypass},
     {"MP_calcPixelPosterize", MP_calcPixelPosterize},
+    {"MP_calcPixelLightTuner", MP_calcPixelLightTuner},
+    {"MP_calcPixelWaxPaint", MP_calcPixelWaxPaint},
+    {"MP_calcPixelSoftRelief", MP_calcPixelSoftRelief},
+    {"MP_calcPixelPlastics", MP_calcPixelPlastics},
+    {"MP_calcPixelAddReflector", MP_calcPixelAddReflector},
     {"MP_calcPixelUnderWater", MP_calcPixelUnderWater},
     {"MP_calcPixelColorSolarize", MP_calcPixelColorSolarize},
     {"MP_calcPixelGreyscale", MP_calcPixelGreyscale},
