@@ -17,6 +17,7 @@
 #include "filters/colour/mp_histogram_equalize.h"
 #include "filters/colour/mp_colour_pixel.h"
 #include "filters/colour/mp_colour_space.h"
+#include "filters/colour/mp_composites.h"
 #include "filters/colour/mp_mandelbrot.h"
 #include "filters/colour/mp_palette_mosaic.h"
 #include "filters/colour/mp_popart.h"
@@ -66,6 +67,9 @@ const MP_KernelEntry kKernelTable[] = {
     {"MP_calcPixelColorMix", MP_calcPixelColorMix},
     {"MP_calcPixelColorTemperature", MP_calcPixelColorTemperature},
     {"MP_calcPixelDaytime", MP_calcPixelDaytime},
+    {"MP_calcPixelYeartime", MP_calcPixelYeartime},
+    {"MP_calcPixelPolfilter", MP_calcPixelPolfilter},
+    {"MP_calcPixelWeighedBW", MP_calcPixelWeighedBW},
     {"MP_calcPixelColorTint", MP_calcPixelColorTint},
     {"MP_calcPixelbwpoint", MP_calcPixelbwpoint},
     {"MP_calcPixelmanualbwpoint", MP_calcPixelmanualbwpoint},

@@ -25,6 +25,8 @@ const Row kRows[] = {
     {"MP_calcPixelGammaColor", 3, 4, -1, false},  {"MP_calcPixelColorBalance", 3, 4, -1, false},
     {"MP_calcPixelC64", 1, 2, -1, false},         {"MP_calcPixelBorder", 3, 4, -1, true},
     {"MP_calcPixelPopart", 5, 6, -1, true},       {"MP_calcPixelPsycho", 4, 5, 3, false},
+    {"MP_calcPixelYeartime", 1, 2, -1, false},    {"MP_calcPixelPolfilter", 3, 4, -1, false},
+    {"MP_calcPixelWeighedBW", 1, 2, -1, false},   {"MP_calcPixelHistogramEqualize", 1, 2, -1, false},
 };
 
 TEST(ColourEffectsRegistration, CatalogueRowsAgreeWithTheKernelsSlots) {
@@ -35,7 +37,10 @@ TEST(ColourEffectsRegistration, CatalogueRowsAgreeWithTheKernelsSlots) {
         EXPECT_EQ(MP_GetSplineSlot(r.name), r.splineSlot);
         EXPECT_EQ(MP_IsGeometryKernel(r.name), r.wholeImage);
     }
-    EXPECT_EQ(MP_IsCPUOnlyKernel("MP_calcPixelC64"), 1); // the mosaic has no device form
+    // The mosaic and the composites have no device form.
+    for (const char* name : {"MP_calcPixelC64", "MP_calcPixelYeartime", "MP_calcPixelPolfilter",
+                             "MP_calcPixelWeighedBW", "MP_calcPixelHistogramEqualize"})
+        EXPECT_EQ(MP_IsCPUOnlyKernel(name), 1) << name;
 }
 
 TEST(ColourEffectsRegistration, ForcedCPUModeRunsEachName) {
@@ -48,12 +53,13 @@ TEST(ColourEffectsRegistration, ForcedCPUModeRunsEachName) {
         for (int k = 0; k < r.layerSlot; ++k)
             fillSlot(*p, k, 0.3f);
         setLayer(*p, r.layerSlot, 0, 100);
+        auto again = std::make_unique<Params>(*p); // some kernels write into their record
         std::vector<uint16_t> viaRunner(src.size()), direct(src.size());
         MP_UI_SetCalcForceMode(MP_CALCMODE_CPU);
         const int rc = run(r.name, W, H, const_cast<uint16_t*>(src.data()), viaRunner.data(), p.get());
         MP_UI_SetCalcForceMode(MP_CALCMODE_NONE);
         ASSERT_EQ(rc, 0);
-        ASSERT_EQ(MP_RunKernelOnCPU(r.name, W, H, const_cast<uint16_t*>(src.data()), direct.data(), 6, 6, p.get(), -1,
+        ASSERT_EQ(MP_RunKernelOnCPU(r.name, W, H, const_cast<uint16_t*>(src.data()), direct.data(), 6, 6, again.get(), -1,
                                     0, 1),
                   0);
         EXPECT_TRUE(viaRunner == direct);
