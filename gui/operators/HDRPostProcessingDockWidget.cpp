@@ -136,7 +136,8 @@ void HDRPostProcessingDockWidget::highlight() {
 }
 
 HDRPostProcessingDockWidget::HDRPostProcessingDockWidget(const QString& title, QWidget* parent,
-                                                         Qt::WindowFlags flags, const QString& descriptionPath)
+                                                         Qt::WindowFlags flags, const QString& descriptionPath,
+                                                         const QString& filmTypesPath)
     : HDRDockWidget(title, parent, flags) {
     (void)kPaletteFilled;
     m_arrFilterItems.reserve(256);
@@ -214,6 +215,19 @@ HDRPostProcessingDockWidget::HDRPostProcessingDockWidget(const QString& title, Q
     m_pFilterGroup->addWidget(m_pFilterList, true, true);
     content->addWidget(m_pFilterGroup);
 
+    // The settings every stack shares.
+    buildGreyGroup(inner);
+    content->addWidget(m_pGreyGroup);
+    buildFilmTypeGroup(inner);
+    content->addWidget(m_pFilmTypeGroup);
+    readFilmTypes(filmTypesPath.isEmpty() ? defaultFilmTypesPath() : filmTypesPath);
+    m_pFilmTypeCombo->setMaxVisibleItems(30);
+    connect(m_pFilmTypeCombo, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            &HDRPostProcessingDockWidget::filmTypIndexChanged);
+    buildLightGroup(inner);
+    content->addWidget(m_pLightGroup);
+    m_pLightGroup->hide();
+
     // The chosen filters.
     m_pChosenGroup = new QGroupBox(tr("gewählte Filter"), inner);
     m_pChosenGroup->setMaximumWidth(260);
@@ -282,9 +296,19 @@ HDRPostProcessingDockWidget::HDRPostProcessingDockWidget(const QString& title, Q
     connect(m_pChosenList, &_QListWidget::contextFilterAllSingle, m_pStackOnlyThisButton, &QPushButton::click);
     connect(m_pChosenList, &_QListWidget::contextFilterAllDeactivate, m_pStackAllInactiveButton,
             &QPushButton::click);
+    connect(m_pChosenList, &_QListWidget::itemContextRemoveAllClicked, this,
+            &HDRPostProcessingDockWidget::removeAllOperators);
+    connect(m_pChosenList, &QListWidget::itemDoubleClicked, this, &HDRPostProcessingDockWidget::removeOperator);
+    connect(m_pChosenList, &_QListWidget::itemContextRemoveClicked, this,
+            &HDRPostProcessingDockWidget::removeOperator);
+    connect(m_pChosenList, &_QListWidget::itemContextResetClicked, this, &HDRPostProcessingDockWidget::resetOperator);
+    connect(m_pChosenList, &QListWidget::itemChanged, this, &HDRPostProcessingDockWidget::operatorItemChanged);
+    connect(m_pChosenList, &_QListWidget::orderChanged, this, &HDRPostProcessingDockWidget::operatorOrderChanged);
     for (QPushButton* b : {m_pStackAllActiveButton, m_pStackUpToThisButton, m_pStackOnlyThisButton,
-                           m_pStackAllInactiveButton})
+                           m_pStackAllInactiveButton}) {
+        connect(b, &QPushButton::clicked, this, &HDRPostProcessingDockWidget::choosenFilterButtonClicked);
         connect(b, &QPushButton::clicked, this, [] { highlight(); });
+    }
     for (QListWidget* list : {static_cast<QListWidget*>(m_pTonemappingList), static_cast<QListWidget*>(m_pFilterList),
                               static_cast<QListWidget*>(m_pChosenList)}) {
         list->setMouseTracking(true);
@@ -321,9 +345,14 @@ HDRPostProcessingDockWidget::HDRPostProcessingDockWidget(const QString& title, Q
     m_pTonemappingList->setFixedHeight(std::max(18 * m_pTonemappingList->count() - 3, 69));
     updateStyle();
     m_pFilterAllButton->click();
+
+    publishSharedSettings();
+    m_pPreviousSettings = IPostProcessingDockSettings::install(this);
 }
 
 HDRPostProcessingDockWidget::~HDRPostProcessingDockWidget() {
+    if (IPostProcessingDockSettings::current() == this)
+        IPostProcessingDockSettings::install(m_pPreviousSettings == this ? nullptr : m_pPreviousSettings);
     if (g_pPostProcessingDock == this)
         g_pPostProcessingDock = nullptr;
 }
@@ -437,6 +466,10 @@ void HDRPostProcessingDockWidget::buildPage(const QDomElement& op, const QString
         row->addWidget(combo);
         row->addWidget(label);
         row->addWidget(box);
+        connect(combo, qOverload<int>(&QComboBox::currentIndexChanged), this,
+                &HDRPostProcessingDockWidget::parameterValueChanged);
+        connect(box, qOverload<double>(&QDoubleSpinBox::valueChanged), this,
+                &HDRPostProcessingDockWidget::parameterValueChanged);
         layout->addLayout(row);
         c.blendCombos.append(combo);
         c.opacityBoxes.append(box);
@@ -454,6 +487,7 @@ void HDRPostProcessingDockWidget::buildPage(const QDomElement& op, const QString
             picker->setDefaultPoint(0.0f, 0.0f, unsigned(i));
         picker->applyValues();
         layout->addWidget(picker);
+        connect(picker, &HDRPositionPicker::valueUpdated, this, &HDRPostProcessingDockWidget::parameterValueChanged);
 
         auto* row = new QHBoxLayout;
         const auto button = [&](const char* icon, int w, const char* tip, Qt::Alignment align) {
@@ -463,6 +497,7 @@ void HDRPostProcessingDockWidget::buildPage(const QDomElement& op, const QString
             b->setToolTip(wrapTip(tr(tip)));
             b->setVisible(shown);
             row->addWidget(b, 0, align | Qt::AlignVCenter);
+            connect(b, &QPushButton::clicked, this, &HDRPostProcessingDockWidget::geometryButtonPressed);
             return b;
         };
         c.geometryEditButtons.append(
@@ -494,11 +529,13 @@ void HDRPostProcessingDockWidget::buildPage(const QDomElement& op, const QString
             button->setIcon(themeIcon("TextureSelect"));
             button->setFixedHeight(51);
             button->setToolTip(wrapTip(tr("Tooltip SliderButton Texture Select")));
+            connect(button, &QPushButton::clicked, this, &HDRPostProcessingDockWidget::textureButtonPressed);
         } else {
             button = new QPushButton(page);
             button->setIcon(themeIcon("Play"));
             button->setFixedSize(14, 18);
             button->setToolTip(wrapTip(tr("Tooltip SliderButton Realtime Preview")));
+            connect(button, &QPushButton::clicked, this, &HDRPostProcessingDockWidget::sliderButtonPressed);
         }
         button->setVisible(shown);
         auto* slider = new HDRSlider(page, described(e.attribute("name")), described(e.attribute("low")),
@@ -511,6 +548,7 @@ void HDRPostProcessingDockWidget::buildPage(const QDomElement& op, const QString
         slider->setRelativeValue(relativeDefault);
         slider->setRelativeDefault(relativeDefault);
         slider->m_bIsRadius = e.attribute("isradius") == QLatin1String("1");
+        connect(slider, &HDRSlider::valueUpdated, this, &HDRPostProcessingDockWidget::parameterValueChanged);
         row->addWidget(button);
         row->addWidget(slider);
         layout->addLayout(row);
@@ -527,6 +565,7 @@ void HDRPostProcessingDockWidget::buildPage(const QDomElement& op, const QString
         p->setVisible(shown);
         p->setEnabled(shown);
         layout->addWidget(p);
+        connect(p, &HDRPositionPicker::valueUpdated, this, &HDRPostProcessingDockWidget::parameterValueChanged);
         return p;
     };
     each("line", [&](const QDomElement& e) {
@@ -905,6 +944,10 @@ void HDRPostProcessingDockWidget::loadPostProcessing(CPostProcessing* stack) {
     m_title = tr("Expertenmodus") + ": " + stack->displayName();
     setActive(false);
     m_pCurrentPostProcessing = stack;
+    // The shared settings are the dock's, whatever the stack brought.
+    stack->setGreyScaleColor(m_pGreyHueSlider->relativeValue());
+    stack->setGreyScaleSaturation(m_pGreyIntensitySlider->relativeValue());
+    stack->setFilmType(m_pFilmTypeCombo->currentIndex());
 
     m_pChosenList->clear();
     std::vector<SOperator>& ops = stack->m_operators;

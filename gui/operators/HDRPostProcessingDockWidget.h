@@ -1,9 +1,13 @@
 // The post-processing dock of workflow stage 4: it reads the operator description, lists the tone-mapping
 // operators and a category-filtered operator browser, shows the current stack as a checkable, reorderable
-// list of chosen filters, keeps one page of controls per operator of the description and adds, duplicates
-// and loads operator instances. The dock borrows the stack it shows; it never owns it.
+// list of chosen filters, keeps one page of controls per operator of the description and adds, duplicates,
+// loads, edits, removes, resets and reorders operator instances, with the real-time slider preview. It also
+// holds the settings every stack shares: the grey conversion's colour filter, the film type with its
+// intensity and graining, and the tone-mapping light; the pipeline reads them through
+// IPostProcessingDockSettings. The dock borrows the stack it shows; it never owns it.
 #pragma once
 
+#include "gui/operators/post_processing_links.h"
 #include "gui/widgets/hdr_dialogs.h"
 #include "model/project/IProject.h"
 #include "pipeline/CPostProcessing.h"
@@ -12,6 +16,7 @@
 #include <QString>
 #include <QVector>
 
+#include <atomic>
 #include <vector>
 
 class HDRCollapsible;
@@ -61,16 +66,39 @@ struct SOperatorControls {
     QVector<QPushButton*> geometryDeleteButtons;
 };
 
-class HDRPostProcessingDockWidget : public HDRDockWidget, public IProject {
+class HDRPostProcessingDockWidget : public HDRDockWidget, public IProject, public IPostProcessingDockSettings {
     Q_OBJECT
 public:
     static constexpr const char* kDescriptionPath = ":/operators/PPOperators.xml";
+    // Film types beyond this many accepted entries are left out.
+    static constexpr int kMaxFilmTypes = 512;
 
     // Builds the whole dock from the description at descriptionPath (the compiled-in one unless a test
-    // hands another).
+    // hands another) and the film types at filmTypesPath (empty: defaultFilmTypesPath()), and installs itself
+    // as the pipeline's source of the shared settings.
     HDRPostProcessingDockWidget(const QString& title, QWidget* parent = nullptr, Qt::WindowFlags flags = {},
-                                const QString& descriptionPath = QString::fromLatin1(kDescriptionPath));
+                                const QString& descriptionPath = QString::fromLatin1(kDescriptionPath),
+                                const QString& filmTypesPath = QString());
     ~HDRPostProcessingDockWidget() override;
+
+    // The program folder + "/settings/filmtypes_orvane.xml".
+    static QString defaultFilmTypesPath();
+
+    // IPostProcessingDockSettings. On the interface thread the answers come from the controls; other threads
+    // get the values the interface thread last saw.
+    float greyColor() const override;
+    float greySaturation() const override;
+    int filmType() const override;
+    float filmIntensity() const override;
+    float filmGrain() const override;
+    int filmTableRows() const override;
+    bool filmTableRow(int row, float values[kFilmRowSize]) const override;
+
+    // The neighbours reached for the preview-mode button and caption, the geometry painter and the texture
+    // chooser (not owned; null for none).
+    static void setPreview(IPreviewLink* preview);
+    static void setGeometryPainter(IGeometryPainterLink* painter);
+    static void setTextureSelector(ITextureSelectorLink* selector);
 
     void getInfoText(QString& text) override;
 
@@ -92,6 +120,13 @@ public:
     void setLayerIcon(QListWidgetItem* item, int state);
     void updateLayerIcons();
 
+    // Removes every row and every operator of the current stack (no question).
+    void clearOperators();
+
+    // The tone-mapping light: the engine mode from the buttons, and the buttons from the engine mode.
+    void applyLightButtons();
+    void updateLightButtons();
+
     // "collapsibles.ini" in the per-user settings folder (a path ending in "/").
     void setSettingsFolder(const QString& folder);
     void saveCollapsedState();
@@ -109,9 +144,28 @@ public slots:
     QListWidgetItem* addNewOperator(QListWidgetItem* item);
     QListWidgetItem* copyOperator(QListWidgetItem* item);
     void selectOperator(int row);
+    void removeAllOperators();
+    void removeOperator(QListWidgetItem* item);
+    void resetOperator(QListWidgetItem* item);
+    void operatorItemChanged(QListWidgetItem* item);
+    void operatorOrderChanged();
+    void GreyScaleChanged();
+    void filmTypIndexChanged();
+    void filmTypPreButtonClicked();
+    void filmTypPostButtonClicked();
+    void filmTypIntensitySliderChanged();
+    void filmTypGrainingSliderChanged();
+    void textureButtonPressed();
+    void geometryButtonPressed();
+    void sliderButtonPressed();
+    void parameterValueChanged();
+    void farbfilterButtonClicked();
     void updateFilterList();
     void filterButtonClicked();
+    void choosenFilterButtonClicked();
+    void tonemappingMultipleButtonClicked();
     void listItemEntered(QListWidgetItem* item);
+    void SetFilmTypPrePost();
 
 public:
     HDRCollapsible* m_pTonemappingGroup = nullptr;
@@ -134,6 +188,27 @@ public:
     QPushButton* m_pStackUpToThisButton = nullptr;
     QPushButton* m_pStackOnlyThisButton = nullptr;
     QPushButton* m_pStackAllInactiveButton = nullptr;
+    QGroupBox* m_pGreyGroup = nullptr;
+    QPushButton* m_pColorFilterWhiteButton = nullptr;
+    QPushButton* m_pColorFilterRedButton = nullptr;
+    QPushButton* m_pColorFilterOrangeButton = nullptr;
+    QPushButton* m_pColorFilterYellowButton = nullptr;
+    QPushButton* m_pColorFilterGreenButton = nullptr;
+    QPushButton* m_pColorFilterCyanButton = nullptr;
+    QPushButton* m_pColorFilterBlueButton = nullptr;
+    QPushButton* m_pColorFilterVioletButton = nullptr;
+    HDRSlider* m_pGreyHueSlider = nullptr;
+    HDRSlider* m_pGreyIntensitySlider = nullptr;
+    QGroupBox* m_pFilmTypeGroup = nullptr;
+    QComboBox* m_pFilmTypeCombo = nullptr;
+    QPushButton* m_pFilmTypePreButton = nullptr;
+    QPushButton* m_pFilmTypePostButton = nullptr;
+    HDRSlider* m_pFilmTypeIntensitySlider = nullptr;
+    HDRSlider* m_pFilmTypeGrainingSlider = nullptr;
+    QGroupBox* m_pLightGroup = nullptr;
+    QPushButton* m_pLightDayButton = nullptr;
+    QPushButton* m_pLightDuskButton = nullptr;
+    QPushButton* m_pLightNightButton = nullptr;
     QCheckBox* m_pPanoramaModeBox = nullptr;
     QPushButton* m_pRadiusDisplayButton = nullptr;
     QStackedWidget* m_pOperatorPages = nullptr;
@@ -144,6 +219,10 @@ public:
     QVector<bool> m_arrActiveFlags;
     CPostProcessing* m_pCurrentPostProcessing = nullptr;
     float m_pfGeometryClipboard[32 * 8] = {};
+    // The film-type table: row i belongs to item i of the film box; rows at and beyond m_iFilmTypeCount are
+    // never read. Written once, by the constructor.
+    float m_pfFilmTypes[kMaxFilmTypes][kFilmRowSize] = {};
+    int m_iFilmTypeCount = 0;
     QString m_sInfoText;
     QString m_sSettingsFolder;
 
@@ -160,9 +239,35 @@ private:
     QListWidgetItem* unknownOperatorItem(const SOperator& op) const;
     static void highlight();
 
+    void buildGreyGroup(QWidget* inner);
+    void buildFilmTypeGroup(QWidget* inner);
+    void buildLightGroup(QWidget* inner);
+    void readFilmTypes(const QString& path);
+    // The common end of a change every stack shares: the presets dock stops its previews, the current stack
+    // is marked, the dock reports the change and the presets dock renders its tiles again.
+    void sharedSettingChanged();
+    // Copies the shared settings from the controls into the values other threads read.
+    void publishSharedSettings() const;
+    // The slot index of a kind's k-th control on a page (sliders, positions, lines, splines, colours, layers,
+    // geometries).
+    static int slotIndex(const SOperatorControls& c, int kind, int k);
+    // Marks the current stack (both change flags) when there is one.
+    void markCurrentStack(bool shared);
+    bool currentRowChecked() const;
+    // A question box with Ja/Nein; true when the user accepted.
+    bool ask(const QString& title, const QString& text);
+
     // The browser items by type name, in the order the type names first occur.
     QStringList m_typeOrder;
     QVector<QVector<QListWidgetItem*>> m_itemsByType;
+
+    // The shared settings as the interface thread last saw them.
+    mutable std::atomic<float> m_fGreyColor{0.5f};
+    mutable std::atomic<float> m_fGreySaturation{0.0f};
+    mutable std::atomic<int> m_iFilmType{-1};
+    mutable std::atomic<float> m_fFilmIntensity{1.0f};
+    mutable std::atomic<float> m_fFilmGrain{0.2f};
+    IPostProcessingDockSettings* m_pPreviousSettings = nullptr;
 };
 
 // The one post-processing dock (null while none exists).
