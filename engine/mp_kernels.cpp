@@ -29,6 +29,7 @@
 #include "filters/warp/mp_warp.h"
 #include "filters/noise/mp_smooth.h"
 #include "filters/noise/mp_glow_lens.h"
+#include "filters/texture/mp_texture.h"
 #include "filters/relief/mp_relief.h"
 
 #include <cstring>
@@ -141,6 +142,15 @@ const MP_KernelEntry kKernelTable[] = {
     {"MP_calcPixelColorSpaceConversion", MP_calcPixelColorSpaceConversion},
     {"MP_calcPixelSinCity", MP_calcPixelSinCity},
     {"MP_calcPixelInvSinCity", MP_calcPixelInvSinCity},
+    {"MP_calcPixelGlasStruct", MP_calcPixelGlasStruct},
+    {"MP_calcPixelCubify", MP_calcPixelCubify},
+    {"MP_calcPixelStructureDust", MP_calcPixelStructureDust},
+    {"MP_calcPixelStructureCloth", MP_calcPixelStructureCloth},
+    {"MP_calcPixelStructureCrack", MP_calcPixelStructureCrack},
+    {"MP_calcPixelStructureStone", MP_calcPixelStructureStone},
+    {"MP_calcPixelStructurePaper", MP_calcPixelStructurePaper},
+    {"MP_calcPixelStructureMetal", MP_calcPixelStructureMetal},
+    {"MP_calcPixelStructurePuzzle", MP_calcPixelStructurePuzzle},
     {"MP_calcPixelBlackWhite", MP_calcPixelBlackWhite},
     {"MP_calcPixelPopart", MP_calcPixelPopart},
     {"MP_calcPixelPsycho", MP_calcPixelPsycho},
