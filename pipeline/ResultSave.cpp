@@ -31,7 +31,7 @@ ResultSource currentResultSource() {
     return source;
 }
 
-void saveResultImageToPath(const QString& path, const CropData* crop, bool sendTo) {
+bool saveResultImageToPath(const QString& path, const CropData* crop, bool sendTo) {
     if (!sendTo)
         storeSavedFormat(path);
     CModelProgress::registerStep(4, false);
@@ -45,5 +45,5 @@ void saveResultImageToPath(const QString& path, const CropData* crop, bool sendT
     CExposureSeries* series = CExposureSeries::current();
     const QString master = series && series->m_pMaster ? series->m_pMaster->FilePath() : QString();
     const CropData* used = crop && (crop->bValid || !crop->strText.isEmpty()) ? crop : nullptr;
-    writeImageFile(path, source.pixels, 100, source.seriesResult, source.width, source.height, master, used);
+    return writeImageFile(path, source.pixels, 100, source.seriesResult, source.width, source.height, master, used);
 }

@@ -21,5 +21,6 @@ ResultSource currentResultSource();
 
 // Stores the format index unless sending, opens progress step 4 with "Speichern wird vorbereitet." under
 // the title "Bild speichern", counts "m_iImagesSaved" and writes the result with the master's metadata. The
-// crop is passed on only when it is a real crop or carries a subtitle.
-void saveResultImageToPath(const QString& path, const CropData* crop, bool sendTo);
+// crop is passed on only when it is a real crop or carries a subtitle. True when the file was written
+// completely and put in place; false after any reported failure.
+bool saveResultImageToPath(const QString& path, const CropData* crop, bool sendTo);
