@@ -196,6 +196,60 @@ inline bool samePerPackSize(const char* kernel, const std::vector<uint16_t>& src
 inline constexpr int kMaskMaxAllowance = 130;
 inline constexpr double kMaskMeanAllowance = 8.0;
 
+// The local-mask weight as the device evaluates it: from the unprepared slot, the sizes without a guard,
+// the row shifted by y_offset, powers instead of a ramp table.
+inline float deviceMaskWeight(int x, int y, const Params& p, int slot) {
+    const float eps = 0.001f;
+    float weight = -1.0f, sub = -1.0f;
+    bool additive = false;
+    const float w = static_cast<float>(p.width), h = static_cast<float>(p.height);
+    const float px = static_cast<float>(x), py = static_cast<float>(y + p.y_offset);
+    for (int i = 0; i < 32; ++i) {
+        const float* g = &p.p[slot][i * 8];
+        if (g[0] == 0.0f)
+            continue;
+        additive = additive || g[0] == 1.0f;
+        const float s = (1.0f - g[3]) * (2.0f - eps) + eps;
+        const float e = g[4] * (1.0f - eps) + eps;
+        const float k = e < 0.5f ? e * 2.0f + 1.0f : ((e - 0.5f) * 8.0f) * ((e - 0.5f) * 8.0f) + 2.0f;
+        const float dy = std::fabs(py - g[7] * h) / (h * g[2]);
+        if (!(dy <= 1.0f))
+            continue;
+        float dx = std::fabs(px - g[6] * w);
+        if (p.panoramamode)
+            dx = std::min(dx, std::min(std::fabs(px - w - g[6] * w), std::fabs(px + w - g[6] * w)));
+        dx /= w * g[1];
+        if (!(dx < 1.0f))
+            continue;
+        const float len = std::pow(dx, k) + std::pow(dy, k);
+        if (len <= 1.0f) {
+            const float v = std::pow(1.0f - std::pow(len, 1.0f / (k * 0.08f + 0.92f)), s) * g[5];
+            if (g[0] == 1.0f)
+                weight = std::max(weight, v);
+            else if (g[0] == 2.0f)
+                sub = std::max(sub, v);
+        }
+    }
+    if (weight < 0.0f)
+        weight = additive ? 0.0f : 1.0f;
+    if (sub >= 0.0f)
+        weight -= sub;
+    return std::clamp(weight, 0.0f, 1.0f);
+}
+
+// The device's finishing step of one pixel for the layer methods these tests use (0, normal, and 3,
+// multiply): the layer method mixed by its opacity and clamped, then the mask weight.
+inline void deviceFinish(const float* in, float* e, const Params& p, int layerSlot, int geometrySlot, int x, int y) {
+    const int method = static_cast<int>(p.p[layerSlot][0]);
+    const float opacity = p.p[layerSlot][1] * 0.01f;
+    const float w = deviceMaskWeight(x, y, p, geometrySlot);
+    for (int k = 0; k < 3; ++k) {
+        const float r = method == 3 ? in[k] * e[k] : e[k];
+        e[k] = std::clamp(r * opacity + in[k] * (1.0f - opacity), 0.0f, 1.0f);
+        e[k] = e[k] * w + in[k] * (1.0f - w);
+    }
+}
+
 // The rows of the tolerance table, one function per kernel family (each in its own test file).
 const std::vector<ToneCase>& mainRoadToneCases();
 const std::vector<ToneCase>& lensToneCases();
@@ -203,11 +257,12 @@ const std::vector<ToneCase>& detailToneCases();
 const std::vector<ToneCase>& lensBlurToneCases();
 const std::vector<ToneCase>& smoothToneCases();
 const std::vector<ToneCase>& warpToneCases();
+const std::vector<ToneCase>& colourEffectToneCases();
 
 inline std::vector<ToneCase> allToneCases() {
     std::vector<ToneCase> all = mainRoadToneCases();
     for (const auto* part : {&lensToneCases(), &detailToneCases(), &lensBlurToneCases(), &smoothToneCases(),
-                              &warpToneCases()})
+                              &warpToneCases(), &colourEffectToneCases()})
         all.insert(all.end(), part->begin(), part->end());
     return all;
 }
