@@ -8,7 +8,10 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
+
 struct FIBITMAP;
+class CAlignmentThread;
 class CExposure;
 class CExposureBatch;
 class CExposureSeries;
@@ -140,6 +143,39 @@ class CExposureSeries : public IExposure, public IProject {
     void RunPreparation(CExposure* picture);
     void ApplyWeightPreset(int preset);
     void CalcGlobalHDRWeightsLuminance();
+    // Presets 3 and 4: the congruence c of every picture's blurred threshold bitmap with the master's (1 for
+    // the master and synthetic pictures) gives c squared, and for preset 4 that times a brightness factor.
+    // Without their three scratch planes the weights stay as they were.
+    void CalcGlobalHDRWeightsCongruence();
+    void CalcGlobalHDRWeights();
+
+    // --- alignment, exposure optimisation, ghost removal ------------------------------------------------
+    // Lines the pictures up with the master on the full-size images: brightness normalised for the
+    // comparison, the enabled phases (rotate, shift, zoom, detail, mikro) run as jobs over one or more
+    // passes, every picture's result reported on step 6, the series optionally cropped to the area every
+    // aligned picture still covers, the brightness restored and the previews rebuilt. `only` restricts it to
+    // that picture. The quality comes from the RAW development options.
+    void Align(int firstDetailPass, bool shift, bool rotate, bool zoom, bool detail, bool mikro, float radius,
+               float accuracy, bool autoCrop, int interpolation, bool severalPasses, CExposure* only);
+    // Spreads the brightness of the measured pictures between the darkest and the brightest one.
+    void OptimizeLatitude();
+    // Marks the areas where a picture differs from the best-exposed one in its mask maps and softens them;
+    // a larger strength (0..1) gives a smaller smoothing radius.
+    void DeGhost(float strength);
+    // How well the picture would fit the series: 0 for another size or file ending, else the time factor's
+    // root times the mean agreement of its blurred threshold bitmap with the sampled pictures' previews.
+    float MatchScore(CExposure* picture);
+    // The phase share of the alignment's progress: 0.85 with the shift phase on, else 0.95, divided by the
+    // number of enabled phases.
+    static float AlignPhaseShare(bool shift, bool rotate, bool zoom, bool detail, bool mikro);
+    // Grows the alignment's crop rectangle to at least 500 x 500 pixels inside width x height, one pixel a
+    // side per repetition, at most 1000 repetitions; returns the repetitions.
+    static int GrowCropRectangle(int& left, int& top, int& right, int& bottom, int width, int height);
+    // Tests only: called for every job of the alignment, the exposure optimisation and the ghost removal
+    // once its pool has run, with the alignment pass number (0 outside the alignment); empty: none.
+    using JobObserver = std::function<void(int pass, const CAlignmentThread& job)>;
+    static void TestObserveJobs(JobObserver observer);
+    static const JobObserver& testJobObserver();
 
     // Scales a loaded bitmap by the RAW development scaling: scale > 0 is a linear factor, otherwise the
     // options' area percentage gives it. The short side is enlarged to at least 500.25 pixels and the size

@@ -368,10 +368,15 @@ SPreparationPlan CExposureSeries::PlanPreparation(const IRawDevelopmentOptions& 
 
 void CExposureSeries::RunPreparation(CExposure* picture) {
     const SPreparationPlan plan = PlanPreparation(*IRawDevelopmentOptions::current(), picture);
-    // Alignment, exposure optimisation and ghost removal join here once they exist; the option groups that
-    // enable them are not offered yet.
+    if (plan.align)
+        Align(plan.firstDetailPass, plan.shift, plan.rotate, plan.zoom, plan.detail, plan.micro, plan.radius,
+              plan.accuracy, plan.autoCrop, plan.interpolation, plan.severalPasses, plan.only);
+    if (plan.optimiseLatitude)
+        OptimizeLatitude();
     if (plan.recreateSynthetic)
         RecreateSyntheticExposures();
+    if (plan.deghost)
+        DeGhost(plan.deghostStrength);
 }
 
 // --- global weights ---------------------------------------------------------------------------------------
@@ -431,8 +436,13 @@ void CExposureSeries::ApplyWeightPreset(int preset) {
             if (p)
                 p->m_fGlobalWeight = std::sqrt(std::max(0.0f, 1.0f - previewLuminance(p)));
         break;
+    case 3:
+        CalcGlobalHDRWeightsCongruence();
+        break;
+    case 4:
+        CalcGlobalHDRWeights();
+        break;
     default:
-        // 3 and 4 compare threshold bitmaps of the pictures; they arrive with the alignment bitmaps.
         break;
     }
 }

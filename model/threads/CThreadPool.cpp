@@ -1,5 +1,6 @@
 #include "model/threads/CThreadPool.h"
 
+#include "engine/fusion/mp_align.h"
 #include "engine/fusion/mp_ghost.h"
 #include "engine/fusion/mp_merge.h"
 #include "engine/image/mp_resample.h"
@@ -38,7 +39,38 @@ CAlignmentThread::~CAlignmentThread() {
 }
 
 void CAlignmentThread::run() {
+    uint8_t* scratch = static_cast<uint8_t*>(m_pAlignScratch);
     switch (m_iKind) {
+    case kJobAlignScroll:
+        m_iLeft = 0;
+        m_iTop = 0;
+        m_iRight = m_iWidth;
+        m_iBottom = m_iHeight;
+        m_iResult = MP_AlignScroll(scratch, m_pReferenceImage, m_pImage, m_iWidth, m_iHeight, m_fPass1, m_fPass2,
+                                   &m_fResult1, &m_fResult2, &m_iLeft, &m_iTop, &m_iRight, &m_iBottom,
+                                   m_pReferenceBitmap);
+        break;
+    case kJobAlignDetail:
+        m_iResult = MP_AlignDetail(scratch, m_pReferenceImage, m_pImage, m_iWidth, m_iHeight, m_iInterpolation,
+                                   m_fPass1, m_fPass2, m_iPass3, m_fPass4, &m_fResult1, &m_fResult2,
+                                   m_pReferenceBitmap);
+        break;
+    case kJobAlignMikro:
+        m_iResult = MP_AlignMikro(scratch, m_pReferenceImage, m_pImage, m_iWidth, m_iHeight, m_iInterpolation,
+                                  &m_fResult1, &m_fResult2, m_pReferenceBitmap);
+        break;
+    case kJobAlignRotate:
+    case kJobAlignZoom: {
+        m_iLeft = 0;
+        m_iTop = 0;
+        m_iRight = m_iWidth;
+        m_iBottom = m_iHeight;
+        auto phase = m_iKind == kJobAlignRotate ? &MP_AlignRotate : &MP_AlignZoom;
+        m_iResult = phase(m_iPassNumber, scratch, m_pReferenceImage, m_pImage, m_iWidth, m_iHeight,
+                          m_iInterpolation, m_fPass1, 0.1f, m_fPass4, &m_fResult1, &m_fResult2, &m_iLeft, &m_iTop,
+                          &m_iRight, &m_iBottom, m_pReferenceBitmap);
+        break;
+    }
     case kJobCrop:
         if (m_pExposure)
             m_pExposure->Crop(m_iLeft, m_iTop, m_iRight, m_iBottom);

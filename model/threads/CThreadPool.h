@@ -15,10 +15,14 @@ class CExposure;
 struct HDRMergeContext;
 struct Params;
 
-// Job kinds. Kinds 1, 2, 3, 23 and 24 (alignment passes) are run by the operations that create them once
-// those exist; 6, 8, 12, 13, 14, 22 and 25 are
-// reserved. A job whose kind runs nothing here, or lies outside 1..25, does nothing.
+// Job kinds; 6, 8, 12, 13, 14, 22 and 25 are reserved. A job whose kind runs nothing here, or lies outside
+// 1..25, does nothing. The alignment passes (1, 2, 3, 23, 24) read the master image m_pReferenceImage, the
+// master bitmap m_pReferenceBitmap and the scratch block m_pAlignScratch (null: the pass allocates its own),
+// align m_pImage in place and leave the match before and after in m_fResult1 and m_fResult2.
 enum AlignmentJobKind {
+    kJobAlignScroll = 1,      // MP_AlignScroll: quality m_fPass1, radius m_fPass2; bounds into the rectangle
+    kJobAlignDetail = 2,      // MP_AlignDetail: m_iInterpolation and the four pass parameters
+    kJobAlignMikro = 3,       // MP_AlignMikro: m_iInterpolation
     kJobCrop = 4,             // CExposure::Crop of the picture with the rectangle
     kJobPreview = 5,          // preview rebuild of the picture
     kJobMergeRows = 7,        // MP_MergeRows of the merge context for [first row, end row)
@@ -34,6 +38,9 @@ enum AlignmentJobKind {
     kJobRotateRight = 19,     // CExposure::RotateRight
     kJobMirror = 20,          // CExposure::Mirror
     kJobFlip = 21,            // CExposure::Flip
+    kJobAlignRotate = 23,     // MP_AlignRotate: m_iPassNumber, m_iInterpolation, m_fPass1, 0.1, m_fPass4;
+                              // bounds into the rectangle
+    kJobAlignZoom = 24,       // MP_AlignZoom, as kind 23
 };
 
 class CAlignmentThread : public QThread {
