@@ -67,7 +67,12 @@ class OpenCLDeviceRunner : public MP_DeviceRunner {
     bool ensurePersistent(int slot, cl_context context, size_t bytes, int& failure);
     void releasePersistent();
     cl_kernel createKernel(cl_program program, const char* name);
-    bool setArgs(cl_kernel kernel, cl_uint width, cl_uint rows, cl_mem in, cl_mem out, cl_mem params);
+    // Sets the five arguments every kernel takes and, when `table` is not null, the sixth.
+    bool setArgs(cl_kernel kernel, cl_uint width, cl_uint rows, cl_mem in, cl_mem out, cl_mem params,
+                 cl_mem table);
+    // Makes and fills the buffer of a run's table (null when the run has none). The upload ends before
+    // this returns, so no later event list has to wait for it.
+    cl_mem uploadTable(cl_context context, cl_command_queue queue, const MP_DeviceRun& run, int& failure);
     // Reads a kernel's output once its events are done; false (after the error line) on failure.
     bool readAfterKernel(cl_command_queue queue, cl_mem buffer, size_t offset, size_t bytes, void* host);
     // Ends whatever was enqueued; a failure becomes -6 unless an earlier one is already recorded.
@@ -146,14 +151,32 @@ cl_kernel OpenCLDeviceRunner::createKernel(cl_program program, const char* name)
 }
 
 bool OpenCLDeviceRunner::setArgs(cl_kernel kernel, cl_uint width, cl_uint rows, cl_mem in, cl_mem out,
-                                 cl_mem params) {
+                                 cl_mem params, cl_mem table) {
     cl_int err = api().clSetKernelArg(kernel, 0, sizeof(cl_uint), &width);
     err |= api().clSetKernelArg(kernel, 1, sizeof(cl_uint), &rows);
     err |= api().clSetKernelArg(kernel, 2, sizeof(cl_mem), &in);
     err |= api().clSetKernelArg(kernel, 3, sizeof(cl_mem), &out);
     err |= api().clSetKernelArg(kernel, 4, sizeof(cl_mem), &params);
+    if (table)
+        err |= api().clSetKernelArg(kernel, 5, sizeof(cl_mem), &table);
     m_->lastError_ = err;
     return m_->checkErr(err, "clSetKernelArg");
+}
+
+cl_mem OpenCLDeviceRunner::uploadTable(cl_context context, cl_command_queue queue, const MP_DeviceRun& run,
+                                       int& failure) {
+    if (failure != 0 || !run.table || run.tableFloats == 0)
+        return nullptr;
+    const size_t bytes = run.tableFloats * sizeof(float);
+    cl_mem buffer = createBuffer(context, CL_MEM_READ_ONLY, bytes, failure);
+    if (!buffer)
+        return nullptr;
+    m_->lastError_ = api().clEnqueueWriteBuffer(queue, buffer, CL_TRUE, 0, bytes, run.table, 0, nullptr, nullptr);
+    if (!m_->checkErr(m_->lastError_, "clEnqueueWriteBuffer")) {
+        failure = -6;
+        releaseBuffer(buffer);
+    }
+    return buffer;
 }
 
 bool OpenCLDeviceRunner::readAfterKernel(cl_command_queue queue, cl_mem buffer, size_t offset, size_t bytes,
@@ -205,6 +228,7 @@ int OpenCLDeviceRunner::runWhole(const MP_DeviceRun& run) {
     const bool inputNew = ensurePersistent(in, context, inBytes, failure);
     ensurePersistent(out, context, outBytes, failure);
     cl_mem paramsBuffer = createBuffer(context, CL_MEM_READ_ONLY, kParamsBytes, failure);
+    cl_mem tableBuffer = uploadTable(context, queue, run, failure);
 
     // The input comes from the host unless it is the chain's image, already in the input slot.
     const bool upload = run.writeInput || inputNew || !m_->chainOnDevice_;
@@ -231,7 +255,7 @@ int OpenCLDeviceRunner::runWhole(const MP_DeviceRun& run) {
     }
 
     if (failure == 0 && !setArgs(kernel, static_cast<cl_uint>(run.width), static_cast<cl_uint>(run.height),
-                                 m_->persistent_[in], m_->persistent_[out], paramsBuffer))
+                                 m_->persistent_[in], m_->persistent_[out], paramsBuffer, tableBuffer))
         failure = -6;
     if (failure == 0 &&
         m_->enqueueKernel2D(kernel, 0, static_cast<unsigned>(run.width), static_cast<unsigned>(run.height),
@@ -261,6 +285,7 @@ int OpenCLDeviceRunner::runWhole(const MP_DeviceRun& run) {
     // After a failure nothing moves: the chain's image, if there is one, is still in the input slot, and
     // the runner takes it from there for the CPU.
     releaseBuffer(paramsBuffer);
+    releaseBuffer(tableBuffer);
     return failure;
 }
 
@@ -289,6 +314,7 @@ int OpenCLDeviceRunner::runBands(const MP_DeviceRun& run) {
         outBuffer = createBuffer(context, CL_MEM_WRITE_ONLY, dstRow * (2 * r + kBandHeight), failure);
         paramsBuffer = createBuffer(context, CL_MEM_READ_ONLY, kParamsBytes, failure);
     }
+    cl_mem tableBuffer = uploadTable(context, queue, run, failure);
     cl_kernel kernel = nullptr;
     if (failure == 0) {
         kernel = createKernel(program, run.name);
@@ -327,7 +353,7 @@ int OpenCLDeviceRunner::runBands(const MP_DeviceRun& run) {
                 m_->waitEvents_.append(e);
         }
         if (failure == 0 && !setArgs(kernel, static_cast<cl_uint>(width), static_cast<cl_uint>(bufferRows),
-                                     inBuffer, outBuffer, paramsBuffer))
+                                     inBuffer, outBuffer, paramsBuffer, tableBuffer))
             failure = -6;
         if (failure == 0 && m_->enqueueKernel2D(kernel, static_cast<unsigned>(firstComputed),
                                                 static_cast<unsigned>(width), static_cast<unsigned>(rows),
@@ -360,6 +386,7 @@ int OpenCLDeviceRunner::runBands(const MP_DeviceRun& run) {
     releaseBuffer(inBuffer);
     releaseBuffer(outBuffer);
     releaseBuffer(paramsBuffer);
+    releaseBuffer(tableBuffer);
     return failure;
 }
 

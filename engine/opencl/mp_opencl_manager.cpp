@@ -1,10 +1,12 @@
 #include "mp_opencl_manager.h"
 
+#include "../filters/tone/mp_lumplane.h"
 #include "../mp_catalogue.h"
 #include "../mp_console.h"
 #include "../mp_kernels.h"
 #include "../mp_settings.h"
 #include "../mp_support.h"
+#include "../mp_table_tasks.h"
 #include "../mp_tasks.h"
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -21,6 +24,7 @@ constexpr int kBandHeight = 500;           // output rows of one band
 constexpr double kMaxPixels = 715827882.0; // largest pixel count whose 6-byte image fits 32-bit sizes
 constexpr float kLoopStepFactor = 17.5f;
 constexpr int kMaxRadius = MP_MAX_KERNEL_HEIGHT;
+constexpr float kDetailMaxRadius = 500.0f; // largest radius of the detail kernels' slider
 
 const char* const kModeNames[] = {"none", "CPU", "OCL_CPU", "OCL_GPU"};
 
@@ -59,6 +63,36 @@ MP_DeviceRun deviceRun(const char* name, int mode, int width, int height, const 
     run.writeInput = writeInput;
     run.readOutput = readOutput;
     return run;
+}
+
+// Enhance weighs its samples on the device by the spatial weights the CPU road reads: the same table task,
+// radius and scale as its CPU dispatcher fill the engine's table, and `table` receives the radius followed
+// by rows -r..r of it, 1001 entries each (every column, so any half-width of the kernel shape finds its
+// weights). Other kernels take no table. False when the table could not be had (an abort while it was
+// built, no memory for the copy): the run then leaves the device alone. Runs under the run lock.
+bool attachWeightTable(MP_DeviceRun& run, std::vector<float>& table) {
+    if (std::strcmp(run.name, "MP_calcPixelEnhance") != 0)
+        return true;
+    // The radius of the device's window, which takes the device's loop-step multiplier.
+    Params shape = *run.params;
+    shape.cpu_loopstep_mulitplier = shape.gpu_loopstep_mulitplier;
+    const float s0 = std::isfinite(shape.p[0][0]) ? shape.p[0][0] : 0.0f;
+    const int r = MP_calcLoopstep(s0, kDetailMaxRadius, &shape).radius;
+    if (!MP_RunGaussWeightTable(r, 65535.0f / static_cast<float>(r * 2 * r), MP_MAX_KERNEL_HEIGHT))
+        return false;
+    const size_t rows = static_cast<size_t>(2 * r + 1);
+    try {
+        table.assign(1 + rows * MP_WEIGHT_TABLE_SIZE, 0.0f);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    table[0] = static_cast<float>(r);
+    std::memcpy(table.data() + 1,
+                MP_SpatialWeights + static_cast<size_t>(MP_MAX_KERNEL_HEIGHT - r) * MP_WEIGHT_TABLE_SIZE,
+                rows * MP_WEIGHT_TABLE_SIZE * sizeof(float));
+    run.table = table.data();
+    run.tableFloats = table.size();
+    return true;
 }
 
 } // namespace
@@ -233,10 +267,13 @@ int OpenCLManager::executeKernel(const char* kernelName, int width, int height, 
         result = fetchChainInput(width, height, srcBpp, writeInput, chainInput, source);
         if (result == 0) {
             if (layout == MP_RunLayout::Bands) {
-                if (MP_DeviceRunner* device = deviceRunner())
-                    banded = device->runBands(deviceRun(name, mode, width, height, source, dst, srcBpp,
-                                                        dstBpp, params, radius, progressStep, progressOffset,
-                                                        progressScale, writeInput, readOutput)) == 0;
+                if (MP_DeviceRunner* device = deviceRunner()) {
+                    MP_DeviceRun run = deviceRun(name, mode, width, height, source, dst, srcBpp, dstBpp, params,
+                                                 radius, progressStep, progressOffset, progressScale, writeInput,
+                                                 readOutput);
+                    std::vector<float> table;
+                    banded = attachWeightTable(run, table) && device->runBands(run) == 0;
+                }
             }
             if (!banded)
                 result = runOnCPU(name, width, height, source, dst, srcBpp, dstBpp, params, progressStep,
@@ -273,11 +310,13 @@ int OpenCLManager::executeKernelWhole(const char* kernelName, int width, int hei
 
     const int mode = MP_UI_GetCalcMode();
     if (mode == MP_CALCMODE_OPENCL_CPU || mode == MP_CALCMODE_OPENCL_GPU) {
-        MP_DeviceRunner* device = deviceRunner();
-        if (device && device->runWhole(deviceRun(name, mode, width, height, src, dst, srcBpp, dstBpp, params,
-                                                 0, progressStep, progressOffset, progressScale, writeInput,
-                                                 readOutput)) == 0)
-            return 0;
+        if (MP_DeviceRunner* device = deviceRunner()) {
+            MP_DeviceRun run = deviceRun(name, mode, width, height, src, dst, srcBpp, dstBpp, params, 0,
+                                         progressStep, progressOffset, progressScale, writeInput, readOutput);
+            std::vector<float> table;
+            if (attachWeightTable(run, table) && device->runWhole(run) == 0)
+                return 0;
+        }
     }
     // The CPU (or a failed device run, which leaves the chain's image where it was).
     std::unique_ptr<uint16_t[]> chainInput;

@@ -41,6 +41,10 @@ struct MP_DeviceRun {
     float progressScale = 0.0f;
     bool writeInput = true; // chain flags; only whole-image runs honour them
     bool readOutput = true;
+    // A table the kernel reads as its sixth argument (null: the kernel takes five). Uploaded once per run,
+    // for every band alike.
+    const float* table = nullptr;
+    size_t tableFloats = 0;
 };
 
 // Runs a kernel on an OpenCL device. Both calls return 0 when the destination holds the result (or the run

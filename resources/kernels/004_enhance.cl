@@ -4,8 +4,10 @@
 /* The four detail kernels (Enhance, ColorEnhance, ArtworkEnhance, Oilpaint) walk the neighbourhood frame
  * with the radius of slot 0 (at most MP_MAX_EH_KERNELSIZE), their rows on the step grid also in panorama
  * mode, the half-widths those of the kernel shape of the runner's margin (MP_detailColumns), and weigh each
- * sample without tables by exp(-(kx^2 + ky^2) / r^2) / (|difference| + 0.001), the neighbours' luminance
- * being the dot product of their colour with the luminance weights. A window that holds no sample (a loop step above the radius at
+ * sample by a spatial factor / (|difference| + 0.001), the neighbours' luminance being the dot product of
+ * their colour with the luminance weights. Enhance reads its spatial factor from the host's weight table,
+ * the one its CPU road reads (exp(-(kx^2 + ky^2) / (2 r^2)) through the engine's exponential table); the
+ * others compute exp(-(kx^2 + ky^2) / r^2) without tables. A window that holds no sample (a loop step above the radius at
  * the top rows) leaves the effect as the source colour. Each kernel takes its local-mask weight first; a
  * pixel outside every mask is written back as it is. */
 
@@ -107,6 +109,19 @@ int2 MP_detailRecordColumns(int x, int ky, int disc, int s, int sizex, bool inRe
     return MP_frameClipColumns(x, h, s, sizex, params);
 }
 
+/* The spatial weight of sample (kx, ky) in the host's table: element 0 the radius the table was built for,
+ * then its rows -r..r of MP_WEIGHT_ROW entries each, column offset 0 in the middle of a row. A table of
+ * another radius than the window's (which the runner never hands over) gives the same Gaussian computed
+ * here, so no read leaves the table. */
+#define MP_WEIGHT_ROW (2 * MP_MAX_KERNEL_HEIGHT + 1)
+
+float MP_detailTableWeight(__global const float* weights, int kx, int ky, int r, float invr2)
+{
+    if ((int)weights[0] != r || ky < -r || ky > r || kx < -MP_MAX_KERNEL_HEIGHT || kx > MP_MAX_KERNEL_HEIGHT)
+        return MYEXP(-(float)(kx * kx + ky * ky) * invr2 * 0.5f);
+    return weights[1 + (ky + r) * MP_WEIGHT_ROW + MP_MAX_KERNEL_HEIGHT + kx];
+}
+
 /* Signed term t with the sign of the difference d (d = 0 counts as positive). */
 float MP_detailSigned(float d, float t)
 {
@@ -116,8 +131,9 @@ float MP_detailSigned(float d, float t)
 /* MP_calcPixelEnhance: the signed square-root detail of the luminance differences, weighted bilaterally,
  * turned into a macro gain (1 + 1.3 x detail on the colour) and a micro push (5 x detail along the colour's
  * direction), mixed by "Mikrodetail" (s2) and applied with the strength "Makrodetail" (s1); the mask curve
- * of slot 3 (runner's spline coefficients) weighs it by the base luminance. Layer slot 4, geometry slot 5. */
-__kernel void MP_calcPixelEnhance(const unsigned int sizex, const unsigned int sizey, __global const ushort* source, __global ushort* dest, STRUCTTYPE Params* params)
+ * of slot 3 (runner's spline coefficients) weighs it by the base luminance. Layer slot 4, geometry slot 5.
+ * weights: the host's spatial weight table (MP_detailTableWeight). */
+__kernel void MP_calcPixelEnhance(const unsigned int sizex, const unsigned int sizey, __global const ushort* source, __global ushort* dest, STRUCTTYPE Params* params, __global const float* weights)
 {
     int x = get_global_id(0);
     int y = get_global_id(1);
@@ -142,7 +158,7 @@ __kernel void MP_calcPixelEnhance(const unsigned int sizex, const unsigned int s
             float l = dot(MP_tex2D16intSeemless(x + kx, y + ky, sizex, sizey, source), lumkonv);
             float d = lum0 - l;
             float a = fabs(d);
-            float w = MP_detailSpatial(kx, ky, win.invr2) / (a + 0.001f);
+            float w = MP_detailTableWeight(weights, kx, ky, win.r, win.invr2) / (a + 0.001f);
             wsum += w;
             det += MP_detailSigned(d, w * MYSQRT(a));
         }

@@ -4,13 +4,16 @@
 //
 // Both roads walk the same neighbourhood, but weigh it differently by design: the CPU reads spatial weights
 // exp(-k^2 / (2 r^2)) from a table (a flat weight for ArtworkEnhance) and indexes its tables by 16-bit
-// luminance differences against a truncated luminance plane; the device weighs exp(-k^2 / r^2) and uses
-// the float luminance; Oilpaint counts darker and brighter neighbours by luminance on the device and by
+// luminance differences against a truncated luminance plane; the device uses the float luminance and
+// weighs exp(-k^2 / r^2), except Enhance, which reads the CPU's spatial table; Oilpaint counts darker and brighter neighbours by luminance on the device and by
 // channel sums on the CPU. The shared bound of the family is therefore a mean below 1 % and a maximum
 // below 5 % of full scale; ArtworkEnhance and Oilpaint are wider, for the measured reasons in their rows.
 #include "test_opencl_tone_support.h"
 
+#include "engine/mp_settings.h"
+
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <utility>
 
@@ -59,9 +62,9 @@ const std::vector<ToneCase>& detailToneCases() {
            }}},
          kFamilyMax,
          kFamilyMean,
-         // Gaussian exp(-k^2/r^2) against the CPU's 2r^2 table, float luminance against the truncated plane,
-         // colour direction without the 0.001 guard.
-         "r^2 against 2r^2 weights; float luminance against the 16-bit plane",
+         // The CPU's spatial table on both roads; float luminance against the truncated plane, colour
+         // direction without the 0.001 guard. (The bounds date from exp(-k^2/r^2) weights on the device.)
+         "float luminance against the 16-bit plane",
          [](Params* p, float v) {
              p->p[0][0] = p->p[1][0] = p->p[2][0] = v;
              for (int i = 0; i < 6; ++i)
@@ -335,9 +338,21 @@ Rgb pixelAt(const std::vector<uint16_t>& img, int w, int x, int y) {
     return {{img[i] / 65535.0f, img[i + 1] / 65535.0f, img[i + 2] / 65535.0f}};
 }
 
+// Spatial weights of Enhance's samples: the CPU road's table (exp(-k^2 / (2 r^2)) through the engine's
+// exponential table), which the device reads, or the device's former exp(-k^2 / r^2).
+enum class Spatial { CpuTable, RSquared };
+
+float spatialWeight(Spatial kind, int kx, int ky, int r) {
+    const int d = kx * kx + ky * ky;
+    if (kind == Spatial::RSquared)
+        return std::exp(-static_cast<float>(d) * (1.0f / static_cast<float>(r * r)));
+    const float v = static_cast<float>(d) * (65535.0f / static_cast<float>(r * 2 * r));
+    return MP_Tables.negExp[v >= 65535.0f ? 65535 : static_cast<int>(v)];
+}
+
 // The device formulas of Enhance (mask curve at 1) and Oilpaint, normal layer at 100 %, no mask.
 std::vector<uint16_t> deviceModel(const char* kernel, int w, int h, const std::vector<uint16_t>& src,
-                                  const Params& p, bool panorama) {
+                                  const Params& p, bool panorama, Spatial spatial = Spatial::CpuTable) {
     const DeviceWalk walk(w, h, p, panorama);
     const bool oil = std::string(kernel) == "MP_calcPixelOilpaint";
     auto lum = [&](const Rgb& c) { return p.lumr * c.c[0] + p.lumg * c.c[1] + p.lumb * c.c[2]; };
@@ -363,12 +378,11 @@ std::vector<uint16_t> deviceModel(const char* kernel, int w, int h, const std::v
                     for (int k = 0; k < 3; ++k)
                         e.c[k] = static_cast<float>(sum[k] / n);
             } else {
-                const float invr2 = 1.0f / static_cast<float>(walk.r * walk.r);
                 double wsum = 0.0, det = 0.0;
                 walk.visit(x, y, [&](int sx, int sy, int kx, int ky) {
                     const float d = l0 - lum(pixelAt(src, w, sx, sy));
                     const float a = std::fabs(d);
-                    const double wt = std::exp(-static_cast<float>(kx * kx + ky * ky) * invr2) / (a + 0.001f);
+                    const double wt = spatialWeight(spatial, kx, ky, walk.r) / (a + 0.001f);
                     wsum += wt;
                     det += (d < 0.0f ? -wt : wt) * std::sqrt(a);
                 });
@@ -452,6 +466,69 @@ TEST_F(OpenCLDetail, EnhanceWalksItsDiscWhereverTheRunnerRadiusLies) {
                             << model[m.at];
     }
     MP_UI_SetQuality(1.0f);
+}
+
+// What the runner uploads as Enhance's weight table: the radius in element 0 and the table's size.
+struct TableUpload {
+    std::vector<float> radius;
+    std::vector<size_t> floats;
+};
+TableUpload g_tables;
+
+cl_int CL_API_CALL recordTable(cl_command_queue q, cl_mem b, cl_bool blocking, size_t offset, size_t size,
+                               const void* data, cl_uint n, const cl_event* wait, cl_event* e) {
+    // A table holds 1 + a whole number of 1001-entry rows; the image of the test (97 x 61) and the record
+    // do not.
+    if (size != sizeof(Params) && size % sizeof(float) == 0 && (size / sizeof(float) - 1) % 1001 == 0) {
+        g_tables.radius.push_back(static_cast<const float*>(data)[0]);
+        g_tables.floats.push_back(size / sizeof(float));
+    }
+    return realWrite(q, b, blocking, offset, size, data, n, wait, e);
+}
+
+// Enhance on the device weighs its samples by the CPU road's spatial table, exp(-k^2 / (2 r^2)), which the
+// host builds for the window's radius (also where the loop step trims it) and hands
+// over with rows -r..r of 1001 columns. The device then follows the model of that table and has come
+// closer to the CPU than its former exp(-k^2 / r^2) weights allowed.
+TEST_F(OpenCLDetail, EnhanceWeighsItsSamplesByTheCPUTable) {
+    const int w = 97, h = 61;
+    const auto src = gradientNoiseImage(w, h);
+    const struct {
+        const char* what;
+        float slider;
+        int loopstep;
+    } cases[] = {
+        {"radius 15", 0.06f, 1},
+        {"radius 30, trimmed to the loop step 4", 0.123f, 4},
+        {"radius 2", 0.008f, 1},
+    };
+    for (const auto& cs : cases) {
+        auto p = baseParams();
+        detailToneCases().front().settings.front().set(p.get());
+        p->p[0][0] = cs.slider;
+        p->loopstep = cs.loopstep;
+        const DeviceWalk walk(w, h, *p, false);
+        g_tables = TableUpload();
+        std::vector<uint16_t> device;
+        {
+            ApiSwap<decltype(MP_OpenCLApi::clEnqueueWriteBuffer)> b(&MP_OpenCLApi::clEnqueueWriteBuffer,
+                                                                    recordTable, &realWrite);
+            device = runImage("MP_calcPixelEnhance", MP_CALCMODE_OPENCL_CPU, w, h, src, *p);
+        }
+        ASSERT_EQ(g_tables.radius.size(), 1u) << cs.what;
+        EXPECT_EQ(g_tables.radius[0], static_cast<float>(walk.r)) << cs.what;
+        EXPECT_EQ(g_tables.floats[0], 1u + static_cast<size_t>(2 * walk.r + 1) * 1001u) << cs.what;
+
+        const auto cpu = runImage("MP_calcPixelEnhance", MP_CALCMODE_CPU, w, h, src, *p);
+        const Diff m = compare(device, deviceModel("MP_calcPixelEnhance", w, h, src, *p, false));
+        EXPECT_LE(m.max, 4) << cs.what << " at " << m.at;
+        const Diff now = compare(device, cpu);
+        const Diff before = compare(deviceModel("MP_calcPixelEnhance", w, h, src, *p, false, Spatial::RSquared), cpu);
+        // Measured: mean 6.4 / 7.7 / 68.7 against 33.2 / 51.7 / 79.2 before, max 240 / 384 / 392 against
+        // 318 / 609 / 745. At radius 2 the 16-bit luminance steps of the CPU dominate what remains.
+        EXPECT_LT(now.mean, before.mean) << cs.what;
+        EXPECT_LT(now.max, before.max) << cs.what;
+    }
 }
 
 } // namespace
