@@ -6,6 +6,7 @@
 #include "engine/mp_console.h"
 #include "engine/mp_settings.h"
 #include "gui/operators/operator_lists.h"
+#include "gui/widgets/dialog_seam.h"
 #include "gui/widgets/hdrpositionpicker.h"
 #include "gui/widgets/hdrslider.h"
 #include "model/services/CApplicationSettings.h"
@@ -60,6 +61,9 @@ private:
     float m_kernelExp;
 };
 
+// Relative slider positions are floats: 0.302f - 0.3f is 0.00199997.
+constexpr float kPositionSlack = 1e-6f;
+
 bool differs(const float* a, const float* b, int n) { return std::memcmp(a, b, sizeof(float) * size_t(n)) != 0; }
 
 } // namespace
@@ -92,10 +96,13 @@ bool HDRPostProcessingDockWidget::currentRowChecked() const {
 }
 
 bool HDRPostProcessingDockWidget::ask(const QString& title, const QString& text) {
-    HDRMessageBox box(this, QMessageBox::Question, title, text, tr("Ja"), tr("Nein"));
-    box.setStyleSheet("QPushButton{min-width:50px; min-height: 20px}");
-    box.exec();
-    return box.isAccepted();
+    IDialogSeam::Question question;
+    question.icon = QMessageBox::Question;
+    question.title = title;
+    question.text = text;
+    question.acceptText = tr("Ja");
+    question.rejectText = tr("Nein");
+    return IDialogSeam::current()->ask(this, question) == IDialogSeam::Answer::Accept;
 }
 
 // ---- write-back -------------------------------------------------------------------------------------------
@@ -144,7 +151,8 @@ void HDRPostProcessingDockWidget::parameterValueChanged() {
     switch (kind) {
     case kSliders: {
         const float position = c.sliders[k]->relativeValue();
-        changed = std::fabs(v[0] - position) >= 0.002f;
+        // A step of 0.2 % of the range counts even where the float positions land a hair closer together.
+        changed = std::fabs(v[0] - position) >= 0.002f - kPositionSlack;
         v[0] = position;
         break;
     }
