@@ -498,6 +498,25 @@ TEST_F(ResultOutputTest, OnlyAnExistingExecutableFileIsStarted) {
     }
 }
 
+TEST_F(ResultOutputTest, TheRealStartHandsTheFileToTheProgramAsItsOnlyArgument) {
+    // A program that writes its arguments, one a line, next to itself.
+    const QString program = path("records args");
+    QFile script(program);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.out\"\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    CResultOutput real(host.get());
+    const QString file = path("a picture; $(touch " + path("pwned") + ").tiff");
+    EXPECT_TRUE(quiet([&] { return real.startProgramDetached(program, {file}); }));
+    QFile out(program + ".out");
+    for (int i = 0; i < 200 && !(QFileInfo::exists(out.fileName()) && out.size() > 0); ++i)
+        QTest::qWait(25);
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(out.readAll()), file + "\n");
+    EXPECT_FALSE(QFileInfo::exists(path("pwned"))) << "no shell reads the path";
+}
+
 TEST_F(ResultOutputTest, SendToTheEditorOrASibling) {
     QFile script(path("editor"));
     ASSERT_TRUE(script.open(QIODevice::WriteOnly));
