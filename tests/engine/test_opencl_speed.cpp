@@ -183,9 +183,10 @@ TEST_F(KernelSpeed, TheTestSetsTheFlagsAndLeavesNothingBehind) {
     OpenCLManager* m = OpenCLManager::instance();
     for (int i = 0; i < MP_FORCE_CPU_FLAG_COUNT; ++i)
         KernelForceCPUFlags[i] = 5;
-    // Airbag and WaveDistort start free to use the device (a set force flag would keep them on the processor
-    // while they are measured).
-    KernelForceCPUFlags[29] = KernelForceCPUFlags[30] = 0;
+    // Airbag, WaveDistort, Negative, GammaColor, ColorBalance and Sepia start free to use the device (a set
+    // force flag would keep them on the processor while they are measured).
+    for (int i : {29, 30, 5, 8, 9, 20})
+        KernelForceCPUFlags[i] = 0;
     MP_SetRandomSeed(12345);
     DeviceRunsByName device(m->openCLRunner());
     OpenCLManager::setDeviceRunner(&device);
@@ -210,16 +211,19 @@ TEST_F(KernelSpeed, TheTestSetsTheFlagsAndLeavesNothingBehind) {
     EXPECT_EQ(KernelForceCPUFlags[35], KernelForceCPUFlags[33]); // HDSharpen follows DeNoiseHD
     EXPECT_EQ(KernelForceCPUFlags[36], KernelForceCPUFlags[33]); // so does HDLumSharpen
     EXPECT_EQ(KernelForceCPUFlags[44], 0);                       // HDRloglinear
-    // Airbag (flag 29) and WaveDistort (flag 30) have device forms: their flags come from a comparison of
-    // a device run with a processor run, and no kernel creation failed on the way (the lines since the
-    // previous verdict hold no creation error).
-    for (const char* kernel : {"MP_calcPixelAirbag", "MP_calcPixelWaveDistort"}) {
+    // Airbag (flag 29), WaveDistort (flag 30), Negative (5), GammaColor (8), ColorBalance (9) and Sepia
+    // (20) have device forms: their flags come from a comparison of a device run with a processor run, and no
+    // kernel creation failed on the way (the lines since the previous verdict hold no creation error and no
+    // unknown kernel).
+    for (const char* kernel : {"MP_calcPixelAirbag", "MP_calcPixelWaveDistort", "MP_calcPixelNegative",
+                               "MP_calcPixelGammaColor", "MP_calcPixelColorBalance", "MP_calcPixelSepia"}) {
         const size_t verdict = log.find(std::string(kernel) + " --> ");
         ASSERT_NE(verdict, std::string::npos) << kernel << "\n" << log;
         const size_t previous = log.rfind(" --> ", verdict);
         const size_t from = previous == std::string::npos ? 0 : log.find('\n', previous);
         const std::string own = log.substr(from, log.find('\n', verdict) - from);
         EXPECT_EQ(own.find("clCreateKernel"), std::string::npos) << kernel << "\n" << own;
+        EXPECT_EQ(own.find("unknown kernel"), std::string::npos) << kernel << "\n" << own;
         EXPECT_EQ(device.ran.count(kernel), 1u) << kernel << " was not run on the device";
     }
     EXPECT_EQ(MP_GetRandomSeed(), 12345);
