@@ -11,6 +11,7 @@
 #include <FreeImage.h>
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -39,10 +40,11 @@ class ResultSaveTest : public testing::Test {
         testing::internal::GetCapturedStdout();
     }
     void TearDown() override { CPostProcessing::freeBuffers(); }
-    void save(const QString& path, bool sendTo) {
+    bool save(const QString& path, bool sendTo) {
         testing::internal::CaptureStdout();
-        saveResultImageToPath(path, nullptr, sendTo);
+        const bool written = saveResultImageToPath(path, nullptr, sendTo);
         testing::internal::GetCapturedStdout();
+        return written;
     }
     QTemporaryDir dir_;
     std::vector<quint16> image_;
@@ -92,6 +94,35 @@ TEST_F(ResultSaveTest, ResultSourceFollowsTheExposureDock) {
     ResultSource series = currentResultSource();
     EXPECT_TRUE(series.seriesResult);
     EXPECT_NE(series.pixels, CPostProcessing::fullBuffer());
+}
+
+// The caller starts other programs with the file only on a true answer, so it must be true exactly when the
+// file is in place.
+TEST_F(ResultSaveTest, TellsWhetherTheFileWasWritten) {
+    SaveServices services(dir_.path());
+    QDir().mkpath(dir_.path() + "/taken.tiff");
+    struct Case {
+        const char* name;
+        bool buffer;
+        bool written;
+    };
+    const std::vector<Case> cases = {
+        {"ok.tiff", true, true},
+        {"ok.jpg", true, true},
+        {"taken.tiff", true, false}, // a folder stands where the file goes
+        {"noending", true, false},   // no format: nothing is written
+        {"upper.TIFF", true, false},
+        {"nobuffer.tiff", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.buffer)
+            CPostProcessing::freeBuffers();
+        oktest::ModelProgressRecorder rec;
+        const QString path = dir_.path() + "/" + c.name;
+        EXPECT_EQ(save(path, true), c.written);
+        EXPECT_EQ(QFileInfo(path).isFile(), c.written);
+    }
 }
 
 } // namespace
