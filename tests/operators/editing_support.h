@@ -35,16 +35,21 @@ public:
     PresetsDockDouble(const PresetsDockDouble&) = delete;
     PresetsDockDouble& operator=(const PresetsDockDouble&) = delete;
 
-    void stopPreviews() override { m_log->calls << "stopPreviews"; }
+    void stopPreviews() override { add("stopPreviews"); }
     void updateAllPresets(bool restart) override {
-        m_log->calls << QString("updateAllPresets(%1)").arg(restart ? "true" : "false");
+        add(QString("updateAllPresets(%1)").arg(restart ? "true" : "false"));
     }
-    void setFilmType(int index) override { m_log->calls << QString("setFilmType(%1)").arg(index); }
+    void setFilmType(int index) override { add(QString("setFilmType(%1)").arg(index)); }
     void setGreyScale(float color, float saturation) override {
-        m_log->calls << QString("setGreyScale(%1, %2)").arg(color, 0, 'f', 4).arg(saturation, 0, 'f', 4);
+        add(QString("setGreyScale(%1, %2)").arg(color, 0, 'f', 4).arg(saturation, 0, 'f', 4));
     }
 
+    // When set, each entry ends in a blank and what it returns (the state the test wants to see per call).
+    std::function<QString()> stamp;
+
 private:
+    void add(const QString& call) { m_log->calls << (stamp ? call + " " + stamp() : call); }
+
     CallLog* m_log;
     IPresetsDockLink* m_previous = nullptr;
 };
