@@ -257,12 +257,13 @@ const std::vector<ToneCase>& detailToneCases();
 const std::vector<ToneCase>& lensBlurToneCases();
 const std::vector<ToneCase>& smoothToneCases();
 const std::vector<ToneCase>& warpToneCases();
+const std::vector<ToneCase>& reliefToneCases();
 const std::vector<ToneCase>& colourEffectToneCases();
 
 inline std::vector<ToneCase> allToneCases() {
     std::vector<ToneCase> all = mainRoadToneCases();
     for (const auto* part : {&lensToneCases(), &detailToneCases(), &lensBlurToneCases(), &smoothToneCases(),
-                              &warpToneCases(), &colourEffectToneCases()})
+                              &warpToneCases(), &reliefToneCases(), &colourEffectToneCases()})
         all.insert(all.end(), part->begin(), part->end());
     return all;
 }
