@@ -571,6 +571,36 @@ void glyphTile(QPainter& p, const QColor& colour, Glyph glyph) {
 
 // The film strip of the preview's playback overlay: a dark band with sprocket holes, repeated along the
 // picture's top and bottom edges.
+// A colour filter of the grey conversion: a glass disc of the filter's colour with a light reflex.
+void colourFilter(QPainter& p, const QColor& colour) {
+    p.setPen(QPen(kInk, 1.6));
+    p.setBrush(colour);
+    p.drawEllipse(QRectF(3, 3, 26, 26));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 255, 110));
+    p.drawEllipse(QRectF(9, 7, 9, 6));
+}
+
+// The film type's place: a film frame with an arrow into it from the left (before the filters) or out of
+// it to the right (after them).
+void filmTypeMode(QPainter& p, bool before) {
+    const qreal left = before ? 12 : 3;
+    p.setPen(QPen(kInk, 1.4));
+    p.setBrush(QColor(40, 40, 40));
+    p.drawRect(QRectF(left, 5, 17, 22));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(225, 225, 215));
+    for (int i = 0; i < 4; ++i) {
+        p.drawRect(QRectF(left + 2, 7.5 + 5 * i, 2.5, 2.5));
+        p.drawRect(QRectF(left + 12.5, 7.5 + 5 * i, 2.5, 2.5));
+    }
+    p.setBrush(QColor(120, 170, 220));
+    p.drawRect(QRectF(left + 6, 9, 5, 14));
+    p.setBrush(QColor(200, 60, 40));
+    const qreal x = before ? 2 : 21;
+    p.drawPolygon(QPolygonF({{x, 11}, {x + 9, 16}, {x, 21}}));
+}
+
 QImage filmStrip() {
     QImage image(48, 24, QImage::Format_ARGB32);
     image.fill(QColor(18, 18, 18));
@@ -641,6 +671,17 @@ int main(int argc, char** argv) {
         {"TimelineLoad", timelineLoad},
         {"TimelineDelete", timelineDelete},
         {"ProgrammSymbol", programSymbol},
+        // the post-processing dock's grey conversion and film type
+        {"Farbfilter_weiss", [](QPainter& p) { colourFilter(p, QColor(245, 245, 245)); }},
+        {"Farbfilter_rot", [](QPainter& p) { colourFilter(p, QColor(220, 30, 30)); }},
+        {"Farbfilter_orange", [](QPainter& p) { colourFilter(p, QColor(245, 140, 20)); }},
+        {"Farbfilter_gelb", [](QPainter& p) { colourFilter(p, QColor(245, 220, 30)); }},
+        {"Farbfilter_grun", [](QPainter& p) { colourFilter(p, QColor(40, 170, 60)); }},
+        {"Farbfilter_cyan", [](QPainter& p) { colourFilter(p, QColor(30, 200, 210)); }},
+        {"Farbfilter_blau", [](QPainter& p) { colourFilter(p, QColor(40, 70, 210)); }},
+        {"Farbfilter_violett", [](QPainter& p) { colourFilter(p, QColor(150, 50, 200)); }},
+        {"FilmTypPre", [](QPainter& p) { filmTypeMode(p, true); }},
+        {"FilmTypPost", [](QPainter& p) { filmTypeMode(p, false); }},
     };
     // The main window's actions and menus.
     const struct {
