@@ -176,6 +176,8 @@ class CExposureSeries : public IExposure, public IProject {
     using JobObserver = std::function<void(int pass, const CAlignmentThread& job)>;
     static void TestObserveJobs(JobObserver observer);
     static const JobObserver& testJobObserver();
+    // Tests only: while set, the alignment cannot have its threshold bitmap, or its work buffers.
+    static void TestRefuseAlignmentBuffers(bool bitmap, bool workBuffers);
 
     // Scales a loaded bitmap by the RAW development scaling: scale > 0 is a linear factor, otherwise the
     // options' area percentage gives it. The short side is enlarged to at least 500.25 pixels and the size

@@ -32,6 +32,8 @@ constexpr int kStep = 6;
 constexpr int kMaxWorkBuffers = 32;
 
 CExposureSeries::JobObserver g_jobObserver;
+bool g_refuseBitmap = false;
+bool g_refuseWorkBuffers = false;
 
 QString seriesText(const char* text) {
     return QCoreApplication::translate("CExposureSeries", text);
@@ -88,8 +90,8 @@ CExposure* findMaster(const QVector<CExposure*>& pictures) {
 struct OwnedBuffer {
     uint8_t* data = nullptr;
     OwnedBuffer() = default;
-    explicit OwnedBuffer(int64_t bytes) {
-        if (bytes > 0 && static_cast<uint64_t>(bytes) <= static_cast<uint64_t>(SIZE_MAX))
+    explicit OwnedBuffer(int64_t bytes, bool refuse = false) {
+        if (!refuse && bytes > 0 && static_cast<uint64_t>(bytes) <= static_cast<uint64_t>(SIZE_MAX))
             data = new (std::nothrow) uint8_t[static_cast<size_t>(bytes)];
     }
     ~OwnedBuffer() { delete[] data; }
@@ -99,6 +101,11 @@ struct OwnedBuffer {
 };
 
 } // namespace
+
+void CExposureSeries::TestRefuseAlignmentBuffers(bool bitmap, bool workBuffers) {
+    g_refuseBitmap = bitmap;
+    g_refuseWorkBuffers = workBuffers;
+}
 
 void CExposureSeries::TestObserveJobs(JobObserver observer) {
     g_jobObserver = std::move(observer);
@@ -190,7 +197,7 @@ void CExposureSeries::Align(int firstDetailPass, bool shift, bool rotate, bool z
     const float masterShift = 1.0f - masterLum;
     reExpose(masterImage, masterImage, 0.5f, masterShift);
 
-    OwnedBuffer bitmap(static_cast<int64_t>(width) * height);
+    OwnedBuffer bitmap(static_cast<int64_t>(width) * height, g_refuseBitmap);
     OwnedBuffer blurScratch(static_cast<int64_t>(width) * height);
     if (!bitmap.data || !blurScratch.data) {
         reExpose(masterImage, masterImage, masterShift, 0.5f);
@@ -262,7 +269,7 @@ void CExposureSeries::Align(int firstDetailPass, bool shift, bool rotate, bool z
     std::vector<OwnedBuffer> workBuffers;
     workBuffers.reserve(static_cast<size_t>(bufferCount));
     for (int b = 0; b < bufferCount; ++b)
-        workBuffers.emplace_back(static_cast<int64_t>(width) * height * 8);
+        workBuffers.emplace_back(static_cast<int64_t>(width) * height * 8, g_refuseWorkBuffers);
 
     float improvement[5] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f}; // Rotate, Scroll, Zoom, Detail, Mikro
     float overall = 0.0f;
@@ -315,8 +322,9 @@ void CExposureSeries::Align(int firstDetailPass, bool shift, bool rotate, bool z
                 job->m_iIndex = i;
                 job->m_iInterpolation = interpolation;
                 job->m_iPassNumber = pass;
-                job->m_pAlignScratch = bufferCount > 0 ? workBuffers[static_cast<size_t>(jobCounter % bufferCount)].data
-                                                       : nullptr;
+                // A refused work buffer leaves the job to allocate its own.
+                job->m_pAlignScratch =
+                    bufferCount > 0 ? workBuffers[static_cast<size_t>(jobCounter % bufferCount)].data : nullptr;
                 ++jobCounter;
             }
             pool.RunAll();

@@ -416,6 +416,46 @@ TEST_F(AlignSeries, WithoutMasterNothingHappensAndTimingComesBack) {
     EXPECT_EQ(MP_UI_GetTimingLog(), 1);
 }
 
+TEST_F(AlignSeries, RefusedBuffers) {
+    options.shift = true;
+    struct Restore {
+        ~Restore() { CExposureSeries::TestRefuseAlignmentBuffers(false, false); }
+    } restore;
+
+    // Without the threshold bitmap the master is brought back and nothing else happens.
+    {
+        CExposureSeries series;
+        CExposure* master = makePicture("a.tif", shifted(0, 0));
+        CExposure* other = makePicture("b.tif", shifted(4, 0));
+        fill(series, {master, other}, 0);
+        std::memset(other->m_pPreviewImage, 0, static_cast<size_t>(kPW) * kPH * 6);
+        CExposureSeries::TestRefuseAlignmentBuffers(true, false);
+        JobLog log;
+        align(series);
+        EXPECT_TRUE(log.jobs.empty());
+        const auto runs = reExposures();
+        ASSERT_EQ(runs.size(), 2u);
+        EXPECT_EQ(runs[0].dst, master->m_pImage);
+        EXPECT_FLOAT_EQ(runs[1].from, runs[0].to);
+        EXPECT_FLOAT_EQ(runs[1].to, 0.5f);
+        EXPECT_TRUE(std::all_of(other->m_pPreviewImage, other->m_pPreviewImage + kPW * kPH * 3,
+                                [](uint16_t v) { return v == 0; }))
+            << "no preview is rebuilt";
+        EXPECT_EQ(MP_UI_GetTimingLog(), 1);
+    }
+    // Without work buffers the jobs get none and align with memory of their own.
+    {
+        CExposureSeries series;
+        fill(series, {makePicture("a.tif", shifted(0, 0)), makePicture("b.tif", shifted(4, 0))}, 0);
+        CExposureSeries::TestRefuseAlignmentBuffers(false, true);
+        JobLog log;
+        align(series);
+        ASSERT_EQ(log.jobs.size(), 1u);
+        EXPECT_FALSE(log.jobs[0].scratch);
+        EXPECT_EQ(log.jobs[0].result, 0);
+    }
+}
+
 TEST_F(AlignSeries, VeryDarkPicturesAreReExposedForTheComparisonAndBack) {
     options.shift = true;
     // Grey levels of luminance about 0.01 and 0.5.
