@@ -2897,6 +2897,238 @@
         <source>tooltip Slider Schärfebereich</source>
         <translation>Größe des scharfen Bereichs um das Zentrum</translation>
     </message>
+    <message>
+        <source>Histogramm Abgleich</source>
+        <translation>Histogramm Abgleich</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelHistogramEqualize</source>
+        <translation>Zieht die Gradationskurve zu einer gleichmäßigen Verteilung der Helligkeitswerte.</translation>
+    </message>
+    <message>
+        <source>gewichteter Schwarz/Weißpunkt</source>
+        <translation>gewichteter Schwarz/Weißpunkt</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelWeighedBW</source>
+        <translation>Setzt Schwarz- und Weißpunkt aus Messungen über mehrere Bildgrößen.</translation>
+    </message>
+    <message>
+        <source>Spreizung</source>
+        <translation>Spreizung</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Spreizung</source>
+        <translation>Wie viel der dunkelsten und hellsten Werte abgeschnitten wird.</translation>
+    </message>
+    <message>
+        <source>Polfilter</source>
+        <translation>Polfilter</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelPolfilter</source>
+        <translation>Die Wirkung eines Polfilters: klarere Details, ruhigere Lichter, kräftigere Farben.</translation>
+    </message>
+    <message>
+        <source>Details</source>
+        <translation>Details</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Details</source>
+        <translation>Stärke des lokalen Kontrasts.</translation>
+    </message>
+    <message>
+        <source>Negativ</source>
+        <translation>Negativ</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelNegative</source>
+        <translation>Kehrt das Bild um.</translation>
+    </message>
+    <message>
+        <source>Sepia Tönung</source>
+        <translation>Sepia Tönung</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelSepia</source>
+        <translation>Tönt das Bild in einer Farbe, über die Helligkeit durch die Kurve eingeblendet.</translation>
+    </message>
+    <message>
+        <source>Farbkanal Gamma</source>
+        <translation>Farbkanal Gamma</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelGammaColor</source>
+        <translation>Wendet auf jeden Farbkanal ein eigenes Gamma an.</translation>
+    </message>
+    <message>
+        <source>Gamma Rotanteil</source>
+        <translation>Gamma Rotanteil</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Gamma Rotanteil</source>
+        <translation>Gamma des Rotkanals.</translation>
+    </message>
+    <message>
+        <source>Gamma Grünanteil</source>
+        <translation>Gamma Grünanteil</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Gamma Grünanteil</source>
+        <translation>Gamma des Grünkanals.</translation>
+    </message>
+    <message>
+        <source>Gamma Blauanteil</source>
+        <translation>Gamma Blauanteil</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Gamma Blauanteil</source>
+        <translation>Gamma des Blaukanals.</translation>
+    </message>
+    <message>
+        <source>Farbbalance</source>
+        <translation>Farbbalance</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelColorBalance</source>
+        <translation>Verschiebt das Gleichgewicht zwischen Cyan und Rot, Magenta und Grün, Gelb und Blau.</translation>
+    </message>
+    <message>
+        <source>Cyan-Rot</source>
+        <translation>Cyan-Rot</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Cyan-Rot</source>
+        <translation>Gleichgewicht zwischen Cyan und Rot.</translation>
+    </message>
+    <message>
+        <source>Magenta-Grün</source>
+        <translation>Magenta-Grün</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Magenta-Grün</source>
+        <translation>Gleichgewicht zwischen Magenta und Grün.</translation>
+    </message>
+    <message>
+        <source>Gelb-Blau</source>
+        <translation>Gelb-Blau</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Gelb-Blau</source>
+        <translation>Gleichgewicht zwischen Gelb und Blau.</translation>
+    </message>
+    <message>
+        <source>Jahreszeit</source>
+        <translation>Jahreszeit</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelYeartime</source>
+        <translation>Gibt dem Bild die Farben einer Jahreszeit.</translation>
+    </message>
+    <message>
+        <source>Tag</source>
+        <translation>Tag</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Tag</source>
+        <translation>Der Tag des Jahres, dessen Stimmung das Bild erhält.</translation>
+    </message>
+    <message>
+        <source>Januar</source>
+        <translation>Januar</translation>
+    </message>
+    <message>
+        <source>Dezember</source>
+        <translation>Dezember</translation>
+    </message>
+    <message>
+        <source>Pop-Art</source>
+        <translation>Pop-Art</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelPopart</source>
+        <translation>Wiederholt das Bild in Kacheln, jede in eigenen Farben.</translation>
+    </message>
+    <message>
+        <source>Anzahl</source>
+        <translation>Anzahl</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Anzahl</source>
+        <translation>Zahl der Kacheln je Zeile und Spalte.</translation>
+    </message>
+    <message>
+        <source>Farbabstand</source>
+        <translation>Farbabstand</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Farbabstand</source>
+        <translation>Wie weit die Farben auseinander gedreht werden.</translation>
+    </message>
+    <message>
+        <source>Psychedelic</source>
+        <translation>Psychedelic</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelPsycho</source>
+        <translation>Dreht die Farben nach der Helligkeit jedes Bildpunkts.</translation>
+    </message>
+    <message>
+        <source>Palettenmosaik</source>
+        <translation>Palettenmosaik</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelC64</source>
+        <translation>Wandelt das Bild in breite Blöcke in den Farben einer festen Palette aus sechzehn Farben.</translation>
+    </message>
+    <message>
+        <source>Raster</source>
+        <translation>Raster</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Raster</source>
+        <translation>Höhe der Blöcke.</translation>
+    </message>
+    <message>
+        <source>fein</source>
+        <translation>fein</translation>
+    </message>
+    <message>
+        <source>grob</source>
+        <translation>grob</translation>
+    </message>
+    <message>
+        <source>Rahmen</source>
+        <translation>Rahmen</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelBorder</source>
+        <translation>Zeichnet einen einfarbigen Rahmen um das Bild, mit eckigen bis runden Ecken.</translation>
+    </message>
+    <message>
+        <source>Rundung</source>
+        <translation>Rundung</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Rundung</source>
+        <translation>Form der inneren Ecken des Rahmens.</translation>
+    </message>
+    <message>
+        <source>eckig</source>
+        <translation>eckig</translation>
+    </message>
+    <message>
+        <source>rund</source>
+        <translation>rund</translation>
+    </message>
+    <message>
+        <source>Randfarbe</source>
+        <translation>Randfarbe</translation>
+    </message>
+    <message>
+        <source>tooltip Color Randfarbe</source>
+        <translation>Farbe des Rahmens.</translation>
+    </message>
 </context>
 <context>
     <name>HDROperatorDockWidget</name>

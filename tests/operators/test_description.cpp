@@ -26,11 +26,11 @@ using oktest::DockTest;
 
 TEST_F(DockTest, ShippedDescriptionOffersItsOperatorsInCategoryOrder) {
     build();
-    ASSERT_EQ(dock->m_vecOperatorTemplates.size(), 50u);
-    EXPECT_EQ(dock->m_pOperatorPages->count(), 50);
-    EXPECT_EQ(dock->m_arrOperatorControls.size(), 50);
+    ASSERT_EQ(dock->m_vecOperatorTemplates.size(), 54u);
+    EXPECT_EQ(dock->m_pOperatorPages->count(), 54);
+    EXPECT_EQ(dock->m_arrOperatorControls.size(), 54);
     EXPECT_EQ(dock->m_pTonemappingGroup->titleLabel()->text(), "Tonemapping (9)");
-    EXPECT_EQ(dock->m_pFilterGroup->titleLabel()->text(), "Post-Processing Filter (41/41)");
+    EXPECT_EQ(dock->m_pFilterGroup->titleLabel()->text(), "Post-Processing Filter (45/45)");
     EXPECT_EQ(dock->m_pChosenGroup->title(), QString::fromUtf8("gewählte Filter (0/0)"));
     EXPECT_TRUE(dock->m_pTonemappingGroup->isHidden());
     EXPECT_EQ(dock->m_pTonemappingList->height(), 159);
@@ -80,7 +80,7 @@ TEST(ShippedDescription, NamesOnlyKernelsOfTheEngineAndIsWellFormed) {
         EXPECT_TRUE(kernel.startsWith("MP_calcPixel")) << kernel.toStdString();
         EXPECT_NE(MP_FindKernel(kernel.toLatin1().constData()), nullptr) << kernel.toStdString();
     }
-    EXPECT_EQ(count, 81);
+    EXPECT_EQ(count, 93);
 }
 
 // The slots addNewOperator makes for every offered operator: kinds and count in the kernel's slot order, and
@@ -147,6 +147,10 @@ const SlotRow kSlotRows[] = {
     {"MP_calcPixelArtworkEnhance", {0, 0, 5, 6}, {0.5f, 0.5f}},
     {"MP_calcPixelColorSolarize", {0, 5, 6}, {kOpen}},
     {"MP_calcPixelPosterize", {0, 5, 6}, {0.48f}},
+    {"MP_calcPixelHistogramEqualize", {0, 5, 6}, {0.5f}},
+    {"MP_calcPixelNegative", {5, 6}, {}},
+    {"MP_calcPixelSepia", {2, 3, 5, 6}, {}},
+    {"MP_calcPixelBorder", {0, 0, 3, 5, 6}, {0.4f, 0.05f}},
 };
 
 class SlotContract : public DockTest, public testing::WithParamInterface<SlotRow> {};
@@ -257,6 +261,14 @@ const UnofferedRow kUnofferedRows[] = {
     {"MP_calcPixelDeNoiseIterative", "1", "4", {0, 0, 0, 2, 5, 6}, {0.2f, 0.334f, 0.25f}, {0}},
     {"MP_calcPixelColorSmooth", "1", "4", {0, 0, 3, 5, 6}, {0.5f, 0.5f}},
     {"MP_calcPixelSkySmooth", "0", "4", {0, 0, 3, 5, 6}, {0.25f, 0.5f}, {0}},
+    {"MP_calcPixelWeighedBW", "1", "4", {0, 5, 6}, {0.5f}},
+    {"MP_calcPixelPolfilter", "1", "4", {0, 0, 0, 5, 6}, {0.5f, 0.75f, 0.75f}},
+    {"MP_calcPixelGammaColor", "0", "0", {0, 0, 0, 5, 6}, {0.5f, 0.5f, 0.5f}},
+    {"MP_calcPixelColorBalance", "0", "0", {0, 0, 0, 5, 6}, {0.5f, 0.5f, 0.5f}},
+    {"MP_calcPixelYeartime", "0", "0", {0, 5, 6}, {0.5f}},
+    {"MP_calcPixelPopart", "0", "0", {0, 0, 0, 0, 0, 5, 6}, {0.12f, 0.5f, 0.5f, 0.0f, 1.0f}},
+    {"MP_calcPixelPsycho", "0", "0", {0, 0, 0, 2, 5, 6}, {0.5f, 0.5f, 0.25f}},
+    {"MP_calcPixelC64", "0", "0", {0, 5, 6}, {0.2222f}},
 };
 
 class UnofferedDescription : public DockTest, public testing::WithParamInterface<UnofferedRow> {};
@@ -306,6 +318,31 @@ INSTANTIATE_TEST_SUITE_P(Shipped, UnofferedDescription, testing::ValuesIn(kUnoff
                          [](const testing::TestParamInfo<UnofferedRow>& info) {
                              return std::string(info.param.kernel + 12);
                          });
+
+// A new frame and a new sepia toning take the colours their descriptions give: white for the frame, the warm
+// tone (0.9, 0.8, 0.6) for the sepia.
+TEST_F(DockTest, NewFrameAndSepiaStartWithTheirColours) {
+    const struct {
+        const char* kernel;
+        size_t colourSlot;
+        float r, g, b;
+    } rows[] = {{"MP_calcPixelBorder", 2, 1.0f, 1.0f, 1.0f}, {"MP_calcPixelSepia", 1, 0.9f, 0.8f, 0.6f}};
+    build();
+    for (const auto& row : rows) {
+        CPostProcessing stack;
+        dock->loadPostProcessing(&stack);
+        QListWidgetItem* item = browserItem(row.kernel);
+        ASSERT_NE(item, nullptr) << row.kernel;
+        ASSERT_NE(dock->addNewOperator(item), nullptr) << row.kernel;
+        ASSERT_EQ(stack.m_operators.size(), 1u);
+        const SParameter& c = stack.m_operators[0].parameters.at(row.colourSlot);
+        EXPECT_EQ(c.eType, 3) << row.kernel;
+        // The colour picker keeps 8 bits per channel.
+        EXPECT_NEAR(c.pfValues[2], row.r, 1.0f / 255.0f) << row.kernel;
+        EXPECT_NEAR(c.pfValues[3], row.g, 1.0f / 255.0f) << row.kernel;
+        EXPECT_NEAR(c.pfValues[4], row.b, 1.0f / 255.0f) << row.kernel;
+    }
+}
 
 TEST_F(DockTest, HiddenSliderKeepsItsSlot) {
     build();
