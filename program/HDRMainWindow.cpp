@@ -4,6 +4,13 @@
 #include "app/statistic/HDRStatisticWindow.h"
 #include "app/style/CStyleEngine.h"
 #include "engine/mp_settings.h"
+#include "engine/mp_tasks.h"
+#include "gui/widgets/dialog_seam.h"
+#include "gui/widgets/hdrslider.h"
+#include "model/services/CApplicationSettings.h"
+#include "model/services/IRawDevelopmentOptions.h"
+#include "model/threads/CImageLoader.h"
+#include "pipeline/LastSaveSettings.h"
 #include "gui/operators/HDROperatorDockWidget.h"
 #include "gui/operators/HDRPostProcessingDockWidget.h"
 #include "gui/viewers/hdr_image_preview.h"
@@ -35,8 +42,11 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
+#include <QCheckBox>
+#include <QStandardPaths>
 
 #include <cstdio>
+#include <functional>
 
 #ifndef OK_HOMEPAGE_URL
 #define OK_HOMEPAGE_URL "www.example.org/orvane-kestova"
@@ -118,6 +128,15 @@ HDRMainWindow::HDRMainWindow(const QString& commandLine) : QMainWindow(nullptr),
     postProcessingDock->setSettingsFolder(m_sSettingsFolder);
     postProcessingDock->restoreCollapsedState();
     m_pPostProcessingDockWidget = postProcessingDock;
+    // A change in a stage dock moves the workflow stage; the operator dock's changes recompute the series.
+    connectDockVisibility(hdrOperatorDock);
+    connectDockVisibility(postProcessingDock);
+    connect(hdrOperatorDock, &HDROperatorDockWidget::operatorUpdated, this, &HDRMainWindow::operatorUpdated);
+    connect(hdrOperatorDock, &HDROperatorDockWidget::operatorUpdatedForced, this,
+            &HDRMainWindow::operatorUpdatedForced);
+    connect(postProcessingDock, &HDRPostProcessingDockWidget::updateCurrentPostProcessing, this,
+            &HDRMainWindow::updateCurrentPostProcessing);
+    HDRPostProcessingDockWidget::setHost(this);
 
     // 12: the start text.
     m_sStartText = tr("Orvane Kestova Start");
@@ -201,11 +220,18 @@ HDRMainWindow::HDRMainWindow(const QString& commandLine) : QMainWindow(nullptr),
 }
 
 HDRMainWindow::~HDRMainWindow() {
+    // The docks and windows go after this destructor: none of their last signals may reach this window.
+    for (QObject* child : findChildren<QObject*>())
+        child->disconnect(this);
+    if (m_pPresetsRefreshTimer)
+        m_pPresetsRefreshTimer->disconnect(this);
+    m_pPresetsRefreshTimer = nullptr;
     replaceSeries(nullptr);
     // The send-to box has no parent while it stands in no tool bar.
     if (m_pSelectedKestovaComboBox && !m_pSelectedKestovaComboBox->parent())
         delete m_pSelectedKestovaComboBox;
     m_pSelectedKestovaComboBox = nullptr;
+    HDRPostProcessingDockWidget::setHost(nullptr);
     if (PickerServices::seriesPictureSource() == this)
         PickerServices::setSeriesPictureSource(nullptr);
     if (WidgetHost::host() == this)
@@ -320,8 +346,12 @@ void HDRMainWindow::createActions() {
     connect(saveProjectAsAct, &QAction::triggered, this, &HDRMainWindow::saveProjectAs);
     connect(setUndoAct, &QAction::triggered, this, &HDRMainWindow::setUndo);
     connect(getUndoAct, &QAction::triggered, this, &HDRMainWindow::getUndo);
-    for (QAction* pending : {newProjectAct, loadImageAct, exposureSeriesBrowseAct, panoramaViewAct,
-                             compareWindowAct, rawDevelopmentAct, propertiesAct, batchProcessingAct, helpAct,
+    connect(newProjectAct, &QAction::triggered, this, &HDRMainWindow::newProject);
+    connect(loadImageAct, &QAction::triggered, this, qOverload<>(&HDRMainWindow::loadImage));
+    connect(exposureSeriesBrowseAct, &QAction::triggered, this, &HDRMainWindow::exposureSeriesBrowse);
+    connect(batchProcessingAct, &QAction::triggered, this, &HDRMainWindow::batchProcessing);
+    connect(postProcessingAct, &QAction::triggered, this, &HDRMainWindow::postProcessing);
+    for (QAction* pending : {panoramaViewAct, compareWindowAct, rawDevelopmentAct, propertiesAct, helpAct,
                              benchmarkAct})
         pending->setEnabled(false);
 }
@@ -577,11 +607,15 @@ void HDRMainWindow::replaceSeries(CExposureSeries* series) {
         return;
     delete m_pExposureSeries;
     m_pExposureSeries = series;
+    m_pSelectedExposure = nullptr;
+    m_bSelectedShowsPicture = true;
 }
 
 void HDRMainWindow::markProjectModified() {
     if (saveProjectAct)
         saveProjectAct->setEnabled(true);
+    if (++m_iResultCount > 2 && m_pTimelineDock)
+        m_pTimelineDock->deselectAll();
     updateWindowTitle();
 }
 
@@ -976,4 +1010,1249 @@ void HDRMainWindow::closeEvent(QCloseEvent* event) {
     event->accept();
     saveRestoreWindowState(true);
     QMainWindow::closeEvent(event);
+}
+
+// ---- workflow stages ---------------------------------------------------------------------------------------
+
+namespace {
+
+HDRDockWidget* asDock(QWidget* widget) { return qobject_cast<HDRDockWidget*>(widget); }
+
+void setDockActive(QWidget* widget, bool active) {
+    if (HDRDockWidget* dock = asDock(widget))
+        dock->setActive(active);
+}
+
+} // namespace
+
+// Keeps the presets dock's preview timer from starting a tile preview while a slot computes: the slots share
+// the work buffers with the tiles. Levels nest; the timer restarts when the outermost level ends.
+class PresetsPause {
+public:
+    explicit PresetsPause(HDRMainWindow* window) : m_pWindow(window) {
+        if (HDRMainWindow::s_iPresetsPause == 0 && window->m_pPresetsRefreshTimer)
+            window->m_pPresetsRefreshTimer->stop();
+        ++HDRMainWindow::s_iPresetsPause;
+    }
+    ~PresetsPause() { m_pWindow->ResumePresetsTimer(); }
+    PresetsPause(const PresetsPause&) = delete;
+    PresetsPause& operator=(const PresetsPause&) = delete;
+
+private:
+    HDRMainWindow* m_pWindow;
+};
+
+namespace {
+
+using ProgressWindow = std::unique_ptr<HDRProgressThread>;
+
+ProgressWindow progressWindow(int steps, int delayMs) { return std::make_unique<HDRProgressThread>(steps, delayMs); }
+
+} // namespace
+
+std::function<void(const VecSExp&)> HDRMainWindow::s_seriesListObserver;
+
+void HDRMainWindow::setStageDock(QWidget* dock, bool visible) {
+    if (dock)
+        dock->setVisible(visible);
+}
+
+void HDRMainWindow::setWorkflowStage(int stage) {
+    // Every stage dock must be there; the exposure dock only counts once the window has one.
+    if (!m_pHDROperatorDock || !m_pPresetsDockWidget || !m_pPostProcessingDockWidget)
+        return;
+    if (stage < 0 || stage > 4)
+        stage = 0;
+    QWidget* exposure = m_pExposureSeriesDock;
+    QWidget* docks[4] = {exposure, m_pHDROperatorDock, m_pPresetsDockWidget, m_pPostProcessingDockWidget};
+    bool blocked[4] = {};
+    for (int i = 0; i < 4; ++i)
+        if (docks[i])
+            blocked[i] = docks[i]->blockSignals(true);
+
+    const bool seriesStage = stage == 1 || stage == 2;
+    const bool presetsStage = stage == 3 || stage == 4;
+    setStageDock(exposure, seriesStage);
+    setStageDock(m_pHDROperatorDock, seriesStage);
+    setStageDock(m_pPresetsDockWidget, presetsStage);
+    setStageDock(m_pPostProcessingDockWidget, presetsStage);
+    setDockActive(m_pPresetsDockWidget, stage == 3);
+    setDockActive(m_pPostProcessingDockWidget, stage == 4);
+    if (stage == 2)
+        m_pHDROperatorDock->raise();
+    else if (stage == 3)
+        m_pPresetsDockWidget->raise();
+    else if (stage == 4)
+        m_pPostProcessingDockWidget->raise();
+    postProcessingAct->setChecked(presetsStage);
+
+    for (int i = 0; i < 4; ++i)
+        if (docks[i])
+            docks[i]->blockSignals(blocked[i]);
+    m_iWorkflowStage = stage;
+    if (auto* operatorDock = qobject_cast<HDROperatorDockWidget*>(m_pHDROperatorDock))
+        operatorDock->updateDynamicRangeLabel();
+}
+
+void HDRMainWindow::dockVisibilityChanged(bool visible) {
+    if (!visible)
+        return;
+    QObject* from = sender();
+    if (!from)
+        return;
+    if (m_pExposureSeriesDock && from == m_pExposureSeriesDock)
+        setWorkflowStage(1);
+    else if (from == m_pHDROperatorDock)
+        setWorkflowStage(2);
+    else if (m_pPresetsDockWidget && from == m_pPresetsDockWidget)
+        setWorkflowStage(3);
+    else if (from == m_pPostProcessingDockWidget)
+        setWorkflowStage(4);
+}
+
+void HDRMainWindow::highlightPresetsDockWidget() {
+    if (!IProject::bLoading)
+        setWorkflowStage(3);
+}
+
+void HDRMainWindow::highlightPostProcessingDockWidget() {
+    if (!IProject::bLoading)
+        setWorkflowStage(4);
+}
+
+void HDRMainWindow::connectDockVisibility(QWidget* dock) {
+    if (auto* dockWidget = qobject_cast<QDockWidget*>(dock))
+        connect(dockWidget, &QDockWidget::visibilityChanged, this, &HDRMainWindow::dockVisibilityChanged,
+                Qt::UniqueConnection);
+}
+
+// ---- the parts handed to the window ------------------------------------------------------------------------
+
+namespace {
+
+// Connects a signal of a part to the window's slot of the same signature when the part has it.
+void connectByName(QObject* from, const char* signal, QObject* to, const char* slot) {
+    if (!from)
+        return;
+    const QByteArray normalised = QMetaObject::normalizedSignature(signal);
+    if (from->metaObject()->indexOfSignal(normalised.constData()) < 0)
+        return;
+    QObject::connect(from, QByteArray("2" + normalised).constData(), to,
+                     QByteArray("1" + QMetaObject::normalizedSignature(slot)).constData(), Qt::UniqueConnection);
+}
+
+} // namespace
+
+void HDRMainWindow::installPresetsDock(IPresetsDock* dock) {
+    if (m_pPresetsDockWidget)
+        m_pPresetsDockWidget->disconnect(this);
+    m_pPresets = dock;
+    m_pPresetsDockWidget = dock ? dock->dockWidget() : nullptr;
+    m_pPresetsRefreshTimer = dock ? dock->previewTimer() : nullptr;
+    if (!m_pPresetsDockWidget)
+        return;
+    m_pPresetsDockWidget->setFloating(false);
+    addDockWidget(Qt::LeftDockWidgetArea, m_pPresetsDockWidget);
+    m_pPresetsDockWidget->hide();
+    connectDockVisibility(m_pPresetsDockWidget);
+    connectByName(m_pPresetsDockWidget, "updatePostProcessing(CPostProcessing*,IPresetTile*)", this,
+                  "updatePostProcessing(CPostProcessing*,IPresetTile*)");
+    connectByName(m_pPresetsDockWidget, "updatePostProcessing(CPostProcessing*,IPresetTile*,bool)", this,
+                  "updatePostProcessing(CPostProcessing*,IPresetTile*,bool)");
+}
+
+void HDRMainWindow::installExposureDock(IExposureDock* dock) {
+    if (m_pExposureSeriesDock)
+        m_pExposureSeriesDock->disconnect(this);
+    m_pExposureDock = dock;
+    m_pExposureSeriesDock = dock ? dock->dockWidget() : nullptr;
+    if (!m_pExposureSeriesDock)
+        return;
+    m_pExposureSeriesDock->setFloating(false);
+    addDockWidget(Qt::LeftDockWidgetArea, m_pExposureSeriesDock);
+    m_pExposureSeriesDock->hide();
+    connectDockVisibility(m_pExposureSeriesDock);
+    QObject* from = m_pExposureSeriesDock;
+    connectByName(from, "activateExposure(CExposure*,bool)", this, "activateExposure(CExposure*,bool)");
+    connectByName(from, "syntheticExposure(CExposure*)", this, "syntheticExposure(CExposure*)");
+    connectByName(from, "deleteExposure(CExposure*)", this, "deleteExposure(CExposure*)");
+    connectByName(from, "displayExposureColour(CExposure*)", this, "displayExposureColour(CExposure*)");
+    connectByName(from, "displayExposureWeightmap(CExposure*)", this, "displayExposureWeightmap(CExposure*)");
+    connectByName(from, "globalWeightChanged(CExposure*,f32)", this, "globalWeightChanged(CExposure*,f32)");
+    connectByName(from, "globalWeightChanged(CExposure*,float)", this, "globalWeightChanged(CExposure*,f32)");
+    connectByName(from, "synExposureValueChanged(CExposure*,f32)", this, "synExposureValueChanged(CExposure*,f32)");
+    connectByName(from, "synExposureValueChanged(CExposure*,float)", this,
+                  "synExposureValueChanged(CExposure*,f32)");
+    connectByName(from, "weightSliderUpdated()", this, "weightSliderUpdated()");
+}
+
+void HDRMainWindow::installExifDock(IExifDock* dock) {
+    m_pExif = dock;
+    m_pExifDock = dock ? qobject_cast<QDockWidget*>(dock->dockWidget()) : nullptr;
+}
+
+void HDRMainWindow::installHistogramDock(IHistogramDock* dock) {
+    m_pHistogram = dock;
+    m_pHistogramDock = dock ? qobject_cast<QDockWidget*>(dock->dockWidget()) : nullptr;
+}
+
+void HDRMainWindow::installCompareDock(ICompareDock* dock) {
+    m_pCompare = dock;
+    m_pCompareDock = dock ? qobject_cast<QDockWidget*>(dock->dockWidget()) : nullptr;
+}
+
+// ---- answers to the rest of the program ----------------------------------------------------------------------
+
+bool HDRMainWindow::isPostProcessingDockVisible() const {
+    return m_pPostProcessingDockWidget && m_pPostProcessingDockWidget->isVisible();
+}
+
+bool HDRMainWindow::isExposureDockVisible() const { return m_pExposureSeriesDock && m_pExposureSeriesDock->isVisible(); }
+
+bool HDRMainWindow::presetsDockVisible() const { return m_pPresetsDockWidget && m_pPresetsDockWidget->isVisible(); }
+
+QSize HDRMainWindow::previewAreaSize() const { return m_pPreview ? m_pPreview->scrollAreaSize() : QSize(0, 0); }
+
+float HDRMainWindow::compressionValue() const {
+    auto* dock = qobject_cast<HDROperatorDockWidget*>(m_pHDROperatorDock);
+    return dock && dock->m_pDynamicSlider ? dock->m_pDynamicSlider->relativeValue() : 0.0f;
+}
+
+void HDRMainWindow::setResultReady(bool ready) {
+    if (m_pPreview)
+        m_pPreview->setResultReady(ready);
+}
+
+void HDRMainWindow::setRefreshSuppressed(bool suppressed) {
+    if (m_pPreview)
+        m_pPreview->setRefreshSuppressed(suppressed);
+}
+
+bool HDRMainWindow::previewModeButtonVisible() const {
+    return m_pPreview && m_pPreview->isPreviewModeButtonVisible();
+}
+
+QString HDRMainWindow::currentKernelName() const {
+    auto* dock = qobject_cast<HDROperatorDockWidget*>(m_pHDROperatorDock);
+    return dock ? dock->currentKernelName() : QString();
+}
+
+void HDRMainWindow::currentOperatorParameters(float (*block)[256]) const {
+    if (auto* dock = qobject_cast<HDROperatorDockWidget*>(m_pHDROperatorDock)) {
+        dock->currentOperatorParameters(&block[0][0]);
+        return;
+    }
+    IMainWindowServices::currentOperatorParameters(block);
+}
+
+int HDRMainWindow::progressDelay() const {
+    if (!m_pExposureSeries)
+        return 0;
+    const double megapixels =
+        double(m_pExposureSeries->currentWidth()) * double(m_pExposureSeries->currentHeight()) / 1000000.0;
+    return megapixels > double(MP_UI_GetPreviewSize()) ? 0 : 500;
+}
+
+void HDRMainWindow::refreshCompareDock() {
+    if (!(m_pHDROperatorDock && m_pHDROperatorDock->isVisible()) && !isPostProcessingDockVisible())
+        return;
+    if (m_pCompare)
+        m_pCompare->updateIfVisible();
+    std::printf("m_pCompareDock->Refresh()\n");
+    std::fflush(stdout);
+}
+
+// ---- buffers ------------------------------------------------------------------------------------------------
+
+const uint16_t* HDRMainWindow::seriesSource(int& width, int& height, bool previewSize) const {
+    width = height = 0;
+    if (!m_pExposureSeries)
+        return nullptr;
+    if (previewSize) {
+        width = qMax(0, m_pExposureSeries->m_iPreviewWidth);
+        height = qMax(0, m_pExposureSeries->m_iPreviewHeight);
+        return m_pExposureSeries->m_pPreviewImage;
+    }
+    width = qMax(0, m_pExposureSeries->currentWidth());
+    height = qMax(0, m_pExposureSeries->currentHeight());
+    return m_pExposureSeries->currentImage();
+}
+
+const quint16* HDRMainWindow::currentSeriesBuffer(int* width, int* height) const {
+    int w = 0, h = 0;
+    const quint16* pixels = currentSeriesBuffer(w, h);
+    *width = w;
+    *height = h;
+    return pixels;
+}
+
+uint16_t* HDRMainWindow::currentSeriesBuffer(int& width, int& height) const {
+    const uint16_t* pixels = seriesSource(width, height, false);
+    if (!pixels)
+        width = height = 0;
+    return const_cast<uint16_t*>(pixels);
+}
+
+uint16_t* HDRMainWindow::currentResultBuffer(int& width, int& height) const {
+    uint16_t* pixels = currentSeriesBuffer(width, height);
+    if (m_pExposureSeries && !isExposureDockVisible())
+        pixels = CPostProcessing::fullBuffer();
+    return pixels;
+}
+
+uint16_t* HDRMainWindow::currentExposureBuffer(int& width, int& height) const {
+    width = height = 0;
+    if (!m_pExposureSeries)
+        return nullptr;
+    width = qMax(0, m_pExposureSeries->currentWidth());
+    height = qMax(0, m_pExposureSeries->currentHeight());
+    CExposure* active = m_pExposureSeries->FusedExposure();
+    return active ? active->currentImage() : nullptr;
+}
+
+uint16_t* HDRMainWindow::currentDisplayBuffer(int& width, int& height) const {
+    width = height = 0;
+    if (!m_pExposureSeries || isExposureDockVisible() || !m_pCurrentPostProcessing)
+        return nullptr;
+    CPostProcessing::fullBufferSize(width, height);
+    uint16_t* pixels = CPostProcessing::fullBuffer();
+    if (!pixels || width <= 0 || height <= 0) {
+        width = height = 0;
+        return nullptr;
+    }
+    return pixels;
+}
+
+void HDRMainWindow::refreshExposureDock() {
+    if (m_pExposureDock && m_pExposureSeries)
+        m_pExposureDock->resetDisplayToggle(m_pExposureSeries);
+}
+
+// ---- loading ------------------------------------------------------------------------------------------------
+
+void HDRMainWindow::ensureExposureSeries() {
+    if (!m_pExposureSeries) {
+        if (MP_UI_GetOpenMode() == 1 && IRawDevelopmentOptions::current()->alwaysShow() && m_pRawDevelopmentWindow)
+            m_pRawDevelopmentWindow->exec();
+        replaceSeries(new CExposureSeries());
+    }
+    m_pExposureSeries->m_hdrKernelName = currentKernelName();
+    currentOperatorParameters(m_pExposureSeries->m_hdrParameters);
+}
+
+QString HDRMainWindow::dialogStartFolder(const QString& optionsFolder) const {
+    if (!optionsFolder.isEmpty())
+        return optionsFolder;
+    const QString last = loadLastSetting(QStringLiteral("lastDialogPath"));
+    if (!last.isEmpty())
+        return last;
+    return QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+}
+
+void HDRMainWindow::loadImage() { loadImage(QString()); }
+
+void HDRMainWindow::loadImage(const QString& path) {
+    if (m_pExposureSeries && !newProject())
+        return;
+    QString file = path;
+    if (file.isEmpty()) {
+        const QString optionsFolder = m_pOptionsWindow ? m_pOptionsWindow->defaultImagePath() : QString();
+        file = IDialogSeam::current()->getOpenFileName(this, tr("orvane kestova Einzelbild laden"),
+                                                       dialogStartFolder(optionsFolder), m_sOpenImageFilter);
+        if (!file.isEmpty() && optionsFolder.isEmpty())
+            saveLastSetting(file, QStringLiteral("lastDialogPath"), true);
+    }
+    if (file.isEmpty())
+        return;
+    count("m_iSingleImagesLoaded");
+    loadExposureLatitude(QStringList{file});
+}
+
+void HDRMainWindow::loadExposureLatitude() { loadExposureLatitude(QStringList()); }
+
+void HDRMainWindow::loadExposureLatitude(const QStringList& files) {
+    if (m_pExposureSeries && !newProject())
+        return;
+    QStringList list = files;
+    if (list.isEmpty()) {
+        const QString optionsFolder = m_pOptionsWindow ? m_pOptionsWindow->defaultSeriesPath() : QString();
+        list = IDialogSeam::current()->getOpenFileNames(this, tr("Bildsequenz laden"),
+                                                        dialogStartFolder(optionsFolder), m_sOpenImageFilter);
+        if (!list.isEmpty()) {
+            if (optionsFolder.isEmpty())
+                saveLastSetting(list.first(), QStringLiteral("lastDialogPath"), true);
+            if (m_pStatistic) {
+                m_pStatistic->add(QStringLiteral("m_iExposureSeriesLoaded"), 1);
+                m_pStatistic->add(QStringLiteral("m_iExposureSeriesImagesLoaded"), int(list.size()));
+                m_pStatistic->add(QStringLiteral("m_iSeriesHighestImageAmount"), int(list.size()));
+            }
+        }
+    }
+    if (list.isEmpty())
+        return;
+
+    // Every file is checked in parallel first; only what the loader can read goes on, in list order.
+    VecSExp tested;
+    {
+        ProgressWindow progress = progressWindow(1, 1000);
+        CImageLoader loader;
+        for (const QString& file : list)
+            loader.addFile(file, false);
+        loader.loadAll();
+        for (int i = 0; i < list.size() && i < loader.m_bitmaps.size(); ++i)
+            if (loader.m_bitmaps.at(i))
+                tested.push_back(SExp{list.at(i), nullptr, -1.0f});
+    }
+    if (!tested.isEmpty())
+        loadExposureLatitudeVecSExp(tested);
+}
+
+int HDRMainWindow::loadStepCount() {
+    const IRawDevelopmentOptions* options = IRawDevelopmentOptions::current();
+    int steps = 3;
+    if (options->alignmentActive() &&
+        (options->correctShift() || options->correctMotion() || options->correctMicroDetails()))
+        ++steps;
+    if (options->exposureOptimisationActive())
+        ++steps;
+    if (options->deghostActive())
+        ++steps;
+    return steps;
+}
+
+void HDRMainWindow::loadExposureLatitudeVecSExp(VecSExp& list) {
+    ensureExposureSeries();
+    {
+        ProgressWindow progress = progressWindow(loadStepCount(), 0);
+        m_pExposureSeries->StoreParameterSnapshot();
+        if (s_seriesListObserver)
+            s_seriesListObserver(list);
+        m_pExposureSeries->LoadExposures(list);
+    }
+    if (m_pExposureSeries->m_exposures.isEmpty()) {
+        replaceSeries(nullptr);
+        return;
+    }
+    const int type = qBound(0, IRawDevelopmentOptions::current()->imageType(), 9);
+    if (m_pStatistic)
+        m_pStatistic->add(QStringLiteral("m_iRawDevMotiv%1").arg(type), 1);
+    showLoadedSeries(false, false);
+}
+
+void HDRMainWindow::showLoadedSeries(bool fromProject, bool postProcessing, bool fromList) {
+    (void)fromList;
+    showLoadedSeries(fromProject, postProcessing);
+}
+
+void HDRMainWindow::showLoadedSeries(bool fromProject, bool postProcessingStage) {
+    const bool toPresets = !fromProject || postProcessingStage;
+    MP_UI_SetGammaView(0);
+    refreshPreview(false, true, false);
+    showExifOf(m_pExposureSeries ? m_pExposureSeries->FusedExposure() : nullptr);
+
+    // The docks change with their signals blocked: the stage is set once, at the end.
+    QWidget* docks[4] = {m_pExposureSeriesDock, m_pHDROperatorDock, m_pPresetsDockWidget, m_pPostProcessingDockWidget};
+    bool blocked[4] = {};
+    for (int i = 0; i < 4; ++i)
+        if (docks[i])
+            blocked[i] = docks[i]->blockSignals(true);
+    setStageDock(m_pExposureSeriesDock, !toPresets);
+    setStageDock(m_pHDROperatorDock, !toPresets);
+    setStageDock(m_pPresetsDockWidget, toPresets);
+    setStageDock(m_pPostProcessingDockWidget, toPresets);
+    for (int i = 0; i < 4; ++i)
+        if (docks[i])
+            docks[i]->blockSignals(blocked[i]);
+    if (m_pExifDock)
+        m_pExifDock->setVisible(showExifAct->isChecked());
+    if (m_pHistogramDock)
+        m_pHistogramDock->setVisible(showHistogramAct->isChecked());
+
+    forgetCurrentStack();
+    if (m_pPreview) {
+        m_pPreview->setVisible(true);
+        m_pPreview->setPreviewModeButtonVisible(MP_UI_GetPreviewScale() < 1.0f);
+    }
+    m_pToolBarImage->setVisible(true);
+
+    if (m_pExposureSeries && m_pExposureSeries->ParametersChanged(true) && m_pPreview)
+        m_pPreview->setResultReady(false);
+
+    if (m_pExposureDock)
+        m_pExposureDock->scrollToTop();
+    m_pInfoDockWidget->setSizeConstrained(true);
+    showInfoAct->setEnabled(true);
+    m_pInfoDockWidget->setVisible(showInfoAct->isChecked());
+    m_pInfoDockWidgetStart->hide();
+    for (QAction* action : {saveProjectAsAct, frameColorAct, setUndoAct, timelineAct})
+        action->setEnabled(true);
+    fillToolBar(true);
+
+    if (toPresets)
+        postProcessing();
+    else
+        setWorkflowStage(1);
+    if (m_pCompareDock)
+        m_pCompareDock->setVisible(compareWindowAct->isChecked());
+}
+
+bool HDRMainWindow::newProject() {
+    m_bGreyPreview = true;
+    m_bApplyPresetsAgain = true;
+    if (showFullscreenAct->isChecked())
+        showFullscreenAct->trigger();
+    if (!m_pExposureSeries)
+        return true;
+
+    MP_UI_SetGammaView(0);
+    if (MP_UI_GetProjectFlag() != 0 && saveProjectAct->isEnabled() && askSaveProject(true) == -1)
+        return false;
+    if (m_pExposureDock)
+        m_pExposureDock->resetDisplayToggle(m_pExposureSeries);
+    replaceSeries(nullptr);
+
+    editExposureLatitude();
+    refreshPreview(false, true, false);
+    hideStageDocks();
+    {
+        MP_RunLock lock;
+        MP_FreeScratchBuffer();
+    }
+    CApplicationSettings::instance()->loadTranslation();
+
+    if (m_pPreview)
+        m_pPreview->resetModeButtons();
+    frameColorAct->setEnabled(false);
+    if (m_pPresets) {
+        m_pPresets->reloadAllPresets();
+        m_pPresets->clearPreviews();
+    }
+    if (auto* operatorDock = qobject_cast<HDROperatorDockWidget*>(m_pHDROperatorDock)) {
+        operatorDock->selectDefaultPreset();
+        if (operatorDock->m_pDepthSmoothSlider)
+            operatorDock->m_pDepthSmoothSlider->resetToDefault();
+        if (operatorDock->m_pDepthInvertButton)
+            operatorDock->m_pDepthInvertButton->setChecked(false);
+    }
+    if (m_pExposureDock)
+        m_pExposureDock->ResetPresetToIndex(1);
+    if (m_pExif)
+        m_pExif->expandDefaultSections();
+    if (m_pCropWindow)
+        m_pCropWindow->resetControls();
+    if (m_pCompare)
+        m_pCompare->reset();
+    if (m_pTimelineDock)
+        m_pTimelineDock->clear();
+
+    saveProjectAct->setEnabled(false);
+    saveProjectAsAct->setEnabled(false);
+    if (m_pProjectStore)
+        m_pProjectStore->m_sProjectFile.clear();
+    m_sProjectFile.clear();
+    setUndoLevel(-1);
+    m_iResultCount = 0;
+    for (QAction* action : {setUndoAct, getUndoAct, timelineAct})
+        action->setEnabled(false);
+    fillToolBar(false);
+
+    setWorkflowStage(0);
+    m_pInfoDockWidget->setSizeConstrained(false);
+    m_pInfoDockWidget->hide();
+    m_pInfoDockWidget->setInfoText(m_sStartText);
+    showInfoAct->setEnabled(false);
+    m_pInfoDockWidgetStart->setInfoText(m_sStartText);
+    m_pInfoDockWidgetStart->show();
+    updateWindowTitle();
+    return true;
+}
+
+bool HDRMainWindow::batchProcessing() {
+    if (m_pExposureSeries && !newProject())
+        return false;
+    VecSExp series;
+    QStringList files;
+    const bool browser = sender() == exposureSeriesBrowseAct || m_bBrowserRequest;
+    if (m_pBatchWindow) {
+        count(browser ? "m_iImageBrowserOpened" : "m_iBatchProcessingOpened");
+        m_pBatchWindow->setBrowserMode(browser);
+        m_pBatchWindow->exec();
+        {
+            MP_RunLock lock;
+            MP_FreeScratchBuffer();
+        }
+        series = m_pBatchWindow->takeSeriesList();
+        files = m_pBatchWindow->takeFileNames();
+    }
+    if (!series.isEmpty()) {
+        loadExposureLatitudeVecSExp(series);
+        return true;
+    }
+    if (files.isEmpty()) {
+        saveProjectAct->setEnabled(false);
+        return newProject();
+    }
+    loadExposureLatitude(files);
+    return true;
+}
+
+bool HDRMainWindow::exposureSeriesBrowse() {
+    m_bBrowserRequest = true;
+    const bool result = batchProcessing();
+    m_bBrowserRequest = false;
+    return result;
+}
+
+// ---- showing ------------------------------------------------------------------------------------------------
+
+void HDRMainWindow::histogramFlags(int flags[5]) const {
+    if (m_pHistogram) {
+        m_pHistogram->channels(flags);
+        return;
+    }
+    // Without the dock: luminance and the three colours, not cumulative.
+    const int defaults[5] = {1, 1, 1, 1, 0};
+    for (int i = 0; i < 5; ++i)
+        flags[i] = defaults[i];
+}
+
+QSize HDRMainWindow::histogramPictureSize() const { return m_pHistogram ? m_pHistogram->pictureSize() : QSize(0, 0); }
+
+void HDRMainWindow::updateHistogramImages(IExposure* exposure, bool fromResult, int width, int height, bool toDock) {
+    int f[5];
+    histogramFlags(f);
+    auto render = [&](int w, int h) -> QPixmap {
+        if (exposure)
+            return exposure->RenderHistogramPixmap(w, h, f[0], f[1], f[2], f[3], f[4]);
+        if (fromResult)
+            return CPostProcessing::bufferHistogram(w, h, f[0], f[1], f[2], f[3], f[4]);
+        return QPixmap();
+    };
+    if (!exposure && !fromResult)
+        return;
+    if (toDock) {
+        if (m_pHistogram && width > 0 && height > 0)
+            m_pHistogram->setPicture(render(width, height));
+    } else if (m_pPreview) {
+        m_pPreview->setPixmap(render(width, height));
+    }
+    const QPixmap icon = render(32, 28);
+    if (!icon.isNull())
+        showHistogramAct->setIcon(QIcon(icon));
+}
+
+void HDRMainWindow::showExifOf(CExposure* exposure) {
+    if (m_pExif)
+        m_pExif->setExposure(exposure);
+}
+
+void HDRMainWindow::setSeriesActions(bool on) {
+    for (QAction* action : {saveResultImageAct, printResultImageAct, sendResultImageToKestovaAct, sendResultImageToAct,
+                            postProcessingAct, showExifAct, showHistogramAct})
+        action->setEnabled(on);
+}
+
+void HDRMainWindow::refreshPreview(bool showSelected, bool updatePicture, bool resetDock) {
+    const bool any = m_pExposureSeries && !m_pExposureSeries->m_exposures.isEmpty();
+    if (any) {
+        const QSize histogram = histogramPictureSize();
+        if (!showSelected || !m_pSelectedExposure) {
+            if (updatePicture) {
+                if (m_pPreview)
+                    m_pPreview->setPixmap(m_pExposureSeries->RenderPixmap(-1, -1));
+                updateHistogramImages(m_pExposureSeries, false, histogram.width(), histogram.height(), true);
+            }
+            m_pSelectedExposure = nullptr;
+            if (m_pExposureDock)
+                m_pExposureDock->resetLabelHighlights();
+        } else if (m_bSelectedShowsPicture) {
+            if (updatePicture && m_pPreview)
+                m_pPreview->setPixmap(m_pSelectedExposure->RenderPixmap(-1, -1));
+        } else if (updatePicture) {
+            if (m_pPreview)
+                m_pPreview->setPixmap(m_pSelectedExposure->RenderWeightPixmap(-1, -1));
+            updateHistogramImages(m_pSelectedExposure, false, histogram.width(), histogram.height(), true);
+        }
+        if (m_pExposureDock)
+            m_pExposureDock->setSeries(m_pExposureSeries, resetDock);
+        setSeriesActions(true);
+    } else {
+        if (m_pPreview)
+            m_pPreview->clear();
+        if (m_pExposureDock) {
+            m_pExposureDock->setSeries(nullptr, resetDock);
+            m_pExposureDock->resetLabelHighlights();
+        }
+        setSeriesActions(false);
+        showHistogramAct->setIcon(QIcon::fromTheme(QStringLiteral("histogramm")));
+    }
+    showHistogramMenuAct->setEnabled(any);
+    showFullscreenAct->setEnabled(any);
+}
+
+void HDRMainWindow::recalculateExposureSeries() {
+    if (!m_pExposureSeries)
+        return;
+    {
+        ProgressWindow progress = progressWindow(1, progressDelay());
+        m_pExposureSeries->CalcHDR(true);
+    }
+    refreshPreview(false, true, false);
+    setWorkflowStage(1);
+}
+
+// ---- processing -----------------------------------------------------------------------------------------------
+
+namespace {
+
+ProgressWindow postProcessingProgress(int delayMs) {
+    ProgressWindow progress = progressWindow(1, delayMs);
+    HDRProgressThread::registerStep(5, false);
+    HDRProgressThread::message(5, QCoreApplication::translate("HDRMainWindow", "Berechne Post Processing"), 0);
+    HDRProgressThread::setTitle(QCoreApplication::translate("ProgressWindowTitle", "Tonemapping"));
+    return progress;
+}
+
+} // namespace
+
+void HDRMainWindow::forgetCurrentStack() { m_pCurrentPostProcessing = nullptr; }
+
+void HDRMainWindow::refreshAllPresets() {
+    if (m_pPresets)
+        m_pPresets->updateAllPresets(true);
+}
+
+void HDRMainWindow::mainRun(CPostProcessing* stack, bool thumbnail) {
+    if (!stack || !m_pExposureSeries)
+        return;
+    stack->setExposureSeries(m_pExposureSeries);
+    int width = 0, height = 0;
+    const uint16_t* source = seriesSource(width, height, false);
+    if (!source || width <= 0 || height <= 0)
+        return;
+    if (!CPostProcessing::allocateBuffer(source, width, height, width, height, thumbnail))
+        return;
+    stack->Process(m_pExposureSeries->m_iWidth, m_pExposureSeries->m_iHeight, thumbnail);
+    if (m_pPreview)
+        m_pPreview->setPixmap(CPostProcessing::bufferPixmap(true, false));
+    const QSize histogram = histogramPictureSize();
+    updateHistogramImages(nullptr, true, histogram.width(), histogram.height(), true);
+}
+
+void HDRMainWindow::tileRun(CPostProcessing* stack, IPresetTile* tile, bool previewSize) {
+    if (!stack || !tile || !m_pExposureSeries)
+        return;
+    stack->setExposureSeries(m_pExposureSeries);
+    int width = 0, height = 0;
+    const uint16_t* source = seriesSource(width, height, previewSize);
+    if (!source || width <= 0 || height <= 0)
+        return;
+    const QSize label = tile->previewLabelSize();
+    if (!CPostProcessing::allocateBuffer(source, width, height, label.width(), label.height(), true))
+        return;
+    stack->Process(m_pExposureSeries->m_iWidth, m_pExposureSeries->m_iHeight, true);
+    tile->updatePreview();
+}
+
+void HDRMainWindow::updateCurrentPostProcessing() {
+    PresetsPause pause(this);
+    setWorkflowStage(4);
+    CPostProcessing* stack = m_pCurrentPostProcessing;
+    IPresetTile* tile = m_pPresets ? m_pPresets->selectedPreset() : nullptr;
+    if (CApplicationSettings::instance()->realTimeMode) {
+        if (stack) {
+            if (MP_UI_GetPlayback() != 1 && tile) {
+                if (stack->m_bModified || stack->m_bRecalculate)
+                    tileRun(stack, tile, false);
+                if (stack->m_bModified && !stack->m_bSharedSettingsChanged)
+                    tile->enablePresetButtons();
+            }
+            if (stack->m_bModified || stack->m_bRecalculate) {
+                ProgressWindow progress = postProcessingProgress(progressDelay());
+                mainRun(stack, false);
+            }
+        }
+        refreshCompareDock();
+        if (stack)
+            stack->m_bSharedSettingsChanged = false;
+        return;
+    }
+    if (m_pPreview)
+        m_pPreview->setResultReady(true);
+    if (tile && stack && !stack->m_bSharedSettingsChanged)
+        tile->enablePresetButtons();
+}
+
+void HDRMainWindow::updatePostProcessing(CPostProcessing* stack, IPresetTile* tile) {
+    PresetsPause pause(this);
+    setWorkflowStage(3);
+    if (m_pPreview)
+        m_pPreview->setResultReady(false);
+    if (stack) {
+        ProgressWindow progress = postProcessingProgress(progressDelay());
+        if (!CApplicationSettings::instance()->realTimeMode)
+            stack->m_bRecalculate = true;
+        updatePostProcessing(stack, tile, false);
+    }
+}
+
+void HDRMainWindow::updatePostProcessing(CPostProcessing* stack, IPresetTile* tile, bool thumbnailOnly) {
+    PresetsPause pause(this);
+    if (stack) {
+        const bool recalculate = stack->m_bRecalculate;
+        bool onlyTile = false;
+        if (thumbnailOnly || recalculate) {
+            tileRun(stack, tile, thumbnailOnly);
+            onlyTile = thumbnailOnly && !recalculate;
+        }
+        if (!onlyTile) {
+            if (auto* postProcessingDock = qobject_cast<HDRPostProcessingDockWidget*>(m_pPostProcessingDockWidget))
+                postProcessingDock->loadPostProcessing(stack);
+            if (stack != m_pCurrentPostProcessing || recalculate)
+                mainRun(stack, thumbnailOnly);
+            if (m_pPresets)
+                m_pPresets->resetCalculatedStates();
+            if (tile)
+                tile->setCalculated(true);
+            m_pCurrentPostProcessing = stack;
+        }
+        refreshCompareDock();
+        if (!thumbnailOnly && m_pPreview && m_pPreview->autoFit())
+            m_pPreview->setPixmap(CPostProcessing::bufferPixmap(true, false));
+        stack->m_bRecalculate = false;
+    }
+    if (m_pExposureDock)
+        m_pExposureDock->resetLabelHighlights();
+}
+
+void HDRMainWindow::postProcessing() {
+    if (sender() == postProcessingAct && !postProcessingAct->isChecked()) {
+        setWorkflowStage(3);
+        postProcessingAct->setChecked(true);
+        return;
+    }
+    MP_UI_SetGammaView(0);
+    if (m_pPreview)
+        m_pPreview->showBorderPixelButton();
+    if (!CApplicationSettings::instance()->realTimeMode && isExposureDockVisible())
+        refreshClicked();
+    ProgressWindow progress = postProcessingProgress(progressDelay());
+    refreshAllPresets();
+    if (m_pPreview)
+        m_pPreview->setResultReady(false);
+    showExifOf(m_pExposureSeries ? m_pExposureSeries->FusedExposure() : nullptr);
+    setWorkflowStage(3);
+    refreshCompareDock();
+}
+
+void HDRMainWindow::operatorUpdated() {
+    if (m_pExposureSeries) {
+        m_pExposureSeries->StoreParameterSnapshot();
+        ensureExposureSeries();
+        if (m_pExposureSeries->ParametersChanged(false)) {
+            if (CApplicationSettings::instance()->realTimeMode) {
+                bool computed = false;
+                {
+                    ProgressWindow progress = progressWindow(1, progressDelay());
+                    computed = m_pExposureSeries->CalcHDR(false);
+                }
+                if (computed)
+                    refreshPreview(!(m_pSelectedExposure && m_bSelectedShowsPicture), true, true);
+            } else if (m_pPreview) {
+                m_pPreview->setResultReady(true);
+            }
+        }
+    }
+    setWorkflowStage(2);
+}
+
+void HDRMainWindow::operatorUpdatedForced() {
+    if (m_pExposureSeries) {
+        m_pExposureSeries->StoreParameterSnapshot();
+        ensureExposureSeries();
+        if (CApplicationSettings::instance()->realTimeMode) {
+            bool computed = false;
+            {
+                ProgressWindow progress = progressWindow(1, progressDelay());
+                computed = m_pExposureSeries->CalcHDR(true);
+            }
+            if (computed)
+                refreshPreview(!(m_pSelectedExposure && m_bSelectedShowsPicture), true, true);
+        } else if (m_pPreview) {
+            m_pPreview->setResultReady(true);
+        }
+    }
+    setWorkflowStage(2);
+}
+
+void HDRMainWindow::refreshClicked() {
+    if (isExposureDockVisible()) {
+        if (m_pExposureSeries && !m_pExposureSeries->m_exposures.isEmpty() && m_pPreview &&
+            m_pPreview->isRefreshEnabled()) {
+            {
+                ProgressWindow progress = progressWindow(1, progressDelay());
+                m_pExposureSeries->CalcHDR(false);
+            }
+            refreshPreview(true, true, true);
+        }
+    } else {
+        CApplicationSettings* settings = CApplicationSettings::instance();
+        const bool realTime = settings->realTimeMode;
+        settings->realTimeMode = true;
+        if (m_pCurrentPostProcessing)
+            m_pCurrentPostProcessing->m_bRecalculate = true;
+        updateCurrentPostProcessing();
+        settings->realTimeMode = realTime;
+        if (m_pCurrentPostProcessing)
+            m_pCurrentPostProcessing->m_bRecalculate = false;
+    }
+    if (m_pPreview) {
+        m_pPreview->setRefreshSuppressed(false);
+        m_pPreview->setResultReady(false);
+    }
+}
+
+void HDRMainWindow::realTimeModeToggled(bool on) {
+    CApplicationSettings::instance()->realTimeMode = on;
+    if (on)
+        refreshClicked();
+    else if (m_pPreview)
+        m_pPreview->setResultReady(false);
+}
+
+void HDRMainWindow::previewModeToggled(bool on) {
+    PresetsPause pause(this);
+    CApplicationSettings::instance()->previewMode = on;
+    if (!m_pExposureSeries || m_pExposureSeries->m_exposures.isEmpty())
+        return;
+    const bool withStack = m_pCurrentPostProcessing && !isExposureDockVisible();
+    {
+        ProgressWindow progress = progressWindow(withStack ? 2 : 1, progressDelay());
+        m_pExposureSeries->ParametersChanged(true);
+        m_pExposureSeries->CalcHDR(false);
+        if (withStack) {
+            HDRProgressThread::registerStep(5, false);
+            HDRProgressThread::message(5, tr("Berechne Post Processing"), 0);
+            HDRProgressThread::setTitle(QCoreApplication::translate("ProgressWindowTitle", "Tonemapping"));
+            CPostProcessing* stack = m_pCurrentPostProcessing;
+            stack->setExposureSeries(m_pExposureSeries);
+            int width = 0, height = 0;
+            const uint16_t* source = seriesSource(width, height, false);
+            if (source && CPostProcessing::allocateBuffer(source, width, height, width, height, false))
+                stack->Process(m_pExposureSeries->m_iWidth, m_pExposureSeries->m_iHeight, false);
+            refreshCompareDock();
+        }
+    }
+    if (withStack) {
+        if (m_pPreview)
+            m_pPreview->setPixmap(CPostProcessing::bufferPixmap(true, false));
+        const QSize histogram = histogramPictureSize();
+        updateHistogramImages(nullptr, true, histogram.width(), histogram.height(), true);
+    } else {
+        refreshPreview(true, true, true);
+    }
+    if (m_pPreview) {
+        m_pPreview->setResultReady(false);
+        m_pPreview->actualSizeClicked();
+    }
+    if (auto* operatorDock = qobject_cast<HDROperatorDockWidget*>(m_pHDROperatorDock))
+        operatorDock->updateDynamicRangeLabel();
+}
+
+// ---- exposure slots --------------------------------------------------------------------------------------------
+
+void HDRMainWindow::showExposurePixmap(CExposure* exposure, bool weightMap) {
+    if (m_pPreview)
+        m_pPreview->setPixmap(weightMap ? exposure->RenderWeightPixmap(-1, -1) : exposure->RenderPixmap(-1, -1));
+    const QSize histogram = histogramPictureSize();
+    updateHistogramImages(exposure, false, histogram.width(), histogram.height(), true);
+    m_pSelectedExposure = exposure;
+    m_bSelectedShowsPicture = !weightMap;
+    showExifOf(exposure);
+}
+
+void HDRMainWindow::activateExposure(CExposure* exposure, bool active) {
+    if (exposure && m_pExposureSeries) {
+        m_pExposureSeries->StoreParameterSnapshot();
+        exposure->m_bActive = active;
+        if (CApplicationSettings::instance()->realTimeMode) {
+            bool computed = false;
+            {
+                ProgressWindow progress = progressWindow(1, progressDelay());
+                computed = m_pExposureSeries->CalcHDR(false);
+            }
+            if (computed)
+                refreshPreview(false, true, false);
+        } else if (m_pPreview) {
+            m_pPreview->setResultReady(true);
+        }
+    }
+    setWorkflowStage(1);
+}
+
+void HDRMainWindow::syntheticExposure(CExposure* exposure) {
+    if (m_pExposureSeries) {
+        const int before = int(m_pExposureSeries->m_exposures.size());
+        const bool named = exposure && exposure->m_bSynthetic && !exposure->FileName().isEmpty();
+        {
+            int steps = 1;
+            int delay = progressDelay();
+            if (named) {
+                const IRawDevelopmentOptions* options = IRawDevelopmentOptions::current();
+                steps = 2;
+                if (options->alignmentActive() &&
+                    (options->correctShift() || options->correctMotion() || options->correctMicroDetails()))
+                    ++steps;
+                if (options->exposureOptimisationActive())
+                    ++steps;
+                if (options->deghostActive())
+                    ++steps;
+                delay = 0;
+            }
+            ProgressWindow progress = progressWindow(steps, delay);
+            m_pExposureSeries->UpdateSyntheticExposure(exposure, -1.0f, true, true);
+            if (named) {
+                m_pExposureSeries->RunPreparation(exposure);
+                m_pExposureSeries->CalcHDR(false);
+            }
+        }
+        const bool unchanged = int(m_pExposureSeries->m_exposures.size()) == before;
+        refreshPreview(unchanged, true, false);
+        if (!CApplicationSettings::instance()->realTimeMode && !unchanged && m_pPreview)
+            m_pPreview->setResultReady(true);
+    }
+    setWorkflowStage(1);
+}
+
+void HDRMainWindow::deleteExposure(CExposure* exposure) {
+    if (exposure && m_pExposureSeries) {
+        {
+            ProgressWindow progress = progressWindow(1, progressDelay());
+            if (exposure == m_pSelectedExposure)
+                m_pSelectedExposure = nullptr;
+            m_pExposureSeries->RemoveExposure(exposure, true, false);
+        }
+        refreshPreview(false, true, false);
+        if (m_pPreview)
+            m_pPreview->setResultReady(false);
+    }
+    setWorkflowStage(1);
+}
+
+void HDRMainWindow::displayExposureColour(CExposure* exposure) {
+    if (exposure && m_pExposureSeries) {
+        if (exposure == m_pSelectedExposure && m_bSelectedShowsPicture)
+            showResultImage();
+        else
+            showExposurePixmap(exposure, false);
+    }
+    setWorkflowStage(1);
+}
+
+void HDRMainWindow::displayExposureWeightmap(CExposure* exposure) {
+    if (exposure && m_pExposureSeries) {
+        if (exposure == m_pSelectedExposure && !m_bSelectedShowsPicture)
+            showResultImage();
+        else
+            showExposurePixmap(exposure, true);
+    }
+    setWorkflowStage(1);
+}
+
+void HDRMainWindow::globalWeightChanged(CExposure* exposure, f32 weight) {
+    if (exposure && m_pExposureSeries) {
+        if (exposure->m_fGlobalWeight != -1.0f && m_pExposureDock)
+            m_pExposureDock->ResetPresetToIndex(0);
+        m_pExposureSeries->StoreParameterSnapshot();
+        exposure->m_fGlobalWeight = weight;
+        if (m_pExposureSeries->ParametersChanged(false)) {
+            if (CApplicationSettings::instance()->realTimeMode) {
+                bool computed = false;
+                {
+                    ProgressWindow progress = progressWindow(1, progressDelay());
+                    computed = m_pExposureSeries->CalcHDR(false);
+                }
+                if (computed)
+                    refreshPreview(true, true, true);
+            } else if (m_pPreview) {
+                m_pPreview->setResultReady(true);
+            }
+        }
+    }
+    setWorkflowStage(1);
+}
+
+void HDRMainWindow::synExposureValueChanged(CExposure* exposure, f32 value) {
+    if (exposure && m_pExposureSeries && value != exposure->m_fExposureValue) {
+        m_pExposureSeries->StoreParameterSnapshot();
+        bool show = false;
+        {
+            ProgressWindow progress = progressWindow(2, progressDelay());
+            if (exposure->m_bSynthetic) {
+                exposure->ReExposeFrom(m_pExposureSeries->FusedExposure(), value);
+            } else {
+                exposure->ReExpose(value);
+                if (exposure == m_pExposureSeries->m_pMaster)
+                    m_pExposureSeries->RecreateSyntheticExposures();
+            }
+            const bool realTime = CApplicationSettings::instance()->realTimeMode;
+            show = !realTime || m_pExposureSeries->CalcHDR(false);
+        }
+        if (show)
+            refreshPreview(true, true, true);
+        if (m_pSelectedExposure)
+            updateHistogram();
+        if (!CApplicationSettings::instance()->realTimeMode && m_pPreview)
+            m_pPreview->setResultReady(true);
+    }
+    setWorkflowStage(1);
+}
+
+void HDRMainWindow::weightSliderUpdated() {
+    showResultImage();
+    setWorkflowStage(1);
+}
+
+// ---- other slots --------------------------------------------------------------------------------------------
+
+void HDRMainWindow::showResultImage() {
+    if (m_pExposureSeries) {
+        if (m_pPreview)
+            m_pPreview->setPixmap(m_pExposureSeries->RenderPixmap(-1, -1));
+        showExifOf(m_pExposureSeries->FusedExposure());
+        const QSize histogram = histogramPictureSize();
+        updateHistogramImages(m_pExposureSeries, false, histogram.width(), histogram.height(), true);
+        m_pSelectedExposure = nullptr;
+    }
+    if (m_pExposureDock)
+        m_pExposureDock->resetLabelHighlights();
+    if (m_pPresets && presetsDockVisible())
+        m_pPresets->resetLabelHighlights();
+}
+
+void HDRMainWindow::showLimitsClicked() {
+    if (!m_pExposureSeries)
+        return;
+    refreshPreview(true, isExposureDockVisible(), false);
+    if (!isExposureDockVisible()) {
+        PresetsPause pause(this);
+        ProgressWindow progress = postProcessingProgress(progressDelay());
+        forgetCurrentStack();
+        refreshAllPresets();
+        if (m_pPreview)
+            m_pPreview->setResultReady(false);
+    }
+}
+
+void HDRMainWindow::showHeatmapClicked() {
+    if (!m_pExposureSeries)
+        return;
+    {
+        ProgressWindow progress = progressWindow(1, progressDelay() / 2);
+        m_pExposureSeries->ParametersChanged(true);
+        m_pExposureSeries->CalcHDR(false);
+    }
+    refreshPreview(true, isExposureDockVisible() || showFullscreenAct->isChecked(), true);
+}
+
+void HDRMainWindow::geometryClicked() {
+    if (!m_pExposureSeries)
+        return;
+    if (m_pCropWindow)
+        m_pCropWindow->resetControls();
+    PresetsPause pause(this);
+    const bool exposureStage = isExposureDockVisible();
+    ProgressWindow progress = progressWindow(exposureStage ? 1 : 2, progressDelay());
+    m_pExposureSeries->ParametersChanged(true);
+    m_pExposureSeries->CalcHDR(false);
+    refreshPreview(true, exposureStage, true);
+    if (!exposureStage) {
+        HDRProgressThread::registerStep(5, false);
+        HDRProgressThread::message(5, tr("Berechne Post Processing"), 0);
+        HDRProgressThread::setTitle(QCoreApplication::translate("ProgressWindowTitle", "Tonemapping"));
+        forgetCurrentStack();
+        refreshAllPresets();
+        if (m_pPreview)
+            m_pPreview->setResultReady(false);
+    }
+}
+
+void HDRMainWindow::editExposureLatitude() {
+    MP_UI_SetGammaView(1);
+    if (m_pPreview)
+        m_pPreview->resetBorderPixelButton();
+    refreshPreview(false, true, false);
+    if (!isExposureDockVisible())
+        showResultImage();
+    forgetCurrentStack();
+    setWorkflowStage(1);
+    refreshCompareDock();
+}
+
+void HDRMainWindow::editWeightMaps(bool on) {
+    (void)on;
+    editWeightMaps();
+}
+
+void HDRMainWindow::editWeightMaps() {
+    MP_UI_SetGammaView(1);
+    if (m_pPreview)
+        m_pPreview->resetBorderPixelButton();
+    refreshPreview(false, true, false);
+    refreshCompareDock();
+}
+
+void HDRMainWindow::properties() {
+    if (!m_pOptionsWindow)
+        return;
+    count("m_iOptionsOpened");
+    m_pOptionsWindow->exec();
+    if (!m_pExposureSeries || !m_pOptionsWindow->changed())
+        return;
+    PresetsPause pause(this);
+    if (m_pProjectStore)
+        m_pProjectStore->pruneUndoLevels();
+    {
+        ProgressWindow progress = progressWindow(1, progressDelay());
+        m_pExposureSeries->ParametersChanged(true);
+        m_pExposureSeries->CalcHDR(false);
+    }
+    if (isExposureDockVisible()) {
+        refreshPreview(true, true, false);
+        return;
+    }
+    ProgressWindow progress = postProcessingProgress(progressDelay());
+    forgetCurrentStack();
+    refreshAllPresets();
+    if (m_pPreview)
+        m_pPreview->setResultReady(false);
+}
+
+void HDRMainWindow::updateHistogram() {
+    if (!m_pExposureSeries)
+        return;
+    const QSize histogram = histogramPictureSize();
+    if (isExposureDockVisible()) {
+        IExposure* shown = m_pSelectedExposure ? static_cast<IExposure*>(m_pSelectedExposure) : m_pExposureSeries;
+        updateHistogramImages(shown, false, histogram.width(), histogram.height(), true);
+    } else if (m_pCurrentPostProcessing) {
+        updateHistogramImages(nullptr, true, histogram.width(), histogram.height(), true);
+    }
+    if (m_pPreview && m_pPreview->autoFit())
+        showHistogram();
+}
+
+void HDRMainWindow::showHistogram() {
+    if (!m_pExposureSeries)
+        return;
+    const int width = qMax(0, m_pExposureSeries->currentWidth());
+    const int height = qMax(0, m_pExposureSeries->currentHeight());
+    if (isExposureDockVisible()) {
+        IExposure* shown = m_pSelectedExposure ? static_cast<IExposure*>(m_pSelectedExposure) : m_pExposureSeries;
+        updateHistogramImages(shown, false, -1, -1, false);
+    } else if (m_pCurrentPostProcessing) {
+        updateHistogramImages(nullptr, true, width, height, false);
+    }
+    if (m_pPreview)
+        m_pPreview->setAutoFit(true);
 }

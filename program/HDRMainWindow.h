@@ -2,9 +2,14 @@
 // current series and of the usage statistics, and the host through which the other layers reach the window.
 #pragma once
 
+#include "gui/operators/HDRPostProcessingDockWidget.h"
+#include "gui/widgets/hdr_progress.h"
 #include "gui/widgets/hdrpositionpicker.h"
+#include "model/exposure/CExposure.h"
+#include "pipeline/CPostProcessing.h"
 #include "gui/widgets/widget_host.h"
 #include "model/services/IMainWindowServices.h"
+#include "program/MainWindowParts.h"
 
 #include <QMainWindow>
 #include <QMutex>
@@ -12,8 +17,10 @@
 #include <QWaitCondition>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
+class CExposure;
 class CExposureSeries;
 class CProjectStore;
 class HDRAboutWindow;
@@ -36,7 +43,8 @@ class QToolBar;
 class HDRMainWindow : public QMainWindow,
                       public IWidgetHost,
                       public IMainWindowServices,
-                      public ICurrentSeriesPicture {
+                      public ICurrentSeriesPicture,
+                      public IPostProcessingDockHost {
     Q_OBJECT
 public:
     explicit HDRMainWindow(const QString& commandLine = QString());
@@ -85,6 +93,65 @@ public:
     void saveUndoLevel() override;
     void loadUndoLevel(int n) override;
 
+    // --- the window's answers to the rest of the program ------------------------------------------------
+    void refreshCompareDock() override;
+    bool isPostProcessingDockVisible() const override;
+    bool isExposureDockVisible() const override;
+    QSize previewAreaSize() const override;
+    float compressionValue() const override;
+    void setResultReady(bool ready) override;
+    void setRefreshSuppressed(bool suppressed) override;
+    bool greyPreview() const override { return m_bGreyPreview; }
+    void setGreyPreview(bool on) override { m_bGreyPreview = on; }
+    int changeCounter() const override { return m_iResultCount; }
+    void setChangeCounter(int count) override { m_iResultCount = count; }
+    void showLoadedSeries(bool fromProject, bool postProcessing, bool fromList) override;
+    int progressDelay() const override;
+    QString currentKernelName() const override;
+    void currentOperatorParameters(float (*block)[256]) const override;
+    const quint16* currentSeriesBuffer(int* width, int* height) const override;
+    bool previewModeButtonVisible() const override;
+
+    // --- workflow stages, loading and processing -------------------------------------------------------
+    // 0 none, 1 exposure series, 2 HDR operator, 3 presets, 4 post-processing; other values act as 0.
+    void setWorkflowStage(int stage);
+    int workflowStage() const { return m_iWorkflowStage; }
+    // Makes sure a series exists and hands it the HDR operator dock's kernel and parameter block.
+    void ensureExposureSeries();
+    void showLoadedSeries(bool fromProject, bool postProcessing);
+    // Renders the histogram of an exposure, else (fromResult) of the main work buffer, into the histogram
+    // dock (toDock) or the preview, and a 32 x 28 icon of it into the first "Histogramm" action.
+    void updateHistogramImages(IExposure* exposure, bool fromResult, int width, int height, bool toDock);
+    void refreshPreview(bool showSelected, bool updatePicture, bool resetDock);
+    void recalculateExposureSeries();
+    void refreshExposureDock();
+    // The buffers the viewers and tools read: the series result by preview mode; the result (the main work
+    // buffer while the exposure dock is hidden); the active exposure; the processed picture on display.
+    // Null and 0 x 0 where there is nothing.
+    uint16_t* currentSeriesBuffer(int& width, int& height) const;
+    uint16_t* currentResultBuffer(int& width, int& height) const;
+    uint16_t* currentExposureBuffer(int& width, int& height) const;
+    uint16_t* currentDisplayBuffer(int& width, int& height) const;
+
+    // Hands the window one of its parts (not owned; null removes it). A dock is placed, hidden, and its
+    // visibility and signals are connected.
+    void installPresetsDock(IPresetsDock* dock);
+    void installExposureDock(IExposureDock* dock);
+    void installExifDock(IExifDock* dock);
+    void installHistogramDock(IHistogramDock* dock);
+    void installCompareDock(ICompareDock* dock);
+    void installCropWindow(ICropWindow* window) { m_pCropWindow = window; }
+    void installOptionsWindow(IOptionsWindow* window) { m_pOptionsWindow = window; }
+    void installRawDevelopmentWindow(IRawDevelopmentWindow* window) { m_pRawDevelopmentWindow = window; }
+    void installBatchWindow(IBatchWindow* window) { m_pBatchWindow = window; }
+    IPresetsDock* presetsDock() const { return m_pPresets; }
+    // The progress steps of loading a list: 3, plus one each for alignment with a correction, exposure
+    // optimisation and deghosting as the RAW development options ask.
+    static int loadStepCount();
+    // Tests only: sees each tested list right before the series loads it.
+    static std::function<void(const VecSExp&)> s_seriesListObserver;
+    IExposureDock* exposureDock() const { return m_pExposureDock; }
+
     // --- projects and undo points (kept by the project store) -------------------------------------------
     CProjectStore* projectStore() const { return m_pProjectStore; }
     // The question about unsaved work: 1 saved, 0 not saved ("Nein"), -1 cancelled or the save failed.
@@ -102,6 +169,16 @@ public:
     // --- members read and written by the parts of the window --------------------------------------------
     CExposureSeries* m_pExposureSeries = nullptr;
     CPostProcessing* m_pCurrentPostProcessing = nullptr;
+    // The exposure the preview shows instead of the result (null: the result), and whether it shows its
+    // picture (true) or its weight map.
+    CExposure* m_pSelectedExposure = nullptr;
+    bool m_bSelectedShowsPicture = true;
+    // The change counter: 0 after a new project, raised with every new result.
+    int m_iResultCount = 0;
+    // The new-project flags: the grey start view, and the presets dock's request to apply its presets again.
+    bool m_bGreyPreview = true;
+    bool m_bApplyPresetsAgain = false;
+    int m_iWorkflowStage = 0;
     QString m_sProjectFile;
     int m_iSaveMode = 8;
     int m_iUndoLevel = -1;
@@ -234,9 +311,46 @@ public slots:
     void weightDrawQuit() {}
     void OnTimelineWindowAct() {}
     void showFullscreenClicked() {}
-    void showLimitsClicked() {}
-    void showHeatmapClicked() {}
-    void geometryClicked() {}
+    void showLimitsClicked();
+    void showHeatmapClicked();
+    void geometryClicked();
+    // Workflow and loading.
+    void dockVisibilityChanged(bool visible);
+    void highlightPresetsDockWidget();
+    void highlightPostProcessingDockWidget() override;
+    void loadImage(const QString& path);
+    void loadImage();
+    void loadExposureLatitude(const QStringList& files);
+    void loadExposureLatitude();
+    void loadExposureLatitudeVecSExp(VecSExp& list);
+    bool newProject() override;
+    bool batchProcessing();
+    bool exposureSeriesBrowse();
+    // Processing.
+    void updateCurrentPostProcessing();
+    void updatePostProcessing(CPostProcessing* stack, IPresetTile* tile);
+    void updatePostProcessing(CPostProcessing* stack, IPresetTile* tile, bool thumbnailOnly);
+    void postProcessing();
+    void operatorUpdated();
+    void operatorUpdatedForced();
+    void refreshClicked();
+    void realTimeModeToggled(bool on);
+    void previewModeToggled(bool on);
+    void activateExposure(CExposure* exposure, bool active);
+    void syntheticExposure(CExposure* exposure);
+    void deleteExposure(CExposure* exposure);
+    void displayExposureColour(CExposure* exposure);
+    void displayExposureWeightmap(CExposure* exposure);
+    void globalWeightChanged(CExposure* exposure, f32 weight);
+    void synExposureValueChanged(CExposure* exposure, f32 value);
+    void weightSliderUpdated();
+    void showResultImage();
+    void editExposureLatitude();
+    void editWeightMaps(bool on);
+    void editWeightMaps();
+    void properties();
+    void updateHistogram();
+    void showHistogram();
     void openProject();
     void saveProject();
     void saveProjectAs();
@@ -247,7 +361,34 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    friend class PresetsPause;
     void count(const char* key);
+    // Pieces the processing slots share.
+    bool presetsDockVisible() const;
+    const uint16_t* seriesSource(int& width, int& height, bool previewSize) const;
+    void mainRun(CPostProcessing* stack, bool thumbnail);
+    void tileRun(CPostProcessing* stack, IPresetTile* tile, bool previewSize);
+    void refreshAllPresets();
+    void forgetCurrentStack();
+    void setStageDock(QWidget* dock, bool visible);
+    void histogramFlags(int flags[5]) const;
+    QSize histogramPictureSize() const;
+    void showExifOf(CExposure* exposure);
+    void showExposurePixmap(CExposure* exposure, bool weightMap);
+    void connectDockVisibility(QWidget* dock);
+    QString dialogStartFolder(const QString& optionsFolder) const;
+    void setSeriesActions(bool on);
+
+    IPresetsDock* m_pPresets = nullptr;
+    IExposureDock* m_pExposureDock = nullptr;
+    IExifDock* m_pExif = nullptr;
+    IHistogramDock* m_pHistogram = nullptr;
+    ICompareDock* m_pCompare = nullptr;
+    ICropWindow* m_pCropWindow = nullptr;
+    IOptionsWindow* m_pOptionsWindow = nullptr;
+    IRawDevelopmentWindow* m_pRawDevelopmentWindow = nullptr;
+    IBatchWindow* m_pBatchWindow = nullptr;
+    bool m_bBrowserRequest = false;
     void openWebPage(const char* key, const char* placeholder, const QString& address);
 
     std::unique_ptr<CStyleEngine> m_pStyleEngine;

@@ -1,0 +1,126 @@
+// The parts of the main window that the workflow and processing slots drive but that are windows and docks
+// of their own: each is reached through the small interface below, which the part implements and the main
+// window is handed (HDRMainWindow::install*). A part that was never handed over counts as absent: a dock
+// counts as hidden and its calls are skipped, a window is not run.
+#pragma once
+
+#include "model/exposure/CExposureSeries.h"
+
+#include <QPixmap>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+class CExposure;
+class HDRDockWidget;
+class QTimer;
+
+// One preset tile of the presets dock: its thumbnail label and its two buttons.
+class IPresetTile {
+public:
+    virtual ~IPresetTile() = default;
+    // The size of the tile's preview label, which a tile run renders into.
+    virtual QSize previewLabelSize() const = 0;
+    // Shows the thumbnail work buffer in the label.
+    virtual void updatePreview() = 0;
+    virtual void setCalculated(bool calculated) = 0;
+    // Enables "PresetToDefault" and "PresetSave".
+    virtual void enablePresetButtons() = 0;
+};
+
+// The dock of workflow stage 3. Its signals updatePostProcessing(CPostProcessing*, IPresetTile*) and
+// updatePostProcessing(CPostProcessing*, IPresetTile*, bool) are connected to the main window's slots of the
+// same names when the dock is installed.
+class IPresetsDock {
+public:
+    virtual ~IPresetsDock() = default;
+    virtual HDRDockWidget* dockWidget() = 0;
+    // The timer that computes the tile previews (null when it has none).
+    virtual QTimer* previewTimer() = 0;
+    // The selected tile, null when none is selected.
+    virtual IPresetTile* selectedPreset() const = 0;
+    // Recomputes every tile's preview from the current series result.
+    virtual void updateAllPresets(bool restart) = 0;
+    virtual void resetCalculatedStates() = 0;
+    virtual void reloadAllPresets() = 0;
+    virtual void clearPreviews() = 0;
+    virtual void resetLabelHighlights() = 0;
+};
+
+// The dock of workflow stage 1: one row per picture of the series. Its signals (activateExposure,
+// syntheticExposure, deleteExposure, displayExposureColour, displayExposureWeightmap, globalWeightChanged,
+// synExposureValueChanged, weightSliderUpdated) reach the main window's slots of the same names.
+class IExposureDock {
+public:
+    virtual ~IExposureDock() = default;
+    virtual HDRDockWidget* dockWidget() = 0;
+    virtual void setSeries(CExposureSeries* series, bool reset) = 0;
+    virtual void resetLabelHighlights() = 0;
+    virtual void resetDisplayToggle(CExposureSeries* series) = 0;
+    virtual void ResetPresetToIndex(int index) = 0;
+    virtual void scrollToTop() = 0;
+};
+
+class IExifDock {
+public:
+    virtual ~IExifDock() = default;
+    virtual QWidget* dockWidget() = 0;
+    virtual void setExposure(CExposure* exposure) = 0;
+    virtual void expandDefaultSections() = 0;
+};
+
+class IHistogramDock {
+public:
+    virtual ~IHistogramDock() = default;
+    virtual QWidget* dockWidget() = 0;
+    // The size of its picture label.
+    virtual QSize pictureSize() const = 0;
+    virtual void setPicture(const QPixmap& picture) = 0;
+    // The five check boxes: luminance, red, green, blue, cumulative (1 checked, 0 not).
+    virtual void channels(int flags[5]) const = 0;
+};
+
+class ICompareDock {
+public:
+    virtual ~ICompareDock() = default;
+    virtual QWidget* dockWidget() = 0;
+    virtual void updateIfVisible() = 0;
+    virtual void reset() = 0;
+};
+
+class ICropWindow {
+public:
+    virtual ~ICropWindow() = default;
+    virtual void resetControls() = 0;
+};
+
+// The options window, run modally by "Einstellungen...".
+class IOptionsWindow {
+public:
+    virtual ~IOptionsWindow() = default;
+    virtual int exec() = 0;
+    // Whether the options were applied during the last run.
+    virtual bool changed() const = 0;
+    // The default folders of exposure series and single images; empty when none is set.
+    virtual QString defaultSeriesPath() const = 0;
+    virtual QString defaultImagePath() const = 0;
+};
+
+// The RAW development window: run modally before a new series when it asks to be shown every time. Its
+// settings are read through IRawDevelopmentOptions.
+class IRawDevelopmentWindow {
+public:
+    virtual ~IRawDevelopmentWindow() = default;
+    virtual int exec() = 0;
+};
+
+// The batch window in batch or browser mode. After its modal run it hands back a series list or a list of
+// file names (either may be empty); taking them empties them.
+class IBatchWindow {
+public:
+    virtual ~IBatchWindow() = default;
+    virtual void setBrowserMode(bool browser) = 0;
+    virtual int exec() = 0;
+    virtual VecSExp takeSeriesList() = 0;
+    virtual QStringList takeFileNames() = 0;
+};
