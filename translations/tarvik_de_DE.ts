@@ -3129,6 +3129,82 @@
         <source>tooltip Color Randfarbe</source>
         <translation>Farbe des Rahmens.</translation>
     </message>
+    <message>
+        <source>Lichttuner</source>
+        <translation>Lichttuner</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelLightTuner</source>
+        <translation>Beleuchtet das Bild neu: die Helligkeit wird als Relief gelesen und von der gewählten Lichtquelle beschienen.</translation>
+    </message>
+    <message>
+        <source>Lichtschärfe</source>
+        <translation>Lichtschärfe</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Lichtschärfe</source>
+        <translation>Wie hart das Licht die Flächen trennt, die ihm zu- oder abgewandt sind</translation>
+    </message>
+    <message>
+        <source>tooltip Position Lichtquelle</source>
+        <translation>Richtung, aus der das Licht fällt</translation>
+    </message>
+    <message>
+        <source>Wachsbild</source>
+        <translation>Wachsbild</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelWaxPaint</source>
+        <translation>Formt das Bild zu einem Relief wie aus Wachs, von der gewählten Lichtquelle beschienen.</translation>
+    </message>
+    <message>
+        <source>Folie</source>
+        <translation>Folie</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelPlastics</source>
+        <translation>Legt eine glänzende Kunststofffolie über das Bild, deren Falten der Helligkeit folgen.</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Details Folie</source>
+        <translation>Größe der Falten: kleine Werte folgen feinen Einzelheiten</translation>
+    </message>
+    <message>
+        <source>Transparenz</source>
+        <translation>Transparenz</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Transparenz</source>
+        <translation>Wie stark das Bild durch die Folie scheint</translation>
+    </message>
+    <message>
+        <source>Weiches Relief</source>
+        <translation>Weiches Relief</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelSoftRelief</source>
+        <translation>Formt ein weiches Relief aus dem geglätteten Bild und tönt es zu einer Farbe hin.</translation>
+    </message>
+    <message>
+        <source>Farbtonung</source>
+        <translation>Farbtonung</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Farbtonung</source>
+        <translation>Wie weit das Relief zum gewählten Farbton hin getönt wird</translation>
+    </message>
+    <message>
+        <source>Lichtquelle</source>
+        <translation>Lichtquelle</translation>
+    </message>
+    <message>
+        <source>Foto-Reflektor</source>
+        <translation>Foto-Reflektor</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelAddReflector</source>
+        <translation>Fügt das Licht eines farbigen Foto-Reflektors hinzu; helle Stellen erhalten mehr davon.</translation>
+    </message>
 </context>
 <context>
     <name>HDROperatorDockWidget</name>

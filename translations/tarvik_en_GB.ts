@@ -3129,6 +3129,82 @@
         <source>tooltip Color Randfarbe</source>
         <translation>Colour of the frame.</translation>
     </message>
+    <message>
+        <source>Lichttuner</source>
+        <translation>Light Tuner</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelLightTuner</source>
+        <translation>Relights the picture: its brightness is read as a relief lit from the chosen light source.</translation>
+    </message>
+    <message>
+        <source>Lichtschärfe</source>
+        <translation>Light hardness</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Lichtschärfe</source>
+        <translation>How sharply the light separates surfaces facing it from those turned away</translation>
+    </message>
+    <message>
+        <source>tooltip Position Lichtquelle</source>
+        <translation>Direction the light comes from</translation>
+    </message>
+    <message>
+        <source>Wachsbild</source>
+        <translation>Wax Painting</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelWaxPaint</source>
+        <translation>Shapes the picture into a wax-like relief lit from the chosen light source.</translation>
+    </message>
+    <message>
+        <source>Folie</source>
+        <translation>Plastic Foil</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelPlastics</source>
+        <translation>Lays a glossy plastic foil over the picture whose folds follow its brightness.</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Details Folie</source>
+        <translation>Size of the folds: small values follow fine detail</translation>
+    </message>
+    <message>
+        <source>Transparenz</source>
+        <translation>Transparency</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Transparenz</source>
+        <translation>How much of the picture shows through the foil</translation>
+    </message>
+    <message>
+        <source>Weiches Relief</source>
+        <translation>Soft Relief</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelSoftRelief</source>
+        <translation>Forms a soft relief from the smoothed picture and tones it towards a colour.</translation>
+    </message>
+    <message>
+        <source>Farbtonung</source>
+        <translation>Toning</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Farbtonung</source>
+        <translation>How far the relief is toned towards the chosen colour</translation>
+    </message>
+    <message>
+        <source>Lichtquelle</source>
+        <translation>Light source</translation>
+    </message>
+    <message>
+        <source>Foto-Reflektor</source>
+        <translation>Photo Reflector</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelAddReflector</source>
+        <translation>Adds the light of a coloured photo reflector; bright areas receive more of it.</translation>
+    </message>
 </context>
 <context>
     <name>HDROperatorDockWidget</name>

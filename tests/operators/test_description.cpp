@@ -26,11 +26,11 @@ using oktest::DockTest;
 
 TEST_F(DockTest, ShippedDescriptionOffersItsOperatorsInCategoryOrder) {
     build();
-    ASSERT_EQ(dock->m_vecOperatorTemplates.size(), 54u);
-    EXPECT_EQ(dock->m_pOperatorPages->count(), 54);
-    EXPECT_EQ(dock->m_arrOperatorControls.size(), 54);
+    ASSERT_EQ(dock->m_vecOperatorTemplates.size(), 57u);
+    EXPECT_EQ(dock->m_pOperatorPages->count(), 57);
+    EXPECT_EQ(dock->m_arrOperatorControls.size(), 57);
     EXPECT_EQ(dock->m_pTonemappingGroup->titleLabel()->text(), "Tonemapping (9)");
-    EXPECT_EQ(dock->m_pFilterGroup->titleLabel()->text(), "Post-Processing Filter (45/45)");
+    EXPECT_EQ(dock->m_pFilterGroup->titleLabel()->text(), "Post-Processing Filter (48/48)");
     EXPECT_EQ(dock->m_pChosenGroup->title(), QString::fromUtf8("gewählte Filter (0/0)"));
     EXPECT_TRUE(dock->m_pTonemappingGroup->isHidden());
     EXPECT_EQ(dock->m_pTonemappingList->height(), 159);
@@ -80,7 +80,7 @@ TEST(ShippedDescription, NamesOnlyKernelsOfTheEngineAndIsWellFormed) {
         EXPECT_TRUE(kernel.startsWith("MP_calcPixel")) << kernel.toStdString();
         EXPECT_NE(MP_FindKernel(kernel.toLatin1().constData()), nullptr) << kernel.toStdString();
     }
-    EXPECT_EQ(count, 93);
+    EXPECT_EQ(count, 98);
 }
 
 // The slots addNewOperator makes for every offered operator: kinds and count in the kernel's slot order, and
@@ -90,6 +90,7 @@ struct SlotRow {
     std::vector<int> kinds;
     std::vector<float> sliders;
     std::vector<float> line = {0.45f, 0.5f, 0.55f, 0.5f}; // the default stroke of a line control
+    std::vector<float> position = {0.5f, 0.5f};           // where a position control starts
 };
 void PrintTo(const SlotRow& r, std::ostream* os) { *os << r.kernel; }
 
@@ -132,6 +133,7 @@ const SlotRow kSlotRows[] = {
     {"MP_calcPixelLocalContour", {0, 0, 2, 5, 6}, {kOpen, kOpen}},
     {"MP_calcPixelBlackWhite", {0, 0, 2, 5, 6}, {0.5f, 0.5f}},
     {"MP_calcPixelVeilingGlare", {0, 0, 2, 5, 6}, {0.75f, 0.5f}},
+    {"MP_calcPixelLightTuner", {0, 0, 1, 5, 6}, {0.5f, 0.5f}, {}, {0.4f, 0.4f}},
     {"MP_calcPixelCenterLight", {0, 0, 0, 1, 5, 6}, {0.6f, 0.4f, 0.5f}},
     {"MP_calcPixelSoftContrast", {0, 0, 2, 5, 6}, {0.5f, 0.75f}},
     {"MP_calcPixelColorTint", {0, 2, 5, 6}, {kOpen}},
@@ -145,6 +147,8 @@ const SlotRow kSlotRows[] = {
     {"MP_calcPixelDirBlur", {0, 4, 2, 5, 6}, {0.5f}},
     {"MP_calcPixelOilpaint", {0, 5, 6}, {0.25f}},
     {"MP_calcPixelArtworkEnhance", {0, 0, 5, 6}, {0.5f, 0.5f}},
+    {"MP_calcPixelWaxPaint", {0, 0, 1, 5, 6}, {0.5f, 0.5f}, {}, {0.4f, 0.4f}},
+    {"MP_calcPixelPlastics", {0, 0, 1, 5, 6}, {0.5f, 0.6f}, {}, {0.75f, 0.25f}},
     {"MP_calcPixelColorSolarize", {0, 5, 6}, {kOpen}},
     {"MP_calcPixelPosterize", {0, 5, 6}, {0.48f}},
     {"MP_calcPixelHistogramEqualize", {0, 5, 6}, {0.5f}},
@@ -183,9 +187,9 @@ TEST_P(SlotContract, NewInstanceHasTheKernelsSlots) {
     }
     for (size_t k = 0; k < op.parameters.size(); ++k) {
         const SParameter& p = op.parameters[k];
-        if (p.eType == 1) { // positions start in the middle of the picture
-            EXPECT_FLOAT_EQ(p.pfValues[0], 0.5f);
-            EXPECT_FLOAT_EQ(p.pfValues[1], 0.5f);
+        if (p.eType == 1) { // positions start where the description places them
+            EXPECT_FLOAT_EQ(p.pfValues[0], row.position[0]);
+            EXPECT_FLOAT_EQ(p.pfValues[1], row.position[1]);
         } else if (p.eType == 4) { // a line starts as the stroke its description gives
             for (int i = 0; i < 4; ++i)
                 EXPECT_FLOAT_EQ(p.pfValues[i], row.line[size_t(i)]) << "line value " << i;

@@ -27,31 +27,31 @@ QStringList visibleTexts(QListWidget* list) {
 TEST_F(DockTest, PanoramaFilterHidesTheOperatorsThatCannotWrapAndNoneHidesAll) {
     build();
     const QStringList all = visibleTexts(dock->m_pFilterList);
-    ASSERT_EQ(all.size(), 41);
+    ASSERT_EQ(all.size(), 48);
     dock->m_pFilterList->m_pFilterPanoramaAct->trigger();
     EXPECT_TRUE(dock->m_pFilterPanoramaButton->isChecked());
-    EXPECT_EQ(dock->m_pFilterGroup->titleLabel()->text(), "Post-Processing Filter (27/41)");
+    EXPECT_EQ(dock->m_pFilterGroup->titleLabel()->text(), "Post-Processing Filter (33/48)");
     QStringList gone;
     for (const QString& text : all)
         if (!visibleTexts(dock->m_pFilterList).contains(text))
             gone << text;
     gone.sort();
     EXPECT_EQ(gone, QStringList({"Airbag", "Artefakte reduzieren", "Drehung", "Farbverlauf", "Fokus", "Horizont ausrichten", "Kreis-Weichzeichnung",
-                                 QString::fromUtf8("Körnung hinzufügen"), "Linsenkorrektur", "Magnet", "Verwirbeln",
+                                 QString::fromUtf8("Körnung hinzufügen"), "Linsenkorrektur", "Magnet", "Rahmen", "Verwirbeln",
                                  "Vignettierung", "Warp", "Zentrum belichten"}));
 
     dock->m_pFilterList->m_pFilterNoneAct->trigger();
-    EXPECT_EQ(dock->m_pFilterGroup->titleLabel()->text(), "Post-Processing Filter (0/41)");
+    EXPECT_EQ(dock->m_pFilterGroup->titleLabel()->text(), "Post-Processing Filter (0/48)");
     EXPECT_TRUE(dock->m_pFilterPanoramaButton->isChecked()) << "the panorama filter keeps its state";
     for (QPushButton* b : {dock->m_pFilterEnhanceButton, dock->m_pFilterArtisticButton})
         EXPECT_FALSE(b->isChecked());
 
     dock->m_pFilterList->m_pFilterExposureAct->trigger();
-    EXPECT_EQ(dock->m_pFilterGroup->titleLabel()->text(), "Post-Processing Filter (12/41)")
+    EXPECT_EQ(dock->m_pFilterGroup->titleLabel()->text(), "Post-Processing Filter (14/48)")
         << "exposure without the three that cannot wrap";
     dock->showAllCategories();
     dock->m_pFilterList->m_pFilterPanoramaAct->trigger();
-    EXPECT_EQ(dock->m_pFilterGroup->titleLabel()->text(), "Post-Processing Filter (41/41)");
+    EXPECT_EQ(dock->m_pFilterGroup->titleLabel()->text(), "Post-Processing Filter (48/48)");
     EXPECT_GE(highlights.count, 4) << "every filter click highlights the dock";
 }
 
