@@ -343,6 +343,27 @@ TEST_F(SharedSettings, ColourFiltersSetHueAndStrengthWithOneReportEach) {
     }
 }
 
+TEST_F(SharedSettings, LoadingAStackGivesItTheDocksSharedSettings) {
+    buildWith(writeFilmTypes(dir, threeTypes()));
+    dock->m_pGreyHueSlider->setValueSilently(90);
+    dock->m_pGreyIntensitySlider->setValueSilently(150);
+    {
+        const QSignalBlocker block(dock->m_pFilmTypeCombo);
+        dock->m_pFilmTypeCombo->setCurrentIndex(2);
+    }
+    stack.setGreyScaleColor(0.9f);
+    stack.setGreyScaleSaturation(0.9f);
+    stack.setFilmType(3);
+    stack.m_bModified = false;
+    QSignalSpy updates(dock, &HDRPostProcessingDockWidget::updateCurrentPostProcessing);
+    dock->loadPostProcessing(&stack);
+    EXPECT_FLOAT_EQ(stack.m_greyColor, 0.25f);
+    EXPECT_FLOAT_EQ(stack.m_greySaturation, 0.5f);
+    EXPECT_EQ(stack.m_filmType, 2);
+    EXPECT_FALSE(stack.m_bModified);
+    EXPECT_EQ(updates.count(), 0);
+}
+
 // ---- tone-mapping light
 
 TEST_F(SharedSettings, LightButtonsSetTheToneMappingPassesAndMirrorTheEngine) {
