@@ -1,9 +1,11 @@
-// Exposure alignment in the engine: the threshold bitmap with its blur at 24 megapixels (MP/s), and each of
-// the five phases on one exposure at qualities 0 and 1 at 6 megapixels (3000 x 2000; the searches of a
-// 24-megapixel exposure would exceed CI time), reported in ms per exposure.
+// Exposure alignment in the engine: the threshold bitmap with its blur at 24 megapixels (MP/s), each of the
+// five phases on one exposure at qualities 0 and 1 at 6 megapixels (3000 x 2000; the searches of a
+// 24-megapixel exposure would exceed CI time), reported in ms per exposure, and the mesh warps of Detail and
+// Mikro alone at 24 megapixels (MP/s).
 #include "bench_support.h"
 
 #include "engine/fusion/mp_align.h"
+#include "engine/fusion/mp_align_phase.h"
 #include "engine/fusion/mp_align_settings.h"
 
 #include <benchmark/benchmark.h>
@@ -103,6 +105,44 @@ void BM_AlignPhase(benchmark::State& state) {
 BENCHMARK(BM_AlignPhase)
     ->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}})
     ->ArgNames({"phase", "quality"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Arguments: grid (38 is the Detail mesh of a 6-megapixel exposure, 101 the Mikro mesh), interpolation kind.
+// Every interior point moves by a fraction of a pixel, so that every triangle is drawn.
+void BM_AlignMeshWarp(benchmark::State& state) {
+    okbench::initEngine(0);
+    okbench::quietly([] {
+        MP_UI_CalcZoomTable(1);
+        return 0;
+    });
+    const int w = okbench::kWidth, h = okbench::kHeight;
+    const int N = static_cast<int>(state.range(0));
+    const int interpolation = static_cast<int>(state.range(1));
+    const std::vector<uint16_t> src = okbench::photo(w, h);
+    std::vector<uint16_t> dst(src);
+    std::vector<mp_align::MeshPoint> regular(static_cast<size_t>(N) * N), moved;
+    for (int i = 0; i < N; ++i)
+        for (int j = 0; j < N; ++j) {
+            const float y = std::fmin(static_cast<float>(i) * h / (N - 1), static_cast<float>(h - 1));
+            regular[static_cast<size_t>(i) * N + j] = {static_cast<float>(j) * w / (N - 1), y};
+        }
+    moved = regular;
+    for (int i = 1; i + 1 < N; ++i)
+        for (int j = 1; j + 1 < N; ++j) {
+            moved[static_cast<size_t>(i) * N + j].x += 0.6f;
+            moved[static_cast<size_t>(i) * N + j].y -= 0.4f;
+        }
+    for (auto _ : state) {
+        mp_align::warpMesh(regular.data(), moved.data(), N, src.data(), dst.data(), w, h, interpolation);
+        benchmark::DoNotOptimize(dst.data());
+    }
+    state.counters["MP/s"] =
+        benchmark::Counter(static_cast<double>(w) * h / 1e6 * state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_AlignMeshWarp)
+    ->ArgsProduct({{38, 101}, {0, 1}})
+    ->ArgNames({"grid", "interpolation"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

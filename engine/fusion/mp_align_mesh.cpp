@@ -73,9 +73,7 @@ template <typename F> void walkClass(int cls, int limit, F&& f) {
 
 // --- mesh --------------------------------------------------------------------------------------------------
 
-struct Point {
-    float x, y;
-};
+using Point = MeshPoint;
 
 inline bool samePoint(const Point& a, const Point& b) {
     return a.x == b.x && a.y == b.y;
@@ -158,6 +156,26 @@ inline Edge makeEdge(const Point& t0, const Point& s0, const Point& t1, const Po
 }
 
 } // namespace
+
+void mp_align::warpMesh(const MeshPoint* regular, const MeshPoint* moved, int N, const uint16_t* src,
+                        uint16_t* dst, int width, int height, int interpolation) {
+    for (int i = 0; i + 1 < N; ++i)
+        for (int j = 0; j + 1 < N; ++j) {
+            const size_t tl = static_cast<size_t>(i) * N + j, tr = tl + 1, bl = tl + N, br = bl + 1;
+            const Point &TL = regular[tl], &TR = regular[tr], &BL = regular[bl], &BR = regular[br];
+            const Point &TLs = moved[tl], &TRs = moved[tr], &BLs = moved[bl], &BRs = moved[br];
+            const float h = BR.y - TL.y;
+            if (!(h > 0.0f))
+                continue; // a triangle without height
+            const int firstRow = truncOr(TL.y, 0), lastRow = truncOr(BR.y, 0);
+            if (!(samePoint(TL, TLs) && samePoint(TR, TRs) && samePoint(BR, BRs)))
+                drawTriangleRows(firstRow, lastRow, makeEdge(TL, TLs, BR, BRs, h), makeEdge(TR, TRs, BR, BRs, h),
+                                 src, dst, width, height, interpolation);
+            if (!(samePoint(TL, TLs) && samePoint(BL, BLs) && samePoint(BR, BRs)))
+                drawTriangleRows(firstRow, lastRow, makeEdge(TL, TLs, BL, BLs, h), makeEdge(TL, TLs, BR, BRs, h),
+                                 src, dst, width, height, interpolation);
+        }
+}
 
 // --- MP_AlignScroll ----------------------------------------------------------------------------------------
 
@@ -394,24 +412,7 @@ int MP_AlignDetail(uint8_t* scratch, const uint16_t* master, uint16_t* exposure,
 
     // Warp: unmoved triangles keep the copied exposure.
     std::memcpy(buffers.warp, exposure, w * static_cast<size_t>(height) * 6);
-    for (int i = 0; i + 1 < N; ++i)
-        for (int j = 0; j + 1 < N; ++j) {
-            const size_t tl = static_cast<size_t>(i) * N + j, tr = tl + 1, bl = tl + N, br = bl + 1;
-            const Point &TL = regular[tl], &TR = regular[tr], &BL = regular[bl], &BR = regular[br];
-            const Point &TLs = moved[tl], &TRs = moved[tr], &BLs = moved[bl], &BRs = moved[br];
-            const float h = BR.y - TL.y;
-            if (!(h > 0.0f))
-                continue; // a triangle without height
-            const int firstRow = truncOr(TL.y, 0), lastRow = truncOr(BR.y, 0);
-            if (!(samePoint(TL, TLs) && samePoint(TR, TRs) && samePoint(BR, BRs)))
-                drawTriangleRows(firstRow, lastRow, makeEdge(TL, TLs, BR, BRs, h),
-                                 makeEdge(TR, TRs, BR, BRs, h), exposure, buffers.warp, width, height,
-                                 interpolation);
-            if (!(samePoint(TL, TLs) && samePoint(BL, BLs) && samePoint(BR, BRs)))
-                drawTriangleRows(firstRow, lastRow, makeEdge(TL, TLs, BL, BLs, h),
-                                 makeEdge(TL, TLs, BR, BRs, h), exposure, buffers.warp, width, height,
-                                 interpolation);
-        }
+    warpMesh(regular.data(), moved.data(), N, exposure, buffers.warp, width, height, interpolation);
     return accept(buffers, exposure, width, height, masterBitmap, *matchBefore, matchAfter);
 }
 

@@ -39,6 +39,18 @@ int accept(PhaseBuffers& buffers, uint16_t* exposure, int width, int height, con
 // Working memory of a phase (null under the test hook).
 void* allocate(size_t bytes);
 
+// A control point of the mesh phases.
+struct MeshPoint {
+    float x, y;
+};
+
+// Draws the mesh warp of the mesh phases into dst (which holds a copy of src): the N x N grid `regular` moved
+// onto `moved`, each quad as two triangles split along its falling diagonal; quads whose three corners of a
+// triangle did not move are left as copied. interpolation 0 copies the nearest pixel, otherwise bilinear
+// samples through the zoom table.
+void warpMesh(const MeshPoint* regular, const MeshPoint* moved, int N, const uint16_t* src, uint16_t* dst,
+              int width, int height, int interpolation);
+
 // Offset of zigzag step k: 0, -1, 1, -2, 2, ...
 inline int zigzag(int k) {
     const int v = (k + 1) / 2;
