@@ -1,6 +1,6 @@
 // The channel and artistic operators in the engine's tables: catalogue rows agree with the slots the kernels
-// read, and each name runs through the kernel runner in forced CPU mode with the same bytes as the CPU
-// dispatcher.
+// read, each name runs through the kernel runner in forced CPU mode with the same bytes as the CPU
+// dispatcher, and each gives the same bytes for any task count and in place.
 #include "test_colour_support.h"
 
 #include "engine/mp_catalogue.h"
@@ -64,6 +64,38 @@ TEST(ColourEffectsRegistration, ForcedCPUModeRunsEachName) {
                   0);
         EXPECT_TRUE(viaRunner == direct);
         EXPECT_FALSE(viaRunner == src);
+    }
+}
+
+// Each of the twelve on a 317 x 211 picture through layer method 3 at 60 % and one soft mask: the same bytes
+// with 1, 2 and 16 tasks, and in place the same bytes as into a second buffer.
+TEST(ColourEffectsRegistration, TaskCountsAndInPlaceGiveTheSameBytes) {
+    const int W = 317, H = 211;
+    const auto src = everyValueImage(W, H);
+    for (const Row& r : kRows) {
+        SCOPED_TRACE(r.name);
+        auto p = newParams();
+        for (int k = 0; k < r.layerSlot; ++k)
+            fillSlot(*p, k, 0.3f);
+        setLayer(*p, r.layerSlot, 3, 60);
+        setMask(*p, r.geometrySlot, 0, kCentreMask);
+        std::vector<uint16_t> first;
+        for (const int tasks : {1, 2, 16}) {
+            ASSERT_EQ(initEngine(tasks), 0);
+            auto q = std::make_unique<Params>(*p); // some kernels write into their record
+            std::vector<uint16_t> dst(src.size(), 0xBEEF);
+            ASSERT_EQ(MP_RunKernelOnCPU(r.name, W, H, const_cast<uint16_t*>(src.data()), dst.data(), 6, 6, q.get(),
+                                        -1, 0, 1),
+                      0);
+            if (first.empty())
+                first = dst;
+            EXPECT_TRUE(dst == first) << tasks << " tasks";
+        }
+        EXPECT_FALSE(first == src);
+        auto q = std::make_unique<Params>(*p);
+        std::vector<uint16_t> inPlace = src;
+        ASSERT_EQ(MP_RunKernelOnCPU(r.name, W, H, inPlace.data(), inPlace.data(), 6, 6, q.get(), -1, 0, 1), 0);
+        EXPECT_TRUE(inPlace == first) << "in place";
     }
 }
 

@@ -156,6 +156,16 @@ void subAverageMasked(Params& p, float s) {
     masks(p, 2, 3);
 }
 
+// SubSharpen: intensity and scale moved with s (the scale from small past 1).
+void subSharpen(Params& p, float s) {
+    p.p[0][0] = 0.1f + 0.8f * s;
+    p.p[1][0] = 0.05f + 1.2f * s;
+}
+void subSharpenMasked(Params& p, float s) {
+    subSharpen(p, s);
+    masks(p, 2, 3);
+}
+
 // The HD denoisers and sharpeners: s is the quality slider; the strength stays.
 void denoiseHD(Params& p, float s) {
     p.p[0][0] = 0.3f;
@@ -489,6 +499,59 @@ void tiltColor(Params& p, float s) {
     p.p[4][1] = 100.0f;
 }
 
+// The channel operators and the frame: the fast path at full opacity, and through the finishing step (layer
+// "screen" at 70 %, three local masks).
+void negative(Params& p, float s) {
+    if (s < 0.3f) {
+        p.p[0][1] = 100.0f;
+        return;
+    }
+    p.p[0][0] = 9.0f;
+    p.p[0][1] = 40.0f + 60.0f * s;
+    masks(p, 1, 3);
+}
+void sepia(Params& p, float s) {
+    curveSlot(p, 0, s);
+    p.p[1][2] = 0.9f;
+    p.p[1][3] = 0.8f - 0.3f * s;
+    p.p[1][4] = 0.6f;
+    p.p[2][1] = 100.0f;
+}
+void sepiaMasked(Params& p, float s) {
+    sepia(p, s);
+    p.p[2][0] = 9.0f;
+    p.p[2][1] = 70.0f;
+    masks(p, 3, 3);
+}
+// Channel gammas and colour balance: no slider setting is neutral.
+void gammaColor(Params& p, float s) {
+    p.p[0][0] = s;
+    p.p[1][0] = 1.0f - 0.8f * s;
+    p.p[2][0] = 0.2f + 0.4f * s;
+    p.p[3][1] = 100.0f;
+}
+void gammaColorMasked(Params& p, float s) {
+    gammaColor(p, s);
+    p.p[3][0] = 9.0f;
+    p.p[3][1] = 70.0f;
+    masks(p, 4, 3);
+}
+// The frame: square to round corners, 5 to 35 % wide.
+void border(Params& p, float s) {
+    p.p[0][0] = s;
+    p.p[1][0] = 0.05f + 0.3f * s;
+    p.p[2][2] = 1.0f;
+    p.p[2][3] = 0.5f * s;
+    p.p[2][4] = 0.2f;
+    p.p[3][1] = 100.0f;
+}
+void borderMasked(Params& p, float s) {
+    border(p, s);
+    p.p[3][0] = 9.0f;
+    p.p[3][1] = 70.0f;
+    masks(p, 4, 3);
+}
+
 // BokehBlur with a 24-wide disc in slot 68 (a start of the engine empties the slots): blur, turn and
 // saturation moved with s.
 std::vector<uint16_t> bokehBlur(const char* name, const Picture& pic, float s) {
@@ -603,6 +666,11 @@ const std::vector<Case>& cases() {
         {"MP_calcPixelSubDeNoiseAverage", kernel(subAverageMasked), {0.0f, 0.5f, 1.0f},
          {0x552f120d94eaa604ull, 0x0634b8acd81b311dull, 0x658982dd67f215f7ull},
          "MP_calcPixelSubDeNoiseAverageMasked"},
+        {"MP_calcPixelSubSharpen", kernel(subSharpen), {0.0f, 0.5f, 1.0f},
+         {0xf0fbad4f81b15556ull, 0x3bd4f1c88057077aull, 0x49ffaf57382a3abcull}},
+        {"MP_calcPixelSubSharpen", kernel(subSharpenMasked), {0.0f, 0.5f, 1.0f},
+         {0x0bbda27940a61c1cull, 0xbef4d8c881b8a8f2ull, 0x952529fd4e401fadull},
+         "MP_calcPixelSubSharpenMasked"},
         {"MP_calcPixelDeNoiseHD", kernel(denoiseHD), {0.0f, 0.223f, 1.0f},
          {0x2cc227e62ebc06e9ull, 0xbb213f725d3ff9c9ull, 0x214ed95308da0189ull}},
         {"MP_calcPixelDeNoiseLumHD", kernel(denoiseHD), {0.1f, 0.334f, 0.667f},
@@ -704,6 +772,23 @@ const std::vector<Case>& cases() {
          {0xb20a4ef22dac9c8dull, 0x2deafec727989069ull, 0xf1b44ba71b2e5f11ull}},
         {"MP_calcPixelTiltColor", kernel(tiltColor), {0.1f, 0.5f, 0.9f},
          {0x7ac0292faf4d07a5ull, 0xd825cb9905aed025ull, 0xbef9b111f4abc9a5ull}},
+        {"MP_calcPixelNegative", kernel(negative), {0.1f, 0.5f, 0.9f},
+         {0x8ebac7f1443f2525ull, 0x0394ad8cdb7d5ba5ull, 0x1575a54839f5bc65ull}},
+        {"MP_calcPixelSepia", kernel(sepia), {0.1f, 0.5f, 0.9f},
+         {0x9596e13c63495e2dull, 0xc3607efdc8b11329ull, 0x399a662dcf1c6c95ull}},
+        {"MP_calcPixelSepia", kernel(sepiaMasked), {0.1f, 0.5f, 0.9f},
+         {0x99537cb11d60ac79ull, 0xb9498bf2e7065f35ull, 0xd60fde305a68059dull}, "MP_calcPixelSepiaMasked"},
+        {"MP_calcPixelGammaColor", kernel(gammaColor), {0.1f, 0.5f, 0.9f},
+         {0xdbab5201d2fb5395ull, 0x6e0fbd11132c3fe5ull, 0x964d93ee03eb3e65ull}},
+        {"MP_calcPixelGammaColor", kernel(gammaColorMasked), {0.1f, 0.5f, 0.9f},
+         {0x3deee8a3240ab005ull, 0xca0e528280f87d59ull, 0x110e3976a068dda9ull},
+         "MP_calcPixelGammaColorMasked"},
+        {"MP_calcPixelColorBalance", kernel(gammaColor), {0.1f, 0.5f, 0.9f},
+         {0x6311de19b542c461ull, 0xbc14bc704e668bb1ull, 0xb550a076170186d9ull}},
+        {"MP_calcPixelBorder", kernel(border), {0.0f, 0.5f, 1.0f},
+         {0xa2932ee1c7ba2ef5ull, 0xd720b3c888db372dull, 0x3ad07f12acfe3625ull}},
+        {"MP_calcPixelBorder", kernel(borderMasked), {0.0f, 0.5f, 1.0f},
+         {0xa23eab65629a3631ull, 0x6d687ec5569d555dull, 0x88a7a3b1d1029f09ull}, "MP_calcPixelBorderMasked"},
         {"MP_calcPixelBokehBlur", bokehBlur, {0.1f, 0.5f, 0.9f},
          {0xb0a2b598810d5af5ull, 0xcbc6a3fd31d36bb5ull, 0xb80d96b8d7d45d3dull}},
         {"FinishingStepOneMask", finishingStep<1>, {0.1f, 0.5f, 0.9f},

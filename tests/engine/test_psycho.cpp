@@ -133,4 +133,19 @@ TEST_F(Psycho, MasksTaskCountsInPlaceAndHostileSliders) {
     }
 }
 
+// Every row is written for heights that do not split evenly among the tasks: a uniform picture comes back in
+// one colour from the first row to the last, none left as the destination held it.
+TEST_F(Psycho, EveryRowIsWrittenForUnevenSplits) {
+    for (const auto& [h, tasks] : {std::pair<int, int>{1537, 4}, {3074, 8}, {6145, 16}}) {
+        ASSERT_EQ(initEngine(tasks), 0);
+        const auto flat = uniformImage(3, h, 30000, 20000, 10000);
+        std::vector<uint16_t> out(flat.size(), 7);
+        auto q = psychoParams(0.6f, 0.7f, 0.25f, 1.0f);
+        ASSERT_EQ(run("MP_calcPixelPsycho", 3, h, const_cast<uint16_t*>(flat.data()), out.data(), q.get()), 0);
+        ASSERT_FALSE(out[0] == 7 && out[1] == 7 && out[2] == 7) << h;
+        for (size_t i = 3; i < out.size(); ++i)
+            ASSERT_EQ(out[i], out[i % 3]) << "height " << h << ", row " << i / 9;
+    }
+}
+
 } // namespace
