@@ -251,7 +251,13 @@ TEST_F(StackEditing, RemovingAsksAndReportsOnlyForACheckedRow) {
                           Case{1, Answer::Accept, 1, 1}}) {
         dialogs.answer(c.answer);
         const int before = updates.count();
-        dock->removeOperator(item(c.row));
+        // A double click on the row asks to remove it.
+        _QListWidget* list = dock->m_pChosenList;
+        dock->scrollArea()->ensureWidgetVisible(list);
+        QCoreApplication::processEvents();
+        const QPoint at = list->viewport()->mapTo(window.get(), oktest::centreOf(list, c.row));
+        QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, {}, at);
+        QCoreApplication::processEvents();
         EXPECT_EQ(stack.m_operators.size(), c.operatorsAfter);
         EXPECT_EQ(dock->m_pChosenList->count(), int(c.operatorsAfter));
         EXPECT_EQ(updates.count() - before, c.reports);
@@ -275,8 +281,12 @@ TEST_F(StackEditing, RemovingAllEmptiesListAndStack) {
     EXPECT_EQ(stack.m_operators.size(), 3u);
     EXPECT_EQ(updates.count(), 0);
 
+    // The list's context menu offers it too.
     dialogs.answer(Answer::Accept);
-    dock->removeAllOperators();
+    dock->scrollArea()->ensureWidgetVisible(dock->m_pChosenList);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(oktest::rightClick(dock->m_pChosenList, oktest::centreOf(dock->m_pChosenList, 1)).opened);
+    dock->m_pChosenList->m_pRemoveAllAct->trigger();
     EXPECT_TRUE(stack.m_operators.empty());
     EXPECT_EQ(dock->m_pChosenList->count(), 0);
     EXPECT_TRUE(dock->m_pOperatorPages->isHidden());
