@@ -1,6 +1,7 @@
 // Channel and artistic operators on 6000 x 4000: negative and sepia on the fast path and the full path (layer
 // method 1 at 50 %, one mask), the channel gammas, the colour balance, the rounded frame, the psychedelic turn
-// and pop-art; and the palette mosaic, which runs on the calling thread, at its smallest and largest blocks.
+// and pop-art; the four composites; and the palette mosaic, which runs on the calling thread, at its smallest and
+// largest blocks.
 // First argument: task count (1, or 0 for all cores).
 #include "bench_support.h"
 #include "engine/mp_kernels.h"
@@ -123,6 +124,46 @@ void BM_PaletteMosaic(benchmark::State& state) {
     okbench::reportMegapixels(state);
 }
 
+// The composites at their defaults; besides megapixels per second they report the mean time of one of their
+// steps (the kernels run one after the other, the composite finish counted as a step where it runs).
+void runComposite(benchmark::State& state, const char* name, Params& p, int steps) {
+    runKernel(state, name, p);
+    state.counters["s_per_step"] = benchmark::Counter(static_cast<double>(steps),
+                                                      benchmark::Counter::kIsIterationInvariantRate |
+                                                          benchmark::Counter::kInvert);
+}
+// Palette, colour temperature, light and shadow.
+void BM_Yeartime(benchmark::State& state) {
+    auto p = record();
+    p->p[0][0] = 0.5f;
+    p->p[1][1] = 100.0f;
+    runComposite(state, "MP_calcPixelYeartime", *p, 3);
+}
+// Local contrast, soft contrast, light and shadow, colouring of lights and shadows, tone curve, measure and
+// automatic black and white point.
+void BM_Polfilter(benchmark::State& state) {
+    auto p = record();
+    p->p[0][0] = 0.5f;
+    p->p[1][0] = 0.75f;
+    p->p[2][0] = 0.75f;
+    p->p[3][1] = 100.0f;
+    runComposite(state, "MP_calcPixelPolfilter", *p, 7);
+}
+// Nine reduced copies measured, then the black and white point.
+void BM_WeighedBW(benchmark::State& state) {
+    auto p = record();
+    p->p[0][0] = 0.5f;
+    p->p[1][1] = 100.0f;
+    runComposite(state, "MP_calcPixelWeighedBW", *p, 10);
+}
+// The sampled histogram, then the tone curve.
+void BM_HistogramEqualize(benchmark::State& state) {
+    auto p = record();
+    p->p[0][0] = 0.5f;
+    p->p[1][1] = 100.0f;
+    runComposite(state, "MP_calcPixelHistogramEqualize", *p, 2);
+}
+
 // Arguments: task count, and 0 for the fast path or 1 for the full path.
 void pathArgs(benchmark::internal::Benchmark* b) {
     b->Args({1, 0})->Args({0, 0})->Args({1, 1})->Args({0, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -140,4 +181,8 @@ BENCHMARK(BM_ColorBalance)->Apply(taskArgs);
 BENCHMARK(BM_Border)->Apply(taskArgs);
 BENCHMARK(BM_Psycho)->Apply(taskArgs);
 BENCHMARK(BM_Popart)->Args({1, 12})->Args({0, 12})->Args({1, 100})->Args({0, 100})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Yeartime)->Apply(taskArgs);
+BENCHMARK(BM_Polfilter)->Apply(taskArgs);
+BENCHMARK(BM_WeighedBW)->Apply(taskArgs);
+BENCHMARK(BM_HistogramEqualize)->Apply(taskArgs);
 BENCHMARK(BM_PaletteMosaic)->Arg(0)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,4 +1,4 @@
-// Tone and detail kernels through the kernel runner: the OpenCL CPU device (whole image and 500-row bands)
+// Tone, detail, channel and artistic kernels through the kernel runner: the OpenCL CPU device (whole image and 500-row bands)
 // against the CPU kernels with one task and with all cores, on a 6000 x 4000 photograph and on a 1-megapixel
 // preview, and the chain tone curve -> basic tools -> vignette against its three members run one by one.
 //
@@ -209,6 +209,70 @@ void BM_ToneEnhanceRadius050(benchmark::State& s) {
     runRoad(s, "MP_calcPixelEnhance", enhanceControls(0.5f));
 }
 
+// The channel, artistic and frame twins at their operators' defaults, for information against the CPU.
+void BM_ColourNegative(benchmark::State& s) {
+    runRoad(s, "MP_calcPixelNegative", [](Params* p) {
+        layer(p, 0);
+        clear(p, 1);
+    });
+}
+void BM_ColourSepia(benchmark::State& s) {
+    runRoad(s, "MP_calcPixelSepia", [](Params* p) {
+        curve(p, 0, {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f});
+        p->p[1][2] = 0.9f;
+        p->p[1][3] = 0.8f;
+        p->p[1][4] = 0.6f;
+        layer(p, 2);
+        clear(p, 3);
+    });
+}
+void BM_ColourGammaColor(benchmark::State& s) {
+    runRoad(s, "MP_calcPixelGammaColor", [](Params* p) {
+        p->p[0][0] = 0.4f;
+        p->p[1][0] = 0.5f;
+        p->p[2][0] = 0.6f;
+        layer(p, 3);
+        clear(p, 4);
+    });
+}
+void BM_ColourColorBalance(benchmark::State& s) {
+    runRoad(s, "MP_calcPixelColorBalance", [](Params* p) {
+        p->p[0][0] = 0.4f;
+        p->p[1][0] = 0.3f;
+        p->p[2][0] = 0.6f;
+        layer(p, 3);
+        clear(p, 4);
+    });
+}
+void BM_ColourPsycho(benchmark::State& s) {
+    runRoad(s, "MP_calcPixelPsycho", [](Params* p) {
+        p->p[0][0] = p->p[1][0] = 0.5f;
+        p->p[2][0] = 0.25f;
+        curve(p, 3, {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f});
+        layer(p, 4);
+        clear(p, 5);
+    });
+}
+void BM_ColourPopart(benchmark::State& s) {
+    runRoad(s, "MP_calcPixelPopart", [](Params* p) {
+        p->p[0][0] = 0.12f;
+        p->p[1][0] = p->p[2][0] = 0.5f;
+        p->p[3][0] = 0.0f;
+        p->p[4][0] = 1.0f;
+        layer(p, 5);
+        clear(p, 6);
+    });
+}
+void BM_ColourBorder(benchmark::State& s) {
+    runRoad(s, "MP_calcPixelBorder", [](Params* p) {
+        p->p[0][0] = 0.4f;
+        p->p[1][0] = 0.05f;
+        p->p[2][2] = p->p[2][3] = p->p[2][4] = 1.0f;
+        layer(p, 3);
+        clear(p, 4);
+    });
+}
+
 // Whole and banded: every road on both sizes.
 void allRoads(benchmark::internal::Benchmark* b) {
     b->ArgNames({"road", "preview"});
@@ -229,6 +293,13 @@ BENCHMARK(BM_ToneVignette)->Apply(allRoads)->Unit(benchmark::kMillisecond)->UseR
 BENCHMARK(BM_ToneLensCorrection)->Apply(wholeRoads)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ToneEnhanceRadius025)->Apply(wholeRoads)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ToneEnhanceRadius050)->Apply(wholeRoads)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ColourNegative)->Apply(allRoads)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ColourSepia)->Apply(allRoads)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ColourGammaColor)->Apply(allRoads)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ColourColorBalance)->Apply(allRoads)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ColourPsycho)->Apply(allRoads)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ColourPopart)->Apply(wholeRoads)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ColourBorder)->Apply(wholeRoads)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The chain tone curve -> basic tools -> vignette. Arguments: the road (0 CPU one task, 1 CPU all cores,
 // 2 device, each member uploading and downloading the image, 3 device chained: one upload, one download)
