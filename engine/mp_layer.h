@@ -189,7 +189,7 @@ inline void MP_FinishSourcePixel(const uint16_t* srcPx, uint16_t* dstPx) {
 }
 
 // Steps 3 to 7 for effect e and weight w > 0: layer method, opacity, clamp, mask mix, write.
-inline void MP_FinishPixel(const MP_FinishState& f, const uint16_t* srcPx, MP_RGB e, float w, uint16_t* dstPx) {
+MP_ROW_INLINE void MP_FinishPixel(const MP_FinishState& f, const uint16_t* srcPx, MP_RGB e, float w, uint16_t* dstPx) {
     const MP_RGB b = MP_ReadPixel(srcPx);
     if (f.method > 0)
         e = MP_calcLayerMethod(b, e, f.method);

@@ -388,28 +388,6 @@ int MP_StructureSwirl(int width, int height, const uint16_t* src, uint16_t* dst,
 
 // --- tone-mapping detail mix and power table --------------------------------------------------------------
 
-MP_RGB MP_calcTMdampdetdark(const MP_RGB& c0, MP_RGB& ce, const MP_RGB& w, float l, float lumdet, float detail,
-                            float microdetail, float lum0) {
-    const float lume = clamp01(ce.g * w.g + ce.r * w.r + ce.b * w.b);
-    const float v = 1.0f - lume * l;
-    float m = std::sqrt(ce.r * ce.r + ce.g * ce.g + ce.b * ce.b);
-    // A black effect colour has no length; the floor keeps the micro-detail term finite.
-    if (!(m >= 1e-6f))
-        m = 1e-6f;
-    const float F = ((1.0f / m * MP_TM_MIKRO_MUL * lumdet + 1.0f) * microdetail +
-                     (lumdet * MP_TM_MAKRO_MUL + 1.0f) * (1.0f - microdetail)) *
-                        detail +
-                    (1.0f - detail);
-    const float q = (0.5f - lum0) * 2.0f;
-    const float q3 = q * q * q;
-    const float wgt = 1.0f - q3 * q3;
-    const float ke = wgt * F * v;
-    const float k0 = (1.0f - v) * wgt * F + (1.0f - wgt);
-    const MP_RGB out = {ce.r * ke + c0.r * k0, ce.g * ke + c0.g * k0, ce.b * ke + c0.b * k0};
-    ce = out;
-    return out;
-}
-
 void MP_calcPowerTable(TaskFuncParams t) {
     const float e = static_cast<const KernelJobRecord*>(t.job)->powerExponent;
     for (int i = t.firstRow; i < t.endRow; ++i)

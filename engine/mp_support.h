@@ -4,6 +4,7 @@
 #pragma once
 
 #include "mp_params.h"
+#include "mp_row_dispatch.h"
 
 #include <cmath>
 #include <cstddef>
@@ -136,8 +137,29 @@ void MP_calcStructureSwirlRows(TaskFuncParams t);
 // --- tone-mapping detail mix and power table --------------------------------------------------------------
 // Mixes the effect colour ce with the base colour c0 by brightness damping l, detail and micro-detail and
 // fades to c0 by the base luminance lum0. The result is returned and stored into ce.
-MP_RGB MP_calcTMdampdetdark(const MP_RGB& c0, MP_RGB& ce, const MP_RGB& lumWeights, float l, float lumdet,
-                            float detail, float microdetail, float lum0);
+// Inlined into the tone-mapping row tasks, which take it once per pixel.
+MP_ROW_INLINE MP_RGB MP_calcTMdampdetdark(const MP_RGB& c0, MP_RGB& ce, const MP_RGB& w, float l, float lumdet,
+                                          float detail, float microdetail, float lum0) {
+    const float lumw = ce.g * w.g + ce.r * w.r + ce.b * w.b;
+    const float lume = lumw > 0.0f ? (lumw < 1.0f ? lumw : 1.0f) : 0.0f;
+    const float v = 1.0f - lume * l;
+    float m = std::sqrt(ce.r * ce.r + ce.g * ce.g + ce.b * ce.b);
+    // A black effect colour has no length; the floor keeps the micro-detail term finite.
+    if (!(m >= 1e-6f))
+        m = 1e-6f;
+    const float F = ((1.0f / m * MP_TM_MIKRO_MUL * lumdet + 1.0f) * microdetail +
+                     (lumdet * MP_TM_MAKRO_MUL + 1.0f) * (1.0f - microdetail)) *
+                        detail +
+                    (1.0f - detail);
+    const float q = (0.5f - lum0) * 2.0f;
+    const float q3 = q * q * q;
+    const float wgt = 1.0f - q3 * q3;
+    const float ke = wgt * F * v;
+    const float k0 = (1.0f - v) * wgt * F + (1.0f - wgt);
+    const MP_RGB out = {ce.r * ke + c0.r * k0, ce.g * ke + c0.g * k0, ce.b * ke + c0.b * k0};
+    ce = out;
+    return out;
+}
 // MP_PowerTable[i] = (i / 65535) ^ (s * 0.999 + 1.001). Uses KernelJob.powerExponent.
 void MP_BuildPowerTable(float s);
 void MP_calcPowerTable(TaskFuncParams t);

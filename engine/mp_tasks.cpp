@@ -13,6 +13,10 @@
 #include <mutex>
 #include <vector>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 KernelJobRecord KernelJob;
 PreviewJobRecord PreviewJob;
 TaskFuncParams KernelTaskTemplate = {0, 0, 0, 0, 0, 1, nullptr, &KernelJob};
@@ -33,6 +37,25 @@ std::vector<QFuture<void>>& futures() {
 
 uint8_t* g_scratch = nullptr;
 size_t g_scratchSize = 0;
+
+// The scratch buffer of a full-size picture runs to hundreds of megabytes, and a kernel writes all of it
+// right after it is allocated. In pages of 4 KB the first touch costs one fault per page (about a tenth of a
+// full render); a large buffer is therefore aligned to 2 MB and asks the kernel for huge pages.
+constexpr size_t kHugePage = size_t(2) << 20;
+
+uint8_t* allocScratch(size_t size) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    if (size >= kHugePage) {
+        const size_t rounded = (size + kHugePage - 1) / kHugePage * kHugePage;
+        void* p = nullptr;
+        if (rounded < size || posix_memalign(&p, kHugePage, rounded) != 0)
+            return nullptr;
+        madvise(p, rounded, MADV_HUGEPAGE); // advice only: without huge pages the buffer works as well
+        return static_cast<uint8_t*>(p);
+    }
+#endif
+    return static_cast<uint8_t*>(std::malloc(size));
+}
 
 std::recursive_mutex& runMutex() {
     static std::recursive_mutex m;
@@ -95,7 +118,7 @@ uint8_t* MP_GetScratchBuffer(size_t size) {
     if (size <= g_scratchSize)
         return g_scratch;
     std::free(g_scratch);
-    g_scratch = static_cast<uint8_t*>(std::malloc(size));
+    g_scratch = allocScratch(size);
     g_scratchSize = g_scratch ? size : 0;
     return g_scratch;
 }

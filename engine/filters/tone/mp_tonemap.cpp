@@ -182,7 +182,7 @@ struct Centre {
     int q0;
 };
 
-inline Centre centreOf(const RowContext& c, const uint16_t* sp) {
+MP_ROW_INLINE Centre centreOf(const RowContext& c, const uint16_t* sp) {
     Centre p;
     p.c0 = MP_ReadPixel(sp);
     p.lum0 = p.c0.g * c.lumg + p.c0.r * c.lumr + p.c0.b * c.lumb;
@@ -193,7 +193,7 @@ inline Centre centreOf(const RowContext& c, const uint16_t* sp) {
 // From the neighbourhood sums to the written pixel: statistics, light compression, curve, detail mix,
 // mask curve and the finishing step (Full) or the clamp.
 template <Kind K, bool Full>
-inline void finishPixel(const RowContext& c, const Centre& p, const Sums& sm, float gw, const uint16_t* sp,
+MP_ROW_INLINE void finishPixel(const RowContext& c, const Centre& p, const Sums& sm, float gw, const uint16_t* sp,
                         uint16_t* dp) {
     const float inv = 1.0f / sm.wsum;
     const float det = sm.det * inv;
@@ -371,8 +371,11 @@ MP_ROW_INLINE void toneMapRows(const TaskFuncParams& t) {
     const RowContext c = rowContext<K>(t, Full);
     const int lo = c.nb->widest;           // first column whose window needs no clipping
     const int hi = c.width - c.nb->widest; // end of those columns
-    for (int tx = 0; tx < c.width; tx += kTileColumns) {
-        const int tend = c.width - tx > kTileColumns ? tx + kTileColumns : c.width;
+    // The first tile takes the columns before lo as well, so every later tile starts on the blocks' grid
+    // and no tile ends with single pixels where a block would not fit.
+    for (int tx = 0, tend = 0; tx < c.width; tx = tend) {
+        const int next = (tx < lo ? lo : tx) + kTileColumns;
+        tend = next < c.width ? next : c.width;
         for (int y = t.firstRow; y < t.endRow; ++y) {
             int x = tx;
             while (x < tend) {

@@ -19,7 +19,7 @@ inline MP_RGB MP_TMscale(const MP_RGB& c, float f) { return {c.r * f, c.g * f, c
 
 // Light compression: with v = s2 * 0.99 + 0.01 and t = lum0 - (1 - v), pixels with t > 0 move each channel c
 // towards P[c] (the power table) by t / v.
-inline MP_RGB MP_calcTMtonecompression(const MP_RGB& c, float lum0, float s2, const float* P) {
+MP_ROW_INLINE MP_RGB MP_calcTMtonecompression(const MP_RGB& c, float lum0, float s2, const float* P) {
     const float v = s2 * 0.99f + 0.01f;
     float t = lum0 - (1.0f - v);
     if (!(t > 0.0f))
