@@ -158,6 +158,8 @@ protected:
         }();
         (void)engineStarted;
         ASSERT_TRUE(m_dir.isValid());
+        m_previousPreviewMode = CApplicationSettings::instance()->previewMode.load();
+        m_previousPreviewScale = MP_UI_GetPreviewScale();
         m_runtime = m_dir.path() + "/runtime";
         QDir().mkpath(m_runtime);
         QFile::setPermissions(m_runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -187,8 +189,8 @@ protected:
         EXPECT_EQ(HDRProgressThread::current(), nullptr) << "a progress window was left open";
         output.reset();
         CPostProcessing::freeBuffers();
-        CApplicationSettings::instance()->previewMode = true;
-        MP_UI_SetPreviewScale(1.0f);
+        CApplicationSettings::instance()->previewMode = m_previousPreviewMode;
+        MP_UI_SetPreviewScale(m_previousPreviewScale);
         qputenv("XDG_RUNTIME_DIR", m_previousRuntime);
     }
 
@@ -207,6 +209,8 @@ protected:
     QTemporaryDir m_dir;
     QString m_runtime;
     QByteArray m_previousRuntime;
+    bool m_previousPreviewMode = true;
+    float m_previousPreviewScale = 1.0f;
     std::vector<quint16> m_full;
     std::unique_ptr<HDRStatistic> m_statistic;
     oktest::RecordingMainWindow m_services;
