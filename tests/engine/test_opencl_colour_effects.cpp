@@ -395,4 +395,41 @@ TEST_F(OpenCLColourEffects, SquareFrameCoversTheSamePixelsAsOnTheCPU) {
         }
 }
 
+// Pop-art samples other rows and the frame depends on the picture's size: on a device whose largest allocation
+// is below the picture's two buffers, where the runner cuts other kernels into bands, both still run over the
+// whole picture (and the sepia toning beside them is cut into bands).
+TEST_F(OpenCLColourEffects, PopartAndBorderRunOverTheWholePicture) {
+    const int w = 64, h = 1400;
+    std::vector<uint16_t> src(static_cast<size_t>(w) * h * 3);
+    for (size_t i = 0; i < src.size(); ++i)
+        src[i] = static_cast<uint16_t>(2000 + (i * 131) % 40000);
+    const double saved = MP_UI_GetMaxMemAllocSize(MP_CALCMODE_OPENCL_CPU);
+    MP_UI_SetMaxMemAllocSize(MP_CALCMODE_OPENCL_CPU, 0.5 * static_cast<double>(src.size()) * 4.0);
+    MP_UI_SetCalcForceMode(MP_CALCMODE_OPENCL_CPU);
+    const struct {
+        const char* kernel;
+        const char* layout;
+        std::function<void(Params*)> set;
+    } rows[] = {{"MP_calcPixelPopart", "/OCL_CPU/komplett",
+                 [](Params* p) { sliders(p, {0.12f, 0.5f, 0.5f, 0.0f, 1.0f}); }},
+                {"MP_calcPixelBorder", "/OCL_CPU/komplett",
+                 [](Params* p) {
+                     sliders(p, {0.4f, 0.05f});
+                     colour(p, 2, 1.0f, 1.0f, 1.0f);
+                 }},
+                {"MP_calcPixelSepia", "/OCL_CPU/zerlegt", [](Params* p) {
+                     curve(p, 0, {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f});
+                     colour(p, 1, 0.9f, 0.8f, 0.6f);
+                 }}};
+    for (const auto& row : rows) {
+        auto p = baseParams();
+        row.set(p.get());
+        std::vector<uint16_t> in = src, out(src.size());
+        const RunResult r = run(row.kernel, w, h, in.data(), out.data(), p.get());
+        EXPECT_EQ(r.result, 0) << row.kernel;
+        EXPECT_NE(timingLine(r.log).find(std::string(row.kernel) + row.layout), std::string::npos) << r.log;
+    }
+    MP_UI_SetMaxMemAllocSize(MP_CALCMODE_OPENCL_CPU, saved);
+}
+
 } // namespace
