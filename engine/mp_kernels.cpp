@@ -30,6 +30,7 @@
 #include "filters/noise/mp_smooth.h"
 #include "filters/noise/mp_glow_lens.h"
 #include "filters/texture/mp_texture.h"
+#include "filters/overlay/mp_overlay.h"
 #include "filters/relief/mp_relief.h"
 
 #include <cstring>
@@ -144,7 +145,13 @@ const MP_KernelEntry kKernelTable[] = {
     {"MP_calcPixelInvSinCity", MP_calcPixelInvSinCity},
     {"MP_calcPixelGlasStruct", MP_calcPixelGlasStruct},
     {"MP_calcPixelCubify", MP_calcPixelCubify},
+    {"MP_calcPixelStructureTone", MP_calcPixelStructureTone},
     {"MP_calcPixelStructureDust", MP_calcPixelStructureDust},
+    {"MP_calcPixelStructureLight", MP_calcPixelStructureLight},
+    {"MP_calcPixelStructureDouble", MP_calcPixelStructureDouble},
+    {"MP_calcPixelStructureFilmframe", MP_calcPixelStructureFilmframe},
+    {"MP_calcPixelStructureProjection", MP_calcPixelStructureProjection},
+    {"MP_calcPixelStructureVignette", MP_calcPixelStructureVignette},
     {"MP_calcPixelStructureCloth", MP_calcPixelStructureCloth},
     {"MP_calcPixelStructureCrack", MP_calcPixelStructureCrack},
     {"MP_calcPixelStructureStone", MP_calcPixelStructureStone},
