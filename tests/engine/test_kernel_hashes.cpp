@@ -166,16 +166,6 @@ void subSharpenMasked(Params& p, float s) {
     masks(p, 2, 3);
 }
 
-// SubSharpen: intensity and scale moved with s (the scale from small past 1).
-void subSharpen(Params& p, float s) {
-    p.p[0][0] = 0.1f + 0.8f * s;
-    p.p[1][0] = 0.05f + 1.2f * s;
-}
-void subSharpenMasked(Params& p, float s) {
-    subSharpen(p, s);
-    masks(p, 2, 3);
-}
-
 // The HD denoisers and sharpeners: s is the quality slider; the strength stays.
 void denoiseHD(Params& p, float s) {
     p.p[0][0] = 0.3f;
@@ -676,11 +666,6 @@ const std::vector<Case>& cases() {
         {"MP_calcPixelSubDeNoiseAverage", kernel(subAverageMasked), {0.0f, 0.5f, 1.0f},
          {0x552f120d94eaa604ull, 0x0634b8acd81b311dull, 0x658982dd67f215f7ull},
          "MP_calcPixelSubDeNoiseAverageMasked"},
-        {"MP_calcPixelSubSharpen", kernel(subSharpen), {0.0f, 0.5f, 1.0f},
-         {0xf0fbad4f81b15556ull, 0x3bd4f1c88057077aull, 0x49ffaf57382a3abcull}},
-        {"MP_calcPixelSubSharpen", kernel(subSharpenMasked), {0.0f, 0.5f, 1.0f},
-         {0x0bbda27940a61c1cull, 0xbef4d8c881b8a8f2ull, 0x952529fd4e401fadull},
-         "MP_calcPixelSubSharpenMasked"},
         {"MP_calcPixelSubSharpen", kernel(subSharpen), {0.0f, 0.5f, 1.0f},
          {0xf0fbad4f81b15556ull, 0x3bd4f1c88057077aull, 0x49ffaf57382a3abcull}},
         {"MP_calcPixelSubSharpen", kernel(subSharpenMasked), {0.0f, 0.5f, 1.0f},
