@@ -39,3 +39,23 @@ void MP_calcStructureVignetteTable(TaskFuncParams t);
 // The window size of the tone texture for the "Winkel" value w: 0.95 at turns that are multiples of 90
 // degrees, falling to 0.525 at 45 degrees from them.
 float MP_StructureToneWindow(float w);
+
+// --- sky and weather -----------------------------------------------------------------------------------------
+// A starry sky where the picture resembles the sky colour, above the horizon.
+int MP_calcPixelStars(int width, int height, uint16_t* src, uint16_t* dst, int srcBpp, int dstBpp, Params* p);
+// Rain streaks; with a separate destination the source is copied there first and the streaks drawn there.
+int MP_calcPixelRain(int width, int height, uint16_t* src, uint16_t* dst, int srcBpp, int dstBpp, Params* p);
+// A shaded moon disc from the texture of slot 1, with a glow.
+int MP_calcPixelMoon(int width, int height, uint16_t* src, uint16_t* dst, int srcBpp, int dstBpp, Params* p);
+
+// Work table B, entries [firstRow, endRow): (i / 65535) ^ (the job's exponent).
+void MP_calcStarsPowerTable(TaskFuncParams t);
+void MP_calcStarsRowsFull(TaskFuncParams t);
+void MP_calcStarsRowsFast(TaskFuncParams t);
+// Draws the drops [firstRow, endRow) of the records in work tables A-D and the integer table into the job's
+// destination, in index order.
+void MP_calcRainDrops(TaskFuncParams t);
+// Rows of the moon layer relative to the moon centre: the disc, then the glow added to it.
+void MP_calcMoonDiscRows(TaskFuncParams t);
+void MP_calcMoonGlowRows(TaskFuncParams t);
+void MP_calcMoonRowsFast(TaskFuncParams t);

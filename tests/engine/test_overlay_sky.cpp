@@ -1,0 +1,323 @@
+// Stars, rain and moon: separate buffers, refused memory, the empty moon slot, thread counts and restarts,
+// small and panorama images, a scrambled work table, the horizon, the moon's phases and the streaks' wrap.
+#include "test_texture_support.h"
+
+#include "support/engine_fixtures.h"
+
+#include "engine/filters/overlay/mp_overlay.h"
+#include "engine/mp_catalogue.h"
+#include "engine/mp_settings.h"
+#include "engine/opencl/mp_opencl_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+using noisetest::cpu;
+using noisetest::Image;
+using noisetest::roundTrip;
+
+namespace {
+
+constexpr uint16_t kSentinel = 0xBEEF;
+
+struct SkyKernel {
+    const char* name;
+    int layer; // layer slot (geometry = layer + 1)
+};
+const SkyKernel kStars{"MP_calcPixelStars", 5};
+const SkyKernel kRain{"MP_calcPixelRain", 4};
+const SkyKernel kMoon{"MP_calcPixelMoon", 6};
+const SkyKernel kSky[] = {kStars, kRain, kMoon};
+
+// A record on which each kernel draws plenty: dense large stars under a dark-blue sky with the horizon low,
+// long dense rain at a slant, a big half-lit moon with glow in the middle.
+std::unique_ptr<Params> active(const SkyKernel& k) {
+    auto p = noisetest::params();
+    const std::string n = k.name;
+    if (n == kStars.name) {
+        p->p[0][0] = 0.3f;
+        p->p[1][0] = 0.4f;
+        p->p[2][0] = 0.1f;
+        p->p[3][0] = 0.5f;
+        p->p[3][1] = 0.8f;
+        p->p[4][2] = 0.1f;
+        p->p[4][3] = 0.15f;
+        p->p[4][4] = 0.4f;
+    } else if (n == kRain.name) {
+        p->p[0][0] = 0.6f;
+        p->p[1][0] = 0.7f;
+        p->p[2][0] = 0.7f;
+        p->p[3][0] = 0.2f;
+    } else {
+        p->p[0][0] = 0.5f;
+        p->p[1][0] = 0.35f;
+        p->p[2][0] = 0.8f;
+        p->p[3][0] = 0.3f;
+        p->p[4][0] = 0.5f;
+        p->p[5][0] = 0.5f;
+        p->p[5][1] = 0.5f;
+    }
+    noisetest::setLayer(*p, k.layer, 0, 100);
+    return p;
+}
+
+// A dark blue picture with some texture, on which stars show.
+Image nightSky(int w, int h, uint32_t seed) {
+    Image img = oktest::patternImage(w, h, seed);
+    for (size_t i = 0; i < img.size(); i += 3) {
+        img[i] = static_cast<uint16_t>(img[i] / 8);
+        img[i + 1] = static_cast<uint16_t>(img[i + 1] / 6);
+        img[i + 2] = static_cast<uint16_t>(img[i + 2] / 3 + 8000);
+    }
+    return img;
+}
+
+class SkyOverlays : public testing::Test {
+protected:
+    void SetUp() override { init(4); }
+    void TearDown() override {
+        MP_NoiseTestFailMemory(false);
+        MP_UI_SetPanoramaMode(0);
+        MP_UI_SetCalcForceMode(0);
+    }
+    // The engine on `tasks` tasks with a moon texture in slot 1: a bright disc with darker blotches.
+    static void init(int tasks) {
+        colourtest::initEngine(tasks);
+        texturetest::putTexture(1, 96, 80, [](int x, int y, uint16_t* t) {
+            const uint16_t v = static_cast<uint16_t>(50000 + 10000 * std::sin(x * 0.3) * std::cos(y * 0.2));
+            t[0] = v;
+            t[1] = v;
+            t[2] = static_cast<uint16_t>(v - 4000);
+        });
+    }
+    // A run into a separate destination; the source must stay as it was.
+    static Image run(const SkyKernel& k, int w, int h, const Image& src, Params* p) {
+        Image in = src, out(src.size(), kSentinel);
+        EXPECT_EQ(cpu(k.name, w, h, in, out, p), 0) << k.name;
+        EXPECT_EQ(in, src) << k.name << " wrote into its source";
+        return out;
+    }
+};
+
+TEST_F(SkyOverlays, SeparateBuffersThreadsAndRestartGiveTheInPlaceBytes) {
+    const int w = 90, h = 70;
+    const Image src = nightSky(w, h, 3);
+    for (const SkyKernel& k : kSky)
+        for (bool masked : {false, true}) {
+            SCOPED_TRACE(std::string(k.name) + (masked ? " masked" : ""));
+            auto make = [&] {
+                auto p = active(k);
+                if (masked) {
+                    colourtest::setMask(*p, k.layer + 1, 0, colourtest::kCentreMask);
+                    noisetest::setLayer(*p, k.layer, 3, 60);
+                }
+                return p;
+            };
+            init(1);
+            const Image one = run(k, w, h, src, make().get());
+            EXPECT_NE(one, src);
+            EXPECT_EQ(run(k, w, h, src, make().get()), one) << "second run";
+            for (int tasks : {2, 16}) {
+                init(tasks);
+                EXPECT_EQ(run(k, w, h, src, make().get()), one) << tasks << " tasks";
+            }
+            Image inPlace = src;
+            EXPECT_EQ(cpu(k.name, w, h, inPlace, inPlace, make().get()), 0);
+            EXPECT_EQ(inPlace, one) << "in place";
+        }
+}
+
+TEST_F(SkyOverlays, RefusedScratchOrEmptyMoonSlotGivesMinusOneWithBothBuffersUnchanged) {
+    const int w = 40, h = 30;
+    const Image src = nightSky(w, h, 5);
+    const Image before(src.size(), kSentinel);
+    for (const SkyKernel& k : kSky) {
+        Image in = src, dst = before;
+        MP_NoiseTestFailMemory(true);
+        EXPECT_EQ(cpu(k.name, w, h, in, dst, active(k).get()), -1) << k.name;
+        MP_NoiseTestFailMemory(false);
+        EXPECT_EQ(dst, before) << k.name;
+        EXPECT_EQ(in, src) << k.name;
+    }
+    MP_InitTextures();
+    Image in = src, dst = before;
+    EXPECT_EQ(cpu(kMoon.name, w, h, in, dst, active(kMoon).get()), -1);
+    EXPECT_EQ(dst, before);
+}
+
+TEST_F(SkyOverlays, EveryRowIsWrittenForAnyHeight) {
+    const struct {
+        int height, tasks;
+    } cases[] = {{1537, 4}, {6145, 16}};
+    const int w = 5;
+    for (const auto& c : cases) {
+        init(c.tasks);
+        const Image src = nightSky(w, c.height, 13);
+        for (const SkyKernel& k : kSky) {
+            Image in = src, a(src.size(), 0), b(src.size(), 0xFFFF);
+            ASSERT_EQ(cpu(k.name, w, c.height, in, a, active(k).get()), 0);
+            ASSERT_EQ(cpu(k.name, w, c.height, in, b, active(k).get()), 0);
+            EXPECT_EQ(a, b) << k.name << " height " << c.height;
+        }
+    }
+}
+
+// Images smaller than a star, a snow of streaks on a narrow strip and a moon whose glow is wider than a
+// panorama: every write stays inside the image (the sanitizer sees any other).
+TEST_F(SkyOverlays, SmallNarrowAndPanoramaImagesStayInside) {
+    const struct {
+        const SkyKernel* k;
+        int w, h;
+        bool pano;
+    } cases[] = {{&kStars, 40, 30, false}, {&kStars, 3, 2, false}, {&kRain, 8, 400, false},
+                 {&kRain, 1, 1, false},    {&kMoon, 400, 200, true}, {&kMoon, 400, 200, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.k->name) + " " + std::to_string(c.w) + "x" + std::to_string(c.h));
+        MP_UI_SetPanoramaMode(c.pano ? 1 : 0);
+        auto p = active(*c.k);
+        for (int s = 0; s < 5; ++s)
+            p->p[s][0] = 1.0f;
+        p->p[2][0] = std::string(c.k->name) == kRain.name ? 0.0f : 1.0f; // rain at its steepest slant
+        if (std::string(c.k->name) == kMoon.name)
+            p->p[1][0] = 0.5f; // full moon, strongest glow
+        const Image src = nightSky(c.w, c.h, 7);
+        run(*c.k, c.w, c.h, src, p.get());
+    }
+}
+
+// A full moon in the middle whose glow (7 R) is far wider than the panorama: with the wrap each column is
+// visited once, at the offset nearest the moon, so the picture equals the run that clips at the edges.
+TEST_F(SkyOverlays, PanoramaMoonAddsEachGlowColumnOnce) {
+    const int w = 400, h = 200;
+    auto make = [] {
+        auto p = active(kMoon);
+        p->p[0][0] = 1.0f;
+        p->p[1][0] = 0.5f;
+        p->p[4][0] = 1.0f;
+        return p;
+    };
+    const Image src = noisetest::flat(w, h, 0);
+    const Image flatRun = run(kMoon, w, h, src, make().get());
+    MP_UI_SetPanoramaMode(1);
+    const Image panoRun = run(kMoon, w, h, src, make().get());
+    EXPECT_NE(flatRun, src);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const size_t i = (static_cast<size_t>(y) * w + x) * 3 + c;
+                ASSERT_EQ(panoRun[i], flatRun[i]) << x << "," << y;
+            }
+}
+
+TEST_F(SkyOverlays, MoonPhasesAndAnEmptySlot) {
+    const int w = 80, h = 60;
+    const Image src = nightSky(w, h, 9);
+    for (float phase : {0.0f, 1.0f}) {
+        auto p = active(kMoon);
+        p->p[1][0] = phase;
+        EXPECT_EQ(run(kMoon, w, h, src, p.get()), src) << phase; // black disc, no glow
+    }
+    // Full moon: brighter than a half moon at its centre and in its glow.
+    auto full = active(kMoon), half = active(kMoon);
+    full->p[1][0] = 0.5f;
+    half->p[1][0] = 0.25f;
+    const Image fullRun = run(kMoon, w, h, src, full.get());
+    const Image halfRun = run(kMoon, w, h, src, half.get());
+    auto sum = [&](const Image& img, int x0, int x1, int y0, int y1) {
+        long s = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                s += img[(static_cast<size_t>(y) * w + x) * 3 + 1];
+        return s;
+    };
+    EXPECT_GT(sum(fullRun, 38, 42, 28, 32), sum(halfRun, 38, 42, 28, 32));
+    EXPECT_GT(sum(fullRun, 0, w, 0, 4), sum(halfRun, 0, w, 0, 4));
+}
+
+TEST_F(SkyOverlays, StarsStayAboveTheHorizonAndNeedDensity) {
+    const int w = 120, h = 80;
+    const Image src = nightSky(w, h, 11);
+    const int horizon = 40; // position y 0.5
+    for (float density : {0.0f, 0.5f}) {
+        auto p = active(kStars);
+        p->p[0][0] = density;
+        p->p[3][1] = 0.5f;
+        const Image out = run(kStars, w, h, src, p.get());
+        int brighter = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int c = 0; c < 3; ++c) {
+                    const size_t i = (static_cast<size_t>(y) * w + x) * 3 + c;
+                    if (y >= horizon)
+                        ASSERT_EQ(out[i], roundTrip(src[i])) << x << "," << y;
+                    else if (density == 0.0f)
+                        ASSERT_LE(out[i], roundTrip(src[i])) << x << "," << y; // towards the empty layer
+                    brighter += out[i] > src[i];
+                }
+        if (density == 0.0f)
+            EXPECT_EQ(brighter, 0);
+        else
+            EXPECT_GT(brighter, 100);
+    }
+}
+
+// A scrambled work table B before the run (another kernel's leftovers, NaN in every entry) changes nothing.
+TEST_F(SkyOverlays, StarsFillTheirWholePowerTable) {
+    const int w = 64, h = 48;
+    const Image src = nightSky(w, h, 12);
+    // Sky colour equal to some pixels' colour, so that the entry at 65535 is read.
+    auto make = [&] {
+        auto p = active(kStars);
+        p->p[4][2] = src[0] / 65535.0f;
+        p->p[4][3] = src[1] / 65535.0f;
+        p->p[4][4] = src[2] / 65535.0f;
+        return p;
+    };
+    const Image fresh = run(kStars, w, h, src, make().get());
+    for (float& v : MP_WorkTableB)
+        v = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ(run(kStars, w, h, src, make().get()), fresh);
+}
+
+TEST_F(SkyOverlays, DamagedRecordsRunClean) {
+    const int w = 24, h = 18;
+    const Image src = nightSky(w, h, 8);
+    const float inf = std::numeric_limits<float>::infinity();
+    const float bad[] = {std::numeric_limits<float>::quiet_NaN(), inf, -inf, 5.0f, -3.0f};
+    for (const SkyKernel& k : kSky)
+        for (float v : bad)
+            for (int slot = 0; slot <= k.layer + 1; ++slot) {
+                auto p = active(k);
+                for (int e = 0; e < 12; ++e)
+                    p->p[slot][e] = v;
+                p->previewscalingfactor = slot == 0 ? v : 1.0f;
+                Image in = src, out(src.size());
+                EXPECT_EQ(cpu(k.name, w, h, in, out, p.get()), 0) << k.name << " slot " << slot << " = " << v;
+            }
+}
+
+TEST_F(SkyOverlays, RunByNameOnTheCPUInBothForcedModes) {
+    const int w = 50, h = 40;
+    const Image src = nightSky(w, h, 21);
+    for (const SkyKernel& k : kSky) {
+        SCOPED_TRACE(k.name);
+        EXPECT_NE(MP_FindKernel(k.name), nullptr);
+        EXPECT_EQ(MP_IsCPUOnlyKernel(k.name), 1);
+        EXPECT_EQ(MP_GetGeometrySlot(k.name), k.layer + 1);
+        const Image direct = run(k, w, h, src, active(k).get());
+        for (int mode : {MP_CALCMODE_CPU, MP_CALCMODE_OPENCL_CPU}) {
+            Image viaRunner(src.size()), in = src;
+            MP_UI_SetCalcForceMode(mode);
+            ASSERT_EQ(OpenCLManager::instance()->executeKernel(k.name, w, h, in.data(), viaRunner.data(), 6, 6,
+                                                               active(k).get(), -1, 0.0f, 1.0f),
+                      0);
+            MP_UI_SetCalcForceMode(MP_CALCMODE_NONE);
+            EXPECT_EQ(viaRunner, direct) << "mode " << mode;
+        }
+    }
+}
+
+} // namespace
