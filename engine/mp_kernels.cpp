@@ -17,6 +17,9 @@
 #include "filters/colour/mp_histogram_equalize.h"
 #include "filters/colour/mp_colour_pixel.h"
 #include "filters/colour/mp_colour_space.h"
+#include "filters/colour/mp_bubble.h"
+#include "filters/colour/mp_painting.h"
+#include "filters/colour/mp_drawing.h"
 #include "filters/colour/mp_composites.h"
 #include "filters/colour/mp_mandelbrot.h"
 #include "filters/colour/mp_palette_mosaic.h"
@@ -65,6 +68,7 @@ const MP_KernelEntry kKernelTable[] = {
     {"MP_calcPixelDeNoiseLumHD", MP_calcPixelDeNoiseLumHD},
     {"MP_calcPixelSyntheticExposePicture", MP_calcPixelSyntheticExposePicture},
     {"MP_calcPixelReExposePicture", MP_calcPixelReExposePicture},
+    {"MP_calcPixelLocalWhitebalance", MP_calcPixelLocalWhitebalance},
     {"MP_calcPixelColorIntensity", MP_calcPixelColorIntensity},
     {"MP_calcPixelColorMix", MP_calcPixelColorMix},
     {"MP_calcPixelColorTemperature", MP_calcPixelColorTemperature},
@@ -79,6 +83,9 @@ const MP_KernelEntry kKernelTable[] = {
     {"MP_calcPixelManualRGBpoint", MP_calcPixelManualRGBpoint},
     {"MP_calcPixelLightShadow", MP_calcPixelLightShadow},
     {"MP_calcPixelColorLightShadow", MP_calcPixelColorLightShadow},
+    {"MP_calcPixelChromaticAberration", MP_calcPixelChromaticAberration},
+    {"MP_calcPixelComicPaint", MP_calcPixelComicPaint},
+    {"MP_calcPixelPencilPaint", MP_calcPixelPencilPaint},
     {"MP_calcPixelChannelSmooth", MP_calcPixelChannelSmooth},
     {"MP_calcPixelImageSmooth", MP_calcPixelImageSmooth},
     {"MP_calcPixelVeilingGlare", MP_calcPixelVeilingGlare},
@@ -115,6 +122,7 @@ const MP_KernelEntry kKernelTable[] = {
     {"MP_calcPixelLightTuner", MP_calcPixelLightTuner},
     {"MP_calcPixelWaxPaint", MP_calcPixelWaxPaint},
     {"MP_calcPixelSoftRelief", MP_calcPixelSoftRelief},
+    {"MP_calcPixelOelbild", MP_calcPixelOelbild},
     {"MP_calcPixelPlastics", MP_calcPixelPlastics},
     {"MP_calcPixelAddReflector", MP_calcPixelAddReflector},
     {"MP_calcPixelUnderWater", MP_calcPixelUnderWater},
@@ -127,6 +135,8 @@ const MP_KernelEntry kKernelTable[] = {
     {"MP_calcPixelColorPalette", MP_calcPixelColorPalette},
     {"MP_calcPixelMandelbrot", MP_calcPixelMandelbrot},
     {"MP_calcPixelC64", MP_calcPixelC64},
+    {"MP_calcPixelPainting", MP_calcPixelPainting},
+    {"MP_calcPixelBubble", MP_calcPixelBubble},
     {"MP_calcPixelAirbag", MP_calcPixelAirbag},
     {"MP_calcPixelRotate", MP_calcPixelRotate},
     {"MP_calcPixelAddFrame", MP_calcPixelAddFrame},
