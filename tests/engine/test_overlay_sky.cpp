@@ -251,10 +251,11 @@ TEST_F(SkyOverlays, StarsStayAboveTheHorizonAndNeedDensity) {
             for (int x = 0; x < w; ++x)
                 for (int c = 0; c < 3; ++c) {
                     const size_t i = (static_cast<size_t>(y) * w + x) * 3 + c;
-                    if (y >= horizon)
+                    if (y >= horizon) {
                         ASSERT_EQ(out[i], roundTrip(src[i])) << x << "," << y;
-                    else if (density == 0.0f)
+                    } else if (density == 0.0f) {
                         ASSERT_LE(out[i], roundTrip(src[i])) << x << "," << y; // towards the empty layer
+                    }
                     brighter += out[i] > src[i];
                 }
         if (density == 0.0f)

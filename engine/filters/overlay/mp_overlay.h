@@ -59,3 +59,12 @@ void MP_calcRainDrops(TaskFuncParams t);
 void MP_calcMoonDiscRows(TaskFuncParams t);
 void MP_calcMoonGlowRows(TaskFuncParams t);
 void MP_calcMoonRowsFast(TaskFuncParams t);
+
+// --- sprites -------------------------------------------------------------------------------------------------
+// Snow flakes in ten depth layers from the flake atlas of slot 32 (at least 576 x 640).
+int MP_calcPixelSnow(int width, int height, uint16_t* src, uint16_t* dst, int srcBpp, int dstBpp, Params* p);
+// Bubbles rising from an emitter, from the six bubble textures of slots 40-45 (all of slot 40's size).
+int MP_calcPixelAirBubbles(int width, int height, uint16_t* src, uint16_t* dst, int srcBpp, int dstBpp, Params* p);
+// Coloured soap bubbles around an emitter, the bubble textures mirrored top to bottom.
+int MP_calcPixelSoapBubbles(int width, int height, uint16_t* src, uint16_t* dst, int srcBpp, int dstBpp,
+                            Params* p);
