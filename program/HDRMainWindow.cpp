@@ -102,6 +102,7 @@ HDRMainWindow::HDRMainWindow(const QString& commandLine) : QMainWindow(nullptr),
 
     // 8: the style.
     m_pStyleEngine = std::make_unique<CStyleEngine>(m_sSettingsFolder);
+    m_pResultOutput = std::make_unique<CResultOutput>(this);
     m_pStyleEngine->loadStyle();
     m_iStyleCode = m_pStyleEngine->styleCode();
     m_iStyleColor = m_pStyleEngine->styleColor();
@@ -351,8 +352,12 @@ void HDRMainWindow::createActions() {
     connect(exposureSeriesBrowseAct, &QAction::triggered, this, &HDRMainWindow::exposureSeriesBrowse);
     connect(batchProcessingAct, &QAction::triggered, this, &HDRMainWindow::batchProcessing);
     connect(postProcessingAct, &QAction::triggered, this, &HDRMainWindow::postProcessing);
-    for (QAction* pending : {panoramaViewAct, compareWindowAct, rawDevelopmentAct, propertiesAct, helpAct,
-                             benchmarkAct})
+    connect(saveResultImageAct, &QAction::triggered, this, qOverload<>(&HDRMainWindow::saveResultImage));
+    connect(printResultImageAct, &QAction::triggered, this, &HDRMainWindow::printResultImage);
+    connect(sendResultImageToAct, &QAction::triggered, this, &HDRMainWindow::sendResultImageTo);
+    connect(sendResultImageToKestovaAct, &QAction::triggered, this, &HDRMainWindow::sendResultImageToKestova);
+    connect(helpAct, &QAction::triggered, this, &HDRMainWindow::help);
+    for (QAction* pending : {panoramaViewAct, compareWindowAct, rawDevelopmentAct, propertiesAct, benchmarkAct})
         pending->setEnabled(false);
 }
 
@@ -2256,3 +2261,62 @@ void HDRMainWindow::showHistogram() {
     if (m_pPreview)
         m_pPreview->setAutoFit(true);
 }
+
+// ---- output ---------------------------------------------------------------------------------------------------
+
+CropResult HDRMainWindow::execCrop() {
+    if (m_pCropWindow)
+        return m_pCropWindow->execCrop();
+    return IResultOutputHost::execCrop();
+}
+
+QString HDRMainWindow::resultFolder() const { return m_pOptionsWindow ? m_pOptionsWindow->defaultResultPath() : QString(); }
+
+QString HDRMainWindow::selectedExternalEditor() const {
+    return m_pOptionsWindow ? m_pOptionsWindow->externalEditor() : QString();
+}
+
+void HDRMainWindow::chooseExternalEditor() {
+    if (m_pOptionsWindow)
+        m_pOptionsWindow->chooseExternalEditor();
+}
+
+bool HDRMainWindow::togglePreviewModeButton() {
+    if (!m_pPreview || !m_pPreview->previewModeButton())
+        return false;
+    m_pPreview->togglePreviewMode();
+    return true;
+}
+
+QString HDRMainWindow::selectedSiblingApplication() const {
+    const int index = m_pSelectedKestovaComboBox ? m_pSelectedKestovaComboBox->currentIndex() : -1;
+    return index >= 0 && index < m_lstKestovaApplications.size() ? m_lstKestovaApplications.at(index) : QString();
+}
+
+bool HDRMainWindow::saveResultImage() { return saveResultImage(QString(), false); }
+
+bool HDRMainWindow::saveResultImage(const QString& path, bool sendTo) {
+    return m_pResultOutput->saveResultImage(path, sendTo);
+}
+
+bool HDRMainWindow::saveResultImageAndSendTo(const QString& program) {
+    return m_pResultOutput->saveResultImageAndSendTo(program);
+}
+
+bool HDRMainWindow::sendResultImageTo() {
+    return m_pResultOutput->sendResultImageTo();
+}
+
+bool HDRMainWindow::sendResultImageToKestova() {
+    return m_pResultOutput->sendResultImageToKestova();
+}
+
+bool HDRMainWindow::startProgramDetached(const QString& program, const QStringList& arguments) {
+    return m_pResultOutput->startProgramDetached(program, arguments);
+}
+
+bool HDRMainWindow::printResultImage() {
+    return m_pResultOutput->printResultImage();
+}
+
+void HDRMainWindow::help() { m_pResultOutput->openHelp(); }

@@ -9,6 +9,7 @@
 #include "pipeline/CPostProcessing.h"
 #include "gui/widgets/widget_host.h"
 #include "model/services/IMainWindowServices.h"
+#include "program/CResultOutput.h"
 #include "program/MainWindowParts.h"
 
 #include <QMainWindow>
@@ -44,7 +45,8 @@ class HDRMainWindow : public QMainWindow,
                       public IWidgetHost,
                       public IMainWindowServices,
                       public ICurrentSeriesPicture,
-                      public IPostProcessingDockHost {
+                      public IPostProcessingDockHost,
+                      public IResultOutputHost {
     Q_OBJECT
 public:
     explicit HDRMainWindow(const QString& commandLine = QString());
@@ -111,6 +113,17 @@ public:
     void currentOperatorParameters(float (*block)[256]) const override;
     const quint16* currentSeriesBuffer(int* width, int* height) const override;
     bool previewModeButtonVisible() const override;
+
+    // --- IResultOutputHost: what the output commands ask of the window ---------------------------------
+    QWidget* dialogParent() override { return this; }
+    CropResult execCrop() override;
+    QString resultFolder() const override;
+    QString selectedExternalEditor() const override;
+    void chooseExternalEditor() override;
+    bool togglePreviewModeButton() override;
+    QString selectedSiblingApplication() const override;
+    // The output commands (save, send, print, help) the window forwards its actions to.
+    CResultOutput* resultOutput() const { return m_pResultOutput.get(); }
 
     // --- workflow stages, loading and processing -------------------------------------------------------
     // 0 none, 1 exposure series, 2 HDR operator, 3 presets, 4 post-processing; other values act as 0.
@@ -356,6 +369,15 @@ public slots:
     void saveProjectAs();
     void setUndo();
     void getUndo();
+    // Output: saving, sending, printing, help.
+    bool saveResultImage(const QString& path, bool sendTo = false);
+    bool saveResultImage();
+    bool saveResultImageAndSendTo(const QString& program);
+    bool sendResultImageTo();
+    bool sendResultImageToKestova();
+    bool startProgramDetached(const QString& program, const QStringList& arguments);
+    bool printResultImage();
+    void help();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -392,6 +414,7 @@ private:
     void openWebPage(const char* key, const char* placeholder, const QString& address);
 
     std::unique_ptr<CStyleEngine> m_pStyleEngine;
+    std::unique_ptr<CResultOutput> m_pResultOutput;
     CProjectStore* m_pProjectStore = nullptr;
 };
 

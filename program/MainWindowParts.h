@@ -5,6 +5,7 @@
 #pragma once
 
 #include "model/exposure/CExposureSeries.h"
+#include "pipeline/CropData.h"
 
 #include <QPixmap>
 #include <QSize>
@@ -92,6 +93,8 @@ class ICropWindow {
 public:
     virtual ~ICropWindow() = default;
     virtual void resetControls() = 0;
+    // Runs the crop and subtitle dialog modally (status 0 accepted, 1 not).
+    virtual CropResult execCrop() = 0;
 };
 
 // The options window, run modally by "Einstellungen...".
@@ -104,6 +107,12 @@ public:
     // The default folders of exposure series and single images; empty when none is set.
     virtual QString defaultSeriesPath() const = 0;
     virtual QString defaultImagePath() const = 0;
+    // The default folder of result pictures; empty when none is set.
+    virtual QString defaultResultPath() const = 0;
+    // The external editor program; empty when none is chosen.
+    virtual QString externalEditor() const = 0;
+    // Lets the user choose the external editor in the program chooser, then applies and saves the options.
+    virtual void chooseExternalEditor() = 0;
 };
 
 // The RAW development window: run modally before a new series when it asks to be shown every time. Its

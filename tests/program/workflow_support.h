@@ -3,19 +3,35 @@
 // pictures made on disk.
 #pragma once
 
+#include "gui/operators/HDROperatorDockWidget.h"
+#include "gui/operators/operator_lists.h"
 #include "gui/widgets/hdr_dialogs.h"
+#include "gui/widgets/hdr_progress.h"
+#include "gui/widgets/hdrslider.h"
+#include "model/services/HDRStatistic.h"
 #include "model/test_exposure_support.h"
+#include "pipeline/CPostProcessing.h"
 #include "program/MainWindowParts.h"
 #include "program_support.h"
 #include "support/dialog_seam_double.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTest>
+#include <QWindow>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <FreeImage.h>
 
 #include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace oktest {
 
@@ -126,6 +142,94 @@ inline void writeJpeg(const QString& path, int w, int h) {
     FreeImage_Unload(b);
 }
 
+// Answers the next modal question box by clicking the button of the given object name through its window.
+class QuestionAnswerer : public QObject {
+  public:
+    explicit QuestionAnswerer(QString button) : m_button(std::move(button)) {
+        QTimer::singleShot(0, this, &QuestionAnswerer::poll);
+    }
+    bool asked = false;
+
+  private:
+    void poll() {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->windowHandle()) {
+            QTimer::singleShot(10, this, &QuestionAnswerer::poll);
+            return;
+        }
+        asked = true;
+        for (QAbstractButton* button : box->findChildren<QAbstractButton*>())
+            if (button->objectName() == m_button) {
+                QTest::mouseClick(box->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                                  button->mapTo(box, button->rect().center()));
+                return;
+            }
+        box->reject();
+    }
+    QString m_button;
+};
+
+// Presses "continue" on every progress window that ends with an error (it waits for the user), through the
+// window, while it lives; counts the presses.
+class ContinueClicker : public QObject {
+  public:
+    ContinueClicker() {
+        connect(&timer_, &QTimer::timeout, this, &ContinueClicker::poll);
+        timer_.start(20);
+    }
+    int presses = 0;
+
+  private:
+    void poll() {
+        HDRProgressThread* progress = HDRProgressThread::current();
+        HDRProgressWindow* window = progress ? progress->window() : nullptr;
+        QPushButton* button = window ? window->continueButton() : nullptr;
+        if (!button || !button->isVisible() || !button->isEnabled() || !window->windowHandle())
+            return;
+        ++presses;
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          button->mapTo(window, button->rect().center()));
+    }
+    QTimer timer_;
+};
+
+// An operator of a preset: the kernel, its id and its slots as (type, values) pairs.
+inline SOperator presetOperator(const QString& kernel, const std::vector<std::pair<int, std::vector<float>>>& slotList) {
+    SOperator op;
+    op.Kernel = kernel;
+    op.id = operatorId(kernel);
+    for (const auto& s : slotList) {
+        SParameter p;
+        p.eType = s.first;
+        for (size_t k = 0; k < s.second.size(); ++k)
+            p.pfValues[k] = s.second[k];
+        op.parameters.push_back(p);
+    }
+    return op;
+}
+
+// Sharpen with a flat mask curve, normal layer at full opacity and no masks.
+inline SOperator sharpenOperator(float strength = 0.5f) {
+    const std::vector<float> curve = {0, 1, 0.2f, 1, 0.4f, 1, 0.6f, 1, 0.8f, 1, 1, 1};
+    return presetOperator(QStringLiteral("MP_calcPixelSharpen"), {{0, {strength}}, {2, curve}, {5, {0.0f, 100.0f}}, {6, {}}});
+}
+
+// Writes the operators as a preset file and reads the stack back from it, as the presets dock does.
+inline std::unique_ptr<CPostProcessing> presetFromFile(const QString& path, const std::vector<SOperator>& ops,
+                                                       float greyColour = 0.0f, float greySaturation = 0.0f) {
+    CPostProcessing saved;
+    saved.setFileName(path);
+    saved.m_operators = ops;
+    saved.setGreyScaleColor(greyColour);
+    saved.setGreyScaleSaturation(greySaturation);
+    EXPECT_TRUE(saved.save()) << saved.lastError().toStdString();
+    auto stack = std::make_unique<CPostProcessing>();
+    stack->setFileName(path);
+    EXPECT_TRUE(stack->load());
+    EXPECT_EQ(stack->m_operators.size(), ops.size());
+    return stack;
+}
+
 class WorkflowTest : public MainWindowTest {
   protected:
     void SetUp() override {
@@ -154,6 +258,31 @@ class WorkflowTest : public MainWindowTest {
         w.show();
         return w;
     }
+    // Chooses the averaging HDR operator in the operator dock, with 0.5 in parameter slots 0, 1 and 3.
+    static void selectAverageOperator(HDRMainWindow& w) {
+        auto* dock = qobject_cast<HDROperatorDockWidget*>(w.m_pHDROperatorDock);
+        ASSERT_TRUE(dock);
+        int row = -1;
+        for (int i = 0; i < dock->m_pOperatorList->count(); ++i)
+            if (dock->m_pOperatorList->item(i)->data(Qt::UserRole).toString() == "MP_calcPixelHDRaverage")
+                row = i;
+        ASSERT_GE(row, 0);
+        const QSignalBlocker blocker(dock);
+        dock->m_pOperatorList->setCurrentRow(row);
+        for (int slot : {0, 1, 3})
+            if (HDRSlider* s = dock->m_pParameterSliders[size_t(row)][size_t(slot)])
+                s->setRelativeValue(0.5f);
+        ASSERT_EQ(w.currentKernelName(), QStringLiteral("MP_calcPixelHDRaverage"));
+    }
+    // The window with its docks, the averaging operator and one picture loaded.
+    HDRMainWindow& loadedWindow(int width = 1200, int height = 900) {
+        HDRMainWindow& w = buildWithDocks();
+        selectAverageOperator(w);
+        w.loadImage(jpeg("picture.jpg", width, height));
+        EXPECT_TRUE(w.m_pExposureSeries);
+        return w;
+    }
+    int counter(const char* key) const { return window->m_pStatistic->counter(QString::fromLatin1(key)); }
     QString file(const QString& name) const { return dir.path() + "/" + name; }
     QString jpeg(const QString& name, int w = 1200, int h = 900) {
         const QString path = file(name);
@@ -168,6 +297,7 @@ class WorkflowTest : public MainWindowTest {
     }
 
     QTemporaryDir dir;
+    ContinueClicker continueClicker;
     RecordingDialogSeam dialogs;
     std::unique_ptr<ScopedDialogSeam> seam;
     // Destroyed after the window (fixture members outlive TearDown's reset).

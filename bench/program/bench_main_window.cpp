@@ -1,0 +1,209 @@
+// The main window's road from a file to a shown and saved result:
+// - opening a 24 MP JPEG with a preview size of 2 MP up to the first preview pixmap, in milliseconds, with
+//   the file test, the series load (with its result) and the preview render measured on their own;
+// - the real-time recomputation after a parameter change (a tone-mapping operator and Sharpen) on a 2 MP
+//   series, in milliseconds per call, on one task and on all cores;
+// - the known-path save of a 24 MP result as ".jpg" and ".tiff".
+#include "bench_support.h"
+
+#include "engine/mp_settings.h"
+#include "gui/operators/HDROperatorDockWidget.h"
+#include "gui/operators/operator_lists.h"
+#include "gui/widgets/widget_kit.h"
+#include "model/exposure/CExposureSeries.h"
+#include "model/services/CApplicationSettings.h"
+#include "model/services/IMainWindowServices.h"
+#include "model/threads/CImageLoader.h"
+#include "pipeline/CPostProcessing.h"
+#include "pipeline/ResultSave.h"
+#include "program/HDRMainWindow.h"
+
+#include <FreeImage.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
+
+QTemporaryDir& folder() {
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// The benchmark photograph (or a w x h crop of it) as an 8-bit JPEG, written once.
+QString photoJpeg(int width, int height) {
+    const QString path = folder().path() + QString("/photo_%1x%2.jpg").arg(width).arg(height);
+    if (QFile::exists(path))
+        return path;
+    const std::vector<uint16_t> pixels = okbench::photo(width, height);
+    FIBITMAP* b = FreeImage_Allocate(width, height, 24);
+    for (int y = 0; y < height; ++y) {
+        BYTE* line = FreeImage_GetScanLine(b, height - 1 - y);
+        for (int x = 0; x < width; ++x) {
+            const uint16_t* p = &pixels[(size_t(y) * size_t(width) + size_t(x)) * 3];
+            line[x * 3 + FI_RGBA_RED] = BYTE(p[0] >> 8);
+            line[x * 3 + FI_RGBA_GREEN] = BYTE(p[1] >> 8);
+            line[x * 3 + FI_RGBA_BLUE] = BYTE(p[2] >> 8);
+        }
+    }
+    FreeImage_Save(FIF_JPEG, b, QFile::encodeName(path).constData(), JPEG_QUALITYGOOD);
+    FreeImage_Unload(b);
+    return path;
+}
+
+void selectAverageOperator(HDRMainWindow& w) {
+    auto* dock = qobject_cast<HDROperatorDockWidget*>(w.m_pHDROperatorDock);
+    if (!dock)
+        return;
+    for (int i = 0; i < dock->m_pOperatorList->count(); ++i)
+        if (dock->m_pOperatorList->item(i)->data(Qt::UserRole).toString() == "MP_calcPixelHDRaverage") {
+            const QSignalBlocker blocker(dock);
+            dock->m_pOperatorList->setCurrentRow(i);
+        }
+}
+
+SOperator op(const char* kernel, const std::vector<std::pair<int, std::vector<float>>>& slotList) {
+    SOperator o;
+    o.Kernel = kernel;
+    o.id = operatorId(o.Kernel);
+    for (const auto& s : slotList) {
+        SParameter p;
+        p.eType = s.first;
+        for (size_t k = 0; k < s.second.size(); ++k)
+            p.pfValues[k] = s.second[k];
+        o.parameters.push_back(p);
+    }
+    return o;
+}
+
+// The reference stack: a tone-mapping operator and Sharpen.
+void referenceStack(CPostProcessing& stack) {
+    const std::vector<float> curve = {0, 1, 0.2f, 1, 0.4f, 1, 0.6f, 1, 0.8f, 1, 1, 1};
+    stack.m_operators = {op("MP_calcPixelTMmeandiff", {{0, {0.3f}}, {0, {0.6f}}, {0, {0.5f}}, {0, {0.4f}},
+                                                        {0, {0.6f}}, {2, curve}, {5, {0.0f, 100.0f}}, {6, {}}}),
+                         op("MP_calcPixelSharpen", {{0, {0.5f}}, {2, curve}, {5, {0.0f, 100.0f}}, {6, {}}})};
+}
+
+void BM_LoadImage24MP(benchmark::State& state) {
+    okbench::initEngine(0);
+    MP_UI_SetPreviewSize(2.0f);
+    CApplicationSettings::instance()->previewMode = true;
+    const QString path = photoJpeg(okbench::kWidth, okbench::kHeight);
+    okbench::QuietStdout quiet;
+    HDRMainWindow w;
+    selectAverageOperator(w);
+    double total = 0.0, test = 0.0, load = 0.0, render = 0.0;
+    int runs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.newProject();
+        state.ResumeTiming();
+        const auto start = Clock::now();
+        w.loadImage(path);
+        total += msSince(start);
+        state.PauseTiming();
+        // The steps on their own, on the same file.
+        auto t = Clock::now();
+        {
+            CImageLoader loader;
+            loader.addFile(path, false);
+            loader.loadAll();
+        }
+        test += msSince(t);
+        CExposureSeries series;
+        series.m_hdrKernelName = QStringLiteral("MP_calcPixelHDRaverage");
+        VecSExp list{SExp{path, nullptr, -1.0f}};
+        t = Clock::now();
+        series.LoadExposures(list);
+        load += msSince(t);
+        t = Clock::now();
+        const QPixmap pixmap = series.RenderPixmap(-1, -1);
+        render += msSince(t);
+        benchmark::DoNotOptimize(pixmap.width());
+        ++runs;
+        state.ResumeTiming();
+    }
+    state.counters["total ms"] = runs ? total / runs : 0.0;
+    state.counters["test ms"] = runs ? test / runs : 0.0;
+    state.counters["load ms"] = runs ? load / runs : 0.0;
+    state.counters["render ms"] = runs ? render / runs : 0.0;
+    w.newProject();
+}
+BENCHMARK(BM_LoadImage24MP)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+void BM_UpdateCurrentPostProcessing2MP(benchmark::State& state) {
+    okbench::initEngine(int(state.range(0)));
+    CApplicationSettings::instance()->previewMode = false;
+    CApplicationSettings::instance()->realTimeMode = true;
+    const QString path = photoJpeg(1732, 1155);
+    okbench::QuietStdout quiet;
+    HDRMainWindow w;
+    selectAverageOperator(w);
+    w.loadImage(path);
+    if (!w.m_pExposureSeries) {
+        state.SkipWithError("no series");
+        return;
+    }
+    CPostProcessing stack;
+    referenceStack(stack);
+    w.updatePostProcessing(&stack, nullptr);
+    double ms = 0.0;
+    int calls = 0;
+    for (auto _ : state) {
+        stack.m_bModified = true;
+        const auto start = Clock::now();
+        w.updateCurrentPostProcessing();
+        ms += msSince(start);
+        ++calls;
+    }
+    state.counters["ms/call"] = calls ? ms / calls : 0.0;
+    w.newProject();
+    CPostProcessing::freeBuffers();
+    CApplicationSettings::instance()->previewMode = true;
+}
+BENCHMARK(BM_UpdateCurrentPostProcessing2MP)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// The result of 24 MP in the main buffer, written by the known-path save.
+void BM_KnownPathSave24MP(benchmark::State& state, const char* ending) {
+    okbench::initEngine(0);
+    const std::vector<uint16_t> pixels = okbench::photo();
+    if (!CPostProcessing::allocateBuffer(pixels.data(), okbench::kWidth, okbench::kHeight, okbench::kWidth,
+                                         okbench::kHeight, false)) {
+        state.SkipWithError("no result buffer");
+        return;
+    }
+    const QString path = folder().path() + "/result" + ending;
+    okbench::QuietStdout quiet;
+    for (auto _ : state) {
+        if (!saveResultImageToPath(path, nullptr, true))
+            state.SkipWithError("not written");
+    }
+    okbench::reportMegapixels(state);
+    CPostProcessing::freeBuffers();
+}
+BENCHMARK_CAPTURE(BM_KnownPathSave24MP, jpg, ".jpg")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_KnownPathSave24MP, tiff, ".tiff")->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // The window keeps its settings in the home folder: a folder of the run's own.
+    QTemporaryDir home;
+    setenv("HOME", QFile::encodeName(home.path()).constData(), 1);
+    QApplication app(argc, argv);
+    InitWidgetKit();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
