@@ -410,10 +410,13 @@ TEST_F(ChainedMeasurement, NoImageCrossesTheBusInsideTheTimedRuns) {
 
 TEST(OpenCLProbe, ExitCodeOrANegativeResult) {
     const QString probe = buildDir() + QStringLiteral("/OpenCLCheck");
+    // The probe compiles a kernel with the CPU runtime, which on a busy test machine can take longer than the
+    // program's own limit; this test is about the answer, so it waits longer than the program would.
+    const int patientMs = 10 * MP_OPENCL_PROBE_TIMEOUT_MS;
     if (driverInstalled())
-        EXPECT_EQ(MP_RunOpenCLProbeProgram(probe, MP_OPENCL_PROBE_TIMEOUT_MS), 0) << probe.toStdString();
+        EXPECT_EQ(MP_RunOpenCLProbeProgram(probe, patientMs), 0) << probe.toStdString();
     else
-        EXPECT_NE(MP_RunOpenCLProbeProgram(probe, MP_OPENCL_PROBE_TIMEOUT_MS), 0);
+        EXPECT_NE(MP_RunOpenCLProbeProgram(probe, patientMs), 0);
 
     QTemporaryDir dir;
     EXPECT_EQ(MP_RunOpenCLProbeProgram(dir.path() + QStringLiteral("/OpenCLCheck"), 1000), MP_PROBE_MISSING);
