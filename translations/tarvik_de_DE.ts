@@ -3205,6 +3205,134 @@
         <source>tooltip MP_calcPixelAddReflector</source>
         <translation>Fügt das Licht eines farbigen Foto-Reflektors hinzu; helle Stellen erhalten mehr davon.</translation>
     </message>
+    <message>
+        <source>Glasscheibe</source>
+        <translation>Glasscheibe</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelGlasStruct</source>
+        <translation>Zeigt das Bild wie durch eine strukturierte Glasscheibe gesehen.</translation>
+    </message>
+    <message>
+        <source>Struktur (Stoffe)</source>
+        <translation>Struktur (Stoffe)</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelStructureCloth</source>
+        <translation>Legt eine Stoffstruktur als Relief über das Bild.</translation>
+    </message>
+    <message>
+        <source>Struktur (Risse)</source>
+        <translation>Struktur (Risse)</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelStructureCrack</source>
+        <translation>Legt ein Muster aus Rissen als Relief über das Bild.</translation>
+    </message>
+    <message>
+        <source>Struktur (Papier)</source>
+        <translation>Struktur (Papier)</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelStructurePaper</source>
+        <translation>Druckt das Bild auf strukturiertes Papier der gewählten Farbe.</translation>
+    </message>
+    <message>
+        <source>Struktur (Metalle)</source>
+        <translation>Struktur (Metalle)</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelStructureMetal</source>
+        <translation>Prägt das Bild in ein Metallblech, das von der Lichtquelle beleuchtet wird.</translation>
+    </message>
+    <message>
+        <source>Struktur (Puzzle)</source>
+        <translation>Struktur (Puzzle)</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelStructurePuzzle</source>
+        <translation>Zerlegt das Bild in Puzzleteile, die von der Lichtquelle beleuchtet werden.</translation>
+    </message>
+    <message>
+        <source>Struktur (Stein)</source>
+        <translation>Struktur (Stein)</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelStructureStone</source>
+        <translation>Legt eine gedrehte Steinstruktur als Relief über das Bild.</translation>
+    </message>
+    <message>
+        <source>Staub</source>
+        <translation>Staub</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelStructureDust</source>
+        <translation>Verteilt Staubflecken über das Bild, die es abdunkeln oder aufhellen.</translation>
+    </message>
+    <message>
+        <source>Würfel</source>
+        <translation>Würfel</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelCubify</source>
+        <translation>Verwandelt das Bild in ein Mosaik aus schattierten Würfeln.</translation>
+    </message>
+    <message>
+        <source>idx1</source>
+        <translation>erste</translation>
+    </message>
+    <message>
+        <source>idx7</source>
+        <translation>letzte</translation>
+    </message>
+    <message>
+        <source>Feinheit</source>
+        <translation>Feinheit</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Feinheit</source>
+        <translation>Wie oft sich die Struktur über das Bild wiederholt</translation>
+    </message>
+    <message>
+        <source>Prägung</source>
+        <translation>Prägung</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Prägung</source>
+        <translation>Wie tief die Struktur in das Bild geprägt wird</translation>
+    </message>
+    <message>
+        <source>Brechung</source>
+        <translation>Brechung</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Brechung</source>
+        <translation>Wie stark das Glas das Licht bricht</translation>
+    </message>
+    <message>
+        <source>aufhellen</source>
+        <translation>aufhellen</translation>
+    </message>
+    <message>
+        <source>abdunkeln</source>
+        <translation>abdunkeln</translation>
+    </message>
+    <message>
+        <source>Zufall</source>
+        <translation>Zufall</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Zufall</source>
+        <translation>Wählt ein anderes zufälliges Muster</translation>
+    </message>
+    <message>
+        <source>Rand</source>
+        <translation>Rand</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Rand</source>
+        <translation>Abstand zwischen den Würfeln</translation>
+    </message>
 </context>
 <context>
     <name>HDROperatorDockWidget</name>
@@ -4221,28 +4349,6 @@
     <message>
         <source>Geisterbildkorrektur</source>
         <translation>Geisterbildkorrektur</translation>
-    </message>
-</context>
-<context>
-    <name>HDRMainWindow</name>
-    <message>
-        <source>orvane kestova Einzelbild laden</source>
-        <translation>orvane kestova Einzelbild laden</translation>
-    </message>
-    <message>
-        <source>Bildsequenz laden</source>
-        <translation>Bildsequenz laden</translation>
-    </message>
-    <message>
-        <source>Berechne Post Processing</source>
-        <translation>Berechne Post Processing</translation>
-    </message>
-</context>
-<context>
-    <name>ProgressWindowTitle</name>
-    <message>
-        <source>Tonemapping</source>
-        <translation>Tonemapping</translation>
     </message>
 </context>
 </TS>

@@ -3205,6 +3205,134 @@
         <source>tooltip MP_calcPixelAddReflector</source>
         <translation>Adds the light of a coloured photo reflector; bright areas receive more of it.</translation>
     </message>
+    <message>
+        <source>Glasscheibe</source>
+        <translation>Glass pane</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelGlasStruct</source>
+        <translation>Shows the picture as if seen through a pane of structured glass.</translation>
+    </message>
+    <message>
+        <source>Struktur (Stoffe)</source>
+        <translation>Texture (fabric)</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelStructureCloth</source>
+        <translation>Lays a fabric texture over the picture as a relief.</translation>
+    </message>
+    <message>
+        <source>Struktur (Risse)</source>
+        <translation>Texture (cracks)</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelStructureCrack</source>
+        <translation>Lays a pattern of cracks over the picture as a relief.</translation>
+    </message>
+    <message>
+        <source>Struktur (Papier)</source>
+        <translation>Texture (paper)</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelStructurePaper</source>
+        <translation>Prints the picture on structured paper of the chosen colour.</translation>
+    </message>
+    <message>
+        <source>Struktur (Metalle)</source>
+        <translation>Texture (metal)</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelStructureMetal</source>
+        <translation>Embosses the picture into a metal sheet lit from the light source.</translation>
+    </message>
+    <message>
+        <source>Struktur (Puzzle)</source>
+        <translation>Texture (jigsaw)</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelStructurePuzzle</source>
+        <translation>Cuts the picture into jigsaw pieces lit from the light source.</translation>
+    </message>
+    <message>
+        <source>Struktur (Stein)</source>
+        <translation>Texture (stone)</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelStructureStone</source>
+        <translation>Lays a turned stone texture over the picture as a relief.</translation>
+    </message>
+    <message>
+        <source>Staub</source>
+        <translation>Dust</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelStructureDust</source>
+        <translation>Scatters dust specks over the picture that darken or lighten it.</translation>
+    </message>
+    <message>
+        <source>Würfel</source>
+        <translation>Cubes</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelCubify</source>
+        <translation>Turns the picture into a mosaic of shaded cubes.</translation>
+    </message>
+    <message>
+        <source>idx1</source>
+        <translation>first</translation>
+    </message>
+    <message>
+        <source>idx7</source>
+        <translation>last</translation>
+    </message>
+    <message>
+        <source>Feinheit</source>
+        <translation>Fineness</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Feinheit</source>
+        <translation>How often the texture repeats across the picture</translation>
+    </message>
+    <message>
+        <source>Prägung</source>
+        <translation>Embossing</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Prägung</source>
+        <translation>How deeply the texture is embossed into the picture</translation>
+    </message>
+    <message>
+        <source>Brechung</source>
+        <translation>Refraction</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Brechung</source>
+        <translation>How strongly the glass bends the light</translation>
+    </message>
+    <message>
+        <source>aufhellen</source>
+        <translation>lighten</translation>
+    </message>
+    <message>
+        <source>abdunkeln</source>
+        <translation>darken</translation>
+    </message>
+    <message>
+        <source>Zufall</source>
+        <translation>Chance</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Zufall</source>
+        <translation>Chooses another random pattern</translation>
+    </message>
+    <message>
+        <source>Rand</source>
+        <translation>Border</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Rand</source>
+        <translation>Gap between the cubes</translation>
+    </message>
 </context>
 <context>
     <name>HDROperatorDockWidget</name>
@@ -4221,28 +4349,6 @@
     <message>
         <source>Geisterbildkorrektur</source>
         <translation>Ghost removal</translation>
-    </message>
-</context>
-<context>
-    <name>HDRMainWindow</name>
-    <message>
-        <source>orvane kestova Einzelbild laden</source>
-        <translation>Load a single picture</translation>
-    </message>
-    <message>
-        <source>Bildsequenz laden</source>
-        <translation>Load an image sequence</translation>
-    </message>
-    <message>
-        <source>Berechne Post Processing</source>
-        <translation>Computing the post-processing</translation>
-    </message>
-</context>
-<context>
-    <name>ProgressWindowTitle</name>
-    <message>
-        <source>Tonemapping</source>
-        <translation>Tone mapping</translation>
     </message>
 </context>
 </TS>

@@ -113,6 +113,36 @@ TEST_F(Stamps, CubifyBoxLargerThanThePicture) {
     EXPECT_GT(covered, 0u);
 }
 
+// A sheet whose sprites mark only their box centre shows where the grid puts its cubes: rows 2o - n apart,
+// every second row shifted by o, boxes 2o wide. Size 1 with no border: o = 3, rows at -6, -1, 4, 9, 14 …
+TEST_F(Stamps, CubifyGridPlacesItsCubesInStaggeredRows) {
+    putTexture(3, 512, 512, [](int x, int y, uint16_t* t) {
+        const int n = y / 64 + 1, o = 2 * n + 1;
+        t[0] = t[1] = t[2] = (x == o && y % 64 == o) ? 43690 : 0;
+    });
+    const int w = 14, h = 12;
+    const Image src = brightPattern(w, h, 17);
+    Image cube(src.size(), 0xBEEF);
+    ASSERT_EQ(MP_CubifyDrawCubes(w, h, src.data(), cube.data(), cubify(0.0f, 0.0f, 0.0f, 1.0f).get()), 0);
+    const std::set<std::pair<int, int>> centres = {{0, 4}, {6, 4}, {12, 4}, {3, 9}, {9, 9}};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const size_t i = (static_cast<size_t>(y) * w + x) * 3;
+            if (!centres.count({x, y})) {
+                ASSERT_EQ(cube[i] | cube[i + 1] | cube[i + 2], 0) << x << ", " << y;
+                continue;
+            }
+            // A one-pixel sprite averages its own pixel; the texel shades by 1.0.
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(cube[i + c], src[i + c], 1) << x << ", " << y;
+        }
+    // A sheet too small for the cube leaves the image as it was.
+    putTexture(3, 5, 5, [](int, int, uint16_t* t) { t[0] = t[1] = t[2] = 43690; }); // the box needs 6 x 6
+    Image untouched(src.size(), 0xBEEF);
+    EXPECT_EQ(MP_CubifyDrawCubes(w, h, src.data(), untouched.data(), cubify(0.0f, 0.0f, 0.0f, 1.0f).get()), -1);
+    EXPECT_EQ(untouched, Image(src.size(), 0xBEEF));
+}
+
 // --- StructureDust ---------------------------------------------------------------------------------------
 
 std::unique_ptr<Params> dust(float density, float size, float intensity, float chance, float px = 0.0f,

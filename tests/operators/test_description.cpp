@@ -26,11 +26,11 @@ using oktest::DockTest;
 
 TEST_F(DockTest, ShippedDescriptionOffersItsOperatorsInCategoryOrder) {
     build();
-    ASSERT_EQ(dock->m_vecOperatorTemplates.size(), 57u);
-    EXPECT_EQ(dock->m_pOperatorPages->count(), 57);
-    EXPECT_EQ(dock->m_arrOperatorControls.size(), 57);
+    ASSERT_EQ(dock->m_vecOperatorTemplates.size(), 64u);
+    EXPECT_EQ(dock->m_pOperatorPages->count(), 64);
+    EXPECT_EQ(dock->m_arrOperatorControls.size(), 64);
     EXPECT_EQ(dock->m_pTonemappingGroup->titleLabel()->text(), "Tonemapping (9)");
-    EXPECT_EQ(dock->m_pFilterGroup->titleLabel()->text(), "Post-Processing Filter (48/48)");
+    EXPECT_EQ(dock->m_pFilterGroup->titleLabel()->text(), "Post-Processing Filter (55/55)");
     EXPECT_EQ(dock->m_pChosenGroup->title(), QString::fromUtf8("gewählte Filter (0/0)"));
     EXPECT_TRUE(dock->m_pTonemappingGroup->isHidden());
     EXPECT_EQ(dock->m_pTonemappingList->height(), 159);
@@ -80,7 +80,7 @@ TEST(ShippedDescription, NamesOnlyKernelsOfTheEngineAndIsWellFormed) {
         EXPECT_TRUE(kernel.startsWith("MP_calcPixel")) << kernel.toStdString();
         EXPECT_NE(MP_FindKernel(kernel.toLatin1().constData()), nullptr) << kernel.toStdString();
     }
-    EXPECT_EQ(count, 98);
+    EXPECT_EQ(count, 107);
 }
 
 // The slots addNewOperator makes for every offered operator: kinds and count in the kernel's slot order, and
@@ -151,6 +151,14 @@ const SlotRow kSlotRows[] = {
     {"MP_calcPixelPlastics", {0, 0, 1, 5, 6}, {0.5f, 0.6f}, {}, {0.75f, 0.25f}},
     {"MP_calcPixelColorSolarize", {0, 5, 6}, {kOpen}},
     {"MP_calcPixelPosterize", {0, 5, 6}, {0.48f}},
+    // The texture reliefs and the cube mosaic: a light source starts up and to the left.
+    {"MP_calcPixelGlasStruct", {0, 0, 1, 5, 6}, {0.5f, 0.5f}, {}, {0.25f, 0.25f}},
+    {"MP_calcPixelStructureCloth", {0, 0, 0, 0, 5, 6}, {0.0f, 0.5f, 0.5f, 0.5f}},
+    {"MP_calcPixelStructureCrack", {0, 0, 0, 0, 5, 6}, {0.0f, 0.5f, 0.5f, 0.5f}},
+    {"MP_calcPixelStructurePaper", {0, 0, 0, 3, 5, 6}, {0.0f, 0.5f, 0.5f}},
+    {"MP_calcPixelStructureMetal", {0, 0, 0, 0, 1, 5, 6}, {0.0f, 0.5f, 0.5f, 0.5f}, {}, {0.25f, 0.25f}},
+    {"MP_calcPixelStructurePuzzle", {0, 0, 0, 1, 5, 6}, {0.0f, 0.5f, 0.5f}, {}, {0.25f, 0.25f}},
+    {"MP_calcPixelCubify", {0, 0, 0, 2, 5, 6}, {0.5f, 0.5f, 0.25f}},
     {"MP_calcPixelHistogramEqualize", {0, 5, 6}, {0.5f}},
     {"MP_calcPixelNegative", {5, 6}, {}},
     {"MP_calcPixelSepia", {2, 3, 5, 6}, {}},
@@ -265,6 +273,8 @@ const UnofferedRow kUnofferedRows[] = {
     {"MP_calcPixelDeNoiseIterative", "1", "4", {0, 0, 0, 2, 5, 6}, {0.2f, 0.334f, 0.25f}, {0}},
     {"MP_calcPixelColorSmooth", "1", "4", {0, 0, 3, 5, 6}, {0.5f, 0.5f}},
     {"MP_calcPixelSkySmooth", "0", "4", {0, 0, 3, 5, 6}, {0.25f, 0.5f}, {0}},
+    {"MP_calcPixelStructureStone", "1", "4", {0, 0, 0, 0, 0, 1, 5, 6}, {0.0f, 0.5f, 0.5f, 0.5f, 0.5f}, {}, {0}},
+    {"MP_calcPixelStructureDust", "1", "4", {0, 0, 0, 0, 0, 1, 5, 6}, {0.0f, 0.5f, 0.5f, 0.5f, 0.5f}, {}, {0}},
     {"MP_calcPixelWeighedBW", "1", "4", {0, 5, 6}, {0.5f}},
     {"MP_calcPixelPolfilter", "1", "4", {0, 0, 0, 5, 6}, {0.5f, 0.75f, 0.75f}},
     {"MP_calcPixelGammaColor", "0", "0", {0, 0, 0, 5, 6}, {0.5f, 0.5f, 0.5f}},
@@ -459,6 +469,26 @@ TEST_F(DockTest, HiddenComboAndTextureSliderKeepTheirSlots) {
     dock->addNewOperator(dock->m_arrFilterItems[0]);
     ASSERT_EQ(stack.m_operators[0].parameters.size(), 3u);
     EXPECT_EQ(stack.m_operators[0].parameters[1].eType, 5) << "the hidden combo still has its layer slot";
+}
+
+// The shipped description wants exactly the textures of its offered texture sliders: the five structure
+// types; the stone and dust sheets belong to descriptions the dock does not offer.
+TEST_F(DockTest, ShippedDescriptionWantsTheStructureTextures) {
+    for (int slot = 0; slot < MP_TEXTURE_SLOTS; ++slot)
+        MP_UI_SetTextureWanted(slot, 0);
+    build();
+    for (int slot = 0; slot < MP_TEXTURE_SLOTS; ++slot)
+        EXPECT_EQ(MP_UI_GetTextureWanted(slot) != 0, slot >= 4 && slot <= 39 && slot != 32) << "slot " << slot;
+    const SOperatorControls& paper = dock->m_arrOperatorControls[templateOf("MP_calcPixelStructurePaper")];
+    ASSERT_EQ(paper.sliders.size(), 3);
+    EXPECT_TRUE(paper.sliders[0]->isHidden()) << "the type slider is chosen through its texture button";
+    float colour[256];
+    paper.colors[0]->getDefaultValues(colour);
+    EXPECT_FLOAT_EQ(colour[2], 1.0f);
+    EXPECT_FLOAT_EQ(colour[3], 1.0f);
+    EXPECT_FLOAT_EQ(colour[4], 1.0f);
+    for (int slot = 0; slot < MP_TEXTURE_SLOTS; ++slot)
+        MP_UI_SetTextureWanted(slot, 0);
 }
 
 TEST_F(DockTest, BlendComboOffersTheLayerMethodsAndOpacityStartsFull) {

@@ -27,31 +27,34 @@ QStringList visibleTexts(QListWidget* list) {
 TEST_F(DockTest, PanoramaFilterHidesTheOperatorsThatCannotWrapAndNoneHidesAll) {
     build();
     const QStringList all = visibleTexts(dock->m_pFilterList);
-    ASSERT_EQ(all.size(), 48);
+    ASSERT_EQ(all.size(), 55);
     dock->m_pFilterList->m_pFilterPanoramaAct->trigger();
     EXPECT_TRUE(dock->m_pFilterPanoramaButton->isChecked());
-    EXPECT_EQ(dock->m_pFilterGroup->titleLabel()->text(), "Post-Processing Filter (33/48)");
+    EXPECT_EQ(dock->m_pFilterGroup->titleLabel()->text(), "Post-Processing Filter (33/55)");
     QStringList gone;
     for (const QString& text : all)
         if (!visibleTexts(dock->m_pFilterList).contains(text))
             gone << text;
     gone.sort();
-    EXPECT_EQ(gone, QStringList({"Airbag", "Artefakte reduzieren", "Drehung", "Farbverlauf", "Fokus", "Horizont ausrichten", "Kreis-Weichzeichnung",
-                                 QString::fromUtf8("Körnung hinzufügen"), "Linsenkorrektur", "Magnet", "Rahmen", "Verwirbeln",
-                                 "Vignettierung", "Warp", "Zentrum belichten"}));
+    EXPECT_EQ(gone, QStringList({"Airbag", "Artefakte reduzieren", "Drehung", "Farbverlauf", "Fokus", "Glasscheibe",
+                                 "Horizont ausrichten", "Kreis-Weichzeichnung",
+                                 QString::fromUtf8("Körnung hinzufügen"), "Linsenkorrektur", "Magnet", "Rahmen",
+                                 "Struktur (Metalle)", "Struktur (Papier)", "Struktur (Puzzle)", "Struktur (Risse)",
+                                 "Struktur (Stoffe)", "Verwirbeln", "Vignettierung", "Warp",
+                                 QString::fromUtf8("Würfel"), "Zentrum belichten"}));
 
     dock->m_pFilterList->m_pFilterNoneAct->trigger();
-    EXPECT_EQ(dock->m_pFilterGroup->titleLabel()->text(), "Post-Processing Filter (0/48)");
+    EXPECT_EQ(dock->m_pFilterGroup->titleLabel()->text(), "Post-Processing Filter (0/55)");
     EXPECT_TRUE(dock->m_pFilterPanoramaButton->isChecked()) << "the panorama filter keeps its state";
     for (QPushButton* b : {dock->m_pFilterEnhanceButton, dock->m_pFilterArtisticButton})
         EXPECT_FALSE(b->isChecked());
 
     dock->m_pFilterList->m_pFilterExposureAct->trigger();
-    EXPECT_EQ(dock->m_pFilterGroup->titleLabel()->text(), "Post-Processing Filter (14/48)")
-        << "exposure without the three that cannot wrap";
+    EXPECT_EQ(dock->m_pFilterGroup->titleLabel()->text(), "Post-Processing Filter (14/55)")
+        << "exposure without the eight that cannot wrap";
     dock->showAllCategories();
     dock->m_pFilterList->m_pFilterPanoramaAct->trigger();
-    EXPECT_EQ(dock->m_pFilterGroup->titleLabel()->text(), "Post-Processing Filter (48/48)");
+    EXPECT_EQ(dock->m_pFilterGroup->titleLabel()->text(), "Post-Processing Filter (55/55)");
     EXPECT_GE(highlights.count, 4) << "every filter click highlights the dock";
 }
 

@@ -36,6 +36,11 @@ void MP_calcStructurePuzzleTable(TaskFuncParams t);
 int MP_calcPixelCubify(int width, int height, uint16_t* src, uint16_t* dst, int srcBpp, int dstBpp, Params* p);
 int MP_calcPixelStructureDust(int width, int height, uint16_t* src, uint16_t* dst, int srcBpp, int dstBpp, Params* p);
 
+// The cube image of a Cubify run: clears `cube` (width x height, 16-bit RGB) and draws the staggered grid of
+// shaded cubes over `src` from the cube sheet in slot 3. Returns -1 (nothing written) when the sheet is empty
+// or too small for the record's cube size and border.
+int MP_CubifyDrawCubes(int width, int height, const uint16_t* src, uint16_t* cube, const Params* p);
+
 void MP_calcCubifyRowsFull(TaskFuncParams t);
 void MP_calcCubifyRowsFast(TaskFuncParams t);
 void MP_calcStructureDustRows(TaskFuncParams t);

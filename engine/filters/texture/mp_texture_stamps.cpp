@@ -258,20 +258,39 @@ int MP_StructureDustPlace(int width, int height, const Params* p, int* xs, int* 
 
 // --- dispatchers -----------------------------------------------------------------------------------------
 
+namespace {
+
+// The cube grid of a record and the cube sheet of slot 3; false when the sheet is empty or too small for the
+// sprite of size n (2o columns, 64 (n - 1) + 2o rows).
+bool cubeSetup(const Params* p, CubeGrid* g, Texture* tex) {
+    g->n = static_cast<int>(unit(p, 0) * 7.0f + 1.0f);
+    g->f = unit(p, 1);
+    const int b = static_cast<int>(unit(p, 2) * 8.0f + 0.05f);
+    g->o = b + 2 * g->n + 1;
+    *tex = readTexture(3);
+    return !tex->empty() && tex->width >= 2 * g->o && tex->height >= kSpriteRows * (g->n - 1) + 2 * g->o;
+}
+
+} // namespace
+
+int MP_CubifyDrawCubes(int width, int height, const uint16_t* src, uint16_t* cube, const Params* p) {
+    CubeGrid g;
+    Texture tex;
+    if (!p || !src || !cube || !cubeSetup(p, &g, &tex))
+        return -1;
+    if (width <= 0 || height <= 0)
+        return 0;
+    std::memset(cube, 0, MP_NoiseImageBytes(width, height));
+    drawCubes(g, width, height, src, cube, tex);
+    return 0;
+}
+
 int MP_calcPixelCubify(int width, int height, uint16_t* src, uint16_t* dst, int, int, Params* p) {
     if (!p || !src || !dst)
         return -1;
     CubeGrid g;
-    g.n = static_cast<int>(unit(p, 0) * 7.0f + 1.0f);
-    g.f = unit(p, 1);
-    const int b = static_cast<int>(unit(p, 2) * 8.0f + 0.05f);
-    g.o = b + 2 * g.n + 1;
-    Texture tex = readTexture(3);
-    // The sprite of size n lies in rows 64 (n - 1) onward and spans 2o texels each way: a sheet too small for
-    // it counts as empty.
-    if (tex.width < 2 * g.o || tex.height < kSpriteRows * (g.n - 1) + 2 * g.o)
-        tex = Texture();
-    if (tex.empty())
+    Texture tex;
+    if (!cubeSetup(p, &g, &tex))
         return -1;
     if (width <= 0 || height <= 0)
         return 0;
@@ -283,8 +302,8 @@ int MP_calcPixelCubify(int width, int height, uint16_t* src, uint16_t* dst, int,
     TaskFuncParams tmpl = beginJob(width, height, src, dst, p, 4, tex);
     if (!MP_RunTableTasks(MP_calcSplineTableSlot3A, tmpl))
         return 0;
-    std::memset(cube, 0, MP_NoiseImageBytes(width, height));
-    drawCubes(g, width, height, src, cube, tex);
+    // Drawn on this thread before any row task starts.
+    MP_CubifyDrawCubes(width, height, src, cube, p);
     KernelJob.aux[kCubeImage] = cube;
     const MP_TaskFunc rows = MP_NeedsFullRowTask(p, 4) ? MP_calcCubifyRowsFull : MP_calcCubifyRowsFast;
     MP_RunRowBatches(rows, tmpl, height, 8);
