@@ -4351,4 +4351,26 @@
         <translation>Ghost removal</translation>
     </message>
 </context>
+<context>
+    <name>HDRMainWindow</name>
+    <message>
+        <source>orvane kestova Einzelbild laden</source>
+        <translation>Load a single picture</translation>
+    </message>
+    <message>
+        <source>Bildsequenz laden</source>
+        <translation>Load an image sequence</translation>
+    </message>
+    <message>
+        <source>Berechne Post Processing</source>
+        <translation>Computing the post-processing</translation>
+    </message>
+</context>
+<context>
+    <name>ProgressWindowTitle</name>
+    <message>
+        <source>Tonemapping</source>
+        <translation>Tone mapping</translation>
+    </message>
+</context>
 </TS>
