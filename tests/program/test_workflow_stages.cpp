@@ -107,3 +107,19 @@ TEST_F(WorkflowTest, HighlightRequestsSwitchStagesExceptWhileAProjectLoads) {
     EXPECT_EQ(w.workflowStage(), 1);
     EXPECT_TRUE(w.m_pExposureSeriesDock->isVisible());
 }
+
+TEST_F(WorkflowTest, EverySwitchRefreshesTheDynamicRangeLabel) {
+    HDRMainWindow& w = buildWithDocks();
+    auto* dock = qobject_cast<HDROperatorDockWidget*>(w.m_pHDROperatorDock);
+    ASSERT_TRUE(dock);
+    oktest::ScopedPreviewMode fullSize(false);
+    auto* series = new CExposureSeries();
+    series->m_fDynamicRange = 255.0f;
+    w.replaceSeries(series);
+    for (int stage : {0, 1, 2, 3, 4}) {
+        dock->m_pDynamicRangeLabel->setText(QString());
+        w.setWorkflowStage(stage);
+        EXPECT_TRUE(dock->m_pDynamicRangeLabel->text().contains("255:1")) << stage;
+    }
+    w.replaceSeries(nullptr);
+}
