@@ -9,6 +9,8 @@
 #include "engine/mp_support.h"
 #include "engine/opencl/mp_opencl_manager.h"
 
+#include <QImage>
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -387,6 +389,47 @@ TEST_F(TextureKernels, StoneTurnsItsTextureByTheAngle) {
     p->p[4][0] = 1.0f;
     const Image turned = run(kKernels[6].name, w, h, src, p.get());
     EXPECT_NE(brightLeft(straight), brightLeft(turned));
+}
+
+// A photograph through every texture kernel: each changes it, in place as with separate buffers. With
+// OK_GRAB_DIR set the results are kept as pictures.
+TEST_F(TextureKernels, PhotographThroughEveryKernel) {
+    QImage photo(
+        "/root/.rustup/toolchains/stable-x86_64-unknown-linux-gnu/share/doc/rust/html/embedded-book/assets/f3.jpg");
+    if (photo.isNull())
+        GTEST_SKIP() << "no photograph on this machine";
+    photo = photo.convertToFormat(QImage::Format_RGBX64);
+    const int w = photo.width(), h = photo.height();
+    Image src(static_cast<size_t>(w) * h * 3);
+    for (int y = 0; y < h; ++y) {
+        const auto* line = reinterpret_cast<const QRgba64*>(photo.constScanLine(y));
+        for (int x = 0; x < w; ++x) {
+            uint16_t* p = &src[(static_cast<size_t>(y) * w + x) * 3];
+            p[0] = line[x].red();
+            p[1] = line[x].green();
+            p[2] = line[x].blue();
+        }
+    }
+    const QString grabs = qEnvironmentVariable("OK_GRAB_DIR");
+    for (const TextureKernel& k : kKernels) {
+        auto p = active(k);
+        const Image out = run(k.name, w, h, src, p.get());
+        EXPECT_NE(out, roundTripped(src)) << k.name;
+        Image inPlace = src;
+        ASSERT_EQ(cpu(k.name, w, h, inPlace, inPlace, p.get()), 0);
+        EXPECT_EQ(inPlace, out) << k.name;
+        if (!grabs.isEmpty()) {
+            QImage img(w, h, QImage::Format_RGBX64);
+            for (int y = 0; y < h; ++y) {
+                auto* line = reinterpret_cast<QRgba64*>(img.scanLine(y));
+                for (int x = 0; x < w; ++x) {
+                    const uint16_t* q = &out[(static_cast<size_t>(y) * w + x) * 3];
+                    line[x] = QRgba64::fromRgba64(q[0], q[1], q[2], 65535);
+                }
+            }
+            img.save(grabs + "/texture_" + QString(k.name + 12) + ".png");
+        }
+    }
 }
 
 } // namespace
