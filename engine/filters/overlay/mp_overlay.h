@@ -68,3 +68,24 @@ int MP_calcPixelAirBubbles(int width, int height, uint16_t* src, uint16_t* dst, 
 // Coloured soap bubbles around an emitter, the bubble textures mirrored top to bottom.
 int MP_calcPixelSoapBubbles(int width, int height, uint16_t* src, uint16_t* dst, int srcBpp, int dstBpp,
                             Params* p);
+
+// --- light -------------------------------------------------------------------------------------------------
+// A chain of flare discs and rings on the line from the light source through the picture's centre.
+int MP_calcPixelLensFlare(int width, int height, uint16_t* src, uint16_t* dst, int srcBpp, int dstBpp, Params* p);
+// A rainbow arc.
+int MP_calcPixelRegenbogen(int width, int height, uint16_t* src, uint16_t* dst, int srcBpp, int dstBpp, Params* p);
+// An aurora curtain along a line; with a separate destination the source is copied there first.
+int MP_calcPixelPolarLight(int width, int height, uint16_t* src, uint16_t* dst, int srcBpp, int dstBpp, Params* p);
+
+void MP_calcLensFlareRows(TaskFuncParams t);
+// Work table B, entries [firstRow, endRow): (i / 65535) ^ 0.85.
+void MP_calcRegenbogenPowerTable(TaskFuncParams t);
+void MP_calcRegenbogenRowsFast(TaskFuncParams t);
+void MP_calcRegenbogenRowsFull(TaskFuncParams t);
+void MP_calcPolarLightRows(TaskFuncParams t);
+
+// Test hook: while rho is a number, every rainbow pixel inside the band takes that position across the band
+// (0 inner edge, 1 outer edge); NaN switches it off.
+void MP_RegenbogenTestForceBand(float rho);
+// The colour-table index the last rainbow run read at most (for the test hook above).
+int MP_RegenbogenTestLastIndex();

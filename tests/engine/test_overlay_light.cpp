@@ -1,0 +1,296 @@
+// Lens flare, rainbow and aurora: neutral settings, the flare's symmetry about a centred light, the rainbow's
+// band and colour table, its power table, the aurora's variants and extent, and the frame's buffers,
+// refused memory, threads, damaged records and the kernel runner.
+#include "test_texture_support.h"
+
+#include "support/engine_fixtures.h"
+
+#include "engine/filters/overlay/mp_overlay.h"
+#include "engine/mp_catalogue.h"
+#include "engine/mp_settings.h"
+#include "engine/opencl/mp_opencl_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+using noisetest::cpu;
+using noisetest::Image;
+using noisetest::roundTrip;
+
+namespace {
+
+constexpr uint16_t kSentinel = 0xBEEF;
+
+struct Light {
+    const char* name;
+    int layer;
+};
+const Light kFlare{"MP_calcPixelLensFlare", 3};
+const Light kRainbow{"MP_calcPixelRegenbogen", 6};
+const Light kAurora{"MP_calcPixelPolarLight", 6};
+const Light kLights[] = {kFlare, kRainbow, kAurora};
+
+std::unique_ptr<Params> active(const Light& k) {
+    auto p = noisetest::params();
+    const std::string n = k.name;
+    if (n == kFlare.name) {
+        p->p[0][0] = 0.7f;
+        p->p[1][0] = 0.4f;
+        p->p[2][0] = 0.2f;
+        p->p[2][1] = 0.3f;
+    } else if (n == kRainbow.name) {
+        p->p[0][0] = 0.8f;
+        p->p[1][0] = 0.5f;
+        p->p[2][0] = 0.5f;
+        p->p[3][0] = 0.1f;
+        p->p[4][0] = 0.2f;
+        p->p[5][0] = 0.5f;
+        p->p[5][1] = 0.5f;
+    } else {
+        p->p[0][0] = 0.5f;
+        p->p[1][0] = 0.5f;
+        p->p[2][0] = 0.5f;
+        p->p[3][0] = 0.3f;
+        p->p[4][0] = 0.1f;
+        p->p[4][1] = 0.6f;
+        p->p[4][2] = 0.9f;
+        p->p[4][3] = 0.5f;
+        p->p[5][2] = 0.2f;
+        p->p[5][3] = 1.0f;
+        p->p[5][4] = 0.5f;
+    }
+    noisetest::setLayer(*p, k.layer, 0, 100);
+    return p;
+}
+
+Image roundTripped(const Image& img) {
+    Image out(img.size());
+    for (size_t i = 0; i < img.size(); ++i)
+        out[i] = roundTrip(img[i]);
+    return out;
+}
+
+Image darkPicture(int w, int h, uint32_t seed) {
+    Image img = oktest::patternImage(w, h, seed);
+    for (uint16_t& v : img)
+        v = static_cast<uint16_t>(v / 4);
+    return img;
+}
+
+class LightOverlays : public testing::Test {
+protected:
+    void SetUp() override { colourtest::initEngine(4); }
+    void TearDown() override {
+        MP_NoiseTestFailMemory(false);
+        MP_RegenbogenTestForceBand(std::numeric_limits<float>::quiet_NaN());
+        MP_UI_SetCalcForceMode(0);
+    }
+    static Image run(const Light& k, int w, int h, const Image& src, Params* p) {
+        Image in = src, out(src.size(), kSentinel);
+        EXPECT_EQ(cpu(k.name, w, h, in, out, p), 0) << k.name;
+        EXPECT_EQ(in, src) << k.name << " wrote into its source";
+        return out;
+    }
+};
+
+TEST_F(LightOverlays, SeparateBuffersThreadsAndRestartGiveTheInPlaceBytes) {
+    const int w = 120, h = 90;
+    const Image src = darkPicture(w, h, 3);
+    for (const Light& k : kLights)
+        for (bool masked : {false, true}) {
+            SCOPED_TRACE(std::string(k.name) + (masked ? " masked" : ""));
+            auto make = [&] {
+                auto p = active(k);
+                if (masked) {
+                    colourtest::setMask(*p, k.layer + 1, 0, colourtest::kCentreMask);
+                    noisetest::setLayer(*p, k.layer, 3, 60);
+                }
+                return p;
+            };
+            colourtest::initEngine(1);
+            const Image one = run(k, w, h, src, make().get());
+            EXPECT_NE(one, roundTripped(src));
+            EXPECT_EQ(run(k, w, h, src, make().get()), one) << "second run";
+            for (int tasks : {2, 16}) {
+                colourtest::initEngine(tasks);
+                EXPECT_EQ(run(k, w, h, src, make().get()), one) << tasks << " tasks";
+            }
+            Image inPlace = src;
+            EXPECT_EQ(cpu(k.name, w, h, inPlace, inPlace, make().get()), 0);
+            EXPECT_EQ(inPlace, one) << "in place";
+        }
+}
+
+TEST_F(LightOverlays, RefusedScratchGivesMinusOneWithBothBuffersUnchanged) {
+    const int w = 40, h = 30;
+    const Image src = darkPicture(w, h, 5);
+    const Image before(src.size(), kSentinel);
+    for (const Light& k : {kFlare, kAurora}) {
+        Image in = src, dst = before;
+        MP_NoiseTestFailMemory(true);
+        EXPECT_EQ(cpu(k.name, w, h, in, dst, active(k).get()), -1) << k.name;
+        MP_NoiseTestFailMemory(false);
+        EXPECT_EQ(dst, before) << k.name;
+        EXPECT_EQ(in, src) << k.name;
+    }
+}
+
+TEST_F(LightOverlays, EveryRowIsWrittenForAnyHeight) {
+    const struct {
+        int height, tasks;
+    } cases[] = {{1537, 4}, {6145, 16}};
+    const int w = 5;
+    for (const auto& c : cases) {
+        colourtest::initEngine(c.tasks);
+        const Image src = darkPicture(w, c.height, 13);
+        for (const Light& k : kLights) {
+            Image in = src, a(src.size(), 0), b(src.size(), 0xFFFF);
+            ASSERT_EQ(cpu(k.name, w, c.height, in, a, active(k).get()), 0);
+            ASSERT_EQ(cpu(k.name, w, c.height, in, b, active(k).get()), 0);
+            EXPECT_EQ(a, b) << k.name << " height " << c.height;
+        }
+    }
+}
+
+TEST_F(LightOverlays, FlareWithoutSizeOrIntensityReturnsTheSourceThroughTheConversion) {
+    const int w = 50, h = 40;
+    const Image src = darkPicture(w, h, 4);
+    for (int slot : {0, 1}) {
+        auto p = active(kFlare);
+        p->p[slot][0] = 0.0f;
+        EXPECT_EQ(run(kFlare, w, h, src, p.get()), roundTripped(src)) << "slot " << slot;
+    }
+}
+
+// A light in the middle puts all 19 elements there: on a flat picture the flare is symmetric about the centre.
+TEST_F(LightOverlays, CentredLightGivesASymmetricFlare) {
+    const int w = 80, h = 60;
+    auto p = active(kFlare);
+    p->p[2][0] = 0.5f;
+    p->p[2][1] = 0.5f;
+    const Image out = run(kFlare, w, h, noisetest::flat(w, h, 3000), p.get());
+    auto at = [&](int x, int y, int c) { return out[(static_cast<size_t>(y) * w + x) * 3 + c]; };
+    EXPECT_GT(at(40, 30, 0), 3000);
+    for (int y = 1; y < h; ++y)
+        for (int x = 1; x < w; ++x)
+            for (int c = 0; c < 3; ++c) {
+                ASSERT_EQ(at(x, y, c), at(w - x, y, c)) << x << "," << y;
+                ASSERT_EQ(at(x, y, c), at(x, h - y, c)) << x << "," << y;
+            }
+}
+
+// Every pixel the rainbow changes lies strictly inside its band: 0.75..1.25 of the radius at "Breite" 1,
+// 0.99..1.01 at 0.
+TEST_F(LightOverlays, RainbowBandFollowsItsWidth) {
+    const int w = 200, h = 150;
+    const Image src = noisetest::flat(w, h, 2000);
+    for (const auto& c : {std::pair<float, double>{1.0f, 0.25}, {0.0f, 0.01}}) {
+        auto p = active(kRainbow);
+        p->p[0][0] = 1.0f;
+        p->p[1][0] = 0.5f; // the radius is half the longer side
+        p->p[2][0] = c.first;
+        p->p[3][0] = 0.0f;
+        p->p[4][0] = 1.0f; // the whole half circle
+        p->p[5][1] = 0.2f; // centre row 0.5 h
+        const Image out = run(kRainbow, w, h, src, p.get());
+        const double radius = 100.0, cx = 100.0, cy = 75.0;
+        int changed = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const size_t i = (static_cast<size_t>(y) * w + x) * 3;
+                if (out[i] == roundTrip(2000) && out[i + 1] == roundTrip(2000) && out[i + 2] == roundTrip(2000))
+                    continue;
+                ++changed;
+                const double d = std::hypot(cx - x, cy - y) / radius;
+                ASSERT_GT(d, 1.0 - c.second - 1e-4) << x << "," << y;
+                ASSERT_LT(d, 1.0 + c.second + 1e-4) << x << "," << y;
+            }
+        EXPECT_GT(changed, c.first > 0.5f ? 1000 : 10);
+    }
+}
+
+// At the outer edge the band position reaches the last colour stop: it is read with weight 1, never the stop
+// beyond it.
+TEST_F(LightOverlays, RainbowOuterEdgeReadsTheLastStopAtMost) {
+    const int w = 60, h = 40;
+    MP_RegenbogenTestForceBand(1.0f);
+    run(kRainbow, w, h, darkPicture(w, h, 6), active(kRainbow).get());
+    EXPECT_EQ(MP_RegenbogenTestLastIndex(), 22);
+}
+
+// Another kernel's leftovers in work table B (NaN in every entry) change nothing: the rainbow and the stars
+// fill all of it.
+TEST_F(LightOverlays, ScrambledWorkTableGivesTheFreshBytes) {
+    const int w = 90, h = 70;
+    const Image src = darkPicture(w, h, 12);
+    const Image fresh = run(kRainbow, w, h, src, active(kRainbow).get());
+    for (float& v : MP_WorkTableB)
+        v = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ(run(kRainbow, w, h, src, active(kRainbow).get()), fresh);
+}
+
+// "Variante" 0.3 re-seeds 31 times (0.3 x 100 is a little above 30), like 0.305, and unlike 0.2999 (30 times).
+TEST_F(LightOverlays, AuroraVariantReseedsByItsSinglePrecisionCount) {
+    const int w = 120, h = 90;
+    const Image src = darkPicture(w, h, 14);
+    auto variant = [&](float v) {
+        auto p = active(kAurora);
+        p->p[3][0] = v;
+        return run(kAurora, w, h, src, p.get());
+    };
+    const Image at03 = variant(0.3f);
+    EXPECT_NE(at03, src);
+    EXPECT_EQ(variant(0.305f), at03);
+    EXPECT_NE(variant(0.2999f), at03);
+}
+
+TEST_F(LightOverlays, AuroraOutsideTheImageLeavesTheSource) {
+    const int w = 60, h = 50;
+    const Image src = darkPicture(w, h, 15);
+    auto p = active(kAurora);
+    p->p[4][0] = 1.0f; // a vertical line on the right edge: every column lies outside
+    p->p[4][2] = 1.0f;
+    EXPECT_EQ(run(kAurora, w, h, src, p.get()), src);
+}
+
+TEST_F(LightOverlays, DamagedRecordsRunClean) {
+    const int w = 24, h = 18;
+    const Image src = darkPicture(w, h, 8);
+    const float inf = std::numeric_limits<float>::infinity();
+    const float bad[] = {std::numeric_limits<float>::quiet_NaN(), inf, -inf, 5.0f, -3.0f};
+    for (const Light& k : kLights)
+        for (float v : bad)
+            for (int slot = 0; slot <= k.layer + 1; ++slot) {
+                auto p = active(k);
+                for (int e = 0; e < 12; ++e)
+                    p->p[slot][e] = v;
+                Image in = src, out(src.size());
+                EXPECT_EQ(cpu(k.name, w, h, in, out, p.get()), 0) << k.name << " slot " << slot << " = " << v;
+            }
+}
+
+TEST_F(LightOverlays, RunByNameOnTheCPUInBothForcedModes) {
+    const int w = 50, h = 40;
+    const Image src = darkPicture(w, h, 21);
+    for (const Light& k : kLights) {
+        SCOPED_TRACE(k.name);
+        EXPECT_NE(MP_FindKernel(k.name), nullptr);
+        EXPECT_EQ(MP_IsCPUOnlyKernel(k.name), 1);
+        EXPECT_EQ(MP_GetGeometrySlot(k.name), k.layer + 1);
+        const Image direct = run(k, w, h, src, active(k).get());
+        for (int mode : {MP_CALCMODE_CPU, MP_CALCMODE_OPENCL_CPU}) {
+            Image viaRunner(src.size()), in = src;
+            MP_UI_SetCalcForceMode(mode);
+            ASSERT_EQ(OpenCLManager::instance()->executeKernel(k.name, w, h, in.data(), viaRunner.data(), 6, 6,
+                                                               active(k).get(), -1, 0.0f, 1.0f),
+                      0);
+            MP_UI_SetCalcForceMode(MP_CALCMODE_NONE);
+            EXPECT_EQ(viaRunner, direct) << "mode " << mode;
+        }
+    }
+}
+
+} // namespace
