@@ -3333,6 +3333,122 @@
         <source>tooltip Slider Rand</source>
         <translation>Abstand zwischen den Würfeln</translation>
     </message>
+    <message>
+        <source>Comic-Stil</source>
+        <translation>Comic-Stil</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelComicPaint</source>
+        <translation>Zeichnet das Bild als Comic: dunkle Umrisse, wo sich die Helligkeit ändert, sonst flache, solarisierte Farben.</translation>
+    </message>
+    <message>
+        <source>Linienstärke</source>
+        <translation>Linienstärke</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Linienstärke</source>
+        <translation>Wie kleine Helligkeitsänderungen schon eine Linie ergeben</translation>
+    </message>
+    <message>
+        <source>dünn</source>
+        <translation>dünn</translation>
+    </message>
+    <message>
+        <source>dick</source>
+        <translation>dick</translation>
+    </message>
+    <message>
+        <source>Solarisierung</source>
+        <translation>Solarisierung</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Solarisierung</source>
+        <translation>Wie oft die Farben von hell nach dunkel umschlagen</translation>
+    </message>
+    <message>
+        <source>Bleistiftzeichnung</source>
+        <translation>Bleistiftzeichnung</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelPencilPaint</source>
+        <translation>Zeichnet eine Bleistiftskizze: dunkle Striche, wo sich die Helligkeit ändert, sonst Weiß, nach der Kurve über das Bild gelegt.</translation>
+    </message>
+    <message>
+        <source>Linienhärte</source>
+        <translation>Linienhärte</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Linienhärte</source>
+        <translation>Wie dunkel und hart die Striche gezeichnet werden</translation>
+    </message>
+    <message>
+        <source>hart</source>
+        <translation>hart</translation>
+    </message>
+    <message>
+        <source>Pinselzeichnung</source>
+        <translation>Pinselzeichnung</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelPainting</source>
+        <translation>Malt das Bild in Flächen ähnlicher Farbe, jede in ihrer mittleren Farbe, wie mit breiten Pinselstrichen.</translation>
+    </message>
+    <message>
+        <source>Pinsel</source>
+        <translation>Pinsel</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Pinsel</source>
+        <translation>Wie weit ein Pinselstrich reicht</translation>
+    </message>
+    <message>
+        <source>Barock Gemälde</source>
+        <translation>Barock Gemälde</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelOelbild</source>
+        <translation>Malt das Bild in Flächen ähnlicher Helligkeit und legt ein beleuchtetes Wachsrelief darüber.</translation>
+    </message>
+    <message>
+        <source>Relief</source>
+        <translation>Relief</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Relief</source>
+        <translation>Größe der Strukturen des Wachsreliefs</translation>
+    </message>
+    <message>
+        <source>flach</source>
+        <translation>flach</translation>
+    </message>
+    <message>
+        <source>tief</source>
+        <translation>tief</translation>
+    </message>
+    <message>
+        <source>Bubble-Tea</source>
+        <translation>Bubble-Tea</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelBubble</source>
+        <translation>Verwandelt das Bild in ein Raster beleuchteter Blasen; hellere Zellen ergeben größere Blasen.</translation>
+    </message>
+    <message>
+        <source>automatischer lokaler Weißabgleich</source>
+        <translation>automatischer lokaler Weißabgleich</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelLocalWhitebalance</source>
+        <translation>Entfernt örtliche Farbstiche, indem jedes Pixel von der Farbe seiner Umgebung weggeschoben wird.</translation>
+    </message>
+    <message>
+        <source>chromatische Aberrationen korrigieren</source>
+        <translation>chromatische Aberrationen korrigieren</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelChromaticAberration</source>
+        <translation>Zieht farbige Säume an Kanten zum Grau ihrer Pixel hin.</translation>
+    </message>
 </context>
 <context>
     <name>HDROperatorDockWidget</name>

@@ -3333,6 +3333,122 @@
         <source>tooltip Slider Rand</source>
         <translation>Gap between the cubes</translation>
     </message>
+    <message>
+        <source>Comic-Stil</source>
+        <translation>Comic Style</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelComicPaint</source>
+        <translation>Draws the picture as a comic: dark outlines where the brightness changes, flat solarised colours elsewhere.</translation>
+    </message>
+    <message>
+        <source>Linienstärke</source>
+        <translation>Line width</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Linienstärke</source>
+        <translation>How small a change of brightness already draws a line</translation>
+    </message>
+    <message>
+        <source>dünn</source>
+        <translation>thin</translation>
+    </message>
+    <message>
+        <source>dick</source>
+        <translation>thick</translation>
+    </message>
+    <message>
+        <source>Solarisierung</source>
+        <translation>Solarisation</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Solarisierung</source>
+        <translation>How often the colours turn over from bright to dark</translation>
+    </message>
+    <message>
+        <source>Bleistiftzeichnung</source>
+        <translation>Pencil Drawing</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelPencilPaint</source>
+        <translation>Draws a pencil sketch: dark strokes where the brightness changes, white elsewhere, laid over the picture by the curve.</translation>
+    </message>
+    <message>
+        <source>Linienhärte</source>
+        <translation>Line hardness</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Linienhärte</source>
+        <translation>How dark and hard the strokes are drawn</translation>
+    </message>
+    <message>
+        <source>hart</source>
+        <translation>hard</translation>
+    </message>
+    <message>
+        <source>Pinselzeichnung</source>
+        <translation>Brush Painting</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelPainting</source>
+        <translation>Paints the picture in patches of similar colour, each in its mean colour, like broad brush strokes.</translation>
+    </message>
+    <message>
+        <source>Pinsel</source>
+        <translation>Brush</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Pinsel</source>
+        <translation>How far a brush stroke reaches</translation>
+    </message>
+    <message>
+        <source>Barock Gemälde</source>
+        <translation>Baroque Painting</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelOelbild</source>
+        <translation>Paints the picture in patches of similar brightness and lays a lit wax relief over it.</translation>
+    </message>
+    <message>
+        <source>Relief</source>
+        <translation>Relief</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Relief</source>
+        <translation>Size of the wax relief's structures</translation>
+    </message>
+    <message>
+        <source>flach</source>
+        <translation>flat</translation>
+    </message>
+    <message>
+        <source>tief</source>
+        <translation>deep</translation>
+    </message>
+    <message>
+        <source>Bubble-Tea</source>
+        <translation>Bubble Tea</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelBubble</source>
+        <translation>Turns the picture into a grid of lit bubbles; brighter cells give larger bubbles.</translation>
+    </message>
+    <message>
+        <source>automatischer lokaler Weißabgleich</source>
+        <translation>Automatic local white balance</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelLocalWhitebalance</source>
+        <translation>Removes local colour casts by pushing every pixel away from the colour of its surroundings.</translation>
+    </message>
+    <message>
+        <source>chromatische Aberrationen korrigieren</source>
+        <translation>Correct chromatic aberrations</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelChromaticAberration</source>
+        <translation>Pulls coloured fringes at edges towards the grey of their pixels.</translation>
+    </message>
 </context>
 <context>
     <name>HDROperatorDockWidget</name>

@@ -26,11 +26,11 @@ using oktest::DockTest;
 
 TEST_F(DockTest, ShippedDescriptionOffersItsOperatorsInCategoryOrder) {
     build();
-    ASSERT_EQ(dock->m_vecOperatorTemplates.size(), 64u);
-    EXPECT_EQ(dock->m_pOperatorPages->count(), 64);
-    EXPECT_EQ(dock->m_arrOperatorControls.size(), 64);
+    ASSERT_EQ(dock->m_vecOperatorTemplates.size(), 69u);
+    EXPECT_EQ(dock->m_pOperatorPages->count(), 69);
+    EXPECT_EQ(dock->m_arrOperatorControls.size(), 69);
     EXPECT_EQ(dock->m_pTonemappingGroup->titleLabel()->text(), "Tonemapping (9)");
-    EXPECT_EQ(dock->m_pFilterGroup->titleLabel()->text(), "Post-Processing Filter (55/55)");
+    EXPECT_EQ(dock->m_pFilterGroup->titleLabel()->text(), "Post-Processing Filter (60/60)");
     EXPECT_EQ(dock->m_pChosenGroup->title(), QString::fromUtf8("gewählte Filter (0/0)"));
     EXPECT_TRUE(dock->m_pTonemappingGroup->isHidden());
     EXPECT_EQ(dock->m_pTonemappingList->height(), 159);
@@ -80,7 +80,7 @@ TEST(ShippedDescription, NamesOnlyKernelsOfTheEngineAndIsWellFormed) {
         EXPECT_TRUE(kernel.startsWith("MP_calcPixel")) << kernel.toStdString();
         EXPECT_NE(MP_FindKernel(kernel.toLatin1().constData()), nullptr) << kernel.toStdString();
     }
-    EXPECT_EQ(count, 107);
+    EXPECT_EQ(count, 114);
 }
 
 // The slots addNewOperator makes for every offered operator: kinds and count in the kernel's slot order, and
@@ -163,6 +163,12 @@ const SlotRow kSlotRows[] = {
     {"MP_calcPixelNegative", {5, 6}, {}},
     {"MP_calcPixelSepia", {2, 3, 5, 6}, {}},
     {"MP_calcPixelBorder", {0, 0, 3, 5, 6}, {0.4f, 0.05f}},
+    // The drawing, painterly and bubble operators; their light sources start where the kernels expect them.
+    {"MP_calcPixelComicPaint", {0, 0, 0, 0, 3, 5, 6}, {0.5f, 0.2f, 0.15f, 0.48f}},
+    {"MP_calcPixelPencilPaint", {0, 0, 2, 5, 6}, {0.75f, 0.5f}},
+    {"MP_calcPixelPainting", {0, 0, 5, 6}, {0.5f, 0.5f}},
+    {"MP_calcPixelOelbild", {0, 0, 0, 1, 5, 6}, {0.2f, 0.5f, 0.3f}, {}, {0.2f, 0.2f}},
+    {"MP_calcPixelBubble", {0, 0, 1, 5, 6}, {0.25f, 0.5f}, {}, {0.65f, 0.35f}},
 };
 
 class SlotContract : public DockTest, public testing::WithParamInterface<SlotRow> {};
@@ -283,6 +289,8 @@ const UnofferedRow kUnofferedRows[] = {
     {"MP_calcPixelPopart", "0", "0", {0, 0, 0, 0, 0, 5, 6}, {0.12f, 0.5f, 0.5f, 0.0f, 1.0f}},
     {"MP_calcPixelPsycho", "0", "0", {0, 0, 0, 2, 5, 6}, {0.5f, 0.5f, 0.25f}},
     {"MP_calcPixelC64", "0", "0", {0, 5, 6}, {0.2222f}},
+    {"MP_calcPixelLocalWhitebalance", "0", "0", {0, 0, 5, 6}, {0.5f, 0.5f}},
+    {"MP_calcPixelChromaticAberration", "0", "0", {0, 0, 5, 6}, {0.4f, 0.5f}, {0}},
 };
 
 class UnofferedDescription : public DockTest, public testing::WithParamInterface<UnofferedRow> {};
