@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QString>
+
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -461,4 +464,46 @@ TEST_F(Drawing, TheSevenRunByNameOnTheProcessor) {
         EXPECT_NE(viaRunner, src) << k.name;
     }
     MP_UI_SetCalcForceMode(0);
+}
+
+// A photograph through all seven at their defaults: each changes it, and in place as with separate buffers.
+// With OK_GRAB_DIR set the results are kept as pictures.
+TEST_F(Drawing, PhotographThroughEveryKernel) {
+    QImage photo(
+        "/root/.rustup/toolchains/stable-x86_64-unknown-linux-gnu/share/doc/rust/html/embedded-book/assets/f3.jpg");
+    if (photo.isNull())
+        GTEST_SKIP() << "no photograph on this machine";
+    photo = photo.convertToFormat(QImage::Format_RGBX64);
+    const int w = photo.width(), h = photo.height();
+    Image src(static_cast<size_t>(w) * h * 3);
+    for (int y = 0; y < h; ++y) {
+        const auto* line = reinterpret_cast<const QRgba64*>(photo.constScanLine(y));
+        for (int x = 0; x < w; ++x) {
+            uint16_t* q = px(src, w, x, y);
+            q[0] = line[x].red();
+            q[1] = line[x].green();
+            q[2] = line[x].blue();
+        }
+    }
+    const QString grabs = qEnvironmentVariable("OK_GRAB_DIR");
+    for (const auto& k : kAll) {
+        auto p = recordFor(k);
+        p->previewscalingfactor = 0.25f;
+        const Image out = runKernel(k.name, w, h, src, p.get());
+        EXPECT_GT(maxDiff(out, src), 1000) << k.name;
+        Image inPlace = src;
+        ASSERT_EQ(cpu(k.name, w, h, inPlace, inPlace, p.get()), 0);
+        EXPECT_EQ(inPlace, out) << k.name;
+        if (!grabs.isEmpty()) {
+            QImage img(w, h, QImage::Format_RGBX64);
+            for (int y = 0; y < h; ++y) {
+                auto* line = reinterpret_cast<QRgba64*>(img.scanLine(y));
+                for (int x = 0; x < w; ++x) {
+                    const uint16_t* q = &out[(static_cast<size_t>(y) * w + x) * 3];
+                    line[x] = QRgba64::fromRgba64(q[0], q[1], q[2], 65535);
+                }
+            }
+            img.save(grabs + "/drawing_" + QString(k.name + 12) + ".png");
+        }
+    }
 }
