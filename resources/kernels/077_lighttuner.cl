@@ -41,11 +41,20 @@ int MP_reliefClampRadius(float v)
     return max(r, 1);
 }
 
+/* Half-widths of a disc of radius up to 50 (made odd, at most 51): their column weights fit a private table. */
+#define MP_RELIEF_TABLE_HALF 51
+
 /* The slope (gx, gy) of pixel (x, y) with luminance lum0, radius r, disc radius disc and slope gain. */
 float2 MP_reliefSlope(int x, int y, int sizex, int sizey, __global const ushort* source, float lum0, int r, int disc, int gaussian, float gain, STRUCTTYPE Params* params)
 {
     float4 lumkonv = (float4)(params->lumr, params->lumg, params->lumb, 0.0f);
     float sw = 0.0f, sx = 0.0f, sy = 0.0f, sr = 0.0f;
+    /* The column weights once per pixel rather than once per sample (an exponential each for the Gaussian). */
+    float wtab[2 * MP_RELIEF_TABLE_HALF + 1];
+    int tabled = disc < MP_RELIEF_TABLE_HALF;
+    if (tabled)
+        for (int d = -disc - 1; d <= disc + 1; d++)
+            wtab[d + MP_RELIEF_TABLE_HALF] = MP_reliefWeight(d, r, gaussian);
     int2 rows = MP_frameRows(y, min(r, disc), 1, sizey);
     for (int ky = rows.x; ky <= rows.y; ky++) {
         int2 cols = MP_detailColumns(x, ky, disc, 1, sizex, params);
@@ -53,7 +62,7 @@ float2 MP_reliefSlope(int x, int y, int sizex, int sizey, __global const ushort*
         for (int kx = cols.x; kx <= cols.y; kx++) {
             float4 c1 = MP_tex2D16intSeemless(x + kx, y + ky, sizex, sizey, source);
             float t = lum0 - dot(c1, lumkonv);
-            float wx = MP_reliefWeight(kx, r, gaussian);
+            float wx = tabled ? wtab[kx + MP_RELIEF_TABLE_HALF] : MP_reliefWeight(kx, r, gaussian);
             sw += fabs(wx);
             sx += t * wx;
             sy += t * wy;
