@@ -7,6 +7,7 @@
 #include "engine/filters/colour/mp_drawing.h"
 #include "engine/filters/colour/mp_painting.h"
 #include "engine/filters/tone/mp_lumplane.h"
+#include "engine/mp_catalogue.h"
 #include "engine/mp_kernels.h"
 #include "engine/mp_settings.h"
 #include "engine/opencl/mp_opencl_manager.h"
@@ -504,6 +505,36 @@ TEST_F(Drawing, PhotographThroughEveryKernel) {
                 }
             }
             img.save(grabs + "/drawing_" + QString(k.name + 12) + ".png");
+        }
+    }
+}
+
+TEST_F(Drawing, CatalogueRowsAgreeWithTheKernels) {
+    struct Row {
+        const char* name;
+        int geometrySlot, splineSlot;
+        bool cpuOnly, wholeImage;
+        int margin; // at slot 0 = 0.5 and full scale; -1: not checked
+    };
+    const Row rows[] = {
+        {"MP_calcPixelLocalWhitebalance", 3, -1, false, false, 250},
+        {"MP_calcPixelChromaticAberration", 3, -1, false, false, 25},
+        {"MP_calcPixelComicPaint", 6, -1, false, false, 25},
+        {"MP_calcPixelPencilPaint", 4, 2, false, false, 25},
+        {"MP_calcPixelOelbild", 5, -1, true, true, 25},
+        {"MP_calcPixelPainting", 3, -1, true, false, -1},
+        {"MP_calcPixelBubble", 4, -1, true, false, -1},
+    };
+    std::fill(std::begin(KernelForceCPUFlags), std::end(KernelForceCPUFlags), 0);
+    for (const Row& r : rows) {
+        EXPECT_EQ(MP_GetGeometrySlot(r.name), r.geometrySlot) << r.name;
+        EXPECT_EQ(MP_GetSplineSlot(r.name), r.splineSlot) << r.name;
+        EXPECT_EQ(MP_IsCPUOnlyKernel(r.name) != 0, r.cpuOnly) << r.name;
+        EXPECT_EQ(MP_IsGeometryKernel(r.name), r.wholeImage) << r.name;
+        if (r.margin >= 0) {
+            auto p = params();
+            p->p[0][0] = 0.5f;
+            EXPECT_EQ(MP_GetKernelMargin(r.name, p.get()), r.margin) << r.name;
         }
     }
 }
