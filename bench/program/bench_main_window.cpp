@@ -95,6 +95,7 @@ void referenceStack(CPostProcessing& stack) {
 
 void BM_LoadImage24MP(benchmark::State& state) {
     okbench::initEngine(0);
+    MP_UI_SetProjectFlag(0); // a new project then asks no save question
     MP_UI_SetPreviewSize(2.0f);
     CApplicationSettings::instance()->previewMode = true;
     const QString path = photoJpeg(okbench::kWidth, okbench::kHeight);
@@ -142,6 +143,7 @@ BENCHMARK(BM_LoadImage24MP)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 void BM_UpdateCurrentPostProcessing2MP(benchmark::State& state) {
     okbench::initEngine(int(state.range(0)));
+    MP_UI_SetProjectFlag(0); // a new project then asks no save question
     CApplicationSettings::instance()->previewMode = false;
     CApplicationSettings::instance()->realTimeMode = true;
     const QString path = photoJpeg(1732, 1155);
