@@ -321,4 +321,51 @@ TEST_F(SkyOverlays, RunByNameOnTheCPUInBothForcedModes) {
     }
 }
 
+// One streak drawn by the drop task: it stays in its two columns when it falls straight, moves one column a
+// row at slope 1, and continues at the top after the bottom row and at the left after the right column.
+TEST_F(SkyOverlays, RainStreaksFollowTheirSlopeAndWrap) {
+    const int w = 20, h = 30;
+    const struct {
+        float slope;
+        float x;
+    } cases[] = {{0.0f, 5.5f}, {1.0f, 5.5f}, {0.0f, 19.5f}, {-1.0f, 1.5f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.slope);
+        Image img = noisetest::flat(w, h, 0);
+        KernelJob = KernelJobRecord();
+        KernelJob.width = w;
+        KernelJob.height = h;
+        KernelJob.dst = img.data();
+        KernelJob.fval[MP_RAIN_SLOPE] = c.slope;
+        MP_WorkTableA[0] = c.x;
+        MP_WorkTableB[0] = static_cast<float>(h - 3); // three rows before the bottom
+        MP_WorkTableC[0] = 0.4f;
+        MP_WorkTableD[0] = 10.0f;
+        MP_WorkTableInt[0] = 0xffff;
+        TaskFuncParams t = KernelTaskTemplate;
+        t.job = &KernelJob;
+        t.firstRow = 0;
+        t.endRow = 1;
+        MP_calcRainDrops(t);
+        int changed = 0;
+        for (int k = 0; k < 10; ++k) {
+            const int row = (h - 3 + k) % h;
+            const float x = c.x + c.slope * static_cast<float>(k);
+            const int u = static_cast<int>(x);
+            for (int col = 0; col < w; ++col) {
+                const uint16_t v = img[(static_cast<size_t>(row) * w + col) * 3];
+                const bool inStreak = col == ((u % w) + w) % w || col == (((u + 1) % w) + w) % w;
+                if (!inStreak)
+                    ASSERT_EQ(v, 0) << "row " << row << " column " << col;
+                changed += v != 0;
+            }
+        }
+        EXPECT_GE(changed, 10); // both columns of the lit steps
+        long total = 0;
+        for (uint16_t v : img)
+            total += v != 0;
+        EXPECT_EQ(total, 3 * changed) << "nothing outside the streak's ten rows";
+    }
+}
+
 } // namespace

@@ -53,7 +53,9 @@ void MP_calcStarsPowerTable(TaskFuncParams t);
 void MP_calcStarsRowsFull(TaskFuncParams t);
 void MP_calcStarsRowsFast(TaskFuncParams t);
 // Draws the drops [firstRow, endRow) of the records in work tables A-D and the integer table into the job's
-// destination, in index order.
+// destination, in index order: start column (A), start row (B), opacity (C), length in rows (D), marker 0xffff
+// (the integer table); the streaks' slope in columns per row is KernelJob.fval[MP_RAIN_SLOPE].
+constexpr int MP_RAIN_SLOPE = 1;
 void MP_calcRainDrops(TaskFuncParams t);
 // Rows of the moon layer relative to the moon centre: the disc, then the glow added to it.
 void MP_calcMoonDiscRows(TaskFuncParams t);

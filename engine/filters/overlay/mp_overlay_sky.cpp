@@ -183,7 +183,7 @@ void MP_calcRainDrops(TaskFuncParams t) {
     const KernelJobRecord& j = job(t);
     const int width = j.width, height = j.height;
     uint16_t* img = j.dst;
-    const float slope = j.fval[kExponent];
+    const float slope = j.fval[MP_RAIN_SLOPE];
     for (int i = t.firstRow; i < t.endRow; ++i) {
         if (MP_WorkTableInt[i] != 0xffff)
             continue;
@@ -359,7 +359,7 @@ int MP_calcPixelRain(int width, int height, uint16_t* src, uint16_t* dst, int, i
     const int64_t n = MP_TruncIndex(static_cast<float>(width + height) * 50.0f * (De * 0.99f + 0.01f));
     const float Lmax = std::pow(static_cast<float>(height), 0.6f) * (Ln * 0.99f + 0.01f);
     TaskFuncParams tmpl = beginSkyJob(width, height, base, dst, p, 4);
-    KernelJob.fval[kExponent] = (Di - 0.5f) * 2.0f;
+    KernelJob.fval[MP_RAIN_SLOPE] = (Di - 0.5f) * 2.0f;
     for (int64_t s0 = 0; s0 < n; s0 += MP_TABLE_SIZE) {
         const int count = static_cast<int>(std::min<int64_t>(MP_TABLE_SIZE, n - s0));
         for (int i = 0; i < count; ++i) {
