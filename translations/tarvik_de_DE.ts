@@ -4620,4 +4620,11 @@
         <translation>Darstellung schwach</translation>
     </message>
 </context>
+<context>
+    <name>CTextureSelector</name>
+    <message>
+        <source>Texture Selector</source>
+        <translation>Texturauswahl</translation>
+    </message>
+</context>
 </TS>
