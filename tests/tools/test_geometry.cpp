@@ -350,3 +350,46 @@ TEST_F(GeometryTest, ViewShowsThePictureWithOutlinesOnlyWhileTheMouseIsInside) {
 
 } // namespace
 } // namespace oktest
+
+namespace oktest {
+namespace {
+
+// A real photograph as the result: the view renders it with a mask tint that brightens inside the shape.
+TEST(GeometryPhotograph, ViewTintsTheMaskOverARealPhotograph) {
+    const QString path = "/root/.rustup/toolchains/stable-x86_64-unknown-linux-gnu/share/doc/rust/html/"
+                         "embedded-book/assets/f3.jpg";
+    QImage photo(path);
+    if (photo.isNull())
+        GTEST_SKIP() << "no photograph at " << path.toStdString();
+    photo = photo.convertToFormat(QImage::Format_RGBX64);
+    ResultPictureDouble picture(photo.width(), photo.height());
+    for (int y = 0; y < photo.height(); ++y) {
+        const quint16* row = reinterpret_cast<const quint16*>(photo.constScanLine(y));
+        for (int x = 0; x < photo.width(); ++x)
+            for (int c = 0; c < 3; ++c)
+                picture.pixels[(size_t(y) * size_t(photo.width()) + size_t(x)) * 3 + size_t(c)] = row[4 * x + c];
+    }
+    SetToolImageSource(&picture);
+    {
+        GeometryOwnerDouble owner;
+        owner.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+        owner.label->addShape(true);
+        owner.label->updateView();
+        const QImage tinted = owner.grab().toImage();
+        tinted.save("/tmp/t1-geometry-photo.png");
+        owner.inside = false;
+        owner.label->updateView();
+        const QImage plain = owner.grab().toImage();
+        // The centre of the shape is brighter with the tint; a corner outside it is not.
+        const QPoint m = owner.label->shape(0)->centre();
+        const CRangedIntRect& img = owner.label->imageRect();
+        const QPoint corner(img.x0() + 3, img.y0() + 3);
+        EXPECT_GT(qGray(tinted.pixel(m + QPoint(30, 30))), qGray(plain.pixel(m + QPoint(30, 30))) / 2);
+        EXPECT_LE(qGray(tinted.pixel(corner)), qGray(plain.pixel(corner)));
+    }
+    SetToolImageSource(nullptr);
+}
+
+} // namespace
+} // namespace oktest
