@@ -410,10 +410,11 @@ CGeometryLabel::CGeometryLabel(QWidget* painter) : _gui::CBaseLabel(painter) {
     std::memset(m_overlay, 0, sizeof(m_overlay));
     for (int i = 0; i < kShapes; ++i) {
         m_shapes[i] = new CGeometry(this, i);
-        if (painter) {
+        // Owners without the slots (a bare host) simply get no calls.
+        if (painter && painter->metaObject()->indexOfSlot("OnUpdateGeometry()") >= 0)
             connect(m_shapes[i], SIGNAL(SigUpdateGeometry()), painter, SLOT(OnUpdateGeometry()));
+        if (painter && painter->metaObject()->indexOfSlot("OnSelectionChanged()") >= 0)
             connect(m_shapes[i], SIGNAL(SigSelectionChanged()), painter, SLOT(OnSelectionChanged()));
-        }
     }
     setMouseTracking(true);
     reset();
