@@ -1,16 +1,12 @@
 // The placed texture overlays: empty slots, the toning window and its shadow rule, the light's black and white
 // point, the double exposure's blend and its resampled slot, the projection's enlargement, the neutral frame
 // and vignette, and the frame's buffers, aborts, threads, damaged records and the kernel runner.
-#include "test_texture_support.h"
-
-#include "support/engine_fixtures.h"
+#include "test_overlay_support.h"
 
 #include "engine/filters/overlay/mp_overlay.h"
-#include "engine/mp_catalogue.h"
 #include "engine/mp_layer.h"
 #include "engine/mp_progress.h"
 #include "engine/mp_support.h"
-#include "engine/opencl/mp_opencl_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +22,9 @@ using texturetest::putTexture;
 
 namespace {
 
-constexpr uint16_t kSentinel = 0xBEEF;
+using overlaytest::kSentinel;
+using overlaytest::roundTripped;
+using overlaytest::run;
 
 struct Overlay {
     const char* name;
@@ -65,13 +63,6 @@ std::unique_ptr<Params> active(const Overlay& k, float s = 0.7f) {
     return p;
 }
 
-Image roundTripped(const Image& img) {
-    Image out(img.size());
-    for (size_t i = 0; i < img.size(); ++i)
-        out[i] = roundTrip(img[i]);
-    return out;
-}
-
 void abortOnReport(int, float) { MP_UI_SetAbort(1); }
 
 class OverlayKernels : public testing::Test {
@@ -90,12 +81,6 @@ protected:
             putBumps(k.first);
             putBumps(k.last);
         }
-    }
-    static Image run(const char* name, int w, int h, const Image& src, Params* p, int step = -1) {
-        Image in = src, out(src.size(), kSentinel);
-        EXPECT_EQ(cpu(name, w, h, in, out, p, step), 0) << name;
-        EXPECT_EQ(in, src) << name << " wrote into its source";
-        return out;
     }
 };
 
@@ -132,12 +117,7 @@ TEST_F(OverlayKernels, AbortAndRefusedMemoryLeaveTheDestination) {
         MP_UI_SetAbort(0);
         EXPECT_EQ(dst, before);
 
-        p = active(k);
-        MP_NoiseTestFailMemory(true);
-        EXPECT_EQ(cpu(k.name, w, h, in, dst, p.get()), -1);
-        MP_NoiseTestFailMemory(false);
-        EXPECT_EQ(dst, before);
-        EXPECT_EQ(in, src);
+        overlaytest::expectRefusedScratch(k.name, w, h, in, src, before, active(k).get());
     }
     // Tone reads a turned copy of its texture; a refused turn gives up and frees the copy.
     auto p = active(kTone);
@@ -152,28 +132,8 @@ TEST_F(OverlayKernels, ThreadCountsRestartAndInPlaceGiveTheSameBytes) {
     const int w = 37, h = 203;
     const Image src = oktest::patternImage(w, h, 11);
     for (const Overlay& k : kOverlays)
-        for (bool masked : {false, true}) {
-            SCOPED_TRACE(std::string(k.name) + (masked ? " masked" : ""));
-            auto make = [&] {
-                auto p = active(k);
-                if (masked) {
-                    colourtest::setMask(*p, k.layer + 1, 0, colourtest::kCentreMask);
-                    noisetest::setLayer(*p, k.layer, 3, 60);
-                }
-                return p;
-            };
-            init(1);
-            const Image one = run(k.name, w, h, src, make().get());
-            EXPECT_NE(one, roundTripped(src));
-            EXPECT_EQ(run(k.name, w, h, src, make().get()), one) << "second run";
-            for (int tasks : {2, 16}) {
-                init(tasks);
-                EXPECT_EQ(run(k.name, w, h, src, make().get()), one) << tasks << " tasks";
-            }
-            Image inPlace = src;
-            EXPECT_EQ(cpu(k.name, w, h, inPlace, inPlace, make().get()), 0);
-            EXPECT_EQ(inPlace, one) << "in place";
-        }
+        overlaytest::expectSameBytesOnAnyTasks(
+            k.name, k.layer, w, h, src, roundTripped(src), [&] { return active(k); }, [](int tasks) { init(tasks); });
 }
 
 TEST_F(OverlayKernels, EveryRowIsWrittenForAnyHeight) {
@@ -184,29 +144,16 @@ TEST_F(OverlayKernels, EveryRowIsWrittenForAnyHeight) {
     for (const auto& c : cases) {
         init(c.tasks);
         const Image src = oktest::patternImage(w, c.height, 13);
-        for (const Overlay& k : kOverlays) {
-            Image in = src, a(src.size(), 0), b(src.size(), 0xFFFF);
-            ASSERT_EQ(cpu(k.name, w, c.height, in, a, active(k).get()), 0);
-            ASSERT_EQ(cpu(k.name, w, c.height, in, b, active(k).get()), 0);
-            EXPECT_EQ(a, b) << k.name << " height " << c.height;
-        }
+        for (const Overlay& k : kOverlays)
+            overlaytest::expectEveryRowWritten(k.name, w, c.height, src, active(k).get(), active(k).get());
     }
 }
 
 TEST_F(OverlayKernels, DamagedRecordsRunCleanWithFiniteOutput) {
     const int w = 16, h = 12;
     const Image src = oktest::patternImage(w, h, 8);
-    const float inf = std::numeric_limits<float>::infinity();
-    const float bad[] = {std::numeric_limits<float>::quiet_NaN(), inf, -inf, 5.0f, -3.0f};
     for (const Overlay& k : kOverlays)
-        for (float v : bad)
-            for (int slot = 0; slot <= k.layer + 1; ++slot) {
-                auto p = active(k);
-                for (int e = 0; e < 12; ++e)
-                    p->p[slot][e] = v;
-                Image in = src, out(src.size());
-                EXPECT_EQ(cpu(k.name, w, h, in, out, p.get()), 0) << k.name << " slot " << slot << " = " << v;
-            }
+        overlaytest::expectDamagedRecordsRunClean(k.name, k.layer, w, h, src, [&] { return active(k); });
 }
 
 TEST_F(OverlayKernels, CatalogueRowsAndForcedCPUMode) {

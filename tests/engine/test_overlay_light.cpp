@@ -1,14 +1,9 @@
 // Lens flare, rainbow and aurora: neutral settings, the flare's symmetry about a centred light, the rainbow's
 // band and colour table, its power table, the aurora's variants and extent, and the frame's buffers,
 // refused memory, threads, damaged records and the kernel runner.
-#include "test_texture_support.h"
-
-#include "support/engine_fixtures.h"
+#include "test_overlay_support.h"
 
 #include "engine/filters/overlay/mp_overlay.h"
-#include "engine/mp_catalogue.h"
-#include "engine/mp_settings.h"
-#include "engine/opencl/mp_opencl_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +17,9 @@ using noisetest::roundTrip;
 
 namespace {
 
-constexpr uint16_t kSentinel = 0xBEEF;
+using overlaytest::darkPicture;
+using overlaytest::kSentinel;
+using overlaytest::roundTripped;
 
 struct Light {
     const char* name;
@@ -66,20 +63,6 @@ std::unique_ptr<Params> active(const Light& k) {
     return p;
 }
 
-Image roundTripped(const Image& img) {
-    Image out(img.size());
-    for (size_t i = 0; i < img.size(); ++i)
-        out[i] = roundTrip(img[i]);
-    return out;
-}
-
-Image darkPicture(int w, int h, uint32_t seed) {
-    Image img = oktest::patternImage(w, h, seed);
-    for (uint16_t& v : img)
-        v = static_cast<uint16_t>(v / 4);
-    return img;
-}
-
 class LightOverlays : public testing::Test {
 protected:
     void SetUp() override { colourtest::initEngine(4); }
@@ -89,10 +72,7 @@ protected:
         MP_UI_SetCalcForceMode(0);
     }
     static Image run(const Light& k, int w, int h, const Image& src, Params* p) {
-        Image in = src, out(src.size(), kSentinel);
-        EXPECT_EQ(cpu(k.name, w, h, in, out, p), 0) << k.name;
-        EXPECT_EQ(in, src) << k.name << " wrote into its source";
-        return out;
+        return overlaytest::run(k.name, w, h, src, p);
     }
 };
 
@@ -100,28 +80,9 @@ TEST_F(LightOverlays, SeparateBuffersThreadsAndRestartGiveTheInPlaceBytes) {
     const int w = 120, h = 90;
     const Image src = darkPicture(w, h, 3);
     for (const Light& k : kLights)
-        for (bool masked : {false, true}) {
-            SCOPED_TRACE(std::string(k.name) + (masked ? " masked" : ""));
-            auto make = [&] {
-                auto p = active(k);
-                if (masked) {
-                    colourtest::setMask(*p, k.layer + 1, 0, colourtest::kCentreMask);
-                    noisetest::setLayer(*p, k.layer, 3, 60);
-                }
-                return p;
-            };
-            colourtest::initEngine(1);
-            const Image one = run(k, w, h, src, make().get());
-            EXPECT_NE(one, roundTripped(src));
-            EXPECT_EQ(run(k, w, h, src, make().get()), one) << "second run";
-            for (int tasks : {2, 16}) {
-                colourtest::initEngine(tasks);
-                EXPECT_EQ(run(k, w, h, src, make().get()), one) << tasks << " tasks";
-            }
-            Image inPlace = src;
-            EXPECT_EQ(cpu(k.name, w, h, inPlace, inPlace, make().get()), 0);
-            EXPECT_EQ(inPlace, one) << "in place";
-        }
+        overlaytest::expectSameBytesOnAnyTasks(
+            k.name, k.layer, w, h, src, roundTripped(src), [&] { return active(k); },
+            [](int tasks) { colourtest::initEngine(tasks); });
 }
 
 TEST_F(LightOverlays, RefusedScratchGivesMinusOneWithBothBuffersUnchanged) {
@@ -129,12 +90,8 @@ TEST_F(LightOverlays, RefusedScratchGivesMinusOneWithBothBuffersUnchanged) {
     const Image src = darkPicture(w, h, 5);
     const Image before(src.size(), kSentinel);
     for (const Light& k : {kFlare, kAurora}) {
-        Image in = src, dst = before;
-        MP_NoiseTestFailMemory(true);
-        EXPECT_EQ(cpu(k.name, w, h, in, dst, active(k).get()), -1) << k.name;
-        MP_NoiseTestFailMemory(false);
-        EXPECT_EQ(dst, before) << k.name;
-        EXPECT_EQ(in, src) << k.name;
+        Image in = src;
+        overlaytest::expectRefusedScratch(k.name, w, h, in, src, before, active(k).get());
     }
 }
 
@@ -146,12 +103,8 @@ TEST_F(LightOverlays, EveryRowIsWrittenForAnyHeight) {
     for (const auto& c : cases) {
         colourtest::initEngine(c.tasks);
         const Image src = darkPicture(w, c.height, 13);
-        for (const Light& k : kLights) {
-            Image in = src, a(src.size(), 0), b(src.size(), 0xFFFF);
-            ASSERT_EQ(cpu(k.name, w, c.height, in, a, active(k).get()), 0);
-            ASSERT_EQ(cpu(k.name, w, c.height, in, b, active(k).get()), 0);
-            EXPECT_EQ(a, b) << k.name << " height " << c.height;
-        }
+        for (const Light& k : kLights)
+            overlaytest::expectEveryRowWritten(k.name, w, c.height, src, active(k).get(), active(k).get());
     }
 }
 
@@ -259,38 +212,15 @@ TEST_F(LightOverlays, AuroraOutsideTheImageLeavesTheSource) {
 TEST_F(LightOverlays, DamagedRecordsRunClean) {
     const int w = 24, h = 18;
     const Image src = darkPicture(w, h, 8);
-    const float inf = std::numeric_limits<float>::infinity();
-    const float bad[] = {std::numeric_limits<float>::quiet_NaN(), inf, -inf, 5.0f, -3.0f};
     for (const Light& k : kLights)
-        for (float v : bad)
-            for (int slot = 0; slot <= k.layer + 1; ++slot) {
-                auto p = active(k);
-                for (int e = 0; e < 12; ++e)
-                    p->p[slot][e] = v;
-                Image in = src, out(src.size());
-                EXPECT_EQ(cpu(k.name, w, h, in, out, p.get()), 0) << k.name << " slot " << slot << " = " << v;
-            }
+        overlaytest::expectDamagedRecordsRunClean(k.name, k.layer, w, h, src, [&] { return active(k); });
 }
 
 TEST_F(LightOverlays, RunByNameOnTheCPUInBothForcedModes) {
     const int w = 50, h = 40;
     const Image src = darkPicture(w, h, 21);
-    for (const Light& k : kLights) {
-        SCOPED_TRACE(k.name);
-        EXPECT_NE(MP_FindKernel(k.name), nullptr);
-        EXPECT_EQ(MP_IsCPUOnlyKernel(k.name), 1);
-        EXPECT_EQ(MP_GetGeometrySlot(k.name), k.layer + 1);
-        const Image direct = run(k, w, h, src, active(k).get());
-        for (int mode : {MP_CALCMODE_CPU, MP_CALCMODE_OPENCL_CPU}) {
-            Image viaRunner(src.size()), in = src;
-            MP_UI_SetCalcForceMode(mode);
-            ASSERT_EQ(OpenCLManager::instance()->executeKernel(k.name, w, h, in.data(), viaRunner.data(), 6, 6,
-                                                               active(k).get(), -1, 0.0f, 1.0f),
-                      0);
-            MP_UI_SetCalcForceMode(MP_CALCMODE_NONE);
-            EXPECT_EQ(viaRunner, direct) << "mode " << mode;
-        }
-    }
+    for (const Light& k : kLights)
+        overlaytest::expectRunnerGivesTheDirectBytes(k.name, k.layer, w, h, src, [&] { return active(k); });
 }
 
 } // namespace

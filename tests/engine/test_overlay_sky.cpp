@@ -1,13 +1,8 @@
 // Stars, rain and moon: separate buffers, refused memory, the empty moon slot, thread counts and restarts,
 // small and panorama images, a scrambled work table, the horizon, the moon's phases and the streaks' wrap.
-#include "test_texture_support.h"
-
-#include "support/engine_fixtures.h"
+#include "test_overlay_support.h"
 
 #include "engine/filters/overlay/mp_overlay.h"
-#include "engine/mp_catalogue.h"
-#include "engine/mp_settings.h"
-#include "engine/opencl/mp_opencl_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +16,7 @@ using noisetest::roundTrip;
 
 namespace {
 
-constexpr uint16_t kSentinel = 0xBEEF;
+using overlaytest::kSentinel;
 
 struct SkyKernel {
     const char* name;
@@ -95,10 +90,7 @@ protected:
     }
     // A run into a separate destination; the source must stay as it was.
     static Image run(const SkyKernel& k, int w, int h, const Image& src, Params* p) {
-        Image in = src, out(src.size(), kSentinel);
-        EXPECT_EQ(cpu(k.name, w, h, in, out, p), 0) << k.name;
-        EXPECT_EQ(in, src) << k.name << " wrote into its source";
-        return out;
+        return overlaytest::run(k.name, w, h, src, p);
     }
 };
 
@@ -106,28 +98,8 @@ TEST_F(SkyOverlays, SeparateBuffersThreadsAndRestartGiveTheInPlaceBytes) {
     const int w = 90, h = 70;
     const Image src = nightSky(w, h, 3);
     for (const SkyKernel& k : kSky)
-        for (bool masked : {false, true}) {
-            SCOPED_TRACE(std::string(k.name) + (masked ? " masked" : ""));
-            auto make = [&] {
-                auto p = active(k);
-                if (masked) {
-                    colourtest::setMask(*p, k.layer + 1, 0, colourtest::kCentreMask);
-                    noisetest::setLayer(*p, k.layer, 3, 60);
-                }
-                return p;
-            };
-            init(1);
-            const Image one = run(k, w, h, src, make().get());
-            EXPECT_NE(one, src);
-            EXPECT_EQ(run(k, w, h, src, make().get()), one) << "second run";
-            for (int tasks : {2, 16}) {
-                init(tasks);
-                EXPECT_EQ(run(k, w, h, src, make().get()), one) << tasks << " tasks";
-            }
-            Image inPlace = src;
-            EXPECT_EQ(cpu(k.name, w, h, inPlace, inPlace, make().get()), 0);
-            EXPECT_EQ(inPlace, one) << "in place";
-        }
+        overlaytest::expectSameBytesOnAnyTasks(
+            k.name, k.layer, w, h, src, src, [&] { return active(k); }, [](int tasks) { init(tasks); });
 }
 
 TEST_F(SkyOverlays, RefusedScratchOrEmptyMoonSlotGivesMinusOneWithBothBuffersUnchanged) {
@@ -135,12 +107,8 @@ TEST_F(SkyOverlays, RefusedScratchOrEmptyMoonSlotGivesMinusOneWithBothBuffersUnc
     const Image src = nightSky(w, h, 5);
     const Image before(src.size(), kSentinel);
     for (const SkyKernel& k : kSky) {
-        Image in = src, dst = before;
-        MP_NoiseTestFailMemory(true);
-        EXPECT_EQ(cpu(k.name, w, h, in, dst, active(k).get()), -1) << k.name;
-        MP_NoiseTestFailMemory(false);
-        EXPECT_EQ(dst, before) << k.name;
-        EXPECT_EQ(in, src) << k.name;
+        Image in = src;
+        overlaytest::expectRefusedScratch(k.name, w, h, in, src, before, active(k).get());
     }
     MP_InitTextures();
     Image in = src, dst = before;
@@ -156,12 +124,8 @@ TEST_F(SkyOverlays, EveryRowIsWrittenForAnyHeight) {
     for (const auto& c : cases) {
         init(c.tasks);
         const Image src = nightSky(w, c.height, 13);
-        for (const SkyKernel& k : kSky) {
-            Image in = src, a(src.size(), 0), b(src.size(), 0xFFFF);
-            ASSERT_EQ(cpu(k.name, w, c.height, in, a, active(k).get()), 0);
-            ASSERT_EQ(cpu(k.name, w, c.height, in, b, active(k).get()), 0);
-            EXPECT_EQ(a, b) << k.name << " height " << c.height;
-        }
+        for (const SkyKernel& k : kSky)
+            overlaytest::expectEveryRowWritten(k.name, w, c.height, src, active(k).get(), active(k).get());
     }
 }
 
@@ -286,39 +250,17 @@ TEST_F(SkyOverlays, StarsFillTheirWholePowerTable) {
 TEST_F(SkyOverlays, DamagedRecordsRunClean) {
     const int w = 24, h = 18;
     const Image src = nightSky(w, h, 8);
-    const float inf = std::numeric_limits<float>::infinity();
-    const float bad[] = {std::numeric_limits<float>::quiet_NaN(), inf, -inf, 5.0f, -3.0f};
     for (const SkyKernel& k : kSky)
-        for (float v : bad)
-            for (int slot = 0; slot <= k.layer + 1; ++slot) {
-                auto p = active(k);
-                for (int e = 0; e < 12; ++e)
-                    p->p[slot][e] = v;
-                p->previewscalingfactor = slot == 0 ? v : 1.0f;
-                Image in = src, out(src.size());
-                EXPECT_EQ(cpu(k.name, w, h, in, out, p.get()), 0) << k.name << " slot " << slot << " = " << v;
-            }
+        overlaytest::expectDamagedRecordsRunClean(
+            k.name, k.layer, w, h, src, [&] { return active(k); },
+            [](Params& p, int slot, float v) { p.previewscalingfactor = slot == 0 ? v : 1.0f; });
 }
 
 TEST_F(SkyOverlays, RunByNameOnTheCPUInBothForcedModes) {
     const int w = 50, h = 40;
     const Image src = nightSky(w, h, 21);
-    for (const SkyKernel& k : kSky) {
-        SCOPED_TRACE(k.name);
-        EXPECT_NE(MP_FindKernel(k.name), nullptr);
-        EXPECT_EQ(MP_IsCPUOnlyKernel(k.name), 1);
-        EXPECT_EQ(MP_GetGeometrySlot(k.name), k.layer + 1);
-        const Image direct = run(k, w, h, src, active(k).get());
-        for (int mode : {MP_CALCMODE_CPU, MP_CALCMODE_OPENCL_CPU}) {
-            Image viaRunner(src.size()), in = src;
-            MP_UI_SetCalcForceMode(mode);
-            ASSERT_EQ(OpenCLManager::instance()->executeKernel(k.name, w, h, in.data(), viaRunner.data(), 6, 6,
-                                                               active(k).get(), -1, 0.0f, 1.0f),
-                      0);
-            MP_UI_SetCalcForceMode(MP_CALCMODE_NONE);
-            EXPECT_EQ(viaRunner, direct) << "mode " << mode;
-        }
-    }
+    for (const SkyKernel& k : kSky)
+        overlaytest::expectRunnerGivesTheDirectBytes(k.name, k.layer, w, h, src, [&] { return active(k); });
 }
 
 // One streak drawn by the drop task: it stays in its two columns when it falls straight, moves one column a

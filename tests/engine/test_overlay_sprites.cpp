@@ -1,14 +1,9 @@
 // Snow and bubbles: the flake size classes, intensity 0, the bubbles' mirroring and brightness threshold,
 // atlases and bubble sets that do not fit, radius 0, separate buffers, refused memory, threads and the
 // finishing pass, small images and the kernel runner.
-#include "test_texture_support.h"
-
-#include "support/engine_fixtures.h"
+#include "test_overlay_support.h"
 
 #include "engine/filters/overlay/mp_overlay.h"
-#include "engine/mp_catalogue.h"
-#include "engine/mp_settings.h"
-#include "engine/opencl/mp_opencl_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +17,8 @@ using texturetest::putTexture;
 
 namespace {
 
-constexpr uint16_t kSentinel = 0xBEEF;
+using overlaytest::darkPicture;
+using overlaytest::kSentinel;
 
 struct Sprite {
     const char* name;
@@ -98,46 +94,16 @@ protected:
         putRingBubbles();
     }
     static Image run(const Sprite& k, int w, int h, const Image& src, Params* p) {
-        Image in = src, out(src.size(), kSentinel);
-        EXPECT_EQ(cpu(k.name, w, h, in, out, p), 0) << k.name;
-        EXPECT_EQ(in, src) << k.name << " wrote into its source";
-        return out;
+        return overlaytest::run(k.name, w, h, src, p);
     }
 };
-
-Image darkPicture(int w, int h, uint32_t seed) {
-    Image img = oktest::patternImage(w, h, seed);
-    for (uint16_t& v : img)
-        v = static_cast<uint16_t>(v / 4);
-    return img;
-}
 
 TEST_F(SpriteOverlays, SeparateBuffersThreadsAndFinishingGiveTheInPlaceBytes) {
     const int w = 150, h = 110;
     const Image src = darkPicture(w, h, 3);
     for (const Sprite& k : kSprites)
-        for (bool masked : {false, true}) {
-            SCOPED_TRACE(std::string(k.name) + (masked ? " masked" : ""));
-            auto make = [&] {
-                auto p = active(k);
-                if (masked) {
-                    colourtest::setMask(*p, k.layer + 1, 0, colourtest::kCentreMask);
-                    noisetest::setLayer(*p, k.layer, 3, 60);
-                }
-                return p;
-            };
-            init(1);
-            const Image one = run(k, w, h, src, make().get());
-            EXPECT_NE(one, src);
-            EXPECT_EQ(run(k, w, h, src, make().get()), one) << "second run";
-            for (int tasks : {2, 16}) {
-                init(tasks);
-                EXPECT_EQ(run(k, w, h, src, make().get()), one) << tasks << " tasks";
-            }
-            Image inPlace = src;
-            EXPECT_EQ(cpu(k.name, w, h, inPlace, inPlace, make().get()), 0);
-            EXPECT_EQ(inPlace, one) << "in place";
-        }
+        overlaytest::expectSameBytesOnAnyTasks(
+            k.name, k.layer, w, h, src, src, [&] { return active(k); }, [](int tasks) { init(tasks); });
 }
 
 TEST_F(SpriteOverlays, RefusedScratchGivesMinusOneWithBothBuffersUnchanged) {
@@ -145,12 +111,8 @@ TEST_F(SpriteOverlays, RefusedScratchGivesMinusOneWithBothBuffersUnchanged) {
     const Image src = darkPicture(w, h, 5);
     const Image before(src.size(), kSentinel);
     for (const Sprite& k : kSprites) {
-        Image in = src, dst = before;
-        MP_NoiseTestFailMemory(true);
-        EXPECT_EQ(cpu(k.name, w, h, in, dst, active(k).get()), -1) << k.name;
-        MP_NoiseTestFailMemory(false);
-        EXPECT_EQ(dst, before) << k.name;
-        EXPECT_EQ(in, src) << k.name;
+        Image in = src;
+        overlaytest::expectRefusedScratch(k.name, w, h, in, src, before, active(k).get());
     }
 }
 
@@ -266,40 +228,19 @@ TEST_F(SpriteOverlays, SmallAndPanoramaImagesStayInside) {
 TEST_F(SpriteOverlays, DamagedRecordsRunClean) {
     const int w = 40, h = 30;
     const Image src = darkPicture(w, h, 8);
-    const float inf = std::numeric_limits<float>::infinity();
-    const float bad[] = {std::numeric_limits<float>::quiet_NaN(), inf, -inf, 5.0f, -3.0f};
     for (const Sprite& k : kSprites)
-        for (float v : bad)
-            for (int slot = 0; slot <= k.layer + 1; ++slot) {
-                auto p = active(k);
-                for (int e = 0; e < 12; ++e)
-                    p->p[slot][e] = v;
+        overlaytest::expectDamagedRecordsRunClean(
+            k.name, k.layer, w, h, src, [&] { return active(k); }, [&](Params& p, int slot, float v) {
                 if (k.layer == 5)
-                    p->previewscalingfactor = slot == 0 ? v : 1.0f;
-                Image in = src, out(src.size());
-                EXPECT_EQ(cpu(k.name, w, h, in, out, p.get()), 0) << k.name << " slot " << slot << " = " << v;
-            }
+                    p.previewscalingfactor = slot == 0 ? v : 1.0f;
+            });
 }
 
 TEST_F(SpriteOverlays, RunByNameOnTheCPUInBothForcedModes) {
     const int w = 60, h = 50;
     const Image src = darkPicture(w, h, 21);
-    for (const Sprite& k : kSprites) {
-        SCOPED_TRACE(k.name);
-        EXPECT_NE(MP_FindKernel(k.name), nullptr);
-        EXPECT_EQ(MP_IsCPUOnlyKernel(k.name), 1);
-        EXPECT_EQ(MP_GetGeometrySlot(k.name), k.layer + 1);
-        const Image direct = run(k, w, h, src, active(k).get());
-        for (int mode : {MP_CALCMODE_CPU, MP_CALCMODE_OPENCL_CPU}) {
-            Image viaRunner(src.size()), in = src;
-            MP_UI_SetCalcForceMode(mode);
-            ASSERT_EQ(OpenCLManager::instance()->executeKernel(k.name, w, h, in.data(), viaRunner.data(), 6, 6,
-                                                               active(k).get(), -1, 0.0f, 1.0f),
-                      0);
-            MP_UI_SetCalcForceMode(MP_CALCMODE_NONE);
-            EXPECT_EQ(viaRunner, direct) << "mode " << mode;
-        }
-    }
+    for (const Sprite& k : kSprites)
+        overlaytest::expectRunnerGivesTheDirectBytes(k.name, k.layer, w, h, src, [&] { return active(k); });
 }
 
 } // namespace

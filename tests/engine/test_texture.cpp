@@ -1,13 +1,9 @@
 // The texture kernels' common frame (slot choice, empty slots, progress cadence, aborts, threads, buffers,
 // damaged records, the kernel runner and the catalogue) and the seven tiled reliefs.
-#include "test_texture_support.h"
+#include "test_overlay_support.h"
 
-#include "support/engine_fixtures.h"
-
-#include "engine/mp_catalogue.h"
 #include "engine/mp_progress.h"
 #include "engine/mp_support.h"
-#include "engine/opencl/mp_opencl_manager.h"
 
 #include <QImage>
 
@@ -23,14 +19,9 @@ using noisetest::roundTrip;
 
 namespace {
 
-constexpr uint16_t kSentinel = 0xBEEF;
-
-Image roundTripped(const Image& img) {
-    Image out(img.size());
-    for (size_t i = 0; i < img.size(); ++i)
-        out[i] = roundTrip(img[i]);
-    return out;
-}
+using overlaytest::kSentinel;
+using overlaytest::roundTripped;
+using overlaytest::run;
 
 class TextureKernels : public testing::Test {
 protected:
@@ -46,12 +37,6 @@ protected:
     static void init(int tasks) {
         colourtest::initEngine(tasks);
         putAllTextures();
-    }
-    static Image run(const char* name, int w, int h, const Image& src, Params* p, int step = -1) {
-        Image in = src, out(src.size(), kSentinel);
-        EXPECT_EQ(cpu(name, w, h, in, out, p, step), 0) << name;
-        EXPECT_EQ(in, src) << name << " wrote into its source";
-        return out;
     }
 };
 
@@ -158,12 +143,7 @@ TEST_F(TextureKernels, AbortAndRefusedMemoryLeaveTheDestination) {
             EXPECT_EQ(dst, before) << k.name;
         }
 
-        dst = before;
-        MP_NoiseTestFailMemory(true);
-        EXPECT_EQ(cpu(k.name, w, h, in, dst, p.get()), -1) << k.name;
-        MP_NoiseTestFailMemory(false);
-        EXPECT_EQ(dst, before) << k.name;
-        EXPECT_EQ(in, src) << k.name;
+        overlaytest::expectRefusedScratch(k.name, w, h, in, src, before, p.get());
     }
 }
 
@@ -171,27 +151,9 @@ TEST_F(TextureKernels, ThreadCountsHeightsAndInPlaceGiveTheSameBytes) {
     const int w = 37, h = 203;
     const Image src = oktest::patternImage(w, h, 11);
     for (const TextureKernel& k : kKernels)
-        for (bool masked : {false, true}) {
-            SCOPED_TRACE(std::string(k.name) + (masked ? " masked" : ""));
-            auto make = [&] {
-                auto p = active(k);
-                if (masked) {
-                    colourtest::setMask(*p, k.layer + 1, 0, colourtest::kCentreMask);
-                    noisetest::setLayer(*p, k.layer, 3, 60);
-                }
-                return p;
-            };
-            init(1);
-            const Image one = run(k.name, w, h, src, make().get());
-            EXPECT_NE(one, roundTripped(src));
-            for (int tasks : {2, 16}) {
-                init(tasks);
-                EXPECT_EQ(run(k.name, w, h, src, make().get()), one) << tasks << " tasks";
-            }
-            Image inPlace = src;
-            EXPECT_EQ(cpu(k.name, w, h, inPlace, inPlace, make().get()), 0);
-            EXPECT_EQ(inPlace, one) << "in place";
-        }
+        overlaytest::expectSameBytesOnAnyTasks(
+            k.name, k.layer, w, h, src, roundTripped(src), [&] { return active(k); }, [](int tasks) { init(tasks); },
+            false);
 }
 
 TEST_F(TextureKernels, EveryRowIsWrittenForAnyHeight) {
@@ -204,10 +166,7 @@ TEST_F(TextureKernels, EveryRowIsWrittenForAnyHeight) {
         const Image src = oktest::patternImage(w, c.height, 13);
         for (const TextureKernel& k : kKernels) {
             auto p = active(k);
-            Image in = src, a(src.size(), 0), b(src.size(), 0xFFFF);
-            ASSERT_EQ(cpu(k.name, w, c.height, in, a, p.get()), 0);
-            ASSERT_EQ(cpu(k.name, w, c.height, in, b, p.get()), 0);
-            EXPECT_EQ(a, b) << k.name << " height " << c.height;
+            overlaytest::expectEveryRowWritten(k.name, w, c.height, src, p.get(), p.get());
         }
     }
 }
