@@ -65,6 +65,33 @@ void presetBounds(int width, int height, int*& left, int*& top, int*& right, int
     (void)height;
 }
 
+// What a phase keeps for its start: slots for the outputs the caller left null, the working buffers and the
+// candidate table.
+struct PhaseFrame {
+    int bounds[4];
+    float match[2] = {0.0f, 0.0f};
+    PhaseBuffers buffers;
+    OwnedTable table;
+};
+
+// The start both phases share: null outputs pointed at the frame's slots, the prologue, then a candidate table
+// of tableBytes. Returns 0 to go on, else the phase's code.
+int startPhase(PhaseFrame& frame, uint8_t* scratch, const uint16_t* master, const uint16_t* exposure, int width,
+               int height, const uint8_t* masterBitmap, size_t tableBytes, float*& matchBefore,
+               float*& matchAfter, int*& left, int*& top, int*& right, int*& bottom) {
+    presetBounds(width, height, left, top, right, bottom, frame.bounds);
+    if (!matchBefore)
+        matchBefore = &frame.match[0];
+    if (!matchAfter)
+        matchAfter = &frame.match[1];
+    const int code =
+        prologue(frame.buffers, scratch, master, exposure, width, height, masterBitmap, matchBefore, nullptr);
+    if (code != 0)
+        return code;
+    frame.table.p = allocate(tableBytes);
+    return frame.table.p ? 0 : -1;
+}
+
 inline int clampTrunc(float v, int lo, int hi) {
     if (!(v > static_cast<float>(lo)))
         return lo;
@@ -192,23 +219,13 @@ int MP_AlignRotate(int /*pass*/, uint8_t* scratch, const uint16_t* master, uint1
                    int height, int interpolation, float /*qualityFactor*/, float /*stepFactor*/,
                    float /*acceptFraction*/, float* matchBefore, float* matchAfter, int* left, int* top,
                    int* right, int* bottom, const uint8_t* masterBitmap) {
-    int dummy[4];
-    presetBounds(width, height, left, top, right, bottom, dummy);
-    float dummyMatch[2] = {0.0f, 0.0f};
-    if (!matchBefore)
-        matchBefore = &dummyMatch[0];
-    if (!matchAfter)
-        matchAfter = &dummyMatch[1];
-    PhaseBuffers buffers;
-    int code =
-        prologue(buffers, scratch, master, exposure, width, height, masterBitmap, matchBefore, nullptr);
+    PhaseFrame frame;
+    int code = startPhase(frame, scratch, master, exposure, width, height, masterBitmap, static_cast<size_t>(width) * 2 * sizeof(float), matchBefore,
+                          matchAfter, left, top, right, bottom);
     if (code != 0)
         return code;
-    OwnedTable tableMemory;
-    tableMemory.p = allocate(static_cast<size_t>(width) * 2 * sizeof(float));
-    float* table = static_cast<float*>(tableMemory.p);
-    if (!table)
-        return -1;
+    PhaseBuffers& buffers = frame.buffers;
+    float* table = static_cast<float*>(frame.table.p);
 
     const AlignSettings& s = MP_AlignSettings;
     const float midX = static_cast<float>(width) / 2.0f, midY = static_cast<float>(height) / 2.0f;
@@ -297,23 +314,13 @@ int MP_AlignZoom(int /*pass*/, uint8_t* scratch, const uint16_t* master, uint16_
                  int height, int interpolation, float /*qualityFactor*/, float /*stepFactor*/,
                  float /*acceptFraction*/, float* matchBefore, float* matchAfter, int* left, int* top,
                  int* right, int* bottom, const uint8_t* masterBitmap) {
-    int dummy[4];
-    presetBounds(width, height, left, top, right, bottom, dummy);
-    float dummyMatch[2] = {0.0f, 0.0f};
-    if (!matchBefore)
-        matchBefore = &dummyMatch[0];
-    if (!matchAfter)
-        matchAfter = &dummyMatch[1];
-    PhaseBuffers buffers;
-    int code =
-        prologue(buffers, scratch, master, exposure, width, height, masterBitmap, matchBefore, nullptr);
+    PhaseFrame frame;
+    int code = startPhase(frame, scratch, master, exposure, width, height, masterBitmap, static_cast<size_t>(width) * sizeof(int), matchBefore,
+                          matchAfter, left, top, right, bottom);
     if (code != 0)
         return code;
-    OwnedTable tableMemory;
-    tableMemory.p = allocate(static_cast<size_t>(width) * sizeof(int));
-    int* table = static_cast<int*>(tableMemory.p);
-    if (!table)
-        return -1;
+    PhaseBuffers& buffers = frame.buffers;
+    int* table = static_cast<int*>(frame.table.p);
 
     const AlignSettings& s = MP_AlignSettings;
     const float midX = static_cast<float>(width) / 2.0f, midY = static_cast<float>(height) / 2.0f;
