@@ -165,6 +165,42 @@ inline int moonColumn(int cx, int j, int width, bool pano) {
     return pano ? static_cast<int>(wrap(static_cast<int64_t>(cx) + j, width)) : cx + j;
 }
 
+// Walks the moon layer's rows [firstRow, endRow) of a sphere of half size e and the given radius around the
+// job's centre, relative to it (row r is offset r - e). For every pixel inside the sphere's outline on the side
+// the light falls on it calls fn(px, row offset, column offset, distance from the centre in radii, shading).
+template <class Fn>
+void litSphereRows(const TaskFuncParams& t, int e, float radius, Fn&& fn) {
+    const KernelJobRecord& j = job(t);
+    uint16_t* layer = static_cast<uint16_t*>(j.aux[kLayer]);
+    const int cx = j.ival[kCx], cy = j.ival[kCy];
+    const bool pano = j.ival[kPano] != 0;
+    const float q = 1.0f / radius;
+    const float Lx = j.fval[kLx], Ly = j.fval[kLy], Lz = j.fval[kLz];
+    const float L2 = Lx * Lx + Ly * Ly + Lz * Lz;
+    const MoonColumns cols(cx, e, j.width, pano);
+    for (int r = t.firstRow; r < t.endRow; ++r) {
+        const int g = r - e;
+        const int y = cy + g;
+        if (y < 0 || y >= j.height)
+            continue;
+        uint16_t* line = layer + static_cast<size_t>(y) * static_cast<size_t>(j.width) * 3;
+        for (int jj = cols.lo; jj < cols.hi; ++jj) {
+            const int64_t sq = static_cast<int64_t>(g) * g + static_cast<int64_t>(jj) * jj;
+            const float rho = std::sqrt(static_cast<float>(sq)) * q;
+            if (!(rho < 1.0f))
+                continue;
+            const float z = std::sqrt(1.0f - rho);
+            const float nx = static_cast<float>(jj) * q, ny = static_cast<float>(g) * q;
+            const float K = nx * Lx + ny * Ly + z * Lz;
+            if (!(K < 0.0f))
+                continue;
+            const float N = std::sqrt((nx * nx + ny * ny + z * z) * L2);
+            const float shade = -(K / N) * z * 0.99f + 0.01f;
+            fn(line + static_cast<size_t>(moonColumn(cx, jj, j.width, pano)) * 3, g, jj, rho, shade);
+        }
+    }
+}
+
 } // namespace
 
 // --- tasks -------------------------------------------------------------------------------------------------
@@ -212,82 +248,32 @@ void MP_calcRainDrops(TaskFuncParams t) {
 
 void MP_calcMoonDiscRows(TaskFuncParams t) {
     const KernelJobRecord& j = job(t);
-    uint16_t* layer = static_cast<uint16_t*>(j.aux[kLayer]);
     const uint16_t* tex = static_cast<const uint16_t*>(j.aux[kMoonTex]);
     const int Tw = j.ival[kTexW], Th = j.ival[kTexH];
-    const int cx = j.ival[kCx], cy = j.ival[kCy], e = j.ival[kHalf];
-    const bool pano = j.ival[kPano] != 0;
-    const float q = 1.0f / j.fval[kRadius];
-    const float Lx = j.fval[kLx], Ly = j.fval[kLy], Lz = j.fval[kLz];
-    const float L2 = Lx * Lx + Ly * Ly + Lz * Lz;
+    const int e = j.ival[kHalf];
     const float col[3] = {j.fval[kColR], j.fval[kColG], j.fval[kColB]};
-    const MoonColumns cols(cx, e, j.width, pano);
-    for (int r = t.firstRow; r < t.endRow; ++r) {
-        const int g = r - e;
-        const int y = cy + g;
-        if (y < 0 || y >= j.height)
-            continue;
-        uint16_t* line = layer + static_cast<size_t>(y) * static_cast<size_t>(j.width) * 3;
-        for (int jj = cols.lo; jj < cols.hi; ++jj) {
-            const int64_t sq = static_cast<int64_t>(g) * g + static_cast<int64_t>(jj) * jj;
-            const float rho = std::sqrt(static_cast<float>(sq)) * q;
-            if (!(rho < 1.0f))
-                continue;
-            const float z = std::sqrt(1.0f - rho);
-            const float nx = static_cast<float>(jj) * q, ny = static_cast<float>(g) * q;
-            const float K = nx * Lx + ny * Ly + z * Lz;
-            if (!(K < 0.0f))
-                continue;
-            const float N = std::sqrt((nx * nx + ny * ny + z * z) * L2);
-            const float shade = -(K / N) * z * 0.99f + 0.01f;
-            const MP_RGB c = MP_tex2D16intBilinear(static_cast<float>(Tw) * (static_cast<float>(jj) / e * 0.5f + 0.5f),
-                                                   (static_cast<float>(g) / e * 0.5f + 0.5f) * static_cast<float>(Th),
-                                                   Tw, Th, tex);
-            const float cc[3] = {c.r, c.g, c.b};
-            uint16_t* px = line + static_cast<size_t>(moonColumn(cx, jj, j.width, pano)) * 3;
-            for (int k = 0; k < 3; ++k)
-                px[k] = MP_Store16(cc[k] * (col[k] * 65535.0f) * shade);
-        }
-    }
+    litSphereRows(t, e, j.fval[kRadius], [&](uint16_t* px, int g, int jj, float, float shade) {
+        const MP_RGB c = MP_tex2D16intBilinear(static_cast<float>(Tw) * (static_cast<float>(jj) / e * 0.5f + 0.5f),
+                                               (static_cast<float>(g) / e * 0.5f + 0.5f) * static_cast<float>(Th),
+                                               Tw, Th, tex);
+        const float cc[3] = {c.r, c.g, c.b};
+        for (int k = 0; k < 3; ++k)
+            px[k] = MP_Store16(cc[k] * (col[k] * 65535.0f) * shade);
+    });
 }
 
 void MP_calcMoonGlowRows(TaskFuncParams t) {
     const KernelJobRecord& j = job(t);
-    uint16_t* layer = static_cast<uint16_t*>(j.aux[kLayer]);
-    const int cx = j.ival[kCx], cy = j.ival[kCy], e = j.ival[kGlowHalf];
-    const bool pano = j.ival[kPano] != 0;
-    const float q = 1.0f / j.fval[kGlowRadius];
-    const float Lx = j.fval[kLx], Ly = j.fval[kLy], Lz = j.fval[kLz];
-    const float L2 = Lx * Lx + Ly * Ly + Lz * Lz;
     const float phase = (1.0f - std::fabs(j.fval[kPhase] - 0.5f) * 2.0f) * 1.5f;
     const float gain = 65535.0f * (j.fval[kGlow] * 3.0f) * 0.25f;
     const float col[3] = {j.fval[kColR], j.fval[kColG], j.fval[kColB]};
-    const MoonColumns cols(cx, e, j.width, pano);
-    for (int r = t.firstRow; r < t.endRow; ++r) {
-        const int g = r - e;
-        const int y = cy + g;
-        if (y < 0 || y >= j.height)
-            continue;
-        uint16_t* line = layer + static_cast<size_t>(y) * static_cast<size_t>(j.width) * 3;
-        for (int jj = cols.lo; jj < cols.hi; ++jj) {
-            const int64_t sq = static_cast<int64_t>(g) * g + static_cast<int64_t>(jj) * jj;
-            const float M = std::sqrt(static_cast<float>(sq)) * q;
-            if (!(M < 1.0f))
-                continue;
-            const float z = std::sqrt(1.0f - M);
-            const float nx = static_cast<float>(jj) * q, ny = static_cast<float>(g) * q;
-            const float P = nx * Lx + ny * Ly + z * Lz;
-            if (!(P < 0.0f))
-                continue;
-            const float N = std::sqrt((nx * nx + ny * ny + z * z) * L2);
-            const float w = phase * (1.0f - M) * (-(P / N) * z * 0.99f + 0.01f);
-            uint16_t* px = line + static_cast<size_t>(moonColumn(cx, jj, j.width, pano)) * 3;
-            for (int k = 0; k < 3; ++k) {
-                const int64_t add = MP_TruncIndex(w * col[k] * gain);
-                px[k] = static_cast<uint16_t>(std::min<int64_t>(65535, std::max<int64_t>(0, px[k] + add)));
-            }
+    litSphereRows(t, j.ival[kGlowHalf], j.fval[kGlowRadius], [&](uint16_t* px, int, int, float M, float shade) {
+        const float w = phase * (1.0f - M) * shade;
+        for (int k = 0; k < 3; ++k) {
+            const int64_t add = MP_TruncIndex(w * col[k] * gain);
+            px[k] = static_cast<uint16_t>(std::min<int64_t>(65535, std::max<int64_t>(0, px[k] + add)));
         }
-    }
+    });
 }
 
 void MP_calcMoonRowsFast(TaskFuncParams t) {
