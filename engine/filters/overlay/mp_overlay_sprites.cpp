@@ -153,36 +153,60 @@ void stampBubble(int width, int height, uint16_t* img, int64_t Xc, int64_t Yc, i
 
 inline float rel11(int r) { return static_cast<float>(r & 0x7ff) / 2047.0f; }
 
-void drawAirBubbles(int width, int height, uint16_t* img, const Params* p, const Bubbles& b) {
+// What both bubble kinds read from their record: the emitter's spread and place, the size factor, the
+// brightness in 14-bit steps, panorama wrapping and the textures' half size.
+struct BubbleSettings {
+    int64_t Iq;
+    float Em, ex, ey, sizeFactor;
+    bool pano;
+    int hw, hh;
+};
+
+// Draws the record's number of bubbles, each by one call of bubble(settings) in the generator's order, with a
+// progress report after every 128th and after the last.
+template <class Bubble>
+void drawBubbles(const Params* p, const Bubbles& b, Bubble&& bubble) {
     const int count = static_cast<int>((unit(p, 0) * 0.99f + 0.01f) * 1000.0f);
-    const int64_t Iq = static_cast<int64_t>(unit(p, 2) * 16383.0f);
-    const float Em = unit(p, 3), ex = unit(p, 4, 0), ey = unit(p, 4, 1);
-    const float sizeFactor = (unit(p, 1) * 0.99f + 0.01f) * previewScale(p);
-    const bool pano = MP_UI_GetPanoramaMode() != 0;
-    const int hw = b.Tw >> 1, hh = b.Th >> 1;
+    BubbleSettings s;
+    s.Iq = static_cast<int64_t>(unit(p, 2) * 16383.0f);
+    s.Em = unit(p, 3);
+    s.ex = unit(p, 4, 0);
+    s.ey = unit(p, 4, 1);
+    s.sizeFactor = (unit(p, 1) * 0.99f + 0.01f) * previewScale(p);
+    s.pano = MP_UI_GetPanoramaMode() != 0;
+    s.hw = b.Tw >> 1;
+    s.hh = b.Th >> 1;
     for (int i = 0; i < count; ++i) {
-        float x = (rel11(MP_Random()) - 0.5f) * (Em * 0.5f) + ex;
-        float y = (rel11(MP_Random()) - 0.5f) * (Em * 0.5f) + ey;
+        bubble(s);
+        if ((i + 1) % 128 == 0 || i + 1 == count)
+            report(static_cast<float>(i + 1) / static_cast<float>(count));
+    }
+}
+
+void drawAirBubbles(int width, int height, uint16_t* img, const Params* p, const Bubbles& b) {
+    drawBubbles(p, b, [&](const BubbleSettings& s) {
+        float x = (rel11(MP_Random()) - 0.5f) * (s.Em * 0.5f) + s.ex;
+        float y = (rel11(MP_Random()) - 0.5f) * (s.Em * 0.5f) + s.ey;
         float vx = (rel11(MP_Random()) - 0.5f) * 0.002f;
         float vy = (rel11(MP_Random()) + 0.1f) * 0.001f;
         const int steps = MP_Random() & 0xff;
-        for (int s = 0; s < steps; ++s) {
+        for (int step = 0; step < steps; ++step) {
             x += vx;
             vx *= 0.99f;
             y -= vy;
             vy += 0.0001f;
         }
-        const int64_t E = MP_TruncIndex(static_cast<float>(MP_Random() & 0xff) * (1.0f / 256.0f) * sizeFactor *
+        const int64_t E = MP_TruncIndex(static_cast<float>(MP_Random() & 0xff) * (1.0f / 256.0f) * s.sizeFactor *
                                         static_cast<float>(b.Tw));
         const uint16_t* tex = b.data[MP_Random() % kBubbleCount];
         if (E > 0) {
-            const float kr = static_cast<float>(hh - 1) / static_cast<float>(E);
-            const float kc = static_cast<float>(hw - 1) / static_cast<float>(E);
+            const float kr = static_cast<float>(s.hh - 1) / static_cast<float>(E);
+            const float kc = static_cast<float>(s.hw - 1) / static_cast<float>(E);
             stampBubble(width, height, img, MP_TruncIndex(static_cast<float>(width) * x),
-                        MP_TruncIndex(static_cast<float>(height) * y), E, pano,
+                        MP_TruncIndex(static_cast<float>(height) * y), E, s.pano,
                         [&](uint16_t* px, int64_t dr, int64_t dc) {
-                            const int64_t tr = MP_TruncIndex(static_cast<float>(dr) * kr) + hh;
-                            const int64_t tc = MP_TruncIndex(static_cast<float>(dc) * kc) + hw;
+                            const int64_t tr = MP_TruncIndex(static_cast<float>(dr) * kr) + s.hh;
+                            const int64_t tc = MP_TruncIndex(static_cast<float>(dc) * kc) + s.hw;
                             if (tr < 0 || tr >= b.Th || tc < 0 || tc >= b.Tw)
                                 return;
                             const uint16_t* t = tex + (static_cast<size_t>(tr) * b.Tw + tc) * 3;
@@ -190,45 +214,35 @@ void drawAirBubbles(int width, int height, uint16_t* img, const Params* p, const
                             if (v <= 128)
                                 return;
                             for (int ch = 0; ch < 3; ++ch)
-                                addSaturated(px, ch, (v * Iq) >> 14);
+                                addSaturated(px, ch, (v * s.Iq) >> 14);
                         });
         }
-        if ((i + 1) % 128 == 0 || i + 1 == count)
-            report(static_cast<float>(i + 1) / static_cast<float>(count));
-    }
+    });
 }
 
 void drawSoapBubbles(int width, int height, uint16_t* img, const Params* p, const Bubbles& b) {
-    const int count = static_cast<int>((unit(p, 0) * 0.99f + 0.01f) * 1000.0f);
-    const int64_t Iq = static_cast<int64_t>(unit(p, 2) * 16383.0f);
-    const float Em = unit(p, 3), ex = unit(p, 4, 0), ey = unit(p, 4, 1);
-    const float sizeFactor = (unit(p, 1) * 0.99f + 0.01f) * previewScale(p);
-    const bool pano = MP_UI_GetPanoramaMode() != 0;
-    const int hw = b.Tw >> 1, hh = b.Th >> 1;
-    for (int i = 0; i < count; ++i) {
-        const float x = (rel11(MP_Random()) - 0.5f) * Em + ex;
-        const float y = (rel11(MP_Random()) - 0.5f) * Em + ey;
-        const int64_t A = MP_TruncIndex(static_cast<float>(MP_Random() & 0xff) * (1.0f / 256.0f) * sizeFactor *
+    drawBubbles(p, b, [&](const BubbleSettings& s) {
+        const float x = (rel11(MP_Random()) - 0.5f) * s.Em + s.ex;
+        const float y = (rel11(MP_Random()) - 0.5f) * s.Em + s.ey;
+        const int64_t A = MP_TruncIndex(static_cast<float>(MP_Random() & 0xff) * (1.0f / 256.0f) * s.sizeFactor *
                                         static_cast<float>(b.Tw) * 2.0f);
         const uint16_t* tex = b.data[MP_Random() % kBubbleCount];
         if (A > 0) {
-            const float kr = static_cast<float>(hh - 1) / static_cast<float>(A);
-            const float kc = static_cast<float>(hw - 1) / static_cast<float>(A);
+            const float kr = static_cast<float>(s.hh - 1) / static_cast<float>(A);
+            const float kc = static_cast<float>(s.hw - 1) / static_cast<float>(A);
             stampBubble(width, height, img, MP_TruncIndex(static_cast<float>(width) * x),
-                        MP_TruncIndex(static_cast<float>(height) * y), A, pano,
+                        MP_TruncIndex(static_cast<float>(height) * y), A, s.pano,
                         [&](uint16_t* px, int64_t dr, int64_t dc) {
-                            const int64_t tr = b.Th - MP_TruncIndex(static_cast<float>(dr) * kr) - hh - 1;
-                            const int64_t tc = hw + MP_TruncIndex(static_cast<float>(dc) * kc);
+                            const int64_t tr = b.Th - MP_TruncIndex(static_cast<float>(dr) * kr) - s.hh - 1;
+                            const int64_t tc = s.hw + MP_TruncIndex(static_cast<float>(dc) * kc);
                             if (tr < 0 || tr >= b.Th || tc < 0 || tc >= b.Tw)
                                 return;
                             const uint16_t* t = tex + (static_cast<size_t>(tr) * b.Tw + tc) * 3;
                             for (int ch = 0; ch < 3; ++ch)
-                                addSaturated(px, ch, (Iq * t[ch]) >> 14);
+                                addSaturated(px, ch, (s.Iq * t[ch]) >> 14);
                         });
         }
-        if ((i + 1) % 128 == 0 || i + 1 == count)
-            report(static_cast<float>(i + 1) / static_cast<float>(count));
-    }
+    });
 }
 
 } // namespace
