@@ -135,27 +135,28 @@ void toneRows(const TaskFuncParams& t) {
 
 // --- StructureLight and StructureDouble --------------------------------------------------------------------
 
-// The half-size window of the light and double textures, placed by the position (px, py).
+// The half-size window of the light and double textures, placed by the position (px, py): at(x, y) reads the
+// job's texture bilinearly under the pixel (x, y).
 struct HalfWindow {
+    Texture tex;
     float invW2, H, ox, oy, TW, TH;
-    HalfWindow(const KernelJobRecord& j, const Texture& tex)
-        : invW2(0.5f / static_cast<float>(j.width)), H(static_cast<float>(j.height)),
+    explicit HalfWindow(const KernelJobRecord& j)
+        : tex(jobTexture(j)), invW2(0.5f / static_cast<float>(j.width)), H(static_cast<float>(j.height)),
           ox((1.0f - j.fval[kPx]) * 0.5f), oy((1.0f - j.fval[kPy]) * 0.5f), TW(static_cast<float>(tex.width)),
           TH(static_cast<float>(tex.height)) {}
     float tx(int x) const { return (static_cast<float>(x) * invW2 + ox) * TW; }
     float ty(int y) const { return (static_cast<float>(y) / H * 0.5f + oy) * TH; }
+    MP_RGB at(int x, int y) const { return MP_tex2D16intBilinear(tx(x), ty(y), tex.width, tex.height, tex.data); }
 };
 
 template <bool Full>
 void lightRows(const TaskFuncParams& t) {
     const KernelJobRecord& j = job(t);
     const Params* p = j.params;
-    const Texture tex = jobTexture(j);
-    const HalfWindow win(j, tex);
+    const HalfWindow win(j);
     const float a = j.fval[kA], hue = j.fval[kHue], sat = j.fval[kSat];
     placedRows<Full>(t, 6, 7, [&](int x, int y, const MP_RGB& S) {
-        const MP_RGB U =
-            colourShift(MP_tex2D16intBilinear(win.tx(x), win.ty(y), tex.width, tex.height, tex.data), hue, sat);
+        const MP_RGB U = colourShift(win.at(x, y), hue, sat);
         const float m = maskOf(p, S);
         const float n = 1.0f - m;
         return atMost1({n * S.r + m * (U.r * a + S.r), n * S.g + m * (U.g * a + S.g), n * S.b + m * (U.b * a + S.b)});
@@ -166,12 +167,10 @@ template <bool Full>
 void doubleRows(const TaskFuncParams& t) {
     const KernelJobRecord& j = job(t);
     const Params* p = j.params;
-    const Texture tex = jobTexture(j);
-    const HalfWindow win(j, tex);
+    const HalfWindow win(j);
     const float a = j.fval[kA], k = j.fval[kK], sat = j.fval[kSat];
     placedRows<Full>(t, 6, 7, [&](int x, int y, const MP_RGB& S) {
-        const MP_RGB U =
-            colourShift(MP_tex2D16intBilinear(win.tx(x), win.ty(y), tex.width, tex.height, tex.data), 0.0f, sat);
+        const MP_RGB U = colourShift(win.at(x, y), 0.0f, sat);
         const float b = 1.0f - a;
         MP_RGB D{b * S.r + ((U.r - 0.5f) * k + 0.5f) * a, b * S.g + ((U.g - 0.5f) * k + 0.5f) * a,
                  b * S.b + ((U.b - 0.5f) * k + 0.5f) * a};
