@@ -53,6 +53,17 @@ struct VisitStack {
             v[size++] = {x, y, depth, tol};
         peak = std::max(peak, size);
     }
+    // Takes the next visit; on a wrapped picture an x one step outside comes back in from the other side.
+    Visit pop(bool wrapped, int width) {
+        Visit next = v[--size];
+        if (wrapped) {
+            if (next.x < 0)
+                next.x += width;
+            else if (next.x >= width)
+                next.x -= width;
+        }
+        return next;
+    }
 };
 
 // The state the growth routines share with the dispatcher.
@@ -75,15 +86,9 @@ void fillPainting(Grower& g, int sx, int sy, bool wrapped) {
     st.size = 0;
     st.push(sx, sy, 0, g.tol0);
     while (st.size > 0) {
-        Visit v = st.v[--st.size];
-        if (wrapped) {
-            if (v.x < 0)
-                v.x += g.w;
-            else if (v.x >= g.w)
-                v.x -= g.w;
-            if (v.y < 0 || v.y >= g.h)
-                continue;
-        }
+        const Visit v = st.pop(wrapped, g.w);
+        if (wrapped && (v.y < 0 || v.y >= g.h))
+            continue;
         if (v.depth >= g.limit)
             continue;
         const size_t i = static_cast<size_t>(v.y) * static_cast<size_t>(g.w) + static_cast<size_t>(v.x);
@@ -116,13 +121,7 @@ void growOelbild(Grower& g, int sx, int sy, int seedValue, bool wrapped) {
     st.push(sx, sy, 0, static_cast<float>(seedValue));
     const size_t w = static_cast<size_t>(g.w);
     while (st.size > 0) {
-        Visit v = st.v[--st.size];
-        if (wrapped) {
-            if (v.x < 0)
-                v.x += g.w;
-            else if (v.x >= g.w)
-                v.x -= g.w;
-        }
+        const Visit v = st.pop(wrapped, g.w);
         if (v.x < 0 || v.x >= g.w || v.y < 0 || v.y >= g.h || v.depth >= g.limit)
             continue;
         const size_t i = static_cast<size_t>(v.y) * w + static_cast<size_t>(v.x);
