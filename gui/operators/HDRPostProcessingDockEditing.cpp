@@ -255,13 +255,17 @@ void HDRPostProcessingDockWidget::removeAllOperators() {
         clearOperators();
 }
 
+void HDRPostProcessingDockWidget::dropChosenRow(int row) {
+    if (m_pCurrentPostProcessing && size_t(row) < m_pCurrentPostProcessing->m_operators.size())
+        m_pCurrentPostProcessing->m_operators.erase(m_pCurrentPostProcessing->m_operators.begin() + row);
+    delete m_pChosenList->takeItem(row);
+    m_pOperatorPages->setVisible(m_pChosenList->count() > 0);
+}
+
 void HDRPostProcessingDockWidget::clearOperators() {
     // The stack operator goes first, so that a row that becomes current on the way loads its own operator.
     for (int row = m_pChosenList->count() - 1; row >= 0; --row) {
-        if (m_pCurrentPostProcessing && size_t(row) < m_pCurrentPostProcessing->m_operators.size())
-            m_pCurrentPostProcessing->m_operators.erase(m_pCurrentPostProcessing->m_operators.begin() + row);
-        delete m_pChosenList->takeItem(row);
-        m_pOperatorPages->setVisible(m_pChosenList->count() > 0);
+        dropChosenRow(row);
     }
     markCurrentStack(false);
     emit updateCurrentPostProcessing();
@@ -274,10 +278,7 @@ void HDRPostProcessingDockWidget::removeOperator(QListWidgetItem* item) {
     if (r >= 0 && ask(tr("Operator entfernen"),
                       tr("Soll der Operator \"%1\" aus der Liste entfernt werden?").arg(item->text()))) {
         const bool wasChecked = item->checkState() == Qt::Checked;
-        if (m_pCurrentPostProcessing && size_t(r) < m_pCurrentPostProcessing->m_operators.size())
-            m_pCurrentPostProcessing->m_operators.erase(m_pCurrentPostProcessing->m_operators.begin() + r);
-        delete m_pChosenList->takeItem(r);
-        m_pOperatorPages->setVisible(m_pChosenList->count() > 0);
+        dropChosenRow(r);
         if (wasChecked) {
             markCurrentStack(false);
             emit updateCurrentPostProcessing();

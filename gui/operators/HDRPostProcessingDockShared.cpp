@@ -12,7 +12,6 @@
 #include <QDomDocument>
 #include <QDomElement>
 #include <QDomNodeList>
-#include <QFile>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -198,19 +197,7 @@ void HDRPostProcessingDockWidget::buildLightGroup(QWidget* inner) {
 }
 
 void HDRPostProcessingDockWidget::readFilmTypes(const QString& path) {
-    QDomDocument doc;
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        QString message;
-        int line = 0;
-        int column = 0;
-        if (!doc.setContent(&file, &message, &line, &column)) {
-            MP_Console("ERROR in filmtypes.xml: %s at line %d column %d\n", message.toUtf8().constData(), line,
-                       column);
-            doc.clear();
-        }
-        file.close();
-    }
+    const QDomDocument doc = readXml(path, "filmtypes.xml");
 
     QByteArray names;
     const QDomNodeList entries = doc.documentElement().elementsByTagName("operator");
@@ -238,37 +225,33 @@ void HDRPostProcessingDockWidget::publishSharedSettings() const {
     m_fFilmGrain = m_pFilmTypeGrainingSlider->relativeValue();
 }
 
-namespace {
-bool onInterfaceThread(const QObject* o) { return QThread::currentThread() == o->thread(); }
-} // namespace
+void HDRPostProcessingDockWidget::publishOnInterfaceThread() const {
+    if (QThread::currentThread() == thread())
+        publishSharedSettings();
+}
 
 float HDRPostProcessingDockWidget::greyColor() const {
-    if (onInterfaceThread(this))
-        publishSharedSettings();
+    publishOnInterfaceThread();
     return m_fGreyColor;
 }
 
 float HDRPostProcessingDockWidget::greySaturation() const {
-    if (onInterfaceThread(this))
-        publishSharedSettings();
+    publishOnInterfaceThread();
     return m_fGreySaturation;
 }
 
 int HDRPostProcessingDockWidget::filmType() const {
-    if (onInterfaceThread(this))
-        publishSharedSettings();
+    publishOnInterfaceThread();
     return m_iFilmType;
 }
 
 float HDRPostProcessingDockWidget::filmIntensity() const {
-    if (onInterfaceThread(this))
-        publishSharedSettings();
+    publishOnInterfaceThread();
     return m_fFilmIntensity;
 }
 
 float HDRPostProcessingDockWidget::filmGrain() const {
-    if (onInterfaceThread(this))
-        publishSharedSettings();
+    publishOnInterfaceThread();
     return m_fFilmGrain;
 }
 

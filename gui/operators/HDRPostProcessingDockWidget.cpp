@@ -359,7 +359,7 @@ HDRPostProcessingDockWidget::~HDRPostProcessingDockWidget() {
 
 // ---- the description ----------------------------------------------------------------------------------------
 
-void HDRPostProcessingDockWidget::readDescription(const QString& path) {
+QDomDocument HDRPostProcessingDockWidget::readXml(const QString& path, const char* name) {
     QDomDocument doc;
     QFile file(path);
     if (file.open(QIODevice::ReadOnly)) {
@@ -367,12 +367,16 @@ void HDRPostProcessingDockWidget::readDescription(const QString& path) {
         int line = 0;
         int column = 0;
         if (!doc.setContent(&file, &message, &line, &column)) {
-            MP_Console("ERROR in PPOperators.xml: %s at line %d column %d\n", message.toUtf8().constData(), line,
-                       column);
+            MP_Console("ERROR in %s: %s at line %d column %d\n", name, message.toUtf8().constData(), line, column);
             doc.clear();
         }
         file.close();
     }
+    return doc;
+}
+
+void HDRPostProcessingDockWidget::readDescription(const QString& path) {
+    const QDomDocument doc = readXml(path, "PPOperators.xml");
 
     const QDomElement root = doc.documentElement();
     for (QDomElement op = root.firstChildElement("operator"); !op.isNull(); op = op.nextSiblingElement("operator")) {

@@ -27,6 +27,7 @@ class HDRTonemappingListWidget;
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
+class QDomDocument;
 class QDomElement;
 class QGroupBox;
 class QHBoxLayout;
@@ -227,6 +228,9 @@ public:
     QString m_sSettingsFolder;
 
 private:
+    // Parses an XML file of the dock; a file that does not parse is reported under name and yields an empty
+    // document, as does one that cannot be opened.
+    static QDomDocument readXml(const QString& path, const char* name);
     void readDescription(const QString& path);
     void buildPage(const QDomElement& op, const QString& label);
     void fillLists();
@@ -248,12 +252,16 @@ private:
     void sharedSettingChanged();
     // Copies the shared settings from the controls into the values other threads read.
     void publishSharedSettings() const;
+    // Publishes the shared settings when called on the interface thread; other threads read the last ones.
+    void publishOnInterfaceThread() const;
     // The slot index of a kind's k-th control on a page (sliders, positions, lines, splines, colours, layers,
     // geometries).
     static int slotIndex(const SOperatorControls& c, int kind, int k);
     // Marks the current stack (both change flags) when there is one.
     void markCurrentStack(bool shared);
     bool currentRowChecked() const;
+    // Removes a row of the chosen list together with its operator in the current stack.
+    void dropChosenRow(int row);
     // A question box with Ja/Nein; true when the user accepted.
     bool ask(const QString& title, const QString& text);
 
