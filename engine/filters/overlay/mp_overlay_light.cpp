@@ -1,5 +1,6 @@
 // Procedural light added to the picture: a lens flare, a rainbow arc and an aurora curtain.
 #include "mp_overlay.h"
+#include "mp_overlay_frame.h"
 
 #include "../../mp_layer.h"
 #include "../../mp_settings.h"
@@ -280,17 +281,10 @@ void MP_calcPolarLightRows(TaskFuncParams t) {
 // --- dispatchers -------------------------------------------------------------------------------------------
 
 int MP_calcPixelLensFlare(int width, int height, uint16_t* src, uint16_t* dst, int, int, Params* p) {
-    if (!p || !src || !dst)
-        return -1;
-    if (width <= 0 || height <= 0)
-        return 0;
-    const size_t bytes = MP_NoiseImageBytes(width, height);
-    auto* base = reinterpret_cast<uint16_t*>(MP_NoiseScratch(bytes));
+    int rc = 0;
+    uint16_t* base = MP_BeginOnSourceCopy(width, height, src, dst, p, 4, false, rc);
     if (!base)
-        return -1;
-    if (MP_PrepareGeometrySets(width, height, 4, p) < 0)
-        return -1;
-    std::memmove(base, src, bytes);
+        return rc;
     TaskFuncParams tmpl = beginJob(width, height, base, dst, p, 3, Texture());
     KernelJob.fval[kFlareI] = unit(p, 0);
     KernelJob.fval[kFlareS] = unit(p, 1);
@@ -329,20 +323,11 @@ int MP_calcPixelRegenbogen(int width, int height, uint16_t* src, uint16_t* dst, 
 }
 
 int MP_calcPixelPolarLight(int width, int height, uint16_t* src, uint16_t* dst, int, int, Params* p) {
-    if (!p || !src || !dst)
-        return -1;
-    if (width <= 0 || height <= 0)
-        return 0;
-    const size_t bytes = MP_NoiseImageBytes(width, height);
-    auto* base = reinterpret_cast<uint16_t*>(MP_NoiseScratch(bytes));
-    if (!base)
-        return -1;
-    if (MP_PrepareGeometrySets(width, height, 7, p) < 0)
-        return -1;
-    std::memmove(base, src, bytes);
     // The curtain is added to the destination, which starts as the source.
-    if (dst != src)
-        std::memmove(dst, src, bytes);
+    int rc = 0;
+    uint16_t* base = MP_BeginOnSourceCopy(width, height, src, dst, p, 7, true, rc);
+    if (!base)
+        return rc;
 
     const float W = static_cast<float>(width), Hf = static_cast<float>(height);
     const float x1 = W * unit(p, 4, 0), y1 = Hf * unit(p, 4, 1);

@@ -2,6 +2,7 @@
 // sky colour, rain streaks, and a moon disc with its glow. Every random decision comes from the engine's
 // generator, seeded with a fixed value at the start of the run.
 #include "mp_overlay.h"
+#include "mp_overlay_frame.h"
 
 #include "../../mp_layer.h"
 #include "../../mp_progress.h"
@@ -326,19 +327,12 @@ int MP_calcPixelStars(int width, int height, uint16_t* src, uint16_t* dst, int, 
 }
 
 int MP_calcPixelRain(int width, int height, uint16_t* src, uint16_t* dst, int, int, Params* p) {
-    if (!p || !src || !dst)
-        return -1;
-    if (width <= 0 || height <= 0)
-        return 0;
-    const size_t bytes = MP_NoiseImageBytes(width, height);
-    auto* base = reinterpret_cast<uint16_t*>(MP_NoiseScratch(bytes));
-    if (!base)
-        return -1;
     // The streaks are drawn into the destination, which starts as the source; the scratch copy is the base of
     // the finishing pass.
-    std::memmove(base, src, bytes);
-    if (dst != src)
-        std::memmove(dst, src, bytes);
+    int rc = 0;
+    uint16_t* base = MP_BeginOnSourceCopy(width, height, src, dst, p, 0, true, rc);
+    if (!base)
+        return rc;
 
     MP_SetRandomSeed(kSeed);
     const float De = unit(p, 0), Ln = unit(p, 1), Di = unit(p, 2), Tr = unit(p, 3);

@@ -2,6 +2,7 @@
 // an emitter and coloured soap bubbles around it. The sprites are drawn on the dispatcher's thread in the
 // generator's order; only the finishing pass runs in row tasks.
 #include "mp_overlay.h"
+#include "mp_overlay_frame.h"
 
 #include "../../mp_layer.h"
 #include "../../mp_progress.h"
@@ -40,17 +41,10 @@ inline void report(float done) {
 template <class Draw>
 int spriteFrame(int width, int height, const uint16_t* src, uint16_t* dst, Params* p, int layerSlot,
                 MP_TaskFunc composite, Draw&& draw) {
-    if (!p || !src || !dst)
-        return -1;
-    if (width <= 0 || height <= 0)
-        return 0;
-    const size_t bytes = MP_NoiseImageBytes(width, height);
-    auto* base = reinterpret_cast<uint16_t*>(MP_NoiseScratch(bytes));
+    int rc = 0;
+    uint16_t* base = MP_BeginOnSourceCopy(width, height, src, dst, p, 0, true, rc);
     if (!base)
-        return -1;
-    std::memmove(base, src, bytes);
-    if (dst != src)
-        std::memmove(dst, src, bytes);
+        return rc;
     draw(dst);
     if (MP_PrepareGeometrySets(width, height, layerSlot + 1, p) < 0)
         return 0;
