@@ -287,24 +287,10 @@ struct PencilPaintEffect {
         const float* A = MP_WorkTableA;
         float s = 0.0f;
         int64_t n = 0;
-        int ky0, ky1;
-        clippedRows(y, nb.radius, nb.height, ky0, ky1);
-        for (int ky = ky0; ky <= ky1; ++ky) {
-            const int lx = nb.half[MP_MAX_KERNEL_HEIGHT + ky];
-            const uint16_t* prow = plane + static_cast<size_t>(y + ky) * w;
-            if (nb.panorama) {
-                const int32_t* wr = nb.wrap + nb.widest + x;
-                for (int kx = -lx; kx <= lx; ++kx)
-                    s += A[std::abs(lum0 - static_cast<int>(prow[wr[kx]]))];
-                n += 2 * lx + 1;
-            } else {
-                int kx0, kx1;
-                clippedColumns(x, lx, nb.width, kx0, kx1);
-                for (int kx = kx0; kx <= kx1; ++kx)
-                    s += A[std::abs(lum0 - static_cast<int>(prow[x + kx]))];
-                n += kx1 - kx0 + 1;
-            }
-        }
+        visitClipped(nb, x, y, 1, [&](int, int, int sy, int sx) {
+            s += A[std::abs(lum0 - static_cast<int>(plane[static_cast<size_t>(sy) * w + static_cast<size_t>(sx)]))];
+            ++n;
+        });
         const float J = (n > 0 ? s / static_cast<float>(n) - 0.4f : -0.4f) * 1.66666f;
         const float K = J < 0.0f ? 0.0f : MP_WorkTableC[MP_ModIndex(J * 65535.0f)];
         const float L = MP_WorkTableB[lum0 & 0xFFFF];
