@@ -65,16 +65,9 @@ std::unique_ptr<Params> active(const Overlay& k, float s = 0.7f) {
 
 void abortOnReport(int, float) { MP_UI_SetAbort(1); }
 
-class OverlayKernels : public testing::Test {
+class OverlayKernels : public overlaytest::KernelFixture {
 protected:
     void SetUp() override { init(4); }
-    void TearDown() override {
-        MP_NoiseTestFailMemory(false);
-        MP_SupportTestFailMemory(false);
-        MP_UI_SetAbort(0);
-        MP_SetProgressHook(nullptr);
-        MP_UI_SetCalcForceMode(0);
-    }
     static void init(int tasks) {
         colourtest::initEngine(tasks);
         for (const Overlay& k : kOverlays) {

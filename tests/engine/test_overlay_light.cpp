@@ -21,10 +21,7 @@ using overlaytest::darkPicture;
 using overlaytest::kSentinel;
 using overlaytest::roundTripped;
 
-struct Light {
-    const char* name;
-    int layer;
-};
+using Light = overlaytest::LayerKernel;
 const Light kFlare{"MP_calcPixelLensFlare", 3};
 const Light kRainbow{"MP_calcPixelRegenbogen", 6};
 const Light kAurora{"MP_calcPixelPolarLight", 6};
@@ -63,16 +60,12 @@ std::unique_ptr<Params> active(const Light& k) {
     return p;
 }
 
-class LightOverlays : public testing::Test {
+class LightOverlays : public overlaytest::KernelFixture {
 protected:
     void SetUp() override { colourtest::initEngine(4); }
     void TearDown() override {
-        MP_NoiseTestFailMemory(false);
+        KernelFixture::TearDown();
         MP_RegenbogenTestForceBand(std::numeric_limits<float>::quiet_NaN());
-        MP_UI_SetCalcForceMode(0);
-    }
-    static Image run(const Light& k, int w, int h, const Image& src, Params* p) {
-        return overlaytest::run(k.name, w, h, src, p);
     }
 };
 

@@ -18,10 +18,7 @@ namespace {
 
 using overlaytest::kSentinel;
 
-struct SkyKernel {
-    const char* name;
-    int layer; // layer slot (geometry = layer + 1)
-};
+using SkyKernel = overlaytest::LayerKernel;
 const SkyKernel kStars{"MP_calcPixelStars", 5};
 const SkyKernel kRain{"MP_calcPixelRain", 4};
 const SkyKernel kMoon{"MP_calcPixelMoon", 6};
@@ -70,14 +67,9 @@ Image nightSky(int w, int h, uint32_t seed) {
     return img;
 }
 
-class SkyOverlays : public testing::Test {
+class SkyOverlays : public overlaytest::KernelFixture {
 protected:
     void SetUp() override { init(4); }
-    void TearDown() override {
-        MP_NoiseTestFailMemory(false);
-        MP_UI_SetPanoramaMode(0);
-        MP_UI_SetCalcForceMode(0);
-    }
     // The engine on `tasks` tasks with a moon texture in slot 1: a bright disc with darker blotches.
     static void init(int tasks) {
         colourtest::initEngine(tasks);
@@ -87,10 +79,6 @@ protected:
             t[1] = v;
             t[2] = static_cast<uint16_t>(v - 4000);
         });
-    }
-    // A run into a separate destination; the source must stay as it was.
-    static Image run(const SkyKernel& k, int w, int h, const Image& src, Params* p) {
-        return overlaytest::run(k.name, w, h, src, p);
     }
 };
 

@@ -20,10 +20,7 @@ namespace {
 using overlaytest::darkPicture;
 using overlaytest::kSentinel;
 
-struct Sprite {
-    const char* name;
-    int layer;
-};
+using Sprite = overlaytest::LayerKernel;
 const Sprite kSnow{"MP_calcPixelSnow", 3};
 const Sprite kAir{"MP_calcPixelAirBubbles", 5};
 const Sprite kSoap{"MP_calcPixelSoapBubbles", 5};
@@ -80,21 +77,13 @@ void putRingBubbles(int size = 128) {
         });
 }
 
-class SpriteOverlays : public testing::Test {
+class SpriteOverlays : public overlaytest::KernelFixture {
 protected:
     void SetUp() override { init(4); }
-    void TearDown() override {
-        MP_NoiseTestFailMemory(false);
-        MP_UI_SetPanoramaMode(0);
-        MP_UI_SetCalcForceMode(0);
-    }
     static void init(int tasks) {
         colourtest::initEngine(tasks);
         putAtlas();
         putRingBubbles();
-    }
-    static Image run(const Sprite& k, int w, int h, const Image& src, Params* p) {
-        return overlaytest::run(k.name, w, h, src, p);
     }
 };
 

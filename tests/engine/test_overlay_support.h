@@ -8,7 +8,9 @@
 #include "support/engine_fixtures.h"
 
 #include "engine/mp_catalogue.h"
+#include "engine/mp_progress.h"
 #include "engine/mp_settings.h"
+#include "engine/mp_support.h"
 #include "engine/opencl/mp_opencl_manager.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +49,32 @@ inline Image run(const char* name, int w, int h, const Image& src, Params* p, in
     EXPECT_EQ(in, src) << name << " wrote into its source";
     return out;
 }
+
+// A kernel by its catalogue name with its layer slot (the geometry slot is layer + 1).
+struct LayerKernel {
+    const char* name;
+    int layer;
+};
+
+// Puts back after every test what a test may change in the engine: refused memory, the abort flag, the
+// progress hook, panorama mode and the forced calculation mode. run() is the separate-destination run.
+class KernelFixture : public testing::Test {
+protected:
+    void TearDown() override {
+        MP_NoiseTestFailMemory(false);
+        MP_SupportTestFailMemory(false);
+        MP_UI_SetAbort(0);
+        MP_SetProgressHook(nullptr);
+        MP_UI_SetPanoramaMode(0);
+        MP_UI_SetCalcForceMode(0);
+    }
+    static Image run(const char* name, int w, int h, const Image& src, Params* p, int step = -1) {
+        return overlaytest::run(name, w, h, src, p, step);
+    }
+    static Image run(const LayerKernel& k, int w, int h, const Image& src, Params* p) {
+        return overlaytest::run(k.name, w, h, src, p);
+    }
+};
 
 // Unmasked and with the centre mask at 60 % on mask mode 3: the result of one task differs from `unchanged`,
 // and a second run (when asked), 2 and 16 tasks after a restart by init(tasks) and a run in place give its

@@ -23,16 +23,9 @@ using overlaytest::kSentinel;
 using overlaytest::roundTripped;
 using overlaytest::run;
 
-class TextureKernels : public testing::Test {
+class TextureKernels : public overlaytest::KernelFixture {
 protected:
     void SetUp() override { init(4); }
-    void TearDown() override {
-        MP_NoiseTestFailMemory(false);
-        MP_SupportTestFailMemory(false);
-        MP_UI_SetAbort(0);
-        MP_SetProgressHook(nullptr);
-        MP_UI_SetCalcForceMode(0);
-    }
     // The engine on `tasks` tasks, with the generated textures in their slots (a restart empties them).
     static void init(int tasks) {
         colourtest::initEngine(tasks);
