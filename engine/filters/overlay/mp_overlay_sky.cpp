@@ -202,6 +202,15 @@ void litSphereRows(const TaskFuncParams& t, int e, float radius, Fn&& fn) {
     }
 }
 
+// The layer the stars and the moon are drawn into: the scratch buffer of one image, taken before the geometry
+// sets below geometrySlots are prepared; null when either cannot be had.
+uint16_t* layerScratch(int width, int height, int geometrySlots, Params* p) {
+    auto* layer = reinterpret_cast<uint16_t*>(MP_NoiseScratch(MP_NoiseImageBytes(width, height)));
+    if (!layer || MP_PrepareGeometrySets(width, height, geometrySlots, p) < 0)
+        return nullptr;
+    return layer;
+}
+
 } // namespace
 
 // --- tasks -------------------------------------------------------------------------------------------------
@@ -298,10 +307,8 @@ int MP_calcPixelStars(int width, int height, uint16_t* src, uint16_t* dst, int, 
         return -1;
     if (width <= 0 || height <= 0)
         return 0;
-    auto* layer = reinterpret_cast<uint16_t*>(MP_NoiseScratch(MP_NoiseImageBytes(width, height)));
+    uint16_t* layer = layerScratch(width, height, 6, p);
     if (!layer)
-        return -1;
-    if (MP_PrepareGeometrySets(width, height, 6, p) < 0)
         return -1;
     TaskFuncParams tmpl = beginSkyJob(width, height, src, dst, p, 5);
     KernelJob.aux[kLayer] = layer;
@@ -381,10 +388,8 @@ int MP_calcPixelMoon(int width, int height, uint16_t* src, uint16_t* dst, int, i
         return -1;
     if (width <= 0 || height <= 0)
         return 0;
-    auto* layer = reinterpret_cast<uint16_t*>(MP_NoiseScratch(MP_NoiseImageBytes(width, height)));
+    uint16_t* layer = layerScratch(width, height, 7, p);
     if (!layer)
-        return -1;
-    if (MP_PrepareGeometrySets(width, height, 7, p) < 0)
         return -1;
     std::memset(layer, 0, MP_NoiseImageBytes(width, height));
 
