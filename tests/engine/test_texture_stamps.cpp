@@ -1,8 +1,6 @@
 // The stamped mosaics: Cubify's cubes (mix curve, own colour against the average, boxes larger than the
 // picture) and StructureDust's specks (size, strength, repeatable places, re-seeding and the position shift).
-#include "test_texture_support.h"
-
-#include "support/engine_fixtures.h"
+#include "test_overlay_support.h"
 
 #include <gtest/gtest.h>
 
@@ -19,17 +17,14 @@ namespace {
 constexpr int kCubify = 7;
 constexpr int kDust = 8;
 
-class Stamps : public testing::Test {
+class Stamps : public overlaytest::KernelFixture {
 protected:
     void SetUp() override {
         colourtest::initEngine(4);
         putAllTextures();
     }
     static Image run(int kernel, int w, int h, const Image& src, Params* p) {
-        Image in = src, out(src.size(), 0xBEEF);
-        EXPECT_EQ(cpu(kKernels[kernel].name, w, h, in, out, p), 0);
-        EXPECT_EQ(in, src);
-        return out;
+        return overlaytest::run(kKernels[kernel].name, w, h, src, p);
     }
 };
 
