@@ -307,15 +307,9 @@ TEST_F(OpenCLColourEffects, TwinsFollowTheirOwnFormula) {
             c.set(p.get());
             applyPath(p.get(), path, c.layerSlot, c.geometrySlot);
             const std::string what = std::string(c.kernel) + " / " + c.what + pathLabel(path);
-            setTasks(1);
-            const auto cpu = runForced(c.kernel, MP_CALCMODE_CPU, src, *p);
-            for (int tasks : {2, 16}) {
-                setTasks(tasks);
-                EXPECT_TRUE(runForced(c.kernel, MP_CALCMODE_CPU, src, *p) == cpu) << what << ", " << tasks
-                                                                                   << " tasks";
-            }
-            setTasks(4);
-            const auto device = runForced(c.kernel, MP_CALCMODE_OPENCL_CPU, src, *p);
+            const TwinResults twins = runTwins(c.kernel, src, *p, what);
+            const std::vector<uint16_t>& cpu = twins.cpu;
+            const std::vector<uint16_t>& device = twins.device;
 
             const auto model = modelRun(c, src, *p);
             const Diff m = compare(device, model);

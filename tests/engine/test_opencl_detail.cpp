@@ -139,32 +139,7 @@ namespace {
 using namespace oktest::ocl;
 using namespace oktest::ocl::tone;
 
-class OpenCLDetail : public OpenCLTest {
-  protected:
-    void TearDown() override {
-        MP_UI_SetPanoramaMode(0);
-        OpenCLTest::TearDown();
-    }
-};
-
-// One run of a w x h image in the forced mode; checks the road and the layout that the timing line names.
-std::vector<uint16_t> runImage(const char* name, int mode, int w, int h, const std::vector<uint16_t>& src,
-                               const Params& p, const char* layout = "komplett") {
-    MP_UI_SetCalcForceMode(mode);
-    std::vector<uint16_t> in = src, out(src.size(), 0xBEEF);
-    Params copy = p;
-    const RunResult r = run(name, w, h, in.data(), out.data(), &copy);
-    EXPECT_EQ(r.result, 0) << name;
-    const std::string road = std::string(name) + (mode == MP_CALCMODE_CPU ? "/CPU/" : "/OCL_CPU/") + layout;
-    EXPECT_NE(timingLine(r.log).find(road), std::string::npos) << road << "\n" << r.log;
-    EXPECT_TRUE(in == src) << name << " wrote into its source";
-    return out;
-}
-
-std::vector<uint16_t> rowOf(const std::vector<uint16_t>& img, int w, int y) {
-    const auto first = img.begin() + static_cast<std::ptrdiff_t>(y) * w * 3;
-    return std::vector<uint16_t>(first, first + static_cast<std::ptrdiff_t>(w) * 3);
-}
+class OpenCLDetail : public OpenCLPanoramaTest {};
 
 // Loop step 4 with radius 1: the top row's window and the first column's hold no sample on either road, so
 // those pixels keep their source colour (dividing by the empty weight sum or count would give NaN, which the

@@ -128,26 +128,7 @@ namespace {
 using namespace oktest::ocl;
 using namespace oktest::ocl::tone;
 
-class OpenCLRelief : public OpenCLTest {
-  protected:
-    void TearDown() override {
-        MP_UI_SetPanoramaMode(0);
-        OpenCLTest::TearDown();
-    }
-};
-
-std::vector<uint16_t> runImage(const char* name, int mode, int w, int h, const std::vector<uint16_t>& src,
-                               const Params& p, const char* layout = "komplett") {
-    MP_UI_SetCalcForceMode(mode);
-    std::vector<uint16_t> in = src, out(src.size(), 0xBEEF);
-    Params copy = p;
-    const RunResult r = run(name, w, h, in.data(), out.data(), &copy);
-    EXPECT_EQ(r.result, 0) << name;
-    const std::string road = std::string(name) + (mode == MP_CALCMODE_CPU ? "/CPU/" : "/OCL_CPU/") + layout;
-    EXPECT_NE(timingLine(r.log).find(road), std::string::npos) << road << "\n" << r.log;
-    EXPECT_TRUE(in == src) << name << " wrote into its source";
-    return out;
-}
+class OpenCLRelief : public OpenCLPanoramaTest {};
 
 } // namespace
 

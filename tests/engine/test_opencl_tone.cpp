@@ -206,15 +206,9 @@ TEST_F(OpenCLTone, TwinsMatchTheCPUWithinTheirBounds) {
                 const bool neutral = s.neutral && path == Plain;
                 const std::string what = std::string(c.kernel) + " / " + s.what + pathLabel(path);
 
-                setTasks(1);
-                const auto cpu = runForced(c.kernel, MP_CALCMODE_CPU, src, *p, neutral);
-                for (int tasks : {2, 16}) {
-                    setTasks(tasks);
-                    EXPECT_TRUE(runForced(c.kernel, MP_CALCMODE_CPU, src, *p, neutral) == cpu)
-                        << what << ", " << tasks << " tasks";
-                }
-                setTasks(4);
-                const auto device = runForced(c.kernel, MP_CALCMODE_OPENCL_CPU, src, *p, neutral);
+                const TwinResults twins = runTwins(c.kernel, src, *p, what, neutral);
+                const std::vector<uint16_t>& cpu = twins.cpu;
+                const std::vector<uint16_t>& device = twins.device;
                 const Diff d = compare(device, cpu);
                 const int maxBound = c.maxDiff + (path == Masked ? kMaskMaxAllowance : 0);
                 const double meanBound = c.meanDiff + (path == Masked ? kMaskMeanAllowance : 0.0);
@@ -504,15 +498,9 @@ TEST_F(OpenCLTone, DivergentTwinsFollowTheirOwnFormula) {
             c.set(p.get());
             applyPath(p.get(), path, c.layerSlot, c.geometrySlot);
             const std::string what = std::string(c.kernel) + " / " + c.what + pathLabel(path);
-            setTasks(1);
-            const auto cpu = runForced(c.kernel, MP_CALCMODE_CPU, src, *p);
-            for (int tasks : {2, 16}) {
-                setTasks(tasks);
-                EXPECT_TRUE(runForced(c.kernel, MP_CALCMODE_CPU, src, *p) == cpu) << what << ", " << tasks
-                                                                                   << " tasks";
-            }
-            setTasks(4);
-            const auto device = runForced(c.kernel, MP_CALCMODE_OPENCL_CPU, src, *p);
+            const TwinResults twins = runTwins(c.kernel, src, *p, what);
+            const std::vector<uint16_t>& cpu = twins.cpu;
+            const std::vector<uint16_t>& device = twins.device;
 
             const int method = static_cast<int>(p->p[c.layerSlot][0]);
             ASSERT_TRUE(method == 0 || method == 3) << "layer method " << method << " has no host model here";

@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <functional>
+#include <string>
 
 namespace oktest::ocl::tone {
 
@@ -176,6 +178,55 @@ inline std::vector<uint16_t> runForced(const char* name, int mode, const std::ve
     EXPECT_TRUE(in == src) << name << " wrote into its source";
     return out;
 }
+
+// The CPU result with one task, which must give the same bytes with 2 and 16 tasks, and then the device's
+// result with 4 tasks; what names the case in a failure.
+struct TwinResults {
+    std::vector<uint16_t> cpu, device;
+};
+inline TwinResults runTwins(const char* kernel, const std::vector<uint16_t>& src, const Params& p,
+                            const std::string& what, bool neutral = false) {
+    TwinResults r;
+    setTasks(1);
+    r.cpu = runForced(kernel, MP_CALCMODE_CPU, src, p, neutral);
+    for (int tasks : {2, 16}) {
+        setTasks(tasks);
+        EXPECT_TRUE(runForced(kernel, MP_CALCMODE_CPU, src, p, neutral) == r.cpu) << what << ", " << tasks
+                                                                                  << " tasks";
+    }
+    setTasks(4);
+    r.device = runForced(kernel, MP_CALCMODE_OPENCL_CPU, src, p, neutral);
+    return r;
+}
+
+// One run of a w x h image in the forced mode; checks the road and the layout that the timing line names.
+inline std::vector<uint16_t> runImage(const char* name, int mode, int w, int h, const std::vector<uint16_t>& src,
+                                      const Params& p, const char* layout = "komplett") {
+    MP_UI_SetCalcForceMode(mode);
+    std::vector<uint16_t> in = src, out(src.size(), 0xBEEF);
+    Params copy = p;
+    const RunResult r = run(name, w, h, in.data(), out.data(), &copy);
+    EXPECT_EQ(r.result, 0) << name;
+    const std::string road = std::string(name) + (mode == MP_CALCMODE_CPU ? "/CPU/" : "/OCL_CPU/") + layout;
+    EXPECT_NE(timingLine(r.log).find(road), std::string::npos) << road << "\n" << r.log;
+    EXPECT_TRUE(in == src) << name << " wrote into its source";
+    return out;
+}
+
+// Row y of a w-pixel-wide image.
+inline std::vector<uint16_t> rowOf(const std::vector<uint16_t>& img, int w, int y) {
+    const auto first = img.begin() + static_cast<std::ptrdiff_t>(y) * w * 3;
+    return std::vector<uint16_t>(first, first + static_cast<std::ptrdiff_t>(w) * 3);
+}
+
+// The fixture of the neighbourhood families, whose tests may switch the panorama mode on.
+class OpenCLPanoramaTest : public OpenCLTest {
+  protected:
+    void TearDown() override {
+        MP_UI_SetPanoramaMode(0);
+        OpenCLTest::TearDown();
+    }
+};
 
 // Whether the device gives the same values with packs of 512 and of 65536 pixels.
 inline bool samePerPackSize(const char* kernel, const std::vector<uint16_t>& src, const Params& p) {
