@@ -1850,22 +1850,25 @@ void HDRMainWindow::postProcessing() {
     refreshCompareDock();
 }
 
+// In real-time mode recalculates the series under a progress window and says whether a new result came;
+// otherwise only marks the result as ready for a manual refresh.
+bool HDRMainWindow::recalculateSeriesNow(bool forced) {
+    if (!CApplicationSettings::instance()->realTimeMode) {
+        if (m_pPreview)
+            m_pPreview->setResultReady(true);
+        return false;
+    }
+    ProgressWindow progress = progressWindow(1, progressDelay());
+    return m_pExposureSeries->CalcHDR(forced);
+}
+
 void HDRMainWindow::operatorUpdated() {
     if (m_pExposureSeries) {
         m_pExposureSeries->StoreParameterSnapshot();
         ensureExposureSeries();
         if (m_pExposureSeries->ParametersChanged(false)) {
-            if (CApplicationSettings::instance()->realTimeMode) {
-                bool computed = false;
-                {
-                    ProgressWindow progress = progressWindow(1, progressDelay());
-                    computed = m_pExposureSeries->CalcHDR(false);
-                }
-                if (computed)
-                    refreshPreview(!(m_pSelectedExposure && m_bSelectedShowsPicture), true, true);
-            } else if (m_pPreview) {
-                m_pPreview->setResultReady(true);
-            }
+            if (recalculateSeriesNow(false))
+                refreshPreview(!(m_pSelectedExposure && m_bSelectedShowsPicture), true, true);
         }
     }
     setWorkflowStage(2);
@@ -1875,17 +1878,8 @@ void HDRMainWindow::operatorUpdatedForced() {
     if (m_pExposureSeries) {
         m_pExposureSeries->StoreParameterSnapshot();
         ensureExposureSeries();
-        if (CApplicationSettings::instance()->realTimeMode) {
-            bool computed = false;
-            {
-                ProgressWindow progress = progressWindow(1, progressDelay());
-                computed = m_pExposureSeries->CalcHDR(true);
-            }
-            if (computed)
-                refreshPreview(!(m_pSelectedExposure && m_bSelectedShowsPicture), true, true);
-        } else if (m_pPreview) {
-            m_pPreview->setResultReady(true);
-        }
+        if (recalculateSeriesNow(true))
+            refreshPreview(!(m_pSelectedExposure && m_bSelectedShowsPicture), true, true);
     }
     setWorkflowStage(2);
 }
@@ -1980,17 +1974,8 @@ void HDRMainWindow::activateExposure(CExposure* exposure, bool active) {
     if (exposure && m_pExposureSeries) {
         m_pExposureSeries->StoreParameterSnapshot();
         exposure->m_bActive = active;
-        if (CApplicationSettings::instance()->realTimeMode) {
-            bool computed = false;
-            {
-                ProgressWindow progress = progressWindow(1, progressDelay());
-                computed = m_pExposureSeries->CalcHDR(false);
-            }
-            if (computed)
-                refreshPreview(false, true, false);
-        } else if (m_pPreview) {
-            m_pPreview->setResultReady(true);
-        }
+        if (recalculateSeriesNow(false))
+            refreshPreview(false, true, false);
     }
     setWorkflowStage(1);
 }
@@ -2071,17 +2056,8 @@ void HDRMainWindow::globalWeightChanged(CExposure* exposure, f32 weight) {
         m_pExposureSeries->StoreParameterSnapshot();
         exposure->m_fGlobalWeight = weight;
         if (m_pExposureSeries->ParametersChanged(false)) {
-            if (CApplicationSettings::instance()->realTimeMode) {
-                bool computed = false;
-                {
-                    ProgressWindow progress = progressWindow(1, progressDelay());
-                    computed = m_pExposureSeries->CalcHDR(false);
-                }
-                if (computed)
-                    refreshPreview(true, true, true);
-            } else if (m_pPreview) {
-                m_pPreview->setResultReady(true);
-            }
+            if (recalculateSeriesNow(false))
+                refreshPreview(true, true, true);
         }
     }
     setWorkflowStage(1);

@@ -398,6 +398,7 @@ private:
     void showExifOf(CExposure* exposure);
     void showExposurePixmap(CExposure* exposure, bool weightMap);
     void connectDockVisibility(QWidget* dock);
+    bool recalculateSeriesNow(bool forced);
     QString dialogStartFolder(const QString& optionsFolder) const;
     void setSeriesActions(bool on);
 
