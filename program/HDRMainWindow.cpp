@@ -2111,6 +2111,14 @@ void HDRMainWindow::showResultImage() {
         m_pPresets->resetLabelHighlights();
 }
 
+// Drops the current stack and renders every preset again over a changed result, which is then not ready yet.
+void HDRMainWindow::renderPresetsAgain() {
+    forgetCurrentStack();
+    refreshAllPresets();
+    if (m_pPreview)
+        m_pPreview->setResultReady(false);
+}
+
 void HDRMainWindow::showLimitsClicked() {
     if (!m_pExposureSeries)
         return;
@@ -2118,10 +2126,7 @@ void HDRMainWindow::showLimitsClicked() {
     if (!isExposureDockVisible()) {
         PresetsPause pause(this);
         ProgressWindow progress = postProcessingProgress(progressDelay());
-        forgetCurrentStack();
-        refreshAllPresets();
-        if (m_pPreview)
-            m_pPreview->setResultReady(false);
+        renderPresetsAgain();
     }
 }
 
@@ -2151,10 +2156,7 @@ void HDRMainWindow::geometryClicked() {
         HDRProgressThread::registerStep(5, false);
         HDRProgressThread::message(5, tr("Berechne Post Processing"), 0);
         HDRProgressThread::setTitle(QCoreApplication::translate("ProgressWindowTitle", "Tonemapping"));
-        forgetCurrentStack();
-        refreshAllPresets();
-        if (m_pPreview)
-            m_pPreview->setResultReady(false);
+        renderPresetsAgain();
     }
 }
 
@@ -2203,10 +2205,7 @@ void HDRMainWindow::properties() {
         return;
     }
     ProgressWindow progress = postProcessingProgress(progressDelay());
-    forgetCurrentStack();
-    refreshAllPresets();
-    if (m_pPreview)
-        m_pPreview->setResultReady(false);
+    renderPresetsAgain();
 }
 
 void HDRMainWindow::updateHistogram() {

@@ -399,6 +399,7 @@ private:
     void showExposurePixmap(CExposure* exposure, bool weightMap);
     void connectDockVisibility(QWidget* dock);
     bool recalculateSeriesNow(bool forced);
+    void renderPresetsAgain();
     QString dialogStartFolder(const QString& optionsFolder) const;
     void setSeriesActions(bool on);
 
