@@ -27,16 +27,16 @@ QStringList visibleTexts(QListWidget* list) {
 TEST_F(DockTest, PanoramaFilterHidesTheOperatorsThatCannotWrapAndNoneHidesAll) {
     build();
     const QStringList all = visibleTexts(dock->m_pFilterList);
-    ASSERT_EQ(all.size(), 55);
+    ASSERT_EQ(all.size(), 60);
     dock->m_pFilterList->m_pFilterPanoramaAct->trigger();
     EXPECT_TRUE(dock->m_pFilterPanoramaButton->isChecked());
-    EXPECT_EQ(dock->m_pFilterGroup->titleLabel()->text(), "Post-Processing Filter (33/55)");
+    EXPECT_EQ(dock->m_pFilterGroup->titleLabel()->text(), "Post-Processing Filter (37/60)");
     QStringList gone;
     for (const QString& text : all)
         if (!visibleTexts(dock->m_pFilterList).contains(text))
             gone << text;
     gone.sort();
-    EXPECT_EQ(gone, QStringList({"Airbag", "Artefakte reduzieren", "Drehung", "Farbverlauf", "Fokus", "Glasscheibe",
+    EXPECT_EQ(gone, QStringList({"Airbag", "Artefakte reduzieren", "Bubble-Tea", "Drehung", "Farbverlauf", "Fokus", "Glasscheibe",
                                  "Horizont ausrichten", "Kreis-Weichzeichnung",
                                  QString::fromUtf8("Körnung hinzufügen"), "Linsenkorrektur", "Magnet", "Rahmen",
                                  "Struktur (Metalle)", "Struktur (Papier)", "Struktur (Puzzle)", "Struktur (Risse)",
@@ -44,17 +44,17 @@ TEST_F(DockTest, PanoramaFilterHidesTheOperatorsThatCannotWrapAndNoneHidesAll) {
                                  QString::fromUtf8("Würfel"), "Zentrum belichten"}));
 
     dock->m_pFilterList->m_pFilterNoneAct->trigger();
-    EXPECT_EQ(dock->m_pFilterGroup->titleLabel()->text(), "Post-Processing Filter (0/55)");
+    EXPECT_EQ(dock->m_pFilterGroup->titleLabel()->text(), "Post-Processing Filter (0/60)");
     EXPECT_TRUE(dock->m_pFilterPanoramaButton->isChecked()) << "the panorama filter keeps its state";
     for (QPushButton* b : {dock->m_pFilterEnhanceButton, dock->m_pFilterArtisticButton})
         EXPECT_FALSE(b->isChecked());
 
     dock->m_pFilterList->m_pFilterExposureAct->trigger();
-    EXPECT_EQ(dock->m_pFilterGroup->titleLabel()->text(), "Post-Processing Filter (14/55)")
+    EXPECT_EQ(dock->m_pFilterGroup->titleLabel()->text(), "Post-Processing Filter (14/60)")
         << "exposure without the eight that cannot wrap";
     dock->showAllCategories();
     dock->m_pFilterList->m_pFilterPanoramaAct->trigger();
-    EXPECT_EQ(dock->m_pFilterGroup->titleLabel()->text(), "Post-Processing Filter (55/55)");
+    EXPECT_EQ(dock->m_pFilterGroup->titleLabel()->text(), "Post-Processing Filter (60/60)");
     EXPECT_GE(highlights.count, 4) << "every filter click highlights the dock";
 }
 
