@@ -3449,6 +3449,190 @@
         <source>tooltip MP_calcPixelChromaticAberration</source>
         <translation>Zieht farbige Säume an Kanten zum Grau ihrer Pixel hin.</translation>
     </message>
+    <message>
+        <source>Struktur Tönung</source>
+        <translation>Struktur Tönung</translation>
+    </message>
+    <message>
+        <source>Struktur Licht</source>
+        <translation>Struktur Licht</translation>
+    </message>
+    <message>
+        <source>Doppelbelichtung</source>
+        <translation>Doppelbelichtung</translation>
+    </message>
+    <message>
+        <source>Filmrahmen</source>
+        <translation>Filmrahmen</translation>
+    </message>
+    <message>
+        <source>Projektion</source>
+        <translation>Projektion</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Perspektive</source>
+        <translation>Wie tief die Projektion in das Bild reicht</translation>
+    </message>
+    <message>
+        <source>Perspektive</source>
+        <translation>Perspektive</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Spiegelung</source>
+        <translation>Spiegelt das projizierte Bild</translation>
+    </message>
+    <message>
+        <source>Spiegelung</source>
+        <translation>Spiegelung</translation>
+    </message>
+    <message>
+        <source>aus</source>
+        <translation>aus</translation>
+    </message>
+    <message>
+        <source>an</source>
+        <translation>an</translation>
+    </message>
+    <message>
+        <source>Struktur Vignette</source>
+        <translation>Struktur Vignette</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Vignette</source>
+        <translation>Hellt die Ränder auf oder dunkelt sie ab</translation>
+    </message>
+    <message>
+        <source>Vignette</source>
+        <translation>Vignette</translation>
+    </message>
+    <message>
+        <source>Linsenreflexion</source>
+        <translation>Linsenreflexion</translation>
+    </message>
+    <message>
+        <source>Regenbogen</source>
+        <translation>Regenbogen</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Bogen links</source>
+        <translation>Wo der Bogen links beginnt</translation>
+    </message>
+    <message>
+        <source>Bogen links</source>
+        <translation>Bogen links</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Bogen rechts</source>
+        <translation>Wo der Bogen rechts endet</translation>
+    </message>
+    <message>
+        <source>Bogen rechts</source>
+        <translation>Bogen rechts</translation>
+    </message>
+    <message>
+        <source>Polarlicht</source>
+        <translation>Polarlicht</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Höhe</source>
+        <translation>Höhe des Lichtvorhangs</translation>
+    </message>
+    <message>
+        <source>Höhe</source>
+        <translation>Höhe</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Fluktuation</source>
+        <translation>Wie stark der Lichtvorhang schwingt</translation>
+    </message>
+    <message>
+        <source>Fluktuation</source>
+        <translation>Fluktuation</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Variante</source>
+        <translation>Wählt eine andere Form des Lichtvorhangs</translation>
+    </message>
+    <message>
+        <source>Variante</source>
+        <translation>Variante</translation>
+    </message>
+    <message>
+        <source>Sternenhimmel</source>
+        <translation>Sternenhimmel</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Himmelschärfe</source>
+        <translation>Wie scharf die Sterne vom Himmel getrennt werden</translation>
+    </message>
+    <message>
+        <source>Himmelschärfe</source>
+        <translation>Himmelschärfe</translation>
+    </message>
+    <message>
+        <source>tooltip Position Horizont</source>
+        <translation>Höhe des Horizonts: darunter erscheinen keine Sterne</translation>
+    </message>
+    <message>
+        <source>Horizont</source>
+        <translation>Horizont</translation>
+    </message>
+    <message>
+        <source>Mond</source>
+        <translation>Mond</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Phase</source>
+        <translation>Wie viel des Mondes beleuchtet ist</translation>
+    </message>
+    <message>
+        <source>Phase</source>
+        <translation>Phase</translation>
+    </message>
+    <message>
+        <source>Neumond</source>
+        <translation>Neumond</translation>
+    </message>
+    <message>
+        <source>Vollmond</source>
+        <translation>Vollmond</translation>
+    </message>
+    <message>
+        <source>Regen</source>
+        <translation>Regen</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Richtung</source>
+        <translation>Richtung, in die der Regen fällt</translation>
+    </message>
+    <message>
+        <source>Schnee</source>
+        <translation>Schnee</translation>
+    </message>
+    <message>
+        <source>Luftblasen</source>
+        <translation>Luftblasen</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Emitter</source>
+        <translation>Wie weit sich die Blasen vom Ausgangspunkt verteilen</translation>
+    </message>
+    <message>
+        <source>Emitter</source>
+        <translation>Emitter</translation>
+    </message>
+    <message>
+        <source>eng</source>
+        <translation>eng</translation>
+    </message>
+    <message>
+        <source>weit</source>
+        <translation>weit</translation>
+    </message>
+    <message>
+        <source>Seifenblasen</source>
+        <translation>Seifenblasen</translation>
+    </message>
 </context>
 <context>
     <name>HDROperatorDockWidget</name>

@@ -3449,6 +3449,190 @@
         <source>tooltip MP_calcPixelChromaticAberration</source>
         <translation>Pulls coloured fringes at edges towards the grey of their pixels.</translation>
     </message>
+    <message>
+        <source>Struktur Tönung</source>
+        <translation>Texture toning</translation>
+    </message>
+    <message>
+        <source>Struktur Licht</source>
+        <translation>Texture light</translation>
+    </message>
+    <message>
+        <source>Doppelbelichtung</source>
+        <translation>Double exposure</translation>
+    </message>
+    <message>
+        <source>Filmrahmen</source>
+        <translation>Film frame</translation>
+    </message>
+    <message>
+        <source>Projektion</source>
+        <translation>Projection</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Perspektive</source>
+        <translation>How deep the projection reaches into the picture</translation>
+    </message>
+    <message>
+        <source>Perspektive</source>
+        <translation>Perspective</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Spiegelung</source>
+        <translation>Mirrors the projected picture</translation>
+    </message>
+    <message>
+        <source>Spiegelung</source>
+        <translation>Mirroring</translation>
+    </message>
+    <message>
+        <source>aus</source>
+        <translation>off</translation>
+    </message>
+    <message>
+        <source>an</source>
+        <translation>on</translation>
+    </message>
+    <message>
+        <source>Struktur Vignette</source>
+        <translation>Texture vignette</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Vignette</source>
+        <translation>Lightens or darkens the edges</translation>
+    </message>
+    <message>
+        <source>Vignette</source>
+        <translation>Vignette</translation>
+    </message>
+    <message>
+        <source>Linsenreflexion</source>
+        <translation>Lens flare</translation>
+    </message>
+    <message>
+        <source>Regenbogen</source>
+        <translation>Rainbow</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Bogen links</source>
+        <translation>Where the arc begins on the left</translation>
+    </message>
+    <message>
+        <source>Bogen links</source>
+        <translation>Arc left</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Bogen rechts</source>
+        <translation>Where the arc ends on the right</translation>
+    </message>
+    <message>
+        <source>Bogen rechts</source>
+        <translation>Arc right</translation>
+    </message>
+    <message>
+        <source>Polarlicht</source>
+        <translation>Aurora</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Höhe</source>
+        <translation>Height of the curtain of light</translation>
+    </message>
+    <message>
+        <source>Höhe</source>
+        <translation>Height</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Fluktuation</source>
+        <translation>How strongly the curtain of light sways</translation>
+    </message>
+    <message>
+        <source>Fluktuation</source>
+        <translation>Fluctuation</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Variante</source>
+        <translation>Chooses another shape of the curtain of light</translation>
+    </message>
+    <message>
+        <source>Variante</source>
+        <translation>Variant</translation>
+    </message>
+    <message>
+        <source>Sternenhimmel</source>
+        <translation>Starry sky</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Himmelschärfe</source>
+        <translation>How sharply the stars are set apart from the sky</translation>
+    </message>
+    <message>
+        <source>Himmelschärfe</source>
+        <translation>Sky sharpness</translation>
+    </message>
+    <message>
+        <source>tooltip Position Horizont</source>
+        <translation>Height of the horizon: no stars appear below it</translation>
+    </message>
+    <message>
+        <source>Horizont</source>
+        <translation>Horizon</translation>
+    </message>
+    <message>
+        <source>Mond</source>
+        <translation>Moon</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Phase</source>
+        <translation>How much of the moon is lit</translation>
+    </message>
+    <message>
+        <source>Phase</source>
+        <translation>Phase</translation>
+    </message>
+    <message>
+        <source>Neumond</source>
+        <translation>New moon</translation>
+    </message>
+    <message>
+        <source>Vollmond</source>
+        <translation>Full moon</translation>
+    </message>
+    <message>
+        <source>Regen</source>
+        <translation>Rain</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Richtung</source>
+        <translation>Direction in which the rain falls</translation>
+    </message>
+    <message>
+        <source>Schnee</source>
+        <translation>Snow</translation>
+    </message>
+    <message>
+        <source>Luftblasen</source>
+        <translation>Air bubbles</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Emitter</source>
+        <translation>How far the bubbles spread from their starting point</translation>
+    </message>
+    <message>
+        <source>Emitter</source>
+        <translation>Emitter</translation>
+    </message>
+    <message>
+        <source>eng</source>
+        <translation>narrow</translation>
+    </message>
+    <message>
+        <source>weit</source>
+        <translation>wide</translation>
+    </message>
+    <message>
+        <source>Seifenblasen</source>
+        <translation>Soap bubbles</translation>
+    </message>
 </context>
 <context>
     <name>HDROperatorDockWidget</name>

@@ -80,7 +80,7 @@ TEST(ShippedDescription, NamesOnlyKernelsOfTheEngineAndIsWellFormed) {
         EXPECT_TRUE(kernel.startsWith("MP_calcPixel")) << kernel.toStdString();
         EXPECT_NE(MP_FindKernel(kernel.toLatin1().constData()), nullptr) << kernel.toStdString();
     }
-    EXPECT_EQ(count, 114);
+    EXPECT_EQ(count, 129);
 }
 
 // The slots addNewOperator makes for every offered operator: kinds and count in the kernel's slot order, and
@@ -291,6 +291,25 @@ const UnofferedRow kUnofferedRows[] = {
     {"MP_calcPixelC64", "0", "0", {0, 5, 6}, {0.2222f}},
     {"MP_calcPixelLocalWhitebalance", "0", "0", {0, 0, 5, 6}, {0.5f, 0.5f}},
     {"MP_calcPixelChromaticAberration", "0", "0", {0, 0, 5, 6}, {0.4f, 0.5f}, {0}},
+    // The overlays: textures placed over the picture, light, sky, weather and sprites. The texture kinds choose
+    // their slot with the first slider, the mask curve follows the position.
+    {"MP_calcPixelStructureTone", "1", "4", {0, 0, 0, 0, 0, 0, 0, 2, 5, 6},
+     {0.0f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f}, {}, {0}},
+    {"MP_calcPixelStructureLight", "1", "4", {0, 0, 0, 0, 1, 2, 5, 6}, {0.0f, 0.5f, 0.5f, 0.5f}, {}, {0}},
+    {"MP_calcPixelStructureDouble", "1", "4", {0, 0, 0, 0, 1, 2, 5, 6}, {0.0f, 0.5f, 0.5f, 0.5f}, {}, {0}},
+    {"MP_calcPixelStructureFilmframe", "1", "4", {0, 0, 5, 6}, {0.0f, 0.5f}, {}, {0}},
+    {"MP_calcPixelStructureProjection", "1", "4", {0, 0, 0, 0, 5, 6}, {0.0f, 0.5f, 0.5f, 0.5f}, {}, {0}},
+    {"MP_calcPixelStructureVignette", "1", "4", {0, 0, 0, 1, 5, 6}, {0.0f, 0.5f, 0.5f}, {}, {0}},
+    {"MP_calcPixelLensFlare", "1", "4", {0, 0, 1, 5, 6}, {0.5f, 0.5f}},
+    {"MP_calcPixelRegenbogen", "1", "4", {0, 0, 0, 0, 0, 1, 5, 6}, {0.5f, 0.5f, 0.5f, 0.5f, 0.5f}},
+    {"MP_calcPixelPolarLight", "1", "4", {0, 0, 0, 0, 4, 3, 5, 6}, {0.5f, 0.5f, 0.5f, 0.3f}},
+    // The horizon is slot 3 and the sky colour slot 4.
+    {"MP_calcPixelStars", "1", "4", {0, 0, 0, 1, 3, 5, 6}, {0.5f, 0.5f, 0.5f}},
+    {"MP_calcPixelMoon", "1", "4", {0, 0, 0, 0, 0, 1, 5, 6}, {0.5f, 0.5f, 0.5f, 0.5f, 0.5f}},
+    {"MP_calcPixelRain", "1", "4", {0, 0, 0, 0, 5, 6}, {0.5f, 0.5f, 0.5f, 0.5f}},
+    {"MP_calcPixelSnow", "1", "4", {0, 0, 0, 5, 6}, {0.5f, 0.5f, 0.5f}},
+    {"MP_calcPixelAirBubbles", "1", "4", {0, 0, 0, 0, 1, 5, 6}, {0.5f, 0.5f, 0.5f, 0.5f}},
+    {"MP_calcPixelSoapBubbles", "1", "4", {0, 0, 0, 0, 1, 5, 6}, {0.5f, 0.5f, 0.5f, 0.5f}},
 };
 
 class UnofferedDescription : public DockTest, public testing::WithParamInterface<UnofferedRow> {};
@@ -340,6 +359,30 @@ INSTANTIATE_TEST_SUITE_P(Shipped, UnofferedDescription, testing::ValuesIn(kUnoff
                          [](const testing::TestParamInfo<UnofferedRow>& info) {
                              return std::string(info.param.kernel + 12);
                          });
+
+// The first slider of a texture overlay spans exactly the texture slots its kernel reads.
+TEST(ShippedDescription, TextureOverlaysSpanTheirKernelsSlots) {
+    const struct {
+        const char* kernel;
+        int first, last;
+    } rows[] = {{"MP_calcPixelStructureTone", 140, 171},       {"MP_calcPixelStructureLight", 110, 133},
+                {"MP_calcPixelStructureDouble", 280, 291},     {"MP_calcPixelStructureFilmframe", 300, 323},
+                {"MP_calcPixelStructureProjection", 340, 345}, {"MP_calcPixelStructureVignette", 240, 260}};
+    QFile file(HDRPostProcessingDockWidget::kDescriptionPath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QDomDocument doc;
+    ASSERT_TRUE(doc.setContent(&file));
+    for (const auto& row : rows) {
+        QDomElement op = doc.documentElement().firstChildElement("operator");
+        while (!op.isNull() && op.attribute("kernel") != row.kernel)
+            op = op.nextSiblingElement("operator");
+        ASSERT_FALSE(op.isNull()) << row.kernel;
+        const QDomElement typ = op.firstChildElement("slider");
+        EXPECT_EQ(typ.attribute("name"), "Typ") << row.kernel;
+        EXPECT_EQ(typ.attribute("min").toInt(), row.first) << row.kernel;
+        EXPECT_EQ(typ.attribute("max").toInt(), row.last) << row.kernel;
+    }
+}
 
 // A new frame and a new sepia toning take the colours their descriptions give: white for the frame, the warm
 // tone (0.9, 0.8, 0.6) for the sepia.
