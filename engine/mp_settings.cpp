@@ -74,7 +74,8 @@ struct KeptSettings {
     int calcMode = MP_CALCMODE_NONE;
     int forceMode = 0;
     double maxAlloc[4] = {0.0, 0.0, 0.0, 0.0};
-    float previewScale = 1.0f;
+    // Written by every load thread's megapixel fit, read by the computations: atomic.
+    std::atomic<float> previewScale{1.0f};
     int32_t randomSeed = 2134756169;
     float animCount = 0.0f;
     int alignOption = 0;
@@ -230,9 +231,9 @@ float MP_UI_GetPreviewSize() { return S.previewSize; }
 MP_STORED(int, MP_UI_SetPreviewMode, MP_UI_GetPreviewMode, S.previewMode)
 void MP_UI_SetPreviewScale(float scale) {
     if (std::isfinite(scale))
-        K.previewScale = MP_ClampF(scale, 0.0f, 1.0f);
+        K.previewScale.store(MP_ClampF(scale, 0.0f, 1.0f));
 }
-float MP_UI_GetPreviewScale() { return K.previewScale; }
+float MP_UI_GetPreviewScale() { return K.previewScale.load(); }
 MP_STORED_FLOAT(MP_UI_SetKernelExp, MP_UI_GetKernelExp, S.kernelExp)
 int MP_UI_GetLoopstep() { return S.loopstep; }
 float MP_UI_GetOptimizeExponent() { return S.optimizeExponent; }
@@ -281,7 +282,7 @@ MP_STORED_ONLY(int, MP_UI_SetMergeFlag, K.mergeFlag)
 MP_STORED(int, MP_UI_SetBusy, MP_UI_GetBusy, S.busy)
 void MP_UI_SetAbort(int on) { g_abort.store(on, std::memory_order_relaxed); }
 int MP_UI_GetAbort() { return g_abort.load(std::memory_order_relaxed); }
-MP_STORED_ONLY(int, MP_UI_SetBatchMode, S.batchMode)
+MP_STORED(int, MP_UI_SetBatchMode, MP_UI_GetBatchMode, S.batchMode)
 MP_STORED(int, MP_UI_SetStencilActive, MP_UI_GetStencilActive, S.stencilActive)
 MP_STORED(int, MP_UI_SetUndoFlag, MP_UI_GetUndoFlag, S.undoFlag)
 MP_STORED(int, MP_UI_SetPanoramaSource, MP_UI_GetPanoramaSource, S.panoramaSource)

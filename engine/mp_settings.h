@@ -111,6 +111,7 @@ int MP_UI_GetBusy();
 void MP_UI_SetAbort(int on);
 int MP_UI_GetAbort();
 void MP_UI_SetBatchMode(int mode);
+int MP_UI_GetBatchMode();
 void MP_UI_SetStencilActive(int on);
 int MP_UI_GetStencilActive();
 void MP_UI_SetUndoFlag(int flag);

@@ -203,6 +203,9 @@ class CExposureSeries : public IExposure, public IProject {
     int m_iDepthMapHeight = 0;
     uint16_t* m_pDepthMap = nullptr; // owned
     SParameterSnapshot m_snapshot;
+    // A series of the batch window: its computations leave the main window's project state and compare dock
+    // alone.
+    bool m_bBatchSeries = false;
 
   private:
     // Allocates both result buffers (cleared) without any message; false leaves the series without result.

@@ -163,7 +163,8 @@ bool CExposureSeries::CalcHDR(bool forced, bool /*second*/) {
         MP_UI_SetPanoramaMode(1);
     MP_UI_SetBusy(1);
     IMainWindowServices* services = IMainWindowServices::current();
-    services->markProjectModified();
+    if (!m_bBatchSeries)
+        services->markProjectModified();
     const double totalStart = MP_TimeNow();
 
     CModelProgress::registerStep(3, false);
@@ -332,7 +333,7 @@ bool CExposureSeries::CalcHDR(bool forced, bool /*second*/) {
                 0, 1.0f);
     }
 
-    if (!services->isPostProcessingDockVisible())
+    if (!m_bBatchSeries && !services->isPostProcessingDockVisible())
         services->refreshCompareDock();
     finish();
     return true;

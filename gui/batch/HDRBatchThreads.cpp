@@ -1,0 +1,154 @@
+#include "gui/batch/HDRBatchThreads.h"
+
+#include "engine/image/mp_load.h"
+#include "engine/mp_settings.h"
+#include "gui/widgets/hdr_progress.h"
+#include "gui/widgets/hdrslider.h"
+#include "model/exposure/CExposure.h"
+#include "model/services/CApplicationSettings.h"
+#include "pipeline/ImageWriter.h"
+
+#include <FreeImage.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstring>
+
+// --- loading one file ------------------------------------------------------------------------------------
+
+FIBITMAP* HDRBatchLoadThread::loadForScan(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    FREE_IMAGE_FORMAT fif = FreeImage_GetFileType(name.constData(), 0);
+    if (fif == FIF_UNKNOWN)
+        fif = FreeImage_GetFIFFromFilename(name.constData());
+    if (fif == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(fif))
+        return nullptr;
+    const int flags = fif == FIF_RAW || fif == FIF_JPEG ? 1 : 0;
+    return MP_LoadBitmap(fif, name.constData(), flags);
+}
+
+void HDRBatchLoadThread::run() { m_pBitmap = loadForScan(m_path); }
+
+// --- the preview pass ------------------------------------------------------------------------------------
+
+void HDRBatchPreviewsThread::run() {
+    for (int i = 0; i < m_iCount; ++i) {
+        if (m_bStop)
+            return;
+        emit calculatePreview(quint32(i), m_uPass);
+        m_pTurn->acquire();
+    }
+}
+
+// --- the run ---------------------------------------------------------------------------------------------
+
+HDRBatchProcessThread::HDRBatchProcessThread(std::shared_ptr<const BatchRunSnapshot> snapshot,
+                                             const std::atomic<bool>* cancel, SeriesCalls calls, QObject* parent)
+    : QThread(parent), m_snapshot(std::move(snapshot)), m_pCancel(cancel), m_calls(std::move(calls)) {}
+
+QString HDRBatchProcessThread::outputPath(const QString& folder, const QString& title, const QString& extension) {
+    QString path = folder + "/" + title + extension;
+    for (int counter = 0; QFileInfo::exists(path); ++counter)
+        path = folder + "/" + QString("%1_%2%3").arg(title).arg(counter).arg(extension);
+    return path;
+}
+
+QString HDRBatchProcessThread::doneMessage(int done, int ticked, double totalMs) {
+    QString text = QString("%1/%2 ").arg(done).arg(ticked) + tr("abgeschlossen");
+    if (done <= 0)
+        return text;
+    const double remaining = double(ticked - done) * totalMs / double(done);
+    const int minutes = int(remaining / 60000.0);
+    const int seconds = int(remaining / 1000.0) % 60;
+    if (minutes > 0 || seconds > 0) {
+        text += " - " + tr("geschätze Restzeit") + ": ";
+        if (minutes > 1)
+            text += QString("%1").arg(minutes) + " " + tr("Minuten") + " ";
+        else if (minutes == 1)
+            text += "1 " + tr("Minute") + " ";
+        if (seconds > 1)
+            text += QString("%1").arg(seconds) + " " + tr("Sekunden");
+        else if (seconds == 1)
+            text += "1 " + tr("Sekunde");
+    }
+    return text;
+}
+
+uint16_t* HDRBatchProcessThread::processSeries(int box, CExposureSeries*& series) {
+    const BatchRunItem& item = m_snapshot->items[box];
+    CApplicationSettings* settings = CApplicationSettings::instance();
+    const bool previewModeBefore = settings->previewMode;
+    settings->previewMode = false;
+
+    series = m_calls.create ? m_calls.create(box) : nullptr;
+    uint16_t* result = nullptr;
+    if (series) {
+        series->m_hdrKernelName = m_snapshot->kernelName;
+        std::memcpy(series->m_hdrParameters, m_snapshot->parameters, sizeof(series->m_hdrParameters));
+        HDRProgressThread::message(11, tr("Bildvorbereitung") + ": " + item.title, 0);
+        VecSExp files = item.files;
+        series->LoadExposures(files);
+        for (SExp& entry : files) {
+            // A bitmap the series did not take is still the list's.
+            if (entry.bitmap)
+                FreeImage_Unload(entry.bitmap);
+            entry.bitmap = nullptr;
+        }
+    }
+    if (series && !series->m_exposures.isEmpty() && series->m_pImage) {
+        HDRProgressThread::message(11, tr("Post Processing") + ": " + item.title, 0);
+        const int width = series->m_iWidth;
+        const int height = series->m_iHeight;
+        CPostProcessing* preset = m_snapshot->preset.get();
+        preset->setExposureSeries(series);
+        if (CPostProcessing::allocateBuffer(series->m_pImage, width, height, width, height, false)) {
+            preset->Process(width, height, false);
+            result = CPostProcessing::fullBuffer();
+        }
+        preset->setExposureSeries(nullptr);
+    } else {
+        HDRProgressThread::message(11, tr("Belichtungsreihe konnte nicht geladen werden."), 1);
+    }
+    settings->previewMode = previewModeBefore;
+    return result;
+}
+
+void HDRBatchProcessThread::run() {
+    const int count = m_snapshot->items.size();
+    const int ticked = m_snapshot->tickedCount();
+    MP_UI_SetAnimCount(0.0f);
+    int done = 0;
+    double totalMs = 0.0;
+    for (int k = count - 1; k >= 0; --k) {
+        if (m_pCancel && m_pCancel->load())
+            break;
+        const BatchRunItem& item = m_snapshot->items[k];
+        if (item.ticked) {
+            MP_RandomStep();
+            MP_UI_SetAnimCount(MP_UI_GetAnimCount() + 1.0f);
+            const double start = SliderClock::now();
+            CExposureSeries* series = nullptr;
+            uint16_t* result = processSeries(k, series);
+            if (result && series) {
+                const QString path = outputPath(m_snapshot->targetFolder, item.title, m_snapshot->extension);
+                HDRProgressThread::message(11, tr("Speichere") + " " + QFileInfo(path).fileName(), 0);
+                QString master;
+                if (series->m_pMaster)
+                    master = series->m_pMaster->FilePath();
+                else if (!series->m_exposures.isEmpty() && series->m_exposures.first())
+                    master = series->m_exposures.first()->FilePath();
+                writeImageFile(path, result, 100, false, series->m_iWidth, series->m_iHeight, master, nullptr);
+            }
+            // The full-size series goes before the next one is made.
+            if (m_calls.release)
+                m_calls.release(k);
+            ++done;
+            totalMs += SliderClock::since(start);
+            HDRProgressThread::message(11, doneMessage(done, ticked, totalMs), 1);
+        }
+        emit removeBatchExposure(quint32(k));
+        HDRProgressThread::progress(11, 1.0f - float(k) / float(count));
+    }
+}

@@ -1,0 +1,906 @@
+#include "gui/batch/HDRBatchWindow.h"
+
+#include "engine/mp_console.h"
+#include "engine/mp_settings.h"
+#include "gui/batch/HDRBatchExposureWidget.h"
+#include "gui/batch/HDRBatchThreads.h"
+#include "gui/batch/batch_peers.h"
+#include "gui/widgets/dialog_seam.h"
+#include "gui/widgets/hdr_progress.h"
+#include "gui/widgets/widget_host.h"
+#include "model/exposure/CExposure.h"
+#include "pipeline/LastSaveSettings.h"
+
+#include <FreeImage.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMutexLocker>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShowEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+QString tooltipForm(const QString& text) { return "<H4><p>" + text + "</p></H4><p></p>"; }
+
+const char* kPreviewSheet = ".QLabel { border: 2px outset; border-color: #STYLE_MAINCOLOR-2; border-radius: 0px; }";
+
+std::atomic<int> g_liveRunSeries{0};
+std::atomic<int> g_peakRunSeries{0};
+
+bool isUsableFolder(const QString& text) {
+    if (text.isEmpty() || QDir::isRelativePath(text))
+        return false;
+    return QFileInfo(text).isDir();
+}
+
+void consoleLine(const QString& text) { MP_Console("%s\n", text.toLocal8Bit().constData()); }
+
+} // namespace
+
+const QStringList& HDRBatchWindow::scanExtensions() {
+    static const QStringList list = {
+        ".jpg", ".jpeg", ".jif", ".tif", ".tiff", ".tif32", ".png", ".jp2", ".bmp", ".psd", ".pcx", ".tga",
+        ".pcd", ".ppm", ".koa", ".iff", ".lbm", ".pict", ".pct", ".pic", ".sgi", ".exr", ".hdr", ".pfm",
+        ".dng", ".cr2", ".crw", ".raf", ".fff", ".3fr", ".kdc", ".dcr", ".mrw", ".nef", ".nrw", ".nrf",
+        ".orf", ".rw2", ".raw", ".rwl", ".pef", ".srw", ".sr2", ".srf", ".arw"};
+    return list;
+}
+
+int HDRBatchWindow::liveRunSeries() { return g_liveRunSeries.load(); }
+int HDRBatchWindow::peakRunSeries() { return g_peakRunSeries.load(); }
+void HDRBatchWindow::resetRunSeriesCount() { g_peakRunSeries = g_liveRunSeries.load(); }
+
+// --- construction ----------------------------------------------------------------------------------------
+
+HDRBatchWindow::HDRBatchWindow(QWidget* parent, IBatchOperatorDock* operatorDock, IBatchPresetSource* presets,
+                               IBatchWindowHost* host)
+    : HDRInfoDialog(parent), m_pOperatorDock(operatorDock), m_pPresets(presets), m_pHost(host) {
+    if (!m_pHost) {
+        m_pDefaultHost = std::make_unique<IBatchWindowHost>();
+        m_pHost = m_pDefaultHost.get();
+    }
+    HDRBatchExposureWidget::Shared& shared = HDRBatchExposureWidget::shared();
+    shared.operatorDock = m_pOperatorDock;
+    shared.presets = m_pPresets;
+
+    auto* content = new QVBoxLayout;
+    content->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+
+    // Source and target side by side.
+    auto* topRow = new QHBoxLayout;
+    content->addLayout(topRow);
+    m_pSourceGroup = new QGroupBox(tr("Quelldaten"), this);
+    {
+        auto* column = new QVBoxLayout(m_pSourceGroup);
+        auto* row = new QHBoxLayout;
+        auto* label = new QLabel(tr("Quellordner:"), m_pSourceGroup);
+        label->setFixedWidth(100);
+        row->addWidget(label);
+        m_pSourceEdit = new QLineEdit(m_pSourceGroup);
+        m_pSourceEdit->setFixedWidth(200);
+        row->addWidget(m_pSourceEdit);
+        m_pSourceButton = new QPushButton("...", m_pSourceGroup);
+        m_pSourceButton->setFixedSize(64, 24);
+        m_pSourceButton->setToolTip(tooltipForm(tr("Tooltip Quellpfad auswählen")));
+        row->addWidget(m_pSourceButton);
+        column->addLayout(row);
+        m_pRecursiveCheck = new QCheckBox(tr("Unterverzeichnisse einbeziehen"), m_pSourceGroup);
+        m_pRecursiveCheck->setToolTip(tooltipForm(tr("Checkbox rekursiv")));
+        m_pRecursiveCheck->setChecked(false);
+        column->addWidget(m_pRecursiveCheck);
+    }
+    topRow->addWidget(m_pSourceGroup);
+    m_pTargetGroup = new QGroupBox(tr("Ausgabedaten"), this);
+    {
+        auto* column = new QVBoxLayout(m_pTargetGroup);
+        auto* row = new QHBoxLayout;
+        auto* label = new QLabel(tr("Zielordner:"), m_pTargetGroup);
+        label->setFixedWidth(100);
+        row->addWidget(label);
+        m_pTargetEdit = new QLineEdit(m_pTargetGroup);
+        m_pTargetEdit->setFixedWidth(200);
+        row->addWidget(m_pTargetEdit);
+        m_pTargetButton = new QPushButton("...", m_pTargetGroup);
+        m_pTargetButton->setFixedSize(64, 24);
+        m_pTargetButton->setToolTip(tooltipForm(tr("Tooltip Ausgabepfad auswählen")));
+        row->addWidget(m_pTargetButton);
+        column->addLayout(row);
+        auto* formatRow = new QHBoxLayout;
+        auto* formatLabel = new QLabel(tr("Zielformat:"), m_pTargetGroup);
+        formatLabel->setFixedWidth(100);
+        formatRow->addWidget(formatLabel);
+        m_pFormatCombo = new QComboBox(m_pTargetGroup);
+        m_pFormatCombo->setFixedWidth(200);
+        m_pFormatCombo->setToolTip(tooltipForm(tr("Speicherformat wählen")));
+        m_pFormatCombo->addItem("TIF 8-Bit (*.tif)", ".tif");
+        m_pFormatCombo->addItem("Jpeg 8-Bit (*.jpg)", ".jpg");
+        m_pFormatCombo->addItem("TIFF 16-Bit (*.tiff)", ".tiff");
+        m_pFormatCombo->addItem("PNG 16-Bit (*.png)", ".png");
+        m_pFormatCombo->addItem("Jpeg 16-Bit (*.jp2)", ".jp2");
+        formatRow->addWidget(m_pFormatCombo);
+        formatRow->addStretch();
+        column->addLayout(formatRow);
+    }
+    topRow->addWidget(m_pTargetGroup);
+
+    // Processing.
+    m_pProcessingGroup = new QGroupBox(tr("Verarbeitung"), this);
+    {
+        auto* column = new QVBoxLayout(m_pProcessingGroup);
+        auto* row = new QHBoxLayout;
+        auto* label = new QLabel(tr("HDR Vorbereitung orvane:"), m_pProcessingGroup);
+        label->setFixedWidth(100);
+        label->setWordWrap(true);
+        row->addWidget(label);
+        m_pRawButton = new QPushButton(QIcon::fromTheme("rawdevelopmentSmall"), QString(), m_pProcessingGroup);
+        m_pRawButton->setFixedSize(64, 24);
+        m_pRawButton->setToolTip(tooltipForm(tr("Tooltip HDR Vorbereiten orvane")));
+        row->addWidget(m_pRawButton);
+        m_pHDRPresetCombo = new QComboBox(m_pProcessingGroup);
+        m_pHDRPresetCombo->setFixedWidth(200);
+        m_pHDRPresetCombo->setMaxVisibleItems(15);
+        m_pHDRPresetCombo->setToolTip(tooltipForm(tr("Batch HDR Preset")));
+        m_pHDRPresetCombo->hide();
+        row->addWidget(m_pHDRPresetCombo);
+        m_pPanoramaCheck = new QCheckBox(tr("360 Grad Panorama mode"), m_pProcessingGroup);
+        m_pPanoramaCheck->setToolTip(tooltipForm(tr("tooltip 360 Grad Panorama mode")));
+        row->addWidget(m_pPanoramaCheck);
+        row->addStretch();
+        column->addLayout(row);
+        auto* presetRow = new QHBoxLayout;
+        auto* presetLabel = new QLabel(tr("PP Voreinstellung Vexa/Orvane:"), m_pProcessingGroup);
+        presetLabel->setFixedWidth(100);
+        presetLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        presetLabel->setWordWrap(true);
+        presetRow->addWidget(presetLabel);
+        m_pPresetCombo = new QComboBox(m_pProcessingGroup);
+        m_pPresetCombo->setFixedWidth(200);
+        m_pPresetCombo->setMaxVisibleItems(15);
+        m_pPresetCombo->setToolTip(tooltipForm(tr("Batch PostProcessing Preset")));
+        presetRow->addWidget(m_pPresetCombo);
+        presetRow->addStretch();
+        column->addLayout(presetRow);
+    }
+    content->addWidget(m_pProcessingGroup);
+
+    // The series list.
+    m_sImagesTitle = tr("Bilder");
+    m_pImagesGroup = new QGroupBox(m_sImagesTitle, this);
+    {
+        auto* column = new QVBoxLayout(m_pImagesGroup);
+        m_pScrollArea = new QScrollArea(m_pImagesGroup);
+        m_pScrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_pScrollArea->verticalScrollBar()->setContextMenuPolicy(Qt::NoContextMenu);
+        m_pScrollArea->setAlignment(Qt::AlignTop);
+        m_pScrollArea->setMinimumWidth(802);
+        m_pScrollArea->setFixedHeight(405);
+        m_pScrollArea->setToolTip(tooltipForm(tr("Batch Einzelbildbereich")));
+        m_pSeriesContent = new QWidget;
+        m_pSeriesLayout = new QVBoxLayout(m_pSeriesContent);
+        m_pSeriesLayout->setSizeConstraint(QLayout::SetFixedSize);
+        m_pSeriesLayout->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        m_pSeriesLayout->setDirection(QBoxLayout::BottomToTop);
+        m_pScrollArea->setWidget(m_pSeriesContent);
+        column->addWidget(m_pScrollArea);
+    }
+    content->addWidget(m_pImagesGroup);
+    content->addSpacing(4);
+    m_pStatusLabel = new QLabel(this);
+    content->addWidget(m_pStatusLabel);
+    m_pProgressBar = new QProgressBar(this);
+    m_pProgressBar->setRange(0, 100);
+    m_pProgressBar->setTextVisible(true);
+    m_pProgressBar->setValue(0);
+    m_pProgressBar->setEnabled(false);
+    content->addWidget(m_pProgressBar);
+
+    auto* buttons = new QHBoxLayout;
+    m_pDefaultButton = new QPushButton(QIcon::fromTheme("SetDefault"), QString(), this);
+    m_pDefaultButton->setFixedSize(34, 34);
+    m_pDefaultButton->setToolTip(tooltipForm(tr("Stapelverarbeitung auf Standardwerte zurücksetzen")));
+    buttons->addWidget(m_pDefaultButton, 0, Qt::AlignLeft | Qt::AlignBottom);
+    buttons->addStretch();
+    m_pCancelButton = new QPushButton(tr("Abbrechen"), this);
+    m_pCancelButton->setFixedSize(76, 34);
+    m_pCancelButton->setToolTip(tooltipForm(tr("Stapelverarbeitung Abbrechen")));
+    buttons->addWidget(m_pCancelButton);
+    m_pStartButton = new QPushButton(this);
+    m_pStartButton->setFixedSize(76, 34);
+    m_pStartButton->setToolTip(tooltipForm(tr("Stapelverarbeitung starten")));
+    buttons->addWidget(m_pStartButton);
+    m_pCloseButton = new QPushButton(tr("Batchbutton Beenden"), this);
+    m_pCloseButton->setFixedSize(76, 34);
+    m_pCloseButton->setToolTip(tooltipForm(tr("Browser beenden")));
+    m_pCloseButton->hide();
+    buttons->addWidget(m_pCloseButton, 0, Qt::AlignRight | Qt::AlignBottom);
+    content->addLayout(buttons);
+
+    mainLayout()->addLayout(content);
+
+    connect(m_pSourceEdit, &QLineEdit::textChanged, this, &HDRBatchWindow::pathChanged);
+    connect(m_pTargetEdit, &QLineEdit::textChanged, this, &HDRBatchWindow::pathChanged);
+    connect(m_pSourceButton, &QPushButton::clicked, this, &HDRBatchWindow::selectSource);
+    connect(m_pTargetButton, &QPushButton::clicked, this, &HDRBatchWindow::selectTarget);
+    connect(m_pRecursiveCheck, &QCheckBox::clicked, this, &HDRBatchWindow::recursiveClicked);
+    connect(m_pRawButton, &QPushButton::clicked, this, &HDRBatchWindow::prepare);
+    connect(m_pHDRPresetCombo, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            &HDRBatchWindow::operatorSelected);
+    connect(m_pPanoramaCheck, &QCheckBox::clicked, this, &HDRBatchWindow::panoramaModeClicked);
+    connect(m_pPresetCombo, qOverload<int>(&QComboBox::currentIndexChanged), this, &HDRBatchWindow::presetSelected);
+    connect(m_pDefaultButton, &QPushButton::clicked, this, &HDRBatchWindow::defaultClicked);
+    connect(m_pCancelButton, &QPushButton::clicked, this, &HDRBatchWindow::cancelClicked);
+    connect(m_pStartButton, &QPushButton::clicked, this, &HDRBatchWindow::startClicked);
+    connect(m_pCloseButton, &QPushButton::clicked, this, &HDRBatchWindow::cancelClicked);
+
+    setWindowIcon(QIcon::fromTheme("batch"));
+    setWindowTitle(tr("Stapelverarbeitung"));
+    setMouseTracking(true);
+
+    m_pHoverPreview = new QLabel(nullptr, Qt::SplashScreen | Qt::WindowStaysOnTopHint);
+    m_pHoverPreview->resize(300, 300);
+    m_pHoverPreview->hide();
+    shared.hoverPreview = m_pHoverPreview;
+    shared.shownLabel = nullptr;
+
+    createInfoPanel();
+}
+
+HDRBatchWindow::~HDRBatchWindow() {
+    if (m_pProcessThread) {
+        m_bCancel = true;
+        // The run may be waiting for a call on this thread.
+        while (!m_pProcessThread->wait(10))
+            QCoreApplication::processEvents();
+        batchProcessFinished();
+    }
+    stopLoading();
+    stopPreviews();
+    clearSeriesWidgets();
+    HDRBatchExposureWidget::Shared& shared = HDRBatchExposureWidget::shared();
+    if (shared.hoverPreview == m_pHoverPreview) {
+        shared.hoverPreview = nullptr;
+        shared.shownLabel = nullptr;
+    }
+    if (shared.operatorDock == m_pOperatorDock)
+        shared.operatorDock = nullptr;
+    if (shared.presets == m_pPresets)
+        shared.presets = nullptr;
+    delete m_pHoverPreview;
+}
+
+// --- modes, show and close -------------------------------------------------------------------------------
+
+void HDRBatchWindow::setBrowserMode(bool browser) {
+    m_iBrowserMode = browser ? 1 : 0;
+    const int height = m_pHost->mainWindowHeight();
+    setWindowTitle(browser ? tr("Bilddaten-Browser") : tr("Stapelverarbeitung"));
+    m_pSourceEdit->setFixedWidth(browser ? 627 : 200);
+    for (QWidget* w : std::initializer_list<QWidget*>{m_pProcessingGroup, m_pTargetGroup, m_pStatusLabel,
+                                                      m_pDefaultButton, m_pCancelButton, m_pStartButton})
+        w->setVisible(!browser);
+    m_pCloseButton->setVisible(browser);
+    m_pScrollArea->setFixedHeight(browser ? std::max(height - 300, 415) : std::max(height - 440, 315));
+}
+
+VecSExp HDRBatchWindow::takeSeriesToOpen() {
+    VecSExp list = m_seriesToOpen;
+    m_seriesToOpen.clear();
+    return list;
+}
+
+void HDRBatchWindow::showEvent(QShowEvent* event) {
+    MP_UI_SetBatchMode(1);
+    m_savedStructureType = m_pHost->structureType();
+    m_pHost->setStructureType(0);
+    m_savedTimingLog = MP_UI_GetTimingLog();
+    MP_UI_SetTimingLog(0);
+    m_savedTMMultiple = MP_UI_GetTMMultiple();
+    MP_UI_SetTMMultiple(0);
+
+    setStyleSheet(WidgetHost::resolveStyleSheet(".QScrollArea { background-color: #STYLE_BACKGROUND; }"));
+    m_pHoverPreview->setStyleSheet(WidgetHost::resolveStyleSheet(kPreviewSheet));
+
+    m_pHost->setSavedInfoText(m_pHost->infoText());
+    m_pHost->setInfoText(m_iBrowserMode ? tr("HDRBatchWindowBrowser Infotext orvane")
+                                        : tr("HDRBatchWindow Infotext orvane"));
+
+    {
+        const QSignalBlocker blocker(m_pPresetCombo);
+        m_pPresetCombo->clear();
+        const int n = m_pPresets ? m_pPresets->presetCount() : 0;
+        for (int i = 0; i < n; ++i)
+            m_pPresetCombo->addItem(m_pPresets->presetTitle(i));
+    }
+    {
+        const QSignalBlocker blocker(m_pHDRPresetCombo);
+        m_pHDRPresetCombo->clear();
+        if (m_pOperatorDock)
+            m_pHDRPresetCombo->addItems(m_pOperatorDock->presetTexts());
+    }
+
+    defaultClicked();
+
+    QString start;
+    if (m_iBrowserMode) {
+        start = loadLastSetting("lastDialogPath");
+        const QString image = m_pHost->defaultImagePath();
+        if (!image.isEmpty())
+            start = image;
+    }
+    if (!m_sDroppedPath.isEmpty()) {
+        start = m_sDroppedPath;
+        m_sDroppedPath.clear();
+    }
+    if (!start.isEmpty())
+        m_pSourceEdit->setText(start);
+
+    m_seriesToOpen.clear();
+
+    m_savedPanorama = MP_UI_GetPanoramaMode();
+    m_pPanoramaCheck->setChecked(false);
+    MP_UI_SetPanoramaMode(0);
+
+    HDRInfoDialog::showEvent(event);
+}
+
+void HDRBatchWindow::closeEvent(QCloseEvent* event) {
+    MP_UI_SetTimingLog(m_savedTimingLog);
+    MP_UI_SetPanoramaMode(m_savedPanorama);
+    m_pHost->setStructureType(m_savedStructureType);
+    MP_UI_SetTMMultiple(m_savedTMMultiple);
+    MP_UI_SetBatchMode(0);
+    HDRInfoDialog::closeEvent(event);
+}
+
+void HDRBatchWindow::done(int result) {
+    m_pHost->setInfoText(m_pHost->savedInfoText());
+    defaultClicked();
+    MP_UI_SetAnimCount(0.0f);
+    HDRInfoDialog::done(result);
+}
+
+// --- controls --------------------------------------------------------------------------------------------
+
+void HDRBatchWindow::defaultClicked() {
+    m_pSourceEdit->setText(QString());
+    m_pRecursiveCheck->setChecked(true);
+    m_pTargetEdit->setText(QString());
+    m_pFormatCombo->setCurrentIndex(1);
+    if (m_pOperatorDock) {
+        const int found = m_pHDRPresetCombo->findText(m_pOperatorDock->currentPresetText(), Qt::MatchExactly |
+                                                                                                  Qt::MatchCaseSensitive);
+        if (found >= 0) {
+            const QSignalBlocker blocker(m_pHDRPresetCombo);
+            m_pHDRPresetCombo->setCurrentIndex(found);
+        }
+        m_pOperatorDock->selectPresetQuietly(m_pHDRPresetCombo->currentText());
+    }
+    m_pPresetCombo->setCurrentIndex(m_pPresetCombo->count() > 0 ? 0 : -1);
+    m_pPanoramaCheck->setChecked(false);
+    m_pStatusLabel->setText(tr("Bitte gültigen Quell & Zielordner wählen..."));
+    m_pStartButton->setText(tr("Starten"));
+    m_pStartButton->setEnabled(true);
+    HDRBatchExposureWidget::hideHoverPreview();
+    m_bRunRequested = false;
+}
+
+void HDRBatchWindow::selectSource() {
+    QString start = m_pSourceEdit->text();
+    const QString series = m_pHost->defaultSeriesPath();
+    if (start.isEmpty()) {
+        start = loadLastSetting("lastDialogPath");
+        if (!series.isEmpty())
+            start = series;
+    }
+    const QString folder = IDialogSeam::current()->getExistingDirectory(this, tr("Quellpfad auswählen"), start,
+                                                                        QFileDialog::ShowDirsOnly);
+    if (folder.isEmpty())
+        return;
+    if (series.isEmpty())
+        saveLastSetting(folder, "lastDialogPath", false);
+    m_pSourceEdit->setText(QString());
+    m_pSourceEdit->setText(folder);
+}
+
+void HDRBatchWindow::selectTarget() {
+    QString start = m_pTargetEdit->text();
+    const QString result = m_pHost->defaultResultPath();
+    if (start.isEmpty()) {
+        start = loadLastSetting("lastDialogPath");
+        if (!result.isEmpty())
+            start = result;
+    }
+    const QString folder = IDialogSeam::current()->getExistingDirectory(this, tr("Zielpfad auswählen"), start,
+                                                                        QFileDialog::ShowDirsOnly);
+    if (folder.isEmpty())
+        return;
+    if (result.isEmpty())
+        saveLastSetting(folder, "lastDialogPath", false);
+    m_pTargetEdit->setText(QString());
+    m_pTargetEdit->setText(folder);
+}
+
+void HDRBatchWindow::recursiveClicked() {
+    stopLoading();
+    stopPreviews();
+    clearSeriesWidgets();
+    scanSourceFolder();
+}
+
+int HDRBatchWindow::visibleSeriesCount() const {
+    int n = 0;
+    for (HDRBatchExposureWidget* w : m_seriesWidgets)
+        n += w && !w->isHidden() ? 1 : 0;
+    return n;
+}
+
+void HDRBatchWindow::startClicked() {
+    const int count = m_sScannedFolder.isEmpty() ? 0 : visibleSeriesCount();
+    if (count == 0) {
+        selectSource();
+        if (m_sScannedFolder.isEmpty())
+            return;
+    }
+    if (!isUsableFolder(m_pTargetEdit->text())) {
+        selectTarget();
+        if (!isUsableFolder(m_pTargetEdit->text()))
+            return;
+    }
+    QMutexLocker locker(&m_lock);
+    m_bRunRequested = true;
+    if (m_bLoading || !m_bPreviewsDone) {
+        m_pStartButton->setEnabled(false);
+        m_pStartButton->setText(tr("starte..."));
+    } else {
+        startProcessing();
+    }
+}
+
+void HDRBatchWindow::cancelClicked() { close(); }
+
+void HDRBatchWindow::prepare() {
+    m_sSavedInfoText = m_pHost->savedInfoText();
+    m_pHost->showRawDevelopment();
+}
+
+void HDRBatchWindow::rawDevelopmentClosed() {
+    if (!isVisible())
+        return;
+    m_pHost->setSavedInfoText(m_sSavedInfoText);
+    m_pHost->hideInfoDock();
+    if (m_pInfoButton && m_pInfoButton->isChecked() != m_pHost->isInfoChecked()) {
+        m_pInfoButton->setChecked(m_pHost->isInfoChecked());
+        if (m_pInfoBrowser)
+            m_pInfoBrowser->setVisible(m_pInfoButton->isChecked());
+        AdjustAndCenterOnMainWindow(this, false);
+    }
+}
+
+void HDRBatchWindow::panoramaModeClicked() { MP_UI_SetPanoramaMode(m_pPanoramaCheck->isChecked() ? 1 : 0); }
+
+void HDRBatchWindow::operatorSelected(int) {
+    QMutexLocker locker(&m_lock);
+    if (m_pOperatorDock)
+        m_pOperatorDock->selectPresetQuietly(m_pHDRPresetCombo->currentText());
+    startPreviews(-1, -1, true);
+}
+
+void HDRBatchWindow::presetSelected(int) {
+    QMutexLocker locker(&m_lock);
+    HDRBatchExposureWidget::shared().presetIndex = m_pPresetCombo->currentIndex();
+    startPreviews(-1, -1, false);
+}
+
+// --- the series list -------------------------------------------------------------------------------------
+
+void HDRBatchWindow::setImagesTitle(bool withCount) {
+    m_pImagesGroup->setTitle(withCount ? m_sImagesTitle + QString(": %1").arg(visibleSeriesCount())
+                                       : m_sImagesTitle);
+}
+
+HDRBatchExposureWidget* HDRBatchWindow::addSeriesWidget(CExposureBatch* image) {
+    auto* widget = new HDRBatchExposureWidget(m_iBrowserMode != 0);
+    m_pSeriesLayout->addWidget(widget);
+    m_seriesWidgets.append(widget);
+    if (!widget->addExposure(image)) {
+        // The series refused the picture: it leaves no box behind.
+        m_seriesWidgets.removeLast();
+        delete widget;
+        return nullptr;
+    }
+    m_pSeriesContent->adjustSize();
+    m_pImagesGroup->setTitle(m_sImagesTitle + QString(": %1").arg(visibleSeriesCount()));
+    connect(widget, &HDRBatchExposureWidget::openSeriesAsProject, this,
+            &HDRBatchWindow::contextMenuOpenSeriesAsProject);
+    connect(widget, &HDRBatchExposureWidget::removeSeries, this, &HDRBatchWindow::contextMenuRemoveSeries);
+    HDRBatchExposureWidget::hideHoverPreview();
+    return widget;
+}
+
+void HDRBatchWindow::disableBatchExposure(quint32 i) {
+    HDRBatchExposureWidget::hideHoverPreview();
+    if (i >= quint32(m_seriesWidgets.size()))
+        return;
+    HDRBatchExposureWidget* widget = m_seriesWidgets[int(i)];
+    if (widget->isCheckable())
+        widget->setChecked(false);
+    widget->hide();
+    widget->releaseSeries();
+    setImagesTitle(true);
+}
+
+void HDRBatchWindow::hideProcessedSeries(quint32 k) {
+    HDRBatchExposureWidget::hideHoverPreview();
+    if (k >= quint32(m_seriesWidgets.size()))
+        return;
+    HDRBatchExposureWidget* widget = m_seriesWidgets[int(k)];
+    if (widget->isCheckable())
+        widget->setChecked(false);
+    widget->hide();
+    setImagesTitle(true);
+}
+
+void HDRBatchWindow::clearSeriesWidgets() {
+    m_bCancel = false;
+    HDRBatchExposureWidget::hideHoverPreview();
+    for (int i = m_seriesWidgets.size() - 1; i >= 0; --i) {
+        m_pSeriesLayout->removeWidget(m_seriesWidgets[i]);
+        delete m_seriesWidgets[i];
+    }
+    m_seriesWidgets.clear();
+    setImagesTitle(false);
+}
+
+void HDRBatchWindow::contextMenuRemoveSeries() {
+    const int index = m_seriesWidgets.indexOf(qobject_cast<HDRBatchExposureWidget*>(sender()));
+    if (index >= 0)
+        disableBatchExposure(quint32(index));
+}
+
+void HDRBatchWindow::contextMenuOpenSeriesAsProject() {
+    auto* widget = qobject_cast<HDRBatchExposureWidget*>(sender());
+    if (widget && m_seriesWidgets.contains(widget)) {
+        widget->collectFiles();
+        m_seriesToOpen = widget->fileList();
+    }
+    QTimer::singleShot(5, this, &QWidget::close);
+}
+
+// --- scan and loading ------------------------------------------------------------------------------------
+
+void HDRBatchWindow::pathChanged(const QString&) {
+    const QString source = m_pSourceEdit->text();
+    if (!isUsableFolder(source)) {
+        stopLoading();
+        stopPreviews();
+        m_sScannedFolder.clear();
+        clearSeriesWidgets();
+        m_pStatusLabel->setText(tr("Bitte gültigen Quell & Zielordner wählen..."));
+        return;
+    }
+    if (source != m_sScannedFolder) {
+        m_sScannedFolder = source;
+        scanSourceFolder();
+    }
+}
+
+void HDRBatchWindow::scanSourceFolder() {
+    stopLoading();
+    m_pStatusLabel->setText(tr("Der Quellordner wird nach Dateien durchsucht."));
+    repaint();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    consoleLine("LoadPath: " + m_sScannedFolder);
+
+    QStringList paths;
+    if (!m_sScannedFolder.isEmpty()) {
+        if (m_pRecursiveCheck->isChecked()) {
+            QDirIterator it(QDir(m_sScannedFolder).absolutePath(), QDir::AllEntries | QDir::NoDotAndDotDot,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                it.next();
+                if (!it.fileInfo().isDir())
+                    paths.append(it.filePath());
+            }
+            std::stable_sort(paths.begin(), paths.end(),
+                             [](const QString& a, const QString& b) { return a.toLower() < b.toLower(); });
+        } else {
+            const QStringList names = QDir(m_sScannedFolder).entryList({"*.*"}, QDir::Files, QDir::Name);
+            for (const QString& name : names)
+                paths.append(m_sScannedFolder + "/" + name);
+        }
+    }
+    consoleLine(QString("Batchfiles before Extension Filter: %1").arg(paths.size()));
+    QStringList kept;
+    for (const QString& path : paths) {
+        for (const QString& extension : scanExtensions()) {
+            if (path.endsWith(extension, Qt::CaseInsensitive)) {
+                kept.append(path);
+                break;
+            }
+        }
+    }
+    consoleLine(QString("Batchfiles after Extension Filter: %1").arg(kept.size()));
+    if (kept.isEmpty()) {
+        m_pStatusLabel->setText(tr("Der Quellordner enthält keine Bilddateien."));
+        return;
+    }
+    const quint32 scan = ++m_uScan;
+    for (const QString& path : kept) {
+        auto* thread = new HDRBatchLoadThread(path);
+        connect(thread, &QThread::finished, this, [this, thread, scan] { loadThreadFinished(thread, scan); },
+                Qt::QueuedConnection);
+        m_loadThreads.append(thread);
+    }
+    m_pStatusLabel->setText(tr("Order wird nach Bildmaterial durchsucht..."));
+    m_bLoading = startLoadThreads();
+    if (m_bLoading) {
+        m_pProgressBar->setValue(0);
+        m_pProgressBar->setEnabled(true);
+    }
+}
+
+bool HDRBatchWindow::startLoadThreads() {
+    QMutexLocker locker(&m_lock);
+    int started = 0;
+    for (HDRBatchLoadThread* thread : m_loadThreads) {
+        if (!thread->isRunning() && !thread->isFinished()) {
+            thread->start(QThread::IdlePriority);
+            started = 1;
+            break;
+        }
+    }
+    m_iRunning += started;
+    return started > 0;
+}
+
+void HDRBatchWindow::releaseLoadThread(HDRBatchLoadThread* thread) {
+    if (thread->m_pBitmap)
+        FreeImage_Unload(thread->m_pBitmap);
+    thread->m_pBitmap = nullptr;
+}
+
+void HDRBatchWindow::loadThreadFinished(HDRBatchLoadThread* thread, quint32 scan) {
+    QMutexLocker locker(&m_lock);
+    if (!m_bLoading || scan != m_uScan || !m_loadThreads.contains(thread))
+        return;
+    thread->wait();
+    auto* image = new CExposureBatch();
+    if (image->Open(thread->m_path, thread->m_pBitmap) && image->Load(thread->m_pBitmap, thread->m_fValue)) {
+        if (!addSeriesWidget(image))
+            delete image;
+    } else {
+        delete image;
+    }
+    for (int i = m_seriesWidgets.size() - 1; i >= 0; --i)
+        if (CExposureSeries* series = m_seriesWidgets[i]->series())
+            series->ReleaseFullBuffer();
+    releaseLoadThread(thread);
+    ++m_iLoaded;
+    m_pProgressBar->setValue(int(m_pProgressBar->maximum() * 0.8 * m_iLoaded / m_loadThreads.size()));
+    --m_iRunning;
+
+    if (m_iRunning == 0) {
+        startLoadThreads();
+        if (m_iRunning == 0) {
+            m_pProgressBar->setValue(int(m_pProgressBar->maximum() * 0.8));
+            m_bLoading = false;
+            for (HDRBatchExposureWidget* widget : m_seriesWidgets)
+                widget->setReady(true);
+            startPreviews(-1, -1, true);
+        }
+    }
+}
+
+void HDRBatchWindow::stopLoading() {
+    {
+        QMutexLocker locker(&m_lock);
+        for (HDRBatchLoadThread* thread : m_loadThreads) {
+            thread->blockSignals(true);
+            // A started thread is waited for, never ended by force; whatever it read is freed here.
+            thread->wait();
+            releaseLoadThread(thread);
+            delete thread;
+        }
+        m_loadThreads.clear();
+        m_iLoaded = 0;
+        m_iRunning = 0;
+        m_bLoading = false;
+    }
+    m_pProgressBar->setValue(0);
+    m_pProgressBar->setEnabled(false);
+}
+
+// --- the preview pass ------------------------------------------------------------------------------------
+
+void HDRBatchWindow::startPreviews(int first, int second, bool recompute) {
+    QMutexLocker locker(&m_lock);
+    if (m_bLoading)
+        return;
+    m_bRecompute = recompute;
+    if (!m_seriesWidgets.isEmpty()) {
+        stopPreviews();
+        m_iPreviewFirst = first;
+        m_iPreviewSecond = second;
+        m_pStatusLabel->setText(tr("Previews der gefundenen Bilder werden erzeugt..."));
+        const quint32 pass = ++m_uPreviewPass;
+        m_pPreviewsThread = new HDRBatchPreviewsThread(m_seriesWidgets.size(), pass, &m_previewTurn);
+        connect(m_pPreviewsThread, &HDRBatchPreviewsThread::calculatePreview, this,
+                &HDRBatchWindow::calculatePreview, Qt::QueuedConnection);
+        connect(m_pPreviewsThread, &QThread::finished, this,
+                [this, pass] {
+                    if (pass == m_uPreviewPass && m_pPreviewsThread)
+                        previewsThreadFinished();
+                },
+                Qt::QueuedConnection);
+        m_pPreviewsThread->start(QThread::IdlePriority);
+    } else {
+        m_pStatusLabel->setText(tr("Der Quellordner enthält keine Bilddateien."));
+        m_pProgressBar->setValue(0);
+        m_bPreviewsDone = true;
+        m_pStartButton->setText(tr("Starten"));
+        m_pStartButton->setEnabled(true);
+    }
+}
+
+void HDRBatchWindow::stopPreviews() {
+    QMutexLocker locker(&m_lock);
+    m_bPreviewsDone = false;
+    if (m_pPreviewsThread) {
+        m_pPreviewsThread->blockSignals(true);
+        m_pPreviewsThread->stop();
+        m_previewTurn.release();
+        m_pPreviewsThread->wait();
+        delete m_pPreviewsThread;
+        m_pPreviewsThread = nullptr;
+    }
+    // No turn of an ended pass is left for the next one.
+    m_previewTurn.tryAcquire(m_previewTurn.available());
+    ++m_uPreviewPass;
+    m_iPreviewFirst = -1;
+    m_iPreviewSecond = -1;
+}
+
+void HDRBatchWindow::calculatePreview(quint32 index, quint32 pass) {
+    if (pass != m_uPreviewPass)
+        return;
+    const int count = m_seriesWidgets.size();
+    if (index < quint32(count)) {
+        if ((m_iPreviewFirst == -1 && m_iPreviewSecond == -1) || int(index) == m_iPreviewFirst ||
+            int(index) == m_iPreviewSecond)
+            m_seriesWidgets[int(index)]->updatePreview(m_bRecompute);
+        const int maximum = m_pProgressBar->maximum();
+        m_pProgressBar->setValue(int(maximum * 0.8 + maximum * 0.19999999f * (index + 1) / count));
+    }
+    m_previewTurn.release();
+}
+
+void HDRBatchWindow::previewsThreadFinished() {
+    m_pProgressBar->setValue(m_pProgressBar->maximum());
+    m_iPreviewFirst = -1;
+    m_iPreviewSecond = -1;
+    m_pStatusLabel->setText(tr("Bilder anpassen oder Berechnung starten"));
+    QMutexLocker locker(&m_lock);
+    m_bPreviewsDone = true;
+    if (m_bRunRequested && !m_pProcessThread)
+        startProcessing();
+}
+
+// --- the run ---------------------------------------------------------------------------------------------
+
+void HDRBatchWindow::startProcessing() {
+    if (m_pProcessThread)
+        return;
+    m_pProgressThread = new HDRProgressThread(1, 0);
+    m_bCancel = false;
+    HDRProgressThread::registerStep(11, true);
+    HDRProgressThread::message(11, tr("Progress Stapelverarbeitung starten"), 1);
+    HDRProgressThread::setTitle(QCoreApplication::translate("ProgressWindowTitle", "Stapelverarbeitung"));
+
+    for (HDRBatchExposureWidget* widget : m_seriesWidgets) {
+        widget->collectFiles();
+        widget->releaseSeries();
+    }
+    if (QPushButton* button = m_pProgressThread->window()->showCancelButton(true))
+        connect(button, &QPushButton::clicked, this, &HDRBatchWindow::progressCancelRequested);
+
+    // Everything the run reads, taken here on the interface thread.
+    auto snapshot = std::make_shared<BatchRunSnapshot>();
+    for (HDRBatchExposureWidget* widget : m_seriesWidgets) {
+        BatchRunItem item;
+        item.title = widget->title();
+        item.files = widget->fileList();
+        item.ticked = widget->isTicked();
+        snapshot->items.append(item);
+    }
+    if (m_pOperatorDock) {
+        snapshot->kernelName = m_pOperatorDock->currentKernelName();
+        m_pOperatorDock->currentOperatorParameters(&snapshot->parameters[0][0]);
+        snapshot->compression = m_pOperatorDock->compression();
+    }
+    CPostProcessing* preset = m_pPresets ? m_pPresets->presetAt(HDRBatchExposureWidget::shared().presetIndex) : nullptr;
+    snapshot->preset = preset ? std::make_shared<CPostProcessing>(*preset) : std::make_shared<CPostProcessing>();
+    snapshot->takeSharedSettings();
+    snapshot->targetFolder = m_pTargetEdit->text();
+    snapshot->extension = m_pFormatCombo->currentData().toString();
+
+    m_pRunServices = std::make_unique<BatchRunServices>(snapshot);
+    m_pRunServices->install();
+    m_pHost->pausePresetsTimer(true);
+
+    HDRBatchProcessThread::SeriesCalls calls;
+    calls.create = [this](int box) {
+        CExposureSeries* made = nullptr;
+        QMetaObject::invokeMethod(
+            this,
+            [this, box, &made] {
+                made = new CExposureSeries();
+                made->m_bBatchSeries = true;
+                if (box >= 0 && box < m_seriesWidgets.size())
+                    m_seriesWidgets[box]->setSeries(made);
+                const int live = ++g_liveRunSeries;
+                int peak = g_peakRunSeries.load();
+                while (live > peak && !g_peakRunSeries.compare_exchange_weak(peak, live)) {
+                }
+            },
+            Qt::BlockingQueuedConnection);
+        return made;
+    };
+    calls.release = [this](int box) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, box] {
+                if (box >= 0 && box < m_seriesWidgets.size() && m_seriesWidgets[box]->series()) {
+                    m_seriesWidgets[box]->releaseSeries();
+                    --g_liveRunSeries;
+                }
+            },
+            Qt::BlockingQueuedConnection);
+    };
+    m_pProcessThread = new HDRBatchProcessThread(snapshot, &m_bCancel, calls);
+    connect(m_pProcessThread, &HDRBatchProcessThread::removeBatchExposure, this, &HDRBatchWindow::hideProcessedSeries,
+            Qt::QueuedConnection);
+    connect(m_pProcessThread, &QThread::finished, this, &HDRBatchWindow::batchProcessFinished, Qt::QueuedConnection);
+    m_pProcessThread->start(QThread::InheritPriority);
+}
+
+void HDRBatchWindow::progressCancelRequested() {
+    if (!m_bCancel.load()) {
+        HDRProgressThread::message(11, tr("Wird abgebrochen"), 1);
+        m_bCancel = true;
+    }
+}
+
+void HDRBatchWindow::batchProcessFinished() {
+    if (!m_pProcessThread)
+        return;
+    m_pProcessThread->wait();
+    // Boxes the run hid but whose signal is still queued.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    delete m_pProgressThread;
+    m_pProgressThread = nullptr;
+    delete m_pProcessThread;
+    m_pProcessThread = nullptr;
+    if (m_pRunServices)
+        m_pRunServices->uninstall();
+    m_pRunServices.reset();
+    m_pHost->pausePresetsTimer(false);
+    defaultClicked();
+}
