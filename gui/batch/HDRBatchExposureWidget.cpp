@@ -205,7 +205,7 @@ void HDRBatchExposureWidget::runPostProcessing() {
 }
 
 void HDRBatchExposureWidget::updatePreview(bool recompute) {
-    if (!m_pSeries || m_pSeries->m_exposures.isEmpty() || !isVisible())
+    if (!m_pSeries || m_pSeries->m_exposures.isEmpty() || isRemoved())
         return;
     if (recompute)
         recalculateHDR();

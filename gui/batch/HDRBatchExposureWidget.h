@@ -63,6 +63,9 @@ public:
     // For the run: the window creates and deletes full-size series on the interface thread.
     void setSeries(CExposureSeries* series) { m_pSeries = series; }
 
+    // Hidden by the window (removed or processed); a box not yet shown on screen is not removed.
+    bool isRemoved() const { return isHidden() && testAttribute(Qt::WA_WState_ExplicitShowHide); }
+
     bool isReady() const { return m_bReady; }
     void setReady(bool ready) { m_bReady = ready; }
     bool isBrowser() const { return m_bBrowser; }

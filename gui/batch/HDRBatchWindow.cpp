@@ -448,7 +448,7 @@ void HDRBatchWindow::recursiveClicked() {
 int HDRBatchWindow::visibleSeriesCount() const {
     int n = 0;
     for (HDRBatchExposureWidget* w : m_seriesWidgets)
-        n += w && !w->isHidden() ? 1 : 0;
+        n += w && !w->isRemoved() ? 1 : 0;
     return n;
 }
 
@@ -597,6 +597,10 @@ void HDRBatchWindow::pathChanged(const QString&) {
         return;
     }
     if (source != m_sScannedFolder) {
+        // A new folder starts from an empty list: the old scan's boxes and passes end first.
+        stopLoading();
+        stopPreviews();
+        clearSeriesWidgets();
         m_sScannedFolder = source;
         scanSourceFolder();
     }
@@ -644,7 +648,7 @@ void HDRBatchWindow::scanSourceFolder() {
     }
     const quint32 scan = ++m_uScan;
     for (const QString& path : kept) {
-        auto* thread = new HDRBatchLoadThread(path);
+        auto* thread = new HDRBatchLoadThread(path, this);
         connect(thread, &QThread::finished, this, [this, thread, scan] { loadThreadFinished(thread, scan); },
                 Qt::QueuedConnection);
         m_loadThreads.append(thread);
