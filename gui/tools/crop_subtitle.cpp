@@ -1,4 +1,4 @@
-#include "crop_subtitle.h"
+#include "crop_window.h"
 
 #include "gui/widgets/gui_opacity.h"
 

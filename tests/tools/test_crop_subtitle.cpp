@@ -2,7 +2,7 @@
 // text rectangle puts them, scaled by the size choice, and the same from a worker thread.
 #include "tools_support.h"
 
-#include "gui/tools/crop_subtitle.h"
+#include "gui/tools/crop_window.h"
 
 #include <QImage>
 #include <QPainter>

@@ -2,7 +2,7 @@
 // the file holds the framed part with white text near its bottom, from the interface thread and a worker.
 #include "tools_support.h"
 
-#include "gui/tools/crop_subtitle.h"
+#include "gui/tools/crop_window.h"
 #include "pipeline/ImageWriter.h"
 
 #include <QImage>

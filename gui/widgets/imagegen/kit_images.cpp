@@ -601,6 +601,90 @@ void filmTypeMode(QPainter& p, bool before) {
     p.drawPolygon(QPolygonF({{x, 11}, {x + 9, 16}, {x, 21}}));
 }
 
+// ---- the geometry painter's and the crop window's buttons
+
+// A shape of the geometry painter: an ellipse in a frame.
+void shapeEllipse(QPainter& p, const QRectF& r, const QColor& fill) {
+    p.setPen(QPen(kIconInk, 1.4));
+    p.setBrush(fill);
+    p.drawEllipse(r);
+}
+
+void plusMinus(QPainter& p, bool plus, const QColor& colour) {
+    p.setPen(QPen(colour, 3.2, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QLineF(19, 24, 29, 24));
+    if (plus)
+        p.drawLine(QLineF(24, 19, 24, 29));
+}
+
+void geometryAdd(QPainter& p, bool positive) {
+    shapeEllipse(p, QRectF(3, 5, 20, 16), positive ? kIconPaper : QColor(70, 72, 80));
+    plusMinus(p, positive, positive ? QColor(40, 160, 60) : QColor(200, 50, 40));
+}
+
+void geometryInvert(QPainter& p) {
+    shapeEllipse(p, QRectF(4, 6, 24, 20), kIconPaper);
+    QPainterPath half;
+    half.moveTo(16, 6);
+    half.arcTo(QRectF(4, 6, 24, 20), 90, 180);
+    half.closeSubpath();
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(50, 52, 60));
+    p.drawPath(half);
+}
+
+void geometryDuplicate(QPainter& p) {
+    shapeEllipse(p, QRectF(3, 4, 18, 14), QColor(200, 205, 215));
+    shapeEllipse(p, QRectF(11, 13, 18, 14), kIconPaper);
+}
+
+void geometryDelete(QPainter& p) {
+    shapeEllipse(p, QRectF(3, 5, 20, 16), kIconPaper);
+    p.setPen(QPen(QColor(200, 50, 40), 3.2, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QLineF(19, 19, 28, 28));
+    p.drawLine(QLineF(28, 19, 19, 28));
+}
+
+// The display modes: none, the selected shape, all shapes.
+void geometryShow(QPainter& p, int shapes) {
+    p.setPen(QPen(kIconInk, 1.2));
+    p.setBrush(QColor(90, 95, 105));
+    p.drawRect(QRectF(2.5, 4.5, 27, 23));
+    const QRectF r[3] = {{6, 8, 12, 10}, {15, 15, 11, 9}, {5, 19, 9, 6}};
+    for (int i = 0; i < 3; ++i) {
+        p.setPen(QPen(shapes == 0 ? QColor(150, 155, 165) : kIconPaper, 1.2, i < shapes ? Qt::SolidLine
+                                                                                        : Qt::DashLine));
+        p.setBrush(i < shapes ? QBrush(QColor(250, 250, 250, 150)) : QBrush(Qt::NoBrush));
+        p.drawEllipse(r[i]);
+    }
+}
+
+// A letter A drawn from strokes, scaled about the baseline's centre.
+void letterA(QPainter& p, qreal scale, const QColor& colour) {
+    const QPointF base(16, 26);
+    auto at = [&](qreal x, qreal y) { return QPointF(base.x() + x * scale, base.y() + y * scale); };
+    p.setPen(QPen(colour, 2.6 * std::sqrt(scale), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawPolyline(QPolygonF({at(-10, 0), at(0, -22), at(10, 0)}));
+    p.drawLine(QLineF(at(-5.5, -8), at(5.5, -8)));
+}
+
+void cropTextBackground(QPainter& p) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(64, 64, 64));
+    p.drawRoundedRect(QRectF(2, 8, 28, 18), 2, 2);
+    letterA(p, 0.72, kIconPaper);
+}
+
+void cropTextPosition(QPainter& p, bool bottom) {
+    p.setPen(QPen(kIconInk, 1.2));
+    p.setBrush(QColor(120, 160, 200));
+    p.drawRect(QRectF(2.5, 4.5, 27, 23));
+    p.setPen(QPen(kIconPaper, 2.4, Qt::SolidLine, Qt::RoundCap));
+    const qreal y = bottom ? 23 : 9;
+    p.drawLine(QLineF(9, y, 23, y));
+}
+
 QImage filmStrip() {
     QImage image(48, 24, QImage::Format_ARGB32);
     image.fill(QColor(18, 18, 18));
@@ -682,6 +766,21 @@ int main(int argc, char** argv) {
         {"Farbfilter_violett", [](QPainter& p) { colourFilter(p, QColor(150, 50, 200)); }},
         {"FilmTypPre", [](QPainter& p) { filmTypeMode(p, true); }},
         {"FilmTypPost", [](QPainter& p) { filmTypeMode(p, false); }},
+        // the geometry painter's and the crop window's buttons
+        {"GeometryAddPositive", [](QPainter& p) { geometryAdd(p, true); }},
+        {"GeometryAddNegative", [](QPainter& p) { geometryAdd(p, false); }},
+        {"GeometryInvert", geometryInvert},
+        {"GeometryDuplicate", geometryDuplicate},
+        {"GeometrySingleDelete", geometryDelete},
+        {"GeometryShowNone", [](QPainter& p) { geometryShow(p, 0); }},
+        {"GeometryShowSingle", [](QPainter& p) { geometryShow(p, 1); }},
+        {"GeometryShowAll", [](QPainter& p) { geometryShow(p, 3); }},
+        {"CropTextBackground", cropTextBackground},
+        {"CropTextSmall", [](QPainter& p) { letterA(p, 0.55, kIconInk); }},
+        {"CropTextMedium", [](QPainter& p) { letterA(p, 0.8, kIconInk); }},
+        {"CropTextLarge", [](QPainter& p) { letterA(p, 1.05, kIconInk); }},
+        {"CropTextBottom", [](QPainter& p) { cropTextPosition(p, true); }},
+        {"CropTextTop", [](QPainter& p) { cropTextPosition(p, false); }},
     };
     // The main window's actions and menus.
     const struct {
