@@ -211,18 +211,19 @@ TEST_F(OverlayKernels, LightStretchesTheResultAndRewritesTheRecord) {
     colourtest::setMask(*p, 7, 0, colourtest::kUnitMask);
     Params prepared = *p;
     ASSERT_GE(MP_PrepareGeometrySets(w, h, 7, &prepared), 0);
+    // The measurement reads the engine's weights, the stretch the record's: both see green only.
+    MP_UI_SetLuminanceWeights(0.0f, 1.0f, 0.0f);
     const Image out = run(kLight.name, w, h, src, p.get());
+    MP_UI_SetLuminanceWeights(0.3333f, 0.3334f, 0.3333f);
     int lo = 65535, hi = 0;
     for (uint16_t v : out) {
         lo = std::min<int>(lo, v);
         hi = std::max<int>(hi, v);
     }
-    // The engine measures the luminance range with 14-bit fixed weights, a few 16-bit steps below the exact
-    // 20000 and 40000; the stretch follows that measure.
-    EXPECT_LE(lo, 16);
-    EXPECT_GE(hi, 65519);
-    EXPECT_NEAR(p->lummin, 20000.0f / 65535.0f, 8.0f / 65535.0f);
-    EXPECT_NEAR(p->lummax, 40000.0f / 65535.0f, 8.0f / 65535.0f);
+    EXPECT_LE(lo, 1);
+    EXPECT_GE(hi, 65534);
+    EXPECT_FLOAT_EQ(p->lummin, 20000.0f / 65535.0f);
+    EXPECT_FLOAT_EQ(p->lummax, 40000.0f / 65535.0f);
     EXPECT_EQ(p->p[0][0], 0.0f);
     EXPECT_FLOAT_EQ(p->p[0][1], 100.0f);
     for (int e = 0; e < 8; ++e)

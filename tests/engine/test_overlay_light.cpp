@@ -101,6 +101,25 @@ TEST_F(LightOverlays, EveryRowIsWrittenForAnyHeight) {
     }
 }
 
+// An abort set before the run starts no task: the flare and the rainbow leave the destination as it was, the
+// aurora leaves its copy of the source. Set by the first progress report it stops the flare and the rainbow
+// after their first row batch. A run after the flag is cleared is unchanged.
+TEST_F(LightOverlays, AnAbortStartsNoFurtherWork) {
+    const int w = 6, h = 1600; // six row batches on 4 tasks
+    const Image src = darkPicture(w, h, 17);
+    const Image before(src.size(), kSentinel);
+    for (const Light& k : kLights) {
+        SCOPED_TRACE(k.name);
+        const bool aurora = std::string(k.name) == kAurora.name;
+        const Image full = run(k, w, h, src, active(k).get());
+        EXPECT_EQ(overlaytest::abortedRun(k.name, w, h, src, active(k).get(), true), aurora ? src : before);
+        if (!aurora) // the aurora reports no progress
+            overlaytest::expectRowsUntouchedOrFinal(
+                overlaytest::abortedRun(k.name, w, h, src, active(k).get(), false), before, full, w);
+        EXPECT_EQ(run(k, w, h, src, active(k).get()), full);
+    }
+}
+
 TEST_F(LightOverlays, FlareWithoutSizeOrIntensityReturnsTheSourceThroughTheConversion) {
     const int w = 50, h = 40;
     const Image src = darkPicture(w, h, 4);
@@ -155,6 +174,39 @@ TEST_F(LightOverlays, RainbowBandFollowsItsWidth) {
                 ASSERT_LT(d, 1.0 + c.second + 1e-4) << x << "," << y;
             }
         EXPECT_GT(changed, c.first > 0.5f ? 1000 : 10);
+    }
+}
+
+// With every band pixel forced to the band's brightest middle, pixels exactly on the inner radius (60) or the
+// outer radius (100) stay as they were, while their neighbours one pixel inside the band are lit.
+TEST_F(LightOverlays, RainbowPixelsOnItsRadiiAreUnchanged) {
+    const int w = 160, h = 100; // half the longer side 80; the centre at (80, 100)
+    const Image src = noisetest::flat(w, h, 2000);
+    auto p = active(kRainbow);
+    p->p[0][0] = 1.0f;
+    p->p[1][0] = 0.5f;
+    p->p[2][0] = 1.0f; // band 0.75..1.25 of the radius 80
+    p->p[3][0] = 0.0f;
+    p->p[4][0] = 1.0f;
+    p->p[5][0] = 0.5f;
+    p->p[5][1] = 0.7f;
+    MP_RegenbogenTestForceBand(0.5f);
+    const Image out = run(kRainbow, w, h, src, p.get());
+    auto unchanged = [&](int x, int y) {
+        const size_t i = (static_cast<size_t>(y) * w + x) * 3;
+        return out[i] == roundTrip(2000) && out[i + 1] == roundTrip(2000) && out[i + 2] == roundTrip(2000);
+    };
+    // (x, y) on a radius, and a neighbour one step towards the inside of the band.
+    const struct {
+        int x, y, ix, iy;
+    } cases[] = {
+        {80, 40, 80, 39},  {44, 52, 44, 51},  {32, 64, 31, 64},  {116, 52, 116, 51}, // inner, 60
+        {80, 0, 80, 1},    {20, 20, 21, 21},  {140, 20, 139, 21}, {0, 40, 1, 40},     // outer, 100
+        {52, 4, 52, 5},    {108, 4, 108, 5},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(unchanged(c.x, c.y)) << c.x << "," << c.y;
+        EXPECT_FALSE(unchanged(c.ix, c.iy)) << c.ix << "," << c.iy;
     }
 }
 

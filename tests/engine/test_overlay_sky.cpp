@@ -117,6 +117,35 @@ TEST_F(SkyOverlays, EveryRowIsWrittenForAnyHeight) {
     }
 }
 
+// An abort set before the run starts no task: stars and moon leave the destination as it was, rain draws no
+// drop into its copy of the source. Set by the first progress report it stops stars and moon after their
+// first row batch and rain after its first chunk of drops. A run after the flag is cleared is unchanged.
+TEST_F(SkyOverlays, AnAbortStartsNoFurtherWork) {
+    const int w = 6, h = 1600; // six row batches on 4 tasks; two chunks of drops at full density
+    const Image src = nightSky(w, h, 17);
+    const Image before(src.size(), kSentinel);
+    for (const SkyKernel& k : kSky) {
+        SCOPED_TRACE(k.name);
+        const bool rain = std::string(k.name) == kRain.name;
+        auto make = [&] {
+            auto p = active(k);
+            if (rain)
+                p->p[0][0] = 1.0f;
+            return p;
+        };
+        const Image full = run(k, w, h, src, make().get());
+        EXPECT_EQ(overlaytest::abortedRun(k.name, w, h, src, make().get(), true), rain ? src : before);
+        const Image stopped = overlaytest::abortedRun(k.name, w, h, src, make().get(), false);
+        if (rain) {
+            EXPECT_NE(stopped, src);
+            EXPECT_NE(stopped, full);
+        } else {
+            overlaytest::expectRowsUntouchedOrFinal(stopped, before, full, w);
+        }
+        EXPECT_EQ(run(k, w, h, src, make().get()), full);
+    }
+}
+
 // Images smaller than a star, a snow of streaks on a narrow strip and a moon whose glow is wider than a
 // panorama: every write stays inside the image (the sanitizer sees any other).
 TEST_F(SkyOverlays, SmallNarrowAndPanoramaImagesStayInside) {
@@ -215,6 +244,40 @@ TEST_F(SkyOverlays, StarsStayAboveTheHorizonAndNeedDensity) {
         else
             EXPECT_GT(brighter, 100);
     }
+}
+
+// One large star (the first of the fixed seed) placed near the left edge and the bottom of a black sky: its
+// disc continues at the right edge and at the top, with unlit columns and rows between the two parts.
+TEST_F(SkyOverlays, AStarLeavingTheLeftEdgeContinuesAtTheRight) {
+    MP_SetRandomSeed(0x12345678);
+    const float a1 = static_cast<float>(MP_Random() & 0x7fff) / 32767.0f;
+    const float a2 = static_cast<float>(MP_Random() & 0x7fff) / 32767.0f;
+    for (int k = 0; k < 3; ++k)
+        MP_Random();
+    const float D = static_cast<float>(MP_Random() & 0x3fff) * (1.0f / 16384.0f) * 40.0f + 0.001f;
+    const int e = static_cast<int>(D + 1.0f);
+    const int w = 2 * e + 3, h = 2 * e + 3; // wide enough that the star does not meet itself
+    const int cx = static_cast<int>(static_cast<float>(w) * a1), cy = static_cast<int>(static_cast<float>(h) * a2);
+    ASSERT_LT(cx, e - 2) << "the star must cross the left edge";
+    ASSERT_GT(cy + e, h + 2) << "the star must cross the bottom";
+    ASSERT_GE(cy - e - 1, 0);
+
+    auto p = active(kStars);
+    p->p[0][0] = 0.005f; // a quarter of a star: exactly one
+    p->p[1][0] = 1.0f;
+    p->p[2][0] = 0.0f;
+    p->p[3][1] = 1.0f; // the horizon at the bottom: every row is sky
+    for (int c = 2; c < 5; ++c)
+        p->p[4][c] = 0.0f; // black sky on a black picture
+    const Image out = run(kStars, w, h, noisetest::flat(w, h, 0), p.get());
+    auto lit = [&](int x, int y) { return out[(static_cast<size_t>(y) * w + x) * 3 + 2] > 0; };
+    EXPECT_TRUE(lit(cx, cy));
+    EXPECT_TRUE(lit(0, cy));
+    EXPECT_TRUE(lit(w - 1, cy)) << "the part left of column 0";
+    EXPECT_FALSE(lit(cx + e + 1, cy));
+    EXPECT_TRUE(lit(cx, h - 1));
+    EXPECT_TRUE(lit(cx, 0)) << "the part below the last row";
+    EXPECT_FALSE(lit(cx, cy - e - 1));
 }
 
 // A scrambled work table B before the run (another kernel's leftovers, NaN in every entry) changes nothing.

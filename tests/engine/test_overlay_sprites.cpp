@@ -105,6 +105,29 @@ TEST_F(SpriteOverlays, RefusedScratchGivesMinusOneWithBothBuffersUnchanged) {
     }
 }
 
+// The sprites are drawn on the calling thread, which an abort does not stop: with the flag set before the run
+// or by the first progress report the destination holds all sprites, and the finishing pass of a masked
+// layer, whose tasks no longer start, is left out. A run after the flag is cleared is unchanged.
+TEST_F(SpriteOverlays, AnAbortLeavesOutOnlyTheFinishingPass) {
+    const int w = 60, h = 50;
+    const Image src = darkPicture(w, h, 17);
+    for (const Sprite& k : kSprites) {
+        SCOPED_TRACE(k.name);
+        auto masked = [&] {
+            auto p = active(k);
+            colourtest::setMask(*p, k.layer + 1, 0, colourtest::kCentreMask);
+            noisetest::setLayer(*p, k.layer, 3, 60);
+            return p;
+        };
+        const Image drawn = run(k, w, h, src, active(k).get());
+        const Image full = run(k, w, h, src, masked().get());
+        ASSERT_NE(drawn, full);
+        for (bool preset : {true, false})
+            EXPECT_EQ(overlaytest::abortedRun(k.name, w, h, src, masked().get(), preset), drawn) << preset;
+        EXPECT_EQ(run(k, w, h, src, masked().get()), full);
+    }
+}
+
 // Textures that do not fit their layout, intensity 0 and bubbles of radius 0 draw nothing: the source comes
 // back unchanged.
 TEST_F(SpriteOverlays, NothingDrawnGivesTheSource) {

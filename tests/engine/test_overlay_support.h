@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <string>
 
@@ -75,6 +76,41 @@ protected:
         return overlaytest::run(k.name, w, h, src, p);
     }
 };
+
+inline void abortOnFirstReport(int, float) { MP_UI_SetAbort(1); }
+
+// A run with the engine's abort flag set before the call (preset) or by the run's first progress report. It
+// gives 0 and leaves the source as it was; the flag is cleared afterwards. Gives the destination, which held
+// kSentinel.
+inline Image abortedRun(const char* name, int w, int h, const Image& src, Params* p, bool preset) {
+    if (preset)
+        MP_UI_SetAbort(1);
+    else
+        MP_SetProgressHook(abortOnFirstReport);
+    Image out = run(name, w, h, src, p, 0);
+    MP_SetProgressHook(nullptr);
+    EXPECT_EQ(MP_UI_GetAbort(), 1) << name << ": no progress report set the flag";
+    MP_UI_SetAbort(0);
+    return out;
+}
+
+// Every row of `out` is either its row of `before` (no task wrote it) or of `full` (the uninterrupted run),
+// and both kinds occur: the abort stopped the row tasks between batches and no row holds anything else.
+inline void expectRowsUntouchedOrFinal(const Image& out, const Image& before, const Image& full, int w) {
+    const size_t n = static_cast<size_t>(w) * 3;
+    int untouched = 0, final = 0;
+    for (size_t r = 0; r * n < out.size(); ++r) {
+        const auto row = out.begin() + static_cast<std::ptrdiff_t>(r * n);
+        if (std::equal(row, row + static_cast<std::ptrdiff_t>(n), before.begin() + static_cast<std::ptrdiff_t>(r * n)))
+            ++untouched;
+        else if (std::equal(row, row + static_cast<std::ptrdiff_t>(n), full.begin() + static_cast<std::ptrdiff_t>(r * n)))
+            ++final;
+        else
+            ADD_FAILURE() << "row " << r << " is neither untouched nor final";
+    }
+    EXPECT_GT(untouched, 0);
+    EXPECT_GT(final, 0);
+}
 
 // Unmasked and with the centre mask at 60 % on mask mode 3: the result of one task differs from `unchanged`,
 // and a second run (when asked), 2 and 16 tasks after a restart by init(tasks) and a run in place give its

@@ -348,6 +348,9 @@ int MP_calcPixelRain(int width, int height, uint16_t* src, uint16_t* dst, int, i
     TaskFuncParams tmpl = beginSkyJob(width, height, base, dst, p, 4);
     KernelJob.fval[MP_RAIN_SLOPE] = (Di - 0.5f) * 2.0f;
     for (int64_t s0 = 0; s0 < n; s0 += MP_TABLE_SIZE) {
+        // An abort starts no further chunk (a set flag starts no task either); the caller drops the result.
+        if (MP_UI_GetAbort())
+            return 0;
         const int count = static_cast<int>(std::min<int64_t>(MP_TABLE_SIZE, n - s0));
         for (int i = 0; i < count; ++i) {
             MP_WorkTableB[i] = static_cast<float>(s0 + i) / static_cast<float>(n) * static_cast<float>(height);
@@ -365,8 +368,6 @@ int MP_calcPixelRain(int width, int height, uint16_t* src, uint16_t* dst, int, i
             MP_ReportProgress(MP_KernelProgress.step, static_cast<float>(s0) / static_cast<float>(n) *
                                                           MP_KernelProgress.scale +
                                                           MP_KernelProgress.offset);
-        if (MP_UI_GetAbort())
-            return 0;
     }
 
     if (MP_PrepareGeometrySets(width, height, 5, p) < 0)
