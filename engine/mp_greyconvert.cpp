@@ -1,5 +1,6 @@
 #include "mp_greyconvert.h"
 
+#include "mp_row_dispatch.h"
 #include "mp_tasks.h"
 
 #include <cmath>
@@ -51,6 +52,28 @@ void MP_ConvertBW(float position, float strength, const uint16_t* src, uint16_t*
     MP_RunSlices(MP_ConvertBWRows, tmpl, height);
 }
 
+namespace {
+
+// One row of n pixels. Source and destination may be the same row: each pixel reads only its own three
+// values before writing them, so the loop may run as vectors over adjacent pixels.
+MP_ROW_CLONES void greyRow(const uint16_t* in, uint16_t* out, size_t n, float wr, float wg, float wb, float norm) {
+#pragma GCC ivdep
+    for (size_t x = 0; x < n; ++x) {
+        const size_t i = 3 * x;
+        float g = (static_cast<float>(in[i + 1]) * wg + static_cast<float>(in[i]) * wr +
+                   static_cast<float>(in[i + 2]) * wb) *
+                  norm;
+        // Below 0 (and NaN) gives 0, above 65535 gives 65535.
+        g = g > 0.0f ? (g < 65535.0f ? g : 65535.0f) : 0.0f;
+        const uint16_t v = static_cast<uint16_t>(static_cast<int32_t>(g));
+        out[i] = v;
+        out[i + 1] = v;
+        out[i + 2] = v;
+    }
+}
+
+} // namespace
+
 void MP_ConvertBWRows(TaskFuncParams t) {
     const auto* job = static_cast<const PreviewJobRecord*>(t.job);
     const float wr = job->fval[0];
@@ -63,17 +86,6 @@ void MP_ConvertBWRows(TaskFuncParams t) {
     auto* out = static_cast<uint16_t*>(job->dst);
     for (int y = t.firstRow; y < t.endRow; ++y) {
         const size_t row = static_cast<size_t>(y) * width * 3;
-        for (size_t x = 0; x < width; ++x) {
-            const size_t i = row + 3 * x;
-            float g = (static_cast<float>(in[i + 1]) * wg + static_cast<float>(in[i]) * wr +
-                       static_cast<float>(in[i + 2]) * wb) *
-                      n;
-            // Below 0 (and NaN) gives 0, above 65535 gives 65535.
-            g = g > 0.0f ? (g < 65535.0f ? g : 65535.0f) : 0.0f;
-            const uint16_t v = static_cast<uint16_t>(g);
-            out[i] = v;
-            out[i + 1] = v;
-            out[i + 2] = v;
-        }
+        greyRow(in + row, out + row, width, wr, wg, wb, n);
     }
 }

@@ -11,6 +11,7 @@
 #include "engine/filters/tone/mp_curves.h"
 #include "engine/filters/tone/mp_tonemap.h"
 #include "engine/image/mp_convert.h"
+#include "engine/mp_greyconvert.h"
 #include "engine/mp_kernels.h"
 #include "engine/mp_layer.h"
 #include "engine/mp_settings.h"
@@ -194,6 +195,14 @@ void colourSpace(Params& p, float s) {
         p.p[3][i] = toXYZ[i];
         p.p[4][i] = toWide[i] * (0.6f + 0.8f * s);
     }
+}
+
+// The grey conversion through the filter circle, position 6 s; the strength 0.5 + 2 s goes past 1, so some
+// channel weights turn negative and grey values leave 0..65535 at both ends.
+std::vector<uint16_t> greyConversion(const char*, const Picture& pic, float s) {
+    std::vector<uint16_t> out(pic.px.size(), 0x5A5A);
+    MP_ConvertBW(6.0f * s, 0.5f + 2.0f * s, pic.px.data(), out.data(), pic.w, pic.h);
+    return out;
 }
 
 // The float import of a FIT_RGBF bitmap holding the picture scaled by 0.05 .. 8 (s), a few values negative,
@@ -685,6 +694,8 @@ const std::vector<Case>& cases() {
          {0x4cddc36898b35b59ull, 0x971f279dad32123dull, 0x63d85ff099b002f1ull}},
         {"MP_calcPixelColorSpaceConversion", kernel(colourSpace), {0.0f, 0.5f, 1.0f},
          {0xad5651fb7132108dull, 0xa956c86b57bfc2b1ull, 0x3535ea63c9c294edull}},
+        {"MP_ConvertBW", greyConversion, {0.0f, 0.45f, 0.9f},
+         {0x32d5df3a85543035ull, 0x678979c6c3b5a6bdull, 0xfd0da42ce41a28edull}},
         {"MP_FromFreeImageFloat", floatImport, {0.1f, 0.5f, 1.0f},
          {0x08b4b8b3e8e03d3dull, 0x5ad00961ca6af901ull, 0x3a9ed182116e53cdull}},
         {"MP_calcPixelLocalContrast", kernel(localContrast), {0.1f, 0.5f, 0.9f},

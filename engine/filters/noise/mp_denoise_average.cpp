@@ -221,6 +221,38 @@ MP_ROW_CLONES void medianOfNine(const uint16_t* a, const uint16_t* b, const uint
     }
 }
 
+// The fast write of a chunk of n pixels: s the source pixels, med their medians, d the destination pixels.
+// Each value takes the same steps as through the effect and the clamped write, in plain loops the compiler
+// runs as vectors: the curve index of every pixel from its luminance, the curve's weights spread over the
+// pixel's three values, then the mix and the write value by value. The write clamps v * 65535 to 0..65535,
+// which gives the same value as clamping v to 0..1 first (NaN 0 in both).
+MP_ROW_CLONES void medianFastChunk(const uint16_t* s, const uint16_t* med, int n, float lr, float lg, float lb,
+                                   const float* curve, float strength, uint16_t* d) {
+    int index[kMedianChunk];
+    for (int i = 0; i < n; ++i) {
+        const float r = s[3 * i] * MP_INV65535, g = s[3 * i + 1] * MP_INV65535, b = s[3 * i + 2] * MP_INV65535;
+        const float L = (lg * g + lr * r) + lb * b;
+        index[i] = MP_ModIndex(L * 65535.0f);
+    }
+    float tb3[3 * kMedianChunk];
+    for (int i = 0; i < n; ++i) {
+        const float tb = curve[index[i]];
+        tb3[3 * i] = tb;
+        tb3[3 * i + 1] = tb;
+        tb3[3 * i + 2] = tb;
+    }
+    const float k = strength * MP_INV65535;
+    const float rest = 1.0f - strength;
+    for (int j = 0; j < 3 * n; ++j) {
+        const float c = s[j] * MP_INV65535;
+        const float tb = tb3[j];
+        const float ub = 1.0f - tb;
+        const float v = (tb * (static_cast<float>(med[j]) * k + rest * c) + ub * c) * 65535.0f;
+        const float hi = v < 65535.0f ? v : 65535.0f;
+        d[j] = static_cast<uint16_t>(static_cast<int32_t>(v > 0.0f ? hi : 0.0f));
+    }
+}
+
 template <bool Full>
 void medianRows(TaskFuncParams t) {
     const auto* job = static_cast<const KernelJobRecord*>(t.job);
@@ -283,6 +315,10 @@ void medianRows(TaskFuncParams t) {
                 medianOfNine(rows[0], rows[1], rows[2], 3 * i0, 3 * i1, chunk + 3 * (i0 - x0));
             for (int x = i1; x < x1; ++x)
                 edgeMedians(x, chunk + 3 * (x - x0));
+            if (!Full) {
+                medianFastChunk(srcRow + 3 * x0, chunk, x1 - x0, lr, lg, lb, curve, s, dstRow + 3 * x0);
+                continue;
+            }
             auto effect = [&](int x, MP_RGB c) -> MP_RGB {
                 const uint16_t* m = chunk + 3 * (x - x0);
                 const float med[3] = {static_cast<float>(m[0]), static_cast<float>(m[1]), static_cast<float>(m[2])};

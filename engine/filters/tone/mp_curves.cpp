@@ -104,11 +104,47 @@ GradationEffect gradationEffect(const TaskFuncParams& t) {
     return {static_cast<const float*>(job(t).aux[kGainTable]), p->lumr, p->lumg, p->lumb};
 }
 
+// The fast rows of the gradation curve, a piece of a row at a time: every pixel's table index from its
+// luminance, its gain spread over its three values, then gain x value written value by value. The write
+// folds the effect's limit at 1 and the clamped write into one clamp of v * 65535 to 0..65535 (NaN, which
+// the limit at 1 turns into 1, writes 65535), so each loop runs as vectors. Source and destination may be
+// one image: a value is read before it is written and no value reads another.
+constexpr int kGradationPiece = 512;
+MP_ROW_INLINE void gradationFastRows(const TaskFuncParams& t, const GradationEffect& e) {
+    const KernelJobRecord& j = job(t);
+    const size_t w3 = static_cast<size_t>(j.width) * 3;
+    int index[kGradationPiece];
+    float gain[3 * kGradationPiece];
+    for (int y = t.firstRow; y < t.endRow; ++y) {
+        for (int x0 = 0; x0 < j.width; x0 += kGradationPiece) {
+            const int n = j.width - x0 < kGradationPiece ? j.width - x0 : kGradationPiece;
+            const uint16_t* s = j.src + static_cast<size_t>(y) * w3 + 3 * static_cast<size_t>(x0);
+            uint16_t* d = j.dst + static_cast<size_t>(y) * w3 + 3 * static_cast<size_t>(x0);
+            for (int i = 0; i < n; ++i) {
+                const float r = s[3 * i] * MP_INV65535, g = s[3 * i + 1] * MP_INV65535, b = s[3 * i + 2] * MP_INV65535;
+                index[i] = index16((e.lr * r + e.lg * g) + e.lb * b);
+            }
+            for (int i = 0; i < n; ++i) {
+                const float g = e.T[index[i]];
+                gain[3 * i] = g;
+                gain[3 * i + 1] = g;
+                gain[3 * i + 2] = g;
+            }
+#pragma GCC ivdep
+            for (int k = 0; k < 3 * n; ++k) {
+                const float v = gain[k] * (s[k] * MP_INV65535) * 65535.0f;
+                const float lo = v <= 0.0f ? 0.0f : v;
+                d[k] = static_cast<uint16_t>(static_cast<int32_t>(lo < 65535.0f ? lo : 65535.0f));
+            }
+        }
+    }
+}
+
 template <bool Full>
 MP_ROW_INLINE void gradationRows(const TaskFuncParams& t) {
     const GradationEffect e = gradationEffect(t);
     if (!Full) {
-        fastRows(t, e);
+        gradationFastRows(t, e);
         return;
     }
     pixelRows<Full>(t, 1, 2, [&](int, int, const MP_RGB& c) { return e(c); });
@@ -134,11 +170,59 @@ BasicToolsEffect basicToolsEffect(const TaskFuncParams& t) {
     return {MP_WorkTableA, MP_WorkTableB, p->lumr, p->lumg, p->lumb, fv(t)[kV0], fv(t)[kV1]};
 }
 
+// The fast rows of BasicTools, a piece of a row at a time, in loops that run as vectors: every pixel's mask
+// value m from its luminance, spread over its three values; each value's contrast result y and its table
+// index; the table's values; then the mix written. A clamp of v * 65535 to 0..65535 (NaN 0) gives the same
+// as clamping v to 0..1 and scaling, for the table index as for the write.
+MP_ROW_INLINE void basicToolsFastRows(const TaskFuncParams& t, const BasicToolsEffect& e) {
+    const KernelJobRecord& j = job(t);
+    const size_t w3 = static_cast<size_t>(j.width) * 3;
+    int index[3 * kGradationPiece];
+    float mask[3 * kGradationPiece];
+    float table[3 * kGradationPiece];
+    for (int y = t.firstRow; y < t.endRow; ++y) {
+        for (int x0 = 0; x0 < j.width; x0 += kGradationPiece) {
+            const int n = j.width - x0 < kGradationPiece ? j.width - x0 : kGradationPiece;
+            const uint16_t* s = j.src + static_cast<size_t>(y) * w3 + 3 * static_cast<size_t>(x0);
+            uint16_t* d = j.dst + static_cast<size_t>(y) * w3 + 3 * static_cast<size_t>(x0);
+            for (int i = 0; i < n; ++i) {
+                const float r = s[3 * i] * MP_INV65535, g = s[3 * i + 1] * MP_INV65535, b = s[3 * i + 2] * MP_INV65535;
+                index[i] = index16((e.lr * r + e.lg * g) + e.lb * b);
+            }
+            for (int i = 0; i < n; ++i) {
+                const float m = e.B[index[i]];
+                mask[3 * i] = m;
+                mask[3 * i + 1] = m;
+                mask[3 * i + 2] = m;
+            }
+            for (int k = 0; k < 3 * n; ++k) {
+                const float m = mask[k];
+                const float u = 1.0f - m;
+                const float x = s[k] * MP_INV65535;
+                const float v = (m * ((x + m * e.b - 0.5f) * e.c + 0.5f) + u * x) * 65535.0f;
+                const float lo = v > 0.0f ? v : 0.0f;
+                index[k] = static_cast<int32_t>(lo < 65535.0f ? lo : 65535.0f);
+            }
+            for (int k = 0; k < 3 * n; ++k)
+                table[k] = e.A[index[k]];
+#pragma GCC ivdep
+            for (int k = 0; k < 3 * n; ++k) {
+                const float m = mask[k];
+                const float u = 1.0f - m;
+                const float x = s[k] * MP_INV65535;
+                const float v = (m * table[k] + u * x) * 65535.0f;
+                const float lo = v > 0.0f ? v : 0.0f;
+                d[k] = static_cast<uint16_t>(static_cast<int32_t>(lo < 65535.0f ? lo : 65535.0f));
+            }
+        }
+    }
+}
+
 template <bool Full>
 MP_ROW_INLINE void basicToolsRows(const TaskFuncParams& t) {
     const BasicToolsEffect e = basicToolsEffect(t);
     if (!Full) {
-        fastRows(t, e);
+        basicToolsFastRows(t, e);
         return;
     }
     pixelRows<Full>(t, 4, 5, [&](int, int, const MP_RGB& px) { return e(px); });
