@@ -187,13 +187,14 @@ void expectDamagedRecordsRunClean(const char* name, int layer, int w, int h, con
     expectDamagedRecordsRunClean(name, layer, w, h, src, active, [](Params&, int, float) {});
 }
 
-// The catalogue knows the kernel as CPU only with its geometry after the layer, and the kernel runner in
-// both forced modes gives the bytes of a direct run.
+// The catalogue knows the kernel as CPU only, without margin, with its geometry after the layer, and the
+// kernel runner in both forced modes gives the bytes of a direct run.
 template <class Active>
 void expectRunnerGivesTheDirectBytes(const char* name, int layer, int w, int h, const Image& src, Active&& active) {
     SCOPED_TRACE(name);
     EXPECT_NE(MP_FindKernel(name), nullptr);
     EXPECT_EQ(MP_IsCPUOnlyKernel(name), 1);
+    EXPECT_EQ(MP_GetKernelMargin(name, active().get()), 0);
     EXPECT_EQ(MP_GetGeometrySlot(name), layer + 1);
     const Image direct = run(name, w, h, src, active().get());
     for (int mode : {MP_CALCMODE_CPU, MP_CALCMODE_OPENCL_CPU}) {
