@@ -197,6 +197,19 @@ void colourSpace(Params& p, float s) {
     }
 }
 
+// Matrices far from the usual ones: s = 0 at the edge where both products still fit 32 bits, s = 0.5 just
+// past it, s = 1 so large that the intermediate colour reaches its limit.
+void colourSpaceExtreme(Params& p, float s) {
+    const float rows1[9] = {0.5f, -0.3f, 0.2f, -0.25f, 0.5f, 0.25f, 0.1f, 0.2f, -0.7f};
+    const float rows2[9] = {0.6f, 0.3f, -0.1f, -0.2f, 0.7f, 0.1f, 0.3f, -0.3f, 0.4f};
+    const float k1 = s < 1.0f ? 31.9f : 1.0e6f;
+    const float k2 = s < 0.5f ? 0.25f : 0.3f;
+    for (int i = 0; i < 9; ++i) {
+        p.p[3][i] = rows1[i] * k1;
+        p.p[4][i] = rows2[i] * k2;
+    }
+}
+
 // The grey conversion through the filter circle, position 6 s; the strength 0.5 + 2 s goes past 1, so some
 // channel weights turn negative and grey values leave 0..65535 at both ends.
 std::vector<uint16_t> greyConversion(const char*, const Picture& pic, float s) {
@@ -694,6 +707,9 @@ const std::vector<Case>& cases() {
          {0x4cddc36898b35b59ull, 0x971f279dad32123dull, 0x63d85ff099b002f1ull}},
         {"MP_calcPixelColorSpaceConversion", kernel(colourSpace), {0.0f, 0.5f, 1.0f},
          {0xad5651fb7132108dull, 0xa956c86b57bfc2b1ull, 0x3535ea63c9c294edull}},
+        {"MP_calcPixelColorSpaceConversion", kernel(colourSpaceExtreme), {0.0f, 0.5f, 1.0f},
+         {0x293a1cff6e6094c1ull, 0x39fe89cee11d97d5ull, 0xac2e2d9ad639a1a9ull},
+         "MP_calcPixelColorSpaceConversionExtreme"},
         {"MP_ConvertBW", greyConversion, {0.0f, 0.45f, 0.9f},
          {0x32d5df3a85543035ull, 0x678979c6c3b5a6bdull, 0xfd0da42ce41a28edull}},
         {"MP_FromFreeImageFloat", floatImport, {0.1f, 0.5f, 1.0f},

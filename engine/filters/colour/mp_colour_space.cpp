@@ -1,6 +1,7 @@
 #include "mp_colour_space.h"
 
 #include "mp_colour_frame.h"
+#include "../../mp_row_dispatch.h"
 #include "../../mp_settings.h"
 
 #include <cstddef>
@@ -20,12 +21,65 @@ inline int64_t limitIntermediate(int64_t v) {
 
 int32_t MP_ColourSpaceQ10(float coefficient) { return MP_TruncToInt(coefficient * 1024.0f); }
 
+namespace {
+
+// Whether every sum of both products stays inside 32 bits for any 16-bit colour: the first sums lie within
+// 65535 x the largest row of |M1|, the intermediate colour (shifted by 8, rounded down) within that / 256
+// + 1, which also keeps it inside the +-2^30 limit, and the second sums within the largest row of |M2| times
+// that. The common matrices (coefficients up to a few units) pass by far.
+bool fitsIn32Bits(const int64_t* m1, const int64_t* m2) {
+    int64_t a1 = 0, a2 = 0;
+    for (int r = 0; r < 3; ++r) {
+        int64_t s1 = 0, s2 = 0;
+        for (int c = 0; c < 3; ++c) {
+            s1 += m1[3 * r + c] < 0 ? -m1[3 * r + c] : m1[3 * r + c];
+            s2 += m2[3 * r + c] < 0 ? -m2[3 * r + c] : m2[3 * r + c];
+        }
+        a1 = s1 > a1 ? s1 : a1;
+        a2 = s2 > a2 ? s2 : a2;
+    }
+    const int64_t limit = (int64_t(1) << 31) - 1;
+    if (a1 > limit / 65535)
+        return false;
+    const int64_t tMax = (65535 * a1 >> 8) + 1;
+    return a2 == 0 || tMax <= limit / a2;
+}
+
+// One row in 32-bit arithmetic (fitsIn32Bits holds): the same sums, shifts (rounding down, as the 64-bit
+// ones do) and limits, in a loop that runs as vectors over adjacent pixels.
+MP_ROW_CLONES void convertRow32(const uint16_t* s, uint16_t* d, int width, const int32_t* m1, const int32_t* m2) {
+#pragma GCC ivdep
+    for (int x = 0; x < width; ++x) {
+        const int32_t R = s[3 * x], G = s[3 * x + 1], B = s[3 * x + 2];
+        const int32_t t0 = (m1[0] * R + m1[1] * G + m1[2] * B) >> 8;
+        const int32_t t1 = (m1[3] * R + m1[4] * G + m1[5] * B) >> 8;
+        const int32_t t2 = (m1[6] * R + m1[7] * G + m1[8] * B) >> 8;
+        for (int c = 0; c < 3; ++c) {
+            const int32_t v = (m2[3 * c] * t0 + m2[3 * c + 1] * t1 + m2[3 * c + 2] * t2) >> 12;
+            const int32_t lo = v < 0 ? 0 : v;
+            d[3 * x + c] = static_cast<uint16_t>(lo > 65535 ? 65535 : lo);
+        }
+    }
+}
+
+} // namespace
+
 void MP_calcColorSpaceConversionRows(TaskFuncParams t) {
     const KernelJobRecord& job = *static_cast<const KernelJobRecord*>(t.job);
     int64_t m1[9], m2[9];
     for (int i = 0; i < 9; ++i) {
         m1[i] = MP_ColourSpaceQ10(t.params->p[3][i]);
         m2[i] = MP_ColourSpaceQ10(t.params->p[4][i]);
+    }
+    if (fitsIn32Bits(m1, m2)) {
+        int32_t n1[9], n2[9];
+        for (int i = 0; i < 9; ++i) {
+            n1[i] = static_cast<int32_t>(m1[i]);
+            n2[i] = static_cast<int32_t>(m2[i]);
+        }
+        for (int y = t.firstRow; y < t.endRow; ++y)
+            convertRow32(MP_SrcRow(job, y), MP_DstRow(job, y), job.width, n1, n2);
+        return;
     }
     for (int y = t.firstRow; y < t.endRow; ++y) {
         const uint16_t* s = MP_SrcRow(job, y);
