@@ -91,6 +91,7 @@ HDRMainWindow::HDRMainWindow(const QString& commandLine) : QMainWindow(nullptr),
     WidgetHost::setHost(this);
     IMainWindowServices::install(this);
     PickerServices::setSeriesPictureSource(this);
+    SetToolImageSource(this);
 
     // 3-7: settings folder, siblings, cursors, pixmap service, statistics.
     m_sSettingsFolder = settingsFolder();
@@ -162,12 +163,15 @@ HDRMainWindow::HDRMainWindow(const QString& commandLine) : QMainWindow(nullptr),
     m_pAboutWindow->setObjectName("about_window");
     m_pStyleSelectWindow = new HDRStyleSelectWindow(this);
     m_pStyleSelectWindow->setObjectName("styleseelect_window");
+    createGeometryPainter();
     m_pTimelineDock = new HDRTimelineDockWidget(tr("Timeline Window"), this);
     m_pTimelineDock->setObjectName("timeline_window");
     m_pTimelineDock->setVisible(false);
     connect(m_pTimelineDock, &HDRTimelineDockWidget::SigClosed, this, &HDRMainWindow::OnTimelineWindowClosed);
+    createTextureSelector();
     m_pStatisticWindow = new HDRStatisticWindow(this, m_pStatistic);
     m_pStatisticWindow->setObjectName("statistic_window");
+    createCropWindow();
 
     // 16: the preview with its tool bar.
     m_pPreview = new HDRImagePreview(this, m_pToolBarImage, false);
@@ -235,6 +239,8 @@ HDRMainWindow::~HDRMainWindow() {
     HDRPostProcessingDockWidget::setHost(nullptr);
     if (PickerServices::seriesPictureSource() == this)
         PickerServices::setSeriesPictureSource(nullptr);
+    if (ToolImageSource() == this)
+        SetToolImageSource(nullptr);
     if (WidgetHost::host() == this)
         WidgetHost::setHost(nullptr);
     if (IMainWindowServices::current() == this)
@@ -1780,12 +1786,14 @@ void HDRMainWindow::updateCurrentPostProcessing() {
         refreshCompareDock();
         if (stack)
             stack->m_bSharedSettingsChanged = false;
+        updateGeometryPainterIfVisible();
         return;
     }
     if (m_pPreview)
         m_pPreview->setResultReady(true);
     if (tile && stack && !stack->m_bSharedSettingsChanged)
         tile->enablePresetButtons();
+    updateGeometryPainterIfVisible();
 }
 
 void HDRMainWindow::updatePostProcessing(CPostProcessing* stack, IPresetTile* tile) {

@@ -5,6 +5,7 @@
 #include "gui/operators/HDRPostProcessingDockWidget.h"
 #include "gui/widgets/hdr_progress.h"
 #include "gui/widgets/hdrpositionpicker.h"
+#include "gui/widgets/tool_types.h"
 #include "model/exposure/CExposure.h"
 #include "pipeline/CPostProcessing.h"
 #include "gui/widgets/widget_host.h"
@@ -46,7 +47,8 @@ class HDRMainWindow : public QMainWindow,
                       public IMainWindowServices,
                       public ICurrentSeriesPicture,
                       public IPostProcessingDockHost,
-                      public IResultOutputHost {
+                      public IResultOutputHost,
+                      public IToolImageSource {
     Q_OBJECT
 public:
     explicit HDRMainWindow(const QString& commandLine = QString());
@@ -142,7 +144,7 @@ public:
     // buffer while the exposure dock is hidden); the active exposure; the processed picture on display.
     // Null and 0 x 0 where there is nothing.
     uint16_t* currentSeriesBuffer(int& width, int& height) const;
-    uint16_t* currentResultBuffer(int& width, int& height) const;
+    uint16_t* currentResultBuffer(int& width, int& height) const override;
     uint16_t* currentExposureBuffer(int& width, int& height) const;
     uint16_t* currentDisplayBuffer(int& width, int& height) const;
 
@@ -157,6 +159,12 @@ public:
     void installOptionsWindow(IOptionsWindow* window) { m_pOptionsWindow = window; }
     void installRawDevelopmentWindow(IRawDevelopmentWindow* window) { m_pRawDevelopmentWindow = window; }
     void installBatchWindow(IBatchWindow* window) { m_pBatchWindow = window; }
+    // The image tools, built as children named "geometry_painter_window", "texture_selector_window" and
+    // "crop_window" (MainWindowTools.cpp); the painter follows a reprocessed result while it is shown.
+    void createGeometryPainter();
+    void createTextureSelector();
+    void createCropWindow();
+    void updateGeometryPainterIfVisible();
     IPresetsDock* presetsDock() const { return m_pPresets; }
     // The progress steps of loading a list: 3, plus one each for alignment with a correction, exposure
     // optimisation and deghosting as the RAW development options ask.
