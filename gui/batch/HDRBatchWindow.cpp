@@ -886,10 +886,9 @@ void HDRBatchWindow::startProcessing() {
 }
 
 void HDRBatchWindow::progressCancelRequested() {
-    if (!m_bCancel.load()) {
+    // The flag is set before the message: sending it processes events, which may bring the next request.
+    if (!m_bCancel.exchange(true))
         HDRProgressThread::message(11, tr("Wird abgebrochen"), 1);
-        m_bCancel = true;
-    }
 }
 
 void HDRBatchWindow::batchProcessFinished() {

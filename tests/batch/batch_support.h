@@ -7,6 +7,7 @@
 #include "gui/batch/HDRBatchWindow.h"
 #include "gui/batch/batch_peers.h"
 #include "gui/widgets/widget_host.h"
+#include "support/dialog_seam_double.h"
 #include "pipeline/CPostProcessing.h"
 
 #include <FreeImage.h>
@@ -154,6 +155,9 @@ struct BatchWindowFixture : public testing::Test {
     std::unique_ptr<HDRBatchWindow> window;
     QTemporaryDir source;
     QTemporaryDir target;
+    // Folder dialogs are answered (cancelled unless a test queues an answer), never shown.
+    RecordingDialogSeam dialogs;
+    ScopedDialogSeam dialogGuard{&dialogs};
 
     void SetUp() override {
         WidgetHost::setStyleSheetResolver(&plainPalette);
