@@ -196,6 +196,57 @@ TEST_F(GeometryPainterTest, SliderStepsUpdateTheShapeAndTheFinishWritesThePicker
     EXPECT_FLOAT_EQ(stored, 0.4f);
 }
 
+// The same with the mouse on the intensity slider's handle. The slider styles only its groove (the gradient);
+// its handle takes its size from the program's style sheet, without which a handle has no width and no press
+// can ever take it. The program's slider handle rule is applied here as the program applies it.
+TEST_F(GeometryPainterTest, DraggingTheIntensityHandleRedrawsContinuouslyAndWritesThePickerOnRelease) {
+    struct ProgramSliderSheet {
+        ProgramSliderSheet() {
+            qApp->setStyleSheet("QSlider::handle:horizontal { width: 11px; margin: -5px 0px; border: 1px solid "
+                                "#808080; border-radius: 3px; background: #a0a0a0; }");
+        }
+        ~ProgramSliderSheet() { qApp->setStyleSheet(QString()); }
+    } sheet;
+    open(picker.get());
+    click(buttons()[1]);
+    HDRSlider* intensity = sliders()[2];
+    auto* groove = intensity->findChild<QSlider*>();
+    ASSERT_NE(groove, nullptr);
+    QStyleOptionSlider opt;
+    opt.initFrom(groove);
+    opt.orientation = Qt::Horizontal;
+    opt.state |= QStyle::State_Horizontal;
+    opt.minimum = groove->minimum();
+    opt.maximum = groove->maximum();
+    opt.sliderPosition = opt.sliderValue = groove->value();
+    const QRect handle = groove->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, groove);
+    ASSERT_GT(handle.width(), 0);
+
+    QSignalSpy written(picker.get(), &HDRPositionPicker::valueUpdated);
+    CGeometry* shape = dialog->label()->shape(0);
+    const QPoint start = handle.center();
+    input::press(groove, start);
+    ASSERT_TRUE(groove->isSliderDown());
+    std::vector<float> seen;
+    std::vector<qint64> views{dialog->label()->pixmap().cacheKey()};
+    for (int dx : {20, 50, 80}) {
+        input::move(groove, start - QPoint(dx, 0));
+        seen.push_back(shape->value[CGeometry::Intensity].value());
+        views.push_back(dialog->label()->pixmap().cacheKey());
+    }
+    EXPECT_GT(seen[0], seen[1]);
+    EXPECT_GT(seen[1], seen[2]);
+    EXPECT_LT(seen[2], 0.7f);
+    for (size_t i = 1; i < views.size(); ++i)
+        EXPECT_NE(views[i], views[i - 1]) << "the view follows move " << i;
+    EXPECT_EQ(written.count(), 0) << "nothing reaches the picker while the handle is held";
+    input::release(groove, start - QPoint(80, 0));
+    EXPECT_EQ(written.count(), 1);
+    float stored = 0;
+    picker->getQuad(nullptr, nullptr, nullptr, nullptr, nullptr, &stored, nullptr, nullptr, 0);
+    EXPECT_FLOAT_EQ(stored, seen[2]);
+}
+
 TEST_F(GeometryPainterTest, ResetAsksAndOnlyYesRestoresThePickersDefaults) {
     picker->setQuad(1.0f, 0.1f, 0.1f, 0.5f, 0.5f, 0.8f, 0.3f, 0.3f, 4); // current, not default
     open(picker.get());
@@ -321,3 +372,4 @@ TEST_F(GeometryPainterTest, NullPickerShowsNothingAndADestroyedPickerEndsTheDial
 
 } // namespace
 } // namespace oktest
+
