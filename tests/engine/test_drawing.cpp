@@ -453,6 +453,8 @@ TEST_F(Drawing, RowKernelsWriteEveryRowForUnevenHeights) {
     colourtest::initEngine(2);
 }
 
+// Through the runner each kernel gives the bytes of a direct run with the record as the runner completed it
+// (quality, loop-step multipliers, size, panorama flag): the runner adds nothing of its own to the result.
 TEST_F(Drawing, TheSevenRunByNameOnTheProcessor) {
     const int w = 16, h = 12;
     const Image src = sceneImage(w, h);
@@ -460,9 +462,11 @@ TEST_F(Drawing, TheSevenRunByNameOnTheProcessor) {
     for (const auto& k : kAll) {
         EXPECT_NE(MP_FindKernel(k.name), nullptr) << k.name;
         auto p = recordFor(k);
-        Image in = src, viaRunner(src.size());
+        Image in = src, viaRunner(src.size()), direct(src.size());
         EXPECT_EQ(colourtest::run(k.name, w, h, in.data(), viaRunner.data(), p.get()), 0) << k.name;
         EXPECT_NE(viaRunner, src) << k.name;
+        EXPECT_EQ(MP_RunKernelOnCPU(k.name, w, h, in.data(), direct.data(), 6, 6, p.get(), -1, 0.0f, 1.0f), 0);
+        EXPECT_EQ(direct, viaRunner) << k.name;
     }
     MP_UI_SetCalcForceMode(0);
 }

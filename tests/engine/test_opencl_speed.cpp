@@ -183,9 +183,9 @@ TEST_F(KernelSpeed, TheTestSetsTheFlagsAndLeavesNothingBehind) {
     OpenCLManager* m = OpenCLManager::instance();
     for (int i = 0; i < MP_FORCE_CPU_FLAG_COUNT; ++i)
         KernelForceCPUFlags[i] = 5;
-    // Airbag, WaveDistort, Negative, GammaColor, ColorBalance and Sepia start free to use the device (a set
-    // force flag would keep them on the processor while they are measured).
-    for (int i : {29, 30, 5, 8, 9, 20})
+    // Airbag, WaveDistort, Negative, GammaColor, ColorBalance, Sepia and LocalWhitebalance start free to use
+    // the device (a set force flag would keep them on the processor while they are measured).
+    for (int i : {29, 30, 5, 8, 9, 20, 23})
         KernelForceCPUFlags[i] = 0;
     MP_SetRandomSeed(12345);
     DeviceRunsByName device(m->openCLRunner());
@@ -211,12 +211,13 @@ TEST_F(KernelSpeed, TheTestSetsTheFlagsAndLeavesNothingBehind) {
     EXPECT_EQ(KernelForceCPUFlags[35], KernelForceCPUFlags[33]); // HDSharpen follows DeNoiseHD
     EXPECT_EQ(KernelForceCPUFlags[36], KernelForceCPUFlags[33]); // so does HDLumSharpen
     EXPECT_EQ(KernelForceCPUFlags[44], 0);                       // HDRloglinear
-    // Airbag (flag 29), WaveDistort (flag 30), Negative (5), GammaColor (8), ColorBalance (9) and Sepia
-    // (20) have device forms: their flags come from a comparison of a device run with a processor run, and no
-    // kernel creation failed on the way (the lines since the previous verdict hold no creation error and no
-    // unknown kernel).
+    // Airbag (flag 29), WaveDistort (flag 30), Negative (5), GammaColor (8), ColorBalance (9), Sepia (20) and
+    // LocalWhitebalance (23) have device forms: their flags come from a comparison of a device run with a
+    // processor run, and no kernel creation failed on the way (the lines since the previous verdict hold no
+    // creation error and no unknown kernel).
     for (const char* kernel : {"MP_calcPixelAirbag", "MP_calcPixelWaveDistort", "MP_calcPixelNegative",
-                               "MP_calcPixelGammaColor", "MP_calcPixelColorBalance", "MP_calcPixelSepia"}) {
+                               "MP_calcPixelGammaColor", "MP_calcPixelColorBalance", "MP_calcPixelSepia",
+                               "MP_calcPixelLocalWhitebalance"}) {
         const size_t verdict = log.find(std::string(kernel) + " --> ");
         ASSERT_NE(verdict, std::string::npos) << kernel << "\n" << log;
         const size_t previous = log.rfind(" --> ", verdict);

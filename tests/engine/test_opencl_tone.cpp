@@ -593,8 +593,8 @@ TEST_F(OpenCLTone, ColorLightShadowLeavesLuminanceOneHalfAlone) {
     EXPECT_TRUE(device == src);
 }
 
-// The tone, detail, warp and path-blur twins exist in the program built for the OpenCL CPU device under the
-// names of their CPU kernels; a kernel of the section that is not built does not.
+// The tone, detail, warp, path-blur and drawing twins exist in the program built for the OpenCL CPU device
+// under the names of their CPU kernels; a kernel of the section that is not built does not.
 TEST_F(OpenCLTone, EveryTwinCreatesFromTheBuiltProgram) {
     ASSERT_NE(OpenCLManager::instance()->program(MP_CALCMODE_OPENCL_CPU), nullptr);
     static const char* const twins[] = {
@@ -626,6 +626,8 @@ TEST_F(OpenCLTone, EveryTwinCreatesFromTheBuiltProgram) {
         "MP_calcPixelPsycho",            "MP_calcPixelBorder",
         "MP_calcPixelNegative",          "MP_calcPixelSepia",
         "MP_calcPixelGammaColor",        "MP_calcPixelColorBalance",
+        "MP_calcPixelLocalWhitebalance", "MP_calcPixelChromaticAberration",
+        "MP_calcPixelComicPaint",        "MP_calcPixelPencilPaint",
     };
     for (const char* name : twins)
         EXPECT_EQ(createKernelError(name), CL_SUCCESS) << name;

@@ -310,11 +310,13 @@ const std::vector<ToneCase>& smoothToneCases();
 const std::vector<ToneCase>& warpToneCases();
 const std::vector<ToneCase>& reliefToneCases();
 const std::vector<ToneCase>& colourEffectToneCases();
+const std::vector<ToneCase>& drawingToneCases();
 
 inline std::vector<ToneCase> allToneCases() {
     std::vector<ToneCase> all = mainRoadToneCases();
     for (const auto* part : {&lensToneCases(), &detailToneCases(), &lensBlurToneCases(), &smoothToneCases(),
-                              &warpToneCases(), &reliefToneCases(), &colourEffectToneCases()})
+                              &warpToneCases(), &reliefToneCases(), &colourEffectToneCases(),
+                              &drawingToneCases()})
         all.insert(all.end(), part->begin(), part->end());
     return all;
 }

@@ -1,0 +1,311 @@
+// The device twins of local white balance, chromatic-aberration correction, comic and pencil drawing: their
+// rows of the tolerance table, which the common checks of test_opencl_tone.cpp run, and the checks of their
+// own: local white balance against a host model of its twin, in 500-row bands and with a window without a
+// sample; comic drawing where the luminance is 0.
+//
+// The twins read the neighbours' luminances as dot products of float colours with the luminance weights and
+// compute powers, reciprocals and the spline directly; the CPU compares against a 16-bit plane built with
+// 14-bit weights and reads tables. The plane lies up to about 4 units below the float luminance, so the CPU's
+// difference of two pixels of the same colour is a few units rather than 0. Where a kernel raises the
+// difference to a small power (comic and pencil drawing, exponents 0.1 to 0.26), that offset carries weight:
+// one unit to the power 0.14 is already 0.21 of the full edge term.
+#include "test_opencl_tone_support.h"
+
+#include "engine/opencl/mp_opencl_manager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace oktest::ocl::tone {
+
+namespace {
+
+void sliders(Params* p, std::initializer_list<float> values) {
+    int slot = 0;
+    for (float v : values)
+        p->p[slot++][0] = v;
+}
+
+void comicDefaults(Params* p) {
+    sliders(p, {0.5f, 0.2f, 0.15f, 0.48f});
+    colour(p, 4, 0.01f, 0.01f, 0.01f);
+}
+
+void pencilDefaults(Params* p) {
+    sliders(p, {0.75f, 0.5f});
+    curve(p, 2, {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f});
+}
+
+} // namespace
+
+const std::vector<ToneCase>& drawingToneCases() {
+    static const std::vector<ToneCase> cases = {
+        {"MP_calcPixelLocalWhitebalance",
+         2,
+         3,
+         {{"defaults", [](Params* p) { sliders(p, {0.5f, 0.5f}); }},
+          {"small radius, full strength", [](Params* p) { sliders(p, {0.05f, 1.0f}); }}},
+         // The twin weighs by design with exp(-d^2 / r^2) and 1 / (|d| + 0.005) where the CPU takes
+         // exp(-d^2 / (2 r^2)) and 1 / (|d| + 0.001): a mean below 1 % and a maximum below 5 % of full scale,
+         // as the smoothing family (measured 1123 max / 75 mean at the defaults). The twin's own arithmetic is
+         // held to 2 units by the host model below.
+         3276,
+         655.35,
+         "weights exp(-d^2 / r^2) and 1 / (|d| + 0.005) against exp(-d^2 / (2 r^2)) and 1 / (|d| + 0.001)",
+         // The radius leaves its range; the strength stays at 1: at or below 0 the runner skips the kernel
+         // as neutral, and above 1 it scales the weight difference of the two roads (measured 1082 mean at
+         // 2). The host-model test runs both sliders out of range.
+         [](Params* p, float v) { sliders(p, {v, 1.0f}); }},
+        {"MP_calcPixelChromaticAberration",
+         2,
+         3,
+         {{"defaults", [](Params* p) { sliders(p, {0.4f, 0.5f}); }},
+          {"wide radius, full strength", [](Params* p) { sliders(p, {0.8f, 1.0f}); }}},
+         // The range weight 1 / (|d| + 0.05) is flat at the scale of the plane's offset, and the pull towards
+         // the luminance moves a channel by t x (lum0 - c): measured 1 max / 0.01 mean on both settings.
+         16,
+         1.0,
+         "range weight 1 / (|d| + 0.05) on float luminances; lum0 from the colour, not the plane",
+         [](Params* p, float v) { sliders(p, {v, v}); }},
+        {"MP_calcPixelComicPaint",
+         5,
+         6,
+         {{"defaults", comicDefaults},
+          {"thick lines, strong solarisation, fine steps, red line",
+           [](Params* p) {
+               sliders(p, {0.3f, 0.9f, 0.6f, 0.8f});
+               colour(p, 4, 0.8f, 0.1f, 0.1f);
+           }}},
+         // Where the mean edge term sits near 0.5 the plane's offset decides whether the outline starts, and
+         // where the luminance sits on a posterise step whether the gain drops a step: such pixels jump by up
+         // to the full scale. Measured: 15731 max / 7.0 mean with 1.3 % of the pixels beyond 8 units at the
+         // defaults; 5819 max / 20 mean with 47 % beyond 8 units at the steep exponent of the second setting.
+         65535,
+         40.0,
+         "float luminances against the 14-bit plane under a power of 0.1 to 0.26; outline and posterise "
+         "thresholds flip",
+         [](Params* p, float v) {
+             sliders(p, {v, v, v, v});
+             colour(p, 4, v, v, v);
+         }},
+        {"MP_calcPixelPencilPaint",
+         3,
+         4,
+         {{"defaults", pencilDefaults},
+          {"thin soft lines, sketch faded into the shadows",
+           [](Params* p) {
+               sliders(p, {0.3f, 0.2f});
+               curve(p, 2, {0.1f, 0.3f, 0.5f, 0.7f, 0.9f, 1.0f});
+           }}},
+         // The offset of the plane under |d|^0.14 (the defaults) raises the CPU's mean edge term of nearly flat
+         // surroundings, and the stroke J^hardness is steep near J = 0. Measured 704 max / 195 mean at the
+         // defaults, 610 max / 3.3 mean at the second setting (exponent 0.21, sketch faded). With the plane's
+         // own 14-bit arithmetic on the device the two roads would agree to 0.02 mean.
+         1500,
+         400.0,
+         "float luminances against the 14-bit plane under |d|^0.14; spline from coefficients and direct "
+         "powers against tables",
+         // "Linienstärke" above 0.93 makes the edge exponent negative: one sample whose luminance equals the
+         // pixel's then makes the sum infinite. On the device the pixel itself always is one, on the CPU only
+         // where the plane happens to meet lum0, so the roads part there by their luminances (measured 8923
+         // mean at 2). It therefore goes out of range downwards only; "Linienhärte" both ways.
+         [](Params* p, float v) { sliders(p, {std::min(v, 1.0f), v}); }},
+    };
+    return cases;
+}
+
+} // namespace oktest::ocl::tone
+
+namespace {
+
+using namespace oktest::ocl;
+using namespace oktest::ocl::tone;
+
+class OpenCLDrawing : public OpenCLPanoramaTest {};
+
+// The record as the runner completes it for a run (quality, loop-step multipliers, panorama, size).
+Params completedRecord(const char* kernel, const std::vector<uint16_t>& src, const Params& p) {
+    MP_UI_SetCalcForceMode(MP_CALCMODE_OPENCL_CPU);
+    std::vector<uint16_t> in = src, out(src.size());
+    Params copy = p;
+    EXPECT_EQ(run(kernel, kW, kH, in.data(), out.data(), &copy).result, 0);
+    return copy;
+}
+
+// The local white balance as its twin computes it, in double precision: the disc of the margin rule, rows on
+// the step grid (also in panorama mode), weights exp(-(kx^2 + ky^2) / r^2) / (|lum0 - lum1| + 0.005) on float
+// luminances, the squared mean normalised to its largest channel; half-widths at most 500; plain path.
+std::vector<uint16_t> localWhitebalanceModel(const std::vector<uint16_t>& src, const Params& p) {
+    const double slider = p.p[0][0];
+    const float product = static_cast<float>(slider) * 500.0f * p.previewscalingfactor * p.unit_kernel_multiplier;
+    int r = product >= 500.0f ? 500 : (product > 0.0f ? static_cast<int>(product) : 0);
+    const int divisor = std::max(1, static_cast<int>(p.gpu_loopstep_mulitplier));
+    const int s = std::max(p.loopstep, 1) + r / divisor;
+    r = std::max(r - r % s, 1);
+    const int margin = static_cast<int>(static_cast<float>(slider) * 500.0f * p.previewscalingfactor);
+    const int disc =
+        std::clamp(static_cast<int>(static_cast<float>(margin) * p.unit_kernel_multiplier), 1, 500);
+    Params shape = p;
+    OpenCLManager::instance()->buildRadiusTable(disc, &shape);
+    const int rr = std::min(r, disc);
+    const bool pano = p.panoramamode != 0;
+    const double st = p.p[1][0] * 0.45;
+    std::vector<uint16_t> out(src.size());
+    auto colourOf = [&](int x, int y, double c[3]) {
+        for (int k = 0; k < 3; ++k)
+            c[k] = src[(static_cast<size_t>(y) * kW + x) * 3 + k] / 65535.0;
+    };
+    auto lum = [&](const double c[3]) { return c[0] * p.lumr + c[1] * p.lumg + c[2] * p.lumb; };
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            double c0[3], c1[3];
+            colourOf(x, y, c0);
+            const double lum0 = lum(c0);
+            int first = -rr;
+            if (y + first < 0)
+                first += ((-(y + first) + s - 1) / s) * s;
+            const int last = y + rr >= kH - 1 ? kH - 1 - y : rr;
+            double sum[3] = {0.0, 0.0, 0.0}, sw = 0.0;
+            for (int ky = first; ky <= last; ky += s) {
+                const int half = std::min<int>(shape.lx[500 + ky], 500); // the shape's 501 capped
+                int kx0 = -half, kx1 = half;
+                if (!pano) {
+                    if (x + kx0 < 0)
+                        kx0 += ((-(x + kx0) + s - 1) / s) * s;
+                    kx1 = std::min(kx1, kW - 1 - x);
+                }
+                for (int kx = kx0; kx <= kx1; kx += s) {
+                    colourOf(((x + kx) % kW + kW) % kW, y + ky, c1);
+                    const double w = std::exp(-static_cast<double>(kx * kx + ky * ky) / (static_cast<double>(r) * r)) /
+                                     (std::fabs(lum0 - lum(c1)) + 0.005);
+                    for (int k = 0; k < 3; ++k)
+                        sum[k] += c1[k] * w;
+                    sw += w;
+                }
+            }
+            double a[3];
+            for (int k = 0; k < 3; ++k) {
+                const double m = std::clamp(sum[k] / sw, 0.0, 1.0);
+                a[k] = m * m;
+            }
+            const double mx = std::max({a[0], a[1], a[2]});
+            for (double& v : a)
+                v = mx > 0.0 ? v / mx : v;
+            const double avg = (a[0] + a[1] + a[2]) * 0.33333 + 1.0;
+            for (int k = 0; k < 3; ++k) {
+                const double e = ((avg - a[k]) * (avg - a[k]) * st + (1.0 - st)) * c0[k];
+                out[(static_cast<size_t>(y) * kW + x) * 3 + k] =
+                    static_cast<uint16_t>(std::clamp(e, 0.0, 1.0) * 65535.0);
+            }
+        }
+    return out;
+}
+
+// The twin computes the model's formula within 2 units (single precision and the device's exponential),
+// with its rows on the step grid and its columns wrapped in panorama mode.
+// Also with both sliders beyond their range.
+TEST_F(OpenCLDrawing, LocalWhitebalanceTwinFollowsItsModel) {
+    const auto src = gradientNoiseImage(kW, kH);
+    const struct {
+        float radius, strength;
+    } settings[] = {{0.5f, 1.0f}, {0.05f, 1.0f}, {-1.0f, 1.0f}, {2.0f, 2.0f}};
+    for (bool pano : {false, true})
+        for (const auto& set : settings) {
+            const float radius = set.radius;
+            MP_UI_SetPanoramaMode(pano ? 1 : 0);
+            auto p = baseParams();
+            p->p[0][0] = radius;
+            p->p[1][0] = set.strength;
+            const Params done = completedRecord("MP_calcPixelLocalWhitebalance", src, *p);
+            const auto device = runForced("MP_calcPixelLocalWhitebalance", MP_CALCMODE_OPENCL_CPU, src, *p);
+            const auto model = localWhitebalanceModel(src, done);
+            const Diff d = compare(device, model);
+            EXPECT_LE(d.max, 2) << "radius " << radius << ", strength " << set.strength << (pano ? ", panorama" : "")
+                                << " at " << d.at
+                                << ": device " << device[d.at] << ", model " << model[d.at];
+            EXPECT_FALSE(device == src);
+        }
+}
+
+// Local white balance on 800 x 1000 where only a band fits mode 2's limit runs in two bands and equals the
+// whole-image device run bit for bit, also with a local mask across the seam.
+TEST_F(OpenCLDrawing, LocalWhitebalanceRunsInBands) {
+    const int w = 800, h = 1000;
+    const auto src = gradientNoiseImage(w, h);
+    for (bool masked : {false, true}) {
+        auto p = baseParams();
+        p->p[0][0] = 0.041f; // trunc(0.041 x 500 x quality 0.5) = 10
+        p->p[1][0] = 1.0f;
+        if (masked) {
+            float* g = p->p[3];
+            g[0] = 1.0f;
+            g[1] = 0.4f;
+            g[2] = 0.25f; // image rows 450..950
+            g[3] = 0.3f;
+            g[4] = 0.5f;
+            g[5] = 1.0f;
+            g[6] = 0.5f;
+            g[7] = 0.7f;
+        }
+        const auto whole = runImage("MP_calcPixelLocalWhitebalance", MP_CALCMODE_OPENCL_CPU, w, h, src, *p);
+        // A band needs 800 x (2 x 20 + 500) x 12 = 5184000 bytes, the whole image 9600000.
+        MP_UI_SetMaxMemAllocSize(MP_CALCMODE_OPENCL_CPU, 6e6);
+        const auto banded = runImage("MP_calcPixelLocalWhitebalance", MP_CALCMODE_OPENCL_CPU, w, h, src, *p,
+                                     "zerlegt(10,500)");
+        MP_UI_SetMaxMemAllocSize(MP_CALCMODE_OPENCL_CPU, env().maxAlloc);
+        const Diff d = compare(banded, whole);
+        EXPECT_EQ(d.max, 0) << (masked ? "masked" : "plain") << " at row " << d.at / (3 * w);
+        EXPECT_FALSE(banded == src);
+    }
+}
+
+// Radius 1 at loop step 4: the windows of the top row and of the first column hold no sample, and those
+// pixels keep their source on both roads.
+TEST_F(OpenCLDrawing, LocalWhitebalanceWithoutSamplesKeepsThePixel) {
+    const auto src = gradientNoiseImage(kW, kH);
+    auto p = baseParams();
+    p->p[0][0] = 0.001f; // radius 1 ...
+    p->p[1][0] = 1.0f;
+    p->loopstep = 4; // ... at step 4
+    const auto cpu = runImage("MP_calcPixelLocalWhitebalance", MP_CALCMODE_CPU, kW, kH, src, *p);
+    const auto device = runImage("MP_calcPixelLocalWhitebalance", MP_CALCMODE_OPENCL_CPU, kW, kH, src, *p);
+    EXPECT_TRUE(rowOf(device, kW, 0) == rowOf(src, kW, 0));
+    EXPECT_TRUE(rowOf(cpu, kW, 0) == rowOf(src, kW, 0));
+    for (int y = 0; y < kH; ++y) {
+        const size_t i = static_cast<size_t>(y) * kW * 3;
+        ASSERT_TRUE(std::equal(device.begin() + i, device.begin() + i + 3, src.begin() + i)) << "row " << y;
+        ASSERT_TRUE(std::equal(cpu.begin() + i, cpu.begin() + i + 3, src.begin() + i)) << "row " << y;
+    }
+    EXPECT_FALSE(device == src);
+}
+
+// Where the luminance is 0 the posterise gain of the twin has no quotient of its own; like the CPU it makes
+// the pixel black: black pixels in a grey picture, and every pixel when all luminance weights are 0.
+TEST_F(OpenCLDrawing, ComicPaintWithoutLuminanceDrawsBlack) {
+    std::vector<uint16_t> src(static_cast<size_t>(kW) * kH * 3, 0);
+    for (size_t i = 0; i < src.size(); i += 6)
+        src[i] = src[i + 1] = src[i + 2] = 30000;
+    for (bool zeroWeights : {false, true}) {
+        auto p = baseParams();
+        p->p[0][0] = 0.5f;
+        p->p[1][0] = 0.2f;
+        p->p[2][0] = 0.15f;
+        p->p[3][0] = 0.48f;
+        colour(p.get(), 4, 0.5f, 0.5f, 0.5f);
+        if (zeroWeights)
+            p->lumr = p->lumg = p->lumb = 0.0f;
+        const auto cpu = runForced("MP_calcPixelComicPaint", MP_CALCMODE_CPU, src, *p);
+        const auto device = runForced("MP_calcPixelComicPaint", MP_CALCMODE_OPENCL_CPU, src, *p);
+        for (size_t i = 0; i < src.size(); i += 3) {
+            if (!zeroWeights && src[i] != 0)
+                continue;
+            ASSERT_EQ(device[i] | device[i + 1] | device[i + 2], 0) << (zeroWeights ? "zero weights" : "black")
+                                                                    << " at " << i;
+            ASSERT_EQ(cpu[i] | cpu[i + 1] | cpu[i + 2], 0) << (zeroWeights ? "zero weights" : "black") << " at "
+                                                           << i;
+        }
+    }
+}
+
+} // namespace
