@@ -1,9 +1,11 @@
 // The image tools' view renders, which run on every mouse event over their views: the geometry view at
-// 1344 x 756 over a 24-megapixel result with 0, 8 and 32 masks, and the texture chooser's 50 thumbnails.
+// 1344 x 756 over a 24-megapixel result with 0, 8 and 32 masks, the crop view at 1164 x 660 with a cropped
+// frame, and the texture chooser's 50 thumbnails.
 // Milliseconds per call; arguments: task count (1, or 0 for all cores) and, for the geometry view, masks.
 #include "bench_support.h"
 
 #include "engine/mp_settings.h"
+#include "gui/tools/crop_window.h"
 #include "gui/tools/geometry.h"
 #include "gui/tools/texture_selector.h"
 #include "gui/widgets/screen_seam.h"
@@ -62,6 +64,24 @@ void BM_GeometryViewUpdate(benchmark::State& state) {
 BENCHMARK(BM_GeometryViewUpdate)
     ->Args({1, 0})->Args({1, 8})->Args({1, 32})->Args({0, 0})->Args({0, 8})->Args({0, 32})
     ->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_CropViewUpdate(benchmark::State& state) {
+    okbench::initEngine(int(state.range(0)));
+    BenchPicture picture;
+    SetToolImageSource(&picture);
+    ScreenSeam::overrideScreenSize(QSize(1920, 1080));
+    {
+        CCropWindow window;
+        window.updateView();
+        // A frame inside the picture, so that the view dims the part outside it.
+        window.OnAspectChanged(3);
+        for (auto _ : state)
+            window.updateView();
+    }
+    ScreenSeam::overrideScreenSize(std::nullopt);
+    SetToolImageSource(nullptr);
+}
+BENCHMARK(BM_CropViewUpdate)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_TextureSelectorFill(benchmark::State& state) {
     okbench::initEngine(int(state.range(0)));
