@@ -98,6 +98,7 @@ TEST_F(CropWindowTest, WindowShowsTheViewTheSubtitleRowAndTheButtons) {
     EXPECT_LT(dialog->saveButton()->x(), dialog->cancelButton()->x());
     EXPECT_EQ(dialog->subtitleEdit()->width(), int((1164 - 430) * 0.8));
     EXPECT_EQ(dialog->subtitleEdit()->maxLength(), 1000);
+    EXPECT_EQ(dialog->focusWidget(), dialog->saveButton());
     // Defaults: no band, bottom, normal size.
     EXPECT_FALSE(dialog->backgroundButton()->isChecked());
     EXPECT_TRUE(dialog->positionButton(0)->isChecked());
