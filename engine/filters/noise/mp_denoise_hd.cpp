@@ -1,6 +1,7 @@
 // The non-local-means kernels: DeNoiseHD and HDSharpen compare R, G and B each on its own, DeNoiseLumHD and
 // HDLumSharpen compare luminance and give one weight to a candidate's three channels. All tasks read a float
-// copy of the source in the scratch buffer, so the kernels run in place.
+// copy of the source in the scratch buffer, so the kernels run in place: R, G, B side by side, and for the
+// luminance pair a luminance plane after them.
 #include "mp_noise.h"
 #include "mp_noise_frame.h"
 
@@ -21,6 +22,7 @@ constexpr int kCopy = 0;    // aux: float copy
 constexpr int kPatchK = 0;  // ival: patch radius K
 constexpr int kSearchL = 1; // ival: search radius L
 constexpr int kMaxPatch = 64;
+constexpr int kMaxSearch = 20; // the largest search radius L
 
 constexpr int kQKernel[10] = {1, 1, 2, 2, 2, 3, 3, 3, 3, 3};
 constexpr int kQSearch[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
@@ -58,8 +60,9 @@ void buildPatch(Patch& p, int K, bool lum, int ka, int kb, int kc, int kd, int w
 
 struct HDContext {
     int w, h, K, L;
-    const float* copy;
-    int stride; // floats per pixel: 3 or 4
+    const float* copy;  // R, G, B of every pixel
+    const float* plane; // the luminance plane (luminance pair)
+    int stride;         // floats per pixel of the copy: 3
     bool lum;
     int effect;
     bool full;
@@ -111,7 +114,7 @@ void writePixel(const HDContext& c, int x, int y, const float P[3], const float 
     d[2] = MP_Store01(e.b);
 }
 
-void pixel(const HDContext& c, Patch& local, int x, int y) {
+MP_ROW_INLINE void pixel(const HDContext& c, Patch& local, int x, int y) {
     const int K = c.K, L = c.L, w = c.w, h = c.h;
     const int ka = std::max(-K, -x), kb = std::min(K, w - 1 - x);
     const int kc = std::max(-K, -y), kd = std::min(K, h - 1 - y);
@@ -133,34 +136,50 @@ void pixel(const HDContext& c, Patch& local, int x, int y) {
     for (int dy = dy0; dy <= dy1; ++dy) {
         const int lrow = L - std::abs(dy);
         const int dx0 = std::max(-lrow, -(x + ka)), dx1 = std::min(lrow, w - 1 - (x + kb));
+        if (c.lum) {
+            const float* cand = base + (static_cast<long>(dy) * w + dx0) * S;
+            const float* lbase = c.plane + static_cast<size_t>(y) * w + x;
+            const float* lcand = lbase + static_cast<long>(dy) * w + dx0;
+            // The distances of the row's candidates dx0 .. dx1, patch offset by patch offset: each
+            // candidate's sum takes its offsets in order, while the candidates side by side run as
+            // vectors. Their weights then enter the sums candidate by candidate, in order.
+            float D[2 * kMaxSearch + 1];
+            const int count = dx1 - dx0 + 1;
+            for (int j = 0; j < count; ++j)
+                D[j] = 0.0f;
+            for (int i = 0; i < n; ++i) {
+                const long o = patch->off[i];
+                const float b = lbase[o];
+                const float g = patch->wt[i];
+                const float* cl = lcand + o;
+                for (int j = 0; j < count; ++j) {
+                    const float d = cl[j] - b;
+                    D[j] += g * (d * d);
+                }
+            }
+            for (int j = 0; j < count; ++j) {
+                const float wt = MP_WorkTableA[MP_TableIndex(D[j] * scale)];
+                for (int k = 0; k < 3; ++k) {
+                    sum[k] += wt * cand[3 * j + k];
+                    sumw[k] += wt;
+                }
+            }
+            continue;
+        }
         for (int dx = dx0; dx <= dx1; ++dx) {
             const float* cand = base + (static_cast<long>(dy) * w + dx) * S;
-            if (c.lum) {
-                float D = 0.0f;
-                for (int i = 0; i < n; ++i) {
-                    const long o = patch->off[i] * S + 3;
-                    const float d = cand[o] - base[o];
-                    D += patch->wt[i] * (d * d);
-                }
-                const float wt = MP_WorkTableA[MP_TableIndex(D * scale)];
+            float D[3] = {0, 0, 0};
+            for (int i = 0; i < n; ++i) {
+                const long o = patch->off[i] * S;
                 for (int k = 0; k < 3; ++k) {
-                    sum[k] += wt * cand[k];
-                    sumw[k] += wt;
+                    const float d = cand[o + k] - base[o + k];
+                    D[k] += patch->wt[i] * (d * d);
                 }
-            } else {
-                float D[3] = {0, 0, 0};
-                for (int i = 0; i < n; ++i) {
-                    const long o = patch->off[i] * S;
-                    for (int k = 0; k < 3; ++k) {
-                        const float d = cand[o + k] - base[o + k];
-                        D[k] += patch->wt[i] * (d * d);
-                    }
-                }
-                for (int k = 0; k < 3; ++k) {
-                    const float wt = MP_WorkTableA[MP_TableIndex(D[k] * scale)];
-                    sum[k] += wt * cand[k];
-                    sumw[k] += wt;
-                }
+            }
+            for (int k = 0; k < 3; ++k) {
+                const float wt = MP_WorkTableA[MP_TableIndex(D[k] * scale)];
+                sum[k] += wt * cand[k];
+                sumw[k] += wt;
             }
         }
     }
@@ -174,11 +193,12 @@ HDContext context(TaskFuncParams t, bool lum, int effect, bool full) {
     c.w = job->width;
     c.h = job->height;
     c.K = std::min(std::max(job->ival[kPatchK], 0), lum ? 5 : 20);
-    c.L = std::min(std::max(job->ival[kSearchL], 0), 20);
+    c.L = std::min(std::max(job->ival[kSearchL], 0), kMaxSearch);
     // The patch list holds at most kMaxPatch offsets; the quality tables give K <= 3 (25 offsets).
     c.K = std::min(c.K, 3);
     c.copy = static_cast<const float*>(job->aux[kCopy]);
-    c.stride = lum ? 4 : 3;
+    c.plane = c.copy + static_cast<size_t>(c.w) * c.h * 3;
+    c.stride = 3;
     c.lum = lum;
     c.effect = effect;
     c.full = full;
@@ -275,14 +295,90 @@ MP_ROW_INLINE void chromaRows(TaskFuncParams t) {
     }
 }
 
+// The luminance pair's pixels x .. x + kBlockPixels - 1 of row y, inside as for chromaBlock. For a fixed
+// candidate offset and patch offset the block's luminances lie side by side in the plane: the distances run
+// across the block as a vector, each pixel's taking its patch offsets in pixel()'s order; the candidate's
+// weight of each pixel then enters that pixel's three sums, which lie side by side in the copy, candidate
+// by candidate in pixel()'s order.
+MP_ROW_INLINE void lumBlock(const HDContext& c, int x, int y) {
+    typedef float V8 __attribute__((vector_size(32)));
+    static_assert(kBlockPixels == 8, "one vector of luminances a block");
+    constexpr int kVectors = kBlockValues / 8;
+    auto load = [](V8& v, const float* p) { std::memcpy(&v, p, sizeof v); };
+    const Patch& patch = c.interior;
+    const int L = c.L, w = c.w, n = patch.n;
+    const float scale = 1.0f;
+    const float* base = c.copy + (static_cast<size_t>(y) * w + x) * 3;
+    const float* lbase = c.plane + static_cast<size_t>(y) * w + x;
+    V8 sum[kVectors], sumw[kVectors];
+    for (int k = 0; k < kVectors; ++k)
+        sum[k] = sumw[k] = V8{};
+    for (int dy = -L; dy <= L; ++dy) {
+        const int lrow = L - std::abs(dy);
+        for (int dx = -lrow; dx <= lrow; ++dx) {
+            const long shift = static_cast<long>(dy) * w + dx;
+            V8 D = V8{};
+            for (int i = 0; i < n; ++i) {
+                const long o = patch.off[i];
+                V8 a, b;
+                load(a, lbase + shift + o);
+                load(b, lbase + o);
+                const V8 d = a - b;
+                D += patch.wt[i] * (d * d);
+            }
+            float Dm[kBlockPixels], wt[kBlockValues];
+            std::memcpy(Dm, &D, sizeof Dm);
+            for (int j = 0; j < kBlockPixels; ++j) {
+                const float g = MP_WorkTableA[MP_TableIndex(Dm[j] * scale)];
+                wt[3 * j] = g;
+                wt[3 * j + 1] = g;
+                wt[3 * j + 2] = g;
+            }
+            const float* cand = base + shift * 3;
+            for (int k = 0; k < kVectors; ++k) {
+                V8 g, v;
+                load(g, wt + 8 * k);
+                load(v, cand + 8 * k);
+                sum[k] += g * v;
+                sumw[k] += g;
+            }
+        }
+    }
+    float S[kBlockValues], W[kBlockValues];
+    std::memcpy(S, sum, sizeof S);
+    std::memcpy(W, sumw, sizeof W);
+    for (int j = 0; j < kBlockPixels; ++j) {
+        const float M[3] = {S[3 * j] / W[3 * j], S[3 * j + 1] / W[3 * j + 1], S[3 * j + 2] / W[3 * j + 2]};
+        writePixel(c, x + j, y, base + 3 * j, M);
+    }
+}
+
+// A strip's columns [tileStart - sliceIndex, tileEnd) in pieces of kBlockPixels columns, task sliceIndex of
+// sliceCount taking every sliceCount-th piece; pieces far enough from every edge run as blocks.
 template <int E, bool Full>
-void lumColumns(TaskFuncParams t) {
+MP_ROW_INLINE void lumColumns(TaskFuncParams t) {
     const HDContext c = context(t, true, E, Full);
     Patch local;
-    const int step = std::max(1, t.sliceCount);
-    for (int x = t.tileStart; x < t.tileEnd && x < c.w; x += step)
-        for (int y = t.firstRow; y < t.endRow; ++y)
-            pixel(c, local, x, y);
+    const int tasks = std::max(1, t.sliceCount);
+    const int slice = t.sliceCount > 0 ? t.sliceIndex : 0;
+    const int first = t.tileStart - slice;
+    const int end = std::min(t.tileEnd, c.w);
+    const int edge = c.K + c.L;
+    const bool blocks = !g_forceGeneral.load(std::memory_order_relaxed);
+    for (long x0 = first + static_cast<long>(slice) * kBlockPixels; x0 < end;
+         x0 += static_cast<long>(tasks) * kBlockPixels) {
+        const int x = static_cast<int>(x0);
+        const int x1 = std::min(x + kBlockPixels, end);
+        const bool columnsInside = blocks && x1 - x == kBlockPixels && x >= edge && x1 <= c.w - edge;
+        for (int y = t.firstRow; y < t.endRow; ++y) {
+            if (columnsInside && y >= edge && y < c.h - edge) {
+                lumBlock(c, x, y);
+                continue;
+            }
+            for (int px = x; px < x1; ++px)
+                pixel(c, local, px, y);
+        }
+    }
 }
 
 int runHD(bool lum, int effect, int width, int height, uint16_t* src, uint16_t* dst, Params* params) {
@@ -374,15 +470,16 @@ void MP_calcFloatRGBLRows(TaskFuncParams t) {
     const size_t w = static_cast<size_t>(job->width);
     for (int y = t.firstRow; y < t.endRow; ++y) {
         const uint16_t* in = job->src + static_cast<size_t>(y) * w * 3;
-        float* out = copy + static_cast<size_t>(y) * w * 4;
+        float* out = copy + static_cast<size_t>(y) * w * 3;
+        float* lum = copy + static_cast<size_t>(job->height) * w * 3 + static_cast<size_t>(y) * w;
         for (size_t x = 0; x < w; ++x) {
             const float r = static_cast<float>(in[3 * x]) * MP_INV65535;
             const float g = static_cast<float>(in[3 * x + 1]) * MP_INV65535;
             const float b = static_cast<float>(in[3 * x + 2]) * MP_INV65535;
-            out[4 * x] = r;
-            out[4 * x + 1] = g;
-            out[4 * x + 2] = b;
-            out[4 * x + 3] = p->lumg * g + p->lumr * r + p->lumb * b;
+            out[3 * x] = r;
+            out[3 * x + 1] = g;
+            out[3 * x + 2] = b;
+            lum[x] = p->lumg * g + p->lumr * r + p->lumb * b;
         }
     }
 }
@@ -391,10 +488,10 @@ MP_ROW_CLONES void MP_calcDeNoiseHDRowsFull(TaskFuncParams t) { chromaRows<kMean
 MP_ROW_CLONES void MP_calcDeNoiseHDRowsFast(TaskFuncParams t) { chromaRows<kMean, false>(t); }
 MP_ROW_CLONES void MP_calcHDSharpenRowsFull(TaskFuncParams t) { chromaRows<kSharpen, true>(t); }
 MP_ROW_CLONES void MP_calcHDSharpenRowsFast(TaskFuncParams t) { chromaRows<kSharpen, false>(t); }
-void MP_calcDeNoiseLumHDColumnsFull(TaskFuncParams t) { lumColumns<kMean, true>(t); }
-void MP_calcDeNoiseLumHDColumnsFast(TaskFuncParams t) { lumColumns<kMean, false>(t); }
-void MP_calcHDLumSharpenColumnsFull(TaskFuncParams t) { lumColumns<kLumSharpen, true>(t); }
-void MP_calcHDLumSharpenColumnsFast(TaskFuncParams t) { lumColumns<kLumSharpen, false>(t); }
+MP_ROW_CLONES void MP_calcDeNoiseLumHDColumnsFull(TaskFuncParams t) { lumColumns<kMean, true>(t); }
+MP_ROW_CLONES void MP_calcDeNoiseLumHDColumnsFast(TaskFuncParams t) { lumColumns<kMean, false>(t); }
+MP_ROW_CLONES void MP_calcHDLumSharpenColumnsFull(TaskFuncParams t) { lumColumns<kLumSharpen, true>(t); }
+MP_ROW_CLONES void MP_calcHDLumSharpenColumnsFast(TaskFuncParams t) { lumColumns<kLumSharpen, false>(t); }
 
 int MP_calcPixelDeNoiseHD(int w, int h, uint16_t* s, uint16_t* d, int, int, Params* p) {
     return runHD(false, kMean, w, h, s, d, p);
