@@ -30,8 +30,20 @@ bench: bench-deps
 	cmake --build $(BENCH_DIR) -j $(JOBS)
 	for b in $(BENCH_DIR)/bench/*_bench; do echo "== $$b"; $$b --benchmark_counters_tabular=true || exit 1; done
 
+# Builds the program with its data in build/run and starts it, with FILE (made absolute) when given. The
+# program's process id goes to build/run/program.pid (scripts/check-run.sh ends it with SIGTERM).
+RUN_DIR    ?= build/run
 run:
-	@echo "The program window arrives with the application shell; until then 'make test' and 'make bench' are what runs."
+	@if [ -n "$(FILE)" ] && [ ! -f "$(FILE)" ]; then echo "FILE not found: $(FILE)"; exit 1; fi
+	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
+	  echo "No display: start it on one, or without a screen as: xvfb-run -s \"-screen 0 1920x1080x24\" make run FILE=..."; \
+	  exit 1; fi
+	bash scripts/install-deps.sh
+	cmake -S . -B $(RUN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOK_SANITIZE=OFF -DOK_BUILD_TESTS=OFF
+	cmake --build $(RUN_DIR) -j $(JOBS) --target orvane-kestova-professional
+	@file="$(FILE)"; if [ -n "$$file" ]; then file="$$(realpath -- "$$file")"; fi; \
+	  cd $(RUN_DIR) && echo $$$$ > program.pid && \
+	  if [ -n "$$file" ]; then exec ./orvane-kestova-professional "$$file"; else exec ./orvane-kestova-professional; fi
 
 clean:
 	rm -rf build

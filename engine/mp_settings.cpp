@@ -418,6 +418,16 @@ int MP_UI_AllocTexture(int slot, int width, int height, int bytesPerPixel, int k
     return 0;
 }
 
+void MP_UI_FreeTexture(int slot) {
+    if (!validSlot(slot))
+        return;
+    const MP_RunLock lock;
+    TextureSlot& t = g_textures[slot];
+    std::free(t.data);
+    t.data = nullptr;
+    t.width = t.height = t.kind = -1;
+}
+
 void MP_UI_SetTextureWanted(int slot, int flag) {
     if (validSlot(slot))
         g_textures[slot].wanted = flag;

@@ -130,6 +130,8 @@ void MP_UI_LimitImageSize(int width, int height, int* widthOut, int* heightOut);
 constexpr int MP_TEXTURE_SLOTS = 512;
 void MP_InitTextures();
 int MP_UI_AllocTexture(int slot, int width, int height, int bytesPerPixel, int kind);
+// Empties a slot: its memory is freed and it reads as absent (null data, size -1).
+void MP_UI_FreeTexture(int slot);
 void MP_UI_SetTextureWanted(int slot, int flag);
 int MP_UI_GetTextureWanted(int slot);
 uint16_t* MP_GetTextureData(int slot);

@@ -188,7 +188,8 @@ HDRMainWindow::HDRMainWindow(const QString& commandLine) : QMainWindow(nullptr),
     connect(m_pPreview, &HDRImagePreview::alignMikroClicked, this, &HDRMainWindow::alignMikroClicked);
     connect(frameColorAct, &QAction::toggled, m_pPreview, &HDRImagePreview::updateFrameColor);
 
-    // 17: file-dialog filters.
+    // 17: shortcuts, then the file-dialog filters.
+    applyShortcuts();
     m_sOpenImageFilter = tr("Alle Dateien") + " (*.*)" + ";;JPEG (*.jpeg *.jpg *.jp2 *.jif)" +
                          ";;TIFF (*.tif *.tiff *.tif32)" + ";;BMP (*.bmp)" + ";;PNG (*.png)" + ";;PSD (*.psd)" +
                          ";;PCX (*.pcx)" + ";;TARGA (*.tga)" + ";;Open EXR (*.exr)" + ";;Radiance RGBE (*.hdr)" +
@@ -217,11 +218,17 @@ HDRMainWindow::HDRMainWindow(const QString& commandLine) : QMainWindow(nullptr),
     m_pInfoDockWidget->setInfoText(m_sStartText);
     m_pInfoDockWidgetStart->setInfoText(m_sStartText);
 
+    // 24: the textures of the offered operators.
+    loadTextures();
+
     // 25: the console line.
     const auto elapsed =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
     std::printf("%lld ms - MainWindow Init\n", static_cast<long long>(elapsed));
     std::fflush(stdout);
+
+    // 26: what the command line names.
+    openFromCommandLine(m_sCommandLine);
 }
 
 HDRMainWindow::~HDRMainWindow() {

@@ -298,6 +298,16 @@ public:
     // The joined command line, opened once start-up has finished.
     QString m_sCommandLine;
 
+    // --- start-up: shortcuts, textures, opening from outside (MainWindowStartup.cpp) ---------------------
+    void applyShortcuts();
+    static void loadTextures();
+    static void loadTextureFile(const QString& name, int slot, int width, int height, int bytesPerPixel, int kind);
+    // Opens the project, picture or list of pictures a command line names.
+    void openFromCommandLine(const QString& commandLine);
+    // Tests only: when set, sees each open from outside ("openProject", "loadImage", "loadExposureLatitude",
+    // "setDroppedPath", "exposureSeriesBrowse" with its paths) instead of the open.
+    static std::function<void(const char*, const QStringList&)> s_externalOpenRecorder;
+
 signals:
     void CreatePixmapThreadSafeSignal();
 
@@ -324,6 +334,8 @@ public slots:
     void restoreDefaultWindowState();
     void resetWindowState();
     void CreatePixmapThreadSafeSlot() {}
+    // A later start's command line, handed over through the single-instance channel.
+    void receiveMessage(QString message);
     void alignScrollClicked() {}
     void alignRotateClicked() {}
     void alignZoomClicked() {}
@@ -389,6 +401,8 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     friend class PresetsPause;
@@ -410,6 +424,7 @@ private:
     void renderPresetsAgain();
     QString dialogStartFolder(const QString& optionsFolder) const;
     void setSeriesActions(bool on);
+    void openFromOutside(const char* what, const QStringList& paths);
 
     IPresetsDock* m_pPresets = nullptr;
     IExposureDock* m_pExposureDock = nullptr;

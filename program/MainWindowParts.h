@@ -121,6 +121,11 @@ class IRawDevelopmentWindow {
 public:
     virtual ~IRawDevelopmentWindow() = default;
     virtual int exec() = 0;
+    // The on/off states of its six option groups: remembered, all switched off, and put back (opening from
+    // the command line switches them off while it loads).
+    virtual void saveGroupStates() {}
+    virtual void clearGroupStates() {}
+    virtual void restoreGroupStates() {}
 };
 
 // The batch window in batch or browser mode. After its modal run it hands back a series list or a list of
@@ -129,6 +134,8 @@ class IBatchWindow {
 public:
     virtual ~IBatchWindow() = default;
     virtual void setBrowserMode(bool browser) = 0;
+    // The folder a drop names, which the browser opens on next.
+    virtual void setDroppedPath(const QString& path) { Q_UNUSED(path); }
     virtual int exec() = 0;
     virtual VecSExp takeSeriesList() = 0;
     virtual QStringList takeFileNames() = 0;

@@ -9,6 +9,7 @@ packages=(
   ocl-icd-opencl-dev opencl-c-headers pocl-opencl-icd
   libgtest-dev libgmock-dev libbenchmark-dev
   ccache xvfb xauth
+  desktop-file-utils shared-mime-info
 )
 
 # Benchmarks only (`make bench`, never `make test`): the peer library the benchmarks time beside each kernel.

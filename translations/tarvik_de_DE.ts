@@ -5916,4 +5916,25 @@
         <translation>&lt;p&gt;Wählen Sie den Farbraum und den Weißabgleich, mit denen RAW-Bilder entwickelt werden.&lt;/p&gt;</translation>
     </message>
 </context>
+<context>
+    <name>HDRMainWindow</name>
+    <message>
+        <source>Bitte nur eine Datei einladen.</source>
+        <translation>Bitte nur eine Datei einladen.</translation>
+    </message>
+</context>
+<context>
+    <name>SplashScreen</name>
+    <message>
+        <source>Initialisiere System</source>
+        <translation>Initialisiere System</translation>
+    </message>
+</context>
+<context>
+    <name>WindowsRegistryHelper</name>
+    <message>
+        <source>Orvane Kestova Projektdatei</source>
+        <translation>Orvane Kestova Projektdatei</translation>
+    </message>
+</context>
 </TS>

@@ -5916,4 +5916,25 @@
         <translation>&lt;p&gt;Choose the colour space and the white balance with which RAW images are developed.&lt;/p&gt;</translation>
     </message>
 </context>
+<context>
+    <name>HDRMainWindow</name>
+    <message>
+        <source>Bitte nur eine Datei einladen.</source>
+        <translation>Please load only one file.</translation>
+    </message>
+</context>
+<context>
+    <name>SplashScreen</name>
+    <message>
+        <source>Initialisiere System</source>
+        <translation>Initialising system</translation>
+    </message>
+</context>
+<context>
+    <name>WindowsRegistryHelper</name>
+    <message>
+        <source>Orvane Kestova Projektdatei</source>
+        <translation>Orvane Kestova project file</translation>
+    </message>
+</context>
 </TS>

@@ -1,0 +1,339 @@
+// The main window's share of start-up: shortcuts from the shortcut file, the textures of the offered
+// operators, and what reaches the window from outside (the command line, a later start's hand-over and
+// drops).
+#include "program/HDRMainWindow.h"
+
+#include "app/project/CProjectStore.h"
+#include "engine/mp_settings.h"
+#include "engine/mp_tasks.h"
+#include "gui/tools/geometry_painter.h"
+#include "gui/viewers/hdr_image_preview.h"
+#include "gui/widgets/dialog_seam.h"
+#include "gui/widgets/shortcut_settings.h"
+
+#include <QAction>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QShortcut>
+#include <QTimer>
+#include <QUrl>
+
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+
+std::function<void(const char*, const QStringList&)> HDRMainWindow::s_externalOpenRecorder;
+
+namespace {
+
+// Image endings in the order they are tried (compared ignoring letter case).
+const char* const kImageExtensions[] = {
+    ".ppm", ".pfm", ".jpg", ".jpe", ".jpeg", ".jif", ".tiff", ".tif", ".tif32", ".bmp", ".png", ".psd", ".pcx",
+    ".tga", ".exr", ".hdr", ".cr2", ".crw", ".raf", ".fff", ".3fr", ".dng", ".kdc", ".dcr", ".mrw", ".nef", ".nrw",
+    ".nrf", ".orf", ".rw2", ".raw", ".rwl", ".pef", ".srw", ".sr2", ".srf", ".pcd", ".koa", ".iff", ".lbm", ".pict",
+    ".pct", ".pic", ".sgi"};
+static_assert(sizeof(kImageExtensions) / sizeof(kImageExtensions[0]) == 44, "44 image endings");
+
+const char* const kProjectExtension = ".orvaneProject";
+const char* const kRawToken = "-rawdevelopment ";
+
+// The positions in lower where the ending closes a path: a blank or the end of the text follows it.
+QList<int> pathEnds(const QString& lower, const QString& extension) {
+    QList<int> ends;
+    for (int at = lower.indexOf(extension); at >= 0; at = lower.indexOf(extension, at + 1)) {
+        const int after = at + extension.size();
+        if (after == lower.size() || lower.at(after) == ' ')
+            ends << at;
+    }
+    return ends;
+}
+
+bool hasImageEnding(const QString& path) {
+    for (const char* extension : kImageExtensions)
+        if (path.endsWith(QLatin1String(extension), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+// The shortcut settings as the geometry painter asks for them.
+class PainterShortcuts : public IShortcutFactory {
+public:
+    explicit PainterShortcuts(CShortcutSettings& settings) : m_settings(settings) {}
+    void setGroup(const QString& group) override { m_settings.setGroup(group); }
+    QShortcut* createShortcut(const QString& name, QWidget* parent, Qt::KeyboardModifiers modifiers) override {
+        return m_settings.createShortcut(name, parent, modifiers);
+    }
+
+private:
+    CShortcutSettings& m_settings;
+};
+
+} // namespace
+
+// ---- shortcuts ----------------------------------------------------------------------------------------------
+
+void HDRMainWindow::applyShortcuts() {
+    CShortcutSettings settings(QDir::currentPath() + "/settings/" + "shortcuts.ini");
+    settings.setGroup("Menu");
+    const struct {
+        const char* name;
+        QAction* action;
+    } menu[] = {{"newProjectAct", newProjectAct},
+                {"openProjectAct", openProjectAct},
+                {"saveProjectAct", saveProjectAct},
+                {"saveProjectAsAct", saveProjectAsAct},
+                {"loadImageAct", loadImageAct},
+                {"saveResultImageAct", saveResultImageAct},
+                {"sendResultImageToAct", sendResultImageToAct},
+                {"setUndoAct", setUndoAct},
+                {"getUndoAct", getUndoAct},
+                {"exitAct", exitAct},
+                {"postProcessingAct", postProcessingAct},
+                {"rawDevelopmentAct", rawDevelopmentAct},
+                {"restoreDefaultWindowStateAct", restoreDefaultWindowStateAct},
+                {"propertiesAct", propertiesAct},
+                {"batchProcessingAct", batchProcessingAct},
+                {"homepageAct", homepageAct},
+                {"helpAct", helpAct},
+                {"aboutAct", aboutAct},
+                {"showInfoAct", showInfoAct},
+                {"showExifAct", showExifAct},
+                {"showHistogramMenuAct", showHistogramMenuAct},
+                {"showFullscreenAct", showFullscreenAct},
+                {"frameColorAct", frameColorAct}};
+    for (const auto& entry : menu) {
+        const QKeySequence sequence = settings.keySequence(entry.name);
+        if (!sequence.isEmpty() && entry.action)
+            entry.action->setShortcut(sequence);
+    }
+
+    settings.setGroup("Other");
+    if (m_pPreview) {
+        const struct {
+            const char* name;
+            void (HDRImagePreview::*slot)();
+        } zoom[] = {{"zoomIn", &HDRImagePreview::zoomInClicked},
+                    {"zoomOut", &HDRImagePreview::zoomOutClicked},
+                    {"zoomActualSize", &HDRImagePreview::actualSizeClicked}};
+        for (const auto& entry : zoom)
+            if (QShortcut* shortcut = settings.createShortcut(entry.name, this))
+                connect(shortcut, &QShortcut::activated, m_pPreview, entry.slot);
+    }
+
+    // The geometry painter reads its own group.
+    if (auto* painter = findChild<CGeometryPainter*>("geometry_painter_window")) {
+        PainterShortcuts factory(settings);
+        painter->createShortcuts(&factory);
+    }
+}
+
+// ---- textures -----------------------------------------------------------------------------------------------
+
+void HDRMainWindow::loadTextures() {
+    MP_UI_SetTextureWanted(2, 1);
+    MP_UI_SetTextureWanted(3, 1);
+    const auto numbered = [](const char* stem, int number, int digits) {
+        return QString("%1%2.dat").arg(QLatin1String(stem)).arg(number, digits, 10, QLatin1Char('0'));
+    };
+    loadTextureFile("2d_structure.dat", 2, 993, 993, 6, 0);
+    loadTextureFile("2d_cubes.dat", 3, 512, 512, 6, 0);
+    const struct {
+        const char* stem;
+        int firstSlot;
+    } sets[] = {{"2d_Fabric", 4}, {"2d_crack", 11}, {"2d_paper", 18}, {"2d_metal", 25}};
+    for (const auto& set : sets)
+        for (int i = 1; i <= 7; ++i)
+            loadTextureFile(numbered(set.stem, i, 2), set.firstSlot + i - 1, 512, 512, 6, 0);
+    const int puzzleSize[7][2] = {{1024, 768}, {768, 1024}, {512, 512}, {1024, 1024},
+                                  {1024, 768}, {768, 1024}, {512, 512}};
+    for (int i = 1; i <= 7; ++i)
+        loadTextureFile(numbered("2d_puzzle", i, 1), 32 + i, puzzleSize[i - 1][0], puzzleSize[i - 1][1], 6, 0);
+    for (int i = 1; i <= 6; ++i)
+        loadTextureFile(numbered("2d_bubble", i, 1), 39 + i, 128, 128, 6, 0);
+    std::cout << "Texture Memory: " << MP_GetTextureMemory() / 1048576.0 << " MB" << std::endl;
+}
+
+void HDRMainWindow::loadTextureFile(const QString& name, int slot, int width, int height, int bytesPerPixel,
+                                    int kind) {
+    if (MP_UI_GetTextureWanted(slot) == 0)
+        return;
+    const qint64 bytes = qint64(width) * qint64(height) * qint64(bytesPerPixel);
+    QFile file(QDir::currentPath() + "/textures/" + name);
+    const QByteArray content = file.open(QIODevice::ReadOnly) ? file.read(bytes) : QByteArray();
+    file.close();
+    // A slot is marked present only with a whole picture in it: a missing or short file leaves it empty.
+    if (content.size() < bytes) {
+        MP_UI_FreeTexture(slot);
+        std::cout << "Texture missing or short: " << name.toStdString() << std::endl;
+        return;
+    }
+    if (MP_UI_AllocTexture(slot, width, height, bytesPerPixel, kind) != 0)
+        return;
+    MP_RunLock lock; // a running kernel may read the registry
+    if (uint16_t* data = MP_GetTextureData(slot))
+        std::memcpy(data, content.constData(), static_cast<size_t>(bytes));
+}
+
+// ---- opening from outside -----------------------------------------------------------------------------------
+
+void HDRMainWindow::openFromOutside(const char* what, const QStringList& paths) {
+    if (s_externalOpenRecorder) {
+        s_externalOpenRecorder(what, paths);
+        return;
+    }
+    if (std::strcmp(what, "openProject") == 0) {
+        m_pProjectStore->openProject(paths.value(0));
+        updateWindowTitle();
+    } else if (std::strcmp(what, "loadImage") == 0) {
+        loadImage(paths.value(0));
+    } else if (std::strcmp(what, "loadExposureLatitude") == 0) {
+        loadExposureLatitude(paths);
+    } else if (std::strcmp(what, "setDroppedPath") == 0) {
+        if (m_pBatchWindow)
+            m_pBatchWindow->setDroppedPath(paths.value(0));
+    } else if (std::strcmp(what, "exposureSeriesBrowse") == 0) {
+        exposureSeriesBrowse();
+    }
+}
+
+void HDRMainWindow::receiveMessage(QString message) {
+    std::cout << "Message received: " << message.toStdString() << std::endl;
+    openFromCommandLine(message);
+}
+
+void HDRMainWindow::openFromCommandLine(const QString& commandLine) {
+    const int savedOpenMode = MP_UI_GetOpenMode();
+    const int savedProjectFlag = MP_UI_GetProjectFlag();
+    MP_UI_SetProjectFlag(0);
+    if (commandLine.isEmpty()) {
+        MP_UI_SetProjectFlag(savedProjectFlag);
+        MP_UI_SetOpenMode(savedOpenMode);
+        return;
+    }
+    if (m_pRawDevelopmentWindow)
+        m_pRawDevelopmentWindow->saveGroupStates();
+    QString text = commandLine;
+    bool restoreGroups = false;
+    if (text.contains(QLatin1String(kRawToken))) {
+        MP_UI_SetOpenMode(1);
+        text.remove(QLatin1String(kRawToken));
+    } else {
+        MP_UI_SetOpenMode(0);
+        if (m_pRawDevelopmentWindow)
+            m_pRawDevelopmentWindow->clearGroupStates();
+        restoreGroups = true;
+    }
+    const auto bringToFront = [this] {
+        activateWindow();
+        raise();
+    };
+
+    bool opened = false;
+    if (text.endsWith(QLatin1String(kProjectExtension))) {
+        MP_UI_SetProjectFlag(1);
+        text.replace('\\', '/');
+        std::cout << "OpenProject: " << text.toStdString() << std::endl;
+        bringToFront();
+        openFromOutside("openProject", {text});
+        text.clear();
+        opened = true;
+    } else {
+        // A whole text that names an existing picture is that picture, blanks and all.
+        QString whole = text;
+        whole.replace('\\', '/');
+        if (hasImageEnding(whole) && QFileInfo(whole).isFile()) {
+            bringToFront();
+            openFromOutside("loadImage", {whole});
+            if (whole.endsWith(".ppm", Qt::CaseInsensitive) || whole.endsWith(".pfm", Qt::CaseInsensitive))
+                count("m_iImagesFromPlugin");
+            text.clear();
+            opened = true;
+        }
+    }
+
+    std::cout << "Command Line Load:" << text.toStdString() << std::endl;
+    QString lower = text.toLower();
+    std::cout << "Command Line Lower:" << lower.toStdString() << std::endl;
+    // The first rule that opens something ends the search.
+    for (const char* ending : kImageExtensions) {
+        if (opened)
+            break;
+        const QString extension = QLatin1String(ending);
+        if (lower.endsWith(extension) && lower.count(extension) == 1) {
+            text.replace('\\', '/');
+            bringToFront();
+            openFromOutside("loadImage", {text});
+            if (extension == ".ppm" || extension == ".pfm")
+                count("m_iImagesFromPlugin");
+            text.clear();
+            opened = true;
+            break;
+        }
+        const int n = pathEnds(lower, extension).size();
+        if (n >= 2) {
+            text.replace('\\', '/');
+            if (m_pRawDevelopmentWindow)
+                m_pRawDevelopmentWindow->restoreGroupStates();
+            QStringList files;
+            for (int i = 0; i < n; ++i) {
+                const QList<int> ends = pathEnds(lower, extension);
+                if (ends.isEmpty())
+                    break;
+                const int length = ends.first() + extension.size();
+                files << text.left(length);
+                if (text.size() >= length + 1) {
+                    text.remove(0, length + 1);
+                    lower.remove(0, length + 1);
+                }
+            }
+            bringToFront();
+            openFromOutside("loadExposureLatitude", files);
+            text.clear();
+            opened = true;
+        }
+    }
+    if (restoreGroups && m_pRawDevelopmentWindow)
+        m_pRawDevelopmentWindow->restoreGroupStates();
+    MP_UI_SetProjectFlag(savedProjectFlag);
+    MP_UI_SetOpenMode(savedOpenMode);
+}
+
+void HDRMainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData() && event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void HDRMainWindow::dropEvent(QDropEvent* event) {
+    const QMimeData* data = event->mimeData();
+    if (!data || !data->hasUrls())
+        return;
+    event->acceptProposedAction();
+    activateWindow();
+    raise();
+    const QList<QUrl> urls = data->urls();
+    if (urls.size() == 1) {
+        const QString path = urls.first().toLocalFile();
+        if (path.endsWith(QLatin1String(kProjectExtension))) {
+            count("m_iDragDropLoadProject");
+            openFromOutside("openProject", {path});
+        } else if (QFileInfo(path.isEmpty() ? QStringLiteral(".") : path).isDir()) {
+            count("m_iDragDropLoadFolder");
+            openFromOutside("setDroppedPath", {path});
+            QTimer::singleShot(10, this, [this] { openFromOutside("exposureSeriesBrowse", {}); });
+        } else {
+            count("m_iDragDropLoadImage");
+            openFromOutside("loadImage", {path});
+        }
+        return;
+    }
+    IDialogSeam::Question question;
+    question.icon = QMessageBox::Warning;
+    question.title = tr("Warnung");
+    question.text = tr("Bitte nur eine Datei einladen.");
+    question.rejectText = tr("Ok");
+    IDialogSeam::current()->ask(this, question);
+}

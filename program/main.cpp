@@ -1,0 +1,194 @@
+// The program's entry: start-up, the event loop and the shutdown in their fixed order.
+#include "engine/mp_settings.h"
+#include "engine/opencl/mp_opencl_manager.h"
+#include "engine/opencl/mp_opencl_probe.h"
+#include "gui/tools/crop_window.h"
+#include "gui/widgets/hdrpositionpicker.h"
+#include "gui/widgets/widget_kit.h"
+#include "model/services/CApplicationSettings.h"
+#include "program/HDRApplication.h"
+#include "program/HDRMainWindow.h"
+#include "program/ProgramStartup.h"
+#include "program/WindowsRegistryHelper.h"
+
+#include <FreeImage.h>
+
+#include <QColor>
+#include <QDir>
+#include <QPixmap>
+#include <QSettings>
+#include <QSocketNotifier>
+#include <QSplashScreen>
+#include <QSysInfo>
+#include <QThread>
+#include <QTimer>
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+const char* const kUnderline = "_____________________________________________________________";
+
+void printLine(const QString& text) {
+    std::fputs(text.toUtf8().constData(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void freeImageMessage(FREE_IMAGE_FORMAT format, const char* message) {
+    Startup::FreeImageMessage(static_cast<int>(format), message);
+}
+
+// SIGTERM and SIGINT reach the event loop through a socket pair and close the window as "Beenden" does.
+int g_signalSockets[2] = {-1, -1};
+
+void onSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(g_signalSockets[0], &byte, 1);
+}
+
+void installSignalClose(HDRMainWindow* window, QObject* owner) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalSockets) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(g_signalSockets[1], QSocketNotifier::Read, owner);
+    QObject::connect(notifier, &QSocketNotifier::activated, owner, [window] {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t got = ::read(g_signalSockets[1], &byte, 1);
+        // The window may refuse (a calculation or playback runs); once it closed, the loop ends even while
+        // the splash screen still shows.
+        if (window->close())
+            QCoreApplication::quit();
+    });
+    struct sigaction action = {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // 1-2: the start time and the single-instance key.
+    const double started = MP_TimeNow();
+    const QString key = Startup::programKey();
+    // Relative paths name files of the folder the program was started from, which step 10 leaves.
+    const QStringList arguments = Startup::AbsoluteArguments(argc, argv, QDir::currentPath());
+
+    // 3: the application object decides whether this start owns the channel.
+    auto app = std::make_unique<HDRApplication>(argc, argv, key, Startup::settingsFolder());
+    const QString programFolder = QCoreApplication::applicationDirPath();
+
+    // 4-5: the files sibling programs and the export module read.
+    Startup::RegisterInSeries(programFolder);
+    auto pluginIni = std::make_unique<QSettings>(Startup::settingsFolder() + "plugin.ini", QSettings::IniFormat);
+    pluginIni->setValue("ApplicationPath", programFolder);
+    pluginIni->sync();
+
+    // 6: the language-only mode.
+    if (argc >= 2 && std::string(argv[1]) == "-InitializeAndExit") {
+        if (argc >= 3)
+            Startup::StoreLanguageArgument(QString::fromLocal8Bit(argv[2]));
+        return 0;
+    }
+
+    // 7-8: the log.
+    Startup::OpenStartupLog();
+    printLine("Programm-ID: " + key);
+    printLine("Programm-Version: " + Startup::programVersion());
+
+    // 9: a later start hands its command line over and ends.
+    const QString commandLine = Startup::JoinedCommandLine(arguments);
+    if (app->isRunning()) {
+        printLine("Application already running: terminating");
+        printLine("SendMessage: " + commandLine);
+        app->sendMessage(commandLine);
+        std::fflush(stdout);
+        return 0;
+    }
+
+    // 10: the settings folder, and the program folder as the current one.
+    QDir().mkpath(Startup::settingsFolder());
+    QDir::setCurrent(programFolder);
+    InitWidgetKit();
+    static CCropSubtitlePainter subtitlePainter;
+    installSubtitlePainter(&subtitlePainter);
+
+    // 11-12: the project file type and the first-start page.
+    WindowsRegistryHelper().registerFileType(
+        "Orvane Kestova.Project", QCoreApplication::translate("WindowsRegistryHelper", "Orvane Kestova Projektdatei"),
+        ".orvaneProject", 1);
+    Startup::FirstStartPage(programFolder);
+
+    // 13: the translation.
+    CApplicationSettings* settings = CApplicationSettings::instance();
+    settings->loadTranslation();
+    QCoreApplication::installTranslator(&settings->translator);
+    printLine(QString());
+
+    // 14: the splash screen.
+    auto splashPicture = std::make_unique<QPixmap>(QDir::currentPath() + "/images/" + "orvane" + "startuppro.png");
+    auto splash = std::make_unique<QSplashScreen>(*splashPicture);
+    splash->show();
+    splash->showMessage(QCoreApplication::translate("SplashScreen", "Initialisiere System") + "  ",
+                        Qt::AlignRight | Qt::AlignBottom, QColor(0, 13, 59));
+    QCoreApplication::processEvents();
+
+    // 15-17: the system, the engine and the CPU's limits.
+    printLine(QSysInfo::prettyProductName() + " (64-Bit)");
+    MP_UI_Init(QFile::encodeName(QDir::currentPath() + "/textures/").constData(), QThread::idealThreadCount());
+    printLine(QString("Setting IdealThreadCount: %1").arg(MP_UI_GetThreadCount()));
+    printLine(kUnderline);
+    printLine("Checking availability of calculation methods");
+    MP_UI_SetCalcMode(MP_CALCMODE_CPU);
+    MP_UI_SetMaxMemAllocSize(MP_CALCMODE_CPU, 1073741824.0);
+    std::printf("CPU -> possible maximum picture size: %g Megapixel\n", MP_UI_GetMaxPictureSize(MP_CALCMODE_CPU));
+    std::fflush(stdout);
+
+    // 18-20: OpenCL, FreeImage's messages, the kernel speeds.
+    const int openClError = Startup::StartOpenCL(MP_RunOpenCLProbe());
+    FreeImage_SetOutputMessage(freeImageMessage);
+    if (openClError == 0) {
+        OpenCLManager* manager = OpenCLManager::instance();
+        if (!manager->loadKernelIni()) {
+            manager->checkKernelSpeeds();
+            manager->saveKernelIni();
+        }
+        manager->calcPixelPerKernelPack();
+    }
+
+    // 21-23: the window, which opens what the command line names, and the hand-overs of later starts.
+    printLine(QString("Argc: %1 Argv: ").arg(argc) + commandLine);
+    auto window = std::make_unique<HDRMainWindow>(commandLine);
+    QObject::connect(app.get(), &HDRApplication::messageAvailable, window.get(), &HDRMainWindow::receiveMessage);
+    app->startPolling();
+    installSignalClose(window.get(), app.get());
+
+    // 24-26: splash and window change places in 2500 ms; the log ends.
+    QTimer::singleShot(2500, splash.get(), &QSplashScreen::close);
+    QTimer::singleShot(2500, window.get(), &QWidget::show);
+    printLine(kUnderline);
+    printLine("Starting...");
+    Startup::CloseStartupLog();
+    printLine(QString("Startup-Time: %1 ms").arg(static_cast<long long>(MP_TimeSince(started))));
+
+    // 27: the event loop.
+    const int result = QCoreApplication::exec();
+
+    // Shutdown.
+    MP_UI_Shutdown();
+    CApplicationSettings::destroyInstance();
+    OpenCLManager::destroyInstance();
+    CGlobalState::Remove();
+    window.reset();
+    splash.reset();
+    splashPicture.reset();
+    pluginIni.reset();
+    app.reset();
+    return result;
+}
