@@ -1,9 +1,9 @@
 // The overlay kernels on a 6000 x 4000 photograph, each on the CPU with one task and with all cores: snow at
 // full density (drawn on the dispatcher's thread, so its time is all serial), stars, rain and the moon at
 // their strongest, lens flare, rainbow and aurora at their description defaults, and the texture toning and
-// vignette over a 1024 x 1024 texture.
+// vignette over a 1024 x 1024 texture; and the serial shares of stars and snow on their own.
 //
-// Arguments: 0 one task, 1 all cores.
+// Arguments of the kernel rows: 0 one task, 1 all cores.
 #include "bench_support.h"
 
 #include "engine/filters/overlay/mp_overlay.h"
@@ -159,7 +159,45 @@ void BM_OverlayPolarLight(benchmark::State& s) { run(s, "MP_calcPixelPolarLight"
 void BM_OverlayStructureTone(benchmark::State& s) { run(s, "MP_calcPixelStructureTone", tone); }
 void BM_OverlayStructureVignette(benchmark::State& s) { run(s, "MP_calcPixelStructureVignette", vignette); }
 
+// The serial shares, timed apart; they run on the dispatcher's thread whatever the task count. The stars of
+// "Dichte" 1 placed into a 24 MP layer; one depth layer of snow at "Dichte" 1 (argument: the layer 0..9).
+// Rain at a normal layer is serial as a whole: its drop records and streaks are made on the dispatcher's
+// thread, so its row above is its serial share.
+void BM_OverlayStarsPlacement(benchmark::State& state) {
+    okbench::initEngine(1);
+    std::vector<uint16_t> layer(static_cast<size_t>(okbench::kWidth) * okbench::kHeight * 3, 0);
+    auto p = record(stars);
+    for (auto _ : state) {
+        MP_StarsPlace(okbench::kWidth, okbench::kHeight, layer.data(), p.get());
+        benchmark::ClobberMemory();
+    }
+    okbench::reportMegapixels(state);
+}
+
+void BM_OverlaySnowLayer(benchmark::State& state) {
+    okbench::initEngine(1);
+    if (!textures()) {
+        state.SkipWithError("no texture memory");
+        return;
+    }
+    auto img = okbench::photo();
+    auto p = record(snow);
+    MP_SetRandomSeed(0x12345678);
+    for (auto _ : state) {
+        if (MP_SnowDrawLayer(static_cast<int>(state.range(0)), okbench::kWidth, okbench::kHeight, img.data(),
+                             p.get()) != 0) {
+            state.SkipWithError("the flake atlas does not fit");
+            break;
+        }
+        benchmark::ClobberMemory();
+    }
+    okbench::reportMegapixels(state);
+}
+
 } // namespace
+
+BENCHMARK(BM_OverlayStarsPlacement)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OverlaySnowLayer)->DenseRange(0, 9)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 #define OK_OVERLAY_BENCH(fn) BENCHMARK(fn)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()
 OK_OVERLAY_BENCH(BM_OverlaySnowDensity1);

@@ -50,6 +50,9 @@ int MP_calcPixelMoon(int width, int height, uint16_t* src, uint16_t* dst, int sr
 
 // Work table B, entries [firstRow, endRow): (i / 65535) ^ (the job's exponent).
 void MP_calcStarsPowerTable(TaskFuncParams t);
+// The serial share of the stars: seeds the generator and max-combines the record's stars into the star layer
+// (16-bit RGB, width x height, cleared by the caller), wrapping around the image.
+void MP_StarsPlace(int width, int height, uint16_t* layer, const Params* p);
 void MP_calcStarsRowsFull(TaskFuncParams t);
 void MP_calcStarsRowsFast(TaskFuncParams t);
 // Draws the drops [firstRow, endRow) of the records in work tables A-D and the integer table into the job's
@@ -65,6 +68,9 @@ void MP_calcMoonRowsFast(TaskFuncParams t);
 // --- sprites -------------------------------------------------------------------------------------------------
 // Snow flakes in ten depth layers from the flake atlas of slot 32 (at least 576 x 640).
 int MP_calcPixelSnow(int width, int height, uint16_t* src, uint16_t* dst, int srcBpp, int dstBpp, Params* p);
+// The serial share of the snow, one layer: draws the flakes of depth layer 0..9 into img as the kernel does,
+// continuing the generator where it stands. -1 for a layer outside 0..9 or an atlas that does not fit.
+int MP_SnowDrawLayer(int layer, int width, int height, uint16_t* img, const Params* p);
 // Bubbles rising from an emitter, from the six bubble textures of slots 40-45 (all of slot 40's size).
 int MP_calcPixelAirBubbles(int width, int height, uint16_t* src, uint16_t* dst, int srcBpp, int dstBpp, Params* p);
 // Coloured soap bubbles around an emitter, the bubble textures mirrored top to bottom.

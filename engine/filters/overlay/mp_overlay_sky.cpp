@@ -222,6 +222,17 @@ void MP_calcStarsPowerTable(TaskFuncParams t) {
         MP_WorkTableB[i] = std::pow(static_cast<float>(i) * (1.0f / 65535.0f), exponent);
 }
 
+void MP_StarsPlace(int width, int height, uint16_t* layer, const Params* p) {
+    if (!layer || !p || width <= 0 || height <= 0)
+        return;
+    MP_SetRandomSeed(kSeed);
+    const float density = unit(p, 0);
+    const float count = density * density * 10000.0f;
+    const float size = unit(p, 1) * previewScale(p);
+    for (int j = 0; static_cast<float>(j) < count; ++j)
+        stampStar(drawStar(size), width, height, layer);
+}
+
 void MP_calcStarsRowsFull(TaskFuncParams t) { starsRows<true>(t); }
 void MP_calcStarsRowsFast(TaskFuncParams t) { starsRows<false>(t); }
 
@@ -321,12 +332,7 @@ int MP_calcPixelStars(int width, int height, uint16_t* src, uint16_t* dst, int, 
         return 0;
     std::memset(layer, 0, MP_NoiseImageBytes(width, height));
 
-    MP_SetRandomSeed(kSeed);
-    const float density = unit(p, 0);
-    const float count = density * density * 10000.0f;
-    const float size = unit(p, 1) * previewScale(p);
-    for (int j = 0; static_cast<float>(j) < count; ++j)
-        stampStar(drawStar(size), width, height, layer);
+    MP_StarsPlace(width, height, layer, p);
 
     const MP_TaskFunc rows = MP_NeedsFullRowTask(p, 5) ? MP_calcStarsRowsFull : MP_calcStarsRowsFast;
     MP_RunRowBatches(rows, tmpl, height, kSkyCadence);

@@ -58,7 +58,12 @@ int spriteFrame(int width, int height, const uint16_t* src, uint16_t* dst, Param
 
 // --- snow ----------------------------------------------------------------------------------------------
 
-void drawSnow(int width, int height, uint16_t* img, const Params* p, const Texture& atlas) {
+bool atlasFits(const Texture& atlas) {
+    return !atlas.empty() && atlas.width >= kAtlasWidth && atlas.height >= kAtlasHeight;
+}
+
+// The flakes of depth layer i, drawn in the generator's order.
+void drawSnowLayer(int i, int width, int height, uint16_t* img, const Params* p, const Texture& atlas) {
     const float ps = previewScale(p);
     const float N = unit(p, 2) * 5.06591778e-06f;
     const int64_t n = MP_TruncIndex((unit(p, 0) * 0.99f + 0.01f) * 40000.0f * ps);
@@ -68,7 +73,7 @@ void drawSnow(int width, int height, uint16_t* img, const Params* p, const Textu
     auto green = [&](int x, int y) { return static_cast<int64_t>(T[static_cast<size_t>(y) * stride + 3 * x + 1]); };
     const float colScale = static_cast<float>(width) * (1.0f / 32768.0f);
     const float rowScale = static_cast<float>(height) * (1.0f / 32768.0f);
-    for (int i = 0; i < 10; ++i) {
+    {
         const float depth = static_cast<float>(i) * ps;
         for (int64_t f = 0; f < n; ++f) {
             int r[13];
@@ -101,6 +106,12 @@ void drawSnow(int width, int height, uint16_t* img, const Params* p, const Textu
                 }
             }
         }
+    }
+}
+
+void drawSnow(int width, int height, uint16_t* img, const Params* p, const Texture& atlas) {
+    for (int i = 0; i < 10; ++i) {
+        drawSnowLayer(i, width, height, img, p, atlas);
         report(static_cast<float>(i) / 9.0f);
     }
 }
@@ -241,11 +252,19 @@ void drawSoapBubbles(int width, int height, uint16_t* img, const Params* p, cons
 
 } // namespace
 
+int MP_SnowDrawLayer(int layer, int width, int height, uint16_t* img, const Params* p) {
+    const Texture atlas = readTexture(kFlakeSlot);
+    if (!img || !p || layer < 0 || layer > 9 || width <= 0 || height <= 0 || !atlasFits(atlas))
+        return -1;
+    drawSnowLayer(layer, width, height, img, p, atlas);
+    return 0;
+}
+
 int MP_calcPixelSnow(int width, int height, uint16_t* src, uint16_t* dst, int, int, Params* p) {
     return spriteFrame(width, height, src, dst, p, 3, MP_calcLayerCompositeRowsGeo4, [&](uint16_t* img) {
         MP_SetRandomSeed(0x12345678);
         const Texture atlas = readTexture(kFlakeSlot);
-        if (!atlas.empty() && atlas.width >= kAtlasWidth && atlas.height >= kAtlasHeight)
+        if (atlasFits(atlas))
             drawSnow(width, height, img, p, atlas);
     });
 }
