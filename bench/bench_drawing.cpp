@@ -3,7 +3,7 @@
 // samples a pixel), the chromatic-aberration correction at its default and its largest window, comic and
 // pencil drawing at their defaults, the two region painters at the default brush and the largest one (in
 // milliseconds, with the process's peak memory), and the bubble grid at its smallest and its default cell.
-// First argument: task count (1, or 0 for all cores).
+// First argument: task count (1, or 0 for all cores), except for the device comparison.
 #include "bench_support.h"
 #include "engine/filters/tone/mp_lumplane.h"
 #include "engine/mp_kernels.h"
@@ -84,25 +84,80 @@ void BM_ChromaticAberration(benchmark::State& state) {
     runKernel(state, "MP_calcPixelChromaticAberration", *p);
 }
 
+void comicDefaults(Params& p) {
+    p.p[0][0] = 0.5f;
+    p.p[1][0] = 0.2f;
+    p.p[2][0] = 0.15f;
+    p.p[3][0] = 0.48f;
+    p.p[4][2] = p.p[4][3] = p.p[4][4] = 0.01f;
+    p.p[5][1] = 100.0f;
+}
+
+void pencilDefaults(Params& p) {
+    p.p[0][0] = 0.75f;
+    p.p[1][0] = 0.5f;
+    const float curve[12] = {0.0f, 0.0f, 0.3f, 0.2f, 0.5f, 0.5f, 0.7f, 0.8f, 0.9f, 0.95f, 1.0f, 1.0f};
+    std::memcpy(p.p[2], curve, sizeof curve);
+    p.p[3][1] = 100.0f;
+}
+
 void BM_ComicPaint(benchmark::State& state) {
     auto p = record();
-    p->p[0][0] = 0.5f;
-    p->p[1][0] = 0.2f;
-    p->p[2][0] = 0.15f;
-    p->p[3][0] = 0.48f;
-    p->p[4][2] = p->p[4][3] = p->p[4][4] = 0.01f;
-    p->p[5][1] = 100.0f;
+    comicDefaults(*p);
     runKernel(state, "MP_calcPixelComicPaint", *p);
 }
 
 void BM_PencilPaint(benchmark::State& state) {
     auto p = record();
-    p->p[0][0] = 0.75f;
-    p->p[1][0] = 0.5f;
-    const float curve[12] = {0.0f, 0.0f, 0.3f, 0.2f, 0.5f, 0.5f, 0.7f, 0.8f, 0.9f, 0.95f, 1.0f, 1.0f};
-    std::memcpy(p->p[2], curve, sizeof curve);
-    p->p[3][1] = 100.0f;
+    pencilDefaults(*p);
     runKernel(state, "MP_calcPixelPencilPaint", *p);
+}
+
+// The four kernels with device forms at their defaults on the 1500 x 1000 preview (scale 0.25), through the
+// runner on all cores of the CPU or on the OpenCL CPU device, for information. First argument: the kernel
+// (0 local white balance, 1 chromatic aberration, 2 comic, 3 pencil); second: the road.
+void BM_DrawingRoads(benchmark::State& state) {
+    static const char* const names[] = {"MP_calcPixelLocalWhitebalance", "MP_calcPixelChromaticAberration",
+                                        "MP_calcPixelComicPaint", "MP_calcPixelPencilPaint"};
+    const int kernel = static_cast<int>(state.range(0));
+    const double limit = okbench::startRoad(state, static_cast<okbench::Road>(state.range(1)));
+    if (limit < 0.0)
+        return;
+    if (limit > 0.0) {
+        MP_UI_SetMaxMemAllocSize(MP_CALCMODE_OPENCL_CPU, limit);
+        MP_UI_SetCalcForceMode(MP_CALCMODE_OPENCL_CPU);
+    }
+    const int w = 1500, h = 1000;
+    auto src = scene(w, h);
+    std::vector<uint16_t> dst(src.size());
+    auto p = record(0.25f);
+    const auto once = [&] {
+        std::memset(p->p, 0, sizeof p->p);
+        switch (kernel) {
+        case 0:
+        case 1:
+            p->p[0][0] = kernel == 0 ? 0.5f : 0.4f;
+            p->p[1][0] = 0.5f;
+            p->p[2][1] = 100.0f;
+            break;
+        case 2:
+            comicDefaults(*p);
+            break;
+        default:
+            pencilDefaults(*p);
+        }
+        okbench::quietly([&] {
+            return OpenCLManager::instance()->executeKernel(names[kernel], w, h, src.data(), dst.data(), 6, 6,
+                                                            p.get(), -1, 0.0f, 1.0f);
+        });
+    };
+    once(); // untimed: the device builds the kernel on its first run
+    for (auto _ : state) {
+        once();
+        benchmark::ClobberMemory();
+    }
+    okbench::reportMegapixels(state, w, h);
+    okbench::finishRoad();
 }
 
 // Second argument: "Pinsel" in percent.
@@ -147,6 +202,10 @@ BENCHMARK(BM_LocalWhitebalance)
 BENCHMARK(BM_ChromaticAberration)->ArgsProduct({{1, 0}, {40, 100}})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ComicPaint)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PencilPaint)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DrawingRoads)
+    ->ArgsProduct({{0, 1, 2, 3}, {okbench::kCPUAllCores, okbench::kDeviceWhole}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_Painting)->ArgsProduct({{1, 0}, {50, 100}})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Oelbild)->ArgsProduct({{1, 0}, {50, 100}})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Bubble)->ArgsProduct({{1, 0}, {0, 25}})->Unit(benchmark::kMillisecond)->UseRealTime();
