@@ -280,30 +280,40 @@ TEST_F(OpenCLDrawing, LocalWhitebalanceWithoutSamplesKeepsThePixel) {
     EXPECT_FALSE(device == src);
 }
 
-// Where the luminance is 0 the posterise gain of the twin has no quotient of its own; like the CPU it makes
-// the pixel black: black pixels in a grey picture, and every pixel when all luminance weights are 0.
+// Where the luminance is 0 or below, the posterise gain of the twin has no quotient of its own (0 / 0, or a
+// sign that would turn the effect positive again); like the CPU it takes the divisor 0.001 and draws black:
+// black pixels in a grey picture, and every pixel when the luminance weights are all 0 or weigh red
+// negatively.
 TEST_F(OpenCLDrawing, ComicPaintWithoutLuminanceDrawsBlack) {
     std::vector<uint16_t> src(static_cast<size_t>(kW) * kH * 3, 0);
     for (size_t i = 0; i < src.size(); i += 6)
         src[i] = src[i + 1] = src[i + 2] = 30000;
-    for (bool zeroWeights : {false, true}) {
+    const struct {
+        const char* what;
+        bool everyPixel;
+        float r, g, b;
+    } cases[] = {{"black pixels", false, -1.0f, -1.0f, -1.0f},
+                 {"zero weights", true, 0.0f, 0.0f, 0.0f},
+                 {"negative red weight", true, -1.0f, 0.0f, 0.0f}};
+    for (const auto& c : cases) {
         auto p = baseParams();
         p->p[0][0] = 0.5f;
         p->p[1][0] = 0.2f;
         p->p[2][0] = 0.15f;
         p->p[3][0] = 0.48f;
         colour(p.get(), 4, 0.5f, 0.5f, 0.5f);
-        if (zeroWeights)
-            p->lumr = p->lumg = p->lumb = 0.0f;
+        if (c.everyPixel) {
+            p->lumr = c.r;
+            p->lumg = c.g;
+            p->lumb = c.b;
+        }
         const auto cpu = runForced("MP_calcPixelComicPaint", MP_CALCMODE_CPU, src, *p);
         const auto device = runForced("MP_calcPixelComicPaint", MP_CALCMODE_OPENCL_CPU, src, *p);
         for (size_t i = 0; i < src.size(); i += 3) {
-            if (!zeroWeights && src[i] != 0)
+            if (!c.everyPixel && src[i] != 0)
                 continue;
-            ASSERT_EQ(device[i] | device[i + 1] | device[i + 2], 0) << (zeroWeights ? "zero weights" : "black")
-                                                                    << " at " << i;
-            ASSERT_EQ(cpu[i] | cpu[i + 1] | cpu[i + 2], 0) << (zeroWeights ? "zero weights" : "black") << " at "
-                                                           << i;
+            ASSERT_EQ(device[i] | device[i + 1] | device[i + 2], 0) << c.what << " at " << i;
+            ASSERT_EQ(cpu[i] | cpu[i + 1] | cpu[i + 2], 0) << c.what << " at " << i;
         }
     }
 }
