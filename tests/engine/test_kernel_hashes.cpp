@@ -152,6 +152,14 @@ void subAverage(Params& p, float s) {
     p.p[0][0] = 0.2f + 0.8f * s;
     p.p[1][0] = 1.3f - 1.1f * s;
 }
+// A negative luminance weight and one above 1: luminances below 0, where the integer steps' rounding
+// towards 0 and downwards part.
+void subAverageOddWeights(Params& p, float s) {
+    subAverage(p, s);
+    p.lumr = -0.45f;
+    p.lumg = 1.3f;
+    p.lumb = 0.15f;
+}
 void subAverageMasked(Params& p, float s) {
     subAverage(p, s);
     masks(p, 2, 3);
@@ -685,6 +693,9 @@ const std::vector<Case>& cases() {
          {0x064090718bbf7365ull, 0x80a86b3adf06037cull, 0x7fbebfe57db733c7ull}},
         {"MP_calcPixelSubDeNoiseAverage", kernel(subAverage), {0.0f, 0.5f, 1.0f},
          {0xab3d21ff30413642ull, 0xe793a1917a32f65cull, 0x78af7bf38eb60eceull}},
+        {"MP_calcPixelSubDeNoiseAverage", kernel(subAverageOddWeights), {0.0f, 0.5f, 1.0f},
+         {0x2044a55c187dfd29ull, 0xd673eed588a34940ull, 0xba3901975aeadf9full},
+         "MP_calcPixelSubDeNoiseAverageOddWeights"},
         {"MP_calcPixelSubDeNoiseAverage", kernel(subAverageMasked), {0.0f, 0.5f, 1.0f},
          {0x552f120d94eaa604ull, 0x0634b8acd81b311dull, 0x658982dd67f215f7ull},
          "MP_calcPixelSubDeNoiseAverageMasked"},

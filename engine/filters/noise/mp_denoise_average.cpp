@@ -110,6 +110,49 @@ inline void subAveragePixel(const Weights16383& lw, int64_t P, float sc, float i
     }
 }
 
+// Interior pixels x0 .. x0 + n - 1 (x0 >= 1, x0 + n <= width - 1, n <= kSubPiece) of a row with both
+// neighbour rows r0 and r2, without local masks: the same values as subAveragePixel<9>, in loops that run as
+// vectors. The 64-bit integer steps are taken in double precision, where they are exact: every product and
+// sum stays below 2^46 (weights and the scale within +-2^20, sums of nine 16-bit values below 2^20), a
+// quotient by 9 rounded to double and truncated is the truncated integer quotient (a fraction of a ninth
+// lies farther from the next integer than the rounding error), and >> 14 is floor(v / 16384), a division
+// by a power of two.
+constexpr int kSubPiece = 256;
+MP_ROW_CLONES void subAveragePiece(const uint16_t* r0, const uint16_t* r1, const uint16_t* r2, int x0, int n,
+                                   const Weights16383& lw, int64_t P, float sc, float in, uint16_t* dstRow) {
+    int32_t S[3 * kSubPiece];
+    const int j0 = 3 * x0;
+    for (int j = 0; j < 3 * n; ++j) {
+        const int k = j0 + j;
+        S[j] = (r0[k - 3] + r0[k] + r0[k + 3]) + (r1[k - 3] + r1[k] + r1[k + 3]) + (r2[k - 3] + r2[k] + r2[k + 3]);
+    }
+    const double wr = static_cast<double>(lw.r), wg = static_cast<double>(lw.g), wb = static_cast<double>(lw.b);
+    const double p = static_cast<double>(P), q = 16384.0 - p;
+    const float inv = 1.0f / 9.0f;
+    float a3[3 * kSubPiece], b3[3 * kSubPiece];
+    for (int i = 0; i < n; ++i) {
+        const uint16_t* sp = r1 + j0 + 3 * i;
+        const double L0 = std::floor((wr * sp[0] + wg * sp[1] + wb * sp[2]) * (1.0 / 16384.0));
+        const double X = wr * S[3 * i] + wg * S[3 * i + 1] + wb * S[3 * i + 2];
+        const double Lm = std::floor(std::trunc(X / 9.0) * (1.0 / 16384.0));
+        const double mix = std::trunc(std::floor((q * L0 + p * Lm) * (1.0 / 16384.0)) / 9.0);
+        const double d = std::fabs(L0 - mix);
+        const float wd = static_cast<float>(d) * inv * MP_INV65535;
+        const float a = inv * sc * (1.0f - wd) * in;
+        const float b = ((1.0f - sc) * (1.0f - wd) + wd) * in + (1.0f - in);
+        a3[3 * i] = a3[3 * i + 1] = a3[3 * i + 2] = a;
+        b3[3 * i] = b3[3 * i + 1] = b3[3 * i + 2] = b;
+    }
+    uint16_t* dp = dstRow + j0;
+    const uint16_t* sp = r1 + j0;
+    for (int j = 0; j < 3 * n; ++j) {
+        const float nv = static_cast<float>(S[j]) * a3[j] + static_cast<float>(sp[j]) * b3[j];
+        // MP_Store16 in a form without branches: below 0 (and NaN) 0, above 65535 65535, else trunc.
+        const float lo = nv > 0.0f ? nv : 0.0f;
+        dp[j] = static_cast<uint16_t>(static_cast<int32_t>(lo < 65535.0f ? lo : 65535.0f));
+    }
+}
+
 template <bool Full>
 void subAverageRows(TaskFuncParams t) {
     const auto* job = static_cast<const KernelJobRecord*>(t.job);
@@ -139,7 +182,14 @@ void subAverageRows(TaskFuncParams t) {
         }
         const uint16_t* srcRow = job->src + static_cast<size_t>(y) * w * 3;
         uint16_t* dstRow = out + static_cast<size_t>(y) * w * 3;
+        // Without masks the inner columns go piece by piece as vectors; the edge columns below.
+        const bool pieces = !masks && nrows == 3 && w >= 3;
+        if (pieces)
+            for (int x0 = 1; x0 < w - 1; x0 += kSubPiece)
+                subAveragePiece(rows[0], rows[1], rows[2], x0, std::min(kSubPiece, w - 1 - x0), lw, P, sc, in, dstRow);
         for (int x = 0; x < w; ++x) {
+            if (pieces && x == 1)
+                x = w - 1;
             const uint16_t* sp = srcRow + 3 * x;
             uint16_t* dp = dstRow + 3 * x;
             float m = 1.0f;
