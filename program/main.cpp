@@ -51,17 +51,30 @@ void onSignal(int) {
     [[maybe_unused]] const ssize_t written = ::write(g_signalSockets[0], &byte, 1);
 }
 
-void installSignalClose(HDRMainWindow* window, QObject* owner) {
+// The window the signals close; null until it is built. A signal that comes earlier is kept and acted on
+// as soon as the window exists.
+HDRMainWindow* g_signalWindow = nullptr;
+bool g_signalPending = false;
+
+void closeOnSignal() {
+    if (!g_signalWindow) {
+        g_signalPending = true;
+        return;
+    }
+    // The window may refuse (a calculation or playback runs); once it closed, the loop ends even while
+    // the splash screen still shows.
+    if (g_signalWindow->close())
+        QCoreApplication::quit();
+}
+
+void installSignalClose(QObject* owner) {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalSockets) != 0)
         return;
     auto* notifier = new QSocketNotifier(g_signalSockets[1], QSocketNotifier::Read, owner);
-    QObject::connect(notifier, &QSocketNotifier::activated, owner, [window] {
+    QObject::connect(notifier, &QSocketNotifier::activated, owner, [] {
         char byte = 0;
         [[maybe_unused]] const ssize_t got = ::read(g_signalSockets[1], &byte, 1);
-        // The window may refuse (a calculation or playback runs); once it closed, the loop ends even while
-        // the splash screen still shows.
-        if (window->close())
-            QCoreApplication::quit();
+        closeOnSignal();
     });
     struct sigaction action = {};
     action.sa_handler = onSignal;
@@ -111,6 +124,9 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         return 0;
     }
+
+    // SIGTERM and SIGINT close the window as "Beenden" does, also when they come during start-up.
+    installSignalClose(app.get());
 
     // 10: the settings folder, and the program folder as the current one.
     QDir().mkpath(Startup::settingsFolder());
@@ -167,7 +183,7 @@ int main(int argc, char** argv) {
     auto window = std::make_unique<HDRMainWindow>(commandLine);
     QObject::connect(app.get(), &HDRApplication::messageAvailable, window.get(), &HDRMainWindow::receiveMessage);
     app->startPolling();
-    installSignalClose(window.get(), app.get());
+    g_signalWindow = window.get();
 
     // 24-26: splash and window change places in 2500 ms; the log ends.
     QTimer::singleShot(2500, splash.get(), &QSplashScreen::close);
@@ -177,8 +193,11 @@ int main(int argc, char** argv) {
     Startup::CloseStartupLog();
     printLine(QString("Startup-Time: %1 ms").arg(static_cast<long long>(MP_TimeSince(started))));
 
-    // 27: the event loop.
+    // 27: the event loop (not entered when a signal asked to end during start-up).
+    if (g_signalPending)
+        QTimer::singleShot(0, app.get(), closeOnSignal);
     const int result = QCoreApplication::exec();
+    g_signalWindow = nullptr;
 
     // Shutdown.
     MP_UI_Shutdown();

@@ -20,11 +20,15 @@ clone="$work/clone"
 cat > "$work/probe.cpp" <<'CPP'
 #include <QGuiApplication>
 #include <QImage>
+#include <QRasterWindow>
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
 #include <cstdio>
 #include <cstring>
+struct Backdrop : QRasterWindow {
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(QRect(QPoint(), size()), QColor(200, 200, 200)); }
+};
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "photo") == 0) {
         QImage image(1200, 900, QImage::Format_RGB32);
@@ -34,6 +38,14 @@ int main(int argc, char** argv) {
         return image.save(argv[2], "JPEG", 95) ? 0 : 1;
     }
     QGuiApplication app(argc, argv);
+    if (argc == 2 && std::strcmp(argv[1], "backdrop") == 0) {
+        // A light desktop under the program, so that only the program's own dark pixels count.
+        Backdrop backdrop;
+        backdrop.setFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint);
+        backdrop.setGeometry(QGuiApplication::primaryScreen()->geometry());
+        backdrop.show();
+        return app.exec();
+    }
     const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
     long dark = 0;
     for (int y = 0; y < shot.height(); ++y)
@@ -42,8 +54,8 @@ int main(int argc, char** argv) {
             if (qRed(p) <= 15 && qGreen(p) <= 15 && qBlue(p) <= 15)
                 ++dark;
         }
-    if (argc == 3)
-        shot.save(argv[2]);
+    if (argc == 2)
+        shot.save(argv[1]);
     std::printf("%ld\n", dark);
     return 0;
 }
@@ -68,6 +80,8 @@ check() {
   HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" \
     xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
       cd "$1"
+      "$4" backdrop & backdrop_pid=$!
+      sleep 2
       make run ${2:+FILE="$2"} >"$3/make.log" 2>&1 &
       make_pid=$!
       # The window shows 2.5 s after start-up; look for up to 60 s.
@@ -81,7 +95,9 @@ check() {
       done
       echo "$dark" > "$3/dark"
       kill -TERM "$(cat build/run/program.pid)"
-      wait "$make_pid"
+      status=0; wait "$make_pid" || status=$?
+      kill "$backdrop_pid"
+      exit "$status"
     ' _ "$clone" "$file" "$home" "$work/probe" "$min" && status=0 || status=$?
   local dark; dark=$(cat "$home/dark" 2>/dev/null || echo 0)
   echo "$label: $dark dark pixels, exit code $status (screen: $home/screen.png)"
