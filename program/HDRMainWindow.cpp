@@ -172,6 +172,7 @@ HDRMainWindow::HDRMainWindow(const QString& commandLine) : QMainWindow(nullptr),
     m_pStatisticWindow = new HDRStatisticWindow(this, m_pStatistic);
     m_pStatisticWindow->setObjectName("statistic_window");
     createCropWindow();
+    createBatchWindow();
 
     // 16: the preview with its tool bar.
     m_pPreview = new HDRImagePreview(this, m_pToolBarImage, false);

@@ -165,6 +165,9 @@ public:
     void createTextureSelector();
     void createCropWindow();
     void updateGeometryPainterIfVisible();
+    // Builds the batch window with its adapters to the HDR operator dock, the options, the RAW development
+    // window and the info dock, and installs it (MainWindowBatch.cpp).
+    void createBatchWindow();
     IPresetsDock* presetsDock() const { return m_pPresets; }
     // The progress steps of loading a list: 3, plus one each for alignment with a correction, exposure
     // optimisation and deghosting as the RAW development options ask.

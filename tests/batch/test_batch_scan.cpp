@@ -264,3 +264,24 @@ TEST_F(BatchScanTest, StoppingDuringLoadingFreesEveryBitmap) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BatchScanTest, OpeningAReadyBoxAsProjectClosesTheWindowWithItsFiles) {
+    writePicture(file("a.png"), 600, 500, 1);
+    writePicture(file("b.png"), 600, 500, 2);
+    showIn(true);
+    captured([&] { ASSERT_TRUE(scan(source.path())); });
+    ASSERT_EQ(window->seriesWidgets().size(), 2);
+    window->grab().save("/tmp/b1-window-browser-scanned.png");
+    window->seriesWidgets()[1]->openAction()->trigger();
+    ASSERT_TRUE(waitUntil([this] { return !window->isVisible(); }, 5000));
+    const VecSExp files = window->takeSeriesToOpen();
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(files[0].path, file("b.png"));
+    EXPECT_EQ(files[0].bitmap, nullptr);
+    EXPECT_TRUE(window->takeSeriesToOpen().isEmpty()) << "taking it empties it";
+    EXPECT_EQ(MP_UI_GetBatchMode(), 0);
+}
+
+} // namespace

@@ -810,6 +810,11 @@ int main(int argc, char** argv) {
         {"ResetWindowPositions", QColor(100, 110, 130), Glyph::Reset},
         {"properties", QColor(110, 110, 110), Glyph::Gear},
         {"batch", QColor(130, 90, 60), Glyph::Stack},
+        // the batch window's RAW development button and its series boxes' menu
+        {"rawdevelopmentSmall", QColor(90, 90, 70), Glyph::Raw},
+        {"BatchSeriesLoad", QColor(200, 150, 50), Glyph::Open},
+        {"BatchSeriesDeactivate", QColor(120, 120, 130), Glyph::Eye},
+        {"BatchSeriesDelete", QColor(180, 60, 50), Glyph::Quit},
         {"Web", QColor(40, 110, 180), Glyph::Globe},
         {"Help", QColor(70, 130, 210), Glyph::Question},
         {"Statistic", QColor(90, 140, 60), Glyph::Bars},
