@@ -5,6 +5,7 @@
 // milliseconds, with the process's peak memory), and the bubble grid at its smallest and its default cell.
 // First argument: task count (1, or 0 for all cores), except for the device comparison.
 #include "bench_support.h"
+#include "engine/filters/colour/mp_painting.h"
 #include "engine/filters/tone/mp_lumplane.h"
 #include "engine/mp_kernels.h"
 #include "engine/mp_settings.h"
@@ -58,6 +59,13 @@ void reportPeak(benchmark::State& state) {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     state.counters["peak_MB"] = static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
+// The painterly operators' two phases of the last run: the serial region growth and the region means.
+void reportPhases(benchmark::State& state) {
+    const MP_PaintingRunInfo run = MP_PaintingLastRun();
+    state.counters["growth_ms"] = run.growthMs;
+    state.counters["means_ms"] = run.meansMs;
 }
 
 // Second argument: "Stärke" slider in percent; third: 1 for the 1500 x 1000 preview at psf 0.25.
@@ -168,6 +176,7 @@ void BM_Painting(benchmark::State& state) {
     p->p[2][1] = 100.0f;
     runKernel(state, "MP_calcPixelPainting", *p);
     reportPeak(state);
+    reportPhases(state);
 }
 
 void BM_Oelbild(benchmark::State& state) {
@@ -180,6 +189,7 @@ void BM_Oelbild(benchmark::State& state) {
     p->p[4][1] = 100.0f;
     runKernel(state, "MP_calcPixelOelbild", *p);
     reportPeak(state);
+    reportPhases(state);
 }
 
 // Second argument: "Raster" in percent (0: cells of 3 pixels).

@@ -244,10 +244,19 @@ bool prepareGrower(Grower& g, int width, int height, uint16_t* src, long perLeve
     return g.stack.allocate(cap);
 }
 
-void recordRun(const Grower& g) {
+void recordRun(const Grower& g, double growthMs) {
     gLastRun.regions = g.region;
     gLastRun.peakStack = g.stack.peak;
     gLastRun.stackCapacity = g.stack.capacity;
+    gLastRun.growthMs = growthMs;
+    gLastRun.meansMs = 0.0;
+}
+
+int timedRegionMeans(Grower& g, uint16_t* dst, Params* params, int layerSlot) {
+    const double start = MP_TimeNow();
+    const int r = paintRegionMeans(g, dst, params, layerSlot);
+    gLastRun.meansMs = MP_TimeSince(start);
+    return r;
 }
 
 } // namespace
@@ -312,9 +321,10 @@ int MP_calcPixelPainting(int width, int height, uint16_t* src, uint16_t* dst, in
     g.labels = labels;
     std::fill(labels, labels + static_cast<size_t>(width) * static_cast<size_t>(height), -1);
     const bool wrapped = MP_UI_GetPanoramaMode() != 0;
+    const double growth = MP_TimeNow();
     seedScan(g, 1.0f, [&](int x, int y) { fillPainting(g, x, y, wrapped); });
-    recordRun(g);
-    return paintRegionMeans(g, dst, params, 2);
+    recordRun(g, MP_TimeSince(growth));
+    return timedRegionMeans(g, dst, params, 2);
 }
 
 int MP_calcPixelOelbild(int width, int height, uint16_t* src, uint16_t* dst, int srcBpp, int dstBpp,
@@ -355,13 +365,14 @@ int MP_calcPixelOelbild(int width, int height, uint16_t* src, uint16_t* dst, int
     g.plane = plane;
     std::fill(labels, labels + static_cast<size_t>(width) * static_cast<size_t>(height), -1);
     const bool wrapped = MP_UI_GetPanoramaMode() != 0;
+    const double growth = MP_TimeNow();
     seedScan(g, 0.5f, [&](int x, int y) {
         growOelbild(g, x, y, plane[static_cast<size_t>(y) * static_cast<size_t>(width) + x], wrapped);
     });
-    recordRun(g);
+    recordRun(g, MP_TimeSince(growth));
     std::free(plane);
     g.plane = nullptr;
-    if (paintRegionMeans(g, dst, params, 4) < 0)
+    if (timedRegionMeans(g, dst, params, 4) < 0)
         return -1;
     if (MP_KernelProgress.step >= 0)
         MP_ReportProgress(MP_KernelProgress.step, MP_KernelProgress.scale * 0.75f + MP_KernelProgress.offset);

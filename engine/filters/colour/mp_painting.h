@@ -25,11 +25,13 @@ void MP_calcRegionMeanRowsFull(TaskFuncParams t);
 // The depth limit of a region: trunc(s^1.2 * 1000 * psf^2 + 1), limited to 1..1001.
 int MP_PaintingDepthLimit(float slider, float previewScale);
 
-// --- what the last run did (for tests) ------------------------------------------------------------------------
+// --- what the last run did (for tests and benchmarks) ------------------------------------------------------------------------
 struct MP_PaintingRunInfo {
     long regions = 0;      // regions of the last seed scan
     long peakStack = 0;    // most pending visits at any time
     long stackCapacity = 0; // room the run allotted for pending visits
+    double growthMs = 0.0; // the serial region growth, in milliseconds
+    double meansMs = 0.0;  // the region sums and the parallel mean rows
 };
 MP_PaintingRunInfo MP_PaintingLastRun();
 
