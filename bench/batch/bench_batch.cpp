@@ -1,0 +1,235 @@
+// The batch window's figures:
+// - the scan of a folder of 24 MP JPEGs up to the end of the preview pass, in files per second;
+// - the preview pass alone with a stack on every box, in milliseconds per box;
+// - one 24 MP JPEG through the run's steps (full-size load with the HDR result, the stack, the write), in
+//   seconds each;
+// - the peak resident memory after 20 series were scanned and run.
+#include "bench_support.h"
+
+#include "engine/mp_settings.h"
+#include "gui/batch/HDRBatchExposureWidget.h"
+#include "gui/batch/HDRBatchWindow.h"
+#include "gui/batch/batch_peers.h"
+#include "gui/widgets/widget_kit.h"
+#include "model/exposure/CExposure.h"
+#include "model/exposure/CExposureSeries.h"
+#include "model/services/CApplicationSettings.h"
+#include "pipeline/CPostProcessing.h"
+#include "pipeline/ImageWriter.h"
+
+#include <FreeImage.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+QTemporaryDir& folder() {
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// The benchmark photograph as an 8-bit JPEG of w x h, written once.
+QString photoJpeg(int width, int height) {
+    const QString path = folder().path() + QString("/photo_%1x%2.jpg").arg(width).arg(height);
+    if (QFile::exists(path))
+        return path;
+    const std::vector<uint16_t> pixels = okbench::photo(width, height);
+    FIBITMAP* b = FreeImage_Allocate(width, height, 24);
+    for (int y = 0; y < height; ++y) {
+        BYTE* line = FreeImage_GetScanLine(b, height - 1 - y);
+        for (int x = 0; x < width; ++x) {
+            const uint16_t* p = &pixels[(size_t(y) * width + x) * 3];
+            line[3 * x + FI_RGBA_RED] = BYTE(p[0] >> 8);
+            line[3 * x + FI_RGBA_GREEN] = BYTE(p[1] >> 8);
+            line[3 * x + FI_RGBA_BLUE] = BYTE(p[2] >> 8);
+        }
+    }
+    FreeImage_Save(FIF_JPEG, b, QFile::encodeName(path).constData(), JPEG_QUALITYGOOD);
+    FreeImage_Unload(b);
+    return path;
+}
+
+// A folder holding `count` copies of the 24 MP photograph.
+QString photoFolder(int count) {
+    const QString path = folder().path() + QString("/scan_%1").arg(count);
+    if (QDir(path).exists())
+        return path;
+    QDir().mkpath(path);
+    const QString source = photoJpeg(okbench::kWidth, okbench::kHeight);
+    for (int i = 0; i < count; ++i)
+        QFile::copy(source, path + QString("/p%1.jpg").arg(i, 3, 10, QChar('0')));
+    return path;
+}
+
+class Dock : public IBatchOperatorDock {
+public:
+    QStringList presetTexts() const override { return {"HDR"}; }
+    QString currentPresetText() const override { return "HDR"; }
+    void selectPresetQuietly(const QString&) override {}
+    QString currentKernelName() const override { return "MP_calcPixelHDRaverage"; }
+    void currentOperatorParameters(float* block) const override {
+        std::fill(block, block + 2560, 0.0f);
+        block[0] = 0.5f;
+    }
+    float compression() const override { return 0.4f; }
+};
+
+// One stack with a basic-tools operator, standing for a factory preset.
+class Presets : public IBatchPresetSource {
+public:
+    Presets() {
+        SOperator op;
+        op.Kernel = "MP_calcPixelBasicTools";
+        op.id = operatorId(op.Kernel);
+        for (float v : {0.6f, 0.55f, 0.5f}) {
+            SParameter p;
+            p.pfValues[0] = v;
+            op.parameters.push_back(p);
+        }
+        stack.m_operators.push_back(op);
+    }
+    int presetCount() const override { return 1; }
+    QString presetTitle(int) const override { return "Preset"; }
+    CPostProcessing* presetAt(int index) const override {
+        return index == 0 ? const_cast<CPostProcessing*>(&stack) : nullptr;
+    }
+    CPostProcessing stack;
+};
+
+bool waitUntil(const std::function<bool()>& condition) {
+    while (!condition()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+struct Window {
+    Dock dock;
+    Presets presets;
+    IBatchWindowHost host;
+    HDRBatchWindow window{nullptr, &dock, &presets, &host};
+    Window() {
+        window.setBrowserMode(false);
+        window.show();
+    }
+    void scan(const QString& path) {
+        window.sourceEdit()->setText(path);
+        waitUntil([this] { return !window.isLoading() && window.previewsDone(); });
+    }
+};
+
+void BM_ScanFolder(benchmark::State& state) {
+    const int count = int(state.range(0));
+    const QString path = photoFolder(count);
+    for (auto _ : state) {
+        Window w;
+        w.scan(path);
+        benchmark::DoNotOptimize(w.window.seriesWidgets().size());
+    }
+    state.counters["files/s"] = benchmark::Counter(double(count) * state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ScanFolder)->Arg(100)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+void BM_PreviewPassPerBox(benchmark::State& state) {
+    const QString path = photoFolder(10);
+    Window w;
+    w.scan(path);
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        w.window.presetCombo()->setCurrentIndex(-1);
+        w.window.presetCombo()->setCurrentIndex(0);
+        waitUntil([&] { return w.window.previewsDone(); });
+        state.SetIterationTime(secondsSince(start) / 10.0);
+    }
+}
+BENCHMARK(BM_PreviewPassPerBox)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void BM_RunStepsOf24MP(benchmark::State& state) {
+    const QString photo = photoJpeg(okbench::kWidth, okbench::kHeight);
+    Presets presets;
+    CApplicationSettings* settings = CApplicationSettings::instance();
+    double load = 0, process = 0, write = 0;
+    for (auto _ : state) {
+        settings->previewMode = false;
+        {
+            CExposureSeries series;
+            series.m_bBatchSeries = true;
+            series.m_hdrKernelName = "MP_calcPixelHDRaverage";
+            series.m_hdrParameters[0][0] = 0.5f;
+            VecSExp list(1);
+            list[0].path = photo;
+            auto t = Clock::now();
+            series.LoadExposures(list);
+            load += secondsSince(t);
+            t = Clock::now();
+            CPostProcessing stack(presets.stack);
+            stack.setExposureSeries(&series);
+            CPostProcessing::allocateBuffer(series.m_pImage, series.m_iWidth, series.m_iHeight, series.m_iWidth,
+                                            series.m_iHeight, false);
+            stack.Process(series.m_iWidth, series.m_iHeight, false);
+            process += secondsSince(t);
+            t = Clock::now();
+            writeImageFile(folder().path() + "/out.jpg", CPostProcessing::fullBuffer(), 100, false, series.m_iWidth,
+                           series.m_iHeight, photo, nullptr);
+            write += secondsSince(t);
+            QFile::remove(folder().path() + "/out.jpg");
+        }
+        settings->previewMode = true;
+    }
+    const double n = double(state.iterations());
+    state.counters["load+HDR s"] = load / n;
+    state.counters["Process s"] = process / n;
+    state.counters["write s"] = write / n;
+}
+BENCHMARK(BM_RunStepsOf24MP)->Unit(benchmark::kSecond)->Iterations(2);
+
+void BM_PeakMemoryWith20Series(benchmark::State& state) {
+    const QString path = photoFolder(20);
+    for (auto _ : state) {
+        Window w;
+        w.scan(path);
+        QTemporaryDir target;
+        w.window.targetEdit()->setText(target.path());
+        w.window.startClicked();
+        waitUntil([&] { return !w.window.isRunning(); });
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak RSS MB"] = double(usage.ru_maxrss) / 1024.0;
+}
+BENCHMARK(BM_PeakMemoryWith20Series)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QTemporaryDir home;
+    setenv("HOME", QFile::encodeName(home.path()).constData(), 1);
+    QApplication app(argc, argv);
+    InitWidgetKit();
+    MP_UI_Init("", QThread::idealThreadCount());
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
