@@ -145,14 +145,21 @@ void FirstStartPage(const QString& programFolder, const std::function<void(const
 }
 
 void FreeImageMessage(int format, const char* message) {
-    std::printf("\n*** ");
+    QByteArray text = "\n*** ";
     if (format != FIF_UNKNOWN) {
         const char* name = FreeImage_GetFormatFromFIF(static_cast<FREE_IMAGE_FORMAT>(format));
-        std::printf("%s Format\n", name ? name : "");
+        text += QByteArray(name ? name : "") + " Format\n";
     }
-    std::printf("%s\n", message ? message : "");
-    std::printf(" ***\n");
+    text += QByteArray(message ? message : "") + "\n ***\n";
+    // The process's own standard output, also while the start-up log stands in for it.
     std::fflush(stdout);
+    const int fd = g_savedStdout >= 0 ? g_savedStdout : STDOUT_FILENO;
+    for (qsizetype done = 0; done < text.size();) {
+        const ssize_t n = ::write(fd, text.constData() + done, size_t(text.size() - done));
+        if (n <= 0)
+            break;
+        done += n;
+    }
 }
 
 int StartOpenCL(int probeResult) {

@@ -38,7 +38,8 @@ void CloseStartupLog();
 // the desktop's handler.
 void FirstStartPage(const QString& programFolder, const std::function<void(const QUrl&)>& opener = nullptr);
 
-// FreeImage's message callback: the message on standard output, framed by "***" lines.
+// FreeImage's message callback: the message on the process's standard output (never into the start-up log),
+// framed by "***" lines.
 void FreeImageMessage(int format, const char* message);
 
 // The OpenCL start-up with its console lines; 0 when OpenCL may be used, -1 after any failure, which forces

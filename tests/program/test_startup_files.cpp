@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <cstdio>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -133,6 +135,20 @@ TEST(FreeImageMessages, GoToStandardOutputFramed) {
     EXPECT_EQ(known, "\n*** JPEG Format\nbad marker\n ***\n");
     const QString unknown = oktest::captureStdout([] { Startup::FreeImageMessage(FIF_UNKNOWN, "no format"); });
     EXPECT_EQ(unknown, "\n*** no format\n ***\n");
+
+    // While the start-up log stands in for standard output, the message still goes to the real one.
+    oktest::ScopedHome home;
+    QString logged;
+    const QString real = oktest::captureStdout([&] {
+        ASSERT_TRUE(Startup::OpenStartupLog());
+        std::printf("a log line\n");
+        Startup::FreeImageMessage(FIF_PNG, "short file");
+        Startup::CloseStartupLog();
+    });
+    EXPECT_EQ(real, "\n*** PNG Format\nshort file\n ***\n");
+    QFile log(home.settingsFolder() + "startup.log");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(log.readAll(), "a log line\n");
 }
 
 TEST(CommandLine, RelativeArgumentsBecomeAbsolute) {
