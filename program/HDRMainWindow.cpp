@@ -139,6 +139,7 @@ HDRMainWindow::HDRMainWindow(const QString& commandLine) : QMainWindow(nullptr),
     connect(postProcessingDock, &HDRPostProcessingDockWidget::updateCurrentPostProcessing, this,
             &HDRMainWindow::updateCurrentPostProcessing);
     HDRPostProcessingDockWidget::setHost(this);
+    createPresetsDock();
 
     // 12: the start text.
     m_sStartText = tr("Orvane Kestova Start");

@@ -151,6 +151,8 @@ public:
     // Hands the window one of its parts (not owned; null removes it). A dock is placed, hidden, and its
     // visibility and signals are connected.
     void installPresetsDock(IPresetsDock* dock);
+    // Builds the presets dock ("Voreinstellungen") and installs it.
+    void createPresetsDock();
     void installExposureDock(IExposureDock* dock);
     void installExifDock(IExifDock* dock);
     void installHistogramDock(IHistogramDock* dock);

@@ -766,6 +766,9 @@ int main(int argc, char** argv) {
         {"Farbfilter_violett", [](QPainter& p) { colourFilter(p, QColor(150, 50, 200)); }},
         {"FilmTypPre", [](QPainter& p) { filmTypeMode(p, true); }},
         {"FilmTypPost", [](QPainter& p) { filmTypeMode(p, false); }},
+        // the presets dock's move buttons
+        {"PresetUp", [](QPainter& p) { collapsibleArrow(p, true); }},
+        {"PresetDown", [](QPainter& p) { collapsibleArrow(p, false); }},
         // the geometry painter's and the crop window's buttons
         {"GeometryAddPositive", [](QPainter& p) { geometryAdd(p, true); }},
         {"GeometryAddNegative", [](QPainter& p) { geometryAdd(p, false); }},
@@ -836,6 +839,12 @@ int main(int argc, char** argv) {
         {"StyleSheetFree", QColor(160, 90, 140), Glyph::Palette},
         // the HDR operator dock's depth map
         {"TiefenkarteSpeichern", QColor(70, 70, 90), Glyph::Disk},
+        // the presets dock's tiles
+        {"PresetCopy", QColor(70, 120, 170), Glyph::Stack},
+        {"PresetToDefault", QColor(170, 120, 40), Glyph::Reset},
+        {"PresetSave", QColor(60, 100, 170), Glyph::Disk},
+        {"PresetEdit", QColor(110, 90, 150), Glyph::Brush},
+        {"PresetDelete", QColor(180, 60, 50), Glyph::Quit},
     };
     for (const int size : {16, 32})
         for (const auto& tile : tiles)
