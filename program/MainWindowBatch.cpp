@@ -6,6 +6,8 @@
 #include "gui/batch/HDRBatchWindow.h"
 #include "gui/batch/batch_peers.h"
 #include "gui/operators/HDROperatorDockWidget.h"
+#include "gui/operators/HDRPresetGroupBox.h"
+#include "gui/operators/HDRPresetsDockWidget.h"
 #include "program/HDRInfoDockWidget.h"
 
 #include <QAction>
@@ -58,6 +60,24 @@ private:
     std::function<float()> m_compression;
 };
 
+// The presets dock's tiles, in tile order: their titles and stacks.
+class BatchPresetsPart : public IBatchPresetSource {
+public:
+    explicit BatchPresetsPart(HDRPresetsDockWidget* dock) : m_pDock(dock) {}
+    int presetCount() const override { return m_pDock ? m_pDock->presetCount() : 0; }
+    QString presetTitle(int index) const override {
+        HDRPresetGroupBox* tile = m_pDock ? m_pDock->presetAt(index) : nullptr;
+        return tile ? tile->title() : QString();
+    }
+    CPostProcessing* presetAt(int index) const override {
+        HDRPresetGroupBox* tile = m_pDock ? m_pDock->presetAt(index) : nullptr;
+        return tile ? tile->stack() : nullptr;
+    }
+
+private:
+    HDRPresetsDockWidget* m_pDock;
+};
+
 // The main window's side, answered by functions the window fills in.
 class BatchHostPart : public IBatchWindowHost {
 public:
@@ -100,9 +120,10 @@ public:
 // The batch window as the main window's slots run it; it owns the adapters.
 class BatchWindowPart : public QObject, public IBatchWindow {
 public:
-    BatchWindowPart(QWidget* parent, HDROperatorDockWidget* dock, std::function<float()> compression)
-        : QObject(parent), m_dock(dock, std::move(compression)),
-          m_pWindow(new HDRBatchWindow(parent, &m_dock, nullptr, &m_host)) {
+    BatchWindowPart(QWidget* parent, HDROperatorDockWidget* dock, HDRPresetsDockWidget* presets,
+                    std::function<float()> compression)
+        : QObject(parent), m_dock(dock, std::move(compression)), m_presets(presets),
+          m_pWindow(new HDRBatchWindow(parent, &m_dock, &m_presets, &m_host)) {
         m_pWindow->setObjectName("batch_window");
     }
     ~BatchWindowPart() override { delete m_pWindow; }
@@ -119,6 +140,7 @@ public:
 
 private:
     BatchOperatorDockPart m_dock;
+    BatchPresetsPart m_presets;
     BatchHostPart m_host;
     HDRBatchWindow* m_pWindow;
 };
@@ -127,6 +149,7 @@ private:
 
 void HDRMainWindow::createBatchWindow() {
     auto* part = new BatchWindowPart(this, qobject_cast<HDROperatorDockWidget*>(m_pHDROperatorDock),
+                                     dynamic_cast<HDRPresetsDockWidget*>(m_pPresets),
                                      [this] { return compressionValue(); });
     BatchHostPart& host = part->host();
     host.height = [this] { return height(); };

@@ -4,6 +4,8 @@
 
 #include "gui/batch/HDRBatchWindow.h"
 #include "gui/operators/HDROperatorDockWidget.h"
+#include "gui/operators/HDRPresetGroupBox.h"
+#include "gui/operators/HDRPresetsDockWidget.h"
 
 #include <QComboBox>
 #include <QScrollArea>
@@ -35,6 +37,13 @@ TEST_F(BatchWindowPartTest, TheBatchWindowReadsTheOperatorDockAndTheWindowHeight
     EXPECT_EQ(texts, dockTexts);
     EXPECT_EQ(batch->hdrPresetCombo()->currentText(), dock->m_pPresetCombo->currentText());
     EXPECT_EQ(batch->seriesArea()->height(), std::max(w.height() - 440, 315));
+    // The post-processing presets are the presets dock's tiles, in tile order.
+    auto* presets = w.findChild<HDRPresetsDockWidget*>();
+    ASSERT_NE(presets, nullptr);
+    ASSERT_EQ(batch->presetCombo()->count(), presets->presetCount());
+    ASSERT_GT(presets->presetCount(), 0);
+    for (int i = 0; i < presets->presetCount(); ++i)
+        EXPECT_EQ(batch->presetCombo()->itemText(i), presets->presetAt(i)->title()) << i;
     batch->grab().save("/tmp/b1-program-batch.png");
     batch->close();
     EXPECT_EQ(MP_UI_GetBatchMode(), 0);
