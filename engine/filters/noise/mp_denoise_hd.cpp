@@ -234,9 +234,47 @@ MP_ROW_INLINE void chromaBlock(const HDContext& c, int x, int y) {
     V8 sum[kVectors], sumw[kVectors];
     for (int k = 0; k < kVectors; ++k)
         sum[k] = sumw[k] = V8{};
+    // A candidate's distances enter its weights, and those the sums, in candidate order.
+    auto accumulate = [&](const float* cand, const V8* D) {
+        float Dm[kBlockValues], wt[kBlockValues];
+        std::memcpy(Dm, D, sizeof Dm);
+        for (int m = 0; m < kBlockValues; ++m)
+            wt[m] = MP_WorkTableA[MP_TableIndex(Dm[m] * scale)];
+        for (int k = 0; k < kVectors; ++k) {
+            V8 g, v;
+            load(g, wt + 8 * k);
+            load(v, cand + 8 * k);
+            sum[k] += g * v;
+            sumw[k] += g;
+        }
+    };
     for (int dy = -L; dy <= L; ++dy) {
         const int lrow = L - std::abs(dy);
-        for (int dx = -lrow; dx <= lrow; ++dx) {
+        int dx = -lrow;
+        // Two candidates at a time: their distance sums are independent, so the processor overlaps them.
+        for (; dx + 1 <= lrow; dx += 2) {
+            const float* cand = base + (static_cast<long>(dy) * w + dx) * 3;
+            V8 D[kVectors], E[kVectors];
+            for (int k = 0; k < kVectors; ++k)
+                D[k] = E[k] = V8{};
+            for (int i = 0; i < n; ++i) {
+                const long o = patch.off[i] * 3;
+                const float wi = patch.wt[i];
+                for (int k = 0; k < kVectors; ++k) {
+                    V8 a, a2, b;
+                    load(a, cand + o + 8 * k);
+                    load(a2, cand + 3 + o + 8 * k);
+                    load(b, base + o + 8 * k);
+                    const V8 d = a - b;
+                    const V8 d2 = a2 - b;
+                    D[k] += wi * (d * d);
+                    E[k] += wi * (d2 * d2);
+                }
+            }
+            accumulate(cand, D);
+            accumulate(cand + 3, E);
+        }
+        for (; dx <= lrow; ++dx) {
             const float* cand = base + (static_cast<long>(dy) * w + dx) * 3;
             V8 D[kVectors];
             for (int k = 0; k < kVectors; ++k)
@@ -252,17 +290,7 @@ MP_ROW_INLINE void chromaBlock(const HDContext& c, int x, int y) {
                     D[k] += wi * (d * d);
                 }
             }
-            float Dm[kBlockValues], wt[kBlockValues];
-            std::memcpy(Dm, D, sizeof Dm);
-            for (int m = 0; m < kBlockValues; ++m)
-                wt[m] = MP_WorkTableA[MP_TableIndex(Dm[m] * scale)];
-            for (int k = 0; k < kVectors; ++k) {
-                V8 g, v;
-                load(g, wt + 8 * k);
-                load(v, cand + 8 * k);
-                sum[k] += g * v;
-                sumw[k] += g;
-            }
+            accumulate(cand, D);
         }
     }
     float S[kBlockValues], W[kBlockValues];
