@@ -129,7 +129,7 @@ public:
     ~BatchWindowPart() override { delete m_pWindow; }
 
     void setBrowserMode(bool browser) override { m_pWindow->setBrowserMode(browser); }
-    void setDroppedPath(const QString& path) { m_pWindow->setDroppedPath(path); }
+    void setDroppedPath(const QString& path) override { m_pWindow->setDroppedPath(path); }
     int exec() override { return m_pWindow->exec(); }
     VecSExp takeSeriesList() override { return m_pWindow->takeSeriesToOpen(); }
     // One series per picture: the window hands back a series, never loose file names.
