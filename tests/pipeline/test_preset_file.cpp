@@ -306,6 +306,27 @@ TEST_F(PresetFileTest, FailedWriteLeavesTheOldFile) {
     EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden), QStringList() << "p.ini");
 }
 
+// The same failure without a full disk: a folder stands where the preset goes, which no write replaces (also
+// for root). The write reports it, the folder and its file stay as they were and nothing is left beside.
+TEST_F(PresetFileTest, FailedWriteLeavesWhatStandsAtThePath) {
+    const QString target = path("p.ini");
+    ASSERT_TRUE(QDir().mkpath(target));
+    CPostProcessing good;
+    good.m_operators.push_back(makeOperator("MP_calcPixelSharpen", {{0, {0.5f}}}));
+    ASSERT_TRUE(good.saveAs(target + "/inside.ini"));
+    const QString before = readText(target + "/inside.ini");
+
+    CPostProcessing other;
+    other.setName("neu");
+    other.m_operators.push_back(makeOperator("MP_calcPixelSharpen", {{0, {0.25f}}, {1, {0.75f}}}));
+    EXPECT_FALSE(other.saveAs(target));
+    EXPECT_FALSE(other.lastError().isEmpty());
+    EXPECT_TRUE(QFileInfo(target).isDir());
+    EXPECT_EQ(readText(target + "/inside.ini"), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList() << "p.ini");
+}
+
 class TableTranslator : public QTranslator {
   public:
     QString translate(const char* context, const char* source, const char*, int) const override {
