@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QTest>
+#include <QTimer>
 
 #include <FreeImage.h>
 
@@ -282,6 +283,31 @@ TEST_F(BatchScanTest, OpeningAReadyBoxAsProjectClosesTheWindowWithItsFiles) {
     EXPECT_EQ(files[0].bitmap, nullptr);
     EXPECT_TRUE(window->takeSeriesToOpen().isEmpty()) << "taking it empties it";
     EXPECT_EQ(MP_UI_GetBatchMode(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BatchScanTest, ARightClickOnABoxTicksItEvenWhenTheMenuIsDismissed) {
+    writePicture(file("a.png"), 600, 500, 1);
+    showIn(false);
+    captured([&] { ASSERT_TRUE(scan(source.path())); });
+    HDRBatchExposureWidget* box = window->seriesWidgets()[0];
+    box->setChecked(false);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    bool menuShown = false;
+    QTimer::singleShot(100, [&menuShown] {
+        if (QWidget* menu = QApplication::activePopupWidget()) {
+            menuShown = true;
+            menu->close();
+        }
+    });
+    const QPoint inWindow = box->resultLabel()->mapTo(window.get(), QPoint(10, 10));
+    QTest::mouseClick(window->windowHandle(), Qt::RightButton, Qt::NoModifier, inWindow);
+    QTest::qWait(200);
+    EXPECT_TRUE(menuShown);
+    EXPECT_TRUE(box->isChecked());
 }
 
 } // namespace
