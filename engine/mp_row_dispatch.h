@@ -7,7 +7,9 @@
 // calls take its instruction set only when they are inlined into it, hence MP_ROW_INLINE on the loops below.
 #pragma once
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// Under ThreadSanitizer the loader would run the clones' selector before the sanitizer's runtime is up, so such a
+// build keeps the baseline form only.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define MP_ROW_CLONES __attribute__((target_clones("default", "avx2")))
 #define MP_ROW_INLINE inline __attribute__((always_inline))
 #else
