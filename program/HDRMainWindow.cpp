@@ -160,6 +160,7 @@ HDRMainWindow::HDRMainWindow(const QString& commandLine) : QMainWindow(nullptr),
     m_pInfoDockWidgetStart->setSizeConstrained(false);
 
     // 15: the child windows that exist.
+    createSettingsWindows();
     m_pAboutWindow = new HDRAboutWindow(this, m_sHomepageUrl);
     m_pAboutWindow->setObjectName("about_window");
     m_pStyleSelectWindow = new HDRStyleSelectWindow(this);
@@ -372,7 +373,7 @@ void HDRMainWindow::createActions() {
     connect(sendResultImageToAct, &QAction::triggered, this, &HDRMainWindow::sendResultImageTo);
     connect(sendResultImageToKestovaAct, &QAction::triggered, this, &HDRMainWindow::sendResultImageToKestova);
     connect(helpAct, &QAction::triggered, this, &HDRMainWindow::help);
-    for (QAction* pending : {panoramaViewAct, compareWindowAct, rawDevelopmentAct, propertiesAct, benchmarkAct})
+    for (QAction* pending : {panoramaViewAct, compareWindowAct, benchmarkAct})
         pending->setEnabled(false);
 }
 

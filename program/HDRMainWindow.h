@@ -161,6 +161,9 @@ public:
     void installOptionsWindow(IOptionsWindow* window) { m_pOptionsWindow = window; }
     void installRawDevelopmentWindow(IRawDevelopmentWindow* window) { m_pRawDevelopmentWindow = window; }
     void installBatchWindow(IBatchWindow* window) { m_pBatchWindow = window; }
+    // Builds the options window ("options_window") and the RAW development window and installs them
+    // (MainWindowOptions.cpp).
+    void createSettingsWindows();
     // The image tools, built as children named "geometry_painter_window", "texture_selector_window" and
     // "crop_window" (MainWindowTools.cpp); the painter follows a reprocessed result while it is shown.
     void createGeometryPainter();
@@ -387,6 +390,8 @@ public slots:
     void editWeightMaps(bool on);
     void editWeightMaps();
     void properties();
+    // Runs the RAW development window modally.
+    void rawDevelopment();
     void updateHistogram();
     void showHistogram();
     void openProject();

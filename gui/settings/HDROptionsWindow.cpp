@@ -168,6 +168,10 @@ HDROptionsWindow::HDROptionsWindow(QWidget* parent) : HDRInfoDialog(parent) {
 }
 
 HDROptionsWindow::~HDROptionsWindow() {
+    // Closing a shown dialog moves the focus and may change its controls: none may reach a window that is
+    // going away.
+    for (QObject* child : findChildren<QObject*>())
+        child->disconnect(this);
     if (IViewOptions::current() == this)
         IViewOptions::install(nullptr);
     if (s_pInstance == this)

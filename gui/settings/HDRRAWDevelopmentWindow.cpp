@@ -177,6 +177,10 @@ HDRRAWDevelopmentWindow::HDRRAWDevelopmentWindow(QWidget* parent) : HDRInfoDialo
 }
 
 HDRRAWDevelopmentWindow::~HDRRAWDevelopmentWindow() {
+    // Closing a shown dialog moves the focus (the temperature box reports it): no control may reach the
+    // slots of a window that is going away.
+    for (QObject* child : findChildren<QObject*>())
+        child->disconnect(this);
     if (IRawDevelopmentOptions::current() == this)
         IRawDevelopmentOptions::install(nullptr);
     if (s_pInstance == this)

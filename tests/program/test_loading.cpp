@@ -168,8 +168,12 @@ TEST_F(WorkflowTest, ThePreviewModeButtonShowsOnlyWhenThePreviewIsSmallerThanThe
     };
     for (const Case c : {Case{0.25f, true}, Case{8.0f, false}}) {
         SCOPED_TRACE(c.previewMegapixels);
+        // Set after the window is built: its options window pushes the stored preview size at start.
+        HDRMainWindow& w = buildWithDocks();
+        selectAverageOperator(w);
         ScopedPreviewSize size(c.previewMegapixels);
-        HDRMainWindow& w = loadedWindow(1200, 900);
+        w.loadImage(jpeg("picture.jpg", 1200, 900));
+        ASSERT_TRUE(w.m_pExposureSeries);
         EXPECT_EQ(MP_UI_GetPreviewScale() < 1.0f, c.reduced);
         EXPECT_EQ(w.previewModeButtonVisible(), MP_UI_GetPreviewScale() < 1.0f);
         window.reset();
@@ -177,8 +181,8 @@ TEST_F(WorkflowTest, ThePreviewModeButtonShowsOnlyWhenThePreviewIsSmallerThanThe
 }
 
 TEST_F(WorkflowTest, ProgressWindowsWaitOnlyForPicturesWithinThePreviewSize) {
-    ScopedPreviewSize size(2.0f);
     HDRMainWindow& w = build();
+    ScopedPreviewSize size(2.0f);
     EXPECT_EQ(w.progressDelay(), 0);
     struct Case {
         int width, height;

@@ -755,6 +755,14 @@ int main(int argc, char** argv) {
         {"TimelineLoad", timelineLoad},
         {"TimelineDelete", timelineDelete},
         {"ProgrammSymbol", programSymbol},
+        // the settings dialogs: confirm, and the arrow from the colour wheel to its grey form
+        {"Continue", continueIcon},
+        {"PfeilRechts",
+         [](QPainter& p) {
+             p.setPen(QPen(QColor(40, 40, 44), 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+             p.setBrush(QColor(200, 200, 205));
+             p.drawPolygon(QPolygonF({{4, 12}, {17, 12}, {17, 5}, {29, 16}, {17, 27}, {17, 20}, {4, 20}}));
+         }},
         // the post-processing dock's grey conversion and film type
         {"Farbfilter_weiss", [](QPainter& p) { colourFilter(p, QColor(245, 245, 245)); }},
         {"Farbfilter_rot", [](QPainter& p) { colourFilter(p, QColor(220, 30, 30)); }},
@@ -837,6 +845,17 @@ int main(int argc, char** argv) {
         {"StyleSheet6", QColor(0x6F, 0x5F, 0x5F), Glyph::Brush},
         {"StyleSheet7", QColor(0x6F, 0x67, 0x5F), Glyph::Brush},
         {"StyleSheetFree", QColor(160, 90, 140), Glyph::Palette},
+        // the settings dialogs: reset, and the motifs of the RAW development window
+        {"SetDefault", QColor(170, 120, 40), Glyph::Reset},
+        {"ImageType_01_Landschaft", QColor(70, 140, 70), Glyph::Picture},
+        {"ImageType_02_Architektur", QColor(120, 120, 130), Glyph::Grid},
+        {"ImageType_03_Nachtaufnahme", QColor(30, 40, 90), Glyph::Picture},
+        {"ImageType_04_Portrait", QColor(190, 140, 110), Glyph::Eye},
+        {"ImageType_05_Gewoelbe", QColor(130, 100, 70), Glyph::Frame},
+        {"ImageType_06_Innenraum", QColor(170, 150, 110), Glyph::Frame},
+        {"ImageType_07_Botanik", QColor(60, 150, 60), Glyph::Brush},
+        {"ImageType_08_Gewaesser", QColor(40, 110, 180), Glyph::Picture},
+        {"ImageType_09_Makroaufnahme", QColor(130, 80, 150), Glyph::Eye},
         // the HDR operator dock's depth map
         {"TiefenkarteSpeichern", QColor(70, 70, 90), Glyph::Disk},
         // the presets dock's tiles
