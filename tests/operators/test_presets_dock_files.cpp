@@ -291,6 +291,30 @@ TEST_F(PresetFilesTest, APresetFileThatCannotBeRemovedKeepsItsTile) {
     EXPECT_EQ(seam.of(Kind::Question).size(), 2u);
 }
 
+TEST_F(PresetFilesTest, MovingSwapsNeighboursAndTheirFilesWithinACategory) {
+    factoryPreset("orvanepp_v3_a.ini", {"Eins", "natural", 11, 1});
+    userPreset(0, {"Erste", "user", 20, 1});
+    userPreset(1, {"Zweite", "user", 21, 2});
+    build();
+    HDRPresetGroupBox* second = dock->tiles()[2];
+    // No earlier tile of its category: nothing moves.
+    dock->movePresetUpClicked(dock->tiles()[1]);
+    EXPECT_EQ(dock->tiles()[1]->stack()->m_name, "Erste");
+
+    dock->movePresetUpClicked(second);
+    ASSERT_EQ(indexOf(second), 1);
+    EXPECT_EQ(second->stack()->fileName(), userFolder() + "orvanepp_vu_000000.ini");
+    EXPECT_EQ(dock->tiles()[2]->stack()->fileName(), userFolder() + "orvanepp_vu_000001.ini");
+    EXPECT_EQ(QSettings(userFolder() + "orvanepp_vu_000000.ini", QSettings::IniFormat).value("DisplayName").toString(),
+              "Zweite");
+    EXPECT_EQ(QSettings(userFolder() + "orvanepp_vu_000001.ini", QSettings::IniFormat).value("DisplayName").toString(),
+              "Erste");
+    dock->movePresetDownClicked(second);
+    EXPECT_EQ(indexOf(second), 2);
+    EXPECT_EQ(second->stack()->fileName(), userFolder() + "orvanepp_vu_000001.ini");
+    EXPECT_TRUE(second->upButton()->isHidden());
+}
+
 // ---- project files --------------------------------------------------------------------------------------
 
 class PresetProjectTest : public PresetFilesTest {
