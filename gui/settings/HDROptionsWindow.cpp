@@ -548,9 +548,12 @@ HDROptionsWindow::Mirror HDROptionsWindow::mirror() const {
 
 void HDROptionsWindow::refreshMirror() {
     Mirror m;
+    // Copies of their own: the controls' texts share their storage with code inside the toolkit, which other
+    // threads must never reach, even through a reference count.
+    auto own = [](const QString& text) { return QString(text.unicode(), text.size()); };
     for (int i = 0; i < 4; ++i) {
-        m.paths[i] = m_pPathEdit[i] ? m_pPathEdit[i]->text() : QString();
-        m.editors[i] = m_pExternalEdit[i] ? m_pExternalEdit[i]->text() : QString();
+        m.paths[i] = m_pPathEdit[i] ? own(m_pPathEdit[i]->text()) : QString();
+        m.editors[i] = m_pExternalEdit[i] ? own(m_pExternalEdit[i]->text()) : QString();
     }
     m.externalIndex = m_iExternalIndex;
     m.undoRow = m_pUndoMaxAmount ? m_pUndoMaxAmount->currentIndex() : 5;
