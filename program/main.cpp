@@ -61,9 +61,15 @@ void closeOnSignal() {
         g_signalPending = true;
         return;
     }
-    // The window may refuse (a calculation or playback runs); once it closed, the loop ends even while
-    // the splash screen still shows.
-    if (g_signalWindow->close())
+    // A signal cannot wait for an answer: the close asks no question about saving (as after opening
+    // pictures). The window may still refuse while a calculation or playback runs; once it closed, the loop
+    // ends even while the splash screen still shows.
+    const int projectFlag = MP_UI_GetProjectFlag();
+    MP_UI_SetProjectFlag(0);
+    const bool closed = g_signalWindow->close();
+    if (!closed)
+        MP_UI_SetProjectFlag(projectFlag);
+    if (closed)
         QCoreApplication::quit();
 }
 

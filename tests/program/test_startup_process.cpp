@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLockFile>
 #include <QProcess>
 #include <QSettings>
@@ -190,6 +191,23 @@ TEST(StartupProcess, AStartWithoutTheProbeFallsBackToTheCpuAndLogsInOrder) {
     EXPECT_EQ(endByTerm(*process), 0) << process->readAllStandardError().toStdString();
     EXPECT_TRUE(QString::fromUtf8(process->readAllStandardOutput()).contains(QRegularExpression("Startup-Time: \\d+ ms")));
     EXPECT_TRUE(QFileInfo::exists(home.settings() + "window.ini")) << "closing writes the layout";
+}
+
+TEST(StartupProcess, SigtermEndsAStartWithAnOpenPictureWithoutAQuestion) {
+    ProgramHome home;
+    QTemporaryDir pictures;
+    QImage squares(300, 200, QImage::Format_RGB32);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x)
+            squares.setPixel(x, y, ((x / 50 + y / 50) % 2) ? 0xFFFFFFFFu : 0xFF000000u);
+    const QString photo = pictures.path() + "/squares.png";
+    ASSERT_TRUE(squares.save(photo));
+    auto process = start(kBuildFolder + "/" + kProgramName, {photo}, home);
+    ASSERT_TRUE(waitForStart(home, *process)) << process->readAllStandardError().toStdString();
+    EXPECT_TRUE(home.log().contains("Argc: 2 Argv: " + photo + "\n"));
+    // The picture leaves unsaved work; a signal cannot wait for the save question.
+    EXPECT_EQ(endByTerm(*process), 0) << process->readAllStandardError().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(home.settings() + "window.ini"));
 }
 
 TEST(StartupProcess, ALaterStartHandsItsCommandLineToTheRunningOne) {
