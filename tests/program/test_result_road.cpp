@@ -93,6 +93,16 @@ TEST_F(WorkflowTest, OpenPresetAndSaveWriteTheFileTheFunctionRoadWrites) {
 
 TEST_F(WorkflowTest, TheOutputActionsUseTheWindowsParts) {
     HDRMainWindow& w = loadedWindow(640, 500);
+    // The save runs the crop window: accepted at once, without a crop.
+    static struct : ICropWindow {
+        void resetControls() override {}
+        CropResult execCrop() override {
+            CropResult r;
+            r.status = 0;
+            return r;
+        }
+    } acceptingCrop;
+    w.installCropWindow(&acceptingCrop);
     auto stack = oktest::presetFromFile(file("preset.ini"), {oktest::sharpenOperator()});
     oktest::TileDouble tile;
     w.updatePostProcessing(stack.get(), &tile);
