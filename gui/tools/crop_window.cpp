@@ -60,18 +60,7 @@ void CCropHandle::paint(QPainter* painter) const {
     const QBrush brush = painter->brush();
     painter->setPen(QPen(hovered ? QColor(64, 64, 64) : QColor(32, 32, 32), 1, Qt::SolidLine));
     painter->setBrush(hovered ? QColor(255, 255, 255) : QColor(160, 160, 160));
-    if ((mask & 3) == 3)
-        DrawCornerHandle(painter, position, 1, 1);
-    else if ((mask & 6) == 6)
-        DrawCornerHandle(painter, position, -1, 1);
-    else if ((mask & 12) == 12)
-        DrawCornerHandle(painter, position, -1, -1);
-    else if ((mask & 9) == 9)
-        DrawCornerHandle(painter, position, 1, -1);
-    else if (mask == 1 || mask == 4)
-        DrawEdgeHandle(painter, position, false);
-    else if (mask == 2 || mask == 8)
-        DrawEdgeHandle(painter, position, true);
+    DrawHandleOfMask(painter, position, mask);
     painter->setPen(pen);
     painter->setBrush(brush);
 }

@@ -80,11 +80,7 @@ void CGeometryHandle::mouseMove(QMouseEvent* event) {
     hovered = event->buttons() == Qt::NoButton && within(pos, position, kHandleHover);
 }
 
-void CGeometryHandle::paint(QPainter* painter) const {
-    if (!visible)
-        return;
-    painter->setBrush(QBrush(hovered ? QColor(255, 255, 255) : QColor(160, 160, 160), Qt::SolidPattern));
-    painter->setPen(QPen(QBrush(QColor(32, 32, 32)), 1, Qt::SolidLine));
+void DrawHandleOfMask(QPainter* painter, const QPoint& position, int mask) {
     if ((mask & 3) == 3)
         DrawCornerHandle(painter, position, 1, 1);
     else if ((mask & 6) == 6)
@@ -97,6 +93,14 @@ void CGeometryHandle::paint(QPainter* painter) const {
         DrawEdgeHandle(painter, position, false);
     else if (mask == 2 || mask == 8)
         DrawEdgeHandle(painter, position, true);
+}
+
+void CGeometryHandle::paint(QPainter* painter) const {
+    if (!visible)
+        return;
+    painter->setBrush(QBrush(hovered ? QColor(255, 255, 255) : QColor(160, 160, 160), Qt::SolidPattern));
+    painter->setPen(QPen(QBrush(QColor(32, 32, 32)), 1, Qt::SolidLine));
+    DrawHandleOfMask(painter, position, mask);
 }
 
 void DrawCornerHandle(QPainter* painter, const QPoint& position, int sx, int sy) {

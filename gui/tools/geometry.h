@@ -118,6 +118,8 @@ private:
 // (vertical for a left or right handle, horizontal for a top or bottom one).
 void DrawCornerHandle(QPainter* painter, const QPoint& position, int sx, int sy);
 void DrawEdgeHandle(QPainter* painter, const QPoint& position, bool horizontalEdge);
+// The handle a mask of edges names (1 left, 2 top, 4 right, 8 bottom): a corner for two edges, else a bar.
+void DrawHandleOfMask(QPainter* painter, const QPoint& position, int mask);
 
 class CGeometryLabel : public _gui::CBaseLabel {
     Q_OBJECT

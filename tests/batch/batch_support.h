@@ -8,6 +8,7 @@
 #include "gui/batch/batch_peers.h"
 #include "gui/widgets/widget_host.h"
 #include "support/dialog_seam_double.h"
+#include "support/widget_host_double.h"
 #include "pipeline/CPostProcessing.h"
 
 #include <FreeImage.h>
@@ -160,7 +161,7 @@ struct BatchWindowFixture : public testing::Test {
     ScopedDialogSeam dialogGuard{&dialogs};
 
     void SetUp() override {
-        WidgetHost::setStyleSheetResolver(&plainPalette);
+        WidgetHost::setStyleSheetResolver(&oktest::plainPalette);
         CApplicationSettingsGuard();
         window = std::make_unique<HDRBatchWindow>(nullptr, &dock, &presets, &host);
     }
@@ -172,15 +173,6 @@ struct BatchWindowFixture : public testing::Test {
         QCoreApplication::processEvents();
     }
     static void CApplicationSettingsGuard();
-    // Stands in for the style engine: every colour placeholder becomes grey, every radius 3 px.
-    static QString plainPalette(const QString& sheet) {
-        static const QRegularExpression colour("#STYLE_[A-Z]+([+-][0-9]+)?");
-        static const QRegularExpression radius("STYLE_BORDERRADIUS([+-][0-9]+)?");
-        QString out = sheet;
-        out.replace(colour, "#808080");
-        out.replace(radius, "3px");
-        return out;
-    }
 
     // Shows the window in the mode and waits until it is on screen.
     void showIn(bool browser) {

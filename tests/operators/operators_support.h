@@ -92,7 +92,7 @@ protected:
     static void SetUpTestSuite() { InitWidgetKit(); }
     void SetUp() override {
         HDRPostProcessingDockWidget::setHost(&highlights);
-        WidgetHost::setStyleSheetResolver(&plainPalette);
+        WidgetHost::setStyleSheetResolver(&oktest::plainPalette);
     }
     void TearDown() override {
         WidgetHost::setStyleSheetResolver({});
@@ -102,15 +102,6 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    // Stands in for the style engine: every colour placeholder becomes grey, every radius 3 px.
-    static QString plainPalette(const QString& sheet) {
-        static const QRegularExpression colour("#STYLE_[A-Z]+([+-][0-9]+)?");
-        static const QRegularExpression radius("STYLE_BORDERRADIUS([+-][0-9]+)?");
-        QString out = sheet;
-        out.replace(colour, "#808080");
-        out.replace(radius, "3px");
-        return out;
-    }
 
     HDRPostProcessingDockWidget* build(const QString& path = QString::fromLatin1(
                                            HDRPostProcessingDockWidget::kDescriptionPath)) {

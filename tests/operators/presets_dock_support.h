@@ -14,6 +14,7 @@
 #include "support/dialog_seam_double.h"
 #include "support/main_window_double.h"
 #include "support/qt_app.h"
+#include "support/widget_host_double.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -106,7 +107,7 @@ protected:
         home = std::make_unique<ScopedHome>();
         HDRPresetsDockWidget::setFactoryFolder(factory.path());
         IDialogSeam::install(&seam);
-        WidgetHost::setStyleSheetResolver(&plainPalette);
+        WidgetHost::setStyleSheetResolver(&oktest::plainPalette);
         services.greyFlag = true;
     }
     void TearDown() override {
@@ -118,15 +119,6 @@ protected:
         home.reset();
     }
 
-    // Stands in for the style engine: every colour placeholder becomes grey, every radius 3 px.
-    static QString plainPalette(const QString& sheet) {
-        static const QRegularExpression colour("#STYLE_[A-Z]+([+-][0-9]+)?");
-        static const QRegularExpression radius("STYLE_BORDERRADIUS([+-][0-9]+)?");
-        QString out = sheet;
-        out.replace(colour, "#808080");
-        out.replace(radius, "3px");
-        return out;
-    }
 
     QString userFolder() const { return home->settingsFolder(); }
     void factoryPreset(const QString& file, const PresetSpec& spec) { writePreset(factory.filePath(file), spec); }

@@ -5,12 +5,23 @@
 #include "gui/widgets/widget_host.h"
 
 #include <QRect>
+#include <QRegularExpression>
 #include <QString>
 
 #include <optional>
 #include <vector>
 
 namespace oktest {
+
+// Stands in for the style engine: every colour placeholder becomes grey, every radius 3 px.
+inline QString plainPalette(const QString& sheet) {
+    static const QRegularExpression colour("#STYLE_[A-Z]+([+-][0-9]+)?");
+    static const QRegularExpression radius("STYLE_BORDERRADIUS([+-][0-9]+)?");
+    QString out = sheet;
+    out.replace(colour, "#808080");
+    out.replace(radius, "3px");
+    return out;
+}
 
 // Records what the widget kit asks of the main window and answers from its fields.
 class RecordingHost : public IWidgetHost {

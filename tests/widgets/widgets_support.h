@@ -28,22 +28,13 @@ namespace oktest {
 class WidgetKitTest : public testing::Test {
 protected:
     static void SetUpTestSuite() { InitWidgetKit(); }
-    void SetUp() override { WidgetHost::setStyleSheetResolver(&plainPalette); }
+    void SetUp() override { WidgetHost::setStyleSheetResolver(&oktest::plainPalette); }
     void TearDown() override {
         WidgetHost::setHost(nullptr);
         WidgetHost::setStyleSheetResolver({});
         QCoreApplication::processEvents();
     }
 
-    // Stands in for the style engine: every colour placeholder becomes grey, every radius 3 px.
-    static QString plainPalette(const QString& sheet) {
-        static const QRegularExpression colour("#STYLE_[A-Z]+([+-][0-9]+)?");
-        static const QRegularExpression radius("STYLE_BORDERRADIUS([+-][0-9]+)?");
-        QString out = sheet;
-        out.replace(colour, "#808080");
-        out.replace(radius, "3px");
-        return out;
-    }
 };
 
 // Counts events of one type delivered to an object.
