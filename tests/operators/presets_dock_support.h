@@ -68,7 +68,7 @@ public slots:
     }
 };
 
-struct PresetSpec {
+struct PresetRecipe {
     QString name;
     QString category;
     quint32 stamp = 0;
@@ -76,12 +76,12 @@ struct PresetSpec {
 };
 
 // Writes a preset file as the preset writer does.
-inline void writePreset(const QString& path, const PresetSpec& spec) {
+inline void writePreset(const QString& path, const PresetRecipe& recipe) {
     CPostProcessing stack;
-    stack.setName(spec.name);
-    stack.setCategory(spec.category);
-    stack.m_timeStamp = spec.stamp;
-    for (int i = 0; i < spec.operators; ++i) {
+    stack.setName(recipe.name);
+    stack.setCategory(recipe.category);
+    stack.m_timeStamp = recipe.stamp;
+    for (int i = 0; i < recipe.operators; ++i) {
         SOperator op;
         op.Kernel = "MP_calcPixelSharpen";
         op.id = operatorId(op.Kernel);
@@ -121,10 +121,10 @@ protected:
 
 
     QString userFolder() const { return home->settingsFolder(); }
-    void factoryPreset(const QString& file, const PresetSpec& spec) { writePreset(factory.filePath(file), spec); }
-    void userPreset(int number, const PresetSpec& spec) {
+    void factoryPreset(const QString& file, const PresetRecipe& recipe) { writePreset(factory.filePath(file), recipe); }
+    void userPreset(int number, const PresetRecipe& recipe) {
         QDir().mkpath(userFolder());
-        writePreset(userFolder() + QString::asprintf("orvanepp_vu_%06d.ini", number), spec);
+        writePreset(userFolder() + QString::asprintf("orvanepp_vu_%06d.ini", number), recipe);
     }
     // Three factory presets (natural, landscape, landscape) and user presets 0 ("user") and 2 ("portrait").
     void standardFiles() {
