@@ -14,7 +14,11 @@
 
 extern "C" {
 // Failed allocations must come back as null: the engine reports them as results, and tests check that.
-const char* __asan_default_options() { return "allocator_may_return_null=1:detect_leaks=1"; }
+// The leak checker does not follow the dynamic thread-local blocks: the OpenCL runtime's modules leave an
+// entry in that table whose range is not mapped, and the checker's tracer crashed reading it.
+const char* __asan_default_options() {
+    return "allocator_may_return_null=1:detect_leaks=1:intercept_tls_get_addr=0";
+}
 const char* __lsan_default_options() {
     return "print_suppressions=0:suppressions=" OK_STRINGIFY(OK_LSAN_SUPPRESSIONS);
 }
