@@ -39,8 +39,8 @@ class RunCounter {
 class ProcessingTest : public WorkflowTest {
   protected:
     // A loaded picture of width x height, the preset stack chosen on the selected tile.
-    HDRMainWindow& withPreset(int width = 640, int height = 500) {
-        HDRMainWindow& w = loadedWindow(width, height);
+    HDRMainWindow& withPreset(int width = 640, int height = 500, float previewMegapixels = 0.0f) {
+        HDRMainWindow& w = loadedWindow(width, height, previewMegapixels);
         stack = oktest::presetFromFile(file("preset.ini"), {oktest::sharpenOperator()});
         presets.selected = &tile;
         w.updatePostProcessing(stack.get(), &tile);
@@ -145,8 +145,7 @@ TEST_F(ProcessingTest, ATilePreviewRequestComputesOnlyTheTile) {
 
 TEST_F(ProcessingTest, LeavingPreviewModeRecomputesTheSeriesAndTheStackAtFullSize) {
     const float previousSize = MP_UI_GetPreviewSize();
-    MP_UI_SetPreviewSize(0.1f);
-    HDRMainWindow& w = withPreset(800, 600);
+    HDRMainWindow& w = withPreset(800, 600, 0.1f);
     ASSERT_LT(w.m_pExposureSeries->currentWidth(), 800);
     w.m_pPreview->setResultReady(true);
     w.m_pPreview->zoomInClicked();

@@ -53,8 +53,9 @@ TEST_F(WorkflowTest, EachStageShowsItsDocksAndNoVisibilitySignalComesBack) {
 
 TEST_F(WorkflowTest, StagesNeedEveryStageDockButTheExposureDockUntilTheWindowHasOne) {
     {
-        // No presets dock: nothing at all happens.
+        // Without its presets dock the window changes nothing.
         HDRMainWindow& w = build();
+        w.m_pPresetsDockWidget = nullptr;
         w.show();
         w.setWorkflowStage(2);
         EXPECT_EQ(w.workflowStage(), 0);

@@ -274,10 +274,13 @@ class WorkflowTest : public MainWindowTest {
                 s->setRelativeValue(0.5f);
         ASSERT_EQ(w.currentKernelName(), QStringLiteral("MP_calcPixelHDRaverage"));
     }
-    // The window with its docks, the averaging operator and one picture loaded.
-    HDRMainWindow& loadedWindow(int width = 1200, int height = 900) {
+    // The window with its docks, the averaging operator and one picture loaded; a preview size above 0 is set
+    // after the build, since the window's options push the stored size at start.
+    HDRMainWindow& loadedWindow(int width = 1200, int height = 900, float previewMegapixels = 0.0f) {
         HDRMainWindow& w = buildWithDocks();
         selectAverageOperator(w);
+        if (previewMegapixels > 0.0f)
+            MP_UI_SetPreviewSize(previewMegapixels);
         w.loadImage(jpeg("picture.jpg", width, height));
         EXPECT_TRUE(w.m_pExposureSeries);
         return w;
