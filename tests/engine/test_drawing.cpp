@@ -11,6 +11,7 @@
 #include "engine/mp_kernels.h"
 #include "engine/mp_settings.h"
 #include "engine/opencl/mp_opencl_manager.h"
+#include "support/rgb16_grab.h"
 
 #include <gtest/gtest.h>
 
@@ -499,17 +500,8 @@ TEST_F(Drawing, PhotographThroughEveryKernel) {
         Image inPlace = src;
         ASSERT_EQ(cpu(k.name, w, h, inPlace, inPlace, p.get()), 0);
         EXPECT_EQ(inPlace, out) << k.name;
-        if (!grabs.isEmpty()) {
-            QImage img(w, h, QImage::Format_RGBX64);
-            for (int y = 0; y < h; ++y) {
-                auto* line = reinterpret_cast<QRgba64*>(img.scanLine(y));
-                for (int x = 0; x < w; ++x) {
-                    const uint16_t* q = &out[(static_cast<size_t>(y) * w + x) * 3];
-                    line[x] = QRgba64::fromRgba64(q[0], q[1], q[2], 65535);
-                }
-            }
-            img.save(grabs + "/drawing_" + QString(k.name + 12) + ".png");
-        }
+        if (!grabs.isEmpty())
+            oktest::saveRgb16Png(out.data(), w, h, grabs + "/drawing_" + QString(k.name + 12) + ".png");
     }
 }
 
