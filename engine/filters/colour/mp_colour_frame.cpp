@@ -2,8 +2,10 @@
 
 #include "../../mp_progress.h"
 #include "../../mp_settings.h"
+#include "../noise/mp_noise_frame.h"
 
 #include <algorithm>
+#include <cstring>
 
 int MP_ColourBatchCount(int height, int bandsPerBatch) {
     const int64_t perBatch = 64 * static_cast<int64_t>(std::max(1, bandsPerBatch));
@@ -64,5 +66,21 @@ int MP_RunColourKernel(int width, int height, uint16_t* src, uint16_t* dst, Para
 
     const bool full = run.full && run.layerSlot >= 0 && MP_NeedsFullRowTask(params, run.layerSlot);
     MP_RunColourRows(full ? run.full : run.fast, KernelTaskTemplate, height, run.interval);
+    return 0;
+}
+
+int MP_RunColourKernelViaScratch(int width, int height, uint16_t* src, uint16_t* dst, Params* params,
+                                 const MP_ColourKernelRun& run) {
+    if (width <= 0 || height <= 0 || !src || !dst || !params)
+        return 0;
+    const size_t bytes = MP_NoiseImageBytes(width, height);
+    auto* scratch = reinterpret_cast<uint16_t*>(MP_NoiseScratch(bytes));
+    if (!scratch)
+        return -1;
+    if (MP_RunColourKernel(width, height, src, scratch, params, run) < 0)
+        return -1;
+    if (MP_UI_GetAbort())
+        return 0;
+    std::memcpy(dst, scratch, bytes);
     return 0;
 }

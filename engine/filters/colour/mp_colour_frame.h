@@ -81,6 +81,12 @@ struct MP_ColourKernelRun {
 int MP_RunColourKernel(int width, int height, uint16_t* src, uint16_t* dst, Params* params,
                        const MP_ColourKernelRun& run);
 
+// MP_RunColourKernel into the engine's scratch image, for kernels whose rows read neighbours of the destination
+// rows they write: the result is copied to dst only when the run was not aborted, so after an abort the
+// destination keeps its former picture. -1 when the scratch image or the masks cannot be had.
+int MP_RunColourKernelViaScratch(int width, int height, uint16_t* src, uint16_t* dst, Params* params,
+                                 const MP_ColourKernelRun& run);
+
 // --- full row task ----------------------------------------------------------------------------------------
 
 // The finishing loop of a full row task over row y: a pixel whose mask weight is 0 or less keeps its 16-bit

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 // KernelJob values: fval[MP_POSTERIZE_STEP_FVAL] (0) the posterize step, fval[1] the hue shift (turns),
 // fval[2] the saturation shift, fval[3] the colour distance, fval[4..6] the luminance weights, ival[0] the
@@ -111,10 +110,6 @@ void MP_calcPopartRowsFull(TaskFuncParams t) {
 int MP_calcPixelPopart(int width, int height, uint16_t* src, uint16_t* dst, int, int, Params* params) {
     if (width <= 0 || height <= 0 || !src || !dst || !params)
         return 0;
-    const size_t bytes = MP_NoiseImageBytes(width, height);
-    uint16_t* scratch = reinterpret_cast<uint16_t*>(MP_NoiseScratch(bytes));
-    if (!scratch)
-        return -1;
     KernelJob.ival[0] = MP_PopartTileCount(params->p[0][0]);
     KernelJob.fval[MP_POSTERIZE_STEP_FVAL] = MP_PopartPosterizeStep(params->p[4][0]);
     KernelJob.fval[1] = MP_SlotValue(params->p[1][0]) - 0.5f;
@@ -132,10 +127,5 @@ int MP_calcPixelPopart(int width, int height, uint16_t* src, uint16_t* dst, int,
     run.layerSlot = 5;
     run.geometrySlot = 6;
     run.interval = 8;
-    if (MP_RunColourKernel(width, height, src, scratch, params, run) < 0)
-        return -1;
-    if (MP_UI_GetAbort())
-        return 0;
-    std::memcpy(dst, scratch, bytes);
-    return 0;
+    return MP_RunColourKernelViaScratch(width, height, src, dst, params, run);
 }

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 // KernelJob values: fval[0] the hue shift (turns), fval[1] the saturation shift, fval[2] the colour distance,
 // fval[3..5] the luminance weights.
@@ -93,10 +92,6 @@ void MP_calcPsychoRowsFull(TaskFuncParams t) {
 int MP_calcPixelPsycho(int width, int height, uint16_t* src, uint16_t* dst, int, int, Params* params) {
     if (width <= 0 || height <= 0 || !src || !dst || !params)
         return 0;
-    const size_t bytes = MP_NoiseImageBytes(width, height);
-    uint16_t* scratch = reinterpret_cast<uint16_t*>(MP_NoiseScratch(bytes));
-    if (!scratch)
-        return -1;
     KernelJob.fval[0] = MP_SlotValue(params->p[0][0]) - 0.5f;
     KernelJob.fval[1] = MP_SlotValue(params->p[1][0]) * 2.0f - 1.0f;
     KernelJob.fval[2] = MP_SlotValue(params->p[2][0]) * 10.0f;
@@ -112,11 +107,5 @@ int MP_calcPixelPsycho(int width, int height, uint16_t* src, uint16_t* dst, int,
     run.layerSlot = 4;
     run.geometrySlot = 5;
     run.interval = 8;
-    if (MP_RunColourKernel(width, height, src, scratch, params, run) < 0)
-        return -1;
-    // After an abort some rows were never written: the destination keeps its former picture.
-    if (MP_UI_GetAbort())
-        return 0;
-    std::memcpy(dst, scratch, bytes);
-    return 0;
+    return MP_RunColourKernelViaScratch(width, height, src, dst, params, run);
 }
