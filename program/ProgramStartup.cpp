@@ -2,6 +2,9 @@
 
 #include "engine/mp_settings.h"
 #include "engine/opencl/mp_opencl_manager.h"
+#include "gui/widgets/hdrpositionpicker.h"
+#include "model/services/CApplicationSettings.h"
+#include "program/HDRMainWindow.h"
 
 #include <FreeImage.h>
 
@@ -217,5 +220,13 @@ QStringList AbsoluteArguments(int argc, char** argv, const QString& startFolder)
 }
 
 QString JoinedCommandLine(const QStringList& arguments) { return arguments.join(' '); }
+
+void ShutDown(std::unique_ptr<HDRMainWindow>& window) {
+    MP_UI_Shutdown();
+    CApplicationSettings::destroyInstance();
+    OpenCLManager::destroyInstance();
+    CGlobalState::Remove();
+    window.reset();
+}
 
 } // namespace Startup

@@ -7,7 +7,9 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
+class HDRMainWindow;
 class QUrl;
 
 namespace Startup {
@@ -51,5 +53,10 @@ int StartOpenCL(int probeResult);
 QStringList AbsoluteArguments(int argc, char** argv, const QString& startFolder);
 // The arguments joined by single blanks.
 QString JoinedCommandLine(const QStringList& arguments);
+
+// The shutdown after the event loop up to the window: the engine's buffers, the settings object, the OpenCL
+// manager and the input capture go first, then the window (and the series with it). What main owns besides
+// goes after this, the application object last.
+void ShutDown(std::unique_ptr<HDRMainWindow>& window);
 
 } // namespace Startup

@@ -3,7 +3,6 @@
 #include "engine/opencl/mp_opencl_manager.h"
 #include "engine/opencl/mp_opencl_probe.h"
 #include "gui/tools/crop_window.h"
-#include "gui/widgets/hdrpositionpicker.h"
 #include "gui/widgets/widget_kit.h"
 #include "model/services/CApplicationSettings.h"
 #include "program/HDRApplication.h"
@@ -206,11 +205,7 @@ int main(int argc, char** argv) {
     g_signalWindow = nullptr;
 
     // Shutdown.
-    MP_UI_Shutdown();
-    CApplicationSettings::destroyInstance();
-    OpenCLManager::destroyInstance();
-    CGlobalState::Remove();
-    window.reset();
+    Startup::ShutDown(window);
     splash.reset();
     splashPicture.reset();
     pluginIni.reset();

@@ -110,6 +110,11 @@ void OpenCLManager::destroyInstance() {
     g_OpenCLManager = nullptr;
 }
 
+bool OpenCLManager::hasInstance() {
+    std::lock_guard<std::mutex> lock(g_instanceMutex);
+    return g_OpenCLManager != nullptr;
+}
+
 MP_DeviceRunner* OpenCLManager::setDeviceRunner(MP_DeviceRunner* runner) {
     return g_deviceRunner.exchange(runner);
 }

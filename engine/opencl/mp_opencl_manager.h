@@ -114,6 +114,8 @@ class OpenCLManager {
     static OpenCLManager* instance();
     // Deletes the instance; a later instance() makes a new one.
     static void destroyInstance();
+    // True while an instance exists; makes none.
+    static bool hasInstance();
 
     // --- the kernel runner ----------------------------------------------------------------------------
 

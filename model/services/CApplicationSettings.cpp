@@ -53,6 +53,8 @@ void CApplicationSettings::destroyInstance() {
     g_instance = nullptr;
 }
 
+bool CApplicationSettings::hasInstance() { return g_instance != nullptr; }
+
 QString CApplicationSettings::settingsFolder() {
     return QDir::homePath() + "/" + "Orvane" + " Kestova" + " Pro" + "/";
 }

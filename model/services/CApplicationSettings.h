@@ -13,6 +13,8 @@ class CApplicationSettings {
     // Created on first use with both modes on; deleted by destroyInstance in the shutdown.
     static CApplicationSettings* instance();
     static void destroyInstance();
+    // True while an instance exists; makes none.
+    static bool hasInstance();
 
     // The per-user settings folder, home + "/Orvane Kestova Pro/", ending in "/".
     static QString settingsFolder();
