@@ -182,6 +182,21 @@ void denoiseHD(Params& p, float s) {
     flatCurve(p, 2, 1.0f);
     p.p[3][1] = 100.0f;
 }
+// The same through the finishing step: layer "screen" at 70 %, three local masks.
+void denoiseHDMasked(Params& p, float s) {
+    denoiseHD(p, s);
+    p.p[3][0] = 9.0f;
+    p.p[3][1] = 70.0f;
+    masks(p, 4, 3);
+}
+// The HD kernels on a picture with many rows and columns of blocks inside the largest search window, in place
+// of the odd picture (its inside holds one block at the highest quality).
+Runner hdKernel(Fill fill) {
+    return [fill](const char* name, const Picture& pic, float s) {
+        static const Picture tall = textured(75, 97, 31);
+        return kernel(fill)(name, &pic == &oddPicture() ? tall : pic, s);
+    };
+}
 
 void basicTools(Params& p, float s) {
     p.p[0][0] = s;
@@ -712,6 +727,16 @@ const std::vector<Case>& cases() {
          {0x4f8e0504a3575659ull, 0x9ea7479acae44851ull, 0x6712234b113f002dull}},
         {"MP_calcPixelHDLumSharpen", kernel(denoiseHD), {0.1f, 0.334f, 0.667f},
          {0x60c9b607f91b4d8dull, 0xd692420eda991ac1ull, 0xb5fb533f06a3bf35ull}},
+        {"MP_calcPixelDeNoiseHD", hdKernel(denoiseHD), {0.0f, 0.223f, 0.556f, 1.0f},
+         {0x39e1d2450aa2898dull, 0x973e32568d2c0de1ull, 0xca600fb42d881b55ull, 0x498d9f0e48e1153dull},
+         "MP_calcPixelDeNoiseHDTall"},
+        {"MP_calcPixelHDSharpen", hdKernel(denoiseHDMasked), {0.0f, 0.223f, 1.0f},
+         {0xc56e7ea0c08cd851ull, 0x33784438b787da2dull, 0x145a78f4773680f1ull}, "MP_calcPixelHDSharpenTallMasked"},
+        {"MP_calcPixelDeNoiseLumHD", hdKernel(denoiseHD), {0.0f, 0.334f, 0.667f, 1.0f},
+         {0x6d07412e2a35f58dull, 0x16a863b097f6a685ull, 0x9d420618b5e3a6f5ull, 0xe3d7a246302c9aa5ull},
+         "MP_calcPixelDeNoiseLumHDTall"},
+        {"MP_calcPixelHDLumSharpen", hdKernel(denoiseHDMasked), {0.1f, 0.334f, 1.0f},
+         {0x6f33f24fd2306215ull, 0xbf36852c5c085965ull, 0xe18450345cd832e5ull}, "MP_calcPixelHDLumSharpenTallMasked"},
         {"MP_calcPixelBasicTools", kernel(basicTools), {0.1f, 0.5f, 0.9f},
          {0x40279b0f5f126815ull, 0x3e606e21c9967a05ull, 0x72daddf78a11db5dull}},
         {"MP_calcPixelGradationLagrange", kernel(gradation), {0.0f, 0.5f, 1.0f},
