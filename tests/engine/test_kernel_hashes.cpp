@@ -127,6 +127,18 @@ Runner kernel(Fill fill) {
     };
 }
 
+// The same, with source and destination one image (how the processing pipeline runs its kernels).
+Runner kernelInPlace(Fill fill) {
+    return [fill](const char* name, const Picture& pic, float s) {
+        std::vector<uint16_t> img = pic.px;
+        auto p = baseParams();
+        fill(*p, s);
+        EXPECT_EQ(MP_RunKernelOnCPU(name, pic.w, pic.h, img.data(), img.data(), 6, 6, p.get(), -1, 0.0f, 1.0f), 0)
+            << name;
+        return img;
+    };
+}
+
 // --- the kernels' controls for a slider value s ------------------------------------------------------------
 
 // Tone mapping: radius 3..8 pixels, every control moved with s, the mask curve constant, layer "normal" at
@@ -145,6 +157,11 @@ void median(Params& p, float s) {
     p.p[0][0] = s;
     flatCurve(p, 1, 1.0f);
     p.p[2][1] = 100.0f;
+}
+// A bent mask curve: every pixel reads its own curve entry.
+void medianCurve(Params& p, float s) {
+    median(p, s);
+    curveSlot(p, 1, s);
 }
 
 // SubDeNoiseAverage: intensity and scale moved with s (the scale across 1, where the mix turns round).
@@ -204,6 +221,11 @@ void basicTools(Params& p, float s) {
     p.p[2][0] = 0.25f + 0.5f * s;
     flatCurve(p, 3, 1.0f);
     p.p[4][1] = 100.0f;
+}
+
+void basicToolsCurve(Params& p, float s) {
+    basicTools(p, s);
+    curveSlot(p, 3, s);
 }
 
 void gradation(Params& p, float s) {
@@ -706,6 +728,12 @@ const std::vector<Case>& cases() {
          {0x580e4a2063e523c8ull, 0xfa38d9119c0db8d5ull, 0x91f36ad466cb0023ull}},
         {"MP_calcPixelDeNoiseMedian", kernel(median), {0.0f, 0.6f, 1.0f},
          {0x064090718bbf7365ull, 0x80a86b3adf06037cull, 0x7fbebfe57db733c7ull}},
+        {"MP_calcPixelDeNoiseMedian", kernel(medianCurve), {0.0f, 0.6f, 1.0f},
+         {0x4daf6acdf9a0b1a5ull, 0xbbc6a0daff1cd0c0ull, 0x3c5723fb2cf56409ull},
+         "MP_calcPixelDeNoiseMedianCurve"},
+        {"MP_calcPixelDeNoiseMedian", kernelInPlace(median), {0.0f, 0.6f, 1.0f},
+         {0x064090718bbf7365ull, 0x80a86b3adf06037cull, 0x7fbebfe57db733c7ull},
+         "MP_calcPixelDeNoiseMedianInPlace"},
         {"MP_calcPixelSubDeNoiseAverage", kernel(subAverage), {0.0f, 0.5f, 1.0f},
          {0xab3d21ff30413642ull, 0xe793a1917a32f65cull, 0x78af7bf38eb60eceull}},
         {"MP_calcPixelSubDeNoiseAverage", kernel(subAverageOddWeights), {0.0f, 0.5f, 1.0f},
@@ -739,6 +767,12 @@ const std::vector<Case>& cases() {
          {0x6f33f24fd2306215ull, 0xbf36852c5c085965ull, 0xe18450345cd832e5ull}, "MP_calcPixelHDLumSharpenTallMasked"},
         {"MP_calcPixelBasicTools", kernel(basicTools), {0.1f, 0.5f, 0.9f},
          {0x40279b0f5f126815ull, 0x3e606e21c9967a05ull, 0x72daddf78a11db5dull}},
+        {"MP_calcPixelBasicTools", kernel(basicToolsCurve), {0.1f, 0.5f, 0.9f},
+         {0x2430fe62aa6fa8c1ull, 0xcd0af4214a1e8e25ull, 0xa19bac73c1095d61ull},
+         "MP_calcPixelBasicToolsCurve"},
+        {"MP_calcPixelGradationLagrange", kernelInPlace(gradation), {0.0f, 0.5f, 1.0f},
+         {0x4cddc36898b35b59ull, 0x971f279dad32123dull, 0x63d85ff099b002f1ull},
+         "MP_calcPixelGradationLagrangeInPlace"},
         {"MP_calcPixelGradationLagrange", kernel(gradation), {0.0f, 0.5f, 1.0f},
          {0x4cddc36898b35b59ull, 0x971f279dad32123dull, 0x63d85ff099b002f1ull}},
         {"MP_calcPixelColorSpaceConversion", kernel(colourSpace), {0.0f, 0.5f, 1.0f},
