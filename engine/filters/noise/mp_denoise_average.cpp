@@ -19,6 +19,7 @@ namespace {
 constexpr int kStrength = 0;  // fval: s, or intensity i (SubDeNoiseAverage)
 constexpr int kScale = 1;     // fval: sc (SubDeNoiseAverage)
 constexpr int kPanorama = 0;  // ival
+constexpr int kFlatCurve = 1; // ival: every entry of the mask curve table holds the same bits (DeNoiseMedian)
 constexpr int kResult = 0;    // aux: result buffer
 
 // The 14-bit luminance weights formed with 16383 of the two average kernels.
@@ -247,27 +248,40 @@ inline void cx(uint16_t* v, int i, int j) {
 // Pixels per chunk of a row: their medians are found first, side by side, then finished one by one.
 constexpr int kMedianChunk = 256;
 
-// Medians of the interior values j in [j0, j1) of a row (j = 3 x + channel, 1 <= x <= width - 2), from the
-// row above (a), the row itself (b) and the row below (c): the nine values j - 3, j, j + 3 of the three rows
-// through the same exchange network as MP_MedianOf. Every value is independent of its neighbours, so the
-// loop runs as vectors of adjacent values.
+// Medians of the interior values j in [j0, j1) of a row (j = 3 x + channel, 1 <= x <= width - 2, at most
+// 3 * kMedianChunk values), from the row above (a), the row itself (b) and the row below (c): the median of
+// the nine values j - 3, j, j + 3 of the three rows. A median is the same whatever finds it, so instead of
+// MP_MedianOf's exchange network each value column (a[j], b[j], c[j]) is sorted once and shared by the three
+// medians that read it; the median of nine is then the median of the largest low, the median of the middles
+// and the smallest high of its three columns. Every value is independent of its neighbours, so both loops run
+// as vectors of adjacent values.
 MP_ROW_CLONES void medianOfNine(const uint16_t* a, const uint16_t* b, const uint16_t* c, int j0, int j1, uint16_t* out) {
-    for (int j = j0; j < j1; ++j) {
-        uint16_t v0 = a[j - 3], v1 = a[j], v2 = a[j + 3];
-        uint16_t v3 = b[j - 3], v4 = b[j], v5 = b[j + 3];
-        uint16_t v6 = c[j - 3], v7 = c[j], v8 = c[j + 3];
-#define OK_CX(p, q)                                                                                                    \
-    {                                                                                                                  \
-        const uint16_t lo = p < q ? p : q;                                                                             \
-        const uint16_t hi = p < q ? q : p;                                                                             \
-        p = lo;                                                                                                        \
-        q = hi;                                                                                                        \
+    constexpr int kCols = 3 * kMedianChunk + 6;
+    uint16_t lo[kCols], mid[kCols], hi[kCols];
+    const int n = j1 - j0 + 6;
+    const int base = j0 - 3;
+    for (int i = 0; i < n; ++i) {
+        const uint16_t p = a[base + i], q = b[base + i], r = c[base + i];
+        const uint16_t pq0 = p < q ? p : q, pq1 = p < q ? q : p;
+        const uint16_t h = pq1 < r ? r : pq1;
+        const uint16_t r1 = pq1 < r ? pq1 : r;
+        lo[i] = pq0 < r1 ? pq0 : r1;
+        mid[i] = pq0 < r1 ? r1 : pq0;
+        hi[i] = h;
     }
-        OK_CX(v1, v2) OK_CX(v4, v5) OK_CX(v7, v8) OK_CX(v0, v1) OK_CX(v3, v4) OK_CX(v6, v7) OK_CX(v1, v2)
-        OK_CX(v4, v5) OK_CX(v7, v8) OK_CX(v0, v3) OK_CX(v5, v8) OK_CX(v4, v7) OK_CX(v3, v6) OK_CX(v1, v4)
-        OK_CX(v2, v5) OK_CX(v4, v7) OK_CX(v4, v2) OK_CX(v6, v4) OK_CX(v4, v2)
-#undef OK_CX
-        out[j - j0] = v4;
+    for (int i = 0; i < j1 - j0; ++i) {
+        const uint16_t l01 = lo[i] < lo[i + 3] ? lo[i + 3] : lo[i];
+        const uint16_t l = l01 < lo[i + 6] ? lo[i + 6] : l01;
+        const uint16_t h01 = hi[i] < hi[i + 3] ? hi[i] : hi[i + 3];
+        const uint16_t h = h01 < hi[i + 6] ? h01 : hi[i + 6];
+        const uint16_t m0 = mid[i] < mid[i + 3] ? mid[i] : mid[i + 3];
+        const uint16_t m1 = mid[i] < mid[i + 3] ? mid[i + 3] : mid[i];
+        const uint16_t m2 = m1 < mid[i + 6] ? m1 : mid[i + 6];
+        const uint16_t m = m0 < m2 ? m2 : m0;
+        const uint16_t x0 = l < m ? l : m;
+        const uint16_t x1 = l < m ? m : l;
+        const uint16_t x2 = x1 < h ? x1 : h;
+        out[i] = x0 < x2 ? x2 : x0;
     }
 }
 
@@ -303,6 +317,32 @@ MP_ROW_CLONES void medianFastChunk(const uint16_t* s, const uint16_t* med, int n
     }
 }
 
+// The fast write of a chunk under a mask curve that is one value tb everywhere (the hot-pixel pass of RAW
+// development, and the operator's flat curve): the same steps as medianFastChunk, whose table read then
+// gives tb for every pixel, without the luminance and the table read.
+MP_ROW_CLONES void medianFlatChunk(const uint16_t* s, const uint16_t* med, int n, float tb, float strength,
+                                   uint16_t* d) {
+    const float k = strength * MP_INV65535;
+    const float rest = 1.0f - strength;
+    if (tb == 1.0f && strength == 1.0f) {
+        // The hot-pixel pass: with tb 1 and strength 1 the pixel's own share is exactly +0 (rest and ub are
+        // 0, c is finite), so the written value is the median's alone.
+        for (int j = 0; j < 3 * n; ++j) {
+            const float v = (static_cast<float>(med[j]) * k) * 65535.0f;
+            const float hi = v < 65535.0f ? v : 65535.0f;
+            d[j] = static_cast<uint16_t>(static_cast<int32_t>(v > 0.0f ? hi : 0.0f));
+        }
+        return;
+    }
+    for (int j = 0; j < 3 * n; ++j) {
+        const float c = s[j] * MP_INV65535;
+        const float ub = 1.0f - tb;
+        const float v = (tb * (static_cast<float>(med[j]) * k + rest * c) + ub * c) * 65535.0f;
+        const float hi = v < 65535.0f ? v : 65535.0f;
+        d[j] = static_cast<uint16_t>(static_cast<int32_t>(v > 0.0f ? hi : 0.0f));
+    }
+}
+
 template <bool Full>
 void medianRows(TaskFuncParams t) {
     const auto* job = static_cast<const KernelJobRecord*>(t.job);
@@ -313,6 +353,7 @@ void medianRows(TaskFuncParams t) {
     const float s = job->fval[kStrength];
     const float lr = params->lumr, lg = params->lumg, lb = params->lumb;
     const float* curve = MP_WorkTableB;
+    const bool flatCurve = job->ival[kFlatCurve] != 0;
     auto* out = static_cast<uint16_t*>(job->aux[kResult]);
     const MP_FinishState fin = MP_FinishBegin(params, w, h, 2, 3);
     uint16_t chunk[3 * kMedianChunk];
@@ -366,7 +407,10 @@ void medianRows(TaskFuncParams t) {
             for (int x = i1; x < x1; ++x)
                 edgeMedians(x, chunk + 3 * (x - x0));
             if (!Full) {
-                medianFastChunk(srcRow + 3 * x0, chunk, x1 - x0, lr, lg, lb, curve, s, dstRow + 3 * x0);
+                if (flatCurve)
+                    medianFlatChunk(srcRow + 3 * x0, chunk, x1 - x0, curve[0], s, dstRow + 3 * x0);
+                else
+                    medianFastChunk(srcRow + 3 * x0, chunk, x1 - x0, lr, lg, lb, curve, s, dstRow + 3 * x0);
                 continue;
             }
             auto effect = [&](int x, MP_RGB c) -> MP_RGB {
@@ -383,6 +427,19 @@ void medianRows(TaskFuncParams t) {
             MP_FinishOrStoreRow<Full>(fin, y, x0, x1, srcRow, dstRow, effect);
         }
     }
+}
+
+// Whether every entry of a work table holds the bits of its first entry.
+bool sameBitsEverywhere(const float* table) {
+    uint32_t first;
+    std::memcpy(&first, table, sizeof first);
+    uint32_t differ = 0;
+    for (int i = 1; i < MP_TABLE_SIZE; ++i) {
+        uint32_t v;
+        std::memcpy(&v, table + i, sizeof v);
+        differ |= v ^ first;
+    }
+    return differ == 0;
 }
 
 // Common end of the three dispatchers: rows into the result buffer, then the copy unless aborted.
@@ -491,6 +548,7 @@ int MP_calcPixelDeNoiseMedian(int width, int height, uint16_t* src, uint16_t* ds
     tmpl.job = &KernelJob;
     if (MP_RunTableTasks(MP_calcSplineTableSlot1B, tmpl) && !MP_UI_GetAbort()) {
         KernelJob.fval[kStrength] = params->p[0][0];
+        KernelJob.ival[kFlatCurve] = sameBitsEverywhere(MP_WorkTableB);
         const MP_TaskFunc rows =
             MP_NeedsFullRowTask(params, 2) ? MP_calcDeNoiseMedianRowsFull : MP_calcDeNoiseMedianRowsFast;
         runRows(rows, width, height, src, dst, params, reinterpret_cast<uint16_t*>(scratch), 8);
