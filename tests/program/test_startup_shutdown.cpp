@@ -8,6 +8,9 @@
 #include "program/ProgramStartup.h"
 #include "workflow_support.h"
 
+#include <QElapsedTimer>
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -48,7 +51,14 @@ TEST_F(ShutdownTest, GoesInItsOrderAndMakesNoSingletonAgain) {
             const bool opened = window->m_pExposureSeries != nullptr;
             window->show();
             QCoreApplication::processEvents();
-            const bool closed = window->close();
+            // The window refuses to close while a preview calculation runs; the loop would go on until it does.
+            QElapsedTimer clock;
+            clock.start();
+            bool closed = window->close();
+            while (!closed && clock.elapsed() < 30000) {
+                QTest::qWait(50);
+                closed = window->close();
+            }
             MP_UI_AllocTexture(2, 4, 4, 6, 0);
             CaptureEndRecorder capture;
             CGlobalState::Install(&capture);
