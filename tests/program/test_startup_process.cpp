@@ -184,6 +184,11 @@ TEST(StartupProcess, AStartWithoutTheProbeFallsBackToTheCpuAndLogsInOrder) {
     EXPECT_FALSE(log.contains("Startup-Time"));
     EXPECT_FALSE(QFileInfo::exists(home.settings() + "kernel.ini"));
 
+    // Alone in its folder, the program itself is the family's entry.
+    QSettings series(home.path() + "/Kestova Series/Orvane Kestova Pro.ini", QSettings::IniFormat);
+    EXPECT_EQ(series.value("Display_Name").toString(), kProgramName);
+    EXPECT_EQ(series.value("Application").toString(), folder.program());
+
     // The project type is registered in the user's data folder.
     EXPECT_TRUE(QFileInfo::exists(home.path() + "/data/mime/packages/orvane-kestova-project.xml"));
     EXPECT_TRUE(QFileInfo::exists(home.path() + "/data/applications/orvane-kestova.desktop"));
