@@ -21,6 +21,7 @@ constexpr int kScale = 1;     // fval: sc (SubDeNoiseAverage)
 constexpr int kPanorama = 0;  // ival
 constexpr int kFlatCurve = 1; // ival: every entry of the mask curve table holds the same bits (DeNoiseMedian)
 constexpr int kResult = 0;    // aux: result buffer
+constexpr int kCopyTo = 1;    // aux: the destination the result is copied to
 
 // The 14-bit luminance weights formed with 16383 of the two average kernels.
 struct Weights16383 {
@@ -442,6 +443,15 @@ bool sameBitsEverywhere(const float* table) {
     return differ == 0;
 }
 
+// Rows [firstRow, endRow) of the result buffer copied to the destination.
+void copyRows(TaskFuncParams t) {
+    const auto* job = static_cast<const KernelJobRecord*>(t.job);
+    const size_t row = static_cast<size_t>(job->width) * 3;
+    const auto* from = static_cast<const uint16_t*>(job->aux[kResult]) + row * t.firstRow;
+    auto* to = static_cast<uint16_t*>(job->aux[kCopyTo]) + row * t.firstRow;
+    std::memcpy(to, from, row * (t.endRow - t.firstRow) * sizeof(uint16_t));
+}
+
 // Common end of the three dispatchers: rows into the result buffer, then the copy unless aborted.
 void runRows(MP_TaskFunc rows, int width, int height, uint16_t* src, uint16_t* dst, Params* params,
              uint16_t* result, int cadence) {
@@ -457,9 +467,16 @@ void runRows(MP_TaskFunc rows, int width, int height, uint16_t* src, uint16_t* d
     tmpl.params = params;
     tmpl.job = &KernelJob;
     const bool complete = MP_RunRowBatches(rows, tmpl, height, cadence);
+    if (complete && !MP_UI_GetAbort()) {
+        // The copy in bands on the engine's tasks. Once begun it is finished whatever the abort flag says
+        // since: a band that did not start is covered by copying the whole result, so the destination never
+        // holds part of a result.
+        KernelJob.aux[kCopyTo] = dst;
+        if (!MP_RunSlices(copyRows, tmpl, height))
+            std::memcpy(dst, result, MP_NoiseImageBytes(width, height));
+        KernelJob.aux[kCopyTo] = nullptr;
+    }
     KernelJob.aux[kResult] = nullptr;
-    if (complete && !MP_UI_GetAbort())
-        std::memcpy(dst, result, MP_NoiseImageBytes(width, height));
 }
 } // namespace
 

@@ -10,6 +10,16 @@
 
 #include <cmath>
 
+// The fast rows of the gradation curve have a hand-written AVX2 form beside their plain loops (which the
+// compiler leaves half scalar: the table read and the spread of a pixel's gain over its three values).
+// Under ThreadSanitizer, as for the row clones, only the plain loops are built.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+#define OK_CURVES_AVX2 1
+#include <immintrin.h>
+#else
+#define OK_CURVES_AVX2 0
+#endif
+
 // Every dispatcher: (scratch), local masks, per-run values into KernelJob, table passes, then the rows in
 // batches with the full row task (finishing step) or the fast one, progress by the kernel's cadence.
 
@@ -139,6 +149,115 @@ MP_ROW_INLINE void gradationFastRows(const TaskFuncParams& t, const GradationEff
         }
     }
 }
+
+#if OK_CURVES_AVX2
+namespace avx2 {
+
+// Eight pixels of a row as three vectors of their 24 values (in row order) scaled to fractions, and the
+// pixels' red, green and blue values side by side.
+struct Pixels8 {
+    __m256 v[3];
+    __m256 r, g, b;
+};
+
+__attribute__((target("avx2"))) inline __m256 lanes(__m256 f0, __m256 f1, __m256 f2, __m256i i0, __m256i i1,
+                                                    __m256i i2, int first1, int first2) {
+    const __m256 a = _mm256_permutevar8x32_ps(f0, i0);
+    const __m256 b = _mm256_permutevar8x32_ps(f1, i1);
+    const __m256 c = _mm256_permutevar8x32_ps(f2, i2);
+    // Lanes first1 .. first2 - 1 from b, lanes first2 .. 7 from c.
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256 fromB = _mm256_castsi256_ps(_mm256_cmpgt_epi32(lane, _mm256_set1_epi32(first1 - 1)));
+    const __m256 fromC = _mm256_castsi256_ps(_mm256_cmpgt_epi32(lane, _mm256_set1_epi32(first2 - 1)));
+    return _mm256_blendv_ps(_mm256_blendv_ps(a, b, fromB), c, fromC);
+}
+
+__attribute__((target("avx2"))) inline Pixels8 load8(const uint16_t* s) {
+    const __m256 inv = _mm256_set1_ps(MP_INV65535);
+    Pixels8 p;
+    for (int k = 0; k < 3; ++k)
+        p.v[k] = _mm256_mul_ps(
+            _mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 8 * k)))), inv);
+    // Value 3 i + c of pixel i lies in vector (3 i + c) / 8, lane (3 i + c) % 8.
+    p.r = lanes(p.v[0], p.v[1], p.v[2], _mm256_setr_epi32(0, 3, 6, 0, 0, 0, 0, 0),
+                _mm256_setr_epi32(0, 0, 0, 1, 4, 7, 0, 0), _mm256_setr_epi32(0, 0, 0, 0, 0, 0, 2, 5), 3, 6);
+    p.g = lanes(p.v[0], p.v[1], p.v[2], _mm256_setr_epi32(1, 4, 7, 0, 0, 0, 0, 0),
+                _mm256_setr_epi32(0, 0, 0, 2, 5, 0, 0, 0), _mm256_setr_epi32(0, 0, 0, 0, 0, 0, 3, 6), 3, 5);
+    p.b = lanes(p.v[0], p.v[1], p.v[2], _mm256_setr_epi32(2, 5, 0, 0, 0, 0, 0, 0),
+                _mm256_setr_epi32(0, 0, 0, 3, 6, 0, 0, 0), _mm256_setr_epi32(0, 0, 0, 0, 0, 1, 4, 7), 2, 5);
+    return p;
+}
+
+// index16 of the luminance (lr r + lg g) + lb b of eight pixels.
+__attribute__((target("avx2"))) inline __m256i lumIndex8(const Pixels8& p, float lr, float lg, float lb) {
+    const __m256 L = _mm256_mul_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(lr), p.r),
+                                                               _mm256_mul_ps(_mm256_set1_ps(lg), p.g)),
+                                                 _mm256_mul_ps(_mm256_set1_ps(lb), p.b)),
+                                   _mm256_set1_ps(65535.0f));
+    const __m256 inside = _mm256_and_ps(_mm256_cmp_ps(L, _mm256_set1_ps(-2.0e9f), _CMP_GT_OQ),
+                                        _mm256_cmp_ps(L, _mm256_set1_ps(2.0e9f), _CMP_LT_OQ));
+    return _mm256_and_si256(_mm256_and_si256(_mm256_cvttps_epi32(L), _mm256_set1_epi32(0xFFFF)),
+                            _mm256_castps_si256(inside));
+}
+
+// A value per pixel spread over the pixel's three values: the three vectors in row order.
+__attribute__((target("avx2"))) inline void spread8(__m256 perPixel, __m256 out[3]) {
+    out[0] = _mm256_permutevar8x32_ps(perPixel, _mm256_setr_epi32(0, 0, 0, 1, 1, 1, 2, 2));
+    out[1] = _mm256_permutevar8x32_ps(perPixel, _mm256_setr_epi32(2, 3, 3, 3, 4, 4, 4, 5));
+    out[2] = _mm256_permutevar8x32_ps(perPixel, _mm256_setr_epi32(5, 5, 6, 6, 6, 7, 7, 7));
+}
+
+// trunc of values already inside 0..65535 written as the 24 values of eight pixels.
+__attribute__((target("avx2"))) inline void store8(const __m256i o[3], uint16_t* d) {
+    const __m256i p01 = _mm256_permute4x64_epi64(_mm256_packus_epi32(o[0], o[1]), 0xD8);
+    const __m128i p2 = _mm_packus_epi32(_mm256_castsi256_si128(o[2]), _mm256_extracti128_si256(o[2], 1));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), p01);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16), p2);
+}
+
+// The gradation's fast rows, eight pixels at a time, each value by the same steps as the plain loops:
+// gain from the table at the luminance's index, gain x value x 65535, below or at 0 (and -0) 0, NaN and
+// from 65535 on 65535 (maxps keeps its second operand when one is NaN, minps likewise), truncated. A
+// pixel's values are loaded before they are written, so source and destination may be one image.
+__attribute__((target("avx2"))) void gradationFastRows(const TaskFuncParams& t, const GradationEffect& e) {
+    const KernelJobRecord& j = job(t);
+    const size_t w3 = static_cast<size_t>(j.width) * 3;
+    const __m256 k65535 = _mm256_set1_ps(65535.0f), zero = _mm256_setzero_ps();
+    for (int y = t.firstRow; y < t.endRow; ++y) {
+        const uint16_t* s = j.src + static_cast<size_t>(y) * w3;
+        uint16_t* d = j.dst + static_cast<size_t>(y) * w3;
+        int x = 0;
+        for (; x + 8 <= j.width; x += 8, s += 24, d += 24) {
+            const Pixels8 p = load8(s);
+            const __m256 gain = _mm256_i32gather_ps(e.T, lumIndex8(p, e.lr, e.lg, e.lb), 4);
+            __m256 g3[3];
+            spread8(gain, g3);
+            __m256i o[3];
+            for (int k = 0; k < 3; ++k) {
+                const __m256 v = _mm256_mul_ps(_mm256_mul_ps(g3[k], p.v[k]), k65535);
+                o[k] = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(zero, v), k65535));
+            }
+            store8(o, d);
+        }
+        for (; x < j.width; ++x, s += 3, d += 3) {
+            const float r = s[0] * MP_INV65535, g = s[1] * MP_INV65535, b = s[2] * MP_INV65535;
+            const float gain = e.T[index16((e.lr * r + e.lg * g) + e.lb * b)];
+            for (int k = 0; k < 3; ++k) {
+                const float v = gain * (s[k] * MP_INV65535) * 65535.0f;
+                const float lo = v <= 0.0f ? 0.0f : v;
+                d[k] = static_cast<uint16_t>(static_cast<int32_t>(lo < 65535.0f ? lo : 65535.0f));
+            }
+        }
+    }
+}
+
+} // namespace avx2
+
+bool haveAvx2() {
+    static const bool have = __builtin_cpu_supports("avx2");
+    return have;
+}
+#endif
 
 template <bool Full>
 MP_ROW_INLINE void gradationRows(const TaskFuncParams& t) {
@@ -476,7 +595,15 @@ void MP_calcSinCityTables(TaskFuncParams t) {
 // --- row tasks --------------------------------------------------------------------------------------------
 
 void MP_calcGradationLagrangeRowsFull(TaskFuncParams t) { gradationRows<true>(t); }
-MP_ROW_CLONES void MP_calcGradationLagrangeRowsFast(TaskFuncParams t) { gradationRows<false>(t); }
+void MP_calcGradationLagrangeRowsFast(TaskFuncParams t) {
+#if OK_CURVES_AVX2
+    if (haveAvx2()) {
+        avx2::gradationFastRows(t, gradationEffect(t));
+        return;
+    }
+#endif
+    gradationRows<false>(t);
+}
 void MP_calcBasicToolsRowsFull(TaskFuncParams t) { basicToolsRows<true>(t); }
 MP_ROW_CLONES void MP_calcBasicToolsRowsFast(TaskFuncParams t) { basicToolsRows<false>(t); }
 void MP_calcPosterizeRowsFull(TaskFuncParams t) { posterizeRows<true>(t); }
