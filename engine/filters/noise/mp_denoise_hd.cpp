@@ -212,93 +212,155 @@ HDContext context(TaskFuncParams t, bool lum, int effect, bool full) {
     return c;
 }
 
-// Pixels side by side in a block of the R, G, B comparison, and their values in the float copy.
-constexpr int kBlockPixels = 8;
-constexpr int kBlockValues = 3 * kBlockPixels;
+// --- blocks inside the image ------------------------------------------------------------------------------
+//
+// A block is kBlockPixels adjacent pixels of up to kTileRows rows, all far enough from the edges for the whole
+// patch and search window (x >= K + L, x + kBlockPixels - 1 < w - K - L, K + L <= y < h - K - L). For each
+// candidate shift, in pixel()'s order, the block first squares the differences between the shifted copy and
+// the copy over its rows and columns widened by K (a difference tile): the term d * d of a patch offset at a
+// pixel is the tile's value at the pixel moved by that offset. The distances then sum those values times the
+// patch weights, each pixel's in pixel()'s order of offsets, for many pixels side by side; their weights
+// enter the sums candidate by candidate. So every pixel gets the same operations in the same order as in
+// pixel(), while the block's independent sums run as vectors and overlap.
 
-// Pixels x .. x + kBlockPixels - 1 of row y, all far enough from the edges for the whole patch and search
-// window (x >= K + L, x + kBlockPixels - 1 < w - K - L, K + L <= y < h - K - L). Value m of the block is
-// channel m % 3 of pixel x + m / 3, and for a fixed candidate offset and patch offset the block's values lie
-// side by side in the copy: every sum runs across the block's values as a vector, while each value takes its
-// candidates and patch offsets in the same order as pixel() does.
-MP_ROW_INLINE void chromaBlock(const HDContext& c, int x, int y) {
-    // Eight floats side by side (the compiler's vector type; two halves on a processor without AVX). Its
-    // arithmetic is value by value, in single precision, exactly as the scalar expressions.
-    typedef float V8 __attribute__((vector_size(32)));
-    constexpr int kVectors = kBlockValues / 8;
-    auto load = [](V8& v, const float* p) { std::memcpy(&v, p, sizeof v); };
-    const Patch& patch = c.interior;
-    const int L = c.L, w = c.w, n = patch.n;
-    const float scale = 1.0f;
-    const float* base = c.copy + (static_cast<size_t>(y) * w + x) * 3;
-    V8 sum[kVectors], sumw[kVectors];
-    for (int k = 0; k < kVectors; ++k)
-        sum[k] = sumw[k] = V8{};
-    // A candidate's distances enter its weights, and those the sums, in candidate order.
-    auto accumulate = [&](const float* cand, const V8* D) {
-        float Dm[kBlockValues], wt[kBlockValues];
-        std::memcpy(Dm, D, sizeof Dm);
-        for (int m = 0; m < kBlockValues; ++m)
-            wt[m] = MP_WorkTableA[MP_TableIndex(Dm[m] * scale)];
-        for (int k = 0; k < kVectors; ++k) {
-            V8 g, v;
-            load(g, wt + 8 * k);
-            load(v, cand + 8 * k);
-            sum[k] += g * v;
-            sumw[k] += g;
+// Eight floats side by side (the compiler's vector type; two halves on a processor without AVX). Its
+// arithmetic is value by value, in single precision, exactly as the scalar expressions.
+typedef float V8 __attribute__((vector_size(32)));
+typedef int I8 __attribute__((vector_size(32)));
+// The helpers below are always inlined, so no call passes such a vector by the processor's calling convention.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+constexpr int kBlockPixels = 8;
+constexpr int kTileRows = 32;
+constexpr int kChromaStride = 48; // floats a row of the R, G, B difference tile takes (3 x (8 + 2 K) <= 42)
+constexpr int kLumStride = 16;    // floats a row of the luminance difference tile takes (8 + 2 K <= 14)
+constexpr int kTileK = 3;         // the largest patch radius of a block
+
+MP_ROW_INLINE V8 load8(const float* p) {
+    V8 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+MP_ROW_INLINE void store8(float* p, V8 v) { std::memcpy(p, &v, sizeof v); }
+
+// MP_TableIndex of eight distances, stored at i.
+MP_ROW_INLINE void tableIndexes(int* i, V8 D) {
+    const V8 top = V8{} + 65535.0f;
+    V8 v = D >= top ? top : D;
+    v = v > V8{} ? v : V8{}; // NaN reads entry 0
+    const I8 n = __builtin_convertvector(v, I8);
+    std::memcpy(i, &n, sizeof n);
+}
+
+// Work table A at `count` indexes. One plain loop over a whole block's distances keeps many reads of the table
+// in flight.
+MP_ROW_INLINE void distanceWeights(float* w, const int* i, int count) {
+    for (int m = 0; m < count; ++m)
+        w[m] = MP_WorkTableA[i[m]];
+}
+
+// The interior patch as offsets into a difference tile (values per pixel `values`, a row `stride` floats),
+// with its weights eight times, in the order of the patch list.
+struct TilePatch {
+    int n = 0;
+    int q[kMaxPatch];
+    V8 g[kMaxPatch];
+};
+
+void tilePatch(TilePatch& t, const HDContext& c, int stride, int values) {
+    const int K = c.K;
+    t.n = 0;
+    for (int ky = -K; ky <= K; ++ky)
+        for (int kx = -K; kx <= K; ++kx) {
+            if (std::abs(kx) + std::abs(ky) > K || (c.lum && (std::abs(kx) > 2 || std::abs(ky) > 2)))
+                continue;
+            t.q[t.n] = (ky + K) * stride + (kx + K) * values;
+            t.g[t.n] = V8{} + c.interior.wt[t.n];
+            ++t.n;
         }
-    };
+}
+
+// Squared differences of the shifted copy and the copy: `rows` rows of `count` floats from a (shifted) and b,
+// row strides `step` in the copy and `stride` in the tile. count >= 8.
+MP_ROW_INLINE void differenceTile(float* q, const float* a, const float* b, long step, int stride, int rows,
+                                  int count) {
+    for (int r = 0; r < rows; ++r, a += step, b += step, q += stride)
+        for (int v = 0; v < count; v += 8) {
+            const int u = std::min(v, count - 8);
+            const V8 d = load8(a + u) - load8(b + u);
+            store8(q + u, d * d);
+        }
+}
+
+// Distances of R rows of a R, G, B block from the difference tile (q at the block's first row), three
+// vectors a row.
+template <int N, int R>
+MP_ROW_INLINE void chromaDistances(const TilePatch& tp, const float* q, V8 (&D)[R][3]) {
+    for (int r = 0; r < R; ++r)
+        for (int k = 0; k < 3; ++k)
+            D[r][k] = V8{};
+#pragma GCC unroll 32
+    for (int i = 0; i < N; ++i) {
+        const float* p = q + tp.q[i];
+        const V8 g = tp.g[i];
+        for (int r = 0; r < R; ++r)
+            for (int k = 0; k < 3; ++k)
+                D[r][k] += g * load8(p + r * kChromaStride + 8 * k);
+    }
+}
+
+template <int N, int R>
+MP_ROW_INLINE void chromaIndexes(const TilePatch& tp, const float* Q, int* I, int r) {
+    V8 D[R][3];
+    chromaDistances<N, R>(tp, Q + r * kChromaStride, D);
+    for (int i = 0; i < R; ++i)
+        for (int k = 0; k < 3; ++k)
+            tableIndexes(I + (r + i) * 24 + 8 * k, D[i][k]);
+}
+
+// The R, G, B pair's block at columns x .. x + 7, rows y0 .. y0 + rows - 1. N is the patch's size.
+template <int N>
+MP_ROW_INLINE void chromaBlock(const HDContext& c, const TilePatch& tp, int x, int y0, int rows) {
+    const int K = c.K, L = c.L, w = c.w;
+    const long step = static_cast<long>(w) * 3;
+    alignas(32) float Q[(kTileRows + 2 * kTileK) * kChromaStride];
+    alignas(32) int I[kTileRows * 3 * kBlockPixels];
+    alignas(32) float Wt[kTileRows * 3 * kBlockPixels];
+    V8 sum[kTileRows][3], sumw[kTileRows][3];
+    for (int r = 0; r < rows; ++r)
+        for (int k = 0; k < 3; ++k)
+            sum[r][k] = sumw[r][k] = V8{};
+    const float* corner = c.copy + (static_cast<size_t>(y0 - K) * w + (x - K)) * 3;
+    const float* base = c.copy + (static_cast<size_t>(y0) * w + x) * 3;
     for (int dy = -L; dy <= L; ++dy) {
         const int lrow = L - std::abs(dy);
-        int dx = -lrow;
-        // Two candidates at a time: their distance sums are independent, so the processor overlaps them.
-        for (; dx + 1 <= lrow; dx += 2) {
-            const float* cand = base + (static_cast<long>(dy) * w + dx) * 3;
-            V8 D[kVectors], E[kVectors];
-            for (int k = 0; k < kVectors; ++k)
-                D[k] = E[k] = V8{};
-            for (int i = 0; i < n; ++i) {
-                const long o = patch.off[i] * 3;
-                const float wi = patch.wt[i];
-                for (int k = 0; k < kVectors; ++k) {
-                    V8 a, a2, b;
-                    load(a, cand + o + 8 * k);
-                    load(a2, cand + 3 + o + 8 * k);
-                    load(b, base + o + 8 * k);
-                    const V8 d = a - b;
-                    const V8 d2 = a2 - b;
-                    D[k] += wi * (d * d);
-                    E[k] += wi * (d2 * d2);
+        for (int dx = -lrow; dx <= lrow; ++dx) {
+            const long shift = (static_cast<long>(dy) * w + dx) * 3;
+            differenceTile(Q, corner + shift, corner, step, kChromaStride, rows + 2 * K,
+                           3 * (kBlockPixels + 2 * K));
+            int r = 0;
+            for (; r + 2 <= rows; r += 2)
+                chromaIndexes<N, 2>(tp, Q, I, r);
+            if (r < rows)
+                chromaIndexes<N, 1>(tp, Q, I, r);
+            distanceWeights(Wt, I, rows * 3 * kBlockPixels);
+            const float* cand = base + shift;
+            for (r = 0; r < rows; ++r, cand += step)
+                for (int k = 0; k < 3; ++k) {
+                    const V8 g = load8(Wt + r * 24 + 8 * k);
+                    sum[r][k] += g * load8(cand + 8 * k);
+                    sumw[r][k] += g;
                 }
-            }
-            accumulate(cand, D);
-            accumulate(cand + 3, E);
-        }
-        for (; dx <= lrow; ++dx) {
-            const float* cand = base + (static_cast<long>(dy) * w + dx) * 3;
-            V8 D[kVectors];
-            for (int k = 0; k < kVectors; ++k)
-                D[k] = V8{};
-            for (int i = 0; i < n; ++i) {
-                const long o = patch.off[i] * 3;
-                const float wi = patch.wt[i];
-                for (int k = 0; k < kVectors; ++k) {
-                    V8 a, b;
-                    load(a, cand + o + 8 * k);
-                    load(b, base + o + 8 * k);
-                    const V8 d = a - b;
-                    D[k] += wi * (d * d);
-                }
-            }
-            accumulate(cand, D);
         }
     }
-    float S[kBlockValues], W[kBlockValues];
-    std::memcpy(S, sum, sizeof S);
-    std::memcpy(W, sumw, sizeof W);
-    for (int j = 0; j < kBlockPixels; ++j) {
-        const float M[3] = {S[3 * j] / W[3 * j], S[3 * j + 1] / W[3 * j + 1], S[3 * j + 2] / W[3 * j + 2]};
-        writePixel(c, x + j, y, base + 3 * j, M);
+    for (int r = 0; r < rows; ++r) {
+        float S[3 * kBlockPixels], W[3 * kBlockPixels];
+        std::memcpy(S, sum[r], sizeof S);
+        std::memcpy(W, sumw[r], sizeof W);
+        for (int j = 0; j < kBlockPixels; ++j) {
+            const float M[3] = {S[3 * j] / W[3 * j], S[3 * j + 1] / W[3 * j + 1], S[3 * j + 2] / W[3 * j + 2]};
+            writePixel(c, x + j, y0 + r, base + r * step + 3 * j, M);
+        }
     }
 }
 
@@ -306,78 +368,113 @@ template <int E, bool Full>
 MP_ROW_INLINE void chromaRows(TaskFuncParams t) {
     const HDContext c = context(t, false, E, Full);
     Patch local;
+    TilePatch tp;
+    tilePatch(tp, c, kChromaStride, 3);
     const int edge = c.K + c.L;
-    const bool blocks = !g_forceGeneral.load(std::memory_order_relaxed);
-    for (int y = t.firstRow; y < t.endRow; ++y) {
-        const bool rowInside = blocks && y >= edge && y < c.h - edge;
-        int x = 0;
-        while (x < c.w) {
-            if (rowInside && x >= edge && x + kBlockPixels <= c.w - edge) {
-                chromaBlock(c, x, y);
-                x += kBlockPixels;
-            } else {
+    const bool blocks = !g_forceGeneral.load(std::memory_order_relaxed) && c.K <= kTileK;
+    for (int y = t.firstRow; y < t.endRow;) {
+        if (!blocks || y < edge || y >= c.h - edge) {
+            for (int x = 0; x < c.w; ++x)
                 pixel(c, local, x, y);
-                ++x;
+            ++y;
+            continue;
+        }
+        const int rows = std::min(kTileRows, std::min(t.endRow, c.h - edge) - y);
+        int xe = edge;
+        for (; xe + kBlockPixels <= c.w - edge; xe += kBlockPixels) {
+            switch (tp.n) {
+            case 5: chromaBlock<5>(c, tp, xe, y, rows); break;
+            case 13: chromaBlock<13>(c, tp, xe, y, rows); break;
+            case 25: chromaBlock<25>(c, tp, xe, y, rows); break;
+            default:
+                for (int r = y; r < y + rows; ++r)
+                    for (int x = xe; x < xe + kBlockPixels; ++x)
+                        pixel(c, local, x, r);
             }
         }
+        for (int r = y; r < y + rows; ++r) {
+            for (int x = 0; x < std::min(edge, c.w); ++x)
+                pixel(c, local, x, r);
+            for (int x = xe; x < c.w; ++x)
+                pixel(c, local, x, r);
+        }
+        y += rows;
     }
 }
 
-// The luminance pair's pixels x .. x + kBlockPixels - 1 of row y, inside as for chromaBlock. For a fixed
-// candidate offset and patch offset the block's luminances lie side by side in the plane: the distances run
-// across the block as a vector, each pixel's taking its patch offsets in pixel()'s order; the candidate's
-// weight of each pixel then enters that pixel's three sums, which lie side by side in the copy, candidate
-// by candidate in pixel()'s order.
-MP_ROW_INLINE void lumBlock(const HDContext& c, int x, int y) {
-    typedef float V8 __attribute__((vector_size(32)));
-    static_assert(kBlockPixels == 8, "one vector of luminances a block");
-    constexpr int kVectors = kBlockValues / 8;
-    auto load = [](V8& v, const float* p) { std::memcpy(&v, p, sizeof v); };
-    const Patch& patch = c.interior;
-    const int L = c.L, w = c.w, n = patch.n;
-    const float scale = 1.0f;
-    const float* base = c.copy + (static_cast<size_t>(y) * w + x) * 3;
-    const float* lbase = c.plane + static_cast<size_t>(y) * w + x;
-    V8 sum[kVectors], sumw[kVectors];
-    for (int k = 0; k < kVectors; ++k)
-        sum[k] = sumw[k] = V8{};
+// Distances of R rows of a luminance block, one vector a row.
+template <int N, int R>
+MP_ROW_INLINE void lumDistances(const TilePatch& tp, const float* q, V8 (&D)[R]) {
+    for (int r = 0; r < R; ++r)
+        D[r] = V8{};
+#pragma GCC unroll 32
+    for (int i = 0; i < N; ++i) {
+        const float* p = q + tp.q[i];
+        const V8 g = tp.g[i];
+        for (int r = 0; r < R; ++r)
+            D[r] += g * load8(p + r * kLumStride);
+    }
+}
+
+template <int N, int R>
+MP_ROW_INLINE void lumIndexes(const TilePatch& tp, const float* Q, int* I, int r) {
+    V8 D[R];
+    lumDistances<N, R>(tp, Q + r * kLumStride, D);
+    for (int i = 0; i < R; ++i)
+        tableIndexes(I + (r + i) * kBlockPixels, D[i]);
+}
+
+// The luminance pair's block at columns x .. x + 7, rows y0 .. y0 + rows - 1. A pixel's three weight sums
+// are one sum: each takes the same weights in the same order.
+template <int N>
+MP_ROW_INLINE void lumBlock(const HDContext& c, const TilePatch& tp, int x, int y0, int rows) {
+    const int K = c.K, L = c.L, w = c.w;
+    const long step = static_cast<long>(w) * 3;
+    alignas(32) float Q[(kTileRows + 2 * kTileK) * kLumStride];
+    alignas(32) int I[kTileRows * kBlockPixels];
+    alignas(32) float Wt[kTileRows * kBlockPixels];
+    V8 sum[kTileRows][3], sumw[kTileRows];
+    for (int r = 0; r < rows; ++r) {
+        for (int k = 0; k < 3; ++k)
+            sum[r][k] = V8{};
+        sumw[r] = V8{};
+    }
+    const float* corner = c.plane + static_cast<size_t>(y0 - K) * w + (x - K);
+    const float* base = c.copy + (static_cast<size_t>(y0) * w + x) * 3;
     for (int dy = -L; dy <= L; ++dy) {
         const int lrow = L - std::abs(dy);
         for (int dx = -lrow; dx <= lrow; ++dx) {
             const long shift = static_cast<long>(dy) * w + dx;
-            V8 D = V8{};
-            for (int i = 0; i < n; ++i) {
-                const long o = patch.off[i];
-                V8 a, b;
-                load(a, lbase + shift + o);
-                load(b, lbase + o);
-                const V8 d = a - b;
-                D += patch.wt[i] * (d * d);
-            }
-            float Dm[kBlockPixels], wt[kBlockValues];
-            std::memcpy(Dm, &D, sizeof Dm);
-            for (int j = 0; j < kBlockPixels; ++j) {
-                const float g = MP_WorkTableA[MP_TableIndex(Dm[j] * scale)];
-                wt[3 * j] = g;
-                wt[3 * j + 1] = g;
-                wt[3 * j + 2] = g;
-            }
+            differenceTile(Q, corner + shift, corner, w, kLumStride, rows + 2 * K, kBlockPixels + 2 * K);
+            int r = 0;
+            for (; r + 4 <= rows; r += 4)
+                lumIndexes<N, 4>(tp, Q, I, r);
+            for (; r < rows; ++r)
+                lumIndexes<N, 1>(tp, Q, I, r);
+            distanceWeights(Wt, I, rows * kBlockPixels);
+            // A candidate's weight of each pixel enters that pixel's three sums: the weights spread over the
+            // R, G, B values of the copy.
             const float* cand = base + shift * 3;
-            for (int k = 0; k < kVectors; ++k) {
-                V8 g, v;
-                load(g, wt + 8 * k);
-                load(v, cand + 8 * k);
-                sum[k] += g * v;
-                sumw[k] += g;
+            for (r = 0; r < rows; ++r, cand += step) {
+                const V8 g = load8(Wt + r * kBlockPixels);
+                const V8 g0 = __builtin_shuffle(g, I8{0, 0, 0, 1, 1, 1, 2, 2});
+                const V8 g1 = __builtin_shuffle(g, I8{2, 3, 3, 3, 4, 4, 4, 5});
+                const V8 g2 = __builtin_shuffle(g, I8{5, 5, 6, 6, 6, 7, 7, 7});
+                sum[r][0] += g0 * load8(cand);
+                sum[r][1] += g1 * load8(cand + 8);
+                sum[r][2] += g2 * load8(cand + 16);
+                sumw[r] += g;
             }
         }
     }
-    float S[kBlockValues], W[kBlockValues];
-    std::memcpy(S, sum, sizeof S);
-    std::memcpy(W, sumw, sizeof W);
-    for (int j = 0; j < kBlockPixels; ++j) {
-        const float M[3] = {S[3 * j] / W[3 * j], S[3 * j + 1] / W[3 * j + 1], S[3 * j + 2] / W[3 * j + 2]};
-        writePixel(c, x + j, y, base + 3 * j, M);
+    for (int r = 0; r < rows; ++r) {
+        float S[3 * kBlockPixels], W[kBlockPixels];
+        std::memcpy(S, sum[r], sizeof S);
+        std::memcpy(W, &sumw[r], sizeof W);
+        for (int j = 0; j < kBlockPixels; ++j) {
+            const float M[3] = {S[3 * j] / W[j], S[3 * j + 1] / W[j], S[3 * j + 2] / W[j]};
+            writePixel(c, x + j, y0 + r, base + r * step + 3 * j, M);
+        }
     }
 }
 
@@ -387,24 +484,34 @@ template <int E, bool Full>
 MP_ROW_INLINE void lumColumns(TaskFuncParams t) {
     const HDContext c = context(t, true, E, Full);
     Patch local;
+    TilePatch tp;
+    tilePatch(tp, c, kLumStride, 1);
     const int tasks = std::max(1, t.sliceCount);
     const int slice = t.sliceCount > 0 ? t.sliceIndex : 0;
     const int first = t.tileStart - slice;
     const int end = std::min(t.tileEnd, c.w);
     const int edge = c.K + c.L;
-    const bool blocks = !g_forceGeneral.load(std::memory_order_relaxed);
+    const bool blocks = !g_forceGeneral.load(std::memory_order_relaxed) && c.K <= kTileK &&
+                        (tp.n == 5 || tp.n == 13 || tp.n == 21);
     for (long x0 = first + static_cast<long>(slice) * kBlockPixels; x0 < end;
          x0 += static_cast<long>(tasks) * kBlockPixels) {
         const int x = static_cast<int>(x0);
         const int x1 = std::min(x + kBlockPixels, end);
         const bool columnsInside = blocks && x1 - x == kBlockPixels && x >= edge && x1 <= c.w - edge;
-        for (int y = t.firstRow; y < t.endRow; ++y) {
+        for (int y = t.firstRow; y < t.endRow;) {
             if (columnsInside && y >= edge && y < c.h - edge) {
-                lumBlock(c, x, y);
+                const int rows = std::min(kTileRows, std::min(t.endRow, c.h - edge) - y);
+                switch (tp.n) {
+                case 5: lumBlock<5>(c, tp, x, y, rows); break;
+                case 13: lumBlock<13>(c, tp, x, y, rows); break;
+                default: lumBlock<21>(c, tp, x, y, rows); break;
+                }
+                y += rows;
                 continue;
             }
             for (int px = x; px < x1; ++px)
                 pixel(c, local, px, y);
+            ++y;
         }
     }
 }
