@@ -251,12 +251,13 @@ constexpr int kMedianChunk = 256;
 
 // Medians of the interior values j in [j0, j1) of a row (j = 3 x + channel, 1 <= x <= width - 2, at most
 // 3 * kMedianChunk values), from the row above (a), the row itself (b) and the row below (c): the median of
-// the nine values j - 3, j, j + 3 of the three rows. A median is the same whatever finds it, so instead of
-// MP_MedianOf's exchange network each value column (a[j], b[j], c[j]) is sorted once and shared by the three
-// medians that read it; the median of nine is then the median of the largest low, the median of the middles
-// and the smallest high of its three columns. Every value is independent of its neighbours, so both loops run
-// as vectors of adjacent values.
-MP_ROW_CLONES void medianOfNine(const uint16_t* a, const uint16_t* b, const uint16_t* c, int j0, int j1, uint16_t* out) {
+// the nine values j - 3, j, j + 3 of the three rows, handed to put(i, median) for i = j - j0. A median is the
+// same whatever finds it, so instead of MP_MedianOf's exchange network each value column (a[j], b[j], c[j])
+// is sorted once and shared by the three medians that read it; the median of nine is then the median of the
+// largest low, the median of the middles and the smallest high of its three columns. Every value is
+// independent of its neighbours, so both loops run as vectors of adjacent values.
+template <class Put>
+MP_ROW_INLINE void medianColumns(const uint16_t* a, const uint16_t* b, const uint16_t* c, int j0, int j1, Put&& put) {
     constexpr int kCols = 3 * kMedianChunk + 6;
     uint16_t lo[kCols], mid[kCols], hi[kCols];
     const int n = j1 - j0 + 6;
@@ -282,8 +283,44 @@ MP_ROW_CLONES void medianOfNine(const uint16_t* a, const uint16_t* b, const uint
         const uint16_t x0 = l < m ? l : m;
         const uint16_t x1 = l < m ? m : l;
         const uint16_t x2 = x1 < h ? x1 : h;
-        out[i] = x0 < x2 ? x2 : x0;
+        put(i, x0 < x2 ? x2 : x0);
     }
+}
+
+MP_ROW_CLONES void medianOfNine(const uint16_t* a, const uint16_t* b, const uint16_t* c, int j0, int j1, uint16_t* out) {
+    medianColumns(a, b, c, j0, j1, [out](int i, uint16_t m) { out[i] = m; });
+}
+
+// The fast write under a mask curve of one value tb (see medianFlatChunk) of value j's median m and source
+// value sv: the steps of medianFastChunk, whose table read gives tb for every pixel.
+MP_ROW_INLINE uint16_t flatWrite(uint16_t m, uint16_t sv, float tb, float k, float rest) {
+    const float c = sv * MP_INV65535;
+    const float ub = 1.0f - tb;
+    const float v = (tb * (static_cast<float>(m) * k + rest * c) + ub * c) * 65535.0f;
+    const float hi = v < 65535.0f ? v : 65535.0f;
+    return static_cast<uint16_t>(static_cast<int32_t>(v > 0.0f ? hi : 0.0f));
+}
+// The same for tb 1 and strength 1 (the hot-pixel pass of RAW development): the pixel's own share is then
+// exactly +0 (rest and ub are 0, c is finite), so the written value is the median's alone; k is 1/65535,
+// so v is never below 0 nor NaN and only the upper clamp can act.
+MP_ROW_INLINE uint16_t medianOnlyWrite(uint16_t m, float k) {
+    const float v = (static_cast<float>(m) * k) * 65535.0f;
+    return static_cast<uint16_t>(static_cast<int32_t>(v < 65535.0f ? v : 65535.0f));
+}
+
+// Interior values [j0, j1) of a row under a mask curve of one value, median and write in one pass: s the
+// source row, d the result row.
+MP_ROW_CLONES void medianOfNineFlat(const uint16_t* a, const uint16_t* b, const uint16_t* c, int j0, int j1,
+                                    float tb, float strength, const uint16_t* s, uint16_t* d) {
+    const float k = strength * MP_INV65535;
+    const float rest = 1.0f - strength;
+    const uint16_t* sj = s + j0;
+    uint16_t* dj = d + j0;
+    if (tb == 1.0f && strength == 1.0f)
+        medianColumns(a, b, c, j0, j1, [dj, k](int i, uint16_t m) { dj[i] = medianOnlyWrite(m, k); });
+    else
+        medianColumns(a, b, c, j0, j1,
+                      [sj, dj, tb, k, rest](int i, uint16_t m) { dj[i] = flatWrite(m, sj[i], tb, k, rest); });
 }
 
 // The fast write of a chunk of n pixels: s the source pixels, med their medians, d the destination pixels.
@@ -326,22 +363,12 @@ MP_ROW_CLONES void medianFlatChunk(const uint16_t* s, const uint16_t* med, int n
     const float k = strength * MP_INV65535;
     const float rest = 1.0f - strength;
     if (tb == 1.0f && strength == 1.0f) {
-        // The hot-pixel pass: with tb 1 and strength 1 the pixel's own share is exactly +0 (rest and ub are
-        // 0, c is finite), so the written value is the median's alone.
-        for (int j = 0; j < 3 * n; ++j) {
-            const float v = (static_cast<float>(med[j]) * k) * 65535.0f;
-            const float hi = v < 65535.0f ? v : 65535.0f;
-            d[j] = static_cast<uint16_t>(static_cast<int32_t>(v > 0.0f ? hi : 0.0f));
-        }
+        for (int j = 0; j < 3 * n; ++j)
+            d[j] = medianOnlyWrite(med[j], k);
         return;
     }
-    for (int j = 0; j < 3 * n; ++j) {
-        const float c = s[j] * MP_INV65535;
-        const float ub = 1.0f - tb;
-        const float v = (tb * (static_cast<float>(med[j]) * k + rest * c) + ub * c) * 65535.0f;
-        const float hi = v < 65535.0f ? v : 65535.0f;
-        d[j] = static_cast<uint16_t>(static_cast<int32_t>(v > 0.0f ? hi : 0.0f));
-    }
+    for (int j = 0; j < 3 * n; ++j)
+        d[j] = flatWrite(med[j], s[j], tb, k, rest);
 }
 
 template <bool Full>
@@ -403,15 +430,22 @@ void medianRows(TaskFuncParams t) {
             }
             for (int x = x0; x < i0; ++x)
                 edgeMedians(x, chunk + 3 * (x - x0));
-            if (i1 > i0)
-                medianOfNine(rows[0], rows[1], rows[2], 3 * i0, 3 * i1, chunk + 3 * (i0 - x0));
             for (int x = i1; x < x1; ++x)
                 edgeMedians(x, chunk + 3 * (x - x0));
+            if (!Full && flatCurve) {
+                // The interior straight into the result row, the edge pixels through the chunk.
+                if (i1 > i0)
+                    medianOfNineFlat(rows[0], rows[1], rows[2], 3 * i0, 3 * i1, curve[0], s, srcRow, dstRow);
+                if (i0 > x0)
+                    medianFlatChunk(srcRow + 3 * x0, chunk, i0 - x0, curve[0], s, dstRow + 3 * x0);
+                if (x1 > i1)
+                    medianFlatChunk(srcRow + 3 * i1, chunk + 3 * (i1 - x0), x1 - i1, curve[0], s, dstRow + 3 * i1);
+                continue;
+            }
+            if (i1 > i0)
+                medianOfNine(rows[0], rows[1], rows[2], 3 * i0, 3 * i1, chunk + 3 * (i0 - x0));
             if (!Full) {
-                if (flatCurve)
-                    medianFlatChunk(srcRow + 3 * x0, chunk, x1 - x0, curve[0], s, dstRow + 3 * x0);
-                else
-                    medianFastChunk(srcRow + 3 * x0, chunk, x1 - x0, lr, lg, lb, curve, s, dstRow + 3 * x0);
+                medianFastChunk(srcRow + 3 * x0, chunk, x1 - x0, lr, lg, lb, curve, s, dstRow + 3 * x0);
                 continue;
             }
             auto effect = [&](int x, MP_RGB c) -> MP_RGB {
