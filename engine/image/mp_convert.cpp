@@ -1,6 +1,7 @@
 #include "mp_convert.h"
 
 #include "../mp_console.h"
+#include "../mp_row_dispatch.h"
 #include "../mp_settings.h"
 #include "../mp_tasks.h"
 
@@ -19,7 +20,8 @@
 //   stride         the bitmap's pitch in bytes
 //   src / dst      first scan line of the bitmap or the engine image, by direction
 //   aux[0]         the bitmap (for FreeImage_GetScanLine)
-//   aux[1]         export: the 65536-entry table value -> float
+//   aux[1]         export: the 65536-entry table value -> float; float import: its power table, or null
+//                  for the scalar formula
 //   ival[0]        8-bit import: bytes per pixel (3 or 4)
 //   fval[0..3]     float import: minimum, maximum, exponent, range
 
@@ -87,7 +89,7 @@ constexpr int kLanes = 8;
 
 // One value of the float import's scan pass: negative values and NaN become 0, +Inf the largest finite
 // float; only finite values (negatives as 0) fold into the lane's minimum and maximum.
-inline void scanFloatValue(float& value, float& lo, float& hi) {
+MP_ROW_INLINE void scanFloatValue(float& value, float& lo, float& hi) {
     const float x = value;
     const bool finite = std::fabs(x) <= FLT_MAX; // false for NaN and both infinities
     float clean = x > 0.0f ? x : 0.0f;
@@ -99,14 +101,162 @@ inline void scanFloatValue(float& value, float& lo, float& hi) {
     hi = forHi > hi ? forHi : hi;
 }
 
-// Scans one line in lanes, so that the loop vectorises.
-void scanFloatLine(float* __restrict row, size_t n, float* __restrict lo, float* __restrict hi) {
+MP_ROW_INLINE uint32_t floatBits(float v) {
+    uint32_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+// Scans one line in lanes, so that the loop vectorises. A group of values is written back only when one of
+// them changed (compared bit for bit, so -0 still becomes +0): a clean bitmap is only read.
+MP_ROW_CLONES void scanFloatLine(float* __restrict row, size_t n, float* __restrict lo, float* __restrict hi) {
     size_t j = 0;
-    for (; j + kLanes <= n; j += kLanes)
-        for (int k = 0; k < kLanes; ++k)
-            scanFloatValue(row[j + k], lo[k], hi[k]);
+    for (; j + kLanes <= n; j += kLanes) {
+        float clean[kLanes];
+        uint32_t changed = 0;
+        for (int k = 0; k < kLanes; ++k) {
+            clean[k] = row[j + k];
+            scanFloatValue(clean[k], lo[k], hi[k]);
+            changed |= floatBits(clean[k]) ^ floatBits(row[j + k]);
+        }
+        if (changed)
+            std::memcpy(row + j, clean, sizeof clean);
+    }
     for (; j < n; ++j)
         scanFloatValue(row[j], lo[0], hi[0]);
+}
+
+// --- the float import's power -----------------------------------------------------------------------------
+//
+// A value x becomes trunc(clamp(powf(t, e) * 65535, 0, 65535)) with t = (x - minimum) / range. Only the
+// integer is kept, so a cheaper power that is known to lie close enough to powf's gives the same integer
+// wherever no integer lies near the result; only values near an integer step take the scalar formula.
+//
+// The approximation, for 2^-126 <= t < 2: t = 2^E (1 + M / 2^23) with M = J * 2^17 + m (J the top 6 bits of
+// the mantissa, m < 2^17). With t0 = 2^E (1 + J / 64), t = t0 (1 + q), q = m / (2^23 + J * 2^17) < 2^-6, and
+//     A = 65535 t0^e * (1 + c1 q + c2 q^2 + c3 q^3 + c4 q^4),  c_k = binomial(e, k),
+// in double, with 65535 t0^e from a per-run table over (E, J) and 1 / (2^23 + J * 2^17) from a table over J.
+// Error bound, relative to V = 65535 t^e:
+//   - truncation of the binomial series after q^4: at most |c5| q^5 (1 + q)^max(0, e - 5) <= |c5| 2^-30 for
+//     0 < e <= 4;
+//   - rounding in double: the table's pow (below one double ulp), the scaling, the quotient and about ten
+//     multiplications and additions of values near 1 stay below 1e-13 together;
+// so |A - V| <= d V with d = |c5| 2^-30 + 1e-13. For the scalar result: powf is accurate to one ulp (glibc's
+// documented bound), |r - t^e| <= 2^-23 t^e, and the product with 65535 rounds once more (2^-24), so
+//     |fl(r * 65535) - A| <= (2^-23 + 2^-24 + 2^-47 + d) / (1 - d) * A,
+// taken with 1 % margin (which also covers the rounding of A -+ bound). When no integer lies in
+// [A - bound, A + bound] (both ends limited to 65535), trunc of the scalar result is trunc(A - bound).
+// Outside the table: t = +0 gives 0 (0^e = 0); 2 <= t <= +Inf gives 65535 (t^e > 1 by far, e >= 2^-10);
+// t below 2^Estart with 65535 * 2^(Estart e) <= 0.5 gives 0; negatives, -0, NaN and the tiny values left
+// take the scalar formula.
+
+constexpr int kPowJBits = 6;
+constexpr int kPowShift = 23 - kPowJBits;
+constexpr int32_t kPowTwoBits = 0x40000000;  // 2.0f
+constexpr int32_t kPowInfBits = 0x7F800000;  // +Inf
+constexpr int kPowBlock = 256;
+
+struct FloatPowerTable {
+    double c[4] = {};
+    double bound = 0.0;
+    int32_t lowBits = 0;  // first value of the table (2^Estart)
+    int32_t zeroBits = 1; // below this (and from +0 on) the result is 0
+    double inv[1 << kPowJBits] = {};
+    std::unique_ptr<double[]> a0; // 65535 t0^e, from lowBits up to 2.0 in steps of 2^kPowShift bits
+};
+
+// Builds the table for exponent e; false when the exponent lies outside the range the bound is proved for
+// (the scalar formula then runs for every value).
+bool buildFloatPowerTable(float exponent, FloatPowerTable& T) {
+    const double e = exponent;
+    if (!(e >= 1.0 / 1024.0 && e <= 4.0))
+        return false;
+    const double c1 = e, c2 = c1 * (e - 1.0) / 2.0, c3 = c2 * (e - 2.0) / 3.0, c4 = c3 * (e - 3.0) / 4.0;
+    const double c5 = c4 * (e - 4.0) / 5.0;
+    const double d = std::fabs(c5) * std::ldexp(1.0, -30) + 1e-13;
+    T.c[0] = c1;
+    T.c[1] = c2;
+    T.c[2] = c3;
+    T.c[3] = c4;
+    T.bound = (std::ldexp(1.0, -23) + std::ldexp(1.0, -24) + std::ldexp(1.0, -47) + d) / (1.0 - d) * 1.01;
+    // Every t < 2^Estart gives 65535 t^e < 65535 * 2^(-17) < 0.5 when Estart <= -17 / e.
+    const double lowest = std::floor(-17.0 / e);
+    const int estart = lowest < -126.0 ? -126 : static_cast<int>(lowest);
+    T.lowBits = (estart + 127) << 23;
+    T.zeroBits = lowest < -126.0 ? 1 : T.lowBits;
+    for (int j = 0; j < (1 << kPowJBits); ++j)
+        T.inv[j] = 1.0 / (8388608.0 + static_cast<double>(j) * (1 << kPowShift));
+    const int32_t count = (kPowTwoBits - T.lowBits) >> kPowShift;
+    T.a0.reset(new (std::nothrow) double[count]);
+    if (!T.a0)
+        return false;
+    for (int32_t k = 0; k < count; ++k) {
+        const uint32_t b = static_cast<uint32_t>(T.lowBits) + (static_cast<uint32_t>(k) << kPowShift);
+        float t0;
+        std::memcpy(&t0, &b, sizeof t0);
+        T.a0[k] = 65535.0 * std::pow(static_cast<double>(t0), e);
+    }
+    return true;
+}
+
+// The scalar formula of one value.
+inline uint16_t floatImportValue(float x, float minimum, float range, float exponent) {
+    float v = std::pow((x - minimum) / range, exponent) * 65535.0f;
+    // Written so that a NaN (never expected after the scan pass) also lands on 0.
+    v = v > 0.0f ? v : 0.0f;
+    v = v < 65535.0f ? v : 65535.0f;
+    return static_cast<uint16_t>(v);
+}
+
+// One block of at most kPowBlock values through the approximation; exact[j] is set where the scalar formula
+// has to decide.
+MP_ROW_CLONES void powerBlock(const float* __restrict in, uint16_t* __restrict out, int32_t* __restrict exact,
+                              int n, float minimum, float range, const double* __restrict a0,
+                              const double* __restrict inv, const double* __restrict c, double bound,
+                              int32_t lowBits, int32_t zeroBits) {
+    const double c1 = c[0], c2 = c[1], c3 = c[2], c4 = c[3];
+    const int32_t lowIndex = lowBits >> kPowShift;
+    const int32_t lastIndex = ((kPowTwoBits - lowBits) >> kPowShift) - 1;
+    const uint32_t tableSpan = static_cast<uint32_t>(kPowTwoBits - lowBits);
+    const uint32_t fullSpan = static_cast<uint32_t>(kPowInfBits - kPowTwoBits);
+    // The classes are masks on 32-bit values, without a branch, so the loop runs as vectors.
+    for (int j = 0; j < n; ++j) {
+        const float t = (in[j] - minimum) / range;
+        uint32_t bits;
+        std::memcpy(&bits, &t, sizeof bits);
+        // All-ones masks of the classes (they do not overlap).
+        const int32_t zero = -static_cast<int32_t>(bits < static_cast<uint32_t>(zeroBits));        // +0 .. below the table
+        const int32_t table = -static_cast<int32_t>(bits - static_cast<uint32_t>(lowBits) < tableSpan); // 2^Estart <= t < 2
+        const int32_t full = -static_cast<int32_t>(bits - static_cast<uint32_t>(kPowTwoBits) <= fullSpan); // 2 <= t <= +Inf
+        // Lanes outside the table read an entry inside it and drop the result.
+        int32_t k = static_cast<int32_t>(bits >> kPowShift) - lowIndex;
+        k = k > 0 ? k : 0;
+        k = k < lastIndex ? k : lastIndex;
+        const double q = static_cast<double>(static_cast<int32_t>(bits & ((1u << kPowShift) - 1))) *
+                         inv[(bits >> kPowShift) & ((1u << kPowJBits) - 1)];
+        const double A = a0[k] * (1.0 + q * (c1 + q * (c2 + q * (c3 + q * c4))));
+        const double B = A * bound;
+        // A stays below 65535 * 2^4 * 1.1 for t < 2 (and for the lanes outside the table, which read an entry
+        // of it), so the conversions cannot overflow; the limit to 65535 follows on the integers.
+        int32_t il = static_cast<int32_t>(A - B);
+        int32_t ih = static_cast<int32_t>(A + B);
+        il = il < 65535 ? il : 65535;
+        ih = ih < 65535 ? ih : 65535;
+        const int32_t step = -static_cast<int32_t>(il != ih);
+        out[j] = static_cast<uint16_t>((il & table) | (65535 & full));
+        exact[j] = (~(zero | table | full) | (table & step)) & 1;
+    }
+}
+
+// One block with e == 1: powf(t, 1) is t itself.
+MP_ROW_CLONES void linearBlock(const float* __restrict in, uint16_t* __restrict out, size_t n, float minimum,
+                               float range) {
+    for (size_t j = 0; j < n; ++j) {
+        float v = (in[j] - minimum) / range * 65535.0f;
+        v = v > 0.0f ? v : 0.0f;
+        v = v < 65535.0f ? v : 65535.0f;
+        out[j] = static_cast<uint16_t>(v);
+    }
 }
 
 template <int Step>
@@ -149,16 +299,34 @@ void MP_FromFreeImageFloatRows(TaskFuncParams t) {
     const float minimum = job->fval[kJobMin];
     const float range = job->fval[kJobRange];
     const float exponent = job->fval[kJobExponent];
+    const auto* power = static_cast<const FloatPowerTable*>(job->aux[kJobTable]);
     const size_t n = engineRowValues(job);
     for (int i = t.firstRow; i < t.endRow; ++i) {
         const auto* in = reinterpret_cast<const float*>(bits + static_cast<size_t>(i) * static_cast<size_t>(job->stride));
         uint16_t* out = engineRow(job, i);
-        for (size_t j = 0; j < n; ++j) {
-            float v = std::pow((in[j] - minimum) / range, exponent) * 65535.0f;
-            // Written so that a NaN (never expected after the scan pass) also lands on 0.
-            v = v > 0.0f ? v : 0.0f;
-            v = v < 65535.0f ? v : 65535.0f;
-            out[j] = static_cast<uint16_t>(v);
+        if (exponent == 1.0f) {
+            linearBlock(in, out, n, minimum, range);
+            continue;
+        }
+        if (!power) {
+            for (size_t j = 0; j < n; ++j)
+                out[j] = floatImportValue(in[j], minimum, range, exponent);
+            continue;
+        }
+        for (size_t j0 = 0; j0 < n; j0 += kPowBlock) {
+            const int m = n - j0 < static_cast<size_t>(kPowBlock) ? static_cast<int>(n - j0) : kPowBlock;
+            int32_t exact[kPowBlock];
+            powerBlock(in + j0, out + j0, exact, m, minimum, range, power->a0.get(), power->inv, power->c,
+                       power->bound, power->lowBits, power->zeroBits);
+            // The few values near a step, gathered without a branch, then through the scalar formula.
+            int32_t near[kPowBlock];
+            int count = 0;
+            for (int j = 0; j < m; ++j) {
+                near[count] = j;
+                count += exact[j];
+            }
+            for (int i = 0; i < count; ++i)
+                out[j0 + near[i]] = floatImportValue(in[j0 + near[i]], minimum, range, exponent);
         }
     }
 }
@@ -248,6 +416,9 @@ int MP_FromFreeImageFloat(int width, int height, FIBITMAP* bitmap, int pitch, ui
     job.fval[kJobMax] = maximum;
     job.fval[kJobExponent] = 1.0f / (MP_UI_GetGamma() + add);
     job.fval[kJobRange] = range;
+    FloatPowerTable power;
+    if (buildFloatPowerTable(job.fval[kJobExponent], power))
+        job.aux[kJobTable] = &power;
     return runRows(MP_FromFreeImageFloatRows, job);
 }
 
