@@ -323,6 +323,24 @@ MP_ROW_CLONES void medianOfNineFlat(const uint16_t* a, const uint16_t* b, const 
                       [sj, dj, tb, k, rest](int i, uint16_t m) { dj[i] = flatWrite(m, sj[i], tb, k, rest); });
 }
 
+// Medians of the inner values j in [j0, j1) of the first or last row (1 <= x <= width - 2), whose
+// neighbourhood holds two rows, a and b: entry 3 of the sorted list of the six values j - 3, j, j + 3 of
+// both rows, as MP_MedianOf gives it, sorted here by a network of twelve exchanges over vectors of adjacent
+// values (a sorted list is the same whatever sorts it).
+MP_ROW_CLONES void medianOfSix(const uint16_t* a, const uint16_t* b, int j0, int j1, uint16_t* out) {
+    for (int j = j0; j < j1; ++j) {
+        uint16_t v[6] = {a[j - 3], a[j], a[j + 3], b[j - 3], b[j], b[j + 3]};
+        static constexpr int kNet[12][2] = {{0, 5}, {1, 3}, {2, 4}, {1, 2}, {3, 4}, {0, 3},
+                                            {2, 5}, {0, 1}, {2, 3}, {4, 5}, {1, 2}, {3, 4}};
+        for (const auto& e : kNet) {
+            const uint16_t p = v[e[0]], q = v[e[1]];
+            v[e[0]] = p < q ? p : q;
+            v[e[1]] = p < q ? q : p;
+        }
+        out[j - j0] = v[3];
+    }
+}
+
 // The fast write of a chunk of n pixels: s the source pixels, med their medians, d the destination pixels.
 // Each value takes the same steps as through the effect and the clamped write, in plain loops the compiler
 // runs as vectors: the curve index of every pixel from its luminance, the curve's weights spread over the
@@ -422,7 +440,7 @@ void medianRows(TaskFuncParams t) {
             // Columns with both neighbours inside the row, in a row with both neighbour rows, take the network
             // over vectors; the others the clipped or wrapped neighbourhood.
             int i0 = x1, i1 = x1;
-            if (nrows == 3) {
+            if (nrows >= 2) {
                 i0 = x0 > 1 ? x0 : 1;
                 i1 = x1 < w - 1 ? x1 : w - 1;
                 if (i1 < i0)
@@ -432,7 +450,11 @@ void medianRows(TaskFuncParams t) {
                 edgeMedians(x, chunk + 3 * (x - x0));
             for (int x = i1; x < x1; ++x)
                 edgeMedians(x, chunk + 3 * (x - x0));
-            if (!Full && flatCurve) {
+            if (nrows == 2) {
+                // The first or last row: six samples for the inner columns, through the chunk.
+                if (i1 > i0)
+                    medianOfSix(rows[0], rows[1], 3 * i0, 3 * i1, chunk + 3 * (i0 - x0));
+            } else if (!Full && flatCurve) {
                 // The interior straight into the result row, the edge pixels through the chunk.
                 if (i1 > i0)
                     medianOfNineFlat(rows[0], rows[1], rows[2], 3 * i0, 3 * i1, curve[0], s, srcRow, dstRow);
@@ -442,8 +464,12 @@ void medianRows(TaskFuncParams t) {
                     medianFlatChunk(srcRow + 3 * i1, chunk + 3 * (i1 - x0), x1 - i1, curve[0], s, dstRow + 3 * i1);
                 continue;
             }
-            if (i1 > i0)
+            else if (i1 > i0)
                 medianOfNine(rows[0], rows[1], rows[2], 3 * i0, 3 * i1, chunk + 3 * (i0 - x0));
+            if (!Full && flatCurve) {
+                medianFlatChunk(srcRow + 3 * x0, chunk, x1 - x0, curve[0], s, dstRow + 3 * x0);
+                continue;
+            }
             if (!Full) {
                 medianFastChunk(srcRow + 3 * x0, chunk, x1 - x0, lr, lg, lb, curve, s, dstRow + 3 * x0);
                 continue;
