@@ -46,8 +46,9 @@ void fill(Params& p, const Setup& s, bool preview) {
     }
 }
 
-// warm: the kernels run once before the clock starts, so the timed run finds the engine's scratch buffer already
-// allocated and touched, as every render after the program's first one does.
+// warm: the kernels run once before the clock starts, so the timed runs find the engine's scratch buffer already
+// allocated and touched, as every render after the program's first one does; five timed runs, where one
+// run of a few tens of milliseconds on a shared machine says little.
 void runKernel(benchmark::State& state, const char* const* names, const Setup& s, bool preview, bool warm = false) {
     okbench::initEngine(static_cast<int>(state.range(0)));
     const int w = preview ? okbench::kWidth / 4 : okbench::kWidth;
@@ -104,7 +105,7 @@ void runKernel(benchmark::State& state, const char* const* names, const Setup& s
         static const char* const names[] = {__VA_ARGS__, nullptr};                                                 \
         runKernel(state, names, SETUP, false, true);                                                               \
     }                                                                                                              \
-    BENCHMARK(NAME)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+    BENCHMARK(NAME)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 OK_NOISE_BENCH(BM_LocalContrast015, false, (Setup{0.15f, 0.1f, 2, 3}), "MP_calcPixelLocalContrast")
 OK_NOISE_BENCH(BM_LocalContrast040, false, (Setup{0.4f, 0.0f, 2, 3}), "MP_calcPixelLocalContrast")
