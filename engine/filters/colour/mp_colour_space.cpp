@@ -46,18 +46,37 @@ bool fitsIn32Bits(const int64_t* m1, const int64_t* m2) {
 }
 
 // One row in 32-bit arithmetic (fitsIn32Bits holds): the same sums, shifts (rounding down, as the 64-bit
-// ones do) and limits, in a loop that runs as vectors over adjacent pixels.
-MP_ROW_CLONES void convertRow32(const uint16_t* s, uint16_t* d, int width, const int32_t* m1, const int32_t* m2) {
-#pragma GCC ivdep
-    for (int x = 0; x < width; ++x) {
-        const int32_t R = s[3 * x], G = s[3 * x + 1], B = s[3 * x + 2];
-        const int32_t t0 = (m1[0] * R + m1[1] * G + m1[2] * B) >> 8;
-        const int32_t t1 = (m1[3] * R + m1[4] * G + m1[5] * B) >> 8;
-        const int32_t t2 = (m1[6] * R + m1[7] * G + m1[8] * B) >> 8;
-        for (int c = 0; c < 3; ++c) {
-            const int32_t v = (m2[3 * c] * t0 + m2[3 * c + 1] * t1 + m2[3 * c + 2] * t2) >> 12;
-            const int32_t lo = v < 0 ? 0 : v;
-            d[3 * x + c] = static_cast<uint16_t>(lo > 65535 ? 65535 : lo);
+// ones do) and limits. A piece of the row goes in two loops that run as vectors over adjacent pixels: the
+// first product into three planes of the intermediate colour, then the second product and the write. Each
+// loop holds only its own nine coefficients, so they stay in registers. A piece is read whole before it is
+// written, so source and destination may be the same row.
+constexpr int kPiece = 256;
+
+MP_ROW_CLONES void convertRow32(const uint16_t* s, uint16_t* d, int width, const int32_t* m1,
+                                const int32_t* m2) {
+    const int32_t a0 = m1[0], a1 = m1[1], a2 = m1[2], a3 = m1[3], a4 = m1[4], a5 = m1[5], a6 = m1[6], a7 = m1[7],
+                  a8 = m1[8];
+    const int32_t b0 = m2[0], b1 = m2[1], b2 = m2[2], b3 = m2[3], b4 = m2[4], b5 = m2[5], b6 = m2[6], b7 = m2[7],
+                  b8 = m2[8];
+    for (int x0 = 0; x0 < width; x0 += kPiece) {
+        const int n = width - x0 < kPiece ? width - x0 : kPiece;
+        int32_t t0[kPiece], t1[kPiece], t2[kPiece];
+        const uint16_t* sp = s + 3 * static_cast<size_t>(x0);
+        for (int x = 0; x < n; ++x) {
+            const int32_t R = sp[3 * x], G = sp[3 * x + 1], B = sp[3 * x + 2];
+            t0[x] = (a0 * R + a1 * G + a2 * B) >> 8;
+            t1[x] = (a3 * R + a4 * G + a5 * B) >> 8;
+            t2[x] = (a6 * R + a7 * G + a8 * B) >> 8;
+        }
+        uint16_t* dp = d + 3 * static_cast<size_t>(x0);
+        for (int x = 0; x < n; ++x) {
+            const int32_t u0 = t0[x], u1 = t1[x], u2 = t2[x];
+            const int32_t v0 = (b0 * u0 + b1 * u1 + b2 * u2) >> 12;
+            const int32_t v1 = (b3 * u0 + b4 * u1 + b5 * u2) >> 12;
+            const int32_t v2 = (b6 * u0 + b7 * u1 + b8 * u2) >> 12;
+            dp[3 * x] = static_cast<uint16_t>(v0 < 0 ? 0 : (v0 > 65535 ? 65535 : v0));
+            dp[3 * x + 1] = static_cast<uint16_t>(v1 < 0 ? 0 : (v1 > 65535 ? 65535 : v1));
+            dp[3 * x + 2] = static_cast<uint16_t>(v2 < 0 ? 0 : (v2 > 65535 ? 65535 : v2));
         }
     }
 }
