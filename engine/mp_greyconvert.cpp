@@ -54,21 +54,32 @@ void MP_ConvertBW(float position, float strength, const uint16_t* src, uint16_t*
 
 namespace {
 
-// One row of n pixels. Source and destination may be the same row: each pixel reads only its own three
-// values before writing them, so the loop may run as vectors over adjacent pixels.
+// One row of n pixels, a piece at a time: the grey values of the piece into a plane, then the plane spread
+// over the three channels, two loops that run as vectors over adjacent pixels. Source and destination may be
+// the same row: a piece is read whole before it is written.
+constexpr size_t kPiece = 512;
+
 MP_ROW_CLONES void greyRow(const uint16_t* in, uint16_t* out, size_t n, float wr, float wg, float wb, float norm) {
-#pragma GCC ivdep
-    for (size_t x = 0; x < n; ++x) {
-        const size_t i = 3 * x;
-        float g = (static_cast<float>(in[i + 1]) * wg + static_cast<float>(in[i]) * wr +
-                   static_cast<float>(in[i + 2]) * wb) *
-                  norm;
-        // Below 0 (and NaN) gives 0, above 65535 gives 65535.
-        g = g > 0.0f ? (g < 65535.0f ? g : 65535.0f) : 0.0f;
-        const uint16_t v = static_cast<uint16_t>(static_cast<int32_t>(g));
-        out[i] = v;
-        out[i + 1] = v;
-        out[i + 2] = v;
+    for (size_t x0 = 0; x0 < n; x0 += kPiece) {
+        const size_t m = n - x0 < kPiece ? n - x0 : kPiece;
+        uint16_t grey[kPiece];
+        const uint16_t* ip = in + 3 * x0;
+        for (size_t x = 0; x < m; ++x) {
+            const size_t i = 3 * x;
+            float g = (static_cast<float>(ip[i + 1]) * wg + static_cast<float>(ip[i]) * wr +
+                       static_cast<float>(ip[i + 2]) * wb) *
+                      norm;
+            // Below 0 (and NaN) gives 0, above 65535 gives 65535.
+            g = g > 0.0f ? (g < 65535.0f ? g : 65535.0f) : 0.0f;
+            grey[x] = static_cast<uint16_t>(static_cast<int32_t>(g));
+        }
+        uint16_t* op = out + 3 * x0;
+        for (size_t x = 0; x < m; ++x) {
+            const uint16_t v = grey[x];
+            op[3 * x] = v;
+            op[3 * x + 1] = v;
+            op[3 * x + 2] = v;
+        }
     }
 }
 
