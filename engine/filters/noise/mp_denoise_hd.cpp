@@ -21,6 +21,7 @@ constexpr int kH = 0;       // fval: distance width h
 constexpr int kCopy = 0;    // aux: float copy
 constexpr int kPatchK = 0;  // ival: patch radius K
 constexpr int kSearchL = 1; // ival: search radius L
+constexpr int kZeroFrom = 2; // ival: the first entry of work table A from which every entry is 0
 constexpr int kMaxPatch = 64;
 constexpr int kMaxSearch = 20; // the largest search radius L
 
@@ -63,6 +64,7 @@ struct HDContext {
     const float* copy;  // R, G, B of every pixel
     const float* plane; // the luminance plane (luminance pair)
     int stride;         // floats per pixel of the copy: 3
+    float zeroFrom;     // every entry of work table A from this one on is 0
     bool lum;
     int effect;
     bool full;
@@ -199,6 +201,7 @@ HDContext context(TaskFuncParams t, bool lum, int effect, bool full) {
     c.copy = static_cast<const float*>(job->aux[kCopy]);
     c.plane = c.copy + static_cast<size_t>(c.w) * c.h * 3;
     c.stride = 3;
+    c.zeroFrom = static_cast<float>(std::min(std::max(job->ival[kZeroFrom], 0), 65535));
     c.lum = lum;
     c.effect = effect;
     c.full = full;
@@ -235,6 +238,7 @@ constexpr int kTileRows = 32;
 constexpr int kChromaStride = 48; // floats a row of the R, G, B difference tile takes (3 x (8 + 2 K) <= 42)
 constexpr int kLumStride = 16;    // floats a row of the luminance difference tile takes (8 + 2 K <= 14)
 constexpr int kTileK = 3;         // the largest patch radius of a block
+constexpr int kShiftGroup = 4;    // candidate shifts whose weights enter the sums in one pass
 
 MP_ROW_INLINE V8 load8(const float* p) {
     V8 v;
@@ -243,9 +247,9 @@ MP_ROW_INLINE V8 load8(const float* p) {
 }
 MP_ROW_INLINE void store8(float* p, V8 v) { std::memcpy(p, &v, sizeof v); }
 
-// MP_TableIndex of eight distances, stored at i.
-MP_ROW_INLINE void tableIndexes(int* i, V8 D) {
-    const V8 top = V8{} + 65535.0f;
+// MP_TableIndex of eight distances, stored at i, except that an index beyond `top` (all of whose entries
+// from `top` on are 0, as is entry `top`) reads entry `top`: the same weight, from a smaller part of the table.
+MP_ROW_INLINE void tableIndexes(int* i, V8 D, V8 top) {
     V8 v = D >= top ? top : D;
     v = v > V8{} ? v : V8{}; // NaN reads entry 0
     const I8 n = __builtin_convertvector(v, I8);
@@ -280,16 +284,19 @@ void tilePatch(TilePatch& t, const HDContext& c, int stride, int values) {
         }
 }
 
-// Squared differences of the shifted copy and the copy: `rows` rows of `count` floats from a (shifted) and b,
-// row strides `step` in the copy and `stride` in the tile. count >= 8.
-MP_ROW_INLINE void differenceTile(float* q, const float* a, const float* b, long step, int stride, int rows,
-                                  int count) {
-    for (int r = 0; r < rows; ++r, a += step, b += step, q += stride)
-        for (int v = 0; v < count; v += 8) {
-            const int u = std::min(v, count - 8);
+// Squared differences of the shifted copy and the copy: `rows` rows of Count floats from a (shifted) and b,
+// row strides `step` in the copy and `stride` in the tile. The last vector of a row may overlap the one before.
+template <int Count>
+MP_ROW_INLINE void differenceTile(float* q, const float* a, const float* b, long step, int stride, int rows) {
+    static_assert(Count >= 8, "a vector a row at least");
+    for (int r = 0; r < rows; ++r, a += step, b += step, q += stride) {
+#pragma GCC unroll 8
+        for (int v = 0; v < Count; v += 8) {
+            const int u = v + 8 <= Count ? v : Count - 8;
             const V8 d = load8(a + u) - load8(b + u);
             store8(q + u, d * d);
         }
+    }
 }
 
 // Distances of R rows of a R, G, B block from the difference tile (q at the block's first row), three
@@ -310,22 +317,42 @@ MP_ROW_INLINE void chromaDistances(const TilePatch& tp, const float* q, V8 (&D)[
 }
 
 template <int N, int R>
-MP_ROW_INLINE void chromaIndexes(const TilePatch& tp, const float* Q, int* I, int r) {
+MP_ROW_INLINE void chromaIndexes(const TilePatch& tp, const float* Q, int* I, int r, V8 top) {
     V8 D[R][3];
     chromaDistances<N, R>(tp, Q + r * kChromaStride, D);
     for (int i = 0; i < R; ++i)
         for (int k = 0; k < 3; ++k)
-            tableIndexes(I + (r + i) * 24 + 8 * k, D[i][k]);
+            tableIndexes(I + (r + i) * 24 + 8 * k, D[i][k], top);
 }
 
-// The R, G, B pair's block at columns x .. x + 7, rows y0 .. y0 + rows - 1. N is the patch's size.
-template <int N>
+// The weights of `group` consecutive candidates (Wt[i] for the candidate at cand + 3 i) enter the sums of
+// the R, G, B block, one candidate after the other.
+template <int G>
+MP_ROW_INLINE void chromaAccumulate(V8 (*sum)[3], V8 (*sumw)[3], const float (*Wt)[kTileRows * 24],
+                                    const float* cand, long step, int rows) {
+    for (int r = 0; r < rows; ++r, cand += step)
+        for (int k = 0; k < 3; ++k) {
+            V8 s = sum[r][k], t = sumw[r][k];
+            for (int i = 0; i < G; ++i) {
+                const V8 g = load8(Wt[i] + r * 24 + 8 * k);
+                s += g * load8(cand + 3 * i + 8 * k);
+                t += g;
+            }
+            sum[r][k] = s;
+            sumw[r][k] = t;
+        }
+}
+
+// The R, G, B pair's block at columns x .. x + 7, rows y0 .. y0 + rows - 1; K is the patch radius, N the
+// patch's size.
+template <int K, int N>
 MP_ROW_INLINE void chromaBlock(const HDContext& c, const TilePatch& tp, int x, int y0, int rows) {
-    const int K = c.K, L = c.L, w = c.w;
+    const int L = c.L, w = c.w;
     const long step = static_cast<long>(w) * 3;
+    const V8 top = V8{} + c.zeroFrom;
     alignas(32) float Q[(kTileRows + 2 * kTileK) * kChromaStride];
     alignas(32) int I[kTileRows * 3 * kBlockPixels];
-    alignas(32) float Wt[kTileRows * 3 * kBlockPixels];
+    alignas(32) float Wt[kShiftGroup][kTileRows * 3 * kBlockPixels];
     V8 sum[kTileRows][3], sumw[kTileRows][3];
     for (int r = 0; r < rows; ++r)
         for (int k = 0; k < 3; ++k)
@@ -334,23 +361,25 @@ MP_ROW_INLINE void chromaBlock(const HDContext& c, const TilePatch& tp, int x, i
     const float* base = c.copy + (static_cast<size_t>(y0) * w + x) * 3;
     for (int dy = -L; dy <= L; ++dy) {
         const int lrow = L - std::abs(dy);
-        for (int dx = -lrow; dx <= lrow; ++dx) {
+        for (int dx = -lrow; dx <= lrow; dx += kShiftGroup) {
+            const int group = std::min(kShiftGroup, lrow - dx + 1);
             const long shift = (static_cast<long>(dy) * w + dx) * 3;
-            differenceTile(Q, corner + shift, corner, step, kChromaStride, rows + 2 * K,
-                           3 * (kBlockPixels + 2 * K));
-            int r = 0;
-            for (; r + 2 <= rows; r += 2)
-                chromaIndexes<N, 2>(tp, Q, I, r);
-            if (r < rows)
-                chromaIndexes<N, 1>(tp, Q, I, r);
-            distanceWeights(Wt, I, rows * 3 * kBlockPixels);
-            const float* cand = base + shift;
-            for (r = 0; r < rows; ++r, cand += step)
-                for (int k = 0; k < 3; ++k) {
-                    const V8 g = load8(Wt + r * 24 + 8 * k);
-                    sum[r][k] += g * load8(cand + 8 * k);
-                    sumw[r][k] += g;
-                }
+            for (int i = 0; i < group; ++i) {
+                differenceTile<3 * (kBlockPixels + 2 * K)>(Q, corner + shift + 3 * i, corner, step, kChromaStride,
+                                                           rows + 2 * K);
+                int r = 0;
+                for (; r + 2 <= rows; r += 2)
+                    chromaIndexes<N, 2>(tp, Q, I, r, top);
+                if (r < rows)
+                    chromaIndexes<N, 1>(tp, Q, I, r, top);
+                distanceWeights(Wt[i], I, rows * 3 * kBlockPixels);
+            }
+            switch (group) {
+            case 1: chromaAccumulate<1>(sum, sumw, Wt, base + shift, step, rows); break;
+            case 2: chromaAccumulate<2>(sum, sumw, Wt, base + shift, step, rows); break;
+            case 3: chromaAccumulate<3>(sum, sumw, Wt, base + shift, step, rows); break;
+            default: chromaAccumulate<4>(sum, sumw, Wt, base + shift, step, rows); break;
+            }
         }
     }
     for (int r = 0; r < rows; ++r) {
@@ -383,9 +412,9 @@ MP_ROW_INLINE void chromaRows(TaskFuncParams t) {
         int xe = edge;
         for (; xe + kBlockPixels <= c.w - edge; xe += kBlockPixels) {
             switch (tp.n) {
-            case 5: chromaBlock<5>(c, tp, xe, y, rows); break;
-            case 13: chromaBlock<13>(c, tp, xe, y, rows); break;
-            case 25: chromaBlock<25>(c, tp, xe, y, rows); break;
+            case 5: chromaBlock<1, 5>(c, tp, xe, y, rows); break;
+            case 13: chromaBlock<2, 13>(c, tp, xe, y, rows); break;
+            case 25: chromaBlock<3, 25>(c, tp, xe, y, rows); break;
             default:
                 for (int r = y; r < y + rows; ++r)
                     for (int x = xe; x < xe + kBlockPixels; ++x)
@@ -417,22 +446,46 @@ MP_ROW_INLINE void lumDistances(const TilePatch& tp, const float* q, V8 (&D)[R])
 }
 
 template <int N, int R>
-MP_ROW_INLINE void lumIndexes(const TilePatch& tp, const float* Q, int* I, int r) {
+MP_ROW_INLINE void lumIndexes(const TilePatch& tp, const float* Q, int* I, int r, V8 top) {
     V8 D[R];
     lumDistances<N, R>(tp, Q + r * kLumStride, D);
     for (int i = 0; i < R; ++i)
-        tableIndexes(I + (r + i) * kBlockPixels, D[i]);
+        tableIndexes(I + (r + i) * kBlockPixels, D[i], top);
 }
 
-// The luminance pair's block at columns x .. x + 7, rows y0 .. y0 + rows - 1. A pixel's three weight sums
-// are one sum: each takes the same weights in the same order.
-template <int N>
+// The weights of `group` consecutive candidates (Wt[i] for the candidate at cand + 3 i) enter the sums of
+// the luminance block, one candidate after the other: a candidate's weight of each pixel enters that pixel's
+// three sums, spread over the R, G, B values of the copy.
+template <int G>
+MP_ROW_INLINE void lumAccumulate(V8 (*sum)[3], V8* sumw, const float (*Wt)[kTileRows * kBlockPixels],
+                                 const float* cand, long step, int rows) {
+    for (int r = 0; r < rows; ++r, cand += step) {
+        V8 s0 = sum[r][0], s1 = sum[r][1], s2 = sum[r][2], t = sumw[r];
+        for (int i = 0; i < G; ++i) {
+            const V8 g = load8(Wt[i] + r * kBlockPixels);
+            const float* v = cand + 3 * i;
+            s0 += __builtin_shuffle(g, I8{0, 0, 0, 1, 1, 1, 2, 2}) * load8(v);
+            s1 += __builtin_shuffle(g, I8{2, 3, 3, 3, 4, 4, 4, 5}) * load8(v + 8);
+            s2 += __builtin_shuffle(g, I8{5, 5, 6, 6, 6, 7, 7, 7}) * load8(v + 16);
+            t += g;
+        }
+        sum[r][0] = s0;
+        sum[r][1] = s1;
+        sum[r][2] = s2;
+        sumw[r] = t;
+    }
+}
+
+// The luminance pair's block at columns x .. x + 7, rows y0 .. y0 + rows - 1; K is the patch radius, N the
+// patch's size. A pixel's three weight sums are one sum: each takes the same weights in the same order.
+template <int K, int N>
 MP_ROW_INLINE void lumBlock(const HDContext& c, const TilePatch& tp, int x, int y0, int rows) {
-    const int K = c.K, L = c.L, w = c.w;
+    const int L = c.L, w = c.w;
     const long step = static_cast<long>(w) * 3;
+    const V8 top = V8{} + c.zeroFrom;
     alignas(32) float Q[(kTileRows + 2 * kTileK) * kLumStride];
     alignas(32) int I[kTileRows * kBlockPixels];
-    alignas(32) float Wt[kTileRows * kBlockPixels];
+    alignas(32) float Wt[kShiftGroup][kTileRows * kBlockPixels];
     V8 sum[kTileRows][3], sumw[kTileRows];
     for (int r = 0; r < rows; ++r) {
         for (int k = 0; k < 3; ++k)
@@ -443,27 +496,23 @@ MP_ROW_INLINE void lumBlock(const HDContext& c, const TilePatch& tp, int x, int 
     const float* base = c.copy + (static_cast<size_t>(y0) * w + x) * 3;
     for (int dy = -L; dy <= L; ++dy) {
         const int lrow = L - std::abs(dy);
-        for (int dx = -lrow; dx <= lrow; ++dx) {
+        for (int dx = -lrow; dx <= lrow; dx += kShiftGroup) {
+            const int group = std::min(kShiftGroup, lrow - dx + 1);
             const long shift = static_cast<long>(dy) * w + dx;
-            differenceTile(Q, corner + shift, corner, w, kLumStride, rows + 2 * K, kBlockPixels + 2 * K);
-            int r = 0;
-            for (; r + 4 <= rows; r += 4)
-                lumIndexes<N, 4>(tp, Q, I, r);
-            for (; r < rows; ++r)
-                lumIndexes<N, 1>(tp, Q, I, r);
-            distanceWeights(Wt, I, rows * kBlockPixels);
-            // A candidate's weight of each pixel enters that pixel's three sums: the weights spread over the
-            // R, G, B values of the copy.
-            const float* cand = base + shift * 3;
-            for (r = 0; r < rows; ++r, cand += step) {
-                const V8 g = load8(Wt + r * kBlockPixels);
-                const V8 g0 = __builtin_shuffle(g, I8{0, 0, 0, 1, 1, 1, 2, 2});
-                const V8 g1 = __builtin_shuffle(g, I8{2, 3, 3, 3, 4, 4, 4, 5});
-                const V8 g2 = __builtin_shuffle(g, I8{5, 5, 6, 6, 6, 7, 7, 7});
-                sum[r][0] += g0 * load8(cand);
-                sum[r][1] += g1 * load8(cand + 8);
-                sum[r][2] += g2 * load8(cand + 16);
-                sumw[r] += g;
+            for (int i = 0; i < group; ++i) {
+                differenceTile<kBlockPixels + 2 * K>(Q, corner + shift + i, corner, w, kLumStride, rows + 2 * K);
+                int r = 0;
+                for (; r + 4 <= rows; r += 4)
+                    lumIndexes<N, 4>(tp, Q, I, r, top);
+                for (; r < rows; ++r)
+                    lumIndexes<N, 1>(tp, Q, I, r, top);
+                distanceWeights(Wt[i], I, rows * kBlockPixels);
+            }
+            switch (group) {
+            case 1: lumAccumulate<1>(sum, sumw, Wt, base + shift * 3, step, rows); break;
+            case 2: lumAccumulate<2>(sum, sumw, Wt, base + shift * 3, step, rows); break;
+            case 3: lumAccumulate<3>(sum, sumw, Wt, base + shift * 3, step, rows); break;
+            default: lumAccumulate<4>(sum, sumw, Wt, base + shift * 3, step, rows); break;
             }
         }
     }
@@ -502,9 +551,9 @@ MP_ROW_INLINE void lumColumns(TaskFuncParams t) {
             if (columnsInside && y >= edge && y < c.h - edge) {
                 const int rows = std::min(kTileRows, std::min(t.endRow, c.h - edge) - y);
                 switch (tp.n) {
-                case 5: lumBlock<5>(c, tp, x, y, rows); break;
-                case 13: lumBlock<13>(c, tp, x, y, rows); break;
-                default: lumBlock<21>(c, tp, x, y, rows); break;
+                case 5: lumBlock<1, 5>(c, tp, x, y, rows); break;
+                case 13: lumBlock<2, 13>(c, tp, x, y, rows); break;
+                default: lumBlock<3, 21>(c, tp, x, y, rows); break;
                 }
                 y += rows;
                 continue;
@@ -543,6 +592,11 @@ int runHD(bool lum, int effect, int width, int height, uint16_t* src, uint16_t* 
     complete = MP_RunSlices(lum ? MP_calcFloatRGBLRows : MP_calcFloatRGBRows, tmpl, height) && complete;
     if (!complete || MP_UI_GetAbort())
         return 0;
+    // The weights fall to 0 with the distance: the blocks read no entry past the first of the last run of zeros.
+    int zeroFrom = 65536;
+    while (zeroFrom > 0 && MP_WorkTableA[zeroFrom - 1] == 0.0f && !std::signbit(MP_WorkTableA[zeroFrom - 1]))
+        --zeroFrom;
+    KernelJob.ival[kZeroFrom] = std::min(zeroFrom, 65535);
     const bool full = MP_NeedsFullRowTask(params, 3);
     if (lum) {
         static const MP_TaskFunc tasks[2][2] = {{MP_calcDeNoiseLumHDColumnsFast, MP_calcDeNoiseLumHDColumnsFull},
