@@ -325,8 +325,8 @@ MP_ROW_CLONES void medianOfNineFlat(const uint16_t* a, const uint16_t* b, const 
 
 // Medians of the inner values j in [j0, j1) of the first or last row (1 <= x <= width - 2), whose
 // neighbourhood holds two rows, a and b: entry 3 of the sorted list of the six values j - 3, j, j + 3 of
-// both rows, as MP_MedianOf gives it, sorted here by a network of twelve exchanges over vectors of adjacent
-// values (a sorted list is the same whatever sorts it).
+// both rows, as MP_MedianOf gives it, sorted here by its network of twelve exchanges over vectors of adjacent
+// values.
 MP_ROW_CLONES void medianOfSix(const uint16_t* a, const uint16_t* b, int j0, int j1, uint16_t* out) {
     for (int j = j0; j < j1; ++j) {
         uint16_t v[6] = {a[j - 3], a[j], a[j + 3], b[j - 3], b[j], b[j + 3]};
@@ -435,8 +435,12 @@ void medianRows(TaskFuncParams t) {
             med[1] = MP_MedianOf(v[1], n);
             med[2] = MP_MedianOf(v[2], n);
         };
+        const uint16_t* ahead = y + 2 < h ? job->src + static_cast<size_t>(y + 2) * w * 3 : nullptr;
         for (int x0 = 0; x0 < w; x0 += kMedianChunk) {
             const int x1 = w - x0 > kMedianChunk ? x0 + kMedianChunk : w;
+            if (ahead)
+                for (int j = 3 * x0; j < 3 * x1; j += 32)
+                    __builtin_prefetch(ahead + j);
             // Columns with both neighbours inside the row, in a row with both neighbour rows, take the network
             // over vectors; the others the clipped or wrapped neighbourhood.
             int i0 = x1, i1 = x1;
@@ -550,7 +554,21 @@ uint16_t MP_MedianOf(uint16_t* v, int n) {
             cx(v, e[0], e[1]);
         return v[4];
     }
-    // Fewer samples at the edges: a full sort, so entry n / 2 is the median for every count.
+    // Fewer samples at the edges: a full sort, so entry n / 2 is the median for every count. The six of an
+    // edge and the four of a corner go through exchange networks that sort every list, without branches.
+    if (n == 6) {
+        static const int net[12][2] = {{0, 5}, {1, 3}, {2, 4}, {1, 2}, {3, 4}, {0, 3},
+                                       {2, 5}, {0, 1}, {2, 3}, {4, 5}, {1, 2}, {3, 4}};
+        for (const auto& e : net)
+            cx(v, e[0], e[1]);
+        return v[3];
+    }
+    if (n == 4) {
+        static const int net[5][2] = {{0, 1}, {2, 3}, {0, 2}, {1, 3}, {1, 2}};
+        for (const auto& e : net)
+            cx(v, e[0], e[1]);
+        return v[2];
+    }
     for (int i = 1; i < n; ++i)
         for (int j = i; j > 0 && v[j - 1] > v[j]; --j)
             std::swap(v[j - 1], v[j]);
