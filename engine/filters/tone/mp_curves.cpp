@@ -9,6 +9,7 @@
 #include "mp_tone_frame.h"
 
 #include <cmath>
+#include <cstring>
 
 // The fast rows of the gradation curve have a hand-written AVX2 form beside their plain loops (which the
 // compiler leaves half scalar: the table read and the spread of a pixel's gain over its three values).
@@ -30,6 +31,7 @@ namespace {
 // KernelJob.fval entries (the posterize step is MP_POSTERIZE_STEP_FVAL = 0).
 constexpr int kV0 = 1, kV1 = 2, kV2 = 3, kV3 = 4;
 constexpr int kGainTable = 0; // aux: the tone curve's gain table
+constexpr int kFlatMask = 0;  // ival: every entry of work table B holds the same bits (BasicTools' mask curve)
 
 // The curve of a slot into table entries [first, end), clamped to 0..1.
 void splineInto(float* table, int first, int end, const float* p) {
@@ -47,7 +49,21 @@ struct CurveOp {
     MP_TaskFunc tables2;
     MP_TaskFunc full;
     MP_TaskFunc fast;
+    bool maskInB = false; // work table B holds a mask curve that the fast rows may find flat
 };
+
+// Whether every entry of a work table holds the bits of its first entry.
+bool sameBitsEverywhere(const float* table) {
+    uint32_t first;
+    std::memcpy(&first, table, sizeof first);
+    uint32_t differ = 0;
+    for (int i = 1; i < MP_TABLE_SIZE; ++i) {
+        uint32_t v;
+        std::memcpy(&v, table + i, sizeof v);
+        differ |= v ^ first;
+    }
+    return differ == 0;
+}
 
 template <class Setup>
 int runCurve(const CurveOp& op, int width, int height, uint16_t* src, uint16_t* dst, Params* params,
@@ -71,6 +87,7 @@ int runCurve(const CurveOp& op, int width, int height, uint16_t* src, uint16_t* 
         complete = MP_RunTableTasks(op.tables2, tmpl);
     if (!complete)
         return 0; // aborted: no row may read a half-built table
+    KernelJob.ival[kFlatMask] = op.maskInB && sameBitsEverywhere(MP_WorkTableB);
     MP_RunRowBatches(MP_NeedsFullRowTask(params, op.layerSlot) ? op.full : op.fast, tmpl, height, op.cadence);
     return 0;
 }
@@ -292,27 +309,34 @@ BasicToolsEffect basicToolsEffect(const TaskFuncParams& t) {
 // The fast rows of BasicTools, a piece of a row at a time, in loops that run as vectors: every pixel's mask
 // value m from its luminance, spread over its three values; each value's contrast result y and its table
 // index; the table's values; then the mix written. A clamp of v * 65535 to 0..65535 (NaN 0) gives the same
-// as clamping v to 0..1 and scaling, for the table index as for the write.
+// as clamping v to 0..1 and scaling, for the table index as for the write. Under a mask curve of one value
+// (table B the same everywhere) every pixel's m is B[0], and the luminance and its table read are left out.
 MP_ROW_INLINE void basicToolsFastRows(const TaskFuncParams& t, const BasicToolsEffect& e) {
     const KernelJobRecord& j = job(t);
     const size_t w3 = static_cast<size_t>(j.width) * 3;
+    const bool flatMask = j.ival[kFlatMask] != 0;
     int index[3 * kGradationPiece];
     float mask[3 * kGradationPiece];
     float table[3 * kGradationPiece];
+    if (flatMask)
+        for (float& m : mask)
+            m = e.B[0];
     for (int y = t.firstRow; y < t.endRow; ++y) {
         for (int x0 = 0; x0 < j.width; x0 += kGradationPiece) {
             const int n = j.width - x0 < kGradationPiece ? j.width - x0 : kGradationPiece;
             const uint16_t* s = j.src + static_cast<size_t>(y) * w3 + 3 * static_cast<size_t>(x0);
             uint16_t* d = j.dst + static_cast<size_t>(y) * w3 + 3 * static_cast<size_t>(x0);
-            for (int i = 0; i < n; ++i) {
-                const float r = s[3 * i] * MP_INV65535, g = s[3 * i + 1] * MP_INV65535, b = s[3 * i + 2] * MP_INV65535;
-                index[i] = index16((e.lr * r + e.lg * g) + e.lb * b);
-            }
-            for (int i = 0; i < n; ++i) {
-                const float m = e.B[index[i]];
-                mask[3 * i] = m;
-                mask[3 * i + 1] = m;
-                mask[3 * i + 2] = m;
+            if (!flatMask) {
+                for (int i = 0; i < n; ++i) {
+                    const float r = s[3 * i] * MP_INV65535, g = s[3 * i + 1] * MP_INV65535, b = s[3 * i + 2] * MP_INV65535;
+                    index[i] = index16((e.lr * r + e.lg * g) + e.lb * b);
+                }
+                for (int i = 0; i < n; ++i) {
+                    const float m = e.B[index[i]];
+                    mask[3 * i] = m;
+                    mask[3 * i + 1] = m;
+                    mask[3 * i + 2] = m;
+                }
             }
             for (int k = 0; k < 3 * n; ++k) {
                 const float m = mask[k];
@@ -509,7 +533,7 @@ void sinCityRows(const TaskFuncParams& t) {
 const CurveOp kGradation = {1, 2, 8, MP_calcGradationLagrangeTable, nullptr, MP_calcGradationLagrangeRowsFull,
                             MP_calcGradationLagrangeRowsFast};
 const CurveOp kBasicTools = {4, 5, 8, MP_calcBasicToolsTable, MP_calcSplineTableSlot3B, MP_calcBasicToolsRowsFull,
-                             MP_calcBasicToolsRowsFast};
+                             MP_calcBasicToolsRowsFast, true};
 const CurveOp kPosterize = {1, 2, 4, MP_calcPosterizeTable, nullptr, MP_calcPosterizeRowsFull, MP_calcPosterizeRowsFast};
 const CurveOp kLightShadow = {4, 5, 8, MP_calcLightShadowTables, nullptr, MP_calcLightShadowRowsFull,
                               MP_calcLightShadowRowsFast};
