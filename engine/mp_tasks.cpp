@@ -9,7 +9,9 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -33,6 +35,23 @@ std::vector<QFuture<void>>& futures() {
         return v;
     }();
     return list;
+}
+
+// The order between a dispatching thread and its tasks, stated in atomics: what the dispatcher wrote before
+// a start is published by a release on `started` and taken by the task's acquire as it begins; what a task
+// wrote is published by a release on `finished` as it ends and taken by the dispatcher's acquire after the
+// wait. The pool's own hand-off orders all of this already; the atomics say it in a form that a data-race
+// checker sees too (it cannot look into the pool's locks). Tasks never acquire `finished`, so tasks of one
+// batch gain no order among themselves. Shared with the tasks: a dispatcher may end before a task it did
+// not wait for.
+struct TaskFences {
+    std::atomic<unsigned> started{0};
+    std::atomic<unsigned> finished{0};
+};
+
+const std::shared_ptr<TaskFences>& taskFences() {
+    thread_local const std::shared_ptr<TaskFences> fences = std::make_shared<TaskFences>();
+    return fences;
 }
 
 uint8_t* g_scratch = nullptr;
@@ -96,13 +115,23 @@ bool MP_StartTask(MP_TaskFunc fn, const TaskFuncParams& args) {
     if (MP_UI_GetAbort())
         return false;
     const TaskFuncParams copy = args;
+    std::shared_ptr<TaskFences> fences = taskFences();
+    fences->started.fetch_add(1, std::memory_order_release);
     if (MP_RunLock::heldByThisThread())
-        futures().push_back(QtConcurrent::run(QThreadPool::globalInstance(), [fn, copy] {
-            const RunTaskScope inRun;
-            fn(copy);
+        futures().push_back(QtConcurrent::run(QThreadPool::globalInstance(), [fn, copy, fences] {
+            fences->started.load(std::memory_order_acquire);
+            {
+                const RunTaskScope inRun;
+                fn(copy);
+            }
+            fences->finished.fetch_add(1, std::memory_order_release);
         }));
     else
-        futures().push_back(QtConcurrent::run(QThreadPool::globalInstance(), fn, copy));
+        futures().push_back(QtConcurrent::run(QThreadPool::globalInstance(), [fn, copy, fences] {
+            fences->started.load(std::memory_order_acquire);
+            fn(copy);
+            fences->finished.fetch_add(1, std::memory_order_release);
+        }));
     return true;
 }
 
@@ -111,6 +140,7 @@ void MP_WaitForAllTasks() {
     for (auto& f : list)
         f.waitForFinished();
     list.clear();
+    taskFences()->finished.load(std::memory_order_acquire);
 }
 
 uint8_t* MP_GetScratchBuffer(size_t size) {

@@ -29,17 +29,23 @@ FIBITMAP* HDRBatchLoadThread::loadForScan(const QString& path) {
     return MP_LoadBitmap(fif, name.constData(), flags);
 }
 
-void HDRBatchLoadThread::run() { m_pBitmap = loadForScan(m_path); }
+void HDRBatchLoadThread::run() {
+    const ThreadDoneFence::Mark ended(m_doneFence);
+    m_pBitmap = loadForScan(m_path);
+    emit runEnded();
+}
 
 // --- the preview pass ------------------------------------------------------------------------------------
 
 void HDRBatchPreviewsThread::run() {
+    const ThreadDoneFence::Mark ended(m_doneFence);
     for (int i = 0; i < m_iCount; ++i) {
         if (m_bStop)
-            return;
+            break;
         emit calculatePreview(quint32(i), m_uPass);
         m_pTurn->acquire();
     }
+    emit runEnded();
 }
 
 // --- the run ---------------------------------------------------------------------------------------------
@@ -116,6 +122,7 @@ uint16_t* HDRBatchProcessThread::processSeries(int box, CExposureSeries*& series
 }
 
 void HDRBatchProcessThread::run() {
+    const ThreadDoneFence::Mark ended(m_doneFence);
     const int count = m_snapshot->items.size();
     const int ticked = m_snapshot->tickedCount();
     MP_UI_SetAnimCount(0.0f);
@@ -151,4 +158,5 @@ void HDRBatchProcessThread::run() {
         emit removeBatchExposure(quint32(k));
         HDRProgressThread::progress(11, 1.0f - float(k) / float(count));
     }
+    emit runEnded();
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "gui/batch/BatchRunSnapshot.h"
+#include "model/threads/ThreadWaves.h"
 
 #include <QSemaphore>
 #include <QString>
@@ -14,7 +15,11 @@
 
 struct FIBITMAP;
 
-// Reads one file: the bitmap stays here until the window takes it after finished().
+// Every thread here ends its run() with runEnded(), the window's cue to wait() for it and take its results;
+// nothing is connected to QThread::finished, which Qt sends after run() from its own code, so the last step
+// of the thread that touches the object is inside run(), before its m_doneFence.
+
+// Reads one file: the bitmap stays here until the window takes it after runEnded().
 class HDRBatchLoadThread : public QThread {
     Q_OBJECT
 public:
@@ -23,10 +28,14 @@ public:
     QString m_path;
     FIBITMAP* m_pBitmap = nullptr;
     float m_fValue = -1.0f;
+    ThreadDoneFence m_doneFence; // marked as run() ends; the window reads the bitmap after wait()
 
     // Reads a file for the scan: JPEG (fast decoding) and RAW (embedded preview) with flag 1, every other
     // format in full through the engine's checked loader. Null when the file cannot be read.
     static FIBITMAP* loadForScan(const QString& path);
+
+signals:
+    void runEnded();
 
 protected:
     void run() override;
@@ -43,8 +52,11 @@ public:
 
     void stop() { m_bStop = true; }
 
+    ThreadDoneFence m_doneFence; // marked as run() ends
+
 signals:
     void calculatePreview(quint32 index, quint32 pass);
+    void runEnded();
 
 protected:
     void run() override;
@@ -80,8 +92,11 @@ public:
     // files yield no picture. The preview-mode flag is off meanwhile and back to what it was afterwards.
     uint16_t* processSeries(int box, CExposureSeries*& series);
 
+    ThreadDoneFence m_doneFence; // marked as run() ends
+
 signals:
     void removeBatchExposure(quint32 box);
+    void runEnded();
 
 protected:
     void run() override;

@@ -34,7 +34,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -649,7 +651,7 @@ void HDRBatchWindow::scanSourceFolder() {
     const quint32 scan = ++m_uScan;
     for (const QString& path : kept) {
         auto* thread = new HDRBatchLoadThread(path, this);
-        connect(thread, &QThread::finished, this, [this, thread, scan] { loadThreadFinished(thread, scan); },
+        connect(thread, &HDRBatchLoadThread::runEnded, this, [this, thread, scan] { loadThreadFinished(thread, scan); },
                 Qt::QueuedConnection);
         m_loadThreads.append(thread);
     }
@@ -686,6 +688,7 @@ void HDRBatchWindow::loadThreadFinished(HDRBatchLoadThread* thread, quint32 scan
     if (!m_bLoading || scan != m_uScan || !m_loadThreads.contains(thread))
         return;
     thread->wait();
+    thread->m_doneFence.waitedFor();
     auto* image = new CExposureBatch();
     if (image->Open(thread->m_path, thread->m_pBitmap) && image->Load(thread->m_pBitmap, thread->m_fValue)) {
         if (!addSeriesWidget(image))
@@ -720,6 +723,7 @@ void HDRBatchWindow::stopLoading() {
             thread->blockSignals(true);
             // A started thread is waited for, never ended by force; whatever it read is freed here.
             thread->wait();
+            thread->m_doneFence.waitedFor();
             releaseLoadThread(thread);
             delete thread;
         }
@@ -748,7 +752,7 @@ void HDRBatchWindow::startPreviews(int first, int second, bool recompute) {
         m_pPreviewsThread = new HDRBatchPreviewsThread(m_seriesWidgets.size(), pass, &m_previewTurn);
         connect(m_pPreviewsThread, &HDRBatchPreviewsThread::calculatePreview, this,
                 &HDRBatchWindow::calculatePreview, Qt::QueuedConnection);
-        connect(m_pPreviewsThread, &QThread::finished, this,
+        connect(m_pPreviewsThread, &HDRBatchPreviewsThread::runEnded, this,
                 [this, pass] {
                     if (pass == m_uPreviewPass && m_pPreviewsThread)
                         previewsThreadFinished();
@@ -772,6 +776,7 @@ void HDRBatchWindow::stopPreviews() {
         m_pPreviewsThread->stop();
         m_previewTurn.release();
         m_pPreviewsThread->wait();
+        m_pPreviewsThread->m_doneFence.waitedFor();
         delete m_pPreviewsThread;
         m_pPreviewsThread = nullptr;
     }
@@ -852,37 +857,62 @@ void HDRBatchWindow::startProcessing() {
     HDRBatchProcessThread::SeriesCalls calls;
     calls.create = [this](int box) {
         CExposureSeries* made = nullptr;
-        QMetaObject::invokeMethod(
-            this,
-            [this, box, &made] {
-                made = new CExposureSeries();
-                made->m_bBatchSeries = true;
-                if (box >= 0 && box < m_seriesWidgets.size())
-                    m_seriesWidgets[box]->setSeries(made);
-                const int live = ++g_liveRunSeries;
-                int peak = g_peakRunSeries.load();
-                while (live > peak && !g_peakRunSeries.compare_exchange_weak(peak, live)) {
-                }
-            },
-            Qt::BlockingQueuedConnection);
+        runOnWindowThread([this, box, &made] {
+            made = new CExposureSeries();
+            made->m_bBatchSeries = true;
+            if (box >= 0 && box < m_seriesWidgets.size())
+                m_seriesWidgets[box]->setSeries(made);
+            const int live = ++g_liveRunSeries;
+            int peak = g_peakRunSeries.load();
+            while (live > peak && !g_peakRunSeries.compare_exchange_weak(peak, live)) {
+            }
+        });
         return made;
     };
     calls.release = [this](int box) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, box] {
-                if (box >= 0 && box < m_seriesWidgets.size() && m_seriesWidgets[box]->series()) {
-                    m_seriesWidgets[box]->releaseSeries();
-                    --g_liveRunSeries;
-                }
-            },
-            Qt::BlockingQueuedConnection);
+        runOnWindowThread([this, box] {
+            if (box >= 0 && box < m_seriesWidgets.size() && m_seriesWidgets[box]->series()) {
+                m_seriesWidgets[box]->releaseSeries();
+                --g_liveRunSeries;
+            }
+        });
     };
     m_pProcessThread = new HDRBatchProcessThread(snapshot, &m_bCancel, calls);
     connect(m_pProcessThread, &HDRBatchProcessThread::removeBatchExposure, this, &HDRBatchWindow::hideProcessedSeries,
             Qt::QueuedConnection);
-    connect(m_pProcessThread, &QThread::finished, this, &HDRBatchWindow::batchProcessFinished, Qt::QueuedConnection);
+    connect(m_pProcessThread, &HDRBatchProcessThread::runEnded, this, &HDRBatchWindow::batchProcessFinished,
+            Qt::QueuedConnection);
     m_pProcessThread->start(QThread::InheritPriority);
+}
+
+void HDRBatchWindow::runOnWindowThread(const std::function<void()>& work) {
+    WindowRequest request{work};
+    {
+        std::lock_guard<std::mutex> lock(m_requestMutex);
+        m_requests.push_back(&request);
+    }
+    QMetaObject::invokeMethod(this, "runWindowRequests", Qt::QueuedConnection);
+    std::unique_lock<std::mutex> lock(m_requestMutex);
+    m_requestDone.wait(lock, [&request] { return request.done; });
+}
+
+void HDRBatchWindow::runWindowRequests() {
+    for (;;) {
+        WindowRequest* request = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(m_requestMutex);
+            if (m_requests.empty())
+                return;
+            request = m_requests.front();
+            m_requests.pop_front();
+        }
+        request->work();
+        {
+            std::lock_guard<std::mutex> lock(m_requestMutex);
+            request->done = true;
+        }
+        m_requestDone.notify_all();
+    }
 }
 
 void HDRBatchWindow::progressCancelRequested() {
@@ -895,6 +925,7 @@ void HDRBatchWindow::batchProcessFinished() {
     if (!m_pProcessThread)
         return;
     m_pProcessThread->wait();
+    m_pProcessThread->m_doneFence.waitedFor();
     // Boxes the run hid but whose signal is still queued.
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     delete m_pProgressThread;

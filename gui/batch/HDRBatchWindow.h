@@ -15,7 +15,11 @@
 #include <QVector>
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
 
 class CExposureBatch;
 class HDRBatchExposureWidget;
@@ -125,7 +129,15 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
+private slots:
+    // Runs the work the processing thread queued for the interface thread.
+    void runWindowRequests();
+
 private:
+    // Runs `work` on the interface thread and waits for it (called by the processing thread). The request
+    // travels in a queue under a std::mutex and its end is signalled by a condition variable, so the order of
+    // the two threads' steps is plain to a data-race checker too.
+    void runOnWindowThread(const std::function<void()>& work);
     // A run's box k is processed: it is unticked and hidden (its series went already).
     void hideProcessedSeries(quint32 k);
     void setImagesTitle(bool withCount);
@@ -189,6 +201,13 @@ private:
     std::atomic<bool> m_bCancel{false};
     HDRBatchProcessThread* m_pProcessThread = nullptr;
     std::unique_ptr<BatchRunServices> m_pRunServices;
+    struct WindowRequest {
+        std::function<void()> work;
+        bool done = false;
+    };
+    std::mutex m_requestMutex;
+    std::condition_variable m_requestDone;
+    std::deque<WindowRequest*> m_requests;
 
     QRecursiveMutex m_lock;
 };

@@ -78,9 +78,11 @@ CLoadThread::CLoadThread(const QString& path, bool load) : m_path(path), m_bLoad
 
 CLoadThread::~CLoadThread() {
     wait();
+    m_doneFence.waitedFor();
 }
 
 void CLoadThread::run() {
+    const ThreadDoneFence::Mark ended(m_doneFence);
     // The file system's own encoding: a folder named "Köln" reaches FreeImage intact.
     const QByteArray path = QFile::encodeName(m_path);
     FREE_IMAGE_FORMAT format = FreeImage_GetFileType(path.constData(), 0);

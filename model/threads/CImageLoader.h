@@ -3,6 +3,8 @@
 // file on progress step 1, and hands back the bitmaps and per-file values in the order the files were added.
 #pragma once
 
+#include "model/threads/ThreadWaves.h"
+
 #include <QString>
 #include <QThread>
 #include <QVector>
@@ -27,6 +29,7 @@ class CLoadThread : public QThread {
     bool m_bLoad;                  // true: read the file; false: only check that FreeImage can read it
     FIBITMAP* m_pBitmap = nullptr; // the bitmap, CheckedMarker() after a successful check, null on failure
     float m_fValue = -1.0f;        // a RAW file's embedded-preview luminance (NaN when it has none), else -1
+    ThreadDoneFence m_doneFence;   // marked as run() ends
 
   protected:
     // A file FreeImage cannot identify or read reports "<name>: Datei ist kein Bild" (step 1, error). A JPEG

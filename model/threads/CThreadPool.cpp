@@ -36,9 +36,11 @@ CAlignmentThread::CAlignmentThread(int kind) : m_iKind(kind) {}
 
 CAlignmentThread::~CAlignmentThread() {
     wait();
+    m_doneFence.waitedFor();
 }
 
 void CAlignmentThread::run() {
+    const ThreadDoneFence::Mark ended(m_doneFence);
     uint8_t* scratch = static_cast<uint8_t*>(m_pAlignScratch);
     switch (m_iKind) {
     case kJobAlignScroll:

@@ -5,6 +5,8 @@
 // until every job has run. Jobs of one pool must not share a picture or overlap in rows.
 #pragma once
 
+#include "model/threads/ThreadWaves.h"
+
 #include <QString>
 #include <QThread>
 #include <QVector>
@@ -89,6 +91,7 @@ class CAlignmentThread : public QThread {
     void* m_pAlignScratch = nullptr; // per-job working record of the alignment passes
     int m_iInterpolation = 0;
     int m_iPassNumber = 0;
+    ThreadDoneFence m_doneFence; // marked as run() ends
 
   protected:
     // Executes the job's kind once.

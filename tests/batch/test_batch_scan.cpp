@@ -17,6 +17,9 @@
 
 #include <FreeImage.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 using oktest::BatchWindowFixture;
@@ -92,6 +95,11 @@ TEST_F(BatchScanTest, TenFilesLoadOneAfterAnotherAndSmallOrUnreadableOnesLeaveNo
     broken.write("not a picture");
     broken.close();
     showIn(false);
+    // The bar's steps: the preview pass may begin within the same event round that ends loading.
+    std::vector<int> steps;
+    QObject stepsReceiver; // ends the connection before `steps` goes
+    QObject::connect(window->progressBar(), &QProgressBar::valueChanged, &stepsReceiver,
+                     [&steps](int v) { steps.push_back(v); });
     window->sourceEdit()->setText(source.path());
     // At no moment do two load threads run.
     int mostRunning = 0;
@@ -105,8 +113,10 @@ TEST_F(BatchScanTest, TenFilesLoadOneAfterAnotherAndSmallOrUnreadableOnesLeaveNo
         });
     });
     EXPECT_LE(mostRunning, 1);
-    EXPECT_EQ(window->progressBar()->value(), 80) << "loading ends at 80";
     ASSERT_TRUE(waitUntil([this] { return window->previewsDone(); }));
+    const auto firstPreview = std::find_if(steps.begin(), steps.end(), [](int v) { return v > 80; });
+    ASSERT_NE(firstPreview, steps.begin());
+    EXPECT_EQ(*(firstPreview - 1), 80) << "loading ends at 80";
     EXPECT_EQ(window->progressBar()->value(), 100);
     ASSERT_EQ(window->seriesWidgets().size(), 10);
     for (int i = 0; i < 10; ++i)

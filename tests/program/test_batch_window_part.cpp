@@ -1,5 +1,6 @@
 // The main window's batch window: built once as a named child, it lists the HDR operator dock's presets, follows
-// the dock's current preset and sizes its series list by the main window's height.
+// the dock's current preset and sizes its series list by the main window's height; a run with the window's own
+// docks writes what the interface thread computes.
 #include "program_support.h"
 
 #include "gui/batch/HDRBatchWindow.h"
@@ -7,8 +8,23 @@
 #include "gui/operators/HDRPresetGroupBox.h"
 #include "gui/operators/HDRPresetsDockWidget.h"
 
+#include "model/exposure/CExposure.h"
+#include "model/exposure/CExposureSeries.h"
+#include "model/services/CApplicationSettings.h"
+#include "pipeline/CPostProcessing.h"
+#include "pipeline/ImageWriter.h"
+
+#include <FreeImage.h>
+
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
 #include <QScrollArea>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <functional>
 
 namespace {
 
@@ -47,6 +63,151 @@ TEST_F(BatchWindowPartTest, TheBatchWindowReadsTheOperatorDockAndTheWindowHeight
     batch->grab().save("/tmp/b1-program-batch.png");
     batch->close();
     EXPECT_EQ(MP_UI_GetBatchMode(), 0);
+}
+
+} // namespace
+
+// The run through the main window's own peers: the HDR operator dock's current operator and a shipped
+// factory preset of the presets dock. Three 600 x 500 photographs processed by the batch window's worker
+// give the same bytes as the same list, operator and preset on the interface thread, at 1, 2 and 16 engine
+// tasks, with never more than one full-size series alive.
+namespace {
+
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 300000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+void writePhoto(const QString& path, int seed) {
+    const int w = 600, h = 500;
+    FIBITMAP* bitmap = FreeImage_Allocate(w, h, 24);
+    for (int y = 0; y < h; ++y) {
+        BYTE* row = FreeImage_GetScanLine(bitmap, y);
+        for (int x = 0; x < w; ++x) {
+            row[3 * x + FI_RGBA_RED] = BYTE((x * 255 / w + seed * 37) & 0xFF);
+            row[3 * x + FI_RGBA_GREEN] = BYTE((y * 255 / h + seed * 11) & 0xFF);
+            row[3 * x + FI_RGBA_BLUE] = BYTE(((x * y) / 97 + seed * 53) & 0xFF);
+        }
+    }
+    EXPECT_TRUE(FreeImage_Save(FIF_PNG, bitmap, QFile::encodeName(path).constData(), 0)) << path.toStdString();
+    FreeImage_Unload(bitmap);
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// What the interface thread gives for one photograph with the dock's operator and the preset's stack.
+void referenceResult(HDROperatorDockWidget& dock, const CPostProcessing& stack, const QString& photo,
+                     const QString& out) {
+    CApplicationSettings* settings = CApplicationSettings::instance();
+    const bool before = settings->previewMode;
+    settings->previewMode = false;
+    {
+        CExposureSeries series;
+        series.m_bBatchSeries = true; // no project bookkeeping in the window; the computation is the same
+        series.m_hdrKernelName = dock.currentKernelName();
+        dock.currentOperatorParameters(&series.m_hdrParameters[0][0]);
+        VecSExp list(1);
+        list[0].path = photo;
+        series.LoadExposures(list);
+        ASSERT_FALSE(series.m_exposures.isEmpty());
+        CPostProcessing preset(stack);
+        preset.setExposureSeries(&series);
+        ASSERT_TRUE(CPostProcessing::allocateBuffer(series.m_pImage, series.m_iWidth, series.m_iHeight,
+                                                    series.m_iWidth, series.m_iHeight, false));
+        preset.Process(series.m_iWidth, series.m_iHeight, false);
+        ASSERT_TRUE(writeImageFile(out, CPostProcessing::fullBuffer(), 100, false, series.m_iWidth,
+                                   series.m_iHeight, series.m_exposures.first()->FilePath(), nullptr));
+        preset.setExposureSeries(nullptr);
+    }
+    settings->previewMode = before;
+}
+
+TEST_F(BatchWindowPartTest, ARunWithTheOperatorDockAndAFactoryPresetEqualsTheInterfaceThreadAtAnyTaskCount) {
+    testing::internal::CaptureStdout();
+    HDRMainWindow& w = build();
+    testing::internal::GetCapturedStdout();
+    auto* batch = w.findChild<HDRBatchWindow*>("batch_window");
+    auto* dock = w.findChild<HDROperatorDockWidget*>();
+    auto* presets = w.findChild<HDRPresetsDockWidget*>();
+    ASSERT_TRUE(batch && dock && presets);
+    ASSERT_FALSE(dock->currentKernelName().isEmpty());
+
+    // A factory preset whose kernels draw no random numbers and read no animation counter: tone mapping and
+    // local contrast ("Natürlich ausgewogen").
+    const QStringList wanted{"MP_calcPixelTMmeanlog", "MP_calcPixelLocalContrast"};
+    int presetIndex = -1;
+    for (int i = 0; i < presets->presetCount() && presetIndex < 0; ++i) {
+        QStringList kernels;
+        if (const CPostProcessing* tileStack = presets->presetAt(i)->stack())
+            for (const SOperator& op : tileStack->m_operators)
+                kernels << op.Kernel;
+        if (kernels == wanted && presets->presetAt(i)->title().contains(QString::fromUtf8("Natürlich ausgewogen")))
+            presetIndex = i;
+    }
+    ASSERT_GE(presetIndex, 0);
+    const CPostProcessing* stack = presets->presetAt(presetIndex)->stack();
+
+    QTemporaryDir source, target, refs;
+    for (int i = 0; i < 3; ++i)
+        writePhoto(source.path() + QString("/p%1.png").arg(i), i + 1);
+
+    const int tasksBefore = MP_UI_GetThreadCount();
+    for (int tasks : {1, 2, 16}) {
+        testing::internal::CaptureStdout();
+        MP_UI_Init("", tasks);
+        for (int i = 0; i < 3; ++i)
+            referenceResult(*dock, *stack, source.path() + QString("/p%1.png").arg(i),
+                            refs.path() + QString("/p%1_png.jpg").arg(i));
+        for (const QString& f : QDir(target.path()).entryList(QDir::Files))
+            QFile::remove(target.path() + "/" + f);
+        HDRBatchWindow::resetRunSeriesCount();
+
+        batch->setBrowserMode(false);
+        batch->show();
+        batch->sourceEdit()->setText(source.path());
+        ASSERT_TRUE(waitUntil([batch] { return !batch->isLoading() && batch->previewsDone(); }));
+        ASSERT_EQ(batch->seriesWidgets().size(), 3);
+        batch->targetEdit()->setText(target.path());
+        batch->formatCombo()->setCurrentIndex(batch->formatCombo()->findData(".jpg"));
+        batch->presetCombo()->setCurrentIndex(presetIndex);
+        ASSERT_TRUE(waitUntil([batch] { return batch->previewsDone(); }));
+        if (tasks == 1)
+            batch->grab().save("/tmp/b1-program-batch-run.png");
+        batch->startClicked();
+        ASSERT_TRUE(waitUntil([batch] { return !batch->isRunning(); }));
+        testing::internal::GetCapturedStdout();
+
+        ASSERT_EQ(QDir(target.path()).entryList(QDir::Files, QDir::Name),
+                  QStringList({"p0_png.jpg", "p1_png.jpg", "p2_png.jpg"}))
+            << tasks;
+        for (int i = 0; i < 3; ++i) {
+            const QString name = QString("p%1_png.jpg").arg(i);
+            const QByteArray mine = fileBytes(target.path() + "/" + name);
+            EXPECT_FALSE(mine.isEmpty());
+            EXPECT_TRUE(mine == fileBytes(refs.path() + "/" + name)) << name.toStdString() << " tasks " << tasks;
+            FIBITMAP* back = FreeImage_Load(FIF_JPEG, QFile::encodeName(target.path() + "/" + name).constData(), 0);
+            ASSERT_NE(back, nullptr);
+            EXPECT_EQ(FreeImage_GetWidth(back), 600u);
+            EXPECT_EQ(FreeImage_GetHeight(back), 500u);
+            FreeImage_Unload(back);
+        }
+        EXPECT_EQ(HDRBatchWindow::peakRunSeries(), 1) << "one full-size series at a time";
+        EXPECT_EQ(HDRBatchWindow::liveRunSeries(), 0);
+        batch->close();
+    }
+    testing::internal::CaptureStdout();
+    MP_UI_Init("", tasksBefore);
+    testing::internal::GetCapturedStdout();
 }
 
 } // namespace
