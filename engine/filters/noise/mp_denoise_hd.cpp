@@ -271,7 +271,7 @@ struct TilePatch {
     V8 g[kMaxPatch];
 };
 
-void tilePatch(TilePatch& t, const HDContext& c, int stride, int values) {
+void tilePatch(TilePatch& t, const HDContext& c, const Patch& weights, int stride, int values) {
     const int K = c.K;
     t.n = 0;
     for (int ky = -K; ky <= K; ++ky)
@@ -279,7 +279,7 @@ void tilePatch(TilePatch& t, const HDContext& c, int stride, int values) {
             if (std::abs(kx) + std::abs(ky) > K || (c.lum && (std::abs(kx) > 2 || std::abs(ky) > 2)))
                 continue;
             t.q[t.n] = (ky + K) * stride + (kx + K) * values;
-            t.g[t.n] = V8{} + c.interior.wt[t.n];
+            t.g[t.n] = V8{} + weights.wt[t.n];
             ++t.n;
         }
 }
@@ -316,13 +316,15 @@ MP_ROW_INLINE void chromaDistances(const TilePatch& tp, const float* q, V8 (&D)[
     }
 }
 
-template <int N, int R>
-MP_ROW_INLINE void chromaIndexes(const TilePatch& tp, const float* Q, int* I, int r, V8 top) {
+// The table indexes of R rows; Scaled: the distances are multiplied by `scale` first (patch weights not
+// divided by their sum in advance).
+template <int N, int R, bool Scaled>
+MP_ROW_INLINE void chromaIndexes(const TilePatch& tp, const float* Q, int* I, int r, V8 top, V8 scale) {
     V8 D[R][3];
     chromaDistances<N, R>(tp, Q + r * kChromaStride, D);
     for (int i = 0; i < R; ++i)
         for (int k = 0; k < 3; ++k)
-            tableIndexes(I + (r + i) * 24 + 8 * k, D[i][k], top);
+            tableIndexes(I + (r + i) * 24 + 8 * k, Scaled ? D[i][k] * scale : D[i][k], top);
 }
 
 // The weights of `group` consecutive candidates (Wt[i] for the candidate at cand + 3 i) enter the sums of
@@ -344,9 +346,13 @@ MP_ROW_INLINE void chromaAccumulate(V8 (*sum)[3], V8 (*sumw)[3], const float (*W
 }
 
 // The R, G, B pair's block at columns x .. x + 7, rows y0 .. y0 + rows - 1; K is the patch radius, N the
-// patch's size.
-template <int K, int N>
-MP_ROW_INLINE void chromaBlock(const HDContext& c, const TilePatch& tp, int x, int y0, int rows) {
+// patch's size, the candidate rows dy run from dyFirst to dyLast. Inside, that is the whole window and tp
+// holds the interior patch. Scaled: a row near the top or the bottom whose window the image cuts (dyFirst >
+// -L or dyLast < L) while its patch stays whole, with pixel()'s weights for such a pixel (tp the patch's own
+// weights, `scale` 65535 / their sum).
+template <int K, int N, bool Scaled>
+MP_ROW_INLINE void chromaBlock(const HDContext& c, const TilePatch& tp, int x, int y0, int rows, int dyFirst,
+                               int dyLast, float scale) {
     const int L = c.L, w = c.w;
     const long step = static_cast<long>(w) * 3;
     const V8 top = V8{} + c.zeroFrom;
@@ -359,7 +365,8 @@ MP_ROW_INLINE void chromaBlock(const HDContext& c, const TilePatch& tp, int x, i
             sum[r][k] = sumw[r][k] = V8{};
     const float* corner = c.copy + (static_cast<size_t>(y0 - K) * w + (x - K)) * 3;
     const float* base = c.copy + (static_cast<size_t>(y0) * w + x) * 3;
-    for (int dy = -L; dy <= L; ++dy) {
+    const V8 scales = V8{} + scale;
+    for (int dy = dyFirst; dy <= dyLast; ++dy) {
         const int lrow = L - std::abs(dy);
         for (int dx = -lrow; dx <= lrow; dx += kShiftGroup) {
             const int group = std::min(kShiftGroup, lrow - dx + 1);
@@ -369,9 +376,9 @@ MP_ROW_INLINE void chromaBlock(const HDContext& c, const TilePatch& tp, int x, i
                                                            rows + 2 * K);
                 int r = 0;
                 for (; r + 2 <= rows; r += 2)
-                    chromaIndexes<N, 2>(tp, Q, I, r, top);
+                    chromaIndexes<N, 2, Scaled>(tp, Q, I, r, top, scales);
                 if (r < rows)
-                    chromaIndexes<N, 1>(tp, Q, I, r, top);
+                    chromaIndexes<N, 1, Scaled>(tp, Q, I, r, top, scales);
                 distanceWeights(Wt[i], I, rows * 3 * kBlockPixels);
             }
             switch (group) {
@@ -393,36 +400,52 @@ MP_ROW_INLINE void chromaBlock(const HDContext& c, const TilePatch& tp, int x, i
     }
 }
 
+// Pixels x .. x + 7 of rows y .. y + rows - 1 as a block of patch radius K; false when the patch has no
+// block form.
+template <bool Scaled>
+MP_ROW_INLINE bool chromaBlockOf(const HDContext& c, const TilePatch& tp, int x, int y, int rows, int dyFirst,
+                                 int dyLast, float scale) {
+    switch (tp.n) {
+    case 5: chromaBlock<1, 5, Scaled>(c, tp, x, y, rows, dyFirst, dyLast, scale); return true;
+    case 13: chromaBlock<2, 13, Scaled>(c, tp, x, y, rows, dyFirst, dyLast, scale); return true;
+    case 25: chromaBlock<3, 25, Scaled>(c, tp, x, y, rows, dyFirst, dyLast, scale); return true;
+    default: return false;
+    }
+}
+
 template <int E, bool Full>
 MP_ROW_INLINE void chromaRows(TaskFuncParams t) {
     const HDContext c = context(t, false, E, Full);
     Patch local;
     TilePatch tp;
-    tilePatch(tp, c, kChromaStride, 3);
-    const int edge = c.K + c.L;
-    const bool blocks = !g_forceGeneral.load(std::memory_order_relaxed) && c.K <= kTileK;
+    tilePatch(tp, c, c.interior, kChromaStride, 3);
+    // The whole patch with pixel()'s weights for a pixel outside the interior, for the rows near the top and
+    // the bottom whose patch the image does not cut.
+    Patch whole;
+    buildPatch(whole, c.K, false, -c.K, c.K, -c.K, c.K, c.w, 0.0f);
+    TilePatch tw;
+    tilePatch(tw, c, whole, kChromaStride, 3);
+    const float wholeScale = 65535.0f / whole.sum;
+    const int K = c.K, L = c.L;
+    const int edge = K + L;
+    const bool blocks = !g_forceGeneral.load(std::memory_order_relaxed) && K <= kTileK;
     for (int y = t.firstRow; y < t.endRow;) {
-        if (!blocks || y < edge || y >= c.h - edge) {
-            for (int x = 0; x < c.w; ++x)
-                pixel(c, local, x, y);
-            ++y;
-            continue;
-        }
-        const int rows = std::min(kTileRows, std::min(t.endRow, c.h - edge) - y);
+        const bool inside = y >= edge && y < c.h - edge;
+        const int rows = inside ? std::min(kTileRows, std::min(t.endRow, c.h - edge) - y) : 1;
         int xe = edge;
-        for (; xe + kBlockPixels <= c.w - edge; xe += kBlockPixels) {
-            switch (tp.n) {
-            case 5: chromaBlock<1, 5>(c, tp, xe, y, rows); break;
-            case 13: chromaBlock<2, 13>(c, tp, xe, y, rows); break;
-            case 25: chromaBlock<3, 25>(c, tp, xe, y, rows); break;
-            default:
-                for (int r = y; r < y + rows; ++r)
-                    for (int x = xe; x < xe + kBlockPixels; ++x)
-                        pixel(c, local, x, r);
+        if (blocks && (inside || (y >= K && y < c.h - K))) {
+            const int dyFirst = std::max(-L, K - y), dyLast = std::min(L, c.h - 1 - K - y);
+            for (; xe + kBlockPixels <= c.w - edge; xe += kBlockPixels) {
+                const bool done = inside ? chromaBlockOf<false>(c, tp, xe, y, rows, -L, L, 1.0f)
+                                         : chromaBlockOf<true>(c, tw, xe, y, 1, dyFirst, dyLast, wholeScale);
+                if (!done)
+                    break;
             }
+        } else {
+            xe = 0;
         }
         for (int r = y; r < y + rows; ++r) {
-            for (int x = 0; x < std::min(edge, c.w); ++x)
+            for (int x = 0; x < std::min(std::min(edge, xe), c.w); ++x)
                 pixel(c, local, x, r);
             for (int x = xe; x < c.w; ++x)
                 pixel(c, local, x, r);
@@ -534,7 +557,7 @@ MP_ROW_INLINE void lumColumns(TaskFuncParams t) {
     const HDContext c = context(t, true, E, Full);
     Patch local;
     TilePatch tp;
-    tilePatch(tp, c, kLumStride, 1);
+    tilePatch(tp, c, c.interior, kLumStride, 1);
     const int tasks = std::max(1, t.sliceCount);
     const int slice = t.sliceCount > 0 ? t.sliceIndex : 0;
     const int first = t.tileStart - slice;
