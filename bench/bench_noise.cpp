@@ -124,4 +124,6 @@ OK_NOISE_BENCH(BM_DeNoiseHDq2, false, (Setup{0.3f, 0.223f, 2, 3}), "MP_calcPixel
 OK_NOISE_BENCH(BM_DeNoiseHDq9Preview, true, (Setup{0.3f, 1.0f, 2, 3}), "MP_calcPixelDeNoiseHD")
 OK_NOISE_BENCH(BM_DeNoiseLumHDq3, false, (Setup{0.3f, 0.334f, 2, 3}), "MP_calcPixelDeNoiseLumHD")
 OK_NOISE_BENCH(BM_DeNoiseLumHDq6, false, (Setup{0.3f, 0.667f, 2, 3}), "MP_calcPixelDeNoiseLumHD")
+OK_NOISE_BENCH_WARM(BM_DeNoiseHDq2Warm, (Setup{0.3f, 0.223f, 2, 3}), "MP_calcPixelDeNoiseHD")
+OK_NOISE_BENCH_WARM(BM_DeNoiseLumHDq3Warm, (Setup{0.3f, 0.334f, 2, 3}), "MP_calcPixelDeNoiseLumHD")
 } // namespace
