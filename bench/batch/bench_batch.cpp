@@ -1,6 +1,6 @@
 // The batch window's figures:
 // - the scan of a folder of 24 MP JPEGs up to the end of the preview pass, in files per second;
-// - the preview pass alone with a stack on every box, in milliseconds per box;
+// - the preview pass alone with a factory preset on every box, in milliseconds per box;
 // - one 24 MP JPEG through the run's steps (full-size load with the HDR result, the stack, the write), in
 //   seconds each;
 // - the peak resident memory after 20 series were scanned and run.
@@ -93,19 +93,22 @@ public:
     float compression() const override { return 0.4f; }
 };
 
-// One stack with a basic-tools operator, standing for a factory preset.
+// The factory preset "Natürlich ausgewogen" (tone mapping and local contrast), read from the program folder's
+// settings/ beside the binary or one folder up (the build tree's program folder).
+QString factoryPresetPath() {
+    const QString name = "orvanepp_v3_01_natural_balance.ini";
+    const QString dir = QCoreApplication::applicationDirPath();
+    for (const QString& candidate : {dir + "/settings/" + name, dir + "/../settings/" + name})
+        if (QFile::exists(candidate))
+            return candidate;
+    return QString();
+}
+
 class Presets : public IBatchPresetSource {
 public:
     Presets() {
-        SOperator op;
-        op.Kernel = "MP_calcPixelBasicTools";
-        op.id = operatorId(op.Kernel);
-        for (float v : {0.6f, 0.55f, 0.5f}) {
-            SParameter p;
-            p.pfValues[0] = v;
-            op.parameters.push_back(p);
-        }
-        stack.m_operators.push_back(op);
+        const QString path = factoryPresetPath();
+        loaded = !path.isEmpty() && stack.loadFrom(path) && !stack.m_operators.empty();
     }
     int presetCount() const override { return 1; }
     QString presetTitle(int) const override { return "Preset"; }
@@ -113,6 +116,7 @@ public:
         return index == 0 ? const_cast<CPostProcessing*>(&stack) : nullptr;
     }
     CPostProcessing stack;
+    bool loaded = false;
 };
 
 bool waitUntil(const std::function<bool()>& condition) {
@@ -153,6 +157,10 @@ BENCHMARK(BM_ScanFolder)->Arg(100)->Unit(benchmark::kSecond)->UseRealTime()->Ite
 void BM_PreviewPassPerBox(benchmark::State& state) {
     const QString path = photoFolder(10);
     Window w;
+    if (!w.presets.loaded) {
+        state.SkipWithError("the factory preset file is not beside the binary (build ok_factory_presets)");
+        return;
+    }
     w.scan(path);
     for (auto _ : state) {
         const auto start = Clock::now();
@@ -167,6 +175,10 @@ BENCHMARK(BM_PreviewPassPerBox)->Unit(benchmark::kMillisecond)->UseManualTime();
 void BM_RunStepsOf24MP(benchmark::State& state) {
     const QString photo = photoJpeg(okbench::kWidth, okbench::kHeight);
     Presets presets;
+    if (!presets.loaded) {
+        state.SkipWithError("the factory preset file is not beside the binary (build ok_factory_presets)");
+        return;
+    }
     CApplicationSettings* settings = CApplicationSettings::instance();
     double load = 0, process = 0, write = 0;
     for (auto _ : state) {
