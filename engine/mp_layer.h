@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 constexpr float MP_EPSILON = 0.001f;
 constexpr int MP_LAYER_METHOD_MAX = 36;
@@ -216,7 +217,7 @@ MP_ROW_INLINE void MP_FinishPixel(const MP_FinishState& f, const uint16_t* srcPx
 constexpr int MP_FINISH_CHUNK = 512;
 
 // m[i] = max(m[i], ramp value) of column x0 + i over the `count` masks of `list` that reach it.
-inline void MP_FinishMaskMax(const uint8_t* list, int count, int y, int x0, int n, float* m) {
+MP_ROW_INLINE void MP_FinishMaskMax(const uint8_t* list, int count, int y, int x0, int n, float* m) {
     const MP_GeometryBuffers& G = MP_Geometry;
     for (int k = 0; k < count; ++k) {
         const int mask = list[k];
@@ -236,6 +237,10 @@ inline void MP_FinishMaskMax(const uint8_t* list, int count, int y, int x0, int 
     }
 }
 
+// MP_FinishWeights with local masks; one function of its own with the instruction-set forms of the hot row
+// tasks, so every kernel's finishing step gets the vector forms of its loops.
+void MP_FinishMaskedWeights(const MP_FinishState& f, int y, int x0, int n, float* w);
+
 // w[i] = MP_FinishWeight(f, x0 + i, y) for i < n (n <= MP_FINISH_CHUNK).
 inline void MP_FinishWeights(const MP_FinishState& f, int y, int x0, int n, float* w) {
     if (!f.masks) {
@@ -243,35 +248,53 @@ inline void MP_FinishWeights(const MP_FinishState& f, int y, int x0, int n, floa
             w[i] = 1.0f;
         return;
     }
-    const MP_GeometryBuffers& G = MP_Geometry;
-    float u[MP_FINISH_CHUNK];
-    for (int i = 0; i < n; ++i)
-        w[i] = u[i] = -1.0f;
-    const size_t lists = static_cast<size_t>(y) * MP_MAX_GEOMETRYSETS;
-    MP_FinishMaskMax(G.addList + lists, G.addCount[y], y, x0, n, w);
-    MP_FinishMaskMax(G.subList + lists, G.subCount[y], y, x0, n, u);
-    const float outside = f.params->geometry_addam > 0 ? 0.0f : 1.0f;
-    for (int i = 0; i < n; ++i) {
-        float a = w[i] < 0.0f ? outside : w[i];
-        if (u[i] >= 0.0f)
-            a -= u[i];
-        w[i] = a > 0.0f ? (a < 1.0f ? a : 1.0f) : 0.0f;
+    MP_FinishMaskedWeights(f, y, x0, n, w);
+}
+
+// MP_FinishSourcePixel over `count` adjacent pixels: nothing to do in place, one copy when the two runs do
+// not overlap, else pixel by pixel as MP_FinishSourcePixel does.
+inline void MP_FinishSourceRun(const uint16_t* srcPx, uint16_t* dstPx, int count) {
+    if (srcPx == dstPx)
+        return;
+    const size_t values = 3 * static_cast<size_t>(count);
+    const auto s = reinterpret_cast<uintptr_t>(srcPx);
+    const auto d = reinterpret_cast<uintptr_t>(dstPx);
+    if (d + values * sizeof(uint16_t) <= s || s + values * sizeof(uint16_t) <= d) {
+        std::memcpy(dstPx, srcPx, values * sizeof(uint16_t));
+        return;
     }
+    for (int i = 0; i < count; ++i)
+        MP_FinishSourcePixel(srcPx + 3 * i, dstPx + 3 * i);
 }
 
 // The finishing step over columns [x0, x1) of a row whose weights are known: w[0] belongs to column x0.
 template <class EffectFn>
 inline void MP_FinishWeightedRow(const MP_FinishState& f, int x0, int x1, const float* w, const uint16_t* srcRow,
                                  uint16_t* dstRow, EffectFn&& effect) {
-    for (int x = x0; x < x1; ++x) {
+    int x = x0;
+    while (x < x1) {
         const uint16_t* s = srcRow + 3 * x;
         uint16_t* d = dstRow + 3 * x;
         const float wx = w[x - x0];
         if (wx <= 0.0f) {
-            MP_FinishSourcePixel(s, d);
+            // A run of pixels outside the masks keeps its source values.
+            int end = x + 1;
+            while (end + 8 <= x1) {
+                bool out = true;
+                for (int k = 0; k < 8; ++k)
+                    out &= w[end - x0 + k] <= 0.0f;
+                if (!out)
+                    break;
+                end += 8;
+            }
+            while (end < x1 && w[end - x0] <= 0.0f)
+                ++end;
+            MP_FinishSourceRun(s, d, end - x);
+            x = end;
             continue;
         }
         MP_FinishPixel(f, s, effect(x, MP_ReadPixel(s)), wx, d);
+        ++x;
     }
 }
 
