@@ -328,11 +328,12 @@ MP_ROW_INLINE void chromaIndexes(const TilePatch& tp, const float* Q, int* I, in
 }
 
 // The weights of `group` consecutive candidates (Wt[i] for the candidate at cand + 3 i) enter the sums of
-// the R, G, B block, one candidate after the other.
+// rows r0 .. r1 - 1 of the R, G, B block, one candidate after the other.
 template <int G>
 MP_ROW_INLINE void chromaAccumulate(V8 (*sum)[3], V8 (*sumw)[3], const float (*Wt)[kTileRows * 24],
-                                    const float* cand, long step, int rows) {
-    for (int r = 0; r < rows; ++r, cand += step)
+                                    const float* cand, long step, int r0, int r1) {
+    cand += r0 * step;
+    for (int r = r0; r < r1; ++r, cand += step)
         for (int k = 0; k < 3; ++k) {
             V8 s = sum[r][k], t = sumw[r][k];
             for (int i = 0; i < G; ++i) {
@@ -346,13 +347,12 @@ MP_ROW_INLINE void chromaAccumulate(V8 (*sum)[3], V8 (*sumw)[3], const float (*W
 }
 
 // The R, G, B pair's block at columns x .. x + 7, rows y0 .. y0 + rows - 1; K is the patch radius, N the
-// patch's size, the candidate rows dy run from dyFirst to dyLast. Inside, that is the whole window and tp
-// holds the interior patch. Scaled: a row near the top or the bottom whose window the image cuts (dyFirst >
-// -L or dyLast < L) while its patch stays whole, with pixel()'s weights for such a pixel (tp the patch's own
-// weights, `scale` 65535 / their sum).
+// patch's size. Inside, the window is whole and tp holds the interior patch. Scaled: rows near the top or the
+// bottom whose window the image cuts while their patch stays whole, with pixel()'s weights for such pixels
+// (tp the patch's own weights, `scale` 65535 / their sum); a candidate row dy then counts for the rows whose
+// cut window holds it, a run of the block's rows.
 template <int K, int N, bool Scaled>
-MP_ROW_INLINE void chromaBlock(const HDContext& c, const TilePatch& tp, int x, int y0, int rows, int dyFirst,
-                               int dyLast, float scale) {
+MP_ROW_INLINE void chromaBlock(const HDContext& c, const TilePatch& tp, int x, int y0, int rows, float scale) {
     const int L = c.L, w = c.w;
     const long step = static_cast<long>(w) * 3;
     const V8 top = V8{} + c.zeroFrom;
@@ -366,26 +366,33 @@ MP_ROW_INLINE void chromaBlock(const HDContext& c, const TilePatch& tp, int x, i
     const float* corner = c.copy + (static_cast<size_t>(y0 - K) * w + (x - K)) * 3;
     const float* base = c.copy + (static_cast<size_t>(y0) * w + x) * 3;
     const V8 scales = V8{} + scale;
+    // Row y's window holds the candidate rows max(-L, K - y) .. min(L, h - 1 - K - y).
+    const int dyFirst = Scaled ? std::max(-L, K - (y0 + rows - 1)) : -L;
+    const int dyLast = Scaled ? std::min(L, c.h - 1 - K - y0) : L;
     for (int dy = dyFirst; dy <= dyLast; ++dy) {
+        const int r0 = Scaled ? std::max(0, K - dy - y0) : 0;
+        const int r1 = Scaled ? std::min(rows, c.h - K - dy - y0) : rows;
+        if (r0 >= r1)
+            continue;
         const int lrow = L - std::abs(dy);
         for (int dx = -lrow; dx <= lrow; dx += kShiftGroup) {
             const int group = std::min(kShiftGroup, lrow - dx + 1);
             const long shift = (static_cast<long>(dy) * w + dx) * 3;
             for (int i = 0; i < group; ++i) {
-                differenceTile<3 * (kBlockPixels + 2 * K)>(Q, corner + shift + 3 * i, corner, step, kChromaStride,
-                                                           rows + 2 * K);
-                int r = 0;
-                for (; r + 2 <= rows; r += 2)
+                differenceTile<3 * (kBlockPixels + 2 * K)>(Q + r0 * kChromaStride, corner + r0 * step + shift + 3 * i,
+                                                           corner + r0 * step, step, kChromaStride, r1 - r0 + 2 * K);
+                int r = r0;
+                for (; r + 2 <= r1; r += 2)
                     chromaIndexes<N, 2, Scaled>(tp, Q, I, r, top, scales);
-                if (r < rows)
+                if (r < r1)
                     chromaIndexes<N, 1, Scaled>(tp, Q, I, r, top, scales);
-                distanceWeights(Wt[i], I, rows * 3 * kBlockPixels);
+                distanceWeights(Wt[i] + r0 * 24, I + r0 * 24, (r1 - r0) * 3 * kBlockPixels);
             }
             switch (group) {
-            case 1: chromaAccumulate<1>(sum, sumw, Wt, base + shift, step, rows); break;
-            case 2: chromaAccumulate<2>(sum, sumw, Wt, base + shift, step, rows); break;
-            case 3: chromaAccumulate<3>(sum, sumw, Wt, base + shift, step, rows); break;
-            default: chromaAccumulate<4>(sum, sumw, Wt, base + shift, step, rows); break;
+            case 1: chromaAccumulate<1>(sum, sumw, Wt, base + shift, step, r0, r1); break;
+            case 2: chromaAccumulate<2>(sum, sumw, Wt, base + shift, step, r0, r1); break;
+            case 3: chromaAccumulate<3>(sum, sumw, Wt, base + shift, step, r0, r1); break;
+            default: chromaAccumulate<4>(sum, sumw, Wt, base + shift, step, r0, r1); break;
             }
         }
     }
@@ -403,12 +410,11 @@ MP_ROW_INLINE void chromaBlock(const HDContext& c, const TilePatch& tp, int x, i
 // Pixels x .. x + 7 of rows y .. y + rows - 1 as a block of patch radius K; false when the patch has no
 // block form.
 template <bool Scaled>
-MP_ROW_INLINE bool chromaBlockOf(const HDContext& c, const TilePatch& tp, int x, int y, int rows, int dyFirst,
-                                 int dyLast, float scale) {
+MP_ROW_INLINE bool chromaBlockOf(const HDContext& c, const TilePatch& tp, int x, int y, int rows, float scale) {
     switch (tp.n) {
-    case 5: chromaBlock<1, 5, Scaled>(c, tp, x, y, rows, dyFirst, dyLast, scale); return true;
-    case 13: chromaBlock<2, 13, Scaled>(c, tp, x, y, rows, dyFirst, dyLast, scale); return true;
-    case 25: chromaBlock<3, 25, Scaled>(c, tp, x, y, rows, dyFirst, dyLast, scale); return true;
+    case 5: chromaBlock<1, 5, Scaled>(c, tp, x, y, rows, scale); return true;
+    case 13: chromaBlock<2, 13, Scaled>(c, tp, x, y, rows, scale); return true;
+    case 25: chromaBlock<3, 25, Scaled>(c, tp, x, y, rows, scale); return true;
     default: return false;
     }
 }
@@ -430,14 +436,16 @@ MP_ROW_INLINE void chromaRows(TaskFuncParams t) {
     const int edge = K + L;
     const bool blocks = !g_forceGeneral.load(std::memory_order_relaxed) && K <= kTileK;
     for (int y = t.firstRow; y < t.endRow;) {
+        // Rows inside, or a run of rows near the top or the bottom whose patch the image does not cut.
         const bool inside = y >= edge && y < c.h - edge;
-        const int rows = inside ? std::min(kTileRows, std::min(t.endRow, c.h - edge) - y) : 1;
+        const bool band = !inside && y >= K && y < c.h - K;
+        const int runEnd = inside ? c.h - edge : (band ? (y < edge ? std::min(edge, c.h - K) : c.h - K) : y + 1);
+        const int rows = std::min(kTileRows, std::min(t.endRow, runEnd) - y);
         int xe = edge;
-        if (blocks && (inside || (y >= K && y < c.h - K))) {
-            const int dyFirst = std::max(-L, K - y), dyLast = std::min(L, c.h - 1 - K - y);
+        if (blocks && (inside || band)) {
             for (; xe + kBlockPixels <= c.w - edge; xe += kBlockPixels) {
-                const bool done = inside ? chromaBlockOf<false>(c, tp, xe, y, rows, -L, L, 1.0f)
-                                         : chromaBlockOf<true>(c, tw, xe, y, 1, dyFirst, dyLast, wholeScale);
+                const bool done = inside ? chromaBlockOf<false>(c, tp, xe, y, rows, 1.0f)
+                                         : chromaBlockOf<true>(c, tw, xe, y, rows, wholeScale);
                 if (!done)
                     break;
             }
