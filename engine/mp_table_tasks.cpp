@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 // --- spatial weight table ---------------------------------------------------------------------------------
 
@@ -139,4 +140,16 @@ void MP_calcStructureSwirlRows(TaskFuncParams t) {
         px[1] = static_cast<uint16_t>(c.g * 65535.0f);
         px[2] = static_cast<uint16_t>(c.b * 65535.0f);
     });
+}
+
+bool MP_TableHasOneValue(const float* table) {
+    uint32_t first;
+    std::memcpy(&first, table, sizeof first);
+    uint32_t differ = 0;
+    for (int i = 1; i < MP_TABLE_SIZE; ++i) {
+        uint32_t v;
+        std::memcpy(&v, table + i, sizeof v);
+        differ |= v ^ first;
+    }
+    return differ == 0;
 }

@@ -30,6 +30,10 @@ void MP_calcSplineTableSlot3B(TaskFuncParams t);
 void MP_calcSplineTableSlot5B(TaskFuncParams t);
 void MP_calcSplineTableSlot7B(TaskFuncParams t);
 
+// Whether every one of the MP_TABLE_SIZE entries of a work table holds the bits of its first entry (a curve of
+// one value, which lets a row task leave out the table read).
+bool MP_TableHasOneValue(const float* table);
+
 // --- sine table and rotation ------------------------------------------------------------------------------
 // Work table A, entries [firstRow, endRow): sin(i * (1/65535) * 2 * pi).
 void MP_calcSineTable(TaskFuncParams t);

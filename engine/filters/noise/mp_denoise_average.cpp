@@ -494,19 +494,6 @@ void medianRows(TaskFuncParams t) {
     }
 }
 
-// Whether every entry of a work table holds the bits of its first entry.
-bool sameBitsEverywhere(const float* table) {
-    uint32_t first;
-    std::memcpy(&first, table, sizeof first);
-    uint32_t differ = 0;
-    for (int i = 1; i < MP_TABLE_SIZE; ++i) {
-        uint32_t v;
-        std::memcpy(&v, table + i, sizeof v);
-        differ |= v ^ first;
-    }
-    return differ == 0;
-}
-
 // Rows [firstRow, endRow) of the result buffer copied to the destination.
 void copyRows(TaskFuncParams t) {
     const auto* job = static_cast<const KernelJobRecord*>(t.job);
@@ -643,7 +630,7 @@ int MP_calcPixelDeNoiseMedian(int width, int height, uint16_t* src, uint16_t* ds
     tmpl.job = &KernelJob;
     if (MP_RunTableTasks(MP_calcSplineTableSlot1B, tmpl) && !MP_UI_GetAbort()) {
         KernelJob.fval[kStrength] = params->p[0][0];
-        KernelJob.ival[kFlatCurve] = sameBitsEverywhere(MP_WorkTableB);
+        KernelJob.ival[kFlatCurve] = MP_TableHasOneValue(MP_WorkTableB);
         const MP_TaskFunc rows =
             MP_NeedsFullRowTask(params, 2) ? MP_calcDeNoiseMedianRowsFull : MP_calcDeNoiseMedianRowsFast;
         runRows(rows, width, height, src, dst, params, reinterpret_cast<uint16_t*>(scratch), 8);

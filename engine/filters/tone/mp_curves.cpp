@@ -52,19 +52,6 @@ struct CurveOp {
     bool maskInB = false; // work table B holds a mask curve that the fast rows may find flat
 };
 
-// Whether every entry of a work table holds the bits of its first entry.
-bool sameBitsEverywhere(const float* table) {
-    uint32_t first;
-    std::memcpy(&first, table, sizeof first);
-    uint32_t differ = 0;
-    for (int i = 1; i < MP_TABLE_SIZE; ++i) {
-        uint32_t v;
-        std::memcpy(&v, table + i, sizeof v);
-        differ |= v ^ first;
-    }
-    return differ == 0;
-}
-
 template <class Setup>
 int runCurve(const CurveOp& op, int width, int height, uint16_t* src, uint16_t* dst, Params* params,
              size_t scratchBytes, Setup&& setup) {
@@ -87,7 +74,7 @@ int runCurve(const CurveOp& op, int width, int height, uint16_t* src, uint16_t* 
         complete = MP_RunTableTasks(op.tables2, tmpl);
     if (!complete)
         return 0; // aborted: no row may read a half-built table
-    KernelJob.ival[kFlatMask] = op.maskInB && sameBitsEverywhere(MP_WorkTableB);
+    KernelJob.ival[kFlatMask] = op.maskInB && MP_TableHasOneValue(MP_WorkTableB);
     MP_RunRowBatches(MP_NeedsFullRowTask(params, op.layerSlot) ? op.full : op.fast, tmpl, height, op.cadence);
     return 0;
 }
