@@ -7,6 +7,7 @@
 #include "gui/batch/HDRBatchWindow.h"
 #include "gui/batch/batch_peers.h"
 #include "gui/widgets/widget_host.h"
+#include "support/batch_results.h"
 #include "support/dialog_seam_double.h"
 #include "support/widget_host_double.h"
 #include "pipeline/CPostProcessing.h"
@@ -31,19 +32,6 @@
 #include <vector>
 
 namespace oktest {
-
-// Processes events until the condition holds or the time is up; returns the condition.
-inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 60000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(1);
-    }
-    return true;
-}
 
 // A picture file of w x h whose colour depends on `seed`, with a gradient so that results are not flat.
 inline QString writePicture(const QString& path, int w, int h, int seed = 1,

@@ -177,11 +177,6 @@ protected:
     }
     QStringList written() const { return QDir(target.path()).entryList(QDir::Files, QDir::Name); }
 
-    static QByteArray bytes(const QString& path) {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-
     // What the same list, operator and preset give on the interface thread.
     void reference(const QString& picture, const QString& out) {
         CApplicationSettings* settings = CApplicationSettings::instance();
@@ -233,18 +228,7 @@ TEST_F(BatchRunTest, WorkerResultsEqualTheInterfaceThreadsAtAnyTaskCount) {
             EXPECT_EQ(log.threads, std::set<QThread*>{QCoreApplication::instance()->thread()})
                 << "only the interface thread reaches the main window and the post-processing dock";
         }
-        ASSERT_EQ(written(), QStringList({"s0_png.jpg", "s1_png.jpg", "s2_png.jpg"})) << tasks;
-        for (int i = 0; i < 3; ++i) {
-            const QString name = QString("s%1_png.jpg").arg(i);
-            const QByteArray mine = bytes(target.path() + "/" + name);
-            EXPECT_FALSE(mine.isEmpty());
-            EXPECT_TRUE(mine == bytes(refs.path() + "/" + name)) << name.toStdString() << " tasks " << tasks;
-            FIBITMAP* back = FreeImage_Load(FIF_JPEG, QFile::encodeName(target.path() + "/" + name).constData(), 0);
-            ASSERT_NE(back, nullptr);
-            EXPECT_EQ(FreeImage_GetWidth(back), 600u);
-            EXPECT_EQ(FreeImage_GetHeight(back), 500u);
-            FreeImage_Unload(back);
-        }
+        oktest::expectThreeResultsEqual(target.path(), refs.path(), "s", tasks);
         EXPECT_LE(HDRBatchWindow::peakRunSeries(), 1) << "at most one full-size series at a time";
         EXPECT_EQ(HDRBatchWindow::liveRunSeries(), 0);
         EXPECT_TRUE(window->seriesWidgets().isEmpty()) << "the reset after the run empties the list";

@@ -2,6 +2,7 @@
 // the dock's current preset and sizes its series list by the main window's height; a run with the window's own
 // docks writes what the interface thread computes.
 #include "program_support.h"
+#include "support/batch_results.h"
 
 #include "gui/batch/HDRBatchWindow.h"
 #include "gui/operators/HDROperatorDockWidget.h"
@@ -73,17 +74,8 @@ TEST_F(BatchWindowPartTest, TheBatchWindowReadsTheOperatorDockAndTheWindowHeight
 // tasks, with never more than one full-size series alive.
 namespace {
 
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 300000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(1);
-    }
-    return true;
-}
+// The run with real kernels takes long under the sanitizers.
+bool waitLong(const std::function<bool()>& condition) { return oktest::waitUntil(condition, 300000); }
 
 void writePhoto(const QString& path, int seed) {
     const int w = 600, h = 500;
@@ -98,11 +90,6 @@ void writePhoto(const QString& path, int seed) {
     }
     EXPECT_TRUE(FreeImage_Save(FIF_PNG, bitmap, QFile::encodeName(path).constData(), 0)) << path.toStdString();
     FreeImage_Unload(bitmap);
-}
-
-QByteArray fileBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // What the interface thread gives for one photograph with the dock's operator and the preset's stack.
@@ -175,32 +162,19 @@ TEST_F(BatchWindowPartTest, ARunWithTheOperatorDockAndAFactoryPresetEqualsTheInt
         batch->setBrowserMode(false);
         batch->show();
         batch->sourceEdit()->setText(source.path());
-        ASSERT_TRUE(waitUntil([batch] { return !batch->isLoading() && batch->previewsDone(); }));
+        ASSERT_TRUE(waitLong([batch] { return !batch->isLoading() && batch->previewsDone(); }));
         ASSERT_EQ(batch->seriesWidgets().size(), 3);
         batch->targetEdit()->setText(target.path());
         batch->formatCombo()->setCurrentIndex(batch->formatCombo()->findData(".jpg"));
         batch->presetCombo()->setCurrentIndex(presetIndex);
-        ASSERT_TRUE(waitUntil([batch] { return batch->previewsDone(); }));
+        ASSERT_TRUE(waitLong([batch] { return batch->previewsDone(); }));
         if (tasks == 1)
             batch->grab().save("/tmp/b1-program-batch-run.png");
         batch->startClicked();
-        ASSERT_TRUE(waitUntil([batch] { return !batch->isRunning(); }));
+        ASSERT_TRUE(waitLong([batch] { return !batch->isRunning(); }));
         testing::internal::GetCapturedStdout();
 
-        ASSERT_EQ(QDir(target.path()).entryList(QDir::Files, QDir::Name),
-                  QStringList({"p0_png.jpg", "p1_png.jpg", "p2_png.jpg"}))
-            << tasks;
-        for (int i = 0; i < 3; ++i) {
-            const QString name = QString("p%1_png.jpg").arg(i);
-            const QByteArray mine = fileBytes(target.path() + "/" + name);
-            EXPECT_FALSE(mine.isEmpty());
-            EXPECT_TRUE(mine == fileBytes(refs.path() + "/" + name)) << name.toStdString() << " tasks " << tasks;
-            FIBITMAP* back = FreeImage_Load(FIF_JPEG, QFile::encodeName(target.path() + "/" + name).constData(), 0);
-            ASSERT_NE(back, nullptr);
-            EXPECT_EQ(FreeImage_GetWidth(back), 600u);
-            EXPECT_EQ(FreeImage_GetHeight(back), 500u);
-            FreeImage_Unload(back);
-        }
+        oktest::expectThreeResultsEqual(target.path(), refs.path(), "p", tasks);
         EXPECT_EQ(HDRBatchWindow::peakRunSeries(), 1) << "one full-size series at a time";
         EXPECT_EQ(HDRBatchWindow::liveRunSeries(), 0);
         batch->close();
