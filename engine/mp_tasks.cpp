@@ -83,13 +83,22 @@ std::recursive_mutex& runMutex() {
 thread_local int t_runLocks = 0; // run locks this thread holds
 thread_local int t_runTasks = 0; // tasks of a holder's run this thread is executing (nested when stolen)
 
-// Marks the executing thread as part of the run whose holder started the task.
+// Marks the executing thread as part of the run whose holder started the task (when `inRun`).
 class RunTaskScope {
   public:
-    RunTaskScope() { ++t_runTasks; }
-    ~RunTaskScope() { --t_runTasks; }
+    explicit RunTaskScope(bool inRun) : inRun_(inRun) {
+        if (inRun_)
+            ++t_runTasks;
+    }
+    ~RunTaskScope() {
+        if (inRun_)
+            --t_runTasks;
+    }
     RunTaskScope(const RunTaskScope&) = delete;
     RunTaskScope& operator=(const RunTaskScope&) = delete;
+
+  private:
+    const bool inRun_;
 };
 } // namespace
 
@@ -117,21 +126,15 @@ bool MP_StartTask(MP_TaskFunc fn, const TaskFuncParams& args) {
     const TaskFuncParams copy = args;
     std::shared_ptr<TaskFences> fences = taskFences();
     fences->started.fetch_add(1, std::memory_order_release);
-    if (MP_RunLock::heldByThisThread())
-        futures().push_back(QtConcurrent::run(QThreadPool::globalInstance(), [fn, copy, fences] {
-            fences->started.load(std::memory_order_acquire);
-            {
-                const RunTaskScope inRun;
-                fn(copy);
-            }
-            fences->finished.fetch_add(1, std::memory_order_release);
-        }));
-    else
-        futures().push_back(QtConcurrent::run(QThreadPool::globalInstance(), [fn, copy, fences] {
-            fences->started.load(std::memory_order_acquire);
+    const bool inRun = MP_RunLock::heldByThisThread();
+    futures().push_back(QtConcurrent::run(QThreadPool::globalInstance(), [fn, copy, fences, inRun] {
+        fences->started.load(std::memory_order_acquire);
+        {
+            const RunTaskScope scope(inRun);
             fn(copy);
-            fences->finished.fetch_add(1, std::memory_order_release);
-        }));
+        }
+        fences->finished.fetch_add(1, std::memory_order_release);
+    }));
     return true;
 }
 

@@ -199,13 +199,17 @@ bool buildFloatPowerTable(float exponent, FloatPowerTable& T) {
     return true;
 }
 
-// The scalar formula of one value.
-inline uint16_t floatImportValue(float x, float minimum, float range, float exponent) {
-    float v = std::pow((x - minimum) / range, exponent) * 65535.0f;
-    // Written so that a NaN (never expected after the scan pass) also lands on 0.
+// An engine value from v = t^e * 65535, limited to 0..65535 and truncated. Written so that a NaN (never
+// expected after the scan pass) also lands on 0.
+MP_ROW_INLINE uint16_t engineValueOf(float v) {
     v = v > 0.0f ? v : 0.0f;
     v = v < 65535.0f ? v : 65535.0f;
     return static_cast<uint16_t>(v);
+}
+
+// The scalar formula of one value.
+inline uint16_t floatImportValue(float x, float minimum, float range, float exponent) {
+    return engineValueOf(std::pow((x - minimum) / range, exponent) * 65535.0f);
 }
 
 // One block of at most kPowBlock values through the approximation; exact[j] is set where the scalar formula
@@ -251,12 +255,8 @@ MP_ROW_CLONES void powerBlock(const float* __restrict in, uint16_t* __restrict o
 // One block with e == 1: powf(t, 1) is t itself.
 MP_ROW_CLONES void linearBlock(const float* __restrict in, uint16_t* __restrict out, size_t n, float minimum,
                                float range) {
-    for (size_t j = 0; j < n; ++j) {
-        float v = (in[j] - minimum) / range * 65535.0f;
-        v = v > 0.0f ? v : 0.0f;
-        v = v < 65535.0f ? v : 65535.0f;
-        out[j] = static_cast<uint16_t>(v);
-    }
+    for (size_t j = 0; j < n; ++j)
+        out[j] = engineValueOf((in[j] - minimum) / range * 65535.0f);
 }
 
 template <int Step>
@@ -416,8 +416,8 @@ int MP_FromFreeImageFloat(int width, int height, FIBITMAP* bitmap, int pitch, ui
     job.fval[kJobMax] = maximum;
     job.fval[kJobExponent] = 1.0f / (MP_UI_GetGamma() + add);
     job.fval[kJobRange] = range;
-    FloatPowerTable power;
-    if (buildFloatPowerTable(job.fval[kJobExponent], power))
+    FloatPowerTable power; // e == 1 needs no power
+    if (job.fval[kJobExponent] != 1.0f && buildFloatPowerTable(job.fval[kJobExponent], power))
         job.aux[kJobTable] = &power;
     return runRows(MP_FromFreeImageFloatRows, job);
 }

@@ -246,6 +246,10 @@ inline void cx(uint16_t* v, int i, int j) {
     v[j] = std::max(a, b);
 }
 
+// The exchange network that sorts six values (an edge pixel's neighbourhood).
+constexpr int kSortSix[12][2] = {{0, 5}, {1, 3}, {2, 4}, {1, 2}, {3, 4}, {0, 3},
+                                 {2, 5}, {0, 1}, {2, 3}, {4, 5}, {1, 2}, {3, 4}};
+
 // Pixels per chunk of a row: their medians are found first, side by side, then finished one by one.
 constexpr int kMedianChunk = 256;
 
@@ -330,9 +334,7 @@ MP_ROW_CLONES void medianOfNineFlat(const uint16_t* a, const uint16_t* b, const 
 MP_ROW_CLONES void medianOfSix(const uint16_t* a, const uint16_t* b, int j0, int j1, uint16_t* out) {
     for (int j = j0; j < j1; ++j) {
         uint16_t v[6] = {a[j - 3], a[j], a[j + 3], b[j - 3], b[j], b[j + 3]};
-        static constexpr int kNet[12][2] = {{0, 5}, {1, 3}, {2, 4}, {1, 2}, {3, 4}, {0, 3},
-                                            {2, 5}, {0, 1}, {2, 3}, {4, 5}, {1, 2}, {3, 4}};
-        for (const auto& e : kNet) {
+        for (const auto& e : kSortSix) {
             const uint16_t p = v[e[0]], q = v[e[1]];
             v[e[0]] = p < q ? p : q;
             v[e[1]] = p < q ? q : p;
@@ -544,9 +546,7 @@ uint16_t MP_MedianOf(uint16_t* v, int n) {
     // Fewer samples at the edges: a full sort, so entry n / 2 is the median for every count. The six of an
     // edge and the four of a corner go through exchange networks that sort every list, without branches.
     if (n == 6) {
-        static const int net[12][2] = {{0, 5}, {1, 3}, {2, 4}, {1, 2}, {3, 4}, {0, 3},
-                                       {2, 5}, {0, 1}, {2, 3}, {4, 5}, {1, 2}, {3, 4}};
-        for (const auto& e : net)
+        for (const auto& e : kSortSix)
             cx(v, e[0], e[1]);
         return v[3];
     }
