@@ -11,8 +11,9 @@
 #include <cmath>
 #include <cstring>
 
-// The fast rows of the gradation curve have a hand-written AVX2 form beside their plain loops (which the
-// compiler leaves half scalar: the table read and the spread of a pixel's gain over its three values).
+// The fast rows of the gradation curve have hand-written AVX2 and AVX-512 forms beside their plain loops
+// (which the compiler leaves half scalar: the table read and the spread of a pixel's gain over its three
+// values).
 // Under ThreadSanitizer, as for the row clones, only the plain loops are built.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define OK_CURVES_AVX2 1
@@ -256,6 +257,113 @@ __attribute__((target("avx2"))) void gradationFastRows(const TaskFuncParams& t, 
 }
 
 } // namespace avx2
+
+// The gradation's fast rows for AVX-512, sixteen pixels to a vector, in pieces of a row: every pixel's
+// table index from its luminance, then the gains of the piece by one gather per sixteen pixels (the
+// gathers of a piece do not wait on one another), then gain x value x 65535 clamped as the AVX2 form does
+// it. Each value takes the same steps as in the plain loops.
+// GCC 12's AVX-512 headers begin their conversions from a vector they leave undefined on purpose, which its
+// flow analysis reports as uninitialised once inlined here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+namespace wide {
+
+// Sixteen pixels: their 48 values (row order) in three vectors scaled to fractions, and the pixels' red,
+// green and blue values side by side. An index of permutex2var from 16 on takes the second vector.
+MP_ROW_WIDE inline void load16(const uint16_t* s, __m512 v[3], __m512& r, __m512& g, __m512& b) {
+    const __m512 inv = _mm512_set1_ps(MP_INV65535);
+    for (int k = 0; k < 3; ++k)
+        v[k] = _mm512_mul_ps(
+            _mm512_cvtepi32_ps(_mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 16 * k)))),
+            inv);
+    // Value 3 i + c of pixel i lies in vector (3 i + c) / 16, lane (3 i + c) % 16: the first permute takes
+    // the lanes from the first two vectors, the second keeps those and adds the ones from the third.
+    const __m512i r01 = _mm512_setr_epi32(0, 3, 6, 9, 12, 15, 18, 21, 24, 27, 30, 0, 0, 0, 0, 0);
+    const __m512i r2 = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 17, 20, 23, 26, 29);
+    const __m512i g01 = _mm512_setr_epi32(1, 4, 7, 10, 13, 16, 19, 22, 25, 28, 31, 0, 0, 0, 0, 0);
+    const __m512i g2 = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 18, 21, 24, 27, 30);
+    const __m512i b01 = _mm512_setr_epi32(2, 5, 8, 11, 14, 17, 20, 23, 26, 29, 0, 0, 0, 0, 0, 0);
+    const __m512i b2 = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 16, 19, 22, 25, 28, 31);
+    r = _mm512_permutex2var_ps(_mm512_permutex2var_ps(v[0], r01, v[1]), r2, v[2]);
+    g = _mm512_permutex2var_ps(_mm512_permutex2var_ps(v[0], g01, v[1]), g2, v[2]);
+    b = _mm512_permutex2var_ps(_mm512_permutex2var_ps(v[0], b01, v[1]), b2, v[2]);
+}
+
+// index16 of the luminance (lr r + lg g) + lb b of sixteen pixels.
+MP_ROW_WIDE inline __m512i lumIndex16(__m512 r, __m512 g, __m512 b, float lr, float lg, float lb) {
+    const __m512 L = _mm512_mul_ps(_mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(_mm512_set1_ps(lr), r),
+                                                               _mm512_mul_ps(_mm512_set1_ps(lg), g)),
+                                                 _mm512_mul_ps(_mm512_set1_ps(lb), b)),
+                                   _mm512_set1_ps(65535.0f));
+    const __mmask16 inside = _mm512_cmp_ps_mask(L, _mm512_set1_ps(-2.0e9f), _CMP_GT_OQ) &
+                             _mm512_cmp_ps_mask(L, _mm512_set1_ps(2.0e9f), _CMP_LT_OQ);
+    return _mm512_maskz_and_epi32(inside, _mm512_cvttps_epi32(L), _mm512_set1_epi32(0xFFFF));
+}
+
+// A value per pixel spread over the pixel's three values: the three vectors in row order.
+MP_ROW_WIDE inline void spread16(__m512 perPixel, __m512 out[3]) {
+    out[0] = _mm512_permutexvar_ps(_mm512_setr_epi32(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5), perPixel);
+    out[1] = _mm512_permutexvar_ps(_mm512_setr_epi32(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10), perPixel);
+    out[2] =
+        _mm512_permutexvar_ps(_mm512_setr_epi32(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15), perPixel);
+}
+
+constexpr int kPiece = 128;
+
+MP_ROW_WIDE void gradationFastRows(const TaskFuncParams& t, const GradationEffect& e) {
+    const KernelJobRecord& j = job(t);
+    const size_t w3 = static_cast<size_t>(j.width) * 3;
+    const int vectorWidth = j.width / 16 * 16;
+    const float* T = e.T;
+    const float lr = e.lr, lg = e.lg, lb = e.lb;
+    const __m512 k65535 = _mm512_set1_ps(65535.0f), zero = _mm512_setzero_ps(), inv = _mm512_set1_ps(MP_INV65535);
+    alignas(64) int32_t index[kPiece];
+    alignas(64) float gain[kPiece];
+    for (int y = t.firstRow; y < t.endRow; ++y) {
+        const uint16_t* srcRow = j.src + static_cast<size_t>(y) * w3;
+        uint16_t* dstRow = j.dst + static_cast<size_t>(y) * w3;
+        for (int x0 = 0; x0 < vectorWidth; x0 += kPiece) {
+            const int n = vectorWidth - x0 < kPiece ? vectorWidth - x0 : kPiece;
+            const uint16_t* s = srcRow + 3 * static_cast<size_t>(x0);
+            uint16_t* d = dstRow + 3 * static_cast<size_t>(x0);
+            for (int i = 0; i < n; i += 16) {
+                __m512 v[3], r, g, b;
+                load16(s + 3 * i, v, r, g, b);
+                _mm512_store_si512(index + i, lumIndex16(r, g, b, lr, lg, lb));
+            }
+            for (int i = 0; i < n; i += 16)
+                _mm512_store_ps(gain + i, _mm512_i32gather_ps(_mm512_load_si512(index + i), T, 4));
+            for (int i = 0; i < n; i += 16) {
+                __m512 g3[3];
+                spread16(_mm512_load_ps(gain + i), g3);
+                for (int k = 0; k < 3; ++k) {
+                    const uint16_t* sk = s + 3 * i + 16 * k;
+                    const __m512 x = _mm512_mul_ps(
+                        _mm512_cvtepi32_ps(_mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(sk)))),
+                        inv);
+                    // Below or at 0 (and -0) 0, NaN and from 65535 on 65535, truncated; the value fits 16 bits.
+                    const __m512 v = _mm512_mul_ps(_mm512_mul_ps(g3[k], x), k65535);
+                    const __m512i o = _mm512_cvttps_epi32(_mm512_min_ps(_mm512_max_ps(zero, v), k65535));
+                    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 3 * i + 16 * k), _mm512_cvtepi32_epi16(o));
+                }
+            }
+        }
+        const uint16_t* s = srcRow + 3 * static_cast<size_t>(vectorWidth);
+        uint16_t* d = dstRow + 3 * static_cast<size_t>(vectorWidth);
+        for (int x = vectorWidth; x < j.width; ++x, s += 3, d += 3) {
+            const float r = s[0] * MP_INV65535, g = s[1] * MP_INV65535, b = s[2] * MP_INV65535;
+            const float gv = T[index16((lr * r + lg * g) + lb * b)];
+            for (int k = 0; k < 3; ++k) {
+                const float v = gv * (s[k] * MP_INV65535) * 65535.0f;
+                const float lo = v <= 0.0f ? 0.0f : v;
+                d[k] = static_cast<uint16_t>(static_cast<int32_t>(lo < 65535.0f ? lo : 65535.0f));
+            }
+        }
+    }
+}
+
+} // namespace wide
+#pragma GCC diagnostic pop
 
 bool haveAvx2() {
     static const bool have = __builtin_cpu_supports("avx2");
@@ -608,6 +716,10 @@ void MP_calcSinCityTables(TaskFuncParams t) {
 void MP_calcGradationLagrangeRowsFull(TaskFuncParams t) { gradationRows<true>(t); }
 void MP_calcGradationLagrangeRowsFast(TaskFuncParams t) {
 #if OK_CURVES_AVX2
+    if (MP_RowWide()) {
+        wide::gradationFastRows(t, gradationEffect(t));
+        return;
+    }
     if (haveAvx2()) {
         avx2::gradationFastRows(t, gradationEffect(t));
         return;
@@ -616,7 +728,7 @@ void MP_calcGradationLagrangeRowsFast(TaskFuncParams t) {
     gradationRows<false>(t);
 }
 void MP_calcBasicToolsRowsFull(TaskFuncParams t) { basicToolsRows<true>(t); }
-MP_ROW_CLONES void MP_calcBasicToolsRowsFast(TaskFuncParams t) { basicToolsRows<false>(t); }
+MP_ROW_CLONES_WIDE void MP_calcBasicToolsRowsFast(TaskFuncParams t) { basicToolsRows<false>(t); }
 void MP_calcPosterizeRowsFull(TaskFuncParams t) { posterizeRows<true>(t); }
 void MP_calcPosterizeRowsFast(TaskFuncParams t) { posterizeRows<false>(t); }
 void MP_calcLightShadowRowsFull(TaskFuncParams t) { lightShadowRows<true>(t); }
