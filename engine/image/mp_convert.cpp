@@ -23,6 +23,8 @@
 //   aux[1]         export: the 65536-entry table value -> float; float import: its power table, or null
 //                  for the scalar formula
 //   ival[0]        8-bit import: bytes per pixel (3 or 4)
+//   aux[2]         float import's scan pass: two floats per scan line, the range of the finite values of the
+//                  lines a task scanned, in the slot of its first line
 //   fval[0..3]     float import: minimum, maximum, exponent, range
 
 static_assert(FI_RGBA_BLUE == 0 && FI_RGBA_GREEN == 1 && FI_RGBA_RED == 2,
@@ -32,6 +34,7 @@ namespace {
 
 constexpr int kJobBitmap = 0;
 constexpr int kJobTable = 1;
+constexpr int kJobRanges = 2;
 constexpr int kJobPixelStep = 0;
 constexpr int kJobMin = 0;
 constexpr int kJobMax = 1;
@@ -124,6 +127,28 @@ MP_ROW_CLONES void scanFloatLine(float* __restrict row, size_t n, float* __restr
     }
     for (; j < n; ++j)
         scanFloatValue(row[j], lo[0], hi[0]);
+}
+
+// The scan pass as a row task: cleans the task's scan lines and leaves the smallest and the largest finite
+// value it met (+Inf and 0 when there is none) in the slot of its first line.
+void floatScanRows(TaskFuncParams t) {
+    const auto* job = static_cast<const PreviewJobRecord*>(t.job);
+    auto* bits = static_cast<uint8_t*>(const_cast<void*>(job->src));
+    float lo[kLanes], hi[kLanes];
+    for (int k = 0; k < kLanes; ++k) {
+        lo[k] = std::numeric_limits<float>::infinity();
+        hi[k] = 0.0f;
+    }
+    const size_t n = engineRowValues(job);
+    for (int i = t.firstRow; i < t.endRow; ++i)
+        scanFloatLine(reinterpret_cast<float*>(bits + static_cast<size_t>(i) * static_cast<size_t>(job->stride)), n, lo, hi);
+    for (int k = 1; k < kLanes; ++k) {
+        lo[0] = lo[k] < lo[0] ? lo[k] : lo[0];
+        hi[0] = hi[k] > hi[0] ? hi[k] : hi[0];
+    }
+    float* slot = static_cast<float*>(job->aux[kJobRanges]) + 2 * static_cast<size_t>(t.firstRow);
+    slot[0] = lo[0];
+    slot[1] = hi[0];
 }
 
 // --- the float import's power -----------------------------------------------------------------------------
@@ -376,22 +401,38 @@ int MP_FromFreeImageFloat(int width, int height, FIBITMAP* bitmap, int pitch, ui
         return MP_CONVERT_REJECTED;
     uint8_t* bits = FreeImage_GetBits(bitmap);
 
-    // Scan pass: clean the values in the bitmap and find the range of the finite ones. The minimum
-    // starts above every finite value, so that the darkest value maps to 0 even in files whose values
-    // all lie above 100000000; with no finite value at all it falls back to 100000000.
-    float lo[kLanes], hi[kLanes];
-    for (int k = 0; k < kLanes; ++k) {
-        lo[k] = std::numeric_limits<float>::infinity();
-        hi[k] = 0.0f;
+    // Scan pass, as row tasks: clean the values in the bitmap and find the range of the finite ones (each
+    // task's range, folded here; minimum and maximum do not depend on the order). The minimum starts above
+    // every finite value, so that the darkest value maps to 0 even in files whose values all lie above
+    // 100000000; with no finite value at all it falls back to 100000000. Without memory for the slots the
+    // calling thread scans every line itself.
+    PreviewJobRecord scan;
+    scan.width = width;
+    scan.height = height;
+    scan.stride = pitch;
+    scan.src = bits;
+    float single[2];
+    std::unique_ptr<float[]> slots(new (std::nothrow) float[2 * static_cast<size_t>(height)]);
+    int slotCount = 1;
+    if (slots) {
+        for (int i = 0; i < height; ++i) {
+            slots[2 * static_cast<size_t>(i)] = std::numeric_limits<float>::infinity();
+            slots[2 * static_cast<size_t>(i) + 1] = 0.0f;
+        }
+        scan.aux[kJobRanges] = slots.get();
+        slotCount = height;
+        if (runRows(floatScanRows, scan) != MP_CONVERT_OK)
+            return MP_CONVERT_INCOMPLETE;
+    } else {
+        scan.aux[kJobRanges] = single;
+        floatScanRows({0, 0, 0, height, 0, 1, nullptr, &scan});
     }
-    const size_t n = static_cast<size_t>(width) * 3;
-    for (int i = 0; i < height; ++i)
-        scanFloatLine(reinterpret_cast<float*>(bits + static_cast<size_t>(i) * static_cast<size_t>(pitch)), n, lo, hi);
-    float minimum = lo[0];
-    float maximum = hi[0];
-    for (int k = 1; k < kLanes; ++k) {
-        minimum = lo[k] < minimum ? lo[k] : minimum;
-        maximum = hi[k] > maximum ? hi[k] : maximum;
+    const float* ranges = slots ? slots.get() : single;
+    float minimum = ranges[0];
+    float maximum = ranges[1];
+    for (int i = 1; i < slotCount; ++i) {
+        minimum = ranges[2 * static_cast<size_t>(i)] < minimum ? ranges[2 * static_cast<size_t>(i)] : minimum;
+        maximum = ranges[2 * static_cast<size_t>(i) + 1] > maximum ? ranges[2 * static_cast<size_t>(i) + 1] : maximum;
     }
     if (minimum > FLT_MAX)
         minimum = 100000000.0f;

@@ -30,8 +30,8 @@ int MP_FromFreeImageRGB16(int width, int height, FIBITMAP* bitmap, int pitch, ui
 // taken from FreeImage itself.
 int MP_FromFreeImage8(int width, int height, FIBITMAP* bitmap, int pitch, uint16_t* dst);
 
-// 96-bit float RGB bitmap (FIT_RGBF) into the engine image. A serial pass first makes the bitmap's values
-// usable and finds their range: negative values, -Inf and NaN become 0 and +Inf the largest finite float,
+// 96-bit float RGB bitmap (FIT_RGBF) into the engine image. A first pass (row tasks, their ranges folded
+// afterwards) makes the bitmap's values usable and finds their range: negative values, -Inf and NaN become 0 and +Inf the largest finite float,
 // in the bitmap itself; only finite values set the minimum and the maximum (negatives count as 0). It prints
 // "Min: %f | Max: %f -> add: %f". The range is then mapped to 0..65535 through a gamma curve, the engine
 // gamma plus a term that grows with the range.

@@ -295,4 +295,40 @@ TEST(ConversionThreads, SameBytesForEveryTaskCount) {
     }
 }
 
+// The scan pass runs as row tasks whose ranges are folded afterwards: the one smallest and the one largest
+// value of the bitmap count wherever they lie, in the first, a middle or the last scan line, and a line of
+// non-finite and negative values in another task's rows moves nothing.
+TEST(ConversionThreads, FloatRangeFoldsEveryTasksLines) {
+    const int w = 7, h = 23;
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        int minLine, maxLine, dirtyLine;
+    };
+    const Case cases[] = {{0, h - 1, 11}, {h - 1, 0, 5}, {11, 12, 0}, {17, 17, h - 1}};
+    for (const Case& c : cases) {
+        std::string reference;
+        std::vector<uint16_t> referenceOut;
+        for (int tasks : {1, 2, 3, 16}) {
+            initEngine(tasks);
+            Bitmap b = allocate(FIT_RGBF, w, h, 96);
+            for (int y = 0; y < h; ++y)
+                for (int i = 0; i < w * 3; ++i)
+                    floatRow(b, y)[i] = 2.0f + static_cast<float>((y * 7 + i) % 13) * 0.25f;
+            floatRow(b, c.minLine)[4] = 1.5f;
+            floatRow(b, c.maxLine)[w * 3 - 2] = 9.75f;
+            floatRow(b, c.dirtyLine)[0] = inf;
+            floatRow(b, c.dirtyLine)[1] = std::numeric_limits<float>::quiet_NaN();
+            floatRow(b, c.dirtyLine)[2] = -inf;
+            std::vector<uint16_t> out;
+            const std::string console = importFloat(b, w, h, out);
+            EXPECT_EQ(console, "Min: 1.500000 | Max: 9.750000 -> add: 1.134691\n")
+                << "lines " << c.minLine << "/" << c.maxLine << ", " << tasks << " tasks";
+            if (referenceOut.empty())
+                referenceOut = out;
+            else
+                EXPECT_EQ(out, referenceOut) << tasks << " tasks";
+        }
+    }
+}
+
 } // namespace
