@@ -359,6 +359,74 @@ TEST_F(ColourKernels, ColorSpaceConversionInFixedPoint) {
     EXPECT_TRUE(std::all_of(dst.begin(), dst.end(), [](uint16_t v) { return v == 0; }));
 }
 
+// Matrices from the usual ones to the edges of the narrow arithmetic (a first coefficient of -32768 and of
+// 32767 in Q10, and 32768, which no longer fits 16 bits), over values that cross the top bit, on a width of
+// two 16-pixel steps and a rest, in place and into a second buffer: every channel equals the 64-bit formula.
+TEST_F(ColourKernels, ColorSpaceConversionEqualsTheFormula) {
+    const int W = 37, H = 29;
+    std::vector<uint16_t> src(static_cast<size_t>(W) * H * 3);
+    uint32_t seed = 5;
+    for (auto& v : src) {
+        seed = seed * 1664525u + 1013904223u;
+        v = static_cast<uint16_t>(seed >> 16);
+    }
+    const uint16_t edges[] = {0, 1, 32767, 32768, 32769, 65534, 65535};
+    for (size_t i = 0; i < 7 * 7 * 7; ++i) {
+        src[3 * i] = edges[i % 7];
+        src[3 * i + 1] = edges[i / 7 % 7];
+        src[3 * i + 2] = edges[i / 49];
+    }
+    struct Case {
+        const char* what;
+        float m1[9], m2[9];
+    };
+    const Case cases[] = {
+        {"to XYZ and a wide gamut",
+         {0.4124f, 0.3576f, 0.1805f, 0.2126f, 0.7152f, 0.0722f, 0.0193f, 0.1192f, 0.9505f},
+         {2.0414f, -0.5649f, -0.3447f, -0.9693f, 1.8760f, 0.0416f, 0.0134f, -0.1184f, 1.0154f}},
+        {"-32768 and 32767 in the first matrix",
+         {-32.0f, 0, 0, 0, 31.999f, 0, 0, 0, -32.0f},
+         {-0.03f, 0.02f, 0.01f, 0.01f, 0.03f, -0.02f, -0.02f, 0.01f, -0.03f}},
+        {"32768 in the first matrix", {32.0f, 0, 0, 0, 0, 32.0f, 0, 1.0f, 0}, {0.02f, 0, 0, 0, 0, 0.02f, 0, 0.02f, 0}},
+        {"mixed signs at the 32-bit edge",
+         {15.9f, -10.0f, 6.0f, -8.0f, 15.9f, 8.0f, 3.0f, 6.0f, -22.9f},
+         {0.125f, 0.0625f, -0.025f, -0.05f, 0.175f, 0.025f, 0.075f, -0.075f, 0.1f}},
+        {"past the 32-bit edge", {15.9f, -10.0f, 6.0f, -8.0f, 15.9f, 8.0f, 3.0f, 6.0f, -22.9f},
+         {0.5f, 0.25f, -0.1f, -0.2f, 0.7f, 0.1f, 0.3f, -0.3f, 0.4f}},
+    };
+    for (const Case& c : cases) {
+        auto p = newParams();
+        std::memcpy(p->p[3], c.m1, sizeof c.m1);
+        std::memcpy(p->p[4], c.m2, sizeof c.m2);
+        std::vector<uint16_t> want(src.size());
+        for (size_t i = 0; i < src.size(); i += 3) {
+            int64_t t[3];
+            for (int r = 0; r < 3; ++r) {
+                int64_t sum = 0;
+                for (int k = 0; k < 3; ++k)
+                    sum += int64_t(MP_ColourSpaceQ10(c.m1[3 * r + k])) * src[i + k];
+                t[r] = std::clamp<int64_t>(sum >> 8, -(int64_t(1) << 30), int64_t(1) << 30);
+            }
+            for (int r = 0; r < 3; ++r) {
+                int64_t sum = 0;
+                for (int k = 0; k < 3; ++k)
+                    sum += int64_t(MP_ColourSpaceQ10(c.m2[3 * r + k])) * t[k];
+                want[i + r] = static_cast<uint16_t>(std::clamp<int64_t>(sum >> 12, 0, 65535));
+            }
+        }
+        std::vector<uint16_t> dst(src.size());
+        ASSERT_EQ(run("MP_calcPixelColorSpaceConversion", W, H, const_cast<uint16_t*>(src.data()), dst.data(), p.get()), 0);
+        auto image = src;
+        ASSERT_EQ(run("MP_calcPixelColorSpaceConversion", W, H, image.data(), image.data(), p.get()), 0);
+        size_t bad = 0;
+        for (size_t i = 0; i < src.size(); ++i)
+            if ((dst[i] != want[i] || image[i] != want[i]) && ++bad <= 5)
+                ADD_FAILURE() << c.what << ": value " << i << " is " << dst[i] << " (in place " << image[i]
+                              << ") instead of " << want[i];
+        EXPECT_EQ(bad, 0u) << c.what;
+    }
+}
+
 // --- fractal ----------------------------------------------------------------------------------------------------
 
 TEST_F(ColourKernels, FractalIterationsAndTheBuiltInPicture) {
