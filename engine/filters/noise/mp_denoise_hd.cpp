@@ -217,8 +217,9 @@ HDContext context(TaskFuncParams t, bool lum, int effect, bool full) {
 
 // --- blocks inside the image ------------------------------------------------------------------------------
 //
-// A block is kBlockPixels adjacent pixels of up to kTileRows rows, all far enough from the edges for the whole
-// patch and search window (x >= K + L, x + kBlockPixels - 1 < w - K - L, K + L <= y < h - K - L). For each
+// A block is kBlockPixels (the AVX-512 form of the R, G, B pair: kWideBlockPixels) adjacent pixels of up to
+// kTileRows rows, all far enough from the edges for the whole patch and search window (x >= K + L,
+// x + kBlockPixels - 1 < w - K - L, K + L <= y < h - K - L). For each
 // candidate shift, in pixel()'s order, the block first squares the differences between the shifted copy and
 // the copy over its rows and columns widened by K (a difference tile): the term d * d of a patch offset at a
 // pixel is the tile's value at the pixel moved by that offset. The distances then sum those values times the
@@ -226,33 +227,64 @@ HDContext context(TaskFuncParams t, bool lum, int effect, bool full) {
 // enter the sums candidate by candidate. So every pixel gets the same operations in the same order as in
 // pixel(), while the block's independent sums run as vectors and overlap.
 
-// Eight floats side by side (the compiler's vector type; two halves on a processor without AVX). Its
-// arithmetic is value by value, in single precision, exactly as the scalar expressions.
+// Eight floats side by side (the compiler's vector type; two halves on a processor without AVX), and sixteen
+// for the AVX-512 form of the R, G, B blocks. Their arithmetic is value by value, in single precision, exactly
+// as the scalar expressions.
 typedef float V8 __attribute__((vector_size(32)));
 typedef int I8 __attribute__((vector_size(32)));
+typedef float V16 __attribute__((vector_size(64)));
+typedef int I16 __attribute__((vector_size(64)));
 // The helpers below are always inlined, so no call passes such a vector by the processor's calling convention.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
+// The vector types of a block of W pixels a row (one vector per channel row).
+template <int W>
+struct Lanes;
+template <>
+struct Lanes<8> {
+    typedef V8 F;
+    typedef I8 I;
+};
+template <>
+struct Lanes<16> {
+    typedef V16 F;
+    typedef I16 I;
+};
+
 constexpr int kBlockPixels = 8;
+constexpr int kWideBlockPixels = 16; // the R, G, B blocks of the AVX-512 form
 constexpr int kTileRows = 32;
-constexpr int kChromaStride = 48; // floats a row of the R, G, B difference tile takes (3 x (8 + 2 K) <= 42)
 constexpr int kLumStride = 16;    // floats a row of the luminance difference tile takes (8 + 2 K <= 14)
 constexpr int kTileK = 3;         // the largest patch radius of a block
 constexpr int kShiftGroup = 4;    // candidate shifts whose weights enter the sums in one pass
 
-MP_ROW_INLINE V8 load8(const float* p) {
-    V8 v;
+// Floats a row of the R, G, B difference tile takes for blocks of W pixels: 3 x (W + 2 K), rounded up to
+// whole vectors of eight.
+template <int W>
+constexpr int chromaStride() {
+    return (3 * (W + 2 * kTileK) + 7) / 8 * 8;
+}
+
+template <class V = V8>
+MP_ROW_INLINE V loadv(const float* p) {
+    V v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
-MP_ROW_INLINE void store8(float* p, V8 v) { std::memcpy(p, &v, sizeof v); }
+template <class V>
+MP_ROW_INLINE void storev(float* p, V v) {
+    std::memcpy(p, &v, sizeof v);
+}
+MP_ROW_INLINE V8 load8(const float* p) { return loadv<V8>(p); }
 
-// MP_TableIndex of eight distances, stored at i, except that an index beyond `top` (all of whose entries
+// MP_TableIndex of a vector of distances, stored at i, except that an index beyond `top` (all of whose entries
 // from `top` on are 0, as is entry `top`) reads entry `top`: the same weight, from a smaller part of the table.
-MP_ROW_INLINE void tableIndexes(int* i, V8 D, V8 top) {
-    V8 v = D >= top ? top : D;
-    v = v > V8{} ? v : V8{}; // NaN reads entry 0
-    const I8 n = __builtin_convertvector(v, I8);
+template <class V>
+MP_ROW_INLINE void tableIndexes(int* i, V D, V top) {
+    typedef typename Lanes<sizeof(V) / sizeof(float)>::I IV;
+    V v = D >= top ? top : D;
+    v = v > V{} ? v : V{}; // NaN reads entry 0
+    const IV n = __builtin_convertvector(v, IV);
     std::memcpy(i, &n, sizeof n);
 }
 
@@ -264,14 +296,17 @@ MP_ROW_INLINE void distanceWeights(float* w, const int* i, int count) {
 }
 
 // The interior patch as offsets into a difference tile (values per pixel `values`, a row `stride` floats),
-// with its weights eight times, in the order of the patch list.
-struct TilePatch {
+// with its weights once per lane, in the order of the patch list.
+template <class V>
+struct TilePatchOf {
     int n = 0;
     int q[kMaxPatch];
-    V8 g[kMaxPatch];
+    V g[kMaxPatch];
 };
+typedef TilePatchOf<V8> TilePatch;
 
-void tilePatch(TilePatch& t, const HDContext& c, const Patch& weights, int stride, int values) {
+template <class V>
+void tilePatch(TilePatchOf<V>& t, const HDContext& c, const Patch& weights, int stride, int values) {
     const int K = c.K;
     t.n = 0;
     for (int ky = -K; ky <= K; ++ky)
@@ -279,66 +314,73 @@ void tilePatch(TilePatch& t, const HDContext& c, const Patch& weights, int strid
             if (std::abs(kx) + std::abs(ky) > K || (c.lum && (std::abs(kx) > 2 || std::abs(ky) > 2)))
                 continue;
             t.q[t.n] = (ky + K) * stride + (kx + K) * values;
-            t.g[t.n] = V8{} + weights.wt[t.n];
+            t.g[t.n] = V{} + weights.wt[t.n];
             ++t.n;
         }
 }
 
 // Squared differences of the shifted copy and the copy: `rows` rows of Count floats from a (shifted) and b,
 // row strides `step` in the copy and `stride` in the tile. The last vector of a row may overlap the one before.
-template <int Count>
+template <int Count, class V = V8>
 MP_ROW_INLINE void differenceTile(float* q, const float* a, const float* b, long step, int stride, int rows) {
-    static_assert(Count >= 8, "a vector a row at least");
+    constexpr int n = sizeof(V) / sizeof(float);
+    static_assert(Count >= n, "a vector a row at least");
     for (int r = 0; r < rows; ++r, a += step, b += step, q += stride) {
 #pragma GCC unroll 8
-        for (int v = 0; v < Count; v += 8) {
-            const int u = v + 8 <= Count ? v : Count - 8;
-            const V8 d = load8(a + u) - load8(b + u);
-            store8(q + u, d * d);
+        for (int v = 0; v < Count; v += n) {
+            const int u = v + n <= Count ? v : Count - n;
+            const V d = loadv<V>(a + u) - loadv<V>(b + u);
+            storev(q + u, d * d);
         }
     }
 }
 
-// Distances of R rows of a R, G, B block from the difference tile (q at the block's first row), three
-// vectors a row.
-template <int N, int R>
-MP_ROW_INLINE void chromaDistances(const TilePatch& tp, const float* q, V8 (&D)[R][3]) {
+// Distances of R rows of a R, G, B block of W pixels from the difference tile (q at the block's first row),
+// three vectors a row.
+template <int N, int R, int W>
+MP_ROW_INLINE void chromaDistances(const TilePatchOf<typename Lanes<W>::F>& tp, const float* q,
+                                   typename Lanes<W>::F (&D)[R][3]) {
+    typedef typename Lanes<W>::F V;
+    constexpr int S = chromaStride<W>();
     for (int r = 0; r < R; ++r)
         for (int k = 0; k < 3; ++k)
-            D[r][k] = V8{};
+            D[r][k] = V{};
 #pragma GCC unroll 32
     for (int i = 0; i < N; ++i) {
         const float* p = q + tp.q[i];
-        const V8 g = tp.g[i];
+        const V g = tp.g[i];
         for (int r = 0; r < R; ++r)
             for (int k = 0; k < 3; ++k)
-                D[r][k] += g * load8(p + r * kChromaStride + 8 * k);
+                D[r][k] += g * loadv<V>(p + r * S + W * k);
     }
 }
 
 // The table indexes of R rows; Scaled: the distances are multiplied by `scale` first (patch weights not
 // divided by their sum in advance).
-template <int N, int R, bool Scaled>
-MP_ROW_INLINE void chromaIndexes(const TilePatch& tp, const float* Q, int* I, int r, V8 top, V8 scale) {
-    V8 D[R][3];
-    chromaDistances<N, R>(tp, Q + r * kChromaStride, D);
+template <int N, int R, bool Scaled, int W>
+MP_ROW_INLINE void chromaIndexes(const TilePatchOf<typename Lanes<W>::F>& tp, const float* Q, int* I, int r,
+                                 typename Lanes<W>::F top, typename Lanes<W>::F scale) {
+    typename Lanes<W>::F D[R][3];
+    chromaDistances<N, R, W>(tp, Q + r * chromaStride<W>(), D);
     for (int i = 0; i < R; ++i)
         for (int k = 0; k < 3; ++k)
-            tableIndexes(I + (r + i) * 24 + 8 * k, Scaled ? D[i][k] * scale : D[i][k], top);
+            tableIndexes(I + (r + i) * 3 * W + W * k, Scaled ? D[i][k] * scale : D[i][k], top);
 }
 
 // The weights of `group` consecutive candidates (Wt[i] for the candidate at cand + 3 i) enter the sums of
 // rows r0 .. r1 - 1 of the R, G, B block, one candidate after the other.
-template <int G>
-MP_ROW_INLINE void chromaAccumulate(V8 (*sum)[3], V8 (*sumw)[3], const float (*Wt)[kTileRows * 24],
-                                    const float* cand, long step, int r0, int r1) {
+template <int G, int W>
+MP_ROW_INLINE void chromaAccumulate(typename Lanes<W>::F (*sum)[3], typename Lanes<W>::F (*sumw)[3],
+                                    const float (*Wt)[kTileRows * 3 * W], const float* cand, long step, int r0,
+                                    int r1) {
+    typedef typename Lanes<W>::F V;
     cand += r0 * step;
     for (int r = r0; r < r1; ++r, cand += step)
         for (int k = 0; k < 3; ++k) {
-            V8 s = sum[r][k], t = sumw[r][k];
+            V s = sum[r][k], t = sumw[r][k];
             for (int i = 0; i < G; ++i) {
-                const V8 g = load8(Wt[i] + r * 24 + 8 * k);
-                s += g * load8(cand + 3 * i + 8 * k);
+                const V g = loadv<V>(Wt[i] + r * 3 * W + W * k);
+                s += g * loadv<V>(cand + 3 * i + W * k);
                 t += g;
             }
             sum[r][k] = s;
@@ -346,26 +388,29 @@ MP_ROW_INLINE void chromaAccumulate(V8 (*sum)[3], V8 (*sumw)[3], const float (*W
         }
 }
 
-// The R, G, B pair's block at columns x .. x + 7, rows y0 .. y0 + rows - 1; K is the patch radius, N the
+// The R, G, B pair's block at columns x .. x + W - 1, rows y0 .. y0 + rows - 1; K is the patch radius, N the
 // patch's size. Inside, the window is whole and tp holds the interior patch. Scaled: rows near the top or the
 // bottom whose window the image cuts while their patch stays whole, with pixel()'s weights for such pixels
 // (tp the patch's own weights, `scale` 65535 / their sum); a candidate row dy then counts for the rows whose
 // cut window holds it, a run of the block's rows.
-template <int K, int N, bool Scaled>
-MP_ROW_INLINE void chromaBlock(const HDContext& c, const TilePatch& tp, int x, int y0, int rows, float scale) {
+template <int K, int N, bool Scaled, int W>
+MP_ROW_INLINE void chromaBlock(const HDContext& c, const TilePatchOf<typename Lanes<W>::F>& tp, int x, int y0,
+                               int rows, float scale) {
+    typedef typename Lanes<W>::F V;
+    constexpr int S = chromaStride<W>();
     const int L = c.L, w = c.w;
     const long step = static_cast<long>(w) * 3;
-    const V8 top = V8{} + c.zeroFrom;
-    alignas(32) float Q[(kTileRows + 2 * kTileK) * kChromaStride];
-    alignas(32) int I[kTileRows * 3 * kBlockPixels];
-    alignas(32) float Wt[kShiftGroup][kTileRows * 3 * kBlockPixels];
-    V8 sum[kTileRows][3], sumw[kTileRows][3];
+    const V top = V{} + c.zeroFrom;
+    alignas(64) float Q[(kTileRows + 2 * kTileK) * S];
+    alignas(64) int I[kTileRows * 3 * W];
+    alignas(64) float Wt[kShiftGroup][kTileRows * 3 * W];
+    V sum[kTileRows][3], sumw[kTileRows][3];
     for (int r = 0; r < rows; ++r)
         for (int k = 0; k < 3; ++k)
-            sum[r][k] = sumw[r][k] = V8{};
+            sum[r][k] = sumw[r][k] = V{};
     const float* corner = c.copy + (static_cast<size_t>(y0 - K) * w + (x - K)) * 3;
     const float* base = c.copy + (static_cast<size_t>(y0) * w + x) * 3;
-    const V8 scales = V8{} + scale;
+    const V scales = V{} + scale;
     // Row y's window holds the candidate rows max(-L, K - y) .. min(L, h - 1 - K - y).
     const int dyFirst = Scaled ? std::max(-L, K - (y0 + rows - 1)) : -L;
     const int dyLast = Scaled ? std::min(L, c.h - 1 - K - y0) : L;
@@ -379,58 +424,81 @@ MP_ROW_INLINE void chromaBlock(const HDContext& c, const TilePatch& tp, int x, i
             const int group = std::min(kShiftGroup, lrow - dx + 1);
             const long shift = (static_cast<long>(dy) * w + dx) * 3;
             for (int i = 0; i < group; ++i) {
-                differenceTile<3 * (kBlockPixels + 2 * K)>(Q + r0 * kChromaStride, corner + r0 * step + shift + 3 * i,
-                                                           corner + r0 * step, step, kChromaStride, r1 - r0 + 2 * K);
+                differenceTile<3 * (W + 2 * K), V>(Q + r0 * S, corner + r0 * step + shift + 3 * i,
+                                                   corner + r0 * step, step, S, r1 - r0 + 2 * K);
                 int r = r0;
                 for (; r + 2 <= r1; r += 2)
-                    chromaIndexes<N, 2, Scaled>(tp, Q, I, r, top, scales);
+                    chromaIndexes<N, 2, Scaled, W>(tp, Q, I, r, top, scales);
                 if (r < r1)
-                    chromaIndexes<N, 1, Scaled>(tp, Q, I, r, top, scales);
-                distanceWeights(Wt[i] + r0 * 24, I + r0 * 24, (r1 - r0) * 3 * kBlockPixels);
+                    chromaIndexes<N, 1, Scaled, W>(tp, Q, I, r, top, scales);
+                distanceWeights(Wt[i] + r0 * 3 * W, I + r0 * 3 * W, (r1 - r0) * 3 * W);
             }
             switch (group) {
-            case 1: chromaAccumulate<1>(sum, sumw, Wt, base + shift, step, r0, r1); break;
-            case 2: chromaAccumulate<2>(sum, sumw, Wt, base + shift, step, r0, r1); break;
-            case 3: chromaAccumulate<3>(sum, sumw, Wt, base + shift, step, r0, r1); break;
-            default: chromaAccumulate<4>(sum, sumw, Wt, base + shift, step, r0, r1); break;
+            case 1: chromaAccumulate<1, W>(sum, sumw, Wt, base + shift, step, r0, r1); break;
+            case 2: chromaAccumulate<2, W>(sum, sumw, Wt, base + shift, step, r0, r1); break;
+            case 3: chromaAccumulate<3, W>(sum, sumw, Wt, base + shift, step, r0, r1); break;
+            default: chromaAccumulate<4, W>(sum, sumw, Wt, base + shift, step, r0, r1); break;
             }
         }
     }
     for (int r = 0; r < rows; ++r) {
-        float S[3 * kBlockPixels], W[3 * kBlockPixels];
-        std::memcpy(S, sum[r], sizeof S);
-        std::memcpy(W, sumw[r], sizeof W);
-        for (int j = 0; j < kBlockPixels; ++j) {
-            const float M[3] = {S[3 * j] / W[3 * j], S[3 * j + 1] / W[3 * j + 1], S[3 * j + 2] / W[3 * j + 2]};
+        float S3[3 * W], W3[3 * W];
+        std::memcpy(S3, sum[r], sizeof S3);
+        std::memcpy(W3, sumw[r], sizeof W3);
+        for (int j = 0; j < W; ++j) {
+            const float M[3] = {S3[3 * j] / W3[3 * j], S3[3 * j + 1] / W3[3 * j + 1], S3[3 * j + 2] / W3[3 * j + 2]};
             writePixel(c, x + j, y0 + r, base + r * step + 3 * j, M);
         }
     }
 }
 
-// Pixels x .. x + 7 of rows y .. y + rows - 1 as a block of patch radius K; false when the patch has no
+// Pixels x .. x + W - 1 of rows y .. y + rows - 1 as a block of patch radius K; false when the patch has no
 // block form.
-template <bool Scaled>
-MP_ROW_INLINE bool chromaBlockOf(const HDContext& c, const TilePatch& tp, int x, int y, int rows, float scale) {
+template <bool Scaled, int W>
+MP_ROW_INLINE bool chromaBlockOf(const HDContext& c, const TilePatchOf<typename Lanes<W>::F>& tp, int x, int y,
+                                 int rows, float scale) {
     switch (tp.n) {
-    case 5: chromaBlock<1, 5, Scaled>(c, tp, x, y, rows, scale); return true;
-    case 13: chromaBlock<2, 13, Scaled>(c, tp, x, y, rows, scale); return true;
-    case 25: chromaBlock<3, 25, Scaled>(c, tp, x, y, rows, scale); return true;
+    case 5: chromaBlock<1, 5, Scaled, W>(c, tp, x, y, rows, scale); return true;
+    case 13: chromaBlock<2, 13, Scaled, W>(c, tp, x, y, rows, scale); return true;
+    case 25: chromaBlock<3, 25, Scaled, W>(c, tp, x, y, rows, scale); return true;
     default: return false;
     }
 }
 
-template <int E, bool Full>
+// The interior patch and the whole patch with pixel()'s weights for a pixel outside the interior (for the rows
+// near the top and the bottom whose patch the image does not cut), as blocks of W pixels read them.
+template <int W>
+struct ChromaPatches {
+    TilePatchOf<typename Lanes<W>::F> inner, whole;
+    ChromaPatches(const HDContext& c, const Patch& wholeWeights) {
+        tilePatch(inner, c, c.interior, chromaStride<W>(), 3);
+        tilePatch(whole, c, wholeWeights, chromaStride<W>(), 3);
+    }
+};
+
+// Blocks of W pixels from column xe on while they stay far enough from the right edge; the first column after
+// them.
+template <int W>
+MP_ROW_INLINE int chromaBlocks(const HDContext& c, const ChromaPatches<W>& p, int xe, int y, int rows, bool inside,
+                               float wholeScale) {
+    for (; xe + W <= c.w - (c.K + c.L); xe += W) {
+        const bool done = inside ? chromaBlockOf<false, W>(c, p.inner, xe, y, rows, 1.0f)
+                                 : chromaBlockOf<true, W>(c, p.whole, xe, y, rows, wholeScale);
+        if (!done)
+            break;
+    }
+    return xe;
+}
+
+// Wide: blocks of 16 pixels first (the AVX-512 form), then of 8.
+template <int E, bool Full, bool Wide>
 MP_ROW_INLINE void chromaRows(TaskFuncParams t) {
     const HDContext c = context(t, false, E, Full);
     Patch local;
-    TilePatch tp;
-    tilePatch(tp, c, c.interior, kChromaStride, 3);
-    // The whole patch with pixel()'s weights for a pixel outside the interior, for the rows near the top and
-    // the bottom whose patch the image does not cut.
     Patch whole;
     buildPatch(whole, c.K, false, -c.K, c.K, -c.K, c.K, c.w, 0.0f);
-    TilePatch tw;
-    tilePatch(tw, c, whole, kChromaStride, 3);
+    const ChromaPatches<kBlockPixels> narrow(c, whole);
+    const ChromaPatches<Wide ? kWideBlockPixels : kBlockPixels> wide(c, whole);
     const float wholeScale = 65535.0f / whole.sum;
     const int K = c.K, L = c.L;
     const int edge = K + L;
@@ -443,12 +511,9 @@ MP_ROW_INLINE void chromaRows(TaskFuncParams t) {
         const int rows = std::min(kTileRows, std::min(t.endRow, runEnd) - y);
         int xe = edge;
         if (blocks && (inside || band)) {
-            for (; xe + kBlockPixels <= c.w - edge; xe += kBlockPixels) {
-                const bool done = inside ? chromaBlockOf<false>(c, tp, xe, y, rows, 1.0f)
-                                         : chromaBlockOf<true>(c, tw, xe, y, rows, wholeScale);
-                if (!done)
-                    break;
-            }
+            if (Wide)
+                xe = chromaBlocks(c, wide, xe, y, rows, inside, wholeScale);
+            xe = chromaBlocks(c, narrow, xe, y, rows, inside, wholeScale);
         } else {
             xe = 0;
         }
@@ -704,10 +769,25 @@ void MP_calcFloatRGBLRows(TaskFuncParams t) {
     }
 }
 
-MP_ROW_CLONES void MP_calcDeNoiseHDRowsFull(TaskFuncParams t) { chromaRows<kMean, true>(t); }
-MP_ROW_CLONES void MP_calcDeNoiseHDRowsFast(TaskFuncParams t) { chromaRows<kMean, false>(t); }
-MP_ROW_CLONES void MP_calcHDSharpenRowsFull(TaskFuncParams t) { chromaRows<kSharpen, true>(t); }
-MP_ROW_CLONES void MP_calcHDSharpenRowsFast(TaskFuncParams t) { chromaRows<kSharpen, false>(t); }
+namespace {
+template <int E, bool Full>
+MP_ROW_WIDE void chromaRowsWide(TaskFuncParams t) {
+    chromaRows<E, Full, true>(t);
+}
+} // namespace
+
+MP_ROW_CLONES void MP_calcDeNoiseHDRowsFull(TaskFuncParams t) {
+    MP_RowWide() ? chromaRowsWide<kMean, true>(t) : chromaRows<kMean, true, false>(t);
+}
+MP_ROW_CLONES void MP_calcDeNoiseHDRowsFast(TaskFuncParams t) {
+    MP_RowWide() ? chromaRowsWide<kMean, false>(t) : chromaRows<kMean, false, false>(t);
+}
+MP_ROW_CLONES void MP_calcHDSharpenRowsFull(TaskFuncParams t) {
+    MP_RowWide() ? chromaRowsWide<kSharpen, true>(t) : chromaRows<kSharpen, true, false>(t);
+}
+MP_ROW_CLONES void MP_calcHDSharpenRowsFast(TaskFuncParams t) {
+    MP_RowWide() ? chromaRowsWide<kSharpen, false>(t) : chromaRows<kSharpen, false, false>(t);
+}
 MP_ROW_CLONES void MP_calcDeNoiseLumHDColumnsFull(TaskFuncParams t) { lumColumns<kMean, true>(t); }
 MP_ROW_CLONES void MP_calcDeNoiseLumHDColumnsFast(TaskFuncParams t) { lumColumns<kMean, false>(t); }
 MP_ROW_CLONES void MP_calcHDLumSharpenColumnsFull(TaskFuncParams t) { lumColumns<kLumSharpen, true>(t); }
