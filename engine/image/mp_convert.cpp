@@ -239,7 +239,7 @@ inline uint16_t floatImportValue(float x, float minimum, float range, float expo
 
 // One block of at most kPowBlock values through the approximation; exact[j] is set where the scalar formula
 // has to decide.
-MP_ROW_CLONES void powerBlock(const float* __restrict in, uint16_t* __restrict out, int32_t* __restrict exact,
+MP_ROW_CLONES_WIDE void powerBlock(const float* __restrict in, uint16_t* __restrict out, uint8_t* __restrict exact,
                               int n, float minimum, float range, const double* __restrict a0,
                               const double* __restrict inv, const double* __restrict c, double bound,
                               int32_t lowBits, int32_t zeroBits) {
@@ -273,7 +273,7 @@ MP_ROW_CLONES void powerBlock(const float* __restrict in, uint16_t* __restrict o
         ih = ih < 65535 ? ih : 65535;
         const int32_t step = -static_cast<int32_t>(il != ih);
         out[j] = static_cast<uint16_t>((il & table) | (65535 & full));
-        exact[j] = (~(zero | table | full) | (table & step)) & 1;
+        exact[j] = static_cast<uint8_t>((~(zero | table | full) | (table & step)) & 1);
     }
 }
 
@@ -340,18 +340,21 @@ void MP_FromFreeImageFloatRows(TaskFuncParams t) {
         }
         for (size_t j0 = 0; j0 < n; j0 += kPowBlock) {
             const int m = n - j0 < static_cast<size_t>(kPowBlock) ? static_cast<int>(n - j0) : kPowBlock;
-            int32_t exact[kPowBlock];
+            uint8_t exact[kPowBlock + 8];
             powerBlock(in + j0, out + j0, exact, m, minimum, range, power->a0.get(), power->inv, power->c,
                        power->bound, power->lowBits, power->zeroBits);
-            // The few values near a step, gathered without a branch, then through the scalar formula.
-            int32_t near[kPowBlock];
-            int count = 0;
-            for (int j = 0; j < m; ++j) {
-                near[count] = j;
-                count += exact[j];
+            std::memset(exact + m, 0, 8);
+            // The few values near a step (about one in fifty) through the scalar formula: groups of eight
+            // flags without one are passed over whole.
+            for (int g = 0; g < m; g += 8) {
+                uint64_t flags;
+                std::memcpy(&flags, exact + g, sizeof flags);
+                if (!flags)
+                    continue;
+                for (int j = g; j < g + 8 && j < m; ++j)
+                    if (exact[j])
+                        out[j0 + j] = floatImportValue(in[j0 + j], minimum, range, exponent);
             }
-            for (int i = 0; i < count; ++i)
-                out[j0 + near[i]] = floatImportValue(in[j0 + near[i]], minimum, range, exponent);
         }
     }
 }
