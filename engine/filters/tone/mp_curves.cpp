@@ -456,6 +456,99 @@ MP_ROW_INLINE void basicToolsFastRows(const TaskFuncParams& t, const BasicToolsE
     }
 }
 
+#if OK_CURVES_AVX2
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+namespace wide {
+
+// Sixteen consecutive values as fractions.
+MP_ROW_WIDE inline __m512 values16(const uint16_t* s, __m512 inv) {
+    return _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s)))),
+                         inv);
+}
+
+// v clamped to 0..65535 (NaN 0) and truncated.
+MP_ROW_WIDE inline __m512i clampTruncNaNZero(__m512 v) {
+    return _mm512_cvttps_epi32(_mm512_min_ps(_mm512_max_ps(v, _mm512_setzero_ps()), _mm512_set1_ps(65535.0f)));
+}
+
+// BasicTools' fast rows for AVX-512 in pieces of 64 pixels, each step over the piece before the next, so the
+// table gathers of a piece (the mask's, then the power table's) do not wait on one another: the pixels' mask
+// values spread over their values, each value's power-table index, the table's values, the mix written.
+// Each value takes the same steps as in the plain loops.
+constexpr int kBasicToolsPiece = 64;
+
+MP_ROW_WIDE void basicToolsFastRows(const TaskFuncParams& t, const BasicToolsEffect& e) {
+    const KernelJobRecord& j = job(t);
+    const size_t w3 = static_cast<size_t>(j.width) * 3;
+    const int vectorWidth = j.width / 16 * 16;
+    const bool flatMask = j.ival[kFlatMask] != 0;
+    const __m512 vb = _mm512_set1_ps(e.b), vc = _mm512_set1_ps(e.c), half = _mm512_set1_ps(0.5f),
+                 one = _mm512_set1_ps(1.0f), k65535 = _mm512_set1_ps(65535.0f), inv = _mm512_set1_ps(MP_INV65535);
+    alignas(64) float mask[3 * kBasicToolsPiece];
+    alignas(64) int32_t index[3 * kBasicToolsPiece];
+    alignas(64) float table[3 * kBasicToolsPiece];
+    if (flatMask)
+        for (float& m : mask)
+            m = e.B[0];
+    for (int y = t.firstRow; y < t.endRow; ++y) {
+        const uint16_t* srcRow = j.src + static_cast<size_t>(y) * w3;
+        uint16_t* dstRow = j.dst + static_cast<size_t>(y) * w3;
+        for (int x0 = 0; x0 < vectorWidth; x0 += kBasicToolsPiece) {
+            const int n = vectorWidth - x0 < kBasicToolsPiece ? vectorWidth - x0 : kBasicToolsPiece;
+            const uint16_t* s = srcRow + 3 * static_cast<size_t>(x0);
+            uint16_t* d = dstRow + 3 * static_cast<size_t>(x0);
+            if (!flatMask) {
+                for (int i = 0; i < n; i += 16) {
+                    __m512 v[3], r, g, b;
+                    load16(s + 3 * i, v, r, g, b);
+                    _mm512_store_si512(index + i, lumIndex16(r, g, b, e.lr, e.lg, e.lb));
+                }
+                for (int i = 0; i < n; i += 16) {
+                    __m512 m3[3];
+                    spread16(_mm512_i32gather_ps(_mm512_load_si512(index + i), e.B, 4), m3);
+                    for (int k = 0; k < 3; ++k)
+                        _mm512_store_ps(mask + 3 * i + 16 * k, m3[k]);
+                }
+            }
+            for (int k = 0; k < 3 * n; k += 16) {
+                const __m512 m = _mm512_load_ps(mask + k), u = _mm512_sub_ps(one, m), x = values16(s + k, inv);
+                // m ((x + m b - 0.5) c + 0.5) + u x
+                const __m512 c = _mm512_mul_ps(
+                    m, _mm512_add_ps(_mm512_mul_ps(_mm512_sub_ps(_mm512_add_ps(x, _mm512_mul_ps(m, vb)), half), vc), half));
+                _mm512_store_si512(index + k, clampTruncNaNZero(_mm512_mul_ps(_mm512_add_ps(c, _mm512_mul_ps(u, x)), k65535)));
+            }
+            for (int k = 0; k < 3 * n; k += 16)
+                _mm512_store_ps(table + k, _mm512_i32gather_ps(_mm512_load_si512(index + k), e.A, 4));
+            for (int k = 0; k < 3 * n; k += 16) {
+                const __m512 m = _mm512_load_ps(mask + k), u = _mm512_sub_ps(one, m), x = values16(s + k, inv);
+                const __m512 v =
+                    _mm512_mul_ps(_mm512_add_ps(_mm512_mul_ps(m, _mm512_load_ps(table + k)), _mm512_mul_ps(u, x)), k65535);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + k), _mm512_cvtepi32_epi16(clampTruncNaNZero(v)));
+            }
+        }
+        const uint16_t* s = srcRow + 3 * static_cast<size_t>(vectorWidth);
+        uint16_t* d = dstRow + 3 * static_cast<size_t>(vectorWidth);
+        for (int x = vectorWidth; x < j.width; ++x, s += 3, d += 3) {
+            const float r = s[0] * MP_INV65535, g = s[1] * MP_INV65535, b = s[2] * MP_INV65535;
+            const float m = flatMask ? e.B[0] : e.B[index16((e.lr * r + e.lg * g) + e.lb * b)];
+            const float u = 1.0f - m;
+            for (int k = 0; k < 3; ++k) {
+                const float xv = s[k] * MP_INV65535;
+                const float v = (m * ((xv + m * e.b - 0.5f) * e.c + 0.5f) + u * xv) * 65535.0f;
+                const float lo = v > 0.0f ? v : 0.0f;
+                const float mixed = (m * e.A[static_cast<int32_t>(lo < 65535.0f ? lo : 65535.0f)] + u * xv) * 65535.0f;
+                const float out = mixed > 0.0f ? mixed : 0.0f;
+                d[k] = static_cast<uint16_t>(static_cast<int32_t>(out < 65535.0f ? out : 65535.0f));
+            }
+        }
+    }
+}
+
+} // namespace wide
+#pragma GCC diagnostic pop
+#endif
+
 template <bool Full>
 MP_ROW_INLINE void basicToolsRows(const TaskFuncParams& t) {
     const BasicToolsEffect e = basicToolsEffect(t);
@@ -625,6 +718,9 @@ void sinCityRows(const TaskFuncParams& t) {
     });
 }
 
+// BasicTools' fast rows where the processor lacks AVX-512: the plain loops, baseline and AVX2.
+MP_ROW_CLONES void basicToolsFastCloned(TaskFuncParams t) { basicToolsRows<false>(t); }
+
 const CurveOp kGradation = {1, 2, 8, MP_calcGradationLagrangeTable, nullptr, MP_calcGradationLagrangeRowsFull,
                             MP_calcGradationLagrangeRowsFast};
 const CurveOp kBasicTools = {4, 5, 8, MP_calcBasicToolsTable, MP_calcSplineTableSlot3B, MP_calcBasicToolsRowsFull,
@@ -728,7 +824,15 @@ void MP_calcGradationLagrangeRowsFast(TaskFuncParams t) {
     gradationRows<false>(t);
 }
 void MP_calcBasicToolsRowsFull(TaskFuncParams t) { basicToolsRows<true>(t); }
-MP_ROW_CLONES_WIDE void MP_calcBasicToolsRowsFast(TaskFuncParams t) { basicToolsRows<false>(t); }
+void MP_calcBasicToolsRowsFast(TaskFuncParams t) {
+#if OK_CURVES_AVX2
+    if (MP_RowWide()) {
+        wide::basicToolsFastRows(t, basicToolsEffect(t));
+        return;
+    }
+#endif
+    basicToolsFastCloned(t);
+}
 void MP_calcPosterizeRowsFull(TaskFuncParams t) { posterizeRows<true>(t); }
 void MP_calcPosterizeRowsFast(TaskFuncParams t) { posterizeRows<false>(t); }
 void MP_calcLightShadowRowsFull(TaskFuncParams t) { lightShadowRows<true>(t); }
