@@ -4,12 +4,13 @@
 #include "mp_progress.h"
 #include "mp_settings.h"
 
-#include <QFuture>
+#include <QRunnable>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -26,16 +27,6 @@ TaskFuncParams PreviewTaskTemplate = {0, 0, 0, 0, 0, 1, nullptr, &PreviewJob};
 MP_ProgressState MP_KernelProgress;
 
 namespace {
-// One list per dispatching thread: a view drawn on the interface thread while a kernel runs on a job thread
-// starts and awaits its own tasks, never the other's.
-std::vector<QFuture<void>>& futures() {
-    thread_local std::vector<QFuture<void>> list = [] {
-        std::vector<QFuture<void>> v;
-        v.reserve(256);
-        return v;
-    }();
-    return list;
-}
 
 // The order between a dispatching thread and its tasks, stated in atomics: what the dispatcher wrote before
 // a start is published by a release on `started` and taken by the task's acquire as it begins; what a task
@@ -52,6 +43,96 @@ struct TaskFences {
 const std::shared_ptr<TaskFences>& taskFences() {
     thread_local const std::shared_ptr<TaskFences> fences = std::make_shared<TaskFences>();
     return fences;
+}
+
+// The tasks one dispatching thread started since its last wait: how many have not ended yet, and where the
+// waiter sleeps until the last one ends.
+struct TaskGroup {
+    std::atomic<int> pending{0};
+    std::mutex mutex;
+    std::condition_variable ended;
+};
+
+void runTaskBody(MP_TaskFunc fn, const TaskFuncParams& args, TaskFences& fences, bool inRun);
+
+// Engine tasks started and not yet begun, over all dispatchers.
+std::atomic<int>& queuedTasks() {
+    static std::atomic<int> count{0};
+    return count;
+}
+
+// A worker of the pool that has no task sleeps until the pool wakes it for a new one, and waking a sleeping
+// thread takes longer here than a whole row task. A dispatcher starts its next batch a few microseconds after
+// its last task ends, so a worker that has just ended a task looks for a queued one for a short while first:
+// while it runs in a task the pool counts it as busy and queues new tasks without waking anyone, and as soon
+// as it returns it takes the first queued one.
+constexpr std::chrono::microseconds kLinger{100};
+
+void lingerForWork() {
+    const auto end = std::chrono::steady_clock::now() + kLinger;
+    while (queuedTasks().load(std::memory_order_relaxed) <= 0 && std::chrono::steady_clock::now() < end) {
+    }
+}
+
+// A started task on the global pool. The pool does not own it: the dispatcher's list and the run hold one
+// reference each, and the last to let go deletes it (the pool does not touch a runnable of its own after
+// run() when it does not own it). While the list holds its reference the task's address stays taken, so
+// QThreadPool::tryTake on it can never meet another dispatcher's task.
+class EngineTask final : public QRunnable {
+  public:
+    EngineTask(MP_TaskFunc fn, const TaskFuncParams& args, std::shared_ptr<TaskFences> fences,
+               std::shared_ptr<TaskGroup> group, bool inRun)
+        : fn_(fn), args_(args), fences_(std::move(fences)), group_(std::move(group)), inRun_(inRun) {
+        setAutoDelete(false);
+    }
+
+    // On a worker of the pool: the task, then a short look for the next queued task (see lingerForWork).
+    void run() override {
+        execute();
+        lingerForWork();
+    }
+
+    // The task itself; the waiter calls it for a task it took back from the queue.
+    void execute() {
+        queuedTasks().fetch_sub(1, std::memory_order_relaxed);
+        runTaskBody(fn_, args_, *fences_, inRun_);
+        const std::shared_ptr<TaskGroup> group = group_; // outlives this task's deletion below
+        release();
+        if (group->pending.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            const std::lock_guard<std::mutex> lock(group->mutex);
+            group->ended.notify_all();
+        }
+    }
+
+    void release() {
+        if (refs_.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            delete this;
+    }
+
+  private:
+    MP_TaskFunc fn_;
+    TaskFuncParams args_;
+    std::shared_ptr<TaskFences> fences_;
+    std::shared_ptr<TaskGroup> group_;
+    bool inRun_;
+    std::atomic<int> refs_{2};
+};
+
+// One list per dispatching thread: a view drawn on the interface thread while a kernel runs on a job thread
+// starts and awaits its own tasks, never the other's. A thread that ends without waiting leaves its tasks to
+// the pool.
+struct StartedTasks {
+    std::vector<EngineTask*> tasks;
+    std::shared_ptr<TaskGroup> group;
+    ~StartedTasks() {
+        for (EngineTask* t : tasks)
+            t->release();
+    }
+};
+
+StartedTasks& startedTasks() {
+    thread_local StartedTasks list;
+    return list;
 }
 
 uint8_t* g_scratch = nullptr;
@@ -120,29 +201,62 @@ MP_RunLock::~MP_RunLock() {
 
 bool MP_RunLock::heldByThisThread() { return t_runLocks > 0 || t_runTasks > 0; }
 
+namespace {
+void runTaskBody(MP_TaskFunc fn, const TaskFuncParams& args, TaskFences& fences, bool inRun) {
+    fences.started.load(std::memory_order_acquire);
+    {
+        const RunTaskScope scope(inRun);
+        fn(args);
+    }
+    fences.finished.fetch_add(1, std::memory_order_release);
+}
+
+// How long a waiter whose last tasks are still running checks for their end before it sleeps: a batch's
+// tasks end within microseconds of one another, and waking a sleeping thread costs more than that here.
+constexpr std::chrono::microseconds kWaitSpin{50};
+} // namespace
+
 bool MP_StartTask(MP_TaskFunc fn, const TaskFuncParams& args) {
     if (MP_UI_GetAbort())
         return false;
-    const TaskFuncParams copy = args;
     std::shared_ptr<TaskFences> fences = taskFences();
     fences->started.fetch_add(1, std::memory_order_release);
-    const bool inRun = MP_RunLock::heldByThisThread();
-    futures().push_back(QtConcurrent::run(QThreadPool::globalInstance(), [fn, copy, fences, inRun] {
-        fences->started.load(std::memory_order_acquire);
-        {
-            const RunTaskScope scope(inRun);
-            fn(copy);
-        }
-        fences->finished.fetch_add(1, std::memory_order_release);
-    }));
+    StartedTasks& list = startedTasks();
+    if (!list.group)
+        list.group = std::make_shared<TaskGroup>();
+    list.group->pending.fetch_add(1, std::memory_order_relaxed);
+    auto* task = new EngineTask(fn, args, std::move(fences), list.group, MP_RunLock::heldByThisThread());
+    list.tasks.push_back(task);
+    queuedTasks().fetch_add(1, std::memory_order_relaxed);
+    QThreadPool::globalInstance()->start(task);
     return true;
 }
 
+// The waiter does not sit idle while its tasks queue for a worker: it takes back every task of its own that
+// no worker has begun (the last started first, as the workers take the first) and runs it itself, then
+// waits for the ones running elsewhere. A task it runs may start and await tasks of its own: the list is
+// taken out before, so such a nested wait sees only those.
 void MP_WaitForAllTasks() {
-    auto& list = futures();
-    for (auto& f : list)
-        f.waitForFinished();
-    list.clear();
+    StartedTasks& list = startedTasks();
+    std::vector<EngineTask*> tasks;
+    tasks.swap(list.tasks);
+    std::shared_ptr<TaskGroup> group;
+    group.swap(list.group);
+    if (group) {
+        QThreadPool* pool = QThreadPool::globalInstance();
+        for (auto it = tasks.rbegin(); it != tasks.rend(); ++it)
+            if (pool->tryTake(*it))
+                (*it)->execute();
+        const auto spinEnd = std::chrono::steady_clock::now() + kWaitSpin;
+        while (group->pending.load(std::memory_order_acquire) > 0 && std::chrono::steady_clock::now() < spinEnd) {
+        }
+        if (group->pending.load(std::memory_order_acquire) > 0) {
+            std::unique_lock<std::mutex> lock(group->mutex);
+            group->ended.wait(lock, [&] { return group->pending.load(std::memory_order_acquire) == 0; });
+        }
+    }
+    for (EngineTask* t : tasks)
+        t->release();
     taskFences()->finished.load(std::memory_order_acquire);
 }
 

@@ -36,7 +36,8 @@ class MP_RunLock {
 // Starts fn with a copy of args on the global worker pool, unless the abort flag is set. Returns whether
 // the task was started.
 bool MP_StartTask(MP_TaskFunc fn, const TaskFuncParams& args);
-// Waits for every task the calling thread started, in start order, and empties its list.
+// Waits for every task the calling thread started and empties its list; the tasks no worker has begun yet
+// run on the calling thread meanwhile.
 void MP_WaitForAllTasks();
 
 // Grow-only scratch buffer shared by all kernels; null when the allocation fails. Each call takes the run
