@@ -337,49 +337,64 @@ MP_ROW_INLINE void differenceTile(float* q, const float* a, const float* b, long
 
 // Distances of R rows of a R, G, B block of W pixels from the difference tile (q at the block's first row),
 // three vectors a row.
-template <int N, int R, int W>
+// Edge: the patch weights differ value by value, gk[i][k] for vector k of a row. N = 0: tp.n offsets.
+template <int N, int R, int W, bool Edge = false>
 MP_ROW_INLINE void chromaDistances(const TilePatchOf<typename Lanes<W>::F>& tp, const float* q,
-                                   typename Lanes<W>::F (&D)[R][3]) {
+                                   typename Lanes<W>::F (&D)[R][3], const typename Lanes<W>::F (*gk)[3]) {
     typedef typename Lanes<W>::F V;
     constexpr int S = chromaStride<W>();
     for (int r = 0; r < R; ++r)
         for (int k = 0; k < 3; ++k)
             D[r][k] = V{};
+    const int n = N > 0 ? N : tp.n;
 #pragma GCC unroll 32
-    for (int i = 0; i < N; ++i) {
+    for (int i = 0; i < n; ++i) {
         const float* p = q + tp.q[i];
         const V g = tp.g[i];
         for (int r = 0; r < R; ++r)
             for (int k = 0; k < 3; ++k)
-                D[r][k] += g * loadv<V>(p + r * S + W * k);
+                D[r][k] += (Edge ? gk[i][k] : g) * loadv<V>(p + r * S + W * k);
     }
 }
 
 // The table indexes of R rows; Scaled: the distances are multiplied by `scale` first (patch weights not
-// divided by their sum in advance).
-template <int N, int R, bool Scaled, int W>
+// divided by their sum in advance), value by value (scale[k] for the values of vector k of a row).
+template <int N, int R, bool Scaled, int W, bool Edge>
 MP_ROW_INLINE void chromaIndexes(const TilePatchOf<typename Lanes<W>::F>& tp, const float* Q, int* I, int r,
-                                 typename Lanes<W>::F top, typename Lanes<W>::F scale) {
+                                 typename Lanes<W>::F top, const typename Lanes<W>::F* scale,
+                                 const typename Lanes<W>::F (*gk)[3]) {
     typename Lanes<W>::F D[R][3];
-    chromaDistances<N, R, W>(tp, Q + r * chromaStride<W>(), D);
+    chromaDistances<N, R, W, Edge>(tp, Q + r * chromaStride<W>(), D, gk);
     for (int i = 0; i < R; ++i)
         for (int k = 0; k < 3; ++k)
-            tableIndexes(I + (r + i) * 3 * W + W * k, Scaled ? D[i][k] * scale : D[i][k], top);
+            tableIndexes(I + (r + i) * 3 * W + W * k, Scaled ? D[i][k] * scale[k] : D[i][k], top);
 }
 
 // The weights of `group` consecutive candidates (Wt[i] for the candidate at cand + 3 i) enter the sums of
-// rows r0 .. r1 - 1 of the R, G, B block, one candidate after the other.
-template <int G, int W>
+// rows r0 .. r1 - 1 of the R, G, B block, one candidate after the other. Edge: candidate i's column shift is
+// dx + i, and a value whose pixel's window does not hold that shift (outside lo[k] .. hi[k]) takes the weight
+// 0: its sums stay as they are, exactly.
+template <int G, int W, bool Edge = false>
 MP_ROW_INLINE void chromaAccumulate(typename Lanes<W>::F (*sum)[3], typename Lanes<W>::F (*sumw)[3],
                                     const float (*Wt)[kTileRows * 3 * W], const float* cand, long step, int r0,
-                                    int r1) {
+                                    int r1, const typename Lanes<W>::F* lo = nullptr,
+                                    const typename Lanes<W>::F* hi = nullptr, float dx = 0.0f) {
     typedef typename Lanes<W>::F V;
+    V keep[G][3];
+    if (Edge)
+        for (int i = 0; i < G; ++i)
+            for (int k = 0; k < 3; ++k) {
+                const V d = V{} + (dx + static_cast<float>(i));
+                keep[i][k] = (d >= lo[k]) & (d <= hi[k]) ? V{} + 1.0f : V{};
+            }
     cand += r0 * step;
     for (int r = r0; r < r1; ++r, cand += step)
         for (int k = 0; k < 3; ++k) {
             V s = sum[r][k], t = sumw[r][k];
             for (int i = 0; i < G; ++i) {
-                const V g = loadv<V>(Wt[i] + r * 3 * W + W * k);
+                V g = loadv<V>(Wt[i] + r * 3 * W + W * k);
+                if (Edge)
+                    g = keep[i][k] != V{} ? g : V{};
                 s += g * loadv<V>(cand + 3 * i + W * k);
                 t += g;
             }
@@ -392,10 +407,17 @@ MP_ROW_INLINE void chromaAccumulate(typename Lanes<W>::F (*sum)[3], typename Lan
 // patch's size. Inside, the window is whole and tp holds the interior patch. Scaled: rows near the top or the
 // bottom whose window the image cuts while their patch stays whole, with pixel()'s weights for such pixels
 // (tp the patch's own weights, `scale` 65535 / their sum); a candidate row dy then counts for the rows whose
-// cut window holds it, a run of the block's rows.
-template <int K, int N, bool Scaled, int W>
+// cut window holds it, a run of the block's rows. Edge: rows inside, columns near the left or the right edge
+// whose window the image cuts while their patch stays whole; tp holds each value's own patch weights and
+// `scales` its scale (1 for an interior pixel), lo and hi bound the column shifts its window holds; gk holds
+// the patch weights value by value (tp only the offsets). Cut: one row whose patch the image cuts at the top or
+// the bottom to the rows kc .. kd (tp the cut patch's own weights from its row kc on, `scales` 65535 / their
+// sum), with the window pixel() gives it; its columns lie inside.
+template <int K, int N, bool Scaled, int W, bool Edge = false, bool Cut = false>
 MP_ROW_INLINE void chromaBlock(const HDContext& c, const TilePatchOf<typename Lanes<W>::F>& tp, int x, int y0,
-                               int rows, float scale) {
+                               int rows, const typename Lanes<W>::F* scales, const typename Lanes<W>::F* lo = nullptr,
+                               const typename Lanes<W>::F* hi = nullptr, const typename Lanes<W>::F (*gk)[3] = nullptr,
+                               int kc = 0, int kd = 0) {
     typedef typename Lanes<W>::F V;
     constexpr int S = chromaStride<W>();
     const int L = c.L, w = c.w;
@@ -408,36 +430,42 @@ MP_ROW_INLINE void chromaBlock(const HDContext& c, const TilePatchOf<typename La
     for (int r = 0; r < rows; ++r)
         for (int k = 0; k < 3; ++k)
             sum[r][k] = sumw[r][k] = V{};
-    const float* corner = c.copy + (static_cast<size_t>(y0 - K) * w + (x - K)) * 3;
+    const float* corner = c.copy + (static_cast<size_t>(y0 + (Cut ? kc : -K)) * w + (x - K)) * 3;
     const float* base = c.copy + (static_cast<size_t>(y0) * w + x) * 3;
-    const V scales = V{} + scale;
-    // Row y's window holds the candidate rows max(-L, K - y) .. min(L, h - 1 - K - y).
-    const int dyFirst = Scaled ? std::max(-L, K - (y0 + rows - 1)) : -L;
-    const int dyLast = Scaled ? std::min(L, c.h - 1 - K - y0) : L;
+    // Row y's window holds the candidate rows max(-L, K - y) .. min(L, h - 1 - K - y); with a cut patch
+    // max(-L, -(y + kc)) .. min(L, h - 1 - (y + kd)).
+    const int dyFirst = Cut ? std::max(-L, -(y0 + kc)) : (Scaled ? std::max(-L, K - (y0 + rows - 1)) : -L);
+    const int dyLast = Cut ? std::min(L, c.h - 1 - (y0 + kd)) : (Scaled ? std::min(L, c.h - 1 - K - y0) : L);
+    const int extraRows = Cut ? kd - kc : 2 * K; // tile rows beyond the block's rows
+    // Edge: only the column shifts some pixel's window holds, -lrow .. lrow cut to dxMin .. dxMax.
+    const int dxMin = Edge ? K - (x + W - 1) : -L;
+    const int dxMax = Edge ? c.w - 1 - K - x : L;
     for (int dy = dyFirst; dy <= dyLast; ++dy) {
-        const int r0 = Scaled ? std::max(0, K - dy - y0) : 0;
-        const int r1 = Scaled ? std::min(rows, c.h - K - dy - y0) : rows;
+        const int r0 = Scaled && !Cut ? std::max(0, K - dy - y0) : 0;
+        const int r1 = Scaled && !Cut ? std::min(rows, c.h - K - dy - y0) : rows;
         if (r0 >= r1)
             continue;
         const int lrow = L - std::abs(dy);
-        for (int dx = -lrow; dx <= lrow; dx += kShiftGroup) {
-            const int group = std::min(kShiftGroup, lrow - dx + 1);
+        const int dxEnd = std::min(lrow, dxMax);
+        for (int dx = std::max(-lrow, dxMin); dx <= dxEnd; dx += kShiftGroup) {
+            const int group = std::min(kShiftGroup, dxEnd - dx + 1);
             const long shift = (static_cast<long>(dy) * w + dx) * 3;
             for (int i = 0; i < group; ++i) {
                 differenceTile<3 * (W + 2 * K), V>(Q + r0 * S, corner + r0 * step + shift + 3 * i,
-                                                   corner + r0 * step, step, S, r1 - r0 + 2 * K);
+                                                   corner + r0 * step, step, S, r1 - r0 + extraRows);
                 int r = r0;
                 for (; r + 2 <= r1; r += 2)
-                    chromaIndexes<N, 2, Scaled, W>(tp, Q, I, r, top, scales);
+                    chromaIndexes<N, 2, Scaled, W, Edge>(tp, Q, I, r, top, scales, gk);
                 if (r < r1)
-                    chromaIndexes<N, 1, Scaled, W>(tp, Q, I, r, top, scales);
+                    chromaIndexes<N, 1, Scaled, W, Edge>(tp, Q, I, r, top, scales, gk);
                 distanceWeights(Wt[i] + r0 * 3 * W, I + r0 * 3 * W, (r1 - r0) * 3 * W);
             }
+            const float fdx = static_cast<float>(dx);
             switch (group) {
-            case 1: chromaAccumulate<1, W>(sum, sumw, Wt, base + shift, step, r0, r1); break;
-            case 2: chromaAccumulate<2, W>(sum, sumw, Wt, base + shift, step, r0, r1); break;
-            case 3: chromaAccumulate<3, W>(sum, sumw, Wt, base + shift, step, r0, r1); break;
-            default: chromaAccumulate<4, W>(sum, sumw, Wt, base + shift, step, r0, r1); break;
+            case 1: chromaAccumulate<1, W, Edge>(sum, sumw, Wt, base + shift, step, r0, r1, lo, hi, fdx); break;
+            case 2: chromaAccumulate<2, W, Edge>(sum, sumw, Wt, base + shift, step, r0, r1, lo, hi, fdx); break;
+            case 3: chromaAccumulate<3, W, Edge>(sum, sumw, Wt, base + shift, step, r0, r1, lo, hi, fdx); break;
+            default: chromaAccumulate<4, W, Edge>(sum, sumw, Wt, base + shift, step, r0, r1, lo, hi, fdx); break;
             }
         }
     }
@@ -454,15 +482,49 @@ MP_ROW_INLINE void chromaBlock(const HDContext& c, const TilePatchOf<typename La
 
 // Pixels x .. x + W - 1 of rows y .. y + rows - 1 as a block of patch radius K; false when the patch has no
 // block form.
-template <bool Scaled, int W>
+template <bool Scaled, int W, bool Edge = false>
 MP_ROW_INLINE bool chromaBlockOf(const HDContext& c, const TilePatchOf<typename Lanes<W>::F>& tp, int x, int y,
-                                 int rows, float scale) {
+                                 int rows, const typename Lanes<W>::F* scales,
+                                 const typename Lanes<W>::F* lo = nullptr, const typename Lanes<W>::F* hi = nullptr,
+                                 const typename Lanes<W>::F (*gk)[3] = nullptr) {
     switch (tp.n) {
-    case 5: chromaBlock<1, 5, Scaled, W>(c, tp, x, y, rows, scale); return true;
-    case 13: chromaBlock<2, 13, Scaled, W>(c, tp, x, y, rows, scale); return true;
-    case 25: chromaBlock<3, 25, Scaled, W>(c, tp, x, y, rows, scale); return true;
+    case 5: chromaBlock<1, 5, Scaled, W, Edge>(c, tp, x, y, rows, scales, lo, hi, gk); return true;
+    case 13: chromaBlock<2, 13, Scaled, W, Edge>(c, tp, x, y, rows, scales, lo, hi, gk); return true;
+    case 25: chromaBlock<3, 25, Scaled, W, Edge>(c, tp, x, y, rows, scales, lo, hi, gk); return true;
     default: return false;
     }
+}
+
+// Row y as blocks of W pixels from column x on, far enough from the left and the right edge, when the image cuts
+// the row's patch at the top or the bottom: the patch, its weights and its window as pixel() takes them. Returns
+// the first column after the blocks.
+template <int W>
+MP_ROW_INLINE int chromaCutBlocks(const HDContext& c, int x, int y) {
+    typedef typename Lanes<W>::F V;
+    const int K = c.K, edge = c.K + c.L;
+    const int kc = std::max(-K, -y), kd = std::min(K, c.h - 1 - y);
+    Patch cut;
+    buildPatch(cut, K, false, -K, K, kc, kd, c.w, 0.0f);
+    TilePatchOf<V> tp;
+    tp.n = 0;
+    for (int ky = kc; ky <= kd; ++ky)
+        for (int kx = -K; kx <= K; ++kx) {
+            if (std::abs(kx) + std::abs(ky) > K)
+                continue;
+            tp.q[tp.n] = (ky - kc) * chromaStride<W>() + (kx + K) * 3;
+            tp.g[tp.n] = V{} + cut.wt[tp.n];
+            ++tp.n;
+        }
+    const float scale = 65535.0f / cut.sum;
+    const V scales[3] = {V{} + scale, V{} + scale, V{} + scale};
+    for (; x + W <= c.w - edge; x += W) {
+        switch (K) {
+        case 1: chromaBlock<1, 0, true, W, false, true>(c, tp, x, y, 1, scales, nullptr, nullptr, nullptr, kc, kd); break;
+        case 2: chromaBlock<2, 0, true, W, false, true>(c, tp, x, y, 1, scales, nullptr, nullptr, nullptr, kc, kd); break;
+        default: chromaBlock<3, 0, true, W, false, true>(c, tp, x, y, 1, scales, nullptr, nullptr, nullptr, kc, kd); break;
+        }
+    }
+    return x;
 }
 
 // The interior patch and the whole patch with pixel()'s weights for a pixel outside the interior (for the rows
@@ -481,13 +543,37 @@ struct ChromaPatches {
 template <int W>
 MP_ROW_INLINE int chromaBlocks(const HDContext& c, const ChromaPatches<W>& p, int xe, int y, int rows, bool inside,
                                float wholeScale) {
+    typedef typename Lanes<W>::F V;
+    const V scales[3] = {V{} + wholeScale, V{} + wholeScale, V{} + wholeScale};
     for (; xe + W <= c.w - (c.K + c.L); xe += W) {
-        const bool done = inside ? chromaBlockOf<false, W>(c, p.inner, xe, y, rows, 1.0f)
-                                 : chromaBlockOf<true, W>(c, p.whole, xe, y, rows, wholeScale);
+        const bool done = inside ? chromaBlockOf<false, W>(c, p.inner, xe, y, rows, scales)
+                                 : chromaBlockOf<true, W>(c, p.whole, xe, y, rows, scales);
         if (!done)
             break;
     }
     return xe;
+}
+
+// Rows inside, pixels x .. x + 7 with whole patches (K <= x, x + 7 <= w - 1 - K), some of whose windows the
+// image cuts at the left or the right: each value takes its pixel's patch weights, scale and column shifts.
+// Every read stays inside the copy: a row inside lies at least K + L rows from the top and the bottom.
+MP_ROW_INLINE bool chromaEdgeBlock(const HDContext& c, const Patch& whole, float wholeScale, int x, int y,
+                                   int rows) {
+    const int edge = c.K + c.L;
+    TilePatch tp;
+    tilePatch(tp, c, whole, chromaStride<kBlockPixels>(), 3);
+    V8 gk[kMaxPatch][3], scales[3], lo[3], hi[3];
+    for (int k = 0; k < 3; ++k)
+        for (int l = 0; l < 8; ++l) {
+            const int px = x + (8 * k + l) / 3;
+            const bool interior = px >= edge && px < c.w - edge;
+            for (int i = 0; i < tp.n; ++i)
+                gk[i][k][l] = interior ? c.interior.wt[i] : whole.wt[i];
+            scales[k][l] = interior ? 1.0f : wholeScale;
+            lo[k][l] = static_cast<float>(c.K - px);
+            hi[k][l] = static_cast<float>(c.w - 1 - c.K - px);
+        }
+    return chromaBlockOf<true, kBlockPixels, true>(c, tp, x, y, rows, scales, lo, hi, gk);
 }
 
 // Wide: blocks of 16 pixels first (the AVX-512 form), then of 8.
@@ -503,24 +589,48 @@ MP_ROW_INLINE void chromaRows(TaskFuncParams t) {
     const int K = c.K, L = c.L;
     const int edge = K + L;
     const bool blocks = !g_forceGeneral.load(std::memory_order_relaxed) && K <= kTileK;
+    const bool edgeBlocks = blocks && (whole.n == 5 || whole.n == 13 || whole.n == 25) && c.w >= 2 * K + kBlockPixels;
     for (int y = t.firstRow; y < t.endRow;) {
         // Rows inside, or a run of rows near the top or the bottom whose patch the image does not cut.
         const bool inside = y >= edge && y < c.h - edge;
         const bool band = !inside && y >= K && y < c.h - K;
         const int runEnd = inside ? c.h - edge : (band ? (y < edge ? std::min(edge, c.h - K) : c.h - K) : y + 1);
         const int rows = std::min(kTileRows, std::min(t.endRow, runEnd) - y);
-        int xe = edge;
-        if (blocks && (inside || band)) {
+        // Columns 0 .. gl - 1 and gr .. w - 1 take the general path.
+        int gl = 0, gr = 0;
+        if (blocks && !inside && !band && K >= 1 && edge < c.w) {
+            // A row whose patch the image cuts at the top or the bottom.
+            int xe = edge;
+            if (Wide)
+                xe = chromaCutBlocks<kWideBlockPixels>(c, xe, y);
+            gl = edge;
+            gr = chromaCutBlocks<kBlockPixels>(c, xe, y);
+        } else if (blocks && (inside || band)) {
+            const bool edges = edgeBlocks && inside;
+            int xe = edge;
+            gl = edge;
+            if (edges) {
+                // The columns left of the interior whose patch the image does not cut, 8 at a time.
+                gl = K;
+                for (xe = K; xe < edge && xe + kBlockPixels <= c.w - K; xe += kBlockPixels)
+                    chromaEdgeBlock(c, whole, wholeScale, xe, y, rows);
+            }
             if (Wide)
                 xe = chromaBlocks(c, wide, xe, y, rows, inside, wholeScale);
             xe = chromaBlocks(c, narrow, xe, y, rows, inside, wholeScale);
-        } else {
-            xe = 0;
+            gr = xe;
+            if (edges) {
+                // The columns right of them up to the last whole patch; the last block may overlap the one before
+                // and then computes a few pixels again, to the same values.
+                for (int x = xe; x < c.w - K; x += kBlockPixels)
+                    chromaEdgeBlock(c, whole, wholeScale, std::min(x, c.w - K - kBlockPixels), y, rows);
+                gr = std::max(xe, c.w - K);
+            }
         }
         for (int r = y; r < y + rows; ++r) {
-            for (int x = 0; x < std::min(std::min(edge, xe), c.w); ++x)
+            for (int x = 0; x < std::min(std::min(gl, gr), c.w); ++x)
                 pixel(c, local, x, r);
-            for (int x = xe; x < c.w; ++x)
+            for (int x = gr; x < c.w; ++x)
                 pixel(c, local, x, r);
         }
         y += rows;
