@@ -249,6 +249,13 @@ TEST_F(Conversions, AbortIsReportedNotShownAsSuccess) {
     std::vector<uint16_t> dst(4 * 3 * 3, 0);
     MP_UI_SetAbort(1);
     EXPECT_EQ(MP_FromFreeImageRGB16(4, 3, b.get(), pitchOf(b), dst.data()), MP_CONVERT_INCOMPLETE);
+    // The float import stops at its scan pass: no range from the lines that were not scanned, nothing written.
+    Bitmap f = floatBitmap(4, 3, std::vector<float>(36, 0.5f));
+    std::vector<uint16_t> out;
+    int r = 0;
+    importFloat(f, 4, 3, out, &r);
+    EXPECT_EQ(r, MP_CONVERT_INCOMPLETE);
+    EXPECT_EQ(out, std::vector<uint16_t>(36, 0x5A5A));
 }
 
 // Threaded results are identical for 1, 2 and 16 tasks, on a height that does not divide evenly.
