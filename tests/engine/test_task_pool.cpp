@@ -71,6 +71,21 @@ void gateAfterCount(TaskFuncParams t) {
     gate(t);
 }
 
+// Starts the gate as task 0 on the one worker, then kTasks - 1 tasks of `fn` that queue behind it.
+bool startBehindGate(MP_TaskFunc fn) {
+    TaskFuncParams t = KernelTaskTemplate;
+    for (int i = 0; i < kTasks; ++i) {
+        t.firstRow = i;
+        t.endRow = i + 1;
+        if (!MP_StartTask(i == 0 ? gateAfterCount : fn, t))
+            return false;
+        if (i == 0) // let the worker take the gate before the others queue behind it
+            while (g_runs[0].load() == 0)
+                std::this_thread::yield();
+    }
+    return true;
+}
+
 // The global pool with a single worker for the life of a test.
 class OneWorkerPool : public testing::Test {
   protected:
@@ -93,15 +108,7 @@ class OneWorkerPool : public testing::Test {
 TEST_F(OneWorkerPool, WaiterRunsTheTasksNoWorkerHasBegun) {
     // The one worker holds the gate, which ends only when every other task has run: they can run only on the
     // waiting thread, each exactly once.
-    TaskFuncParams t = KernelTaskTemplate;
-    for (int i = 0; i < kTasks; ++i) {
-        t.firstRow = i;
-        t.endRow = i + 1;
-        ASSERT_TRUE(MP_StartTask(i == 0 ? gateAfterCount : countRun, t));
-        if (i == 0) // let the worker take the gate before the others queue behind it
-            while (g_runs[0].load() == 0)
-                std::this_thread::yield();
-    }
+    ASSERT_TRUE(startBehindGate(countRun));
     MP_WaitForAllTasks();
     EXPECT_FALSE(g_gateTimedOut.load());
     for (int i = 0; i < kTasks; ++i)
@@ -109,15 +116,7 @@ TEST_F(OneWorkerPool, WaiterRunsTheTasksNoWorkerHasBegun) {
 }
 
 TEST_F(OneWorkerPool, TaskRunByTheWaiterMayAwaitTasksOfItsOwn) {
-    TaskFuncParams t = KernelTaskTemplate;
-    for (int i = 0; i < kTasks; ++i) {
-        t.firstRow = i;
-        t.endRow = i + 1;
-        ASSERT_TRUE(MP_StartTask(i == 0 ? gateAfterCount : startsAndAwaitsInner, t));
-        if (i == 0)
-            while (g_runs[0].load() == 0)
-                std::this_thread::yield();
-    }
+    ASSERT_TRUE(startBehindGate(startsAndAwaitsInner));
     MP_WaitForAllTasks();
     EXPECT_FALSE(g_gateTimedOut.load());
     for (int i = 1; i < kTasks; ++i) {

@@ -119,6 +119,20 @@ GradationEffect gradationEffect(const TaskFuncParams& t) {
     return {static_cast<const float*>(job(t).aux[kGainTable]), p->lumr, p->lumg, p->lumb};
 }
 
+// The last pixels of a row that the vector forms leave over, one at a time, each value as those forms
+// compute it: gain x value x 65535, clamped to 0..65535 and truncated.
+MP_ROW_INLINE void gradationTailPixels(const GradationEffect& e, const uint16_t* s, uint16_t* d, int count) {
+    for (int x = 0; x < count; ++x, s += 3, d += 3) {
+        const float r = s[0] * MP_INV65535, g = s[1] * MP_INV65535, b = s[2] * MP_INV65535;
+        const float gain = e.T[index16((e.lr * r + e.lg * g) + e.lb * b)];
+        for (int k = 0; k < 3; ++k) {
+            const float v = gain * (s[k] * MP_INV65535) * 65535.0f;
+            const float lo = v <= 0.0f ? 0.0f : v;
+            d[k] = static_cast<uint16_t>(static_cast<int32_t>(lo < 65535.0f ? lo : 65535.0f));
+        }
+    }
+}
+
 // The fast rows of the gradation curve, a piece of a row at a time: every pixel's table index from its
 // luminance, its gain spread over its three values, then gain x value written value by value. The write
 // folds the effect's limit at 1 and the clamped write into one clamp of v * 65535 to 0..65535 (NaN, which
@@ -244,15 +258,7 @@ __attribute__((target("avx2"))) void gradationFastRows(const TaskFuncParams& t, 
             }
             store8(o, d);
         }
-        for (; x < j.width; ++x, s += 3, d += 3) {
-            const float r = s[0] * MP_INV65535, g = s[1] * MP_INV65535, b = s[2] * MP_INV65535;
-            const float gain = e.T[index16((e.lr * r + e.lg * g) + e.lb * b)];
-            for (int k = 0; k < 3; ++k) {
-                const float v = gain * (s[k] * MP_INV65535) * 65535.0f;
-                const float lo = v <= 0.0f ? 0.0f : v;
-                d[k] = static_cast<uint16_t>(static_cast<int32_t>(lo < 65535.0f ? lo : 65535.0f));
-            }
-        }
+        gradationTailPixels(e, s, d, j.width - x);
     }
 }
 
@@ -348,17 +354,8 @@ MP_ROW_WIDE void gradationFastRows(const TaskFuncParams& t, const GradationEffec
                 }
             }
         }
-        const uint16_t* s = srcRow + 3 * static_cast<size_t>(vectorWidth);
-        uint16_t* d = dstRow + 3 * static_cast<size_t>(vectorWidth);
-        for (int x = vectorWidth; x < j.width; ++x, s += 3, d += 3) {
-            const float r = s[0] * MP_INV65535, g = s[1] * MP_INV65535, b = s[2] * MP_INV65535;
-            const float gv = T[index16((lr * r + lg * g) + lb * b)];
-            for (int k = 0; k < 3; ++k) {
-                const float v = gv * (s[k] * MP_INV65535) * 65535.0f;
-                const float lo = v <= 0.0f ? 0.0f : v;
-                d[k] = static_cast<uint16_t>(static_cast<int32_t>(lo < 65535.0f ? lo : 65535.0f));
-            }
-        }
+        gradationTailPixels(e, srcRow + 3 * static_cast<size_t>(vectorWidth), dstRow + 3 * static_cast<size_t>(vectorWidth),
+                            j.width - vectorWidth);
     }
 }
 
