@@ -1293,6 +1293,562 @@
         <source>tooltip Lichtwirkung im Tonemapping</source>
         <translation>Lichtwirkung der Tonemapping-Operatoren</translation>
     </message>
+    <message>
+        <source>0%</source>
+        <translation>0%</translation>
+    </message>
+    <message>
+        <source>100%</source>
+        <translation>100%</translation>
+    </message>
+    <message>
+        <source>Alle abschalten</source>
+        <translation>Alle abschalten</translation>
+    </message>
+    <message>
+        <source>Alle aktivieren</source>
+        <translation>Alle aktivieren</translation>
+    </message>
+    <message>
+        <source>Autor:</source>
+        <translation>Autor:</translation>
+    </message>
+    <message>
+        <source>Benutzer</source>
+        <translation>Benutzer</translation>
+    </message>
+    <message>
+        <source>Beton/Wolken</source>
+        <translation>Beton/Wolken</translation>
+    </message>
+    <message>
+        <source>Bildstimmungs-Assistent</source>
+        <translation>Bildstimmungs-Assistent</translation>
+    </message>
+    <message>
+        <source>Blüten</source>
+        <translation>Blüten</translation>
+    </message>
+    <message>
+        <source>EM Preset: abschweifend &amp; geheimnisvoll</source>
+        <translation>EM Preset: abschweifend &amp; geheimnisvoll</translation>
+    </message>
+    <message>
+        <source>EM Preset: abschweifend &amp; verträumt</source>
+        <translation>EM Preset: abschweifend &amp; verträumt</translation>
+    </message>
+    <message>
+        <source>EM Preset: alt &amp; geheimnisvoll</source>
+        <translation>EM Preset: alt &amp; geheimnisvoll</translation>
+    </message>
+    <message>
+        <source>EM Preset: aufgebracht &amp; dramatisch</source>
+        <translation>EM Preset: aufgebracht &amp; dramatisch</translation>
+    </message>
+    <message>
+        <source>EM Preset: cool &amp; glamour</source>
+        <translation>EM Preset: cool &amp; glamour</translation>
+    </message>
+    <message>
+        <source>EM Preset: dramatisch &amp; alt</source>
+        <translation>EM Preset: dramatisch &amp; alt</translation>
+    </message>
+    <message>
+        <source>EM Preset: dramatisch &amp; trist</source>
+        <translation>EM Preset: dramatisch &amp; trist</translation>
+    </message>
+    <message>
+        <source>EM Preset: geheimnisvoll &amp; dramatisch</source>
+        <translation>EM Preset: geheimnisvoll &amp; dramatisch</translation>
+    </message>
+    <message>
+        <source>EM Preset: geheimnisvoll &amp; verträumt</source>
+        <translation>EM Preset: geheimnisvoll &amp; verträumt</translation>
+    </message>
+    <message>
+        <source>EM Preset: glamour &amp; sanft</source>
+        <translation>EM Preset: glamour &amp; sanft</translation>
+    </message>
+    <message>
+        <source>EM Preset: modern &amp; trist</source>
+        <translation>EM Preset: modern &amp; trist</translation>
+    </message>
+    <message>
+        <source>EM Preset: modern &amp; verträumt</source>
+        <translation>EM Preset: modern &amp; verträumt</translation>
+    </message>
+    <message>
+        <source>EM Preset: neutral</source>
+        <translation>EM Preset: neutral</translation>
+    </message>
+    <message>
+        <source>EM Preset: sanft &amp; konzentriert</source>
+        <translation>EM Preset: sanft &amp; konzentriert</translation>
+    </message>
+    <message>
+        <source>EM Preset: sommerlich &amp; cool</source>
+        <translation>EM Preset: sommerlich &amp; cool</translation>
+    </message>
+    <message>
+        <source>EM Preset: sommerlich &amp; glamour</source>
+        <translation>EM Preset: sommerlich &amp; glamour</translation>
+    </message>
+    <message>
+        <source>EM Preset: trist &amp; winterlich</source>
+        <translation>EM Preset: trist &amp; winterlich</translation>
+    </message>
+    <message>
+        <source>EM Preset: verträumt &amp; abschweifend</source>
+        <translation>EM Preset: verträumt &amp; abschweifend</translation>
+    </message>
+    <message>
+        <source>EM Preset: verträumt &amp; alt</source>
+        <translation>EM Preset: verträumt &amp; alt</translation>
+    </message>
+    <message>
+        <source>EM Preset: verträumt &amp; sommerlich</source>
+        <translation>EM Preset: verträumt &amp; sommerlich</translation>
+    </message>
+    <message>
+        <source>EM Preset: winterlich &amp; dramatisch</source>
+        <translation>EM Preset: winterlich &amp; dramatisch</translation>
+    </message>
+    <message>
+        <source>Glättung</source>
+        <translation>Glättung</translation>
+    </message>
+    <message>
+        <source>Herbstlaub</source>
+        <translation>Herbstlaub</translation>
+    </message>
+    <message>
+        <source>Himmel</source>
+        <translation>Himmel</translation>
+    </message>
+    <message>
+        <source>Himmel/Wolken</source>
+        <translation>Himmel/Wolken</translation>
+    </message>
+    <message>
+        <source>Holz/Steine</source>
+        <translation>Holz/Steine</translation>
+    </message>
+    <message>
+        <source>Jpg-Qualität</source>
+        <translation>Jpg-Qualität</translation>
+    </message>
+    <message>
+        <source>Korrekturfenster Öffnen</source>
+        <translation>Korrekturfenster Öffnen</translation>
+    </message>
+    <message>
+        <source>Kratzer/Sensorverunreinigungen</source>
+        <translation>Kratzer/Sensorverunreinigungen</translation>
+    </message>
+    <message>
+        <source>Lichter</source>
+        <translation>Lichter</translation>
+    </message>
+    <message>
+        <source>Mitteltöne</source>
+        <translation>Mitteltöne</translation>
+    </message>
+    <message>
+        <source>Optimierungs-Assistent</source>
+        <translation>Optimierungs-Assistent</translation>
+    </message>
+    <message>
+        <source>Random</source>
+        <translation>Random</translation>
+    </message>
+    <message>
+        <source>Sand</source>
+        <translation>Sand</translation>
+    </message>
+    <message>
+        <source>Sand/Steine</source>
+        <translation>Sand/Steine</translation>
+    </message>
+    <message>
+        <source>Schatten</source>
+        <translation>Schatten</translation>
+    </message>
+    <message>
+        <source>Schnee/Wolken</source>
+        <translation>Schnee/Wolken</translation>
+    </message>
+    <message>
+        <source>Struktur-Assistent</source>
+        <translation>Struktur-Assistent</translation>
+    </message>
+    <message>
+        <source>Titel:</source>
+        <translation>Titel:</translation>
+    </message>
+    <message>
+        <source>Tooltip Emotion Combobox</source>
+        <translation>Wählt eine Bildstimmung, die alle sieben Regler auf einmal setzt.</translation>
+    </message>
+    <message>
+        <source>Tooltip WebAnim Autor</source>
+        <translation>Der Autor, der auf der Webseite der Animation erscheint.</translation>
+    </message>
+    <message>
+        <source>Tooltip WebAnim Title</source>
+        <translation>Der Titel der Webseite der Animation.</translation>
+    </message>
+    <message>
+        <source>Wasser/Himmel</source>
+        <translation>Wasser/Himmel</translation>
+    </message>
+    <message>
+        <source>Web-Animation speichern</source>
+        <translation>Web-Animation speichern</translation>
+    </message>
+    <message>
+        <source>Web-Animationen</source>
+        <translation>Web-Animationen</translation>
+    </message>
+    <message>
+        <source>Wolken/Gischt</source>
+        <translation>Wolken/Gischt</translation>
+    </message>
+    <message>
+        <source>Wolken/Nebel</source>
+        <translation>Wolken/Nebel</translation>
+    </message>
+    <message>
+        <source>abschweifend</source>
+        <translation>abschweifend</translation>
+    </message>
+    <message>
+        <source>alt</source>
+        <translation>alt</translation>
+    </message>
+    <message>
+        <source>andere</source>
+        <translation>andere</translation>
+    </message>
+    <message>
+        <source>aufgebracht</source>
+        <translation>aufgebracht</translation>
+    </message>
+    <message>
+        <source>blauer Himmel</source>
+        <translation>blauer Himmel</translation>
+    </message>
+    <message>
+        <source>cool</source>
+        <translation>cool</translation>
+    </message>
+    <message>
+        <source>dramatisch</source>
+        <translation>dramatisch</translation>
+    </message>
+    <message>
+        <source>dunkel</source>
+        <translation>dunkel</translation>
+    </message>
+    <message>
+        <source>geheimnisvoll</source>
+        <translation>geheimnisvoll</translation>
+    </message>
+    <message>
+        <source>geringe Schärfe</source>
+        <translation>geringe Schärfe</translation>
+    </message>
+    <message>
+        <source>glamour</source>
+        <translation>glamour</translation>
+    </message>
+    <message>
+        <source>gringe Farbe</source>
+        <translation>gringe Farbe</translation>
+    </message>
+    <message>
+        <source>grünes Laub</source>
+        <translation>grünes Laub</translation>
+    </message>
+    <message>
+        <source>hell</source>
+        <translation>hell</translation>
+    </message>
+    <message>
+        <source>hohe Schärfe</source>
+        <translation>hohe Schärfe</translation>
+    </message>
+    <message>
+        <source>konzentriert</source>
+        <translation>konzentriert</translation>
+    </message>
+    <message>
+        <source>kräftige Farbe</source>
+        <translation>kräftige Farbe</translation>
+    </message>
+    <message>
+        <source>leer</source>
+        <translation>leer</translation>
+    </message>
+    <message>
+        <source>mittlere Schärfe</source>
+        <translation>mittlere Schärfe</translation>
+    </message>
+    <message>
+        <source>modern</source>
+        <translation>modern</translation>
+    </message>
+    <message>
+        <source>normale Farbe</source>
+        <translation>normale Farbe</translation>
+    </message>
+    <message>
+        <source>optimale Dynamik</source>
+        <translation>optimale Dynamik</translation>
+    </message>
+    <message>
+        <source>optimale Entrauschung</source>
+        <translation>optimale Entrauschung</translation>
+    </message>
+    <message>
+        <source>optimale Klarheit</source>
+        <translation>optimale Klarheit</translation>
+    </message>
+    <message>
+        <source>optimale Schärfe</source>
+        <translation>optimale Schärfe</translation>
+    </message>
+    <message>
+        <source>optimaler Tonwert</source>
+        <translation>optimaler Tonwert</translation>
+    </message>
+    <message>
+        <source>organisch</source>
+        <translation>organisch</translation>
+    </message>
+    <message>
+        <source>sanft</source>
+        <translation>sanft</translation>
+    </message>
+    <message>
+        <source>schwächer</source>
+        <translation>schwächer</translation>
+    </message>
+    <message>
+        <source>sommerlich</source>
+        <translation>sommerlich</translation>
+    </message>
+    <message>
+        <source>stärker</source>
+        <translation>stärker</translation>
+    </message>
+    <message>
+        <source>tooltip Age Slider</source>
+        <translation>Von alt bis modern.</translation>
+    </message>
+    <message>
+        <source>tooltip Cool Slider</source>
+        <translation>Von cool bis aufgebracht.</translation>
+    </message>
+    <message>
+        <source>tooltip Dream Slider</source>
+        <translation>Von verträumt bis dramatisch.</translation>
+    </message>
+    <message>
+        <source>tooltip Emotion Decrease</source>
+        <translation>Schwächt die ganze Bildstimmung ab.</translation>
+    </message>
+    <message>
+        <source>tooltip Emotion Increase</source>
+        <translation>Verstärkt die ganze Bildstimmung.</translation>
+    </message>
+    <message>
+        <source>tooltip Emotion Random</source>
+        <translation>Wählt eine zufällige Bildstimmung.</translation>
+    </message>
+    <message>
+        <source>tooltip Emotion ResetButton</source>
+        <translation>Setzt die Bildstimmung auf neutral zurück.</translation>
+    </message>
+    <message>
+        <source>tooltip EmotionButton</source>
+        <translation>Verschiebt die Stimmung dieser Zeile um einen Schritt.</translation>
+    </message>
+    <message>
+        <source>tooltip Emotions-Assistent</source>
+        <translation>Stellt die Stimmung des Bildes auf sieben Skalen ein.</translation>
+    </message>
+    <message>
+        <source>tooltip Entrauschen Optimal</source>
+        <translation>Optimale Rauschminderung ein/aus.</translation>
+    </message>
+    <message>
+        <source>tooltip Entrauschen Slider</source>
+        <translation>Tendenz der Rauschminderung.</translation>
+    </message>
+    <message>
+        <source>tooltip Farbdynamik Optimal</source>
+        <translation>Optimale Farbdynamik ein/aus.</translation>
+    </message>
+    <message>
+        <source>tooltip Farbdynamik Slider</source>
+        <translation>Tendenz der Farbdynamik.</translation>
+    </message>
+    <message>
+        <source>tooltip Focus Slider</source>
+        <translation>Von abschweifend bis konzentriert.</translation>
+    </message>
+    <message>
+        <source>tooltip Gamma Optimal</source>
+        <translation>Optimaler Tonwert ein/aus.</translation>
+    </message>
+    <message>
+        <source>tooltip Gamma Slider</source>
+        <translation>Tendenz des Tonwerts.</translation>
+    </message>
+    <message>
+        <source>tooltip Happyness Slider</source>
+        <translation>Von trist bis glamour.</translation>
+    </message>
+    <message>
+        <source>tooltip Jpg-Qualität</source>
+        <translation>Die JPEG-Qualität der Bilder der Animation.</translation>
+    </message>
+    <message>
+        <source>tooltip Klarheit Optimal</source>
+        <translation>Optimale Klarheit ein/aus.</translation>
+    </message>
+    <message>
+        <source>tooltip Klarheit Slider</source>
+        <translation>Tendenz der Klarheit.</translation>
+    </message>
+    <message>
+        <source>tooltip Korrekturfenster Öffnen</source>
+        <translation>Öffnet das Fenster zum Entfernen von Kratzern und Sensorflecken.</translation>
+    </message>
+    <message>
+        <source>tooltip Kratzer &amp; Sensorfehler</source>
+        <translation>Entfernt Kratzer und Verunreinigungen des Sensors.</translation>
+    </message>
+    <message>
+        <source>tooltip Optimierungs-Assistent</source>
+        <translation>Optimiert Rauschen, Tonwert, Klarheit, Farbe und Schärfe.</translation>
+    </message>
+    <message>
+        <source>tooltip Optimize Alle aktivieren</source>
+        <translation>Aktiviert alle Optimierungen.</translation>
+    </message>
+    <message>
+        <source>tooltip Optimize Alles abschalten</source>
+        <translation>Schaltet alle Optimierungen ab.</translation>
+    </message>
+    <message>
+        <source>tooltip Schärfen Optimal</source>
+        <translation>Optimale Schärfe ein/aus.</translation>
+    </message>
+    <message>
+        <source>tooltip Schärfen Slider</source>
+        <translation>Tendenz der Schärfe.</translation>
+    </message>
+    <message>
+        <source>tooltip Season Slider</source>
+        <translation>Von winterlich bis sommerlich.</translation>
+    </message>
+    <message>
+        <source>tooltip Secret Slider</source>
+        <translation>Von geheimnisvoll bis sanft.</translation>
+    </message>
+    <message>
+        <source>tooltip Stencil an/aus</source>
+        <translation>Zeigt die Korrekturen an oder blendet sie aus.</translation>
+    </message>
+    <message>
+        <source>tooltip Struktur Glättung Slider</source>
+        <translation>Glättung der erkannten Strukturen.</translation>
+    </message>
+    <message>
+        <source>tooltip Struktur Slider</source>
+        <translation>Anteil dieser Bildklasse.</translation>
+    </message>
+    <message>
+        <source>tooltip Struktur Typ Altstadt</source>
+        <translation>Szene: Altstadt</translation>
+    </message>
+    <message>
+        <source>tooltip Struktur Typ Blumen</source>
+        <translation>Szene: Blumen</translation>
+    </message>
+    <message>
+        <source>tooltip Struktur Typ Farbe</source>
+        <translation>Szene: Farbe</translation>
+    </message>
+    <message>
+        <source>tooltip Struktur Typ Full</source>
+        <translation>Setzt alle Klassen auf 100%.</translation>
+    </message>
+    <message>
+        <source>tooltip Struktur Typ Helligkeit</source>
+        <translation>Szene: Helligkeit</translation>
+    </message>
+    <message>
+        <source>tooltip Struktur Typ Landschaft</source>
+        <translation>Szene: Landschaft</translation>
+    </message>
+    <message>
+        <source>tooltip Struktur Typ Schneeberge</source>
+        <translation>Szene: Schneeberge</translation>
+    </message>
+    <message>
+        <source>tooltip Struktur Typ Schärfe</source>
+        <translation>Szene: Schärfe</translation>
+    </message>
+    <message>
+        <source>tooltip Struktur Typ Strand</source>
+        <translation>Szene: Strand</translation>
+    </message>
+    <message>
+        <source>tooltip Struktur Typ Wald</source>
+        <translation>Szene: Wald</translation>
+    </message>
+    <message>
+        <source>tooltip Struktur Typ Wüste</source>
+        <translation>Szene: Wüste</translation>
+    </message>
+    <message>
+        <source>tooltip Struktur Typ Zero</source>
+        <translation>Setzt alle Klassen auf 0%.</translation>
+    </message>
+    <message>
+        <source>tooltip Struktur Typ keiner</source>
+        <translation>Keine Strukturerkennung.</translation>
+    </message>
+    <message>
+        <source>tooltip Struktur anzeigen</source>
+        <translation>Zeigt die erkannten Strukturen an.</translation>
+    </message>
+    <message>
+        <source>tooltip Struktur-Assistent</source>
+        <translation>Beschreibt die Art der Szene für die Strukturerkennung.</translation>
+    </message>
+    <message>
+        <source>tooltip Web-Animation speichern</source>
+        <translation>Speichert die Animation als Webseite.</translation>
+    </message>
+    <message>
+        <source>tooltip Web-Animationen</source>
+        <translation>Speichert eine Animation des Ergebnisses als Webseite.</translation>
+    </message>
+    <message>
+        <source>trist</source>
+        <translation>trist</translation>
+    </message>
+    <message>
+        <source>verträumt</source>
+        <translation>verträumt</translation>
+    </message>
+    <message>
+        <source>winterlich</source>
+        <translation>winterlich</translation>
+    </message>
 </context>
 <context>
     <name>HDRTonemappingListWidget</name>

@@ -69,6 +69,7 @@ bool differs(const float* a, const float* b, int n) { return std::memcmp(a, b, s
 } // namespace
 
 void HDRPostProcessingDockWidget::setPreview(IPreviewLink* preview) { s_preview = preview; }
+IPreviewLink* HDRPostProcessingDockWidget::previewLink() { return s_preview; }
 void HDRPostProcessingDockWidget::setGeometryPainter(IGeometryPainterLink* painter) { s_painter = painter; }
 void HDRPostProcessingDockWidget::setTextureSelector(ITextureSelectorLink* selector) { s_textures = selector; }
 

@@ -227,6 +227,17 @@ HDRPostProcessingDockWidget::HDRPostProcessingDockWidget(const QString& title, Q
     buildLightGroup(inner);
     content->addWidget(m_pLightGroup);
     m_pLightGroup->hide();
+    // The assistants, spot repair and web animation, all hidden.
+    buildStructureGroup(inner);
+    content->addWidget(m_pStructureGroup);
+    buildMoodGroup(inner);
+    content->addWidget(m_pMoodGroup);
+    buildOptimizerGroup(inner);
+    content->addWidget(m_pOptimizerGroup);
+    buildStencilGroup(inner);
+    content->addWidget(m_pStencilGroup);
+    buildWebAnimGroup(inner);
+    content->addWidget(m_pWebAnimGroup);
 
     // The chosen filters.
     m_pChosenGroup = new QGroupBox(tr("gewählte Filter"), inner);
@@ -257,8 +268,7 @@ HDRPostProcessingDockWidget::HDRPostProcessingDockWidget(const QString& title, Q
     m_pChosenList->verticalScrollBar()->setContextMenuPolicy(Qt::NoContextMenu);
     chosenLayout->addWidget(m_pChosenList);
 
-    // Connections between the lists, the hidden buttons and the dock. The stack editing and the panorama and
-    // radius controls connect their own receivers.
+    // Connections between the lists, the hidden buttons and the dock.
     for (QListWidget* list : {static_cast<QListWidget*>(m_pTonemappingList), static_cast<QListWidget*>(m_pFilterList)})
         connect(list, &QListWidget::itemDoubleClicked, this,
                 qOverload<QListWidgetItem*>(&HDRPostProcessingDockWidget::addNewOperator));
@@ -333,6 +343,9 @@ HDRPostProcessingDockWidget::HDRPostProcessingDockWidget(const QString& title, Q
     panoramaRow->addWidget(m_pRadiusDisplayButton, 0, Qt::AlignRight | Qt::AlignVCenter);
     m_pRadiusDisplayButton->hide();
     chosenLayout->addLayout(panoramaRow);
+    connect(m_pPanoramaModeBox, &QCheckBox::clicked, this, &HDRPostProcessingDockWidget::panoramaModeClicked);
+    connect(m_pRadiusDisplayButton, &QPushButton::clicked, this, &HDRPostProcessingDockWidget::radiusDisplayClicked);
+    connect(m_pFilterGroup, &HDRCollapsible::collapse, this, &HDRPostProcessingDockWidget::removeFilterButtonMargins);
     content->addWidget(m_pChosenGroup);
 
     m_pOperatorPages = new QStackedWidget(inner);
@@ -685,11 +698,9 @@ void HDRPostProcessingDockWidget::getInfoText(QString& text) {
 }
 
 void HDRPostProcessingDockWidget::updateStyle() {
-    // The separator lines this sheet is for belong to the structure assistant, which is built with its own
-    // group; the dock has none of them yet.
     const QString sheet = WidgetHost::resolveStyleSheet("border: 1px solid #STYLE_BORDERCOLOR+1;");
-    for (const char* name : {"m_pStructureSeparator1", "m_pStructureSeparator2"})
-        if (QWidget* line = findChild<QWidget*>(QLatin1String(name)))
+    for (QWidget* line : {m_pStructureSeparator1, m_pStructureSeparator2})
+        if (line)
             line->setStyleSheet(sheet);
 }
 
@@ -736,10 +747,6 @@ void HDRPostProcessingDockWidget::restoreCollapsedState() {
     if (ini.contains("PostProcessingDock/PostProcess"))
         m_pFilterGroup->setExpanded(ini.value("PostProcessingDock/PostProcess").toBool());
 }
-
-bool HDRPostProcessingDockWidget::saveToProject(QSettings*, const QString&) { return true; }
-
-void HDRPostProcessingDockWidget::loadFromProject(QSettings*, const QString&) {}
 
 // ---- operator instances -------------------------------------------------------------------------------------
 

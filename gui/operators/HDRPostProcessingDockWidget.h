@@ -31,6 +31,7 @@ class QDomDocument;
 class QDomElement;
 class QGroupBox;
 class QHBoxLayout;
+class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
 class QPushButton;
@@ -67,6 +68,16 @@ struct SOperatorControls {
     QVector<QPushButton*> geometryDeleteButtons;
 };
 
+// One line of the optimizer assistant: its button and trend slider, the slider's centre, the trend kept for
+// the project and the value a checked button copies into the trend.
+struct SOptimizerEntry {
+    QPushButton* pButton = nullptr;
+    HDRSlider* pSlider = nullptr;
+    float fCenter = 0.5f;
+    float fTrend = 0.0f;
+    float fOptimal = 0.0f;
+};
+
 class HDRPostProcessingDockWidget : public HDRDockWidget, public IProject, public IPostProcessingDockSettings {
     Q_OBJECT
 public:
@@ -100,10 +111,15 @@ public:
     static void setPreview(IPreviewLink* preview);
     static void setGeometryPainter(IGeometryPainterLink* painter);
     static void setTextureSelector(ITextureSelectorLink* selector);
+    // The spot-repair dialog and the animation export (not owned; null for none).
+    static void setStencilPainter(IStencilPainterLink* painter);
+    static void setAnimation(IAnimationLink* animation);
 
     void getInfoText(QString& text) override;
 
-    // IProject: the dock's project keys come with their own work; until then it writes and reads nothing.
+    // IProject: the "PostProcessingDock/" keys. Save writes them all and changes nothing; load restores the
+    // filters, the grey conversion, the film type, the panorama and radius flags, and resets the light and the
+    // structure assistant.
     bool saveToProject(QSettings* settings, const QString& dataFolder) override;
     void loadFromProject(QSettings* settings, const QString& dataFolder) override;
 
@@ -127,6 +143,19 @@ public:
     // The tone-mapping light: the engine mode from the buttons, and the buttons from the engine mode.
     void applyLightButtons();
     void updateLightButtons();
+
+    // The structure assistant: shows a type's controls (0..10) without telling the stacks; the type whose
+    // button was checked last (0 for none); the smoothing and class positions, set without signals.
+    void setStructureType(int type);
+    int structureType() const;
+    void setStructureValues(float smooth, float value1, float value2, float value3, float value4);
+
+    // The mood assistant's helpers.
+    void applyMoodPreset(int index, bool notify);
+    void scaleMood(float factor);
+    void updateMoodSliderGradient(HDRSlider* slider);
+    void updateMoodSliderGradients();
+    void updateMoodButtons();
 
     // "collapsibles.ini" in the per-user settings folder (a path ending in "/").
     void setSettingsFolder(const QString& folder);
@@ -165,7 +194,37 @@ public slots:
     void filterButtonClicked();
     void choosenFilterButtonClicked();
     void tonemappingMultipleButtonClicked();
+    void structureTypToZeroButtonClicked();
+    void structureTypToFullButtonClicked();
+    void structureTypButtonClicked();
+    void webAnimSaveButtonClicked();
+    void webAnimVideoSaveButtonClicked();
+    void stencilActiveButtonClicked();
+    void stencilOpenButtonClicked();
+    void emotionComboBoxIndexChanged(int index);
+    void randomEmotionButtonClicked();
+    void decreaseEmotionButtonClicked();
+    void increaseEmotionButtonClicked();
+    void emotionResetButtonClicked();
+    void emotionLRButtonClicked();
+    void emotionSliderChanged();
+    void optimizeAllActiveButtonClicked();
+    void optimizeAllInActiveButtonClicked();
+    void optimizeDenoiseButtonClicked();
+    void optimizeDenoiseSliderChanged();
+    void optimizeGammaButtonClicked();
+    void optimizeGammaSliderChanged();
+    void optimizeContrastButtonClicked();
+    void optimizeContrastSliderChanged();
+    void optimizeColorButtonClicked();
+    void optimizeColorSliderChanged();
+    void optimizeSharpenButtonClicked();
+    void optimizeSharpenSliderChanged();
+    void structureSliderChanged();
+    void panoramaModeClicked();
+    void radiusDisplayClicked();
     void listItemEntered(QListWidgetItem* item);
+    void removeFilterButtonMargins();
     void SetFilmTypPrePost();
 
 public:
@@ -210,6 +269,42 @@ public:
     QPushButton* m_pLightDayButton = nullptr;
     QPushButton* m_pLightDuskButton = nullptr;
     QPushButton* m_pLightNightButton = nullptr;
+    QGroupBox* m_pStructureGroup = nullptr;
+    QPushButton* m_pStructureTypeButtons[11] = {};
+    QPushButton* m_pStructureShowButton = nullptr;
+    QPushButton* m_pStructureZeroButton = nullptr;
+    QPushButton* m_pStructureFullButton = nullptr;
+    HDRSlider* m_pStructureValueSliders[4] = {};
+    HDRSlider* m_pStructureSmoothSlider = nullptr;
+    QWidget* m_pStructureSeparator1 = nullptr;
+    QWidget* m_pStructureSeparator2 = nullptr;
+    unsigned m_uiStructureColors[4] = {0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF};
+    float m_pfStructureTypeValues[11][4];
+    QGroupBox* m_pMoodGroup = nullptr;
+    QComboBox* m_pMoodCombo = nullptr;
+    QPushButton* m_pMoodResetButton = nullptr;
+    QPushButton* m_pMoodLeftButtons[7] = {};
+    HDRSlider* m_pMoodSliders[7] = {};
+    QPushButton* m_pMoodRightButtons[7] = {};
+    QPushButton* m_pMoodDecreaseButton = nullptr;
+    QPushButton* m_pMoodRandomButton = nullptr;
+    QPushButton* m_pMoodIncreaseButton = nullptr;
+    QGroupBox* m_pOptimizerGroup = nullptr;
+    QPushButton* m_pOptimizeAllActiveButton = nullptr;
+    QPushButton* m_pOptimizeAllInactiveButton = nullptr;
+    SOptimizerEntry m_optDenoise;
+    SOptimizerEntry m_optGamma;
+    SOptimizerEntry m_optContrast;
+    SOptimizerEntry m_optColor;
+    SOptimizerEntry m_optSharpen;
+    QGroupBox* m_pStencilGroup = nullptr;
+    QPushButton* m_pStencilOpenButton = nullptr;
+    QPushButton* m_pStencilViewButton = nullptr;
+    QGroupBox* m_pWebAnimGroup = nullptr;
+    QLineEdit* m_pWebAnimTitleEdit = nullptr;
+    QLineEdit* m_pWebAnimAuthorEdit = nullptr;
+    HDRSlider* m_pWebAnimQualitySlider = nullptr;
+    QPushButton* m_pWebAnimSaveButton = nullptr;
     QCheckBox* m_pPanoramaModeBox = nullptr;
     QPushButton* m_pRadiusDisplayButton = nullptr;
     QStackedWidget* m_pOperatorPages = nullptr;
@@ -246,6 +341,30 @@ private:
     void buildGreyGroup(QWidget* inner);
     void buildFilmTypeGroup(QWidget* inner);
     void buildLightGroup(QWidget* inner);
+    void buildStructureGroup(QWidget* inner);
+    void buildMoodGroup(QWidget* inner);
+    void buildOptimizerGroup(QWidget* inner);
+    void buildStencilGroup(QWidget* inner);
+    void buildWebAnimGroup(QWidget* inner);
+    // Hands the structure settings with the current type to the presets dock.
+    void sendStructureSettings();
+    // Stores the four class positions in a row of the per-type table.
+    void storeStructureValues(int row);
+    void setStructureClassValues(const float values[4]);
+    // The to-zero and to-full buttons: all four class positions to value, sent and reported.
+    void setAllStructureClasses(float value);
+    // The seven mood values, row 1 first; setting them also updates the gradients and the two scale buttons.
+    void moodValues(float values[7]) const;
+    void setMoodValues(const float values[7]);
+    // The optimizer's line bodies.
+    void optimizerButtonClicked(SOptimizerEntry& entry);
+    void optimizerSliderChanged(SOptimizerEntry& entry);
+    // Marks the current stack (both flags) and reports the change.
+    void markAndEmit();
+    // The web-animation quality from its slider, 1..100.
+    int webAnimQuality() const;
+    // The preview link set by setPreview (null for none).
+    static IPreviewLink* previewLink();
     void readFilmTypes(const QString& path);
     // The common end of a change every stack shares: the presets dock stops its previews, the current stack
     // is marked, the dock reports the change and the presets dock renders its tiles again.
@@ -275,6 +394,10 @@ private:
     mutable std::atomic<int> m_iFilmType{-1};
     mutable std::atomic<float> m_fFilmIntensity{1.0f};
     mutable std::atomic<float> m_fFilmGrain{0.2f};
+    // The mood assistant's own random sequence, started from the engine's seed at its first draw so that the
+    // engine's generator, which the film grain reads, is never advanced by it.
+    bool m_bMoodRandomStarted = false;
+    quint32 m_uMoodRandomState = 0;
     IPostProcessingDockSettings* m_pPreviousSettings = nullptr;
 };
 

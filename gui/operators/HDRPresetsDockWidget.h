@@ -62,7 +62,7 @@ public:
     void setGreyScale(float color, float saturation) override;
     void setFilmType(int index) override;
     void setStructureDetection(int type, float v0, float v1, float v2, float v3, float v4, bool flag, int c0, int c1,
-                               int c2, int c3);
+                               int c2, int c3) override;
 
     // --- IPresetsDock ---
     HDRDockWidget* dockWidget() override { return this; }

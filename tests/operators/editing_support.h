@@ -43,6 +43,12 @@ public:
     void setGreyScale(float color, float saturation) override {
         add(QString("setGreyScale(%1, %2)").arg(color, 0, 'f', 4).arg(saturation, 0, 'f', 4));
     }
+    void setStructureDetection(int type, float v0, float v1, float v2, float v3, float v4, bool flag, int c0, int c1,
+                               int c2, int c3) override {
+        add(QString::asprintf("setStructureDetection(%d, %g, %g, %g, %g, %g, %s, 0x%06X, 0x%06X, 0x%06X, 0x%06X)", type,
+                              double(v0), double(v1), double(v2), double(v3), double(v4), flag ? "true" : "false",
+                              unsigned(c0), unsigned(c1), unsigned(c2), unsigned(c3)));
+    }
 
     // When set, each entry ends in a blank and what it returns (the state the test wants to see per call).
     std::function<QString()> stamp;
@@ -92,6 +98,40 @@ public:
     QStringList titles;
     std::vector<bool> previewModeDuring;
     std::function<void(HDRPositionPicker*)> onExec;
+};
+
+class StencilDouble : public IStencilPainterLink {
+public:
+    StencilDouble() { HDRPostProcessingDockWidget::setStencilPainter(this); }
+    ~StencilDouble() override { HDRPostProcessingDockWidget::setStencilPainter(nullptr); }
+    StencilDouble(const StencilDouble&) = delete;
+    StencilDouble& operator=(const StencilDouble&) = delete;
+
+    void exec() override {
+        ++runs;
+        if (onExec)
+            onExec();
+    }
+
+    int runs = 0;
+    std::function<void()> onExec;
+};
+
+class AnimationDouble : public IAnimationLink {
+public:
+    AnimationDouble() { HDRPostProcessingDockWidget::setAnimation(this); }
+    ~AnimationDouble() override { HDRPostProcessingDockWidget::setAnimation(nullptr); }
+    AnimationDouble(const AnimationDouble&) = delete;
+    AnimationDouble& operator=(const AnimationDouble&) = delete;
+
+    void saveWebAnimation(int quality, const QString& author, const QString& title) override {
+        calls << QString("web %1 %2 %3").arg(quality).arg(author, title);
+    }
+    void saveAnimationVideo(int quality, const QString& author, const QString& title) override {
+        calls << QString("video %1 %2 %3").arg(quality).arg(author, title);
+    }
+
+    QStringList calls;
 };
 
 class TextureDouble : public ITextureSelectorLink {

@@ -626,13 +626,12 @@ TEST_F(DockTest, DockIsTheOneGlobalDockAndAProjectParticipant) {
     for (int slot = 0; slot < IProject::kSlotCount; ++slot)
         registered = registered || IProject::participant(slot) == dock;
     EXPECT_TRUE(registered);
-    // Until the dock keeps project keys, a project save through it succeeds and leaves the file empty.
+    // A project save through the registry reaches the dock, which writes its own section only.
     QTemporaryDir project;
     {
         QSettings settings(project.filePath("p.ini"), QSettings::IniFormat);
-        EXPECT_TRUE(dock->saveToProject(&settings, project.path()));
-        dock->loadFromProject(&settings, project.path());
-        EXPECT_TRUE(settings.allKeys().isEmpty());
+        EXPECT_TRUE(IProject::saveAll(&settings, project.path()));
+        EXPECT_EQ(settings.childGroups(), QStringList({"PostProcessingDock"}));
     }
     delete dock;
     dock = nullptr;

@@ -25,30 +25,9 @@
 
 namespace {
 
-const char* const kFilmAttributes[17] = {"gradation", "brightness", "contrast", "denoisesharp", "saturation",
-                                         "temperature", "grainstrength", "grainsize", "pal_red", "pal_ora",
-                                         "pal_yel", "pal_grn", "pal_cya", "pal_blu", "pal_pur", "pal_mag",
-                                         "infrared"};
-
-// One film entry; version null leaves the attribute out, values fill the columns in order (missing ones
-// are left out of the element).
-QString filmEntry(const QString& name, const QString& visible, const QString& version,
-                  const QStringList& values = {}) {
-    QString e = QString("<operator name=\"%1\" visible=\"%2\"").arg(name, visible);
-    if (!version.isNull())
-        e += QString(" version=\"%1\"").arg(version);
-    for (int i = 0; i < values.size() && i < 17; ++i)
-        e += QString(" %1=\"%2\"").arg(kFilmAttributes[i], values[i]);
-    return e + "/>\n";
-}
-
-QString writeFilmTypes(const QTemporaryDir& dir, const QString& body, const char* name = "films.xml") {
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<filmtypes>\n" + body + "</filmtypes>\n").toUtf8());
-    return path;
-}
+using oktest::filmEntry;
+using oktest::kFilmAttributes;
+using oktest::writeFilmTypes;
 
 // A neutral entry and three types; type 1 has a grain strength of 0.5.
 QString threeTypes() {
