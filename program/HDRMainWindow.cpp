@@ -25,6 +25,7 @@
 #include "program/HDRAboutWindow.h"
 #include "program/HDRInfoDockWidget.h"
 #include "program/HDRStyleSelectWindow.h"
+#include "program/post_processing_adapters.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -190,6 +191,7 @@ HDRMainWindow::HDRMainWindow(const QString& commandLine) : QMainWindow(nullptr),
     connect(m_pPreview, &HDRImagePreview::alignDetailClicked, this, &HDRMainWindow::alignDetailClicked);
     connect(m_pPreview, &HDRImagePreview::alignMikroClicked, this, &HDRMainWindow::alignMikroClicked);
     connect(frameColorAct, &QAction::toggled, m_pPreview, &HDRImagePreview::updateFrameColor);
+    new PreviewLink(m_pPreview); // the post-processing dock's link to the mode button and caption
 
     // 17: shortcuts, then the file-dialog filters.
     applyShortcuts();

@@ -7,6 +7,7 @@
 #include "gui/batch/batch_peers.h"
 #include "gui/operators/HDROperatorDockWidget.h"
 #include "gui/operators/HDRPresetGroupBox.h"
+#include "gui/operators/HDRPostProcessingDockWidget.h"
 #include "gui/operators/HDRPresetsDockWidget.h"
 #include "program/HDRInfoDockWidget.h"
 
@@ -87,6 +88,7 @@ public:
     std::function<void(bool)> pause;
     HDRInfoDockWidget* info = nullptr;
     QAction* infoAction = nullptr;
+    HDRPostProcessingDockWidget* postProcessing = nullptr;
 
     int mainWindowHeight() const override { return height ? height() : 0; }
     QString defaultImagePath() const override { return folder ? folder(0) : QString(); }
@@ -115,6 +117,11 @@ public:
             info->hide();
     }
     bool isInfoChecked() const override { return infoAction && infoAction->isChecked(); }
+    int structureType() const override { return postProcessing ? postProcessing->structureType() : 0; }
+    void setStructureType(int type) override {
+        if (postProcessing)
+            postProcessing->setStructureType(type);
+    }
 };
 
 // The batch window as the main window's slots run it; it owns the adapters.
@@ -177,5 +184,6 @@ void HDRMainWindow::createBatchWindow() {
     };
     host.info = m_pInfoDockWidget;
     host.infoAction = showInfoAct;
+    host.postProcessing = qobject_cast<HDRPostProcessingDockWidget*>(m_pPostProcessingDockWidget);
     installBatchWindow(part);
 }

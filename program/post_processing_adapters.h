@@ -1,0 +1,47 @@
+// The main window's adapters through which the post-processing dock reaches the central preview and the
+// spot-repair dialog (MainWindowDockLinks.cpp).
+#pragma once
+
+#include "gui/operators/post_processing_links.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <cstdint>
+
+class HDRImagePreview;
+class HDRMainWindow;
+
+// The spot-repair dialog as the window runs it: modally, on a displayed result of width × height pixels
+// (16-bit RGB).
+class IStencilPainter {
+public:
+    virtual ~IStencilPainter() = default;
+    virtual void exec(uint16_t* buffer, int width, int height) = 0;
+};
+
+// The preview's mode button and caption. Installs itself in the dock for its lifetime; a child of the
+// preview, so it goes with it.
+class PreviewLink : public QObject, public IPreviewLink {
+public:
+    explicit PreviewLink(HDRImagePreview* preview);
+    ~PreviewLink() override;
+    void togglePreviewMode() override;
+    void setPlaybackText(const QString& text) override;
+
+private:
+    QPointer<HDRImagePreview> m_pPreview;
+};
+
+// Runs the painter on the result the window shows (currentDisplayBuffer). Installs itself in the dock for its
+// lifetime; a child of the window. The painter is not owned; null runs nothing.
+class StencilPainterLink : public QObject, public IStencilPainterLink {
+public:
+    StencilPainterLink(HDRMainWindow* window, IStencilPainter* painter);
+    ~StencilPainterLink() override;
+    void exec() override;
+
+private:
+    HDRMainWindow* m_pWindow;
+    IStencilPainter* m_pPainter;
+};
