@@ -110,6 +110,26 @@ bool ProfileFolder(std::string& folder) {
     return true;
 }
 
+namespace {
+
+// A folder of the user's that an XDG variable names when it holds an absolute path, else the profile's
+// folder of the given name.
+bool UserFolder(const char* variable, const char* inProfile, std::string& folder) {
+    folder.clear();
+    const char* named = std::getenv(variable);
+    if (IsAbsolute(named)) {
+        folder = named;
+        return true;
+    }
+    std::string profile;
+    if (!ProfileFolder(profile))
+        return false;
+    folder = JoinPath(profile, inProfile);
+    return true;
+}
+
+} // namespace
+
 bool PrivateBaseFolder(std::string& folder) {
     folder.clear();
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
@@ -121,15 +141,8 @@ bool PrivateBaseFolder(std::string& folder) {
             return true;
         }
     }
-    const char* cache = std::getenv("XDG_CACHE_HOME");
-    if (IsAbsolute(cache)) {
-        folder = cache;
-    } else {
-        std::string profile;
-        if (!ProfileFolder(profile))
-            return false;
-        folder = JoinPath(profile, ".cache");
-    }
+    if (!UserFolder("XDG_CACHE_HOME", ".cache", folder))
+        return false;
     if (!PathExists(folder) && !MakeFolder(folder) && errno != EEXIST)
         return false;
     return true;
@@ -341,12 +354,19 @@ bool UnescapeSettingsValue(const std::string& raw, std::string& value) {
     return true;
 }
 
+bool SettingsFolderPath(std::string& folder) {
+    std::string base;
+    if (!UserFolder("XDG_CONFIG_HOME", ".config", base))
+        return false;
+    folder = JoinPath(base, kSettingsFolderName);
+    return true;
+}
+
 bool ReadApplicationPath(std::string& folder) {
     folder.clear();
-    std::string profile;
-    if (!ProfileFolder(profile))
+    std::string settings;
+    if (!SettingsFolderPath(settings))
         return false;
-    const std::string settings = JoinPath(profile, kSettingsFolderName);
     CIniReader& reader = IniReader();
     // The program writes the lower-case name; the other spelling is read only when that one cannot be opened.
     bool loaded = reader.Load(JoinPath(settings, "plugin.ini").c_str());

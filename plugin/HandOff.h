@@ -80,6 +80,9 @@ CIniReader& IniReader();
 // A value as the program's settings writer stores it: double quotes removed, "\\" and "\"" undone; any other
 // escape gives false.
 bool UnescapeSettingsValue(const std::string& raw, std::string& value);
+// The program's settings folder: "Orvane Kestova Pro" in $XDG_CONFIG_HOME when that is an absolute path, else
+// in the profile's ".config", as the program finds it.
+bool SettingsFolderPath(std::string& folder);
 // The program's folder from "plugin.ini" (else "Plugin.ini") of the program's settings folder, with a trailing
 // slash; false when it cannot be had or is not an absolute path.
 bool ReadApplicationPath(std::string& folder);

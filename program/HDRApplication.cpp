@@ -2,77 +2,296 @@
 
 #include "engine/mp_settings.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
+#include <QSocketNotifier>
+#include <QThread>
 #include <QTimer>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+namespace {
+
+QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+// A folder nobody but the user may enter: a real folder of the user's, closed to group and others.
+bool isPrivateFolder(const struct stat& st) {
+    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+}
+
+// Gives the reason to the caller that asked for one; false.
+bool refuse(QString* why, const QString& problem) {
+    if (why)
+        *why = problem;
+    return false;
+}
+
+bool socketAddress(const QString& path, sockaddr_un* address) {
+    const QByteArray encoded = QFile::encodeName(path);
+    *address = sockaddr_un{};
+    address->sun_family = AF_UNIX;
+    if (size_t(encoded.size()) >= sizeof(address->sun_path))
+        return false;
+    std::memcpy(address->sun_path, encoded.constData(), size_t(encoded.size()) + 1);
+    return true;
+}
+
+// Waits until the descriptor is ready for the events or the time is up.
+bool waitFor(int fd, short events, int timeoutMs) {
+    pollfd p{fd, events, 0};
+    int n;
+    do {
+        n = ::poll(&p, 1, qMax(0, timeoutMs));
+    } while (n < 0 && errno == EINTR);
+    return n == 1 && (p.revents & (events | POLLHUP | POLLERR)) != 0;
+}
+
+} // namespace
 
 // ---- the channel --------------------------------------------------------------------------------------------
 
 CInstanceChannel::CInstanceChannel(QObject* parent) : QObject(parent) {}
 
-CInstanceChannel::~CInstanceChannel() {
-    if (m_memory.isAttached())
-        m_memory.detach();
+CInstanceChannel::~CInstanceChannel() { close(); }
+
+QString CInstanceChannel::privateFolder(QString* why) {
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    struct stat st {};
+    if (runtime.startsWith('/') && ::stat(runtime.constData(), &st) == 0 && isPrivateFolder(st))
+        return QDir::cleanPath(QFile::decodeName(runtime));
+    const QString folder = QDir::cleanPath(QDir::tempPath()) + "/orvane-kestova-" + QString::number(::geteuid());
+    const QByteArray encoded = QFile::encodeName(folder);
+    QString problem;
+    if (::mkdir(encoded.constData(), 0700) != 0 && errno != EEXIST)
+        problem = folder + ": " + systemError();
+    else if (::lstat(encoded.constData(), &st) != 0)
+        problem = folder + ": " + systemError();
+    else if (!S_ISDIR(st.st_mode))
+        problem = folder + " is no folder";
+    else if (st.st_uid != ::geteuid())
+        problem = folder + " belongs to another user";
+    else if ((st.st_mode & 077) != 0)
+        problem = folder + " is open to other users";
+    if (problem.isEmpty())
+        return folder;
+    if (why)
+        *why = problem;
+    return QString();
 }
 
-bool CInstanceChannel::open(const QString& key) {
-    m_memory.setKey(key);
-    // A segment that survives a crashed owner is taken over; otherwise a new one is made.
-    if (!m_memory.attach(QSharedMemory::ReadWrite) && !m_memory.create(kSize, QSharedMemory::ReadWrite))
-        return false;
-    if (m_memory.size() < 1) {
-        m_memory.detach();
-        return false;
+QString CInstanceChannel::endpoint(const QString& key, const QString& settingsFolder, QString* why) {
+    const QString folder = privateFolder(why);
+    if (folder.isEmpty())
+        return QString();
+    // One channel per settings folder, as there is one lock per settings folder.
+    QString canonical = QFileInfo(settingsFolder).canonicalFilePath();
+    if (canonical.isEmpty())
+        canonical = QDir::cleanPath(QDir(settingsFolder).absolutePath());
+    const QByteArray digest =
+        QCryptographicHash::hash(QFile::encodeName(canonical), QCryptographicHash::Sha256).toHex().left(16);
+    const QString path = folder + '/' + key + '-' + QString::fromLatin1(digest);
+    if (size_t(QFile::encodeName(path).size()) >= sizeof(sockaddr_un{}.sun_path)) {
+        if (why)
+            *why = path + " is too long for a local socket";
+        return QString();
     }
-    m_memory.lock();
-    static_cast<char*>(m_memory.data())[0] = '0';
-    m_memory.unlock();
+    return path;
+}
+
+long long CInstanceChannel::peerUid(qintptr socketDescriptor) {
+    struct ucred credentials {};
+    socklen_t length = sizeof(credentials);
+    if (socketDescriptor < 0 ||
+        ::getsockopt(int(socketDescriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 ||
+        length != sizeof(credentials))
+        return -1;
+    return static_cast<long long>(credentials.uid);
+}
+
+bool CInstanceChannel::open(const QString& path, QString* why) {
+    const QByteArray encoded = QFile::encodeName(path);
+    sockaddr_un address;
+    if (!socketAddress(path, &address))
+        return refuse(why, path + " is too long for a local socket");
+    struct stat st {};
+    if (::lstat(encoded.constData(), &st) == 0) {
+        if (!S_ISSOCK(st.st_mode) || st.st_uid != ::geteuid())
+            return refuse(why, path + " is taken by something that is not this user's channel");
+        // A crashed owner's socket; the lock says no owner runs.
+        ::unlink(encoded.constData());
+    }
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return refuse(why, path + ": " + systemError());
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
+        ::chmod(encoded.constData(), 0600) != 0 || ::lstat(encoded.constData(), &st) != 0 ||
+        ::listen(fd, 16) != 0) {
+        const QString problem = path + ": " + systemError();
+        ::close(fd);
+        return refuse(why, problem);
+    }
+    m_listenFd = fd;
+    m_path = path;
+    m_device = st.st_dev;
+    m_inode = st.st_ino;
+    m_listenNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(m_listenNotifier, &QSocketNotifier::activated, this, &CInstanceChannel::acceptConnections);
     return true;
 }
 
-bool CInstanceChannel::attach(const QString& key) {
-    if (m_memory.isAttached())
-        return true;
-    m_memory.setKey(key);
-    if (!m_memory.attach(QSharedMemory::ReadWrite))
-        return false;
-    if (m_memory.size() < 1) {
-        m_memory.detach();
-        return false;
+void CInstanceChannel::close() {
+    for (auto& entry : m_incoming) {
+        delete entry.second.notifier;
+        ::close(entry.first);
     }
-    return true;
+    m_incoming.clear();
+    if (m_listenFd < 0)
+        return;
+    delete m_listenNotifier;
+    m_listenNotifier = nullptr;
+    ::close(m_listenFd);
+    m_listenFd = -1;
+    // The socket file goes with the channel, unless another owner's has taken its place since.
+    const QByteArray encoded = QFile::encodeName(m_path);
+    struct stat st {};
+    if (::lstat(encoded.constData(), &st) == 0 && st.st_dev == m_device && st.st_ino == m_inode)
+        ::unlink(encoded.constData());
 }
 
-bool CInstanceChannel::send(const QString& message) {
-    if (!m_memory.isAttached())
-        return false;
+void CInstanceChannel::acceptConnections() {
+    for (;;) {
+        const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0)
+            return;
+        // Only the user's own starts may hand over.
+        if (peerUid(fd) != static_cast<long long>(::geteuid())) {
+            std::fputs("Hand-over refused: the sender is another user\n", stdout);
+            std::fflush(stdout);
+            ::close(fd);
+            continue;
+        }
+        Incoming& incoming = m_incoming[fd];
+        incoming.notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+        connect(incoming.notifier, &QSocketNotifier::activated, this, [this, fd] { readFrom(fd); });
+        readFrom(fd);
+    }
+}
+
+void CInstanceChannel::readFrom(int fd) {
+    auto it = m_incoming.find(fd);
+    if (it == m_incoming.end())
+        return;
+    QByteArray& bytes = it->second.bytes;
+    for (;;) {
+        char buffer[kSize];
+        const ssize_t n = ::read(fd, buffer, size_t(kSize - bytes.size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return; // more to come
+        if (n > 0)
+            bytes.append(buffer, int(n));
+        // A message ends at its NUL, at the channel's size, or when the sender closes.
+        if (n <= 0 || bytes.size() >= kSize || bytes.indexOf('\0', 1) > 0) {
+            finish(fd);
+            return;
+        }
+    }
+}
+
+void CInstanceChannel::finish(int fd) {
+    auto it = m_incoming.find(fd);
+    if (it == m_incoming.end())
+        return;
+    const QByteArray bytes = it->second.bytes;
+    it->second.notifier->setEnabled(false);
+    it->second.notifier->deleteLater();
+    m_incoming.erase(it);
+    ::close(fd);
+    if (bytes.isEmpty() || bytes.at(0) == '0')
+        return;
+    const qsizetype end = bytes.indexOf('\0', 1);
+    m_waiting << QString::fromUtf8(bytes.constData() + 1, (end < 0 ? bytes.size() : end) - 1);
+}
+
+bool CInstanceChannel::send(const QString& path, const QString& message, QString* why, int timeoutMs) {
     QByteArray bytes = "1" + message.toUtf8();
     bytes.append('\0');
-    m_memory.lock();
-    const qsizetype capacity = m_memory.size();
-    std::memcpy(m_memory.data(), bytes.constData(), static_cast<size_t>(qMin(capacity, bytes.size())));
-    m_memory.unlock();
-    return true;
+    bytes.truncate(kSize);
+    sockaddr_un address;
+    if (!socketAddress(path, &address))
+        return refuse(why, path + " is too long for a local socket");
+    const QByteArray encoded = QFile::encodeName(path);
+    QElapsedTimer clock;
+    clock.start();
+    const auto remaining = [&] { return int(qMax<qint64>(0, timeoutMs - clock.elapsed())); };
+    QString problem;
+    for (;;) {
+        struct stat st {};
+        if (::lstat(encoded.constData(), &st) == 0) {
+            if (!S_ISSOCK(st.st_mode) || st.st_uid != ::geteuid())
+                return refuse(why, path + " is not this user's channel");
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            if (fd < 0)
+                return refuse(why, path + ": " + systemError());
+            if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0) {
+                // The command line goes to a program of the user's only.
+                if (peerUid(fd) != static_cast<long long>(::geteuid())) {
+                    ::close(fd);
+                    return refuse(why, "the program listening at " + path + " is another user's");
+                }
+                qsizetype done = 0;
+                while (done < bytes.size()) {
+                    const ssize_t n = ::send(fd, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL);
+                    if (n > 0) {
+                        done += n;
+                    } else if (n < 0 && errno == EINTR) {
+                        continue;
+                    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && remaining() > 0) {
+                        waitFor(fd, POLLOUT, remaining());
+                    } else {
+                        break;
+                    }
+                }
+                const QString error = systemError();
+                ::close(fd);
+                if (done < bytes.size())
+                    return refuse(why, path + ": " + error);
+                return true;
+            }
+            // No owner listens yet (it has just taken the lock), or its queue is full.
+            problem = path + ": " + systemError();
+            ::close(fd);
+        } else if (errno != ENOENT) {
+            return refuse(why, path + ": " + systemError());
+        } else {
+            problem = "no running program listens at " + path;
+        }
+        if (remaining() <= 0)
+            return refuse(why, problem);
+        QThread::msleep(50);
+    }
 }
 
 bool CInstanceChannel::poll() {
-    if (!m_memory.isAttached())
+    if (m_waiting.isEmpty())
         return false;
-    m_memory.lock();
-    const QByteArray copy(static_cast<const char*>(m_memory.constData()), m_memory.size());
-    m_memory.unlock();
-    if (copy.isEmpty() || copy.at(0) == '0')
-        return false;
-    const qsizetype end = copy.indexOf('\0', 1);
-    const QString text = QString::fromUtf8(copy.constData() + 1, (end < 0 ? copy.size() : end) - 1);
-    // Idle again before the receivers run: a start during their work leaves its message for the next poll.
-    m_memory.lock();
-    static_cast<char*>(m_memory.data())[0] = '0';
-    m_memory.unlock();
-    emit messageAvailable(text);
+    // Receivers may run event loops that poll again: each message is taken before it is announced.
+    while (!m_waiting.isEmpty())
+        emit messageAvailable(m_waiting.takeFirst());
     return true;
 }
 
@@ -81,21 +300,24 @@ bool CInstanceChannel::poll() {
 HDRApplication::HDRApplication(int& argc, char** argv, const QString& key, const QString& lockFolder)
     : QApplication(argc, argv) {
     installEventFilter(this);
-    m_pChannel = new CInstanceChannel(this);
-    connect(m_pChannel, &CInstanceChannel::messageAvailable, this, &HDRApplication::messageAvailable);
     QDir().mkpath(lockFolder);
     m_lock = std::make_unique<QLockFile>(QDir(lockFolder).filePath("instance.lock"));
     m_lock->setStaleLockTime(0);
+    QString why;
+    m_sEndpoint = CInstanceChannel::endpoint(key, lockFolder, &why);
     if (!m_lock->tryLock(0)) {
         // Another start holds the lock: this one only hands over its command line.
         m_bRunning = true;
-        m_sSegmentKey = segmentKey(key);
-        m_pChannel->attach(m_sSegmentKey);
+        if (m_sEndpoint.isEmpty())
+            m_sChannelProblem = why;
         return;
     }
     m_bRunning = false;
-    if (!m_pChannel->open(segmentKey(key))) {
+    m_pChannel = new CInstanceChannel(this);
+    connect(m_pChannel, &CInstanceChannel::messageAvailable, this, &HDRApplication::messageAvailable);
+    if (m_sEndpoint.isEmpty() || !m_pChannel->open(m_sEndpoint, &why)) {
         qDebug("Unable to create single instance.");
+        m_sChannelProblem = why;
         return;
     }
     m_pPollTimer = new QTimer(this);
@@ -111,15 +333,14 @@ HDRApplication::~HDRApplication() {
         m_lock->unlock();
 }
 
-QString HDRApplication::segmentKey(const QString& key) { return key + "_" + QString::number(::getuid()); }
-
 bool HDRApplication::sendMessage(const QString& message) {
-    if (!m_bRunning || !m_pChannel)
+    if (!m_bRunning || m_sEndpoint.isEmpty())
         return false;
-    // The owner makes its segment right after taking the lock; a start in between attaches now.
-    if (!m_pChannel->isAttached() && !m_pChannel->attach(m_sSegmentKey))
-        return false;
-    return m_pChannel->send(message);
+    QString why;
+    if (CInstanceChannel::send(m_sEndpoint, message, &why))
+        return true;
+    m_sChannelProblem = why;
+    return false;
 }
 
 void HDRApplication::startPolling() {

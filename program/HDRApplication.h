@@ -1,19 +1,26 @@
-// The program's application object: one running instance per user, the channel over which a later start
-// hands its command line to the running one, and the event filter of real-time playback.
+// The program's application object: one running instance per user and settings folder, the channel over
+// which a later start hands its command line to the running one, and the event filter of real-time playback.
 #pragma once
 
 #include <QApplication>
 #include <QByteArray>
 #include <QLockFile>
-#include <QSharedMemory>
 #include <QString>
+#include <QStringList>
 
+#include <map>
 #include <memory>
 
+#include <sys/types.h>
+
+class QSocketNotifier;
 class QTimer;
 
-// The single-instance channel: a 4096-byte shared segment. Byte 0 is the state ("0" idle, anything else a
-// message waiting); from byte 1 on the message in UTF-8, ended by a NUL byte or by the end of the segment.
+// The single-instance channel: a local socket in a folder only the user can enter, named after the program's
+// key and the settings folder. A sender connects, writes "1" + the message in UTF-8 + NUL (at most kSize
+// bytes, the rest cut) and disconnects. The owner takes each connection's bytes as one message: byte 0 is
+// the state ("0" nothing, any other byte a message), then the text up to the first NUL or the end. Messages
+// wait in their order until the next poll. Both ends refuse a peer that runs as another user.
 class CInstanceChannel : public QObject {
     Q_OBJECT
 public:
@@ -22,42 +29,67 @@ public:
     explicit CInstanceChannel(QObject* parent = nullptr);
     ~CInstanceChannel() override;
 
-    // The owner attaches to a segment a crashed owner left behind, or creates one, and marks it idle.
-    bool open(const QString& nativeKey);
-    // A sender attaches to the owner's segment (when it already exists).
-    bool attach(const QString& nativeKey);
-    bool isAttached() const { return m_memory.isAttached(); }
+    // The folder the channels lie in: $XDG_RUNTIME_DIR when it is a folder of the user's that nobody else
+    // may enter, else "orvane-kestova-<uid>" in the temporary folder, made with mode 0700 and accepted only
+    // as a real folder of the user's that nobody else may enter. Empty, with the reason in why, otherwise.
+    static QString privateFolder(QString* why = nullptr);
+    // The channel's path for the program's key and a settings folder, in privateFolder(). Empty, with the
+    // reason in why, when there is no such folder or the path is too long for a local socket.
+    static QString endpoint(const QString& key, const QString& settingsFolder, QString* why = nullptr);
+    // The user id of the process at the other end of a connected local socket; -1 when it cannot be read.
+    static long long peerUid(qintptr socketDescriptor);
 
-    // Writes "1" + the message + NUL from the start of the segment, cut at its capacity; never waits.
-    bool send(const QString& message);
-    // Polls once: a waiting message is emitted as messageAvailable and the state set back to idle. True
-    // when a message was picked up.
+    // The owner listens at the path. A socket of the user's that a crashed owner left there is replaced;
+    // anything else there (another user's, or no socket) is refused.
+    bool open(const QString& path, QString* why = nullptr);
+    bool isOpen() const { return m_listenFd >= 0; }
+    // Hands one message to the owner listening at the path. Waits at most timeoutMs for an owner that is
+    // still starting. False when nothing was delivered: no owner, or an endpoint or owner of another user.
+    static bool send(const QString& path, const QString& message, QString* why = nullptr, int timeoutMs = 5000);
+    // Emits messageAvailable once for each message that arrived since the last poll, in their order. True
+    // when one was emitted.
     bool poll();
 
 signals:
     void messageAvailable(QString message);
 
 private:
-    QSharedMemory m_memory;
+    struct Incoming {
+        QSocketNotifier* notifier = nullptr;
+        QByteArray bytes;
+    };
+    void acceptConnections();
+    void readFrom(int fd);
+    void finish(int fd);
+    void close();
+
+    int m_listenFd = -1;
+    QSocketNotifier* m_listenNotifier = nullptr;
+    QString m_path;
+    dev_t m_device = 0;
+    ino_t m_inode = 0;
+    std::map<int, Incoming> m_incoming;
+    QStringList m_waiting;
 };
 
 class HDRApplication : public QApplication {
     Q_OBJECT
 public:
-    // key: the program's single-instance key. The per-user lock file "instance.lock" in lockFolder decides
-    // who owns the channel: its holder receives, every other start is a sender.
+    // key: the program's single-instance key. The lock file "instance.lock" in lockFolder (the settings
+    // folder) decides who owns the channel of that folder: its holder receives, every other start with the
+    // same folder is a sender.
     HDRApplication(int& argc, char** argv, const QString& key, const QString& lockFolder);
     ~HDRApplication() override;
 
     bool isRunning() const { return m_bRunning; }
-    // False, writing nothing, when no other instance runs (or its channel cannot be reached).
+    // False, writing nothing, when no other instance runs or its channel cannot be reached safely.
     bool sendMessage(const QString& message);
-    // Starts the 100 ms poll of the channel (owner only). A hand-over that arrived earlier waits in the
-    // segment until then.
+    // Why this start has no channel (it then receives no hand-overs, or cannot hand its command line over);
+    // empty while the channel works.
+    QString channelProblem() const { return m_sChannelProblem; }
+    // Starts the 100 ms poll of the channel (owner only). A hand-over that arrived earlier waits until then.
     void startPolling();
 
-    // The segment name of a key for the current user: key + "_" + the user id.
-    static QString segmentKey(const QString& key);
     // True when the event is to be dropped while real-time playback runs; Escape also raises the stop flag.
     static bool filterPlaybackEvent(QEvent* event);
 
@@ -73,7 +105,8 @@ protected:
 
 private:
     bool m_bRunning = false;
-    QString m_sSegmentKey;
+    QString m_sEndpoint;
+    QString m_sChannelProblem;
     std::unique_ptr<QLockFile> m_lock;
     CInstanceChannel* m_pChannel = nullptr;
     QTimer* m_pPollTimer = nullptr;

@@ -4,6 +4,7 @@
 #include "app/statistic/HDRStatisticWindow.h"
 #include "app/style/CStyleEngine.h"
 #include "engine/mp_settings.h"
+#include "engine/mp_settings_folder.h"
 #include "engine/mp_tasks.h"
 #include "gui/widgets/dialog_seam.h"
 #include "gui/widgets/hdrslider.h"
@@ -63,7 +64,7 @@ namespace {
 
 QString tooltipForm(const QString& text) { return "<H4><p>" + text + "</p></H4><p></p>"; }
 
-QString settingsFolder() { return QDir::homePath() + "/" + "Orvane" + " Kestova" + " Pro" + "/"; }
+QString settingsFolder() { return SettingsFolder::path(); }
 
 // The representative colour and corner flag of each fixed style.
 struct FixedStyle {
@@ -1541,7 +1542,9 @@ bool HDRMainWindow::newProject() {
         MP_RunLock lock;
         MP_FreeScratchBuffer();
     }
-    CApplicationSettings::instance()->loadTranslation();
+    // The language was read once, at start; a new project switches both working modes on again.
+    CApplicationSettings::instance()->previewMode = true;
+    CApplicationSettings::instance()->realTimeMode = true;
 
     if (m_pPreview)
         m_pPreview->resetModeButtons();

@@ -12,6 +12,7 @@
 #include "gui/widgets/shortcut_settings.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -25,6 +26,9 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 std::function<void(const char*, const QStringList&)> HDRMainWindow::s_externalOpenRecorder;
 
@@ -50,6 +54,53 @@ QList<int> pathEnds(const QString& lower, const QString& extension) {
             ends << at;
     }
     return ends;
+}
+
+// The text in small letters, character for character: every position of the result is the position of the
+// same character in the text (QString::toLower may turn one character into two, "İ" for one).
+QString lowerInPlace(const QString& text) {
+    QString lower = text;
+    for (QChar& c : lower)
+        c = c.toLower();
+    return lower;
+}
+
+// The export module's private import folder, found as the module finds it: "TarvikImport" in the user's
+// runtime folder when that is a folder of the user's closed to others, else in the user's cache folder.
+QString pluginImportFolder() {
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    struct stat st {};
+    QString base;
+    if (runtime.startsWith('/') && ::stat(runtime.constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+        st.st_uid == ::geteuid() && (st.st_mode & 077) == 0) {
+        base = QFile::decodeName(runtime);
+    } else {
+        const QByteArray cache = qgetenv("XDG_CACHE_HOME");
+        base = cache.startsWith('/') ? QFile::decodeName(cache) : QDir::homePath() + "/.cache";
+    }
+    return QDir::cleanPath(base + "/TarvikImport");
+}
+
+// The picture the export module handed over is its copy, made for this one opening: once the window has
+// opened it (or failed to), it goes. Only a plain ".ppm" or ".pfm" file of the user's directly inside the
+// module's import folder, itself a folder of the user's closed to others, is ever removed.
+void removeHandedOverPicture(const QString& path) {
+    if (!path.endsWith(".ppm", Qt::CaseInsensitive) && !path.endsWith(".pfm", Qt::CaseInsensitive))
+        return;
+    const QString folder = QFileInfo(pluginImportFolder()).canonicalFilePath();
+    const QFileInfo picture(path);
+    if (folder.isEmpty() || QFileInfo(picture.absolutePath()).canonicalFilePath() != folder)
+        return;
+    struct stat st {};
+    if (::lstat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+        st.st_uid != ::geteuid() || (st.st_mode & 077) != 0)
+        return;
+    const QString file = folder + '/' + picture.fileName();
+    const QByteArray encoded = QFile::encodeName(file);
+    if (::lstat(encoded.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+        return;
+    if (::unlink(encoded.constData()) == 0)
+        std::cout << "Remove File: " << file.toStdString() << std::endl;
 }
 
 bool hasImageEnding(const QString& path) {
@@ -202,7 +253,28 @@ void HDRMainWindow::openFromOutside(const char* what, const QStringList& paths) 
 
 void HDRMainWindow::receiveMessage(QString message) {
     std::cout << "Message received: " << message.toStdString() << std::endl;
-    openFromCommandLine(message);
+    m_handOvers << message;
+    openHandOvers();
+}
+
+void HDRMainWindow::openHandOvers() {
+    // A hand-over that comes while a modal dialog is open (a question, a file chooser) waits until it is
+    // closed: nothing is opened underneath it and the window is not raised above it. One opening at a time,
+    // in the order the hand-overs came; one that comes during an opening follows it.
+    if (m_bOpeningHandOver)
+        return;
+    while (!m_handOvers.isEmpty() && !QApplication::activeModalWidget()) {
+        m_bOpeningHandOver = true;
+        openFromCommandLine(m_handOvers.takeFirst());
+        m_bOpeningHandOver = false;
+    }
+    if (!m_handOvers.isEmpty() && !m_bHandOverWaiting) {
+        m_bHandOverWaiting = true;
+        QTimer::singleShot(100, this, [this] {
+            m_bHandOverWaiting = false;
+            openHandOvers();
+        });
+    }
 }
 
 void HDRMainWindow::openFromCommandLine(const QString& commandLine) {
@@ -248,6 +320,7 @@ void HDRMainWindow::openFromCommandLine(const QString& commandLine) {
         if (hasImageEnding(whole) && QFileInfo(whole).isFile()) {
             bringToFront();
             openFromOutside("loadImage", {whole});
+            removeHandedOverPicture(whole);
             if (whole.endsWith(".ppm", Qt::CaseInsensitive) || whole.endsWith(".pfm", Qt::CaseInsensitive))
                 count("m_iImagesFromPlugin");
             text.clear();
@@ -256,7 +329,7 @@ void HDRMainWindow::openFromCommandLine(const QString& commandLine) {
     }
 
     std::cout << "Command Line Load:" << text.toStdString() << std::endl;
-    QString lower = text.toLower();
+    QString lower = lowerInPlace(text);
     std::cout << "Command Line Lower:" << lower.toStdString() << std::endl;
     // The first rule that opens something ends the search.
     for (const char* ending : kImageExtensions) {
@@ -267,6 +340,7 @@ void HDRMainWindow::openFromCommandLine(const QString& commandLine) {
             text.replace('\\', '/');
             bringToFront();
             openFromOutside("loadImage", {text});
+            removeHandedOverPicture(text);
             if (extension == ".ppm" || extension == ".pfm")
                 count("m_iImagesFromPlugin");
             text.clear();

@@ -1,6 +1,7 @@
 #include "program/ProgramStartup.h"
 
 #include "engine/mp_settings.h"
+#include "engine/mp_settings_folder.h"
 #include "engine/opencl/mp_opencl_manager.h"
 #include "gui/widgets/hdrpositionpicker.h"
 #include "model/services/CApplicationSettings.h"
@@ -43,7 +44,7 @@ QString programKey() { return QString("TIJTDX_NCBCMWY_%1_%2_69W83H5F").arg(1).ar
 
 QString programVersion() { return QString("%1.%2.%3").arg(1).arg(14).arg(2132); }
 
-QString settingsFolder() { return QDir::homePath() + "/" + "Orvane" + " Kestova" + " Pro" + "/"; }
+QString settingsFolder() { return SettingsFolder::path(); }
 
 void RegisterInSeries(const QString& programFolder) {
     QSettings ini(seriesFolder() + "Orvane" + " Kestova" + " Pro" + ".ini", QSettings::IniFormat);
@@ -87,7 +88,7 @@ bool OpenStartupLog() {
         return true;
     QDir().mkpath(settingsFolder());
     const int fd = ::open(QFile::encodeName(settingsFolder() + "startup.log").constData(),
-                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
     std::fflush(stdout);

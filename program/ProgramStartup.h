@@ -18,7 +18,7 @@ namespace Startup {
 QString programKey();
 // "1.14.2132".
 QString programVersion();
-// The per-user settings folder, home + "/Orvane Kestova Pro/".
+// The per-user settings folder (SettingsFolder::path), ending in "/".
 QString settingsFolder();
 
 // Writes home + "/Kestova Series/Orvane Kestova Pro.ini": the program folder, the last program of the folder

@@ -1,8 +1,10 @@
 // The program's entry: start-up, the event loop and the shutdown in their fixed order.
 #include "engine/mp_settings.h"
+#include "engine/mp_settings_folder.h"
 #include "engine/opencl/mp_opencl_manager.h"
 #include "engine/opencl/mp_opencl_probe.h"
 #include "gui/tools/crop_window.h"
+#include "gui/widgets/hdr_progress.h"
 #include "gui/widgets/widget_kit.h"
 #include "model/services/CApplicationSettings.h"
 #include "program/HDRApplication.h"
@@ -54,22 +56,35 @@ void onSignal(int) {
 // as soon as the window exists.
 HDRMainWindow* g_signalWindow = nullptr;
 bool g_signalPending = false;
+bool g_signalRetryArmed = false;
 
+// Ends the program in whatever state a signal finds it. The window closes as "Beenden" closes it, but a
+// signal cannot wait for an answer: the close asks no question about saving (as after opening pictures), a
+// progress window that keeps its error open for "continue" is continued, playback is stopped. While the
+// window cannot close yet (it is still being built, a calculation runs), the close is tried again every
+// 100 ms; once it closed, the loop ends even while the splash screen still shows.
 void closeOnSignal() {
-    if (!g_signalWindow) {
-        g_signalPending = true;
-        return;
-    }
-    // A signal cannot wait for an answer: the close asks no question about saving (as after opening
-    // pictures). The window may still refuse while a calculation or playback runs; once it closed, the loop
-    // ends even while the splash screen still shows.
-    const int projectFlag = MP_UI_GetProjectFlag();
-    MP_UI_SetProjectFlag(0);
-    const bool closed = g_signalWindow->close();
-    if (!closed)
+    g_signalPending = true;
+    if (MP_UI_GetPlayback() == 1)
+        MP_UI_SetPlaybackStop(1);
+    if (HDRProgressThread* progress = HDRProgressThread::current())
+        progress->continueClicked();
+    if (g_signalWindow) {
+        const int projectFlag = MP_UI_GetProjectFlag();
+        MP_UI_SetProjectFlag(0);
+        if (g_signalWindow->close()) {
+            QCoreApplication::quit();
+            return;
+        }
         MP_UI_SetProjectFlag(projectFlag);
-    if (closed)
-        QCoreApplication::quit();
+    }
+    if (!g_signalRetryArmed) {
+        g_signalRetryArmed = true;
+        QTimer::singleShot(100, [] {
+            g_signalRetryArmed = false;
+            closeOnSignal();
+        });
+    }
 }
 
 void installSignalClose(QObject* owner) {
@@ -98,8 +113,32 @@ int main(int argc, char** argv) {
     // Relative paths name files of the folder the program was started from, which step 10 leaves.
     const QStringList arguments = Startup::AbsoluteArguments(argc, argv, QDir::currentPath());
 
-    // 3: the application object decides whether this start owns the channel.
+    // The settings folder of earlier versions moves into the configuration folder, once.
+    for (const QString& line : SettingsFolder::migrateLegacy())
+        printLine(line);
+    SettingsFolder::ensure();
+
+    // 3: the application object decides whether this start owns the channel of its settings folder.
     auto app = std::make_unique<HDRApplication>(argc, argv, key, Startup::settingsFolder());
+    const bool initializeOnly = argc >= 2 && std::string(argv[1]) == "-InitializeAndExit";
+
+    // 9, before anything is written: a later start hands its command line over and ends. It leaves the
+    // running program's files and settings alone; its lines go to its own console.
+    const QString commandLine = Startup::JoinedCommandLine(arguments);
+    if (app->isRunning() && !initializeOnly) {
+        printLine("Programm-ID: " + key);
+        printLine("Programm-Version: " + Startup::programVersion());
+        printLine("Application already running: terminating");
+        printLine("SendMessage: " + commandLine);
+        if (!app->sendMessage(commandLine)) {
+            printLine("SendMessage failed: " + app->channelProblem());
+            return 1;
+        }
+        return 0;
+    }
+
+    // The owner's settings folder and its files are the user's alone.
+    SettingsFolder::makePrivate();
     const QString programFolder = QCoreApplication::applicationDirPath();
 
     // 4-5: the files sibling programs and the export module read.
@@ -109,7 +148,7 @@ int main(int argc, char** argv) {
     pluginIni->sync();
 
     // 6: the language-only mode.
-    if (argc >= 2 && std::string(argv[1]) == "-InitializeAndExit") {
+    if (initializeOnly) {
         if (argc >= 3)
             Startup::StoreLanguageArgument(QString::fromLocal8Bit(argv[2]));
         return 0;
@@ -119,16 +158,8 @@ int main(int argc, char** argv) {
     Startup::OpenStartupLog();
     printLine("Programm-ID: " + key);
     printLine("Programm-Version: " + Startup::programVersion());
-
-    // 9: a later start hands its command line over and ends.
-    const QString commandLine = Startup::JoinedCommandLine(arguments);
-    if (app->isRunning()) {
-        printLine("Application already running: terminating");
-        printLine("SendMessage: " + commandLine);
-        app->sendMessage(commandLine);
-        std::fflush(stdout);
-        return 0;
-    }
+    if (!app->channelProblem().isEmpty())
+        printLine("Single instance: this program receives no hand-overs (" + app->channelProblem() + ")");
 
     // SIGTERM and SIGINT close the window as "Beenden" does, also when they come during start-up.
     installSignalClose(app.get());
@@ -209,6 +240,8 @@ int main(int argc, char** argv) {
     splash.reset();
     splashPicture.reset();
     pluginIni.reset();
+    // Files written during the run are private too where the file system keeps no default access list.
+    SettingsFolder::makePrivate();
     app.reset();
     return result;
 }

@@ -3,6 +3,7 @@
 // The shipped presets are read from the settings folder beside the benchmark binary.
 #include "bench_support.h"
 
+#include "engine/mp_settings_folder.h"
 #include "gui/operators/HDRPresetsDockWidget.h"
 #include "model/exposure/CExposureSeries.h"
 #include "model/services/IMainWindowServices.h"
@@ -34,16 +35,26 @@ private:
     CExposureSeries m_series;
 };
 
-// HOME in a temporary folder for the benchmark's lifetime.
+// HOME (and the configuration folder in it) in a temporary folder for the benchmark's lifetime.
 class TemporaryHome {
 public:
-    TemporaryHome() : m_previous(qgetenv("HOME")) { qputenv("HOME", m_dir.path().toLocal8Bit()); }
-    ~TemporaryHome() { qputenv("HOME", m_previous); }
-    QString settingsFolder() const { return m_dir.path() + "/Orvane Kestova Pro/"; }
+    TemporaryHome() : m_previous(qgetenv("HOME")), m_previousConfig(qgetenv("XDG_CONFIG_HOME")) {
+        qputenv("HOME", m_dir.path().toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", (m_dir.path() + "/.config").toLocal8Bit());
+    }
+    ~TemporaryHome() {
+        qputenv("HOME", m_previous);
+        if (m_previousConfig.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", m_previousConfig);
+    }
+    QString settingsFolder() const { return SettingsFolder::path(); }
 
 private:
     QTemporaryDir m_dir;
     QByteArray m_previous;
+    QByteArray m_previousConfig;
 };
 
 void BM_PresetPreviewTick(benchmark::State& state) {

@@ -6,6 +6,7 @@
 #include "../mp_catalogue.h"
 #include "../mp_console.h"
 #include "../mp_settings.h"
+#include "../mp_settings_folder.h"
 #include "../mp_tasks.h"
 
 #include <QByteArray>
@@ -411,7 +412,7 @@ bool replaceCounterLine(const QString& path, int counter) {
 } // namespace
 
 QString OpenCLManager::kernelIniPath() {
-    return QDir::homePath() + QStringLiteral("/Orvane Kestova Pro/kernel.ini");
+    return SettingsFolder::path() + QStringLiteral("kernel.ini");
 }
 
 bool OpenCLManager::loadKernelIni() {

@@ -210,7 +210,7 @@ class OpenCLManager {
     // The rule of compareKernelSpeed: (tCPU + copy time) / tAuto below 0.98 (the single-precision constant
     // widened to double). tAuto 0 never forces the CPU.
     static bool cpuIsFaster(double tCPUMs, double copyTimeMs, double tAutoMs);
-    // The file: home folder + "/Orvane Kestova Pro/kernel.ini".
+    // The file: "kernel.ini" in the per-user settings folder (SettingsFolder::path).
     static QString kernelIniPath();
     // The start counter as loadKernelIni left it.
     int kernelStartCounter() const { return startCounter_; }

@@ -11,7 +11,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -120,7 +119,7 @@ HDRRAWDevelopmentWindow::HDRRAWDevelopmentWindow(QWidget* parent) : HDRInfoDialo
     columns->addLayout(right);
     outer->addLayout(columns);
 
-    // The bottom row; "Fenster immer anzeigen" starts from the file, which every start writes false.
+    // The bottom row; "Fenster immer anzeigen" starts from the file.
     auto* bottom = new QHBoxLayout;
     m_pDefaultButton = new QPushButton(this);
     m_pDefaultButton->setIcon(QIcon::fromTheme("SetDefault"));
@@ -131,16 +130,9 @@ HDRRAWDevelopmentWindow::HDRRAWDevelopmentWindow(QWidget* parent) : HDRInfoDialo
     m_pShowAgainCheckBox = new QCheckBox(tr("Fenster immer anzeigen"), this);
     m_pShowAgainCheckBox->setToolTip(tip(tr("Tooltip Fenster immer anzeigen")));
     {
-        {
-            QSettings file(showAgainFile(), QSettings::IniFormat);
-            file.setValue("rawdevshowagain", false);
-        }
-        if (QFileInfo::exists(showAgainFile())) {
-            QSettings file(showAgainFile(), QSettings::IniFormat);
-            m_pShowAgainCheckBox->setChecked(file.value("rawdevshowagain", false).toBool());
-        } else {
-            m_pShowAgainCheckBox->setChecked(true);
-        }
+        // The stored choice, unticked until the user ticks it; only the user's click writes the file.
+        const QSettings file(showAgainFile(), QSettings::IniFormat);
+        m_pShowAgainCheckBox->setChecked(file.value("rawdevshowagain", false).toBool());
     }
     connect(m_pShowAgainCheckBox, &QCheckBox::clicked, this, &HDRRAWDevelopmentWindow::showAgainClicked);
     m_pConfirmButton = new QPushButton(this);

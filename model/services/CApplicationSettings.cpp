@@ -1,6 +1,7 @@
 #include "model/services/CApplicationSettings.h"
 
 #include "engine/mp_console.h"
+#include "engine/mp_settings_folder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -55,9 +56,7 @@ void CApplicationSettings::destroyInstance() {
 
 bool CApplicationSettings::hasInstance() { return g_instance != nullptr; }
 
-QString CApplicationSettings::settingsFolder() {
-    return QDir::homePath() + "/" + "Orvane" + " Kestova" + " Pro" + "/";
-}
+QString CApplicationSettings::settingsFolder() { return SettingsFolder::path(); }
 
 const QStringList& CApplicationSettings::supportedLocales() {
     static const QStringList locales = {"de_DE", "en_GB", "en_US", "fr_FR", "it_IT", "es_ES"};

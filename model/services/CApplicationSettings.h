@@ -16,7 +16,7 @@ class CApplicationSettings {
     // True while an instance exists; makes none.
     static bool hasInstance();
 
-    // The per-user settings folder, home + "/Orvane Kestova Pro/", ending in "/".
+    // The per-user settings folder (SettingsFolder::path), ending in "/".
     static QString settingsFolder();
 
     // The supported locales in fall-back order.

@@ -14,14 +14,23 @@ namespace {
 
 using namespace oktest::ocl;
 
-// HOME in a fresh temporary folder while it lives.
+// HOME, and the configuration folder in it, in a fresh temporary folder while it lives.
 class ScopedHome {
   public:
-    ScopedHome() : previous_(qgetenv("HOME")) { qputenv("HOME", dir_.path().toLocal8Bit()); }
-    ~ScopedHome() { qputenv("HOME", previous_); }
-    QString iniPath() const { return dir_.path() + QStringLiteral("/Orvane Kestova Pro/kernel.ini"); }
+    ScopedHome() : previous_(qgetenv("HOME")), previousConfig_(qgetenv("XDG_CONFIG_HOME")) {
+        qputenv("HOME", dir_.path().toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", (dir_.path() + QStringLiteral("/.config")).toLocal8Bit());
+    }
+    ~ScopedHome() {
+        qputenv("HOME", previous_);
+        if (previousConfig_.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", previousConfig_);
+    }
+    QString iniPath() const { return dir_.path() + QStringLiteral("/.config/Orvane Kestova Pro/kernel.ini"); }
     void write(const QByteArray& text) const {
-        QDir().mkpath(dir_.path() + QStringLiteral("/Orvane Kestova Pro"));
+        QDir().mkpath(dir_.path() + QStringLiteral("/.config/Orvane Kestova Pro"));
         QFile f(iniPath());
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(text);
@@ -34,6 +43,7 @@ class ScopedHome {
   private:
     QTemporaryDir dir_;
     QByteArray previous_;
+    QByteArray previousConfig_;
 };
 
 std::string flagKey(int i) {

@@ -109,6 +109,7 @@ class PluginEnvTest : public testing::Test {
         env_.emplace_back(std::make_unique<ScopedEnv>("HOME", home_));
         env_.emplace_back(std::make_unique<ScopedEnv>("XDG_RUNTIME_DIR", runtime_));
         env_.emplace_back(std::make_unique<ScopedEnv>("XDG_CACHE_HOME", std::nullopt));
+        env_.emplace_back(std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", std::nullopt));
     }
     void TearDown() override {
         env_.clear();
@@ -116,11 +117,16 @@ class PluginEnvTest : public testing::Test {
     }
 
     std::string importFolder() const { return runtime_ + "/TarvikImport"; }
-    std::string settingsFolder() const { return home_ + "/Orvane Kestova Pro"; }
+    // The program's settings folder: in the configuration folder, ~/.config while XDG_CONFIG_HOME is unset.
+    std::string settingsFolder() const { return home_ + "/.config/Orvane Kestova Pro"; }
+    void makeSettingsFolder() const {
+        ::mkdir((home_ + "/.config").c_str(), 0700);
+        ::mkdir(settingsFolder().c_str(), 0700);
+    }
 
     // "plugin.ini" as the program's settings writer stores it.
     void writeSettings(const std::string& content, const std::string& name = "plugin.ini") {
-        ::mkdir(settingsFolder().c_str(), 0755);
+        makeSettingsFolder();
         writeFileBytes(settingsFolder() + "/" + name, content);
     }
 

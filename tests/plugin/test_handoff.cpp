@@ -247,7 +247,7 @@ TEST_F(PluginHandOff, SettingsFileTable) {
 }
 
 TEST_F(PluginHandOff, SettingsWrittenByTheProgramsWriterAreRead) {
-    ::mkdir(settingsFolder().c_str(), 0755);
+    makeSettingsFolder();
     for (const QString& folder : {QStringLiteral("/opt/My Apps, Inc/orvane"), QStringLiteral("/opt/plain"),
                                   QStringLiteral("/opt/a;b $(x) \"q\" \\s"), QString::fromUtf8("/opt/\xC3\x9C" "bersicht")}) {
         const std::string content = WriteWithQSettings(settingsFolder() + "/plugin.ini", folder);
@@ -267,6 +267,23 @@ TEST_F(PluginHandOff, SettingsWrittenByTheProgramsWriterAreRead) {
     // A broken "plugin.ini" is not replaced by the other spelling.
     writeSettings("", "plugin.ini");
     EXPECT_FALSE(ReadApplicationPath(read));
+
+    // The settings folder follows XDG_CONFIG_HOME when it names an absolute folder, as the program's does.
+    const std::string config = root_ + "/config";
+    ::mkdir(config.c_str(), 0700);
+    ::mkdir((config + "/Orvane Kestova Pro").c_str(), 0700);
+    writeFileBytes(config + "/Orvane Kestova Pro/plugin.ini", "[General]\nApplicationPath=/elsewhere\n");
+    {
+        oktest::ScopedEnv configEnv("XDG_CONFIG_HOME", config);
+        EXPECT_TRUE(ReadApplicationPath(read));
+        EXPECT_EQ(read, "/elsewhere/");
+    }
+    {
+        oktest::ScopedEnv configEnv("XDG_CONFIG_HOME", std::string("relative/config"));
+        writeSettings("[General]\nApplicationPath=/home-config\n");
+        EXPECT_TRUE(ReadApplicationPath(read));
+        EXPECT_EQ(read, "/home-config/");
+    }
 }
 
 TEST(PluginIniReader, LookupMisuseIsAnInternalError) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/mp_settings.h"
+#include "engine/mp_settings_folder.h"
 #include "gui/widgets/screen_seam.h"
 #include "program/HDRMainWindow.h"
 
@@ -18,7 +19,7 @@
 
 namespace oktest {
 
-inline QString settingsFolder() { return QDir::homePath() + "/Orvane Kestova Pro/"; }
+inline QString settingsFolder() { return SettingsFolder::path(); }
 inline QString seriesFolder() { return QDir::homePath() + "/Kestova Series/"; }
 
 class MainWindowTest : public testing::Test {

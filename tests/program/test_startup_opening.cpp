@@ -5,6 +5,7 @@
 #include "support/dialog_seam_double.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
@@ -94,6 +95,9 @@ TEST_F(OpeningTest, TheCommandLineOpensWhatItNames) {
         {"a.png b.png c.jpg", "loadImage", {"a.png b.png c.jpg"}},
         {existing, "loadImage", {existing}},
         {"/p/one picture.png", "loadImage", {"/p/one picture.png"}},
+        // "İ" (U+0130) lowers to two characters: the cuts must still fall where the paths end.
+        {QString::fromUtf8("/p/\xC4\xB0" "a.jpg /p/b.jpg"), "loadExposureLatitude",
+         {QString::fromUtf8("/p/\xC4\xB0" "a.jpg"), "/p/b.jpg"}},
         {"", QString(), {}},
         {"notes.txt", QString(), {}},
     };
@@ -154,6 +158,71 @@ TEST_F(OpeningTest, PluginPicturesAndHandOversAreCounted) {
     opens.clear();
     window->receiveMessage(QString());
     EXPECT_TRUE(opens.empty());
+}
+
+// ---- the export module's hand-off -------------------------------------------------------------------------
+
+// The picture the export module leaves in its private import folder goes once the window has opened it;
+// nothing else in that folder, and no picture elsewhere, is touched.
+TEST_F(OpeningTest, TheHandedOverPictureIsRemovedOnceOpened) {
+    QTemporaryDir root;
+    const QString runtime = root.path() + "/runtime";
+    const QString cache = root.path() + "/cache";
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    ASSERT_TRUE(QDir().mkpath(cache));
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray previousRuntime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray previousCache = qgetenv("XDG_CACHE_HOME");
+    const auto write = [](const QString& path) {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("P6\n1 1\n255\n\x10\x20\x30");
+    };
+    struct Case {
+        const char* name;
+        bool withRuntime; // else the module falls back to the cache folder
+        QString folder;
+    } cases[] = {{"runtime folder", true, runtime + "/TarvikImport"}, {"cache fallback", false, cache + "/TarvikImport"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.withRuntime)
+            qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
+        else
+            qunsetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_CACHE_HOME", cache.toLocal8Bit());
+        ASSERT_TRUE(QDir().mkpath(c.folder));
+        QFile::setPermissions(c.folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString handed = c.folder + "/Mein_Bild.ppm";
+        const QString other = c.folder + "/earlier.ppm";
+        const QString elsewhere = root.path() + "/kept.pfm";
+        write(handed);
+        write(other);
+        write(elsewhere);
+        bool presentWhileOpened = false;
+        HDRMainWindow::s_externalOpenRecorder = [&](const char* what, const QStringList& paths) {
+            opens.push_back({QString::fromLatin1(what), paths, 0, 0, true});
+            presentWhileOpened = QFileInfo::exists(paths.value(0));
+        };
+        opens.clear();
+        // As the module starts the program, and as a later start hands the path over.
+        window->openFromCommandLine(handed);
+        ASSERT_EQ(opens.size(), 1u);
+        EXPECT_EQ(opens[0].paths, QStringList{handed});
+        EXPECT_TRUE(presentWhileOpened) << "removed only after the open";
+        EXPECT_FALSE(QFileInfo::exists(handed));
+        EXPECT_TRUE(QFileInfo::exists(other)) << "nothing else in the folder";
+        window->receiveMessage(elsewhere);
+        EXPECT_TRUE(QFileInfo::exists(elsewhere)) << "a picture outside the import folder stays";
+        write(handed);
+        window->receiveMessage(handed);
+        EXPECT_FALSE(QFileInfo::exists(handed));
+    }
+    qputenv("XDG_RUNTIME_DIR", previousRuntime);
+    if (previousRuntime.isNull())
+        qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_CACHE_HOME", previousCache);
+    if (previousCache.isNull())
+        qunsetenv("XDG_CACHE_HOME");
 }
 
 // ---- drops ------------------------------------------------------------------------------------------------

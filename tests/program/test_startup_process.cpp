@@ -1,11 +1,14 @@
 // The program as a whole, started as a child process with its own home: the language-only mode, the
 // start-up log, one instance per user with the hand-over of command lines, and the end by SIGTERM.
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QLockFile>
+#include <QMap>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -36,7 +39,10 @@ class ProgramHome {
         QFile::setPermissions(dir_.path() + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     QString path() const { return dir_.path(); }
-    QString settings() const { return dir_.path() + "/Orvane Kestova Pro/"; }
+    // The settings folder lies in the configuration folder the environment names.
+    QString settings() const { return dir_.path() + "/config/Orvane Kestova Pro/"; }
+    // Where earlier versions kept it.
+    QString legacySettings() const { return dir_.path() + "/Orvane Kestova Pro/"; }
     QString log() const { return readText(settings() + "startup.log"); }
     QProcessEnvironment environment() const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -113,6 +119,31 @@ void expectInOrder(const QString& log, const QStringList& expected) {
     }
 }
 
+// Every file below the folder with its bytes and modification time.
+QMap<QString, QPair<QByteArray, qint64>> snapshot(const QString& folder) {
+    QMap<QString, QPair<QByteArray, qint64>> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        files.insert(path, {file.readAll(), QFileInfo(path).lastModified().toMSecsSinceEpoch()});
+    }
+    return files;
+}
+
+// Reads the process's standard output until it holds the text; everything read is appended to out.
+bool waitForOutput(QProcess& process, QString& out, const QString& text, int timeoutMs = 60000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!out.contains(text) && clock.elapsed() < timeoutMs && process.state() != QProcess::NotRunning) {
+        process.waitForReadyRead(200);
+        out += QString::fromUtf8(process.readAllStandardOutput());
+    }
+    out += QString::fromUtf8(process.readAllStandardOutput());
+    return out.contains(text);
+}
+
 int endByTerm(QProcess& process) {
     ::kill(pid_t(process.processId()), SIGTERM);
     EXPECT_TRUE(process.waitForFinished(60000));
@@ -170,9 +201,34 @@ TEST(StartupProcess, LanguageOnlyModeWritesTheSharedFilesAndEnds) {
     }
 }
 
+// The folder and everything in it belong to the user alone.
+void expectPrivate(const QString& folder) {
+    EXPECT_EQ(QFileInfo(folder).permissions() & 0x7777, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                            QFile::ReadUser | QFile::WriteUser | QFile::ExeUser)
+        << folder.toStdString();
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo entry(it.next());
+        if (entry.isSymLink())
+            continue;
+        const QFile::Permissions expected =
+            entry.isDir() ? QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser |
+                                QFile::WriteUser | QFile::ExeUser
+                          : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+        EXPECT_EQ(entry.permissions() & 0x7777, expected) << entry.filePath().toStdString();
+    }
+}
+
 TEST(StartupProcess, AStartWithoutTheProbeFallsBackToTheCpuAndLogsInOrder) {
     ProgramFolder folder(false);
     ProgramHome home;
+    // Settings an earlier version left in the home folder, readable by all as it made them.
+    ASSERT_TRUE(QDir().mkpath(home.legacySettings() + "keep"));
+    QSettings(home.legacySettings() + "options.ini", QSettings::IniFormat).setValue("paths/projects", "/mine");
+    QSettings(home.legacySettings() + "keep/notes.ini", QSettings::IniFormat).setValue("level", 3);
+    QFile::setPermissions(home.legacySettings() + "options.ini", QFile::ReadOwner | QFile::WriteOwner |
+                                                                     QFile::ReadGroup | QFile::ReadOther);
     auto process = start(folder.program(), {}, home);
     ASSERT_TRUE(waitForStart(home, *process)) << process->readAllStandardError().toStdString();
     const QString log = home.log();
@@ -194,8 +250,22 @@ TEST(StartupProcess, AStartWithoutTheProbeFallsBackToTheCpuAndLogsInOrder) {
     EXPECT_TRUE(QFileInfo::exists(home.path() + "/data/applications/orvane-kestova.desktop"));
 
     EXPECT_EQ(endByTerm(*process), 0) << process->readAllStandardError().toStdString();
-    EXPECT_TRUE(QString::fromUtf8(process->readAllStandardOutput()).contains(QRegularExpression("Startup-Time: \\d+ ms")));
+    const QString console = QString::fromUtf8(process->readAllStandardOutput());
+    EXPECT_TRUE(console.contains(QRegularExpression("Startup-Time: \\d+ ms")));
     EXPECT_TRUE(QFileInfo::exists(home.settings() + "window.ini")) << "closing writes the layout";
+
+    // The earlier folder moved to the configuration folder whole, once, and the console says so; the
+    // folder and its files are the user's alone.
+    EXPECT_TRUE(console.contains("Settings folder moved: " + home.path() + "/Orvane Kestova Pro -> " +
+                                 home.path() + "/config/Orvane Kestova Pro\n"))
+        << console.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(home.legacySettings()));
+    EXPECT_EQ(QSettings(home.settings() + "options.ini", QSettings::IniFormat).value("paths/projects").toString(),
+              "/mine");
+    EXPECT_EQ(QSettings(home.settings() + "keep/notes.ini", QSettings::IniFormat).value("level").toInt(), 3);
+    for (const char* file : {"startup.log", "plugin.ini", "options.ini", "statistic.ini", "window.ini"})
+        EXPECT_TRUE(QFileInfo::exists(home.settings() + file)) << file;
+    expectPrivate(home.settings());
 }
 
 TEST(StartupProcess, SigtermEndsAStartWithAnOpenPictureWithoutAQuestion) {
@@ -215,7 +285,7 @@ TEST(StartupProcess, SigtermEndsAStartWithAnOpenPictureWithoutAQuestion) {
     EXPECT_TRUE(QFileInfo::exists(home.settings() + "window.ini"));
 }
 
-TEST(StartupProcess, ALaterStartHandsItsCommandLineToTheRunningOne) {
+TEST(StartupProcess, ALaterStartHandsItsCommandLineOverAndWritesNothing) {
     ProgramHome home;
     auto owner = start(kBuildFolder + "/" + kProgramName, {}, home);
     ASSERT_TRUE(waitForStart(home, *owner)) << owner->readAllStandardError().toStdString();
@@ -223,41 +293,91 @@ TEST(StartupProcess, ALaterStartHandsItsCommandLineToTheRunningOne) {
     expectInOrder(home.log(), {"OpenCLCheck.exe = 0", "g_OpenCLManager.setMaxMemAllocSize finished, error: -1",
                                "siErrorFlag: -1", "call MP_UI_SetCalcForceMode(MP_CALCMODE_CPU)"});
 
-    // Relative arguments are made absolute against the folder the second start was made from.
+    // Every file of the user's as the running program left it: the log, "plugin.ini", the language, the
+    // family's registration.
+    const auto filesOfTheUser = [&] {
+        auto files = snapshot(home.path());
+        for (auto it = files.begin(); it != files.end();)
+            it = it.key().startsWith(home.path() + "/tmp/") || it.key().startsWith(home.path() + "/runtime/")
+                     ? files.erase(it)
+                     : std::next(it);
+        return files;
+    };
+    const auto before = filesOfTheUser();
+    ASSERT_TRUE(before.contains(home.settings() + "startup.log"));
+    ASSERT_TRUE(before.contains(home.settings() + "plugin.ini"));
+
+    // Relative arguments are made absolute against the folder the second start was made from. The second
+    // start is a program of another folder, in another language.
+    ProgramFolder elsewhere(false);
+    QProcessEnvironment german = home.environment();
+    german.insert("LANG", "de_AT.UTF-8");
+    german.insert("LC_ALL", "de_AT.UTF-8");
     QTemporaryDir from;
-    auto sender = start(kBuildFolder + "/" + kProgramName, {"a", "b"}, home, from.path());
-    ASSERT_TRUE(sender->waitForFinished(120000));
-    EXPECT_EQ(sender->exitCode(), 0);
-    expectInOrder(home.log(), {"Programm-ID: ", "Application already running: terminating",
-                               "SendMessage: " + from.path() + "/a " + from.path() + "/b"});
+    QProcess sender;
+    sender.setProcessEnvironment(german);
+    sender.setWorkingDirectory(from.path());
+    sender.start(elsewhere.program(), {"a", "b"});
+    ASSERT_TRUE(sender.waitForFinished(120000));
+    EXPECT_EQ(sender.exitCode(), 0) << sender.readAllStandardError().toStdString();
+    // Its lines go to its own console.
+    expectInOrder(QString::fromUtf8(sender.readAllStandardOutput()),
+                  {"Programm-ID: ", "Application already running: terminating",
+                   "SendMessage: " + from.path() + "/a " + from.path() + "/b"});
     QString ownerOut;
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 30000 && !ownerOut.contains("Message received: " + from.path() + "/a " + from.path() + "/b")) {
-        owner->waitForReadyRead(200);
-        ownerOut += QString::fromUtf8(owner->readAllStandardOutput());
-    }
-    EXPECT_TRUE(ownerOut.contains("Message received: " + from.path() + "/a " + from.path() + "/b\n"))
+    EXPECT_TRUE(waitForOutput(*owner, ownerOut, "Message received: " + from.path() + "/a " + from.path() + "/b\n"))
         << ownerOut.toStdString();
+    const auto after = filesOfTheUser();
+    EXPECT_EQ(after.keys(), before.keys());
+    for (auto it = before.begin(); it != before.end(); ++it)
+        EXPECT_TRUE(after.value(it.key()) == it.value()) << "changed: " << it.key().toStdString();
 
     // Without arguments an empty text is handed over.
     auto empty = start(kBuildFolder + "/" + kProgramName, {}, home);
     ASSERT_TRUE(empty->waitForFinished(120000));
     EXPECT_EQ(empty->exitCode(), 0);
-    clock.restart();
-    while (clock.elapsed() < 30000 && !ownerOut.contains("Message received: \n")) {
-        owner->waitForReadyRead(200);
-        ownerOut += QString::fromUtf8(owner->readAllStandardOutput());
-    }
-    EXPECT_TRUE(ownerOut.contains("Message received: \n"));
+    EXPECT_TRUE(waitForOutput(*owner, ownerOut, "Message received: \n"));
 
     // An owner killed outright leaves its segment and lock behind; the next start owns the channel.
     ::kill(pid_t(owner->processId()), SIGKILL);
     owner->waitForFinished(30000);
+    QFile::remove(home.settings() + "startup.log");
     auto next = start(kBuildFolder + "/" + kProgramName, {}, home);
     ASSERT_TRUE(waitForStart(home, *next)) << next->readAllStandardError().toStdString();
-    EXPECT_FALSE(home.log().contains("Application already running"));
     EXPECT_EQ(endByTerm(*next), 0);
+    EXPECT_FALSE(QString::fromUtf8(next->readAllStandardOutput()).contains("Application already running"));
+}
+
+TEST(StartupProcess, SigtermEndsTheProgramWhileALoadErrorWaitsForContinue) {
+    ProgramHome home;
+    QTemporaryDir pictures;
+    // Bytes that are no picture, under a picture's name: the load fails and the progress window keeps its
+    // error open until "continue" is pressed.
+    const QString broken = pictures.path() + "/broken.jpg";
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    QByteArray noise(4096, '\0');
+    for (int i = 0; i < noise.size(); ++i)
+        noise[i] = char((i * 7919 + 13) % 251);
+    file.write(noise);
+    file.close();
+
+    auto owner = start(kBuildFolder + "/" + kProgramName, {}, home);
+    ASSERT_TRUE(waitForStart(home, *owner)) << owner->readAllStandardError().toStdString();
+    auto sender = start(kBuildFolder + "/" + kProgramName, {broken}, home);
+    ASSERT_TRUE(sender->waitForFinished(120000));
+    QString out;
+    ASSERT_TRUE(waitForOutput(*owner, out, "Load: " + broken)) << out.toStdString();
+    ::kill(pid_t(owner->processId()), SIGTERM);
+    const bool ended = owner->waitForFinished(60000);
+    EXPECT_TRUE(ended) << "SIGTERM must end the program without a click";
+    if (!ended) {
+        ::kill(pid_t(owner->processId()), SIGKILL);
+        owner->waitForFinished(30000);
+        return;
+    }
+    EXPECT_EQ(owner->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(owner->exitCode(), 0) << owner->readAllStandardError().toStdString();
 }
 
 } // namespace

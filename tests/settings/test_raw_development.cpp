@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QImage>
 #include <QLineEdit>
@@ -191,24 +192,33 @@ TEST_F(RawDevelopmentTest, ButtonRowsAndCorrectionBoxes) {
     EXPECT_FALSE(window_->m_pGeneticCheckBox->isEnabled());
 }
 
-TEST_F(RawDevelopmentTest, ShowAgainStartsUncheckedAndIsStoredWhenTicked) {
+// "Fenster immer anzeigen" is written only when the user clicks it, and a new window (the next start) shows
+// what was stored.
+TEST_F(RawDevelopmentTest, ShowAgainIsWrittenOnlyByTheUsersChoice) {
+    const QString file = settingsFolder() + "rawdevshowagain.ini";
+    const auto stored = [&] { return QSettings(file, QSettings::IniFormat).value("rawdevshowagain"); };
     window_.reset();
-    {
-        QSettings file(settingsFolder() + "rawdevshowagain.ini", QSettings::IniFormat);
-        file.setValue("rawdevshowagain", true);
-    }
+    QFile::remove(file);
     window_ = std::make_unique<HDRRAWDevelopmentWindow>();
-    EXPECT_FALSE(window_->m_pShowAgainCheckBox->isChecked());
-    EXPECT_FALSE(window_->alwaysShow());
-    EXPECT_FALSE(QSettings(settingsFolder() + "rawdevshowagain.ini", QSettings::IniFormat)
-                     .value("rawdevshowagain")
-                     .toBool());
+    EXPECT_FALSE(window_->alwaysShow()) << "unticked until the user ticks it";
+    EXPECT_FALSE(QFileInfo::exists(file)) << "building the window writes nothing";
+
     showWindow();
     click(window_->m_pShowAgainCheckBox);
     EXPECT_TRUE(window_->alwaysShow());
-    EXPECT_TRUE(QSettings(settingsFolder() + "rawdevshowagain.ini", QSettings::IniFormat)
-                    .value("rawdevshowagain")
-                    .toBool());
+    EXPECT_EQ(stored(), QVariant(true));
+    window_.reset();
+    window_ = std::make_unique<HDRRAWDevelopmentWindow>();
+    EXPECT_TRUE(window_->m_pShowAgainCheckBox->isChecked()) << "the tick survives the restart";
+    EXPECT_TRUE(window_->alwaysShow());
+    EXPECT_EQ(stored(), QVariant(true));
+
+    showWindow();
+    click(window_->m_pShowAgainCheckBox);
+    EXPECT_EQ(stored(), QVariant(false));
+    window_.reset();
+    window_ = std::make_unique<HDRRAWDevelopmentWindow>();
+    EXPECT_FALSE(window_->alwaysShow());
 }
 
 TEST_F(RawDevelopmentTest, PanoramaFlagAndClosing) {

@@ -1,6 +1,6 @@
-// Points HOME at a fresh temporary folder for the lifetime of the object, so the per-user settings folder
-// of the code under test lies inside it, and XDG_DATA_HOME and XDG_CONFIG_HOME at folders inside it, so the
-// desktop registration stays there too; the previous values come back afterwards.
+// Points HOME at a fresh temporary folder for the lifetime of the object, and XDG_DATA_HOME and
+// XDG_CONFIG_HOME at folders inside it, so the per-user settings folder (in the configuration folder) and
+// the desktop registration of the code under test lie inside it; the previous values come back afterwards.
 #pragma once
 
 #include <QByteArray>
@@ -26,7 +26,7 @@ class ScopedHome {
 
     QString path() const { return dir_.path(); }
     // The per-user settings folder inside this home, ending in "/".
-    QString settingsFolder() const { return dir_.path() + "/Orvane Kestova Pro/"; }
+    QString settingsFolder() const { return configFolder() + "/Orvane Kestova Pro/"; }
     QString dataFolder() const { return dir_.path() + "/.local/share"; }
     QString configFolder() const { return dir_.path() + "/.config"; }
 

@@ -27,6 +27,9 @@ const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // The per-user settings folder lies in the configuration folder: tests that point HOME elsewhere keep it
+    // inside their HOME, never in the configuration folder of whoever runs them.
+    unsetenv("XDG_CONFIG_HOME");
     testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
 #ifdef OK_LEAK_CHECK_AT_END
