@@ -9,11 +9,6 @@
  * clipped to the row or, in panorama mode, wrapped round. Every slider and colour that is no number reads as
  * 0. */
 
-float MP_drawingSlot(float v)
-{
-    return isfinite(v) ? v : 0.0f;
-}
-
 /* The disc radius of the margin rule for a radius slider of maxsize pixels, held within 1..500. */
 int MP_drawingDisc(float slider, float maxsize, STRUCTTYPE Params* params)
 {
@@ -87,7 +82,7 @@ __kernel void MP_calcPixelLocalWhitebalance(const unsigned int sizex, const unsi
     }
     float4 lumkonv = (float4)(params->lumr, params->lumg, params->lumb, 0.0f);
     float lum0 = dot(color0, lumkonv);
-    float slider = MP_drawingSlot(params->p[0][0]);
+    float slider = MP_slotValue(params->p[0][0]);
     int2 rs = MP_frameRadius(slider, 500.0f, params);
     int r = rs.x;
     int s = rs.y;
@@ -115,7 +110,7 @@ __kernel void MP_calcPixelLocalWhitebalance(const unsigned int sizex, const unsi
     if (mx > 0.0f)
         a = a * (1.0f / mx);
     float avg = (a.x + a.y + a.z) * 0.33333f + 1.0f;
-    float st = MP_drawingSlot(params->p[1][0]) * 0.45f;
+    float st = MP_slotValue(params->p[1][0]) * 0.45f;
     float4 d = avg - a;
     float4 colore = (d * d * st + (1.0f - st)) * color0;
     colore.w = 0.0f;

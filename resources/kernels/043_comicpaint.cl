@@ -15,10 +15,10 @@ __kernel void MP_calcPixelComicPaint(const unsigned int sizex, const unsigned in
         return;
     }
     float lumf = MP_drawingLum(color0, params);
-    float slider = MP_drawingSlot(params->p[0][0]);
+    float slider = MP_slotValue(params->p[0][0]);
     int r = MP_drawingRadius(slider, 50.0f, params);
     int disc = MP_drawingDisc(slider, 50.0f, params);
-    float e = 1.0f - (MP_drawingSlot(params->p[1][0]) * 0.08f + 0.82f) + 0.001f;
+    float e = 1.0f - (MP_slotValue(params->p[1][0]) * 0.08f + 0.82f) + 0.001f;
     int2 rows = MP_drawingSpan(y, min(r, disc), sizey);
     float sl = 0.0f;
     float4 sum = (float4)(0.0f);
@@ -39,7 +39,7 @@ __kernel void MP_calcPixelComicPaint(const unsigned int sizex, const unsigned in
         edge = sl / (float)n;
         mean = sum * (1.0f / (float)n);
     }
-    float sol = fmod(lumf * (MP_drawingSlot(params->p[2][0]) * 2.0f + 1.0f), 2.0f);
+    float sol = fmod(lumf * (MP_slotValue(params->p[2][0]) * 2.0f + 1.0f), 2.0f);
     if (sol > 1.0f)
         sol = 1.0f - (sol - 1.0f);
     if (sol > 0.0f && lumf > 0.0f) {
@@ -51,11 +51,11 @@ __kernel void MP_calcPixelComicPaint(const unsigned int sizex, const unsigned in
     float g = (edge - 0.5f) * 2.0f;
     g = g < 0.0f ? 0.0f : sqrt(sqrt(g));
     float v = (1.0f - g) * (1.0f - g);
-    float4 line = (float4)(MP_drawingSlot(params->p[4][2]), MP_drawingSlot(params->p[4][3]), MP_drawingSlot(params->p[4][4]), 0.0f);
+    float4 line = (float4)(MP_slotValue(params->p[4][2]), MP_slotValue(params->p[4][3]), MP_slotValue(params->p[4][4]), 0.0f);
     float4 colore = log2(mean + 1.0f) * v + line * (1.0f - v);
     /* The gain divides by the luminance itself; a luminance of 0 or below, where that quotient is no number,
      * takes the CPU's divisor 0.001. */
-    float step = (0.3f - MP_drawingSlot(params->p[3][0]) * 0.3f) * 0.99f + 0.005f;
+    float step = (0.3f - MP_slotValue(params->p[3][0]) * 0.3f) * 0.99f + 0.005f;
     float gain = (lumf - fmod(lumf, step)) / (lumf > 0.0f ? lumf : 0.001f);
     colore = colore * gain;
     colore.w = 0.0f;

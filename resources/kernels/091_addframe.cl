@@ -8,9 +8,9 @@ __kernel void MP_calcPixelAddFrame(const unsigned int sizex, const unsigned int 
     int y = get_global_id(1);
     if (x >= (int)sizex || y >= (int)sizey)
         return;
-    float zoom = MP_warpSlot(params->p[0][0]) * 0.5f + 0.5f;
-    float cx = (float)sizex * MP_warpSlot(params->p[1][0]);
-    float cy = (float)sizey * MP_warpSlot(params->p[1][1]);
+    float zoom = MP_slotUnit(params->p[0][0]) * 0.5f + 0.5f;
+    float cx = (float)sizex * MP_slotUnit(params->p[1][0]);
+    float cy = (float)sizey * MP_slotUnit(params->p[1][1]);
     float f = 1.0f / zoom;
     float4 color0 = MP_tex2D16intNoClip(x, y, sizex, source);
     float4 colore = MP_warpSampleOrBlack(((float)x - cx) * f + cx, ((float)y - cy) * f + cy, sizex, sizey, source);
