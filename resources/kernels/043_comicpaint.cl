@@ -1,9 +1,10 @@
 
 /* MP_calcPixelComicPaint: a comic picture. Over every second row and column of the disc of slot 0 (radius up
  * to 50) the mean colour and the mean edge term |lum0 - lum1|^(p + 0.001) are taken, p = 1 - (slot 1 x 0.08 +
- * 0.82); the mean colour is solarised by slot 2 x 2 + 1, drawn over by the line colour of slot 4 where the
- * edge term passes 0.5, and posterised in steps of (0.3 - slot 3 x 0.3) x 0.99 + 0.005 of the luminance.
- * Layer slot 5, geometry slot 6. */
+ * 0.82), lum0 the pixel's table index and lum1 the neighbour's value of the CPU's luminance plane; the mean
+ * colour is solarised by slot 2 x 2 + 1, drawn over by the line colour of slot 4 where the edge term passes
+ * 0.5, and posterised in steps of (0.3 - slot 3 x 0.3) x 0.99 + 0.005 of the luminance. Layer slot 5, geometry
+ * slot 6. */
 __kernel void MP_calcPixelComicPaint(const unsigned int sizex, const unsigned int sizey, __global const ushort* source, __global ushort* dest, STRUCTTYPE Params* params)
 {
     int x = get_global_id(0);
@@ -15,6 +16,10 @@ __kernel void MP_calcPixelComicPaint(const unsigned int sizex, const unsigned in
         return;
     }
     float lumf = MP_drawingLum(color0, params);
+    /* The CPU reads the neighbours' luminances from its plane, with the weights held within 0..1. */
+    float4 lw = (float4)(MP_slotUnit(params->lumr), MP_slotUnit(params->lumg), MP_slotUnit(params->lumb), 0.0f);
+    int4 w14 = (int4)(MP_drawingWeight14(lw.x), MP_drawingWeight14(lw.y), MP_drawingWeight14(lw.z), 0);
+    int lum0 = MP_drawingIndex(color0.y * lw.y + color0.x * lw.x + color0.z * lw.z);
     float slider = MP_slotValue(params->p[0][0]);
     int r = MP_drawingRadius(slider, 50.0f, params);
     int disc = MP_drawingDisc(slider, 50.0f, params);
@@ -28,7 +33,8 @@ __kernel void MP_calcPixelComicPaint(const unsigned int sizex, const unsigned in
         int2 cols = params->panoramamode ? (int2)(-h, h) : MP_drawingSpan(x, h, sizex);
         for (int kx = cols.x; kx <= cols.y; kx += 2) {
             float4 c1 = MP_tex2D16intSeemless(x + kx, y + ky, sizex, sizey, source);
-            sl += MP_drawingPow(fabs(lumf - MP_drawingLum(c1, params)), e);
+            int lum1 = MP_drawingPlane(x + kx, y + ky, sizex, sizey, source, w14);
+            sl += MP_drawingPow((float)abs(lum0 - lum1) * (1.0f / 65535.0f), e);
             sum += c1;
             n++;
         }
