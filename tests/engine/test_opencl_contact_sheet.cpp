@@ -9,11 +9,13 @@
 #include "support/rgb16_grab.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QXmlStreamReader>
 
 #include <map>
+#include <memory>
 #include <string>
 
 namespace {
@@ -95,6 +97,14 @@ TEST_F(OpenCLContactSheet, EveryKernelOnAPhotographCPUAndDevice) {
     if (photoPath.isEmpty() || sheetPath.isEmpty() || operators.isEmpty())
         GTEST_SKIP() << "OK_CONTACT_PHOTO, OK_CONTACT_OPERATORS and OK_CONTACT_SHEET name no photograph, "
                         "descriptions and sheet";
+    // The labels need the font database, which a GUI application object brings.
+    std::unique_ptr<QGuiApplication> app;
+    int argc = 1;
+    char name[] = "engine_tests";
+    char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance())
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    ASSERT_TRUE(qobject_cast<QGuiApplication*>(QCoreApplication::instance())) << "QT_QPA_PLATFORM=offscreen";
     QImage photo(photoPath);
     ASSERT_FALSE(photo.isNull()) << photoPath.toStdString();
     const float scale = 320.0f / static_cast<float>(photo.width());
