@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -229,6 +230,12 @@ int MP_StencilFindBestMatch(float quality, int count, int index, const float* x,
         index < 0 || index >= count || width < 1 || height < 1)
         return finish(-2);
     if (!within01(x[index]) || !within01(y[index])) {
+        *sourceX = -1.0f;
+        *sourceY = -1.0f;
+        return finish(-3);
+    }
+    // An infinite radius is too large for every centre (a radius that is no number is the tiniest spot).
+    if (radius[index] == std::numeric_limits<float>::infinity()) {
         *sourceX = -1.0f;
         *sourceY = -1.0f;
         return finish(-3);

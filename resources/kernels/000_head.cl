@@ -93,6 +93,19 @@ typedef struct {
 
 /* ---- helpers -------------------------------------------------------------------------------------------- */
 
+/* A slider, colour, position or line value held within 0..1; a value that is not finite (a damaged preset)
+ * counts as 0, as on the CPU. */
+float MP_slotUnit(float v)
+{
+    return isfinite(v) ? clamp(v, 0.0f, 1.0f) : 0.0f;
+}
+
+/* A control value used as the formulas take it; a value that is not finite counts as 0, as on the CPU. */
+float MP_slotValue(float v)
+{
+    return isfinite(v) ? v : 0.0f;
+}
+
 /* The loop step of a neighbourhood: loopstep + kernelsize / (int)divisor. A loop step below 1 and a divisor
  * below 1 count as 1, so every loop advances and nothing divides by zero. */
 int MP_calcLoopstep(int loopstep, int kernelsize, float divisor)

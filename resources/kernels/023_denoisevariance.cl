@@ -9,11 +9,6 @@
  * reads as 0 when it is no number and is held within 0..1. A window without a sample leaves the pixel as its
  * source colour. */
 
-float MP_smoothSlot(float v)
-{
-    return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
-}
-
 /* The disc radius trunc(trunc(slider x maxsize x scale) x quality), held within 1..500. */
 int MP_smoothDisc(float slider, float maxsize, STRUCTTYPE Params* params)
 {
@@ -79,8 +74,8 @@ __kernel void MP_calcPixelDeNoiseVariance(const unsigned int sizex, const unsign
     }
     float4 lumkonv = (float4)(params->lumr, params->lumg, params->lumb, 0.0f);
     float lum0 = dot(color0, lumkonv);
-    float s0 = MP_smoothSlot(params->p[0][0]);
-    float e = MP_smoothSlot(params->p[1][0]) * 0.999f + 0.001f;
+    float s0 = MP_slotUnit(params->p[0][0]);
+    float e = MP_slotUnit(params->p[1][0]) * 0.999f + 0.001f;
     float product = s0 * (float)MP_MAX_DN_KERNELSIZE * params->previewscalingfactor * params->unit_kernel_multiplier;
     int r = product >= (float)MP_MAX_KERNEL_HEIGHT ? MP_MAX_KERNEL_HEIGHT : (product > 0.0f ? (int)product : 0);
     r = max(r, 1);

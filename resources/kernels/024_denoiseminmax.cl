@@ -14,7 +14,7 @@ __kernel void MP_calcPixelDeNoiseMinMax(const unsigned int sizex, const unsigned
     }
     float4 lumkonv = (float4)(params->lumr, params->lumg, params->lumb, 0.0f);
     float lum0 = dot(color0, lumkonv);
-    float k = pow(MP_smoothSlot(params->p[0][0]), 0.25f) * 0.99f;
+    float k = pow(MP_slotUnit(params->p[0][0]), 0.25f) * 0.99f;
     float k4 = k * k * k * k;
     float kq = pow(k, 0.25f);
     float lo = lum0, hi = lum0, sum = 0.0f;

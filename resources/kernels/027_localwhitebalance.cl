@@ -9,11 +9,6 @@
  * clipped to the row or, in panorama mode, wrapped round. Every slider and colour that is no number reads as
  * 0. */
 
-float MP_drawingSlot(float v)
-{
-    return isfinite(v) ? v : 0.0f;
-}
-
 /* The disc radius of the margin rule for a radius slider of maxsize pixels, held within 1..500. */
 int MP_drawingDisc(float slider, float maxsize, STRUCTTYPE Params* params)
 {
@@ -70,6 +65,37 @@ float MP_drawingLum(float4 c, STRUCTTYPE Params* params)
     return c.y * params->lumg + c.x * params->lumr + c.z * params->lumb;
 }
 
+/* The CPU's table index of a 0..1 value: trunc(v x 65535) within 0..65535 (no number: 0). */
+int MP_drawingIndex(float v)
+{
+    float f = v * 65535.0f;
+    return f > 0.0f ? (f < 65535.0f ? (int)f : 65535) : 0;
+}
+
+/* A luminance weight in the CPU's 14-bit fixed point: trunc(w x 16384), held within +-2^20. */
+int MP_drawingWeight14(float w)
+{
+    float v = w * 16384.0f;
+    if (!(v > -1048576.0f && v < 1048576.0f))
+        return v >= 1048576.0f ? 1048576 : (v <= -1048576.0f ? -1048576 : 0);
+    return (int)v;
+}
+
+/* The value of the CPU's 16-bit luminance plane at the pixel (x, y) (x wrapped into the row) from its 16-bit
+ * channels and the 14-bit weights w (r, g, b): (wb B + wg G + wr R) >> 14 within 0..65535. Comic and pencil
+ * drawing compare their neighbours on this plane as the CPU does, so that the power of the small differences
+ * of nearly flat surroundings sees the same values on both roads. */
+int MP_drawingPlane(int x, int y, int sizex, int sizey, __global const ushort* image, int4 w)
+{
+    x = MP_wrapIndex(x, sizex);
+#ifdef MP_PANORAMA_VERTIKAL
+    y = MP_wrapIndex(y, sizey);
+#endif
+    size_t i = ((size_t)y * sizex + x) * 3;
+    long s = ((long)w.z * image[i + 2] + (long)w.y * image[i + 1] + (long)w.x * image[i]) >> 14;
+    return (int)clamp(s, 0L, 65535L);
+}
+
 /* MP_calcPixelLocalWhitebalance: the colour of the surroundings, a bilateral mean over the disc of slot 0
  * (radius up to 500, every step-th row and column, the step from the device's loop-step multiplier, the rows
  * on the step grid also in panorama mode) weighted by exp(-(kx^2 + ky^2) / r^2) / (|lum0 - lum1| + 0.005),
@@ -87,7 +113,7 @@ __kernel void MP_calcPixelLocalWhitebalance(const unsigned int sizex, const unsi
     }
     float4 lumkonv = (float4)(params->lumr, params->lumg, params->lumb, 0.0f);
     float lum0 = dot(color0, lumkonv);
-    float slider = MP_drawingSlot(params->p[0][0]);
+    float slider = MP_slotValue(params->p[0][0]);
     int2 rs = MP_frameRadius(slider, 500.0f, params);
     int r = rs.x;
     int s = rs.y;
@@ -115,7 +141,7 @@ __kernel void MP_calcPixelLocalWhitebalance(const unsigned int sizex, const unsi
     if (mx > 0.0f)
         a = a * (1.0f / mx);
     float avg = (a.x + a.y + a.z) * 0.33333f + 1.0f;
-    float st = MP_drawingSlot(params->p[1][0]) * 0.45f;
+    float st = MP_slotValue(params->p[1][0]) * 0.45f;
     float4 d = avg - a;
     float4 colore = (d * d * st + (1.0f - st)) * color0;
     colore.w = 0.0f;

@@ -15,7 +15,7 @@ __kernel void MP_calcPixelChromaticAberration(const unsigned int sizex, const un
     }
     float4 lumkonv = (float4)(params->lumr, params->lumg, params->lumb, 0.0f);
     float lum0 = dot(color0, lumkonv);
-    float slider = MP_drawingSlot(params->p[0][0]);
+    float slider = MP_slotValue(params->p[0][0]);
     int r = MP_drawingRadius(slider, 50.0f, params);
     int disc = MP_drawingDisc(slider, 50.0f, params);
     float invr2 = 1.0f / (float)(r * r);
@@ -32,7 +32,7 @@ __kernel void MP_calcPixelChromaticAberration(const unsigned int sizex, const un
             sd += (dc.x + dc.y + dc.z) * w;
         }
     }
-    float t = sw > 0.0f ? (sd * 0.3333f / sw - 0.02f) * (MP_drawingSlot(params->p[1][0]) * 20.0f) : 0.0f;
+    float t = sw > 0.0f ? (sd * 0.3333f / sw - 0.02f) * (MP_slotValue(params->p[1][0]) * 20.0f) : 0.0f;
     t = clamp(t, 0.0f, 1.0f);
     float4 colore = color0 * (1.0f - t) + t * lum0;
     colore.w = 0.0f;

@@ -8,7 +8,7 @@ typedef struct {
 MP_SmoothDisc MP_smoothRadius(STRUCTTYPE Params* params)
 {
     MP_SmoothDisc d;
-    float s0 = MP_smoothSlot(params->p[0][0]);
+    float s0 = MP_slotUnit(params->p[0][0]);
     int2 rs = MP_frameRadius(s0, (float)MP_MAX_EH_KERNELSIZE, params);
     d.r = rs.x;
     d.s = rs.y;
@@ -35,7 +35,7 @@ __kernel void MP_calcPixelChannelSmooth(const unsigned int sizex, const unsigned
     float4 colore = color0;
     if (q.n > 0 && q.sw > 0.0f) {
         float4 m = q.sum / q.sw;
-        float4 a = (float4)(MP_smoothSlot(params->p[1][0]), MP_smoothSlot(params->p[2][0]), MP_smoothSlot(params->p[3][0]), 0.0f);
+        float4 a = (float4)(MP_slotUnit(params->p[1][0]), MP_slotUnit(params->p[2][0]), MP_slotUnit(params->p[3][0]), 0.0f);
         colore = color0 * (1.0f - a) + m * a;
         colore.w = 0.0f;
     }

@@ -11,7 +11,7 @@ float4 MP_imageSmoothMix(float4 color0, MP_SmoothSums q)
 
 float MP_imageSmoothExponent(STRUCTTYPE Params* params)
 {
-    return (MP_smoothSlot(params->p[1][0]) * 0.999f + 0.001f) * 2.0f;
+    return (MP_slotUnit(params->p[1][0]) * 0.999f + 0.001f) * 2.0f;
 }
 
 /* MP_calcPixelImageSmooth: smooths where the neighbourhood is flat and keeps the pixel where it stands out;

@@ -22,7 +22,7 @@ __kernel void MP_calcPixelVeilingGlare(const unsigned int sizex, const unsigned 
     MP_SmoothSums q = MP_smoothWindow(x, y, sizex, sizey, source, lum0, d.r, d.s, d.disc, 0.01f, 0.0f, 0, params);
     float4 colore = color0;
     if (q.n > 0 && q.sw > 0.0f) {
-        float s = MP_smoothSlot(params->p[1][0]);
+        float s = MP_slotUnit(params->p[1][0]);
         float p = 1.0f - s * 0.5f;
         float4 m = q.sum / q.sw;
         float4 g = (float4)(MP_veilingChannel(color0.x, m.x, p), MP_veilingChannel(color0.y, m.y, p), MP_veilingChannel(color0.z, m.z, p), 0.0f);

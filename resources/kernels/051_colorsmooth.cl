@@ -17,7 +17,7 @@ void MP_colorSmoothPixel(const unsigned int sizex, const unsigned int sizey, __g
     MP_SmoothSums q = MP_smoothWindow(x, y, sizex, sizey, source, lum0, d.r, d.s, d.disc, 0.05f, MP_imageSmoothExponent(params), 0, params);
     float4 colore = color0;
     if (q.n > 0 && q.sw > 0.0f) {
-        float4 ref = (float4)(MP_smoothSlot(params->p[2][2]), MP_smoothSlot(params->p[2][3]), MP_smoothSlot(params->p[2][4]), 0.0f) + (float4)(0.001f, 0.001f, 0.001f, 0.0f);
+        float4 ref = (float4)(MP_slotUnit(params->p[2][2]), MP_slotUnit(params->p[2][3]), MP_slotUnit(params->p[2][4]), 0.0f) + (float4)(0.001f, 0.001f, 0.001f, 0.0f);
         float4 mean = q.sum / q.sw + (float4)(0.001f, 0.001f, 0.001f, 0.0f);
         float4 diff = fabs(normalize(ref) - normalize(mean));
         float delta = (diff.x + diff.y + diff.z) / 3.0f;

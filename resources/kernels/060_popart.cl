@@ -1,13 +1,6 @@
 
 /* ---- Pop-art -------------------------------------------------------------------------------------------- */
 
-/* A control value of the colour and artistic kernels from here on: a value that is not finite (a damaged
- * preset) counts as 0, as on the CPU; other values are used as the formulas take them. */
-float MP_colourSlot(float v)
-{
-    return isfinite(v) ? v : 0.0f;
-}
-
 /* RGB to HSV as (H in degrees, S, V, 0): V the largest channel, the spread floored to 0.001, ties decided
  * red, green, blue; black gives (0, 0, 0). */
 float4 MP_RGBtoHSV(float4 c)
@@ -94,13 +87,13 @@ __kernel void MP_calcPixelPopart(const unsigned int sizex, const unsigned int si
 {
     int x = get_global_id(0);
     int y = get_global_id(1);
-    float tiles = MP_colourSlot(params->p[0][0]) * 9.01f + 1.0f;
+    float tiles = MP_slotValue(params->p[0][0]) * 9.01f + 1.0f;
     int n = tiles >= 1.0f ? (int)fmin(tiles, 10000.0f) : 1;
     float fn = (float)n;
-    float hue = (MP_colourSlot(params->p[1][0]) - 0.5f) * 360.0f;
-    float sat = MP_colourSlot(params->p[2][0]) * 2.0f - 1.0f;
-    float distance = MP_colourSlot(params->p[3][0]) * 10.0f + 1.0f;
-    float q = (0.5f - MP_colourSlot(params->p[4][0]) * 0.5f) * 0.99f + 0.005f;
+    float hue = (MP_slotValue(params->p[1][0]) - 0.5f) * 360.0f;
+    float sat = MP_slotValue(params->p[2][0]) * 2.0f - 1.0f;
+    float distance = MP_slotValue(params->p[3][0]) * 10.0f + 1.0f;
+    float q = (0.5f - MP_slotValue(params->p[4][0]) * 0.5f) * 0.99f + 0.005f;
     if (!(q > 0.0f))
         q = 0.005f;
     float4 lumkonv = (float4)(params->lumr, params->lumg, params->lumb, 0.0f);

@@ -8,9 +8,9 @@ __kernel void MP_calcPixelPsycho(const unsigned int sizex, const unsigned int si
 {
     int x = get_global_id(0);
     int y = get_global_id(1);
-    float hue = (MP_colourSlot(params->p[0][0]) - 0.5f) * 360.0f;
-    float sat = MP_colourSlot(params->p[1][0]) * 2.0f - 1.0f;
-    float distance = MP_colourSlot(params->p[2][0]) * 10.0f;
+    float hue = (MP_slotValue(params->p[0][0]) - 0.5f) * 360.0f;
+    float sat = MP_slotValue(params->p[1][0]) * 2.0f - 1.0f;
+    float distance = MP_slotValue(params->p[2][0]) * 10.0f;
     __global const float* m = params->p[3];
     float4 lumkonv = (float4)(params->lumr, params->lumg, params->lumb, 0.0f);
     float4 color0 = MP_tex2D16intNoClip(x, y, sizex, source);

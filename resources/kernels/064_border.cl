@@ -10,9 +10,9 @@ __kernel void MP_calcPixelBorder(const unsigned int sizex, const unsigned int si
 {
     int x = get_global_id(0);
     int y = get_global_id(1);
-    float p = MP_colourSlot(params->p[0][0]) * 0.25f + 0.1f;
-    float wb = MP_colourSlot(params->p[1][0]) * 0.32f + 0.001f;
-    float4 frame = (float4)(MP_colourSlot(params->p[2][2]), MP_colourSlot(params->p[2][3]), MP_colourSlot(params->p[2][4]), 0.0f);
+    float p = MP_slotValue(params->p[0][0]) * 0.25f + 0.1f;
+    float wb = MP_slotValue(params->p[1][0]) * 0.32f + 0.001f;
+    float4 frame = (float4)(MP_slotValue(params->p[2][2]), MP_slotValue(params->p[2][3]), MP_slotValue(params->p[2][4]), 0.0f);
     float4 lumkonv = (float4)(params->lumr, params->lumg, params->lumb, 0.0f);
     float4 color0 = MP_tex2D16intNoClip(x, y, sizex, source);
     float lum0 = dot(color0, lumkonv);

@@ -18,9 +18,9 @@ __kernel void MP_calcPixelFocus(const unsigned int sizex, const unsigned int siz
     MP_SmoothSums q = MP_smoothWindow(x, y, sizex, sizey, source, lum0, d.r, d.s, d.disc, 0.25f, 0.0f, 1, params);
     float4 colore = color0;
     if (q.n > 0 && q.sw > 0.0f) {
-        float V = 1.99f * pow(1.0f - MP_smoothSlot(params->p[1][0]), 0.33f);
-        float cx = MP_smoothSlot(params->p[2][0]);
-        float cy = MP_smoothSlot(params->p[2][1]);
+        float V = 1.99f * pow(1.0f - MP_slotUnit(params->p[1][0]), 0.33f);
+        float cx = MP_slotUnit(params->p[2][0]);
+        float cy = MP_slotUnit(params->p[2][1]);
         float w = (float)sizex, h = (float)sizey;
         float sd = min(w, h);
         float dy = ((float)y * (1.0f / h) - cy) * (h / sd);

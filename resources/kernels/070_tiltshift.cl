@@ -1,20 +1,13 @@
 
 /* ---- Tilt shift ----------------------------------------------------------------------------------------- */
 
-/* A slider, colour or line value of the line kernels: non-finite values count as 0, the rest is kept within
- * 0..1. */
-float MP_lineSlot(float v)
-{
-    return isfinite(v) ? clamp(v, 0.0f, 1.0f) : 0.0f;
-}
-
 /* Distance of the pixel at (u, v) (relative to width and height) from the line of slot `slot`. */
 float MP_lineDistance(float u, float v, int slot, STRUCTTYPE Params* params)
 {
-    float x1 = MP_lineSlot(params->p[slot][0]);
-    float y1 = MP_lineSlot(params->p[slot][1]);
-    float x2 = MP_lineSlot(params->p[slot][2]);
-    float y2 = MP_lineSlot(params->p[slot][3]);
+    float x1 = MP_slotUnit(params->p[slot][0]);
+    float y1 = MP_slotUnit(params->p[slot][1]);
+    float x2 = MP_slotUnit(params->p[slot][2]);
+    float y2 = MP_slotUnit(params->p[slot][3]);
     float dx = x2 - x1;
     float dy = y2 - y1;
     float t = dx * dx + dy * dy;
@@ -36,11 +29,11 @@ __kernel void MP_calcPixelTiltShift(const unsigned int sizex, const unsigned int
     int y = get_global_id(1);
     if (x >= (int)sizex || y >= (int)sizey)
         return;
-    int2 rs = MP_frameRadius(MP_lineSlot(params->p[0][0]), (float)MP_MAX_BL_KERNELSIZE, params);
+    int2 rs = MP_frameRadius(MP_slotUnit(params->p[0][0]), (float)MP_MAX_BL_KERNELSIZE, params);
     int r = rs.x;
     int s = rs.y;
-    float s1 = MP_lineSlot(params->p[1][0]);
-    float s2 = MP_lineSlot(params->p[2][0]);
+    float s1 = MP_slotUnit(params->p[1][0]);
+    float s2 = MP_slotUnit(params->p[2][0]);
     float b = s1 * 3.99f + 0.001f;
     float c = s2 < 0.5f ? s2 * 0.25f * 10.0f : (s2 - 0.375f) * 10.0f;
 

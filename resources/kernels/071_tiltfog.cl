@@ -10,10 +10,10 @@ __kernel void MP_calcPixelTiltFog(const unsigned int sizex, const unsigned int s
     int y = get_global_id(1);
     if (x >= (int)sizex || y >= (int)sizey)
         return;
-    float g = 4.0f - 4.0f * MP_lineSlot(params->p[0][0]);
-    float density = MP_lineSlot(params->p[1][0]);
-    float structure = MP_lineSlot(params->p[2][0]);
-    float4 fog = (float4)(MP_lineSlot(params->p[4][2]), MP_lineSlot(params->p[4][3]), MP_lineSlot(params->p[4][4]), 0.0f);
+    float g = 4.0f - 4.0f * MP_slotUnit(params->p[0][0]);
+    float density = MP_slotUnit(params->p[1][0]);
+    float structure = MP_slotUnit(params->p[2][0]);
+    float4 fog = (float4)(MP_slotUnit(params->p[4][2]), MP_slotUnit(params->p[4][3]), MP_slotUnit(params->p[4][4]), 0.0f);
 
     float4 color0 = MP_tex2D16intNoClip(x, y, sizex, source);
     float4 lumkonv = (float4)(params->lumr, params->lumg, params->lumb, 0.0f);

@@ -11,10 +11,10 @@ __kernel void MP_calcPixelTiltColor(const unsigned int sizex, const unsigned int
     int y = get_global_id(1);
     if (x >= (int)sizex || y >= (int)sizey)
         return;
-    float g = 2.0f * MP_lineSlot(params->p[0][0]);
-    float intensity = MP_lineSlot(params->p[1][0]);
-    float4 tint = (float4)(MP_lineSlot(params->p[3][2]) + 0.001f, MP_lineSlot(params->p[3][3]) + 0.001f,
-                           MP_lineSlot(params->p[3][4]) + 0.001f, 0.0f);
+    float g = 2.0f * MP_slotUnit(params->p[0][0]);
+    float intensity = MP_slotUnit(params->p[1][0]);
+    float4 tint = (float4)(MP_slotUnit(params->p[3][2]) + 0.001f, MP_slotUnit(params->p[3][3]) + 0.001f,
+                           MP_slotUnit(params->p[3][4]) + 0.001f, 0.0f);
 
     float4 color0 = MP_tex2D16intNoClip(x, y, sizex, source);
     float4 lumkonv = (float4)(params->lumr, params->lumg, params->lumb, 0.0f);

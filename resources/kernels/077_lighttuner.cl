@@ -15,11 +15,6 @@
 #define MP_RELIEF_PLASTIC 2
 #define MP_RELIEF_REFLECTOR 3
 
-float MP_reliefSlot(float v)
-{
-    return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
-}
-
 /* W1 of offset d for radius r: Gaussian sign(d) / (r^2 pi) x exp(-d^2 / r^2), or the ramp sign(d) x r / (|d| + 1);
  * 0 at d = 0. */
 float MP_reliefWeight(int d, int r, int gaussian)
@@ -97,10 +92,10 @@ void MP_reliefPixel(int kind, int x, int y, int sizex, int sizey, __global const
     float4 lumkonv = (float4)(params->lumr, params->lumg, params->lumb, 0.0f);
     float lum0 = dot(color0, lumkonv);
     int ps = kind == MP_RELIEF_REFLECTOR ? 0 : 2;
-    float px = MP_reliefSlot(params->p[ps][0]) - 0.5f;
-    float py = MP_reliefSlot(params->p[ps][1]) - 0.5f;
-    float s0 = kind == MP_RELIEF_REFLECTOR ? 1.0f : MP_reliefSlot(params->p[0][0]);
-    float e = kind == MP_RELIEF_REFLECTOR ? 8.001f : MP_reliefSlot(params->p[1][0]) * 2.0f + 0.001f;
+    float px = MP_slotUnit(params->p[ps][0]) - 0.5f;
+    float py = MP_slotUnit(params->p[ps][1]) - 0.5f;
+    float s0 = kind == MP_RELIEF_REFLECTOR ? 1.0f : MP_slotUnit(params->p[0][0]);
+    float e = kind == MP_RELIEF_REFLECTOR ? 8.001f : MP_slotUnit(params->p[1][0]) * 2.0f + 0.001f;
     float4 L;
     float gain = 1.0f;
     if (kind == MP_RELIEF_LIGHT) {
@@ -125,7 +120,7 @@ void MP_reliefPixel(int kind, int x, int y, int sizex, int sizey, __global const
     if (kind == MP_RELIEF_REFLECTOR) {
         float c = (g.y * L.y + g.x * L.x + L.z * 0.125f) / (sqrt(g.y * g.y + g.x * g.x + 0.015625f) * lenL);
         float o = MP_reliefPow(fabs(c), 8.001f) * (8.001f * 0.5f + 1.0f) * (lum0 * 0.95f) * lenL;
-        float4 V = (float4)(MP_reliefSlot(params->p[1][2]), MP_reliefSlot(params->p[1][3]), MP_reliefSlot(params->p[1][4]), 0.0f);
+        float4 V = (float4)(MP_slotUnit(params->p[1][2]), MP_slotUnit(params->p[1][3]), MP_slotUnit(params->p[1][4]), 0.0f);
         float m = 1.0f / (fmax(V.x, fmax(V.y, V.z)) + 0.001f);
         colore = color0 + V * (m * o);
     } else {

@@ -4,7 +4,7 @@
 /* The exponent of a channel-gamma slider s: (1 - s) * 1.99 + 0.005 (1 at the middle). */
 float MP_gammaColorExponent(float s)
 {
-    return (1.0f - MP_colourSlot(s)) * 1.99f + 0.005f;
+    return (1.0f - MP_slotValue(s)) * 1.99f + 0.005f;
 }
 
 /* MP_calcPixelGammaColor: each channel raised to the exponent of its own slider (slots 0 to 2), computed per

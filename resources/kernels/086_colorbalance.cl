@@ -9,7 +9,7 @@ __kernel void MP_calcPixelColorBalance(const unsigned int sizex, const unsigned 
 {
     int x = get_global_id(0);
     int y = get_global_id(1);
-    float4 g = ((float4)(1.0f) - (float4)(MP_colourSlot(params->p[0][0]), MP_colourSlot(params->p[1][0]), MP_colourSlot(params->p[2][0]), 1.0f)) * 1.99f + (float4)(0.01f);
+    float4 g = ((float4)(1.0f) - (float4)(MP_slotValue(params->p[0][0]), MP_slotValue(params->p[1][0]), MP_slotValue(params->p[2][0]), 1.0f)) * 1.99f + (float4)(0.01f);
     float4 d = fabs((float4)(1.0f) - g);
     float4 e = (float4)(g.x - (d.y - d.z) * 0.5f, g.y - (d.x - d.z) * 0.5f, g.z - (d.x - d.y) * 0.5f, 1.0f);
     e.x = isnan(e.x) ? 1.0f : clamp(e.x, 0.0f, 3.0f);

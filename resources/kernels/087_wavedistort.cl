@@ -1,14 +1,6 @@
 
 /* ---- Geometric warps and path blurs ------------------------------------------------------------------------ */
 
-/* A slider, position or line value of the warp and path kernels: a value that is not finite counts as 0, the
- * rest is kept within 0..1 (as on the CPU, so a damaged preset gives no zoom of 0 and no centre outside the
- * image). The kernels up to the radial blur use it. */
-float MP_warpSlot(float v)
-{
-    return isfinite(v) ? clamp(v, 0.0f, 1.0f) : 0.0f;
-}
-
 /* A float that becomes an index or a count: not finite gives 0, the rest is truncated toward zero (held within
  * the range of a long). */
 long MP_warpTrunc(float v)
@@ -81,11 +73,11 @@ __kernel void MP_calcPixelWaveDistort(const unsigned int sizex, const unsigned i
         return;
     float W = (float)sizex;
     float H = (float)sizey;
-    float fx = MP_warpSlot(params->p[0][0]) * 3.0f * 2.0f * MP_PI;
-    float fy = MP_warpSlot(params->p[1][0]) * 3.0f * 2.0f * MP_PI;
-    float ax = MP_warpSlot(params->p[2][0]) * 0.1f;
-    float ay = MP_warpSlot(params->p[3][0]) * 0.1f;
-    float Z = 1.0f / (MP_warpSlot(params->p[4][0]) + 1.0f);
+    float fx = MP_slotUnit(params->p[0][0]) * 3.0f * 2.0f * MP_PI;
+    float fy = MP_slotUnit(params->p[1][0]) * 3.0f * 2.0f * MP_PI;
+    float ax = MP_slotUnit(params->p[2][0]) * 0.1f;
+    float ay = MP_slotUnit(params->p[3][0]) * 0.1f;
+    float Z = 1.0f / (MP_slotUnit(params->p[4][0]) + 1.0f);
     float anim = isfinite(params->anim_count) ? params->anim_count * 0.4f : 0.0f;
     float iw = 1.0f / W;
     float ih = 1.0f / H;

@@ -12,10 +12,10 @@ __kernel void MP_calcPixelAirbag(const unsigned int sizex, const unsigned int si
         return;
     float W = (float)sizex;
     float H = (float)sizey;
-    float e = MP_warpSlot(params->p[0][0]) * 0.5f + 1.0f;
-    float zoom = MP_warpSlot(params->p[1][0]) + 1.0f;
-    float px = MP_warpSlot(params->p[2][0]);
-    float py = MP_warpSlot(params->p[2][1]);
+    float e = MP_slotUnit(params->p[0][0]) * 0.5f + 1.0f;
+    float zoom = MP_slotUnit(params->p[1][0]) + 1.0f;
+    float px = MP_slotUnit(params->p[2][0]);
+    float py = MP_slotUnit(params->p[2][1]);
     float dx = ((float)x - W * px) * (1.0f / W);
     float dy = ((float)y - H * py) * (1.0f / H);
     float l = sqrt(dx * dx + dy * dy);

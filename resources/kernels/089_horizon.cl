@@ -25,11 +25,11 @@ __kernel void MP_calcPixelHorizon(const unsigned int sizex, const unsigned int s
     int y = get_global_id(1);
     if (x >= (int)sizex || y >= (int)sizey)
         return;
-    float s0 = MP_warpSlot(params->p[0][0]);
+    float s0 = MP_slotUnit(params->p[0][0]);
     float angle = (((1.0f - (s0 - 0.5f) / 18.0f) + 0.5f) - 0.75f) * 2.0f * MP_PI;
-    float zoom = MP_warpSlot(params->p[1][0]) + 1.0f;
-    float cx = (float)sizex * MP_warpSlot(params->p[2][0]);
-    float cy = (float)sizey * MP_warpSlot(params->p[2][1]);
+    float zoom = MP_slotUnit(params->p[1][0]) + 1.0f;
+    float cx = (float)sizex * MP_slotUnit(params->p[2][0]);
+    float cy = (float)sizey * MP_slotUnit(params->p[2][1]);
     float2 s = MP_rotateSource((float)x - cx, (float)y - cy, cx, cy, angle, 0.0f, zoom);
     float4 color0 = MP_tex2D16intNoClip(x, y, sizex, source);
     float4 colore = MP_warpSampleOrBlack(s.x, s.y, sizex, sizey, source);

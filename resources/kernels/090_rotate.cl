@@ -8,11 +8,11 @@ __kernel void MP_calcPixelRotate(const unsigned int sizex, const unsigned int si
     int y = get_global_id(1);
     if (x >= (int)sizex || y >= (int)sizey)
         return;
-    float angle = ((1.0f - MP_warpSlot(params->p[0][0])) - 0.75f) * 2.0f * MP_PI;
-    float twist = ((1.0f - MP_warpSlot(params->p[1][0])) - 0.5f) * 0.01f / params->previewscalingfactor;
-    float zoom = MP_warpSlot(params->p[2][0]) + 1.0f;
-    float cx = (float)sizex * MP_warpSlot(params->p[3][0]);
-    float cy = (float)sizey * MP_warpSlot(params->p[3][1]);
+    float angle = ((1.0f - MP_slotUnit(params->p[0][0])) - 0.75f) * 2.0f * MP_PI;
+    float twist = ((1.0f - MP_slotUnit(params->p[1][0])) - 0.5f) * 0.01f / params->previewscalingfactor;
+    float zoom = MP_slotUnit(params->p[2][0]) + 1.0f;
+    float cx = (float)sizex * MP_slotUnit(params->p[3][0]);
+    float cy = (float)sizey * MP_slotUnit(params->p[3][1]);
     float2 s = MP_rotateSource((float)x - cx, (float)y - cy, cx, cy, angle, twist, zoom);
     float4 color0 = MP_tex2D16intNoClip(x, y, sizex, source);
     float4 colore = MP_warpSampleOrBlack(s.x, s.y, sizex, sizey, source);

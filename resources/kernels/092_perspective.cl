@@ -10,11 +10,11 @@ __kernel void MP_calcPixelPerspective(const unsigned int sizex, const unsigned i
         return;
     float W = (float)sizex;
     float H = (float)sizey;
-    float sv = -(MP_warpSlot(params->p[0][0]) - 0.5f);
-    float sh = -(MP_warpSlot(params->p[1][0]) - 0.5f);
-    float Z = 1.0f / (MP_warpSlot(params->p[2][0]) + 1.0f);
-    float cx = W * MP_warpSlot(params->p[3][0]);
-    float cy = H * MP_warpSlot(params->p[3][1]);
+    float sv = -(MP_slotUnit(params->p[0][0]) - 0.5f);
+    float sh = -(MP_slotUnit(params->p[1][0]) - 0.5f);
+    float Z = 1.0f / (MP_slotUnit(params->p[2][0]) + 1.0f);
+    float cx = W * MP_slotUnit(params->p[3][0]);
+    float cy = H * MP_slotUnit(params->p[3][1]);
     float y1 = ((float)y - cy) * Z + cy;
     float l = log((y1 - cy) / H * sv + 1.0f);
     float y2 = y1 - (y1 - cy) * l;

@@ -12,11 +12,11 @@ __kernel void MP_calcPixelTwirl(const unsigned int sizex, const unsigned int siz
         return;
     float W = (float)sizex;
     float H = (float)sizey;
-    float size = MP_warpSlot(params->p[0][0]) + 0.001f;
-    float twist = ((1.0f - MP_warpSlot(params->p[1][0])) - 0.5f) * 0.01f / params->previewscalingfactor;
-    float zoom = MP_warpSlot(params->p[2][0]) + 1.0f;
-    float cx = W * MP_warpSlot(params->p[3][0]);
-    float cy = H * MP_warpSlot(params->p[3][1]);
+    float size = MP_slotUnit(params->p[0][0]) + 0.001f;
+    float twist = ((1.0f - MP_slotUnit(params->p[1][0])) - 0.5f) * 0.01f / params->previewscalingfactor;
+    float zoom = MP_slotUnit(params->p[2][0]) + 1.0f;
+    float cx = W * MP_slotUnit(params->p[3][0]);
+    float cy = H * MP_slotUnit(params->p[3][1]);
     float dx = (float)x - cx;
     float dy = (float)y - cy;
     float d = sqrt(dx * dx + dy * dy) * 0.9995f;

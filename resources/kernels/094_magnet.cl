@@ -11,11 +11,11 @@ __kernel void MP_calcPixelMagnet(const unsigned int sizex, const unsigned int si
         return;
     float W = (float)sizex;
     float H = (float)sizey;
-    float k = (MP_warpSlot(params->p[0][0]) * 2.0f - 1.0f) * 0.05f;
-    float s = fmin(W, H) * MP_warpSlot(params->p[1][0]);
-    float iz = 1.0f / (MP_warpSlot(params->p[2][0]) + 1.0f);
-    float cx = W * MP_warpSlot(params->p[3][0]);
-    float cy = H * MP_warpSlot(params->p[3][1]);
+    float k = (MP_slotUnit(params->p[0][0]) * 2.0f - 1.0f) * 0.05f;
+    float s = fmin(W, H) * MP_slotUnit(params->p[1][0]);
+    float iz = 1.0f / (MP_slotUnit(params->p[2][0]) + 1.0f);
+    float cx = W * MP_slotUnit(params->p[3][0]);
+    float cy = H * MP_slotUnit(params->p[3][1]);
     float xf = (float)x;
     float yf = (float)y;
     float dx = cx - xf;

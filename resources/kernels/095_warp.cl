@@ -16,10 +16,10 @@ __kernel void MP_calcPixelWarp(const unsigned int sizex, const unsigned int size
     int h = (int)sizey;
     float W = (float)sizex;
     float H = (float)sizey;
-    float length = MP_warpSlot(params->p[0][0]) * (float)MP_MAX_WARP_KERNELSIZE + 1.0f;
-    float g = MP_warpSlot(params->p[1][0]);
-    float cx = W * MP_warpSlot(params->p[2][0]);
-    float cy = H * MP_warpSlot(params->p[2][1]);
+    float length = MP_slotUnit(params->p[0][0]) * (float)MP_MAX_WARP_KERNELSIZE + 1.0f;
+    float g = MP_slotUnit(params->p[1][0]);
+    float cx = W * MP_slotUnit(params->p[2][0]);
+    float cy = H * MP_slotUnit(params->p[2][1]);
     if (cx >= W)
         cx = W - 1.0f;
     if (cy >= H)

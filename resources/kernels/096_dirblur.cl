@@ -10,8 +10,8 @@ float4 MP_dirPathAverage(int x, int y, int w, int h, __global const ushort* sour
 #pragma OPENCL FP_CONTRACT OFF
     float W = (float)w;
     float H = (float)h;
-    float ex = MP_warpSlot(params->p[1][2]) * W - MP_warpSlot(params->p[1][0]) * W;
-    float ey = MP_warpSlot(params->p[1][3]) * H - MP_warpSlot(params->p[1][1]) * H;
+    float ex = MP_slotUnit(params->p[1][2]) * W - MP_slotUnit(params->p[1][0]) * W;
+    float ey = MP_slotUnit(params->p[1][3]) * H - MP_slotUnit(params->p[1][1]) * H;
     float dx = 0.125f * ex - (-0.125f * ex);
     float dy = 0.125f * ey - (-0.125f * ey);
     long len = MP_warpTrunc(sqrt(dx * dx + dy * dy));
@@ -52,7 +52,7 @@ __kernel void MP_calcPixelDirBlur(const unsigned int sizex, const unsigned int s
     int y = get_global_id(1);
     if (x >= (int)sizex || y >= (int)sizey)
         return;
-    float g = MP_warpSlot(params->p[0][0]);
+    float g = MP_slotUnit(params->p[0][0]);
     float4 color0 = MP_tex2D16intNoClip(x, y, sizex, source);
     float lum = color0.y * params->lumg + color0.x * params->lumr + color0.z * params->lumb;
     float4 avg = MP_dirPathAverage(x, y, (int)sizex, (int)sizey, source, params);

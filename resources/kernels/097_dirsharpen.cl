@@ -18,7 +18,7 @@ __kernel void MP_calcPixelDirSharpen(const unsigned int sizex, const unsigned in
     int y = get_global_id(1);
     if (x >= (int)sizex || y >= (int)sizey)
         return;
-    float s = MP_warpSlot(params->p[0][0]);
+    float s = MP_slotUnit(params->p[0][0]);
     float4 color0 = MP_tex2D16intNoClip(x, y, sizex, source);
     float lum = color0.y * params->lumg + color0.x * params->lumr + color0.z * params->lumb;
     float4 avg = MP_dirPathAverage(x, y, (int)sizex, (int)sizey, source, params);

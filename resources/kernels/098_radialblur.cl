@@ -13,8 +13,8 @@ __kernel void MP_calcPixelRadialBlur(const unsigned int sizex, const unsigned in
     int h = (int)sizey;
     float hw = (float)sizex * 0.5f;
     float hh = (float)sizey * 0.5f;
-    float l = MP_warpSlot(params->p[0][0]);
-    float a = MP_warpSlot(params->p[1][0]);
+    float l = MP_slotUnit(params->p[0][0]);
+    float a = MP_slotUnit(params->p[1][0]);
     long n = min(MP_warpTrunc(l * (float)MP_MAX_RB_KERNELSIZE * params->previewscalingfactor), (long)(1 << 20));
     float A = ((1.0f - a) - 0.5f) * 2.0f * 3.1415927f;
     float inc = (1.0f / params->previewscalingfactor) * 0.002f * A;

@@ -3,6 +3,7 @@
 
 #include "engine/filters/colour/mp_bubble.h"
 #include "engine/mp_settings.h"
+#include "support/engine_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -136,4 +137,30 @@ TEST_F(Bubble, FullPathBlendsTheGapsAndMasksExclude) {
     Image in2 = src, out2(src.size());
     ASSERT_EQ(cpu("MP_calcPixelBubble", w, h, in2, out2, m.get()), 0);
     EXPECT_EQ(out2, src);
+}
+
+// A huge raster is one bubble over the whole picture, the one of raster 1e8: no black picture, no overflow of
+// the drawing box or of the progress cadence.
+TEST_F(Bubble, HugeRasterIsTheOneBubblePicture) {
+    for (const auto& size : {std::pair<int, int>{64, 48}, std::pair<int, int>{9, 7}}) {
+        const int w = size.first, h = size.second;
+        const Image src = oktest::patternImage(w, h, 9);
+        const auto runAt = [&](float raster) {
+            auto p = bubbleParams(raster, 0.5f, 0.65f, 0.35f);
+            Image in = src, out(src.size(), 0xBEEF);
+            EXPECT_EQ(cpu("MP_calcPixelBubble", w, h, in, out, p.get()), 0) << raster;
+            return out;
+        };
+        const Image one = runAt(1e8f);
+        int lit = 0;
+        for (uint16_t v : one)
+            lit += v > 0 ? 1 : 0;
+        EXPECT_GT(lit, static_cast<int>(one.size()) / 2) << w << " x " << h;
+        // Beyond 1e8 the cone's height at the picture's corners rounds to 1: the picture stays the same for
+        // every larger raster and within a unit of float rounding of the 1e8 one.
+        const Image huge = runAt(1e9f);
+        EXPECT_LE(maxDiff(huge, one), 1) << w << " x " << h;
+        for (float raster : {1e10f, 1e30f, 3e38f})
+            EXPECT_EQ(runAt(raster), huge) << w << " x " << h << " raster " << raster;
+    }
 }

@@ -3,12 +3,13 @@
 // own: local white balance against a host model of its twin, in 500-row bands and with a window without a
 // sample; comic drawing where the luminance is 0.
 //
-// The twins read the neighbours' luminances as dot products of float colours with the luminance weights and
-// compute powers, reciprocals and the spline directly; the CPU compares against a 16-bit plane built with
-// 14-bit weights and reads tables. The plane lies up to about 4 units below the float luminance, so the CPU's
-// difference of two pixels of the same colour is a few units rather than 0. Where a kernel raises the
-// difference to a small power (comic and pencil drawing, exponents 0.1 to 0.26), that offset carries weight:
-// one unit to the power 0.14 is already 0.21 of the full edge term.
+// The white balance and aberration twins read the neighbours' luminances as dot products of float colours
+// with the luminance weights and compute powers, reciprocals and the spline directly; the CPU compares against
+// a 16-bit plane built with 14-bit weights and reads tables. The plane lies up to about 4 units below the float
+// luminance, so the CPU's difference of two pixels of the same colour is a few units rather than 0. Where a
+// kernel raises the difference to a small power (comic and pencil drawing, exponents 0.1 to 0.26), that offset
+// would carry weight (one unit to the power 0.14 is already 0.21 of the full edge term), so those two twins
+// build the plane's values from the 16-bit channels as the CPU does.
 #include "test_opencl_tone_support.h"
 
 #include "engine/opencl/mp_opencl_manager.h"
@@ -77,14 +78,15 @@ const std::vector<ToneCase>& drawingToneCases() {
                sliders(p, {0.3f, 0.9f, 0.6f, 0.8f});
                colour(p, 4, 0.8f, 0.1f, 0.1f);
            }}},
-         // Where the mean edge term sits near 0.5 the plane's offset decides whether the outline starts, and
-         // where the luminance sits on a posterise step whether the gain drops a step: such pixels jump by up
-         // to the full scale. Measured: 15731 max / 7.0 mean with 1.3 % of the pixels beyond 8 units at the
-         // defaults; 5819 max / 20 mean with 47 % beyond 8 units at the steep exponent of the second setting.
-         65535,
-         40.0,
-         "float luminances against the 14-bit plane under a power of 0.1 to 0.26; outline and posterise "
-         "thresholds flip",
+         // Both roads compare the pixel's table index with the neighbours' values of the 14-bit plane; the
+         // device raises the differences to the power directly where the CPU reads a table. Where the mean
+         // edge term sits on 0.5 that rounding can still start the outline on one road only (measured 918
+         // max, 0.025 mean, 0.01 % of the values beyond 8 units at the second setting; 4 max, 0.003 mean on
+         // a photograph at the defaults).
+         2000,
+         1.0,
+         "direct powers against a table of the same plane differences; an outline on the 0.5 threshold may "
+         "flip",
          [](Params* p, float v) {
              sliders(p, {v, v, v, v});
              colour(p, 4, v, v, v);
@@ -98,14 +100,14 @@ const std::vector<ToneCase>& drawingToneCases() {
                sliders(p, {0.3f, 0.2f});
                curve(p, 2, {0.1f, 0.3f, 0.5f, 0.7f, 0.9f, 1.0f});
            }}},
-         // The offset of the plane under |d|^0.14 (the defaults) raises the CPU's mean edge term of nearly flat
-         // surroundings, and the stroke J^hardness is steep near J = 0. Measured 704 max / 195 mean at the
-         // defaults, 610 max / 3.3 mean at the second setting (exponent 0.21, sketch faded). With the plane's
-         // own 14-bit arithmetic on the device the two roads would agree to 0.02 mean.
-         1500,
-         400.0,
-         "float luminances against the 14-bit plane under |d|^0.14; spline from coefficients and direct "
-         "powers against tables",
+         // Both roads compare the pixel's table index with the neighbours' values of the 14-bit plane and
+         // take the spline at that index; the device computes the powers and the spline directly where the
+         // CPU reads tables, and the stroke J^hardness is steep near J = 0, so a rounding there shows.
+         // Measured 205 max / 0.013 mean at the defaults, 20 max at the second setting, 343 max / 0.073 mean
+         // on a photograph.
+         500,
+         1.0,
+         "direct powers and spline from coefficients against tables of the same plane differences",
          // "Linienstärke" above 0.93 makes the edge exponent negative: one sample whose luminance equals the
          // pixel's then makes the sum infinite. On the device the pixel itself always is one, on the CPU only
          // where the plane happens to meet lum0, so the roads part there by their luminances (measured 8923
@@ -319,3 +321,4 @@ TEST_F(OpenCLDrawing, ComicPaintWithoutLuminanceDrawsBlack) {
 }
 
 } // namespace
+

@@ -77,8 +77,10 @@ const std::vector<ToneCase>& lensBlurToneCases() {
            [](Params* p) { tiltColor(p, 0.9f, 0.6f, 0.7f, 0.9f, 0.6f); }}},
          // The device raises each tint component by 0.001, which moves T by L x q x 0.001 (up to 66 units
          // where q = 1) and changes the luminance factor with it; the restoration pulls part of it back.
-         // Measured 27 max, 6.9 mean; the host model of the device's rule below holds it within 2 units.
-         40,
+         // Measured 27 max, 6.9 mean on the gradient fixture, 48 max, 6.2 mean on a photograph (its bright
+         // sky has the large L); the bound is the 66 units of the raised tint. The host model of the device's
+         // rule below holds it within 2 units.
+         70,
          10.0,
          "tint raised by 0.001 on the device",
          [](Params* p, float v) { tiltColor(p, v, v, v, v, v); }},

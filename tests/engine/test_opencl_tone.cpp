@@ -224,6 +224,32 @@ TEST_F(OpenCLTone, TwinsMatchTheCPUWithinTheirBounds) {
     }
 }
 
+// Every row of the colour, drawing, smoothing, line, warp and relief twins holds on a photograph too, at the
+// operator defaults (through the layer when the defaults are neutral): its flat areas, clipped highlights and
+// hard edges are where the roads' documented differences weigh most.
+TEST_F(OpenCLTone, TwinsMatchTheCPUOnAPhotograph) {
+    const auto photo = photoLikeImage(kW, kH);
+    std::vector<ToneCase> rows;
+    for (const auto* part : {&colourEffectToneCases(), &drawingToneCases(), &smoothToneCases(), &lensBlurToneCases(),
+                              &warpToneCases(), &reliefToneCases()})
+        rows.insert(rows.end(), part->begin(), part->end());
+    setTasks(4);
+    for (const ToneCase& c : rows) {
+        const Setting& s = c.settings.front();
+        auto p = baseParams();
+        s.set(p.get());
+        applyPath(p.get(), s.neutral ? Layered : Plain, c.layerSlot, c.geometrySlot);
+        const std::string what = std::string(c.kernel) + " on a photograph";
+        const auto cpu = runForced(c.kernel, MP_CALCMODE_CPU, photo, *p);
+        const auto device = runForced(c.kernel, MP_CALCMODE_OPENCL_CPU, photo, *p);
+        const Diff d = compare(device, cpu);
+        EXPECT_LE(d.max, c.photoMaxDiff >= 0 ? c.photoMaxDiff : c.maxDiff)
+            << what << " (" << c.reason << ") at value " << d.at << ": device " << device[d.at] << ", CPU "
+            << cpu[d.at];
+        EXPECT_LE(d.mean, c.photoMeanDiff >= 0.0 ? c.photoMeanDiff : c.meanDiff) << what << " (" << c.reason << ")";
+    }
+}
+
 // Sliders -1 and 2 (presets and callers may set them) run on the device and stay the same operator as on the
 // CPU: a NaN or infinity that the clamp turned into black or white would show in the mean difference.
 TEST_F(OpenCLTone, OutOfRangeSlidersRunOnTheDevice) {

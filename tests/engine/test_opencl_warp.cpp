@@ -105,17 +105,21 @@ const std::vector<ToneCase>& warpToneCases() {
          1.0,
          "sine table against direct sine at the same phase index; 14-bit bilinear weights (measured 4)",
          allTo(2, 2),
-         kSmooth},
+         kSmooth,
+         // On a photograph the same sub-pixel moves meet the house's edges, steps of most of the scale
+         // (measured 90 max, 0.52 mean).
+         150,
+         1.0},
         {"MP_calcPixelAddFrame",
          2,
          3,
          {{"defaults", [](Params* p) { sliders(p, {0.9f}); centre(p, 1, 0.5f, 0.5f); }},
           {"zoom 0.8 off centre", [](Params* p) { sliders(p, {0.6f}); centre(p, 1, 0.4f, 0.6f); }}},
-         // The device shrinks by the zoom itself, the CPU by zoom / 0.9995: the samples differ by up to
-         // 0.0005 * 128 px / zoom and the frame's edge moves by that much (measured 30 max, 7.1 mean).
-         40,
-         10.0,
-         "no 0.9995 factor on the device (host model below)",
+         // Both roads shrink by zoom / 0.9995; the device samples with float bilinear weights, the CPU with
+         // 14-bit ones (measured 4 max, 0.44 mean on a photograph, whose frame edge pixels are not black).
+         8,
+         1.0,
+         "14-bit against float bilinear weights (host model below)",
          allTo(1, 1),
          kSmooth},
         {"MP_calcPixelPerspective",
@@ -155,7 +159,10 @@ const std::vector<ToneCase>& warpToneCases() {
          1.0,
          "distance scaled by 0.9995 before the twist term on the device (host model below)",
          allTo(3, 3),
-         kSmooth},
+         kSmooth,
+         // On a photograph that turn meets hard edges (measured 14 max, 0.51 mean).
+         30,
+         1.0},
         {"MP_calcPixelMagnet",
          4,
          5,
@@ -185,7 +192,11 @@ const std::vector<ToneCase>& warpToneCases() {
          5.0,
          "divides by the distance itself and powers directly on the device (host model below)",
          allTo(2, 2),
-         kSmooth},
+         kSmooth,
+         // On a photograph a tenth of a pixel across the house's edges is a step of up to 1690 units, and the
+         // mean grows with the edges' share (measured 1690 max, 20.2 mean).
+         2500,
+         30.0},
         {"MP_calcPixelWaveDistort",
          6,
          7,
@@ -282,7 +293,11 @@ const std::vector<ToneCase>& warpToneCases() {
          4.0,
          "float angle per sample against the fixed-point angle over the sine table (host model below)",
          allTo(2, -1),
-         kSmooth},
+         kSmooth,
+         // On a photograph a sample on the neighbouring pixel across a hard edge weighs up to a sample's share
+         // of that edge's step (measured 969 max, 8.3 mean).
+         1500,
+         12.0},
     };
     return cases;
 }
@@ -328,7 +343,7 @@ void addFrameModel(const std::vector<uint16_t>& src, const Params& p, int x, int
     std::fill(slack, slack + 3, 0.0f);
     const float zoom = unitOf(p.p[0][0]) * 0.5f + 0.5f;
     const float cx = kW * unitOf(p.p[1][0]), cy = kH * unitOf(p.p[1][1]);
-    const float f = 1.0f / zoom;
+    const float f = (1.0f / zoom) * 0.9995f;
     sampleOrBlack(src, (x - cx) * f + cx, (y - cy) * f + cy, out);
 }
 

@@ -339,8 +339,8 @@ TEST_F(Relief, LeftoverShapesAndWeightsDoNotReachARun) {
     }
 }
 
-// Slider, position and colour values that are not numbers count as 0, and every value is held within 0..1:
-// NaN and -3 give the bytes of 0, 5 and +Inf those of 1. The layer slot takes any value too. Also a 16 x 16
+// Slider, position and colour values that are not finite numbers count as 0, and every value is held within
+// 0..1: NaN, +Inf, -Inf and -3 give the bytes of 0, 5 those of 1. The layer slot takes any value too. Also a 16 x 16
 // panorama picture at radius 1, whose disc is wider than the picture.
 TEST_F(Relief, BadSlotValuesReadAsTheirClampedValues) {
     const int w = 24, h = 18;
@@ -351,7 +351,7 @@ TEST_F(Relief, BadSlotValuesReadAsTheirClampedValues) {
         float bad, same;
     };
     for (const Kernel& k : kKernels) {
-        for (const Case& c : {Case{nan, 0.0f}, Case{-3.0f, 0.0f}, Case{5.0f, 1.0f}, Case{inf, 1.0f}, Case{-inf, 0.0f}}) {
+        for (const Case& c : {Case{nan, 0.0f}, Case{-3.0f, 0.0f}, Case{5.0f, 1.0f}, Case{inf, 0.0f}, Case{-inf, 0.0f}}) {
             auto bad = quick(k);
             auto same = quick(k);
             for (int slot = 0; slot < k.layer; ++slot)

@@ -103,13 +103,25 @@ TEST_F(Stencil, SearchRefusesUnusableArguments) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(MP_StencilFindBestMatch(1.0f, 1, 0, x, y, r, W, H, image.data(), nullptr, nullptr), -2);
     expectLogLine(testing::internal::GetCapturedStdout());
-    // A radius that leaves no centre fitting: -3 with negative outputs.
-    const float big[] = {0.6f};
-    const Found f = search(1.0f, 1, 0, x, y, big);
-    EXPECT_EQ(f.code, -3);
-    EXPECT_LT(f.sx, 0.0f);
-    EXPECT_LT(f.sy, 0.0f);
-    expectLogLine(f.log);
+    // A radius that leaves no centre fitting, finite or infinite: -3 with negative outputs.
+    const float inf = std::numeric_limits<float>::infinity();
+    for (float radius : {0.6f, 1e9f, inf}) {
+        const float big[] = {radius};
+        const Found f = search(1.0f, 1, 0, x, y, big);
+        EXPECT_EQ(f.code, -3) << radius;
+        EXPECT_LT(f.sx, 0.0f) << radius;
+        EXPECT_LT(f.sy, 0.0f) << radius;
+        expectLogLine(f.log);
+    }
+    // A radius that is no number is the tiniest spot: the search of radius 0.
+    {
+        const float nan[] = {std::numeric_limits<float>::quiet_NaN()}, zero[] = {0.0f};
+        const Found a = search(1.0f, 1, 0, x, y, nan), b = search(1.0f, 1, 0, x, y, zero);
+        EXPECT_EQ(a.code, 0);
+        EXPECT_EQ(b.code, 0);
+        EXPECT_EQ(a.sx, b.sx);
+        EXPECT_EQ(a.sy, b.sy);
+    }
     // Buffers refused: -1.
     MP_RepairTestFailMemory(true);
     const Found g = search(1.0f, 1, 0, x, y, r);

@@ -22,6 +22,10 @@ void drawBubbles(float a, const float L[3], float cf, int w, int h, const uint16
     const float lx = L[0], ly = L[1], lz = L[2];
     const float len2 = lx * lx + ly * ly + lz * lz;
     const size_t W = static_cast<size_t>(w);
+    // The drawing box's reach beyond the cell, held to what the picture can use: a huge cell (a huge raster)
+    // reaches over the whole picture either way, and the reach stays within the int range.
+    const float span = static_cast<float>(std::max(w, h));
+    const auto reachOf = [span](float v) { return static_cast<int>(v < span ? v : span); };
     for (int y0 = 0; y0 < h; y0 += ch) {
         const int ye = std::min(y0 + ch, h);
         for (int x0 = 0; x0 < w; x0 += cw) {
@@ -43,11 +47,10 @@ void drawBubbles(float a, const float L[3], float cf, int w, int h, const uint16
             const float e = r / cf * 0.5f;
             const float inv = 1.0f / (r + 0.001f);
             const int cx = (x0 + xe) >> 1, cy = (y0 + ye) >> 1;
-            const int reach = static_cast<int>(static_cast<float>(cw) * e);
-            const int far = static_cast<int>((e + 1.0f) * static_cast<float>(cw));
-            const int bx0 = std::max(0, x0 - reach), bx1 = std::min(w, x0 + far);
-            const int by0 = std::max(0, y0 - static_cast<int>(static_cast<float>(ch) * e));
-            const int by1 = std::min(h, y0 + static_cast<int>((e + 1.0f) * static_cast<float>(ch)));
+            const int bx0 = std::max(0, x0 - reachOf(static_cast<float>(cw) * e));
+            const int bx1 = std::min(w, x0 + reachOf((e + 1.0f) * static_cast<float>(cw)));
+            const int by0 = std::max(0, y0 - reachOf(static_cast<float>(ch) * e));
+            const int by1 = std::min(h, y0 + reachOf((e + 1.0f) * static_cast<float>(ch)));
             for (int y = by0; y < by1; ++y) {
                 const float dy = static_cast<float>(y - cy);
                 const float D = r * r - dy * dy;
@@ -93,7 +96,7 @@ void drawBubbles(float a, const float L[3], float cf, int w, int h, const uint16
                 }
             }
         }
-        if (y0 % (8 * ch) == 0 && MP_KernelProgress.step >= 0)
+        if (y0 % (8 * static_cast<int64_t>(ch)) == 0 && MP_KernelProgress.step >= 0)
             MP_ReportProgress(MP_KernelProgress.step, static_cast<float>(y0) / static_cast<float>(h) *
                                                           MP_KernelProgress.scale +
                                                       MP_KernelProgress.offset);
@@ -106,8 +109,10 @@ float MP_BubbleCellSize(int width, int height, float slider) {
     const float cf = MP_MinF(static_cast<float>(width), static_cast<float>(height)) *
                          std::pow(MP_SlotValue(slider), 1.0f) * 0.05f +
                      3.0f;
-    // A negative slider would shrink the cell below its smallest size (and to 0 divide the radius by 0).
-    return cf > 3.0f ? cf : 3.0f;
+    // A negative slider would shrink the cell below its smallest size (and to 0 divide the radius by 0); a huge
+    // one is held where the bubble's radius and its ratio to the cell stay finite numbers. Far below that hold
+    // one bubble covers the picture, with a height that no longer changes.
+    return cf > 3.0f ? (cf < 1e30f ? cf : 1e30f) : 3.0f;
 }
 
 int MP_BubbleCellPixels(float cf) { return std::max(3, MP_TruncToInt(cf + 0.05f)); }

@@ -21,7 +21,7 @@ void MP_DrawBubblesFull(float a, const float L[3], float cf, int width, int heig
                         uint16_t* scratch, float* heights, int cw, int ch, int layer, float opacity,
                         const Params* params);
 
-// The float cell size min(w, h) * s * 0.05 + 3 (at least 3) and the cell size in pixels trunc(cf + 0.05),
-// at least 3.
+// The float cell size min(w, h) * s * 0.05 + 3 (at least 3, at most 1e30) and the cell size in pixels
+// trunc(cf + 0.05), at least 3 (the int range's end for a huge cell).
 float MP_BubbleCellSize(int width, int height, float slider);
 int MP_BubbleCellPixels(float cf);

@@ -6,6 +6,7 @@
 #include "../../mp_layer.h"
 #include "../../mp_params.h"
 #include "../../mp_tasks.h"
+#include "../mp_slot.h"
 
 #include <cmath>
 #include <cstddef>
@@ -13,19 +14,9 @@
 
 // --- slot and weight values -------------------------------------------------------------------------------
 
-// A slider, colour or position value: 0 when it is not a finite number, else limited to 0..1. The weight
-// kernels and the luminance weights read their values this way, and so do the colour operators' sliders that
-// pick a table position or an index (an hour of the day, a colour temperature in fixed point).
-inline float MP_SlotUnit(float v) {
-    if (!std::isfinite(v))
-        return 0.0f;
-    return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
-}
-
-// A colour operator's slider value as it stands: only a value that is not a finite number reads as 0. Callers
-// may pass values a little outside 0..1 on purpose (the film-type step shapes palette values to about
-// -0.09..1.09), and the operators' formulas take them as they are.
-inline float MP_SlotValue(float v) { return std::isfinite(v) ? v : 0.0f; }
+// Slider, colour and position values go through MP_SlotUnit (the weight kernels and the luminance weights,
+// and the colour operators' sliders that pick a table position or an index: an hour of the day, a colour
+// temperature in fixed point) or MP_SlotValue (the colour operators' other sliders, used as they stand).
 
 // The luminance weights of a record, each limited to 0..1 (0 when not finite). The engine keeps them
 // normalised, so valid records pass unchanged; every index derived from them is still clamped to 0..65535.

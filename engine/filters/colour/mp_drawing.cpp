@@ -398,7 +398,7 @@ int MP_calcPixelLocalWhitebalance(int width, int height, uint16_t* src, uint16_t
                                   Params* params) {
     if (width <= 0 || height <= 0 || !src || !dst || !params)
         return 0;
-    const MP_RadiusStep rs = MP_calcLoopstep(params->p[0][0], 500.0f, params);
+    const MP_RadiusStep rs = MP_calcLoopstep(MP_SlotValue(params->p[0][0]), 500.0f, params);
     const int r = rs.radius;
     const float sW = 65535.0f / static_cast<float>(2 * r * r);
     const size_t image = MP_NoiseImageBytes(width, height, static_cast<size_t>(dstBpp > 0 ? dstBpp : 6));

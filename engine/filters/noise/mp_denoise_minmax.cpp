@@ -109,7 +109,7 @@ MP_ROW_CLONES void MP_calcDeNoiseMinMaxRowsFast(TaskFuncParams t) { minMaxRows<f
 int MP_calcPixelDeNoiseMinMax(int width, int height, uint16_t* src, uint16_t* dst, int, int, Params* params) {
     if (width <= 0 || height <= 0)
         return 0;
-    const float k = std::pow(MP_SmoothSlot(params->p[0][0]), 0.25f) * 0.99f;
+    const float k = std::pow(MP_SlotUnit(params->p[0][0]), 0.25f) * 0.99f;
     const size_t pixels = MP_NoiseImageBytes(width, height, 1);
     uint8_t* scratch = MP_NoiseScratch(pixels * 8);
     if (!scratch)
@@ -136,8 +136,8 @@ int MP_calcPixelDeNoiseIterative(int width, int height, uint16_t* src, uint16_t*
                                  Params* params) {
     if (width <= 0 || height <= 0)
         return 0;
-    int P = MP_TruncToInt(MP_SmoothSlot(params->p[1][0]) * 9.0f + 1.0f);
-    const float w = MP_SmoothSlot(params->p[2][0]) * 0.99f;
+    int P = MP_TruncToInt(MP_SlotUnit(params->p[1][0]) * 9.0f + 1.0f);
+    const float w = MP_SlotUnit(params->p[2][0]) * 0.99f;
     const int method = MP_LayerMethodId(params->p[4][0]);
     const float opacity = params->p[4][1] * 0.01f;
 

@@ -197,8 +197,8 @@ int runGlow(int kind, int width, int height, uint16_t* src, uint16_t* dst, Param
         {MP_calcNeonLightPlaneRows, MP_calcNeonLightRowsFull, MP_calcNeonLightRowsFast},
     };
     const KindInfo& k = info[kind];
-    const float s0 = MP_Slot01(params->p[0][0]);
-    const float s1 = MP_Slot01(params->p[1][0]);
+    const float s0 = MP_SlotUnit(params->p[0][0]);
+    const float s1 = MP_SlotUnit(params->p[1][0]);
     const float M = static_cast<float>(std::max(width, height));
     const size_t pixels = MP_NoiseImageBytes(width, height, 1);
 
@@ -229,7 +229,7 @@ int runGlow(int kind, int width, int height, uint16_t* src, uint16_t* dst, Param
         strength = s0 * 5.0f;
         size = std::max(M * (s1 * 0.1f + 0.025f) * 0.48f - 1.0f, 2.0f);
     }
-    const float s2 = MP_Slot01(params->p[2][0]);
+    const float s2 = MP_SlotUnit(params->p[2][0]);
     KernelJob.width = width;
     KernelJob.height = height;
     KernelJob.src = kind == kNeon ? src : dst;
@@ -240,9 +240,9 @@ int runGlow(int kind, int width, int height, uint16_t* src, uint16_t* dst, Param
     KernelJob.aux[kPlane] = plane;
     KernelJob.fval[kStrength] = strength;
     KernelJob.fval[kPower] = s2 * s2 * 10.0f + 1.0f;
-    KernelJob.fval[kNeonR] = MP_Slot01(params->p[3][2]);
-    KernelJob.fval[kNeonG] = MP_Slot01(params->p[3][3]);
-    KernelJob.fval[kNeonB] = MP_Slot01(params->p[3][4]);
+    KernelJob.fval[kNeonR] = MP_SlotUnit(params->p[3][2]);
+    KernelJob.fval[kNeonG] = MP_SlotUnit(params->p[3][3]);
+    KernelJob.fval[kNeonB] = MP_SlotUnit(params->p[3][4]);
     TaskFuncParams tmpl = KernelTaskTemplate;
     tmpl.params = params;
     tmpl.job = &KernelJob;

@@ -2,13 +2,10 @@
 #pragma once
 
 #include "../../mp_params.h"
+#include "../mp_slot.h"
 
 #include <cmath>
 #include <cstdint>
-
-// A slider, colour or line value as the dispatchers read it: non-finite values count as 0, the rest is
-// clamped to 0..1 (valid values pass unchanged).
-inline float MP_Slot01(float v) { return std::isfinite(v) ? (v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f) : 0.0f; }
 
 // --- ranked-mean family and artefact removal ---------------------------------------------------------------
 int MP_calcPixelErode(int width, int height, uint16_t* src, uint16_t* dst, int srcBpp, int dstBpp, Params* p);

@@ -248,15 +248,15 @@ MP_ROW_INLINE void colorRows(TaskFuncParams t) {
 
 // The line of slot `slot` into the job record.
 void lineIntoJob(const Params* p, int slot) {
-    KernelJob.fval[kLineX1] = MP_Slot01(p->p[slot][0]);
-    KernelJob.fval[kLineY1] = MP_Slot01(p->p[slot][1]);
-    KernelJob.fval[kLineX2] = MP_Slot01(p->p[slot][2]);
-    KernelJob.fval[kLineY2] = MP_Slot01(p->p[slot][3]);
+    KernelJob.fval[kLineX1] = MP_SlotUnit(p->p[slot][0]);
+    KernelJob.fval[kLineY1] = MP_SlotUnit(p->p[slot][1]);
+    KernelJob.fval[kLineX2] = MP_SlotUnit(p->p[slot][2]);
+    KernelJob.fval[kLineY2] = MP_SlotUnit(p->p[slot][3]);
 }
 void colourIntoJob(const Params* p, int slot) {
-    KernelJob.fval[kColR] = MP_Slot01(p->p[slot][2]);
-    KernelJob.fval[kColG] = MP_Slot01(p->p[slot][3]);
-    KernelJob.fval[kColB] = MP_Slot01(p->p[slot][4]);
+    KernelJob.fval[kColR] = MP_SlotUnit(p->p[slot][2]);
+    KernelJob.fval[kColG] = MP_SlotUnit(p->p[slot][3]);
+    KernelJob.fval[kColB] = MP_SlotUnit(p->p[slot][4]);
 }
 
 void commonJob(int width, int height, uint16_t* src, uint16_t* dst, Params* params, int layerSlot) {
@@ -277,16 +277,16 @@ int runLine(int kind, int width, int height, uint16_t* src, uint16_t* dst, Param
     if (MP_PrepareGeometrySets(width, height, layerSlot + 1, params) < 0)
         return -1;
     commonJob(width, height, src, dst, params, layerSlot);
-    const float s0 = MP_Slot01(params->p[0][0]);
+    const float s0 = MP_SlotUnit(params->p[0][0]);
     if (kind == kFog) {
         KernelJob.fval[kSize] = 4.0f - 4.0f * s0;
-        KernelJob.fval[kAmount] = MP_Slot01(params->p[1][0]);
-        KernelJob.fval[kStruct] = MP_Slot01(params->p[2][0]);
+        KernelJob.fval[kAmount] = MP_SlotUnit(params->p[1][0]);
+        KernelJob.fval[kStruct] = MP_SlotUnit(params->p[2][0]);
         lineIntoJob(params, 3);
         colourIntoJob(params, 4);
     } else {
         KernelJob.fval[kSize] = 2.0f * s0;
-        KernelJob.fval[kAmount] = MP_Slot01(params->p[1][0]);
+        KernelJob.fval[kAmount] = MP_SlotUnit(params->p[1][0]);
         lineIntoJob(params, 2);
         colourIntoJob(params, 3);
     }
@@ -524,9 +524,9 @@ void MP_calcBokehShapeMask(const uint16_t* turned, uint8_t* mask, int tw, int th
 int MP_calcPixelTiltShift(int width, int height, uint16_t* src, uint16_t* dst, int, int, Params* params) {
     if (width <= 0 || height <= 0)
         return 0;
-    const MP_RadiusStep rs = MP_calcLoopstep(MP_Slot01(params->p[0][0]), 500.0f, params);
-    const float s1 = MP_Slot01(params->p[1][0]);
-    const float s2 = MP_Slot01(params->p[2][0]);
+    const MP_RadiusStep rs = MP_calcLoopstep(MP_SlotUnit(params->p[0][0]), 500.0f, params);
+    const float s1 = MP_SlotUnit(params->p[1][0]);
+    const float s2 = MP_SlotUnit(params->p[2][0]);
     const float b = s1 * 3.99f + 0.001f;
     const float c = s2 < 0.5f ? s2 * 0.25f * 10.0f : (s2 - 0.375f) * 10.0f;
     const size_t bytes = MP_NoiseImageBytes(width, height);
@@ -570,21 +570,21 @@ int MP_calcPixelTiltColor(int w, int h, uint16_t* s, uint16_t* d, int, int, Para
 int MP_calcPixelBokehBlur(int width, int height, uint16_t* src, uint16_t* dst, int, int, Params* params) {
     if (width <= 0 || height <= 0)
         return 0;
-    const int slot = 68 + static_cast<int>(MP_Slot01(params->p[0][0]) * 31.0f + 0.05f);
+    const int slot = 68 + static_cast<int>(MP_SlotUnit(params->p[0][0]) * 31.0f + 0.05f);
     const uint16_t* texture = MP_GetTextureData(slot);
     const int tw = MP_GetTextureWidth(slot);
     const int th = MP_GetTextureHeight(slot);
     // The row extents are stored in bytes: a shape wider than 255 cannot be described.
     if (!texture || tw < 1 || th < 1 || tw > 255)
         return -1;
-    float a = MP_Slot01(params->p[5][0]) * 0.2f + 0.3f;
+    float a = MP_SlotUnit(params->p[5][0]) * 0.2f + 0.3f;
     a = std::min(std::max(a, 0.01f), 1.0f);
     const int sw = std::max(1, static_cast<int>(static_cast<float>(width) * a));
     const int sh = std::max(1, static_cast<int>(static_cast<float>(height) * a));
-    const float z = MP_Slot01(params->p[1][0]) * params->previewscalingfactor * 5.0f * a;
-    const float k = (1.0f - MP_Slot01(params->p[4][0])) * 2.0f - 1.0f;
-    const float glow = 2.0f * MP_Slot01(params->p[3][0]);
-    const float turn = 1.0f - MP_Slot01(params->p[2][0]) - 0.0166f;
+    const float z = MP_SlotUnit(params->p[1][0]) * params->previewscalingfactor * 5.0f * a;
+    const float k = (1.0f - MP_SlotUnit(params->p[4][0])) * 2.0f - 1.0f;
+    const float glow = 2.0f * MP_SlotUnit(params->p[3][0]);
+    const float turn = 1.0f - MP_SlotUnit(params->p[2][0]) - 0.0166f;
 
     struct Buffers {
         void* turned = nullptr;

@@ -194,7 +194,7 @@ int runRank(int member, int width, int height, uint16_t* src, uint16_t* dst, Par
     static const MP_TaskFunc full[3] = {MP_calcErodeRowsFull, MP_calcDilateRowsFull, MP_calcDopplerRowsFull};
     static const MP_TaskFunc fast[3] = {MP_calcErodeRowsFast, MP_calcDilateRowsFast, MP_calcDopplerRowsFast};
     const int R = MP_MorphologyRadius(params->p[0][0]);
-    const float s1 = MP_Slot01(params->p[1][0]);
+    const float s1 = MP_SlotUnit(params->p[1][0]);
     const float sigma = (s1 * 0.5f + 0.5f) * static_cast<float>(R);
     const float g = std::pow(s1, 0.75f);
     const size_t pixels = MP_NoiseImageBytes(width, height, 1);
@@ -375,7 +375,7 @@ MP_ROW_INLINE void smoothRows(TaskFuncParams t) {
 } // namespace
 
 int MP_MorphologyRadius(float slider) {
-    return static_cast<int>(MP_Slot01(slider) * 9.0f + 1.01f);
+    return static_cast<int>(MP_SlotUnit(slider) * 9.0f + 1.01f);
 }
 
 MP_ROW_CLONES void MP_calcErodeRowsFull(TaskFuncParams t) { rankRows<kErode, true>(t); }
@@ -409,8 +409,8 @@ MP_ArtifactsRun* MP_RemoveArtifactsPrepare(int width, int height, uint16_t* dst,
         MP_RemoveArtifactsRelease(run);
         return nullptr;
     }
-    const float e = (1.0f - MP_Slot01(params->p[0][0])) * 8.0f + 1.0f;
-    const int n = static_cast<int>(MP_Slot01(params->p[1][0]) * 8.0f + 1.0f);
+    const float e = (1.0f - MP_SlotUnit(params->p[0][0])) * 8.0f + 1.0f;
+    const int n = static_cast<int>(MP_SlotUnit(params->p[1][0]) * 8.0f + 1.0f);
     KernelJob.width = width;
     KernelJob.height = height;
     KernelJob.src = dst; // the input is the destination's content
@@ -441,7 +441,7 @@ int MP_RemoveArtifactsSerial(MP_ArtifactsRun* run, uint16_t* dst, Params* params
         return 0;
     const int w = run->width;
     const int h = run->height;
-    const float s2 = MP_Slot01(params->p[2][0]);
+    const float s2 = MP_SlotUnit(params->p[2][0]);
     const float Q = (1.0f - std::pow(s2, 0.001f)) * 65521.0f + 14.0f;
     const float invQ = 1.0f / Q;
     const MP_FinishState fin = MP_FinishBegin(params, w, h, 3, 4);

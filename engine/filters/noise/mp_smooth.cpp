@@ -315,8 +315,8 @@ int runDisc(int kind, int width, int height, uint16_t* src, uint16_t* dst, Param
     if (width <= 0 || height <= 0)
         return 0;
     const KindInfo& k = infoOf(kind);
-    const float s0 = MP_SmoothSlot(params->p[0][0]);
-    const float s1 = MP_SmoothSlot(params->p[1][0]);
+    const float s0 = MP_SlotUnit(params->p[0][0]);
+    const float s1 = MP_SlotUnit(params->p[1][0]);
     int r, step, disc;
     if (kind == kVariance) {
         // Radius up to 50 at loop step 1, not rounded to a lattice; the disc of the runner's margin s0 x 50.
@@ -346,16 +346,16 @@ int runDisc(int kind, int width, int height, uint16_t* src, uint16_t* dst, Param
         exponent = 1.0f - s1 * 0.5f;
     } else if (kind == kChannel) {
         v.amount[0] = s1;
-        v.amount[1] = MP_SmoothSlot(params->p[2][0]);
-        v.amount[2] = MP_SmoothSlot(params->p[3][0]);
+        v.amount[1] = MP_SlotUnit(params->p[2][0]);
+        v.amount[2] = MP_SlotUnit(params->p[3][0]);
     } else if (kind == kFocus) {
         v.V = 1.99f * std::pow(1.0f - s1, 0.33f);
-        v.cx = MP_SmoothSlot(params->p[2][0]);
-        v.cy = MP_SmoothSlot(params->p[2][1]);
+        v.cx = MP_SlotUnit(params->p[2][0]);
+        v.cy = MP_SlotUnit(params->p[2][1]);
     }
     if (kind == kColor) {
-        float q[3] = {MP_SmoothSlot(params->p[2][2]) + 0.001f, MP_SmoothSlot(params->p[2][3]) + 0.001f,
-                      MP_SmoothSlot(params->p[2][4]) + 0.001f};
+        float q[3] = {MP_SlotUnit(params->p[2][2]) + 0.001f, MP_SlotUnit(params->p[2][3]) + 0.001f,
+                      MP_SlotUnit(params->p[2][4]) + 0.001f};
         MP_Normalize3(q);
         v.ref[0] = q[0];
         v.ref[1] = q[1];

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "../../mp_params.h"
+#include "../mp_slot.h"
 
 #include <cstdint>
 #include <vector>
@@ -57,5 +58,3 @@ void MP_calcColorSmoothTables(TaskFuncParams t);
 // C = 1 / (x + 0.25).
 void MP_calcFocusTable(TaskFuncParams t);
 
-// A slider, colour or position value as these kernels read it: 0 when not finite, else clamped to 0..1.
-inline float MP_SmoothSlot(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }

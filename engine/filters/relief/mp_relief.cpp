@@ -289,7 +289,7 @@ int runRelief(int kind, int width, int height, uint16_t* src, uint16_t* dst, Par
     const float q = params->unit_kernel_multiplier;
 
     // Radius without a loop step, and the disc of the runner's margin rule for the same kernel.
-    const float s0 = kind == kReflector ? 1.0f : MP_ReliefSlot(params->p[0][0]);
+    const float s0 = kind == kReflector ? 1.0f : MP_SlotUnit(params->p[0][0]);
     const float maxRadius = static_cast<float>(kMaxRadius);
     const int r = clampRadius(MP_TruncToInt(s0 * maxRadius * f * q));
     const int margin = kind == kReflector ? MP_TruncToInt(maxRadius * f) : MP_TruncToInt(s0 * maxRadius * f);
@@ -297,8 +297,8 @@ int runRelief(int kind, int width, int height, uint16_t* src, uint16_t* dst, Par
 
     auto run = std::make_unique<ReliefRun>();
     const int ps = positionSlotOf(kind);
-    const float px = MP_ReliefSlot(params->p[ps][0]) - 0.5f;
-    const float py = MP_ReliefSlot(params->p[ps][1]) - 0.5f;
+    const float px = MP_SlotUnit(params->p[ps][0]) - 0.5f;
+    const float py = MP_SlotUnit(params->p[ps][1]) - 0.5f;
     float exponent = 8.001f;
     switch (kind) {
     case kLight:
@@ -306,7 +306,7 @@ int runRelief(int kind, int width, int height, uint16_t* src, uint16_t* dst, Par
         run->ly = py * 0.5f;
         run->lz = 0.1f;
         run->gain = 1.0f;
-        exponent = MP_ReliefSlot(params->p[1][0]) * 2.0f + 0.001f;
+        exponent = MP_SlotUnit(params->p[1][0]) * 2.0f + 0.001f;
         break;
     case kWax:
     case kPlastic:
@@ -314,17 +314,17 @@ int runRelief(int kind, int width, int height, uint16_t* src, uint16_t* dst, Par
         run->ly = py;
         run->lz = 0.1f;
         run->gain = 10.0f;
-        exponent = MP_ReliefSlot(params->p[1][0]) * 2.0f + 0.001f;
+        exponent = MP_SlotUnit(params->p[1][0]) * 2.0f + 0.001f;
         break;
     case kSoft:
         run->lx = px * 0.95f;
         run->ly = py * 0.95f;
         run->lz = 0.1f;
         run->gain = 40.0f;
-        exponent = MP_ReliefSlot(params->p[1][0]) * 1.5f + 0.001f;
-        run->tone = MP_ReliefSlot(params->p[3][0]);
+        exponent = MP_SlotUnit(params->p[1][0]) * 1.5f + 0.001f;
+        run->tone = MP_SlotUnit(params->p[3][0]);
         for (int i = 0; i < 3; ++i)
-            run->T[i] = MP_ReliefSlot(params->p[5][2 + i]);
+            run->T[i] = MP_SlotUnit(params->p[5][2 + i]);
         break;
     default:
         run->lx = px * 0.5f;
@@ -332,7 +332,7 @@ int runRelief(int kind, int width, int height, uint16_t* src, uint16_t* dst, Par
         run->lz = 0.15f;
         run->gain = 1.0f;
         for (int i = 0; i < 3; ++i)
-            run->V[i] = MP_ReliefSlot(params->p[1][2 + i]);
+            run->V[i] = MP_SlotUnit(params->p[1][2 + i]);
         run->m = 1.0f / (std::max(run->V[0], std::max(run->V[1], run->V[2])) + 0.001f);
         break;
     }
@@ -371,7 +371,7 @@ int runRelief(int kind, int width, int height, uint16_t* src, uint16_t* dst, Par
         // Box radius trunc(max(W, H) * (s2 * 0.05 + 0.001) * 0.5), two passes, wrapping at the edges. A blur
         // that cannot have its memory stops the run: an unblurred plane would shade every pixel's noise.
         const float size = static_cast<float>(std::max(width, height)) *
-                           (MP_ReliefSlot(params->p[2][0]) * 0.05f + 0.001f) * 0.5f;
+                           (MP_SlotUnit(params->p[2][0]) * 0.05f + 0.001f) * 0.5f;
         auto blur = std::make_unique<Params>();
         blur->p[0][0] = static_cast<float>(2 * MP_TruncToInt(size));
         blur->p[1][0] = 2.0f;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "../../mp_params.h"
+#include "../mp_slot.h"
 
 #include <cstdint>
 
@@ -42,5 +43,3 @@ void MP_calcSoftReliefFloatRows(TaskFuncParams t);
 // Entries [firstRow, endRow) of work table A: (i / 65535)^e * (e * 0.5 + 1), e = KernelJob.powerExponent.
 void MP_calcReliefPowerTable(TaskFuncParams t);
 
-// A slider, position or colour value as these kernels read it: 0 when not finite, else clamped to 0..1.
-inline float MP_ReliefSlot(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }

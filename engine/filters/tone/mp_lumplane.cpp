@@ -3,6 +3,7 @@
 #include "../../mp_settings.h"
 #include "../../mp_tasks.h"
 #include "../../opencl/mp_opencl_manager.h"
+#include "../mp_slot.h"
 
 #include <algorithm>
 #include <iterator>
@@ -81,7 +82,7 @@ void MP_Neighbourhood::releaseWrap() {
 }
 
 int MP_NeighbourhoodDiscRadius(const Params* params) {
-    const int margin = MP_TruncToInt(params->p[0][0] * 500.0f * params->previewscalingfactor);
+    const int margin = MP_TruncToInt(MP_SlotValue(params->p[0][0]) * 500.0f * params->previewscalingfactor);
     const int disc = MP_TruncToInt(static_cast<float>(margin) * params->unit_kernel_multiplier);
     return std::min(std::max(disc, 1), MP_MAX_KERNEL_HEIGHT);
 }

@@ -71,7 +71,7 @@ MP_RadiusStep MP_calcLoopstep(float slider, float maxRadius, const Params* param
 
 // The disc radius of the neighbourhood kernels' margin rule, computed as the runner does: margin =
 // trunc(p[0][0] * 500 * previewscalingfactor), radius = trunc(margin * unit_kernel_multiplier), brought into
-// 1..500.
+// 1..500; a p[0][0] that is not a finite number counts as 0.
 int MP_NeighbourhoodDiscRadius(const Params* params);
 
 // The window of one run. The dispatcher prepares it before any task starts and keeps it alive until the
