@@ -7,6 +7,12 @@ export CCACHE_NOHASHDIR := 1
 
 .PHONY: deps bench-deps test configure-test build-test bench run clean
 
+# The build types of the program users run and of the benchmarks. CMakeLists.txt gives both the same
+# optimisation flags (the program keeps its debug information); the test ok_optimisation_flags configures
+# both with these arguments and fails when their engine command lines differ in them.
+RUN_CONFIG   := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOK_SANITIZE=OFF -DOK_BUILD_TESTS=OFF
+BENCH_CONFIG := -DCMAKE_BUILD_TYPE=Release -DOK_BUILD_TESTS=OFF -DOK_BUILD_BENCH=ON
+
 deps:
 	bash scripts/install-deps.sh
 
@@ -26,7 +32,7 @@ test: build-test
 	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS) --repeat until-pass:2
 
 bench: bench-deps
-	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DOK_BUILD_TESTS=OFF -DOK_BUILD_BENCH=ON
+	cmake -S . -B $(BENCH_DIR) -G Ninja $(BENCH_CONFIG)
 	cmake --build $(BENCH_DIR) -j $(JOBS)
 	for b in $(BENCH_DIR)/bench/*_bench; do echo "== $$b"; $$b --benchmark_counters_tabular=true || exit 1; done
 
@@ -39,7 +45,7 @@ run:
 	  echo "No display: start it on one, or without a screen as: xvfb-run -s \"-screen 0 1920x1080x24\" make run FILE=..."; \
 	  exit 1; fi
 	bash scripts/install-deps.sh
-	cmake -S . -B $(RUN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOK_SANITIZE=OFF -DOK_BUILD_TESTS=OFF
+	cmake -S . -B $(RUN_DIR) -G Ninja $(RUN_CONFIG)
 	cmake --build $(RUN_DIR) -j $(JOBS) --target orvane-kestova-professional
 	@file="$(FILE)"; if [ -n "$$file" ]; then file="$$(realpath -- "$$file")"; fi; \
 	  cd $(RUN_DIR) && echo $$$$ > program.pid && \

@@ -13,3 +13,14 @@ function(ok_add_test_binary name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 600 FIXTURES_REQUIRED opencl_program_cache)
 endfunction()
+
+# The engine's optimisation flags: the program's build (make run) and the benchmarks' (make bench), configured
+# afresh with the Makefile's arguments, and this build when it is an optimised one, must agree
+# (cmake/CheckOptimisationFlags.cmake).
+set(OK_FLAG_CHECK_ARGS -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DWORK_DIR=${CMAKE_BINARY_DIR}/optimisation-check
+                       "-DGENERATOR=${CMAKE_GENERATOR}" -DCXX=${CMAKE_CXX_COMPILER} -DC=${CMAKE_C_COMPILER})
+if(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo)$")
+  list(APPEND OK_FLAG_CHECK_ARGS -DTEST_BUILD_DIR=${CMAKE_BINARY_DIR})
+endif()
+add_test(NAME ok_optimisation_flags
+         COMMAND ${CMAKE_COMMAND} ${OK_FLAG_CHECK_ARGS} -P ${PROJECT_SOURCE_DIR}/cmake/CheckOptimisationFlags.cmake)

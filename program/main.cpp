@@ -2,13 +2,13 @@
 #include "engine/mp_settings.h"
 #include "engine/mp_settings_folder.h"
 #include "engine/opencl/mp_opencl_manager.h"
-#include "engine/opencl/mp_opencl_probe.h"
 #include "gui/tools/crop_window.h"
 #include "gui/widgets/hdr_progress.h"
 #include "gui/widgets/widget_kit.h"
 #include "model/services/CApplicationSettings.h"
 #include "program/HDRApplication.h"
 #include "program/HDRMainWindow.h"
+#include "program/OpenCLProbeCache.h"
 #include "program/ProgramStartup.h"
 #include "program/WindowsRegistryHelper.h"
 
@@ -203,7 +203,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     // 18-20: OpenCL, FreeImage's messages, the kernel speeds.
-    const int openClError = Startup::StartOpenCL(MP_RunOpenCLProbe());
+    const int openClError = Startup::StartOpenCL(OpenCLProbeCache::keptProbeResult());
     FreeImage_SetOutputMessage(freeImageMessage);
     if (openClError == 0) {
         OpenCLManager* manager = OpenCLManager::instance();

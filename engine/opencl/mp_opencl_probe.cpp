@@ -5,10 +5,9 @@
 #include <QProcess>
 #include <QStringList>
 
-int MP_RunOpenCLProbe(int timeoutMs) {
-    return MP_RunOpenCLProbeProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/OpenCLCheck"),
-                                    timeoutMs);
-}
+QString MP_OpenCLProbeProgram() { return QCoreApplication::applicationDirPath() + QStringLiteral("/OpenCLCheck"); }
+
+int MP_RunOpenCLProbe(int timeoutMs) { return MP_RunOpenCLProbeProgram(MP_OpenCLProbeProgram(), timeoutMs); }
 
 int MP_RunOpenCLProbeProgram(const QString& program, int timeoutMs) {
     // Only a regular, executable file given by an absolute path is started, directly and without a shell.

@@ -11,7 +11,9 @@ constexpr int MP_PROBE_MISSING = -1;
 constexpr int MP_PROBE_CRASHED = -2;
 constexpr int MP_PROBE_TIMEOUT = -3;
 
-// Runs application folder + "/OpenCLCheck" without arguments and returns its exit code (0: OpenCL may be
+// The probe program, application folder + "/OpenCLCheck".
+QString MP_OpenCLProbeProgram();
+// Runs the probe program without arguments and returns its exit code (0: OpenCL may be
 // used) or a negative result.
 int MP_RunOpenCLProbe(int timeoutMs = MP_OPENCL_PROBE_TIMEOUT_MS);
 // The same for a program given by its absolute path.

@@ -1,0 +1,118 @@
+# The program users run (make run), the benchmarks (make bench) and the test build compile the engine with the
+# same optimisation flags; the test build may add only what its sanitizers need.
+#
+# Run as a script: cmake -DSOURCE_DIR=... -DWORK_DIR=... -DTEST_BUILD_DIR=... -DGENERATOR=... -DCXX=... -DC=...
+#                  -P CheckOptimisationFlags.cmake
+# It configures the program's and the benchmarks' builds in WORK_DIR with the arguments the Makefile gives
+# them (RUN_CONFIG and BENCH_CONFIG), reads the command line of every engine source from each build's
+# compile_commands.json and that of the test build in TEST_BUILD_DIR, and fails on any difference in their
+# optimisation flags (-O…, -f…, -m… and -DNDEBUG).
+
+foreach(var SOURCE_DIR WORK_DIR GENERATOR)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "${var} is not set")
+  endif()
+endforeach()
+
+file(READ ${SOURCE_DIR}/Makefile makefile)
+function(makefile_arguments name out)
+  if(NOT makefile MATCHES "\n${name}[ \t]*:?=[ \t]*([^\n]*)")
+    message(FATAL_ERROR "The Makefile has no ${name}")
+  endif()
+  separate_arguments(args UNIX_COMMAND "${CMAKE_MATCH_1}")
+  set(${out} ${args} PARENT_SCOPE)
+endfunction()
+
+# Flags that decide the generated code, in command-line order.
+function(optimisation_flags command out)
+  separate_arguments(tokens UNIX_COMMAND "${command}")
+  set(flags)
+  foreach(token ${tokens})
+    if(token MATCHES "^-(O|f|m)" OR token STREQUAL "-DNDEBUG")
+      list(APPEND flags ${token})
+    endif()
+  endforeach()
+  list(JOIN flags " " flags)
+  set(${out} "${flags}" PARENT_SCOPE)
+endfunction()
+
+# The engine sources of a build and their flags: <out>_FILES, and <out>_<the file as an identifier> for each.
+function(engine_flags build out)
+  set(database ${build}/compile_commands.json)
+  if(NOT EXISTS ${database})
+    message(FATAL_ERROR "${database} is missing")
+  endif()
+  file(STRINGS ${database} lines REGEX "^  \"(command|file)\": ")
+  set(files)
+  set(command)
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^  \"command\": \"(.*)\",?$")
+      set(command "${CMAKE_MATCH_1}")
+    elseif(line MATCHES "^  \"file\": \"(.*)\",?$")
+      set(file "${CMAKE_MATCH_1}")
+      string(FIND "${file}" "${SOURCE_DIR}/engine/" at)
+      if(at EQUAL 0)
+        optimisation_flags("${command}" flags)
+        list(APPEND files ${file})
+        string(MAKE_C_IDENTIFIER "${file}" id)
+        set(${out}_${id} "${flags}" PARENT_SCOPE)
+      endif()
+    endif()
+  endforeach()
+  if(NOT files)
+    message(FATAL_ERROR "${database} lists no engine source")
+  endif()
+  set(${out}_FILES ${files} PARENT_SCOPE)
+endfunction()
+
+set(compilers)
+if(DEFINED CXX)
+  list(APPEND compilers -DCMAKE_CXX_COMPILER=${CXX})
+endif()
+if(DEFINED C)
+  list(APPEND compilers -DCMAKE_C_COMPILER=${C})
+endif()
+foreach(build RUN BENCH)
+  makefile_arguments(${build}_CONFIG args)
+  string(TOLOWER ${build} dir)
+  execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR}/${dir} -G ${GENERATOR} ${compilers} ${args}
+                  RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "Configuring the ${dir} build failed:\n${output}")
+  endif()
+  engine_flags(${WORK_DIR}/${dir} ${build})
+endforeach()
+
+set(failures 0)
+foreach(file ${BENCH_FILES})
+  string(MAKE_C_IDENTIFIER "${file}" id)
+  if(NOT DEFINED RUN_${id})
+    message(SEND_ERROR "${file}: in the benchmarks' build only")
+    math(EXPR failures "${failures} + 1")
+  elseif(NOT "${RUN_${id}}" STREQUAL "${BENCH_${id}}")
+    message(SEND_ERROR "${file}:\n  make run:   ${RUN_${id}}\n  make bench: ${BENCH_${id}}")
+    math(EXPR failures "${failures} + 1")
+  endif()
+endforeach()
+
+# The test build: the benchmarks' flags with the sanitizers' own added.
+if(DEFINED TEST_BUILD_DIR)
+  engine_flags(${TEST_BUILD_DIR} TEST)
+  foreach(file ${TEST_FILES})
+    string(MAKE_C_IDENTIFIER "${file}" id)
+    separate_arguments(flags UNIX_COMMAND "${TEST_${id}}")
+    list(FILTER flags EXCLUDE REGEX "^-f(no-)?sanitize|^-fno-omit-frame-pointer$")
+    list(JOIN flags " " flags)
+    if(DEFINED BENCH_${id} AND NOT "${flags}" STREQUAL "${BENCH_${id}}")
+      message(SEND_ERROR "${file}:\n  make test (without the sanitizers' flags): ${flags}\n"
+                         "  make bench: ${BENCH_${id}}")
+      math(EXPR failures "${failures} + 1")
+    endif()
+  endforeach()
+endif()
+
+list(LENGTH BENCH_FILES count)
+if(failures GREATER 0)
+  message(FATAL_ERROR "${failures} engine sources are built with other optimisation flags than the benchmarks'")
+endif()
+message(STATUS "${count} engine sources: the same optimisation flags in make run, make bench and make test")
