@@ -1,5 +1,7 @@
 #include "mp_tasks.h"
 
+#include "mp_buffers.h"
+
 #include "mp_layer.h"
 #include "mp_progress.h"
 #include "mp_settings.h"
@@ -21,6 +23,25 @@
 
 #if defined(__linux__)
 #include <sys/mman.h>
+#endif
+
+// Under AddressSanitizer the mapped buffers get what heap blocks have: the bytes past the size asked for and
+// the whole of a released buffer read as out of bounds.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define OK_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define OK_ASAN 1
+#endif
+#if defined(OK_ASAN)
+#include <sanitizer/asan_interface.h>
+#define OK_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
+#define OK_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
+#else
+#define OK_POISON(p, n) ((void)(p), (void)(n))
+#define OK_UNPOISON(p, n) ((void)(p), (void)(n))
 #endif
 
 KernelJobRecord KernelJob;
@@ -189,14 +210,26 @@ void* mapLarge(size_t rounded) {
     return reinterpret_cast<void*>(aligned);
 }
 
-void unmapLarge(void* p, size_t rounded) { munmap(p, rounded); }
+void unmapLarge(void* p, size_t rounded) {
+    OK_UNPOISON(p, rounded); // the addresses may come back as another mapping or heap block
+    munmap(p, rounded);
+}
 #endif
+
+// Only the first `bytes` of a mapped buffer of `rounded` bytes are the caller's.
+void handOut(void* p, size_t bytes, size_t rounded) {
+    OK_UNPOISON(p, bytes);
+    OK_POISON(static_cast<uint8_t*>(p) + bytes, rounded - bytes);
+}
 
 uint8_t* allocScratch(size_t size) {
 #if defined(__linux__)
     if (size >= kHugePage) {
         const size_t rounded = hugePageRounded(size);
-        return rounded ? static_cast<uint8_t*>(mapLarge(rounded)) : nullptr;
+        void* p = rounded ? mapLarge(rounded) : nullptr;
+        if (p)
+            handOut(p, size, rounded);
+        return static_cast<uint8_t*>(p);
     }
 #endif
     return static_cast<uint8_t*>(std::malloc(size));
@@ -378,6 +411,7 @@ void* MP_AllocBuffer(size_t bytes, bool* zeroed) {
                     void* p = it->first;
                     b.kept.erase(it);
                     b.live.emplace(p, rounded);
+                    handOut(p, bytes, rounded);
                     return p;
                 }
             // Another size: the kept buffers belong to a picture that is not coming back.
@@ -386,6 +420,7 @@ void* MP_AllocBuffer(size_t bytes, bool* zeroed) {
         void* p = mapLarge(rounded);
         if (!p)
             return nullptr;
+        handOut(p, bytes, rounded);
         {
             const std::lock_guard<std::mutex> lock(b.mutex);
             b.live.emplace(p, rounded);
@@ -411,6 +446,7 @@ void MP_ReleaseBuffer(void* buffer) {
                 unmapLarge(b.kept.front().first, b.kept.front().second);
                 b.kept.erase(b.kept.begin());
             }
+            OK_POISON(it->first, it->second); // released: no longer the caller's
             b.kept.emplace_back(it->first, it->second);
             b.live.erase(it);
             return;

@@ -9,7 +9,7 @@
 #include "bench_support.h"
 
 #include "engine/mp_settings.h"
-#include "engine/mp_tasks.h"
+#include "engine/mp_buffers.h"
 #include "gui/operators/HDROperatorDockWidget.h"
 #include "gui/operators/HDRPresetsDockWidget.h"
 #include "gui/operators/operator_lists.h"
@@ -246,7 +246,8 @@ constexpr double kPictureMegabytes = double(okbench::kWidth) * okbench::kHeight 
 
 // Opening a 24 MP JPEG through the shown main window (preview size 2 MP, preview mode, as a user starts)
 // until every preset tile has drawn its thumbnail. Argument: engine tasks (1, or 0 for all cores). Counters:
-// the open's peak resident memory above the empty window, in megabytes and in 16-bit pictures (first run).
+// the open's peak resident memory above the empty window, in megabytes and in 16-bit pictures, and the
+// process's peak (first run).
 void BM_OpenToPresets24MP(benchmark::State& state) {
     okbench::initEngine(int(state.range(0)));
     MP_UI_SetProjectFlag(0); // a new project then asks no save question
@@ -262,7 +263,7 @@ void BM_OpenToPresets24MP(benchmark::State& state) {
         state.SkipWithError("window not shown");
         return;
     }
-    double peak = -1.0;
+    double peak = -1.0, processPeak = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
         w.newProject();
@@ -288,12 +289,15 @@ void BM_OpenToPresets24MP(benchmark::State& state) {
         }
         w.repaint();
         state.PauseTiming();
-        if (peak < 0.0)
+        if (peak < 0.0) {
             peak = statusMegabytes("VmHWM") - before;
+            processPeak = statusMegabytes("VmHWM");
+        }
         state.ResumeTiming();
     }
     state.counters["peak MB"] = peak;
     state.counters["peak x picture"] = peak / kPictureMegabytes;
+    state.counters["process peak MB"] = processPeak;
     w.newProject();
 }
 BENCHMARK(BM_OpenToPresets24MP)->Arg(1)->Arg(0)->Iterations(2)->Unit(benchmark::kMillisecond);
