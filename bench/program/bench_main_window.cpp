@@ -32,6 +32,7 @@
 #include <QWindow>
 
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <memory>
 
@@ -88,6 +89,14 @@ double statusMegabytes(const char* key) {
         if (line.startsWith(prefix))
             return line.mid(prefix.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
     return 0.0;
+}
+
+// CPU time of the whole process (every thread) in milliseconds: on a shared machine the wall time of a
+// one-core run also counts the other programs on that core.
+double processCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 // Shows a window and waits (up to 5 s) until the platform has exposed it.
@@ -246,8 +255,8 @@ constexpr double kPictureMegabytes = double(okbench::kWidth) * okbench::kHeight 
 
 // Opening a 24 MP JPEG through the shown main window (preview size 2 MP, preview mode, as a user starts)
 // until every preset tile has drawn its thumbnail. Argument: engine tasks (1, or 0 for all cores). Counters:
-// the open's peak resident memory above the empty window, in megabytes and in 16-bit pictures, and the
-// process's peak (first run).
+// the open's peak resident memory above the empty window, in megabytes and in 16-bit pictures, the
+// process's peak (first run), and the CPU time of all threads.
 void BM_OpenToPresets24MP(benchmark::State& state) {
     okbench::initEngine(int(state.range(0)));
     MP_UI_SetProjectFlag(0); // a new project then asks no save question
@@ -263,7 +272,8 @@ void BM_OpenToPresets24MP(benchmark::State& state) {
         state.SkipWithError("window not shown");
         return;
     }
-    double peak = -1.0, processPeak = 0.0;
+    double peak = -1.0, processPeak = 0.0, cpu = 0.0;
+    int runs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         w.newProject();
@@ -272,6 +282,7 @@ void BM_OpenToPresets24MP(benchmark::State& state) {
         const double before = statusMegabytes("VmRSS");
         resetPeakMemory();
         state.ResumeTiming();
+        const double cpuStart = processCpuMs();
         w.loadImage(path);
         auto* dock = w.presetsDock() ? qobject_cast<HDRPresetsDockWidget*>(w.presetsDock()->dockWidget()) : nullptr;
         if (!w.m_pExposureSeries || !dock || dock->tiles().empty()) {
@@ -288,6 +299,8 @@ void BM_OpenToPresets24MP(benchmark::State& state) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         }
         w.repaint();
+        cpu += processCpuMs() - cpuStart;
+        ++runs;
         state.PauseTiming();
         if (peak < 0.0) {
             peak = statusMegabytes("VmHWM") - before;
@@ -298,6 +311,7 @@ void BM_OpenToPresets24MP(benchmark::State& state) {
     state.counters["peak MB"] = peak;
     state.counters["peak x picture"] = peak / kPictureMegabytes;
     state.counters["process peak MB"] = processPeak;
+    state.counters["process CPU ms"] = runs ? cpu / runs : 0.0;
     w.newProject();
 }
 BENCHMARK(BM_OpenToPresets24MP)->Arg(1)->Arg(0)->Iterations(2)->Unit(benchmark::kMillisecond);
@@ -305,6 +319,8 @@ BENCHMARK(BM_OpenToPresets24MP)->Arg(1)->Arg(0)->Iterations(2)->Unit(benchmark::
 // The peer of the open: a plain Qt window reads the same JPEG with QImageReader and shows it in a label.
 void BM_OpenToPresets24MP_Peer(benchmark::State& state) {
     const QString path = rampJpeg();
+    double cpu = 0.0;
+    int runs = 0;
     QWidget window;
     window.resize(1600, 1000);
     auto* label = new QLabel(&window);
@@ -319,6 +335,7 @@ void BM_OpenToPresets24MP_Peer(benchmark::State& state) {
         label->clear();
         QCoreApplication::processEvents();
         state.ResumeTiming();
+        const double cpuStart = processCpuMs();
         QImageReader reader(path);
         const QImage image = reader.read();
         if (image.isNull()) {
@@ -327,7 +344,10 @@ void BM_OpenToPresets24MP_Peer(benchmark::State& state) {
         }
         label->setPixmap(QPixmap::fromImage(image));
         window.repaint();
+        cpu += processCpuMs() - cpuStart;
+        ++runs;
     }
+    state.counters["process CPU ms"] = runs ? cpu / runs : 0.0;
 }
 BENCHMARK(BM_OpenToPresets24MP_Peer)->Iterations(2)->Unit(benchmark::kMillisecond);
 
