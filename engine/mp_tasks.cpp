@@ -1,5 +1,7 @@
 #include "mp_tasks.h"
 
+#include "mp_buffers.h"
+
 #include "mp_layer.h"
 #include "mp_progress.h"
 #include "mp_settings.h"
@@ -13,11 +15,33 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <memory>
+#include <cstring>
+#include <limits>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #if defined(__linux__)
 #include <sys/mman.h>
+#endif
+
+// Under AddressSanitizer the mapped buffers get what heap blocks have: the bytes past the size asked for and
+// the whole of a released buffer read as out of bounds.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define OK_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define OK_ASAN 1
+#endif
+#if defined(OK_ASAN)
+#include <sanitizer/asan_interface.h>
+#define OK_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
+#define OK_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
+#else
+#define OK_POISON(p, n) ((void)(p), (void)(n))
+#define OK_UNPOISON(p, n) ((void)(p), (void)(n))
 #endif
 
 KernelJobRecord KernelJob;
@@ -143,18 +167,105 @@ size_t g_scratchSize = 0;
 // full render); a large buffer is therefore aligned to 2 MB and asks the kernel for huge pages.
 constexpr size_t kHugePage = size_t(2) << 20;
 
+// Large buffers: mapped from the system at 2 MB alignment (new pages are zero and untouched until first
+// written), each with its mapped length; released ones are kept by size for the next request.
+constexpr size_t kKeptBuffersMax = 16;
+
+struct LargeBuffers {
+    std::mutex mutex;
+    std::unordered_map<void*, size_t> live; // address -> mapped bytes
+    std::vector<std::pair<void*, size_t>> kept;
+};
+
+LargeBuffers& largeBuffers() {
+    static LargeBuffers b;
+    return b;
+}
+
+// Bytes rounded up to whole huge pages; 0 when that overflows.
+size_t hugePageRounded(size_t bytes) {
+    const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    return rounded < bytes ? 0 : rounded;
+}
+
+#if defined(__linux__)
+void* mapLarge(size_t rounded) {
+    // Mapped with one huge page to spare, then trimmed to a 2 MB boundary on both sides.
+    const size_t span = rounded + kHugePage;
+    if (span < rounded)
+        return nullptr;
+    void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED)
+        return nullptr;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+    const uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
+    if (aligned > start)
+        munmap(raw, aligned - start);
+    const size_t tail = span - (aligned - start) - rounded;
+    if (tail > 0)
+        munmap(reinterpret_cast<void*>(aligned + rounded), tail);
+#if defined(MADV_HUGEPAGE)
+    madvise(reinterpret_cast<void*>(aligned), rounded, MADV_HUGEPAGE); // advice only
+#endif
+    return reinterpret_cast<void*>(aligned);
+}
+
+void unmapLarge(void* p, size_t rounded) {
+    OK_UNPOISON(p, rounded); // the addresses may come back as another mapping or heap block
+    munmap(p, rounded);
+}
+#endif
+
+// Only the first `bytes` of a mapped buffer of `rounded` bytes are the caller's.
+void handOut(void* p, size_t bytes, size_t rounded) {
+    OK_UNPOISON(p, bytes);
+    OK_POISON(static_cast<uint8_t*>(p) + bytes, rounded - bytes);
+}
+
 uint8_t* allocScratch(size_t size) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
+#if defined(__linux__)
     if (size >= kHugePage) {
-        const size_t rounded = (size + kHugePage - 1) / kHugePage * kHugePage;
-        void* p = nullptr;
-        if (rounded < size || posix_memalign(&p, kHugePage, rounded) != 0)
-            return nullptr;
-        madvise(p, rounded, MADV_HUGEPAGE); // advice only: without huge pages the buffer works as well
+        const size_t rounded = hugePageRounded(size);
+        void* p = rounded ? mapLarge(rounded) : nullptr;
+        if (p)
+            handOut(p, size, rounded);
         return static_cast<uint8_t*>(p);
     }
 #endif
     return static_cast<uint8_t*>(std::malloc(size));
+}
+
+void freeScratch(uint8_t* p, size_t size) {
+#if defined(__linux__)
+    if (p && size >= kHugePage) {
+        unmapLarge(p, hugePageRounded(size));
+        return;
+    }
+#endif
+    std::free(p);
+}
+
+// Gives the kept buffers back; called with the lock held.
+void releaseKept(LargeBuffers& b) {
+#if defined(__linux__)
+    for (const auto& k : b.kept)
+        unmapLarge(k.first, k.second);
+#endif
+    b.kept.clear();
+}
+
+struct ZeroJob {
+    uint8_t* data;
+    size_t bytes;
+    size_t chunk;
+};
+
+void zeroSlice(TaskFuncParams t) {
+    const auto* job = static_cast<const ZeroJob*>(t.job);
+    const size_t first = static_cast<size_t>(t.firstRow) * job->chunk;
+    const size_t end = std::min(job->bytes, static_cast<size_t>(t.endRow) * job->chunk);
+    if (end > first)
+        std::memset(job->data + first, 0, end - first);
 }
 
 std::recursive_mutex& runMutex() {
@@ -264,7 +375,7 @@ uint8_t* MP_GetScratchBuffer(size_t size) {
     const MP_RunLock lock;
     if (size <= g_scratchSize)
         return g_scratch;
-    std::free(g_scratch);
+    freeScratch(g_scratch, g_scratchSize);
     g_scratch = allocScratch(size);
     g_scratchSize = g_scratch ? size : 0;
     return g_scratch;
@@ -272,7 +383,7 @@ uint8_t* MP_GetScratchBuffer(size_t size) {
 
 void MP_FreeScratchBuffer() {
     const MP_RunLock lock;
-    std::free(g_scratch);
+    freeScratch(g_scratch, g_scratchSize);
     g_scratch = nullptr;
     g_scratchSize = 0;
 }
@@ -280,6 +391,100 @@ void MP_FreeScratchBuffer() {
 size_t MP_GetScratchSize() {
     const MP_RunLock lock;
     return g_scratchSize;
+}
+
+void* MP_AllocBuffer(size_t bytes, bool* zeroed) {
+    if (zeroed)
+        *zeroed = false;
+    if (bytes == 0)
+        return nullptr;
+#if defined(__linux__)
+    if (bytes >= kHugePage) {
+        const size_t rounded = hugePageRounded(bytes);
+        if (rounded == 0)
+            return nullptr;
+        LargeBuffers& b = largeBuffers();
+        {
+            const std::lock_guard<std::mutex> lock(b.mutex);
+            for (auto it = b.kept.begin(); it != b.kept.end(); ++it)
+                if (it->second == rounded) {
+                    void* p = it->first;
+                    b.kept.erase(it);
+                    b.live.emplace(p, rounded);
+                    handOut(p, bytes, rounded);
+                    return p;
+                }
+            // Another size: the kept buffers belong to a picture that is not coming back.
+            releaseKept(b);
+        }
+        void* p = mapLarge(rounded);
+        if (!p)
+            return nullptr;
+        handOut(p, bytes, rounded);
+        {
+            const std::lock_guard<std::mutex> lock(b.mutex);
+            b.live.emplace(p, rounded);
+        }
+        if (zeroed)
+            *zeroed = true;
+        return p;
+    }
+#endif
+    return std::malloc(bytes);
+}
+
+void MP_ReleaseBuffer(void* buffer) {
+    if (!buffer)
+        return;
+#if defined(__linux__)
+    LargeBuffers& b = largeBuffers();
+    {
+        const std::lock_guard<std::mutex> lock(b.mutex);
+        const auto it = b.live.find(buffer);
+        if (it != b.live.end()) {
+            if (b.kept.size() >= kKeptBuffersMax) {
+                unmapLarge(b.kept.front().first, b.kept.front().second);
+                b.kept.erase(b.kept.begin());
+            }
+            OK_POISON(it->first, it->second); // released: no longer the caller's
+            b.kept.emplace_back(it->first, it->second);
+            b.live.erase(it);
+            return;
+        }
+    }
+#endif
+    std::free(buffer);
+}
+
+void MP_ReleaseBufferCache() {
+    LargeBuffers& b = largeBuffers();
+    const std::lock_guard<std::mutex> lock(b.mutex);
+    releaseKept(b);
+}
+
+size_t MP_KeptBufferBytes() {
+    LargeBuffers& b = largeBuffers();
+    const std::lock_guard<std::mutex> lock(b.mutex);
+    size_t total = 0;
+    for (const auto& k : b.kept)
+        total += k.second;
+    return total;
+}
+
+void MP_ZeroBuffer(void* buffer, size_t bytes) {
+    if (!buffer || bytes == 0)
+        return;
+    // Below a megabyte the tasks would cost more than they save.
+    constexpr size_t kChunk = size_t(256) << 10;
+    if (bytes < 4 * kChunk || MP_UI_GetThreadCount() <= 1) {
+        std::memset(buffer, 0, bytes);
+        return;
+    }
+    ZeroJob job{static_cast<uint8_t*>(buffer), bytes, kChunk};
+    TaskFuncParams tmpl = {0, 0, 0, 0, 0, 1, nullptr, &job};
+    const size_t chunks = (bytes + kChunk - 1) / kChunk;
+    if (chunks > static_cast<size_t>(std::numeric_limits<int>::max()) || !MP_RunSlices(zeroSlice, tmpl, int(chunks)))
+        std::memset(buffer, 0, bytes); // a refused start (abort) leaves slices undone
 }
 
 int MP_SliceEnd(int k, int n, int taskCount) {

@@ -3,11 +3,15 @@
 //   the file test, the series load (with its result) and the preview render measured on their own;
 // - the real-time recomputation after a parameter change (a tone-mapping operator and Sharpen) on a 2 MP
 //   series, in milliseconds per call, on one task and on all cores;
-// - the known-path save of a 24 MP result as ".jpg" and ".tiff".
+// - the known-path save of a 24 MP result as ".jpg" and ".tiff";
+// - opening a 24 MP JPEG through the shown main window until the last preset tile is drawn, beside a plain
+//   Qt window that reads the same JPEG and shows it in a label, with the open's peak memory.
 #include "bench_support.h"
 
 #include "engine/mp_settings.h"
+#include "engine/mp_buffers.h"
 #include "gui/operators/HDROperatorDockWidget.h"
+#include "gui/operators/HDRPresetsDockWidget.h"
 #include "gui/operators/operator_lists.h"
 #include "gui/widgets/widget_kit.h"
 #include "model/exposure/CExposureSeries.h"
@@ -22,9 +26,13 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QImageReader>
+#include <QLabel>
 #include <QTemporaryDir>
+#include <QWindow>
 
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <memory>
 
@@ -58,6 +66,53 @@ QString photoJpeg(int width, int height) {
     FreeImage_Save(FIF_JPEG, b, QFile::encodeName(path).constData(), JPEG_QUALITYGOOD);
     FreeImage_Unload(b);
     return path;
+}
+
+// A photograph-like 6000 x 4000 JPEG (ramps with a little noise), written once.
+QString rampJpeg() {
+    const QString path = folder().path() + "/ramp_photo.jpg";
+    if (QFile::exists(path))
+        return path;
+    FIBITMAP* b = okbench::photoBitmap(7);
+    FreeImage_Save(FIF_JPEG, b, QFile::encodeName(path).constData(), JPEG_QUALITYGOOD);
+    FreeImage_Unload(b);
+    return path;
+}
+
+// A line of /proc/self/status in megabytes ("VmHWM", "VmRSS"); 0 when it cannot be read.
+double statusMegabytes(const char* key) {
+    QFile f("/proc/self/status");
+    if (!f.open(QIODevice::ReadOnly))
+        return 0.0;
+    const QByteArray prefix = QByteArray(key) + ':';
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0.0;
+}
+
+// CPU time of the whole process (every thread) in milliseconds: on a shared machine the wall time of a
+// one-core run also counts the other programs on that core.
+double processCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Shows a window and waits (up to 5 s) until the platform has exposed it.
+bool showExposed(QWidget& window) {
+    window.show();
+    const auto start = Clock::now();
+    while (!(window.windowHandle() && window.windowHandle()->isExposed()) && msSince(start) < 5000.0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return window.windowHandle() && window.windowHandle()->isExposed();
+}
+
+// Sets the process's peak resident size back to its current size.
+void resetPeakMemory() {
+    QFile f("/proc/self/clear_refs");
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
 }
 
 void selectAverageOperator(HDRMainWindow& w) {
@@ -194,6 +249,107 @@ void BM_KnownPathSave24MP(benchmark::State& state, const char* ending) {
 }
 BENCHMARK_CAPTURE(BM_KnownPathSave24MP, jpg, ".jpg")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_KnownPathSave24MP, tiff, ".tiff")->Unit(benchmark::kMillisecond);
+
+// The 16-bit picture of 24 MP, the unit of the peak-memory counters.
+constexpr double kPictureMegabytes = double(okbench::kWidth) * okbench::kHeight * 6 / (1024.0 * 1024.0);
+
+// Opening a 24 MP JPEG through the shown main window (preview size 2 MP, preview mode, as a user starts)
+// until every preset tile has drawn its thumbnail. Argument: engine tasks (1, or 0 for all cores). Counters:
+// the open's peak resident memory above the empty window, in megabytes and in 16-bit pictures, the
+// process's peak (first run), and the CPU time of all threads.
+void BM_OpenToPresets24MP(benchmark::State& state) {
+    okbench::initEngine(int(state.range(0)));
+    MP_UI_SetProjectFlag(0); // a new project then asks no save question
+    MP_UI_SetPreviewSize(2.0f);
+    CApplicationSettings::instance()->previewMode = true;
+    CApplicationSettings::instance()->realTimeMode = true;
+    const QString path = rampJpeg();
+    okbench::QuietStdout quiet;
+    HDRMainWindow w;
+    selectAverageOperator(w);
+    w.resize(1600, 1000);
+    if (!showExposed(w)) {
+        state.SkipWithError("window not shown");
+        return;
+    }
+    double peak = -1.0, processPeak = 0.0, cpu = 0.0;
+    int runs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.newProject();
+        QCoreApplication::processEvents();
+        MP_ReleaseBufferCache(); // the first run's memory counts from an empty window
+        const double before = statusMegabytes("VmRSS");
+        resetPeakMemory();
+        state.ResumeTiming();
+        const double cpuStart = processCpuMs();
+        w.loadImage(path);
+        auto* dock = w.presetsDock() ? qobject_cast<HDRPresetsDockWidget*>(w.presetsDock()->dockWidget()) : nullptr;
+        if (!w.m_pExposureSeries || !dock || dock->tiles().empty()) {
+            state.SkipWithError("no series or no presets");
+            break;
+        }
+        // The tiles draw one after another on the dock's timer.
+        for (;;) {
+            bool all = true;
+            for (HDRPresetGroupBox* tile : dock->tiles())
+                all = all && tile->bPreviewReady;
+            if (all)
+                break;
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        }
+        w.repaint();
+        cpu += processCpuMs() - cpuStart;
+        ++runs;
+        state.PauseTiming();
+        if (peak < 0.0) {
+            peak = statusMegabytes("VmHWM") - before;
+            processPeak = statusMegabytes("VmHWM");
+        }
+        state.ResumeTiming();
+    }
+    state.counters["peak MB"] = peak;
+    state.counters["peak x picture"] = peak / kPictureMegabytes;
+    state.counters["process peak MB"] = processPeak;
+    state.counters["process CPU ms"] = runs ? cpu / runs : 0.0;
+    w.newProject();
+}
+BENCHMARK(BM_OpenToPresets24MP)->Arg(1)->Arg(0)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// The peer of the open: a plain Qt window reads the same JPEG with QImageReader and shows it in a label.
+void BM_OpenToPresets24MP_Peer(benchmark::State& state) {
+    const QString path = rampJpeg();
+    double cpu = 0.0;
+    int runs = 0;
+    QWidget window;
+    window.resize(1600, 1000);
+    auto* label = new QLabel(&window);
+    label->setScaledContents(true);
+    label->resize(window.size());
+    if (!showExposed(window)) {
+        state.SkipWithError("window not shown");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        label->clear();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        const double cpuStart = processCpuMs();
+        QImageReader reader(path);
+        const QImage image = reader.read();
+        if (image.isNull()) {
+            state.SkipWithError("not decoded");
+            break;
+        }
+        label->setPixmap(QPixmap::fromImage(image));
+        window.repaint();
+        cpu += processCpuMs() - cpuStart;
+        ++runs;
+    }
+    state.counters["process CPU ms"] = runs ? cpu / runs : 0.0;
+}
+BENCHMARK(BM_OpenToPresets24MP_Peer)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -9,7 +9,6 @@
 
 #include <FreeImage.h>
 
-#include <cstring>
 
 // --- CExposure ---------------------------------------------------------------------------------------------
 
@@ -25,6 +24,7 @@ void CExposure::freeWeightMaps() {
     m_pWeightMap = nullptr;
     MP_FreeBuffer(m_pPreviewWeightMap);
     m_pPreviewWeightMap = nullptr;
+    m_bWeightMapZero = m_bPreviewWeightMapZero = false;
 }
 
 void CExposure::freeMaskMaps() {
@@ -32,6 +32,17 @@ void CExposure::freeMaskMaps() {
     m_pMaskMap = nullptr;
     MP_FreeBuffer(m_pPreviewMaskMap);
     m_pPreviewMaskMap = nullptr;
+    m_bMaskMapZero = m_bPreviewMaskMapZero = false;
+}
+
+template <typename T> bool CExposure::allocatePlane(T*& plane, bool preview, bool keep, bool& zeroed) {
+    if (keep && plane)
+        return true;
+    MP_FreeBuffer(plane);
+    zeroed = false;
+    plane = reinterpret_cast<T*>(MP_AllocImage16Raw(preview ? m_iPreviewWidth : m_iWidth,
+                                                     preview ? m_iPreviewHeight : m_iHeight, 1, &zeroed));
+    return plane != nullptr;
 }
 
 QString CExposure::named(const QString& text) const {
@@ -39,42 +50,32 @@ QString CExposure::named(const QString& text) const {
 }
 
 bool CExposure::Allocate() {
-    MP_FreeBuffer(m_pWeightMap);
-    m_pWeightMap = MP_AllocImage16(m_iWidth, m_iHeight, 1);
-    if (!m_pMaskMap)
-        m_pMaskMap = reinterpret_cast<int16_t*>(MP_AllocImage16(m_iWidth, m_iHeight, 1));
-    if (!m_pWeightMap || !m_pMaskMap) {
-        reportOutOfMemory();
-        return false;
-    }
-    MP_FreeBuffer(m_pPreviewWeightMap);
-    m_pPreviewWeightMap = MP_AllocImage16(m_iPreviewWidth, m_iPreviewHeight, 1);
-    if (!m_pPreviewMaskMap)
-        m_pPreviewMaskMap = reinterpret_cast<int16_t*>(MP_AllocImage16(m_iPreviewWidth, m_iPreviewHeight, 1));
-    if (!m_pPreviewWeightMap || !m_pPreviewMaskMap) {
+    const bool full = allocatePlane(m_pWeightMap, false, false, m_bWeightMapZero) &&
+                      allocatePlane(m_pMaskMap, false, true, m_bMaskMapZero);
+    if (!full || !allocatePlane(m_pPreviewWeightMap, true, false, m_bPreviewWeightMapZero) ||
+        !allocatePlane(m_pPreviewMaskMap, true, true, m_bPreviewMaskMapZero)) {
+        m_bWeightMapZero = m_bMaskMapZero = m_bPreviewWeightMapZero = m_bPreviewMaskMapZero = false;
         reportOutOfMemory();
         return false;
     }
     return IExposure::Allocate();
 }
 
-namespace {
-
-void zeroPlane(void* plane, int width, int height) {
-    if (plane && width > 0 && height > 0)
-        std::memset(plane, 0, static_cast<size_t>(width) * static_cast<size_t>(height) * 2);
+size_t CExposure::mapBytes(bool preview) const {
+    const int w = preview ? m_iPreviewWidth : m_iWidth;
+    const int h = preview ? m_iPreviewHeight : m_iHeight;
+    return w > 0 && h > 0 ? static_cast<size_t>(w) * static_cast<size_t>(h) * 2 : 0;
 }
 
-} // namespace
-
 void CExposure::Clear() {
-    zeroPlane(m_pWeightMap, m_iWidth, m_iHeight);
-    zeroPlane(m_pPreviewWeightMap, m_iPreviewWidth, m_iPreviewHeight);
+    zeroUnlessKnown(m_pWeightMap, mapBytes(false), m_bWeightMapZero);
+    zeroUnlessKnown(m_pPreviewWeightMap, mapBytes(true), m_bPreviewWeightMapZero);
     if (!m_bMasksCleared) {
-        zeroPlane(m_pMaskMap, m_iWidth, m_iHeight);
-        zeroPlane(m_pPreviewMaskMap, m_iPreviewWidth, m_iPreviewHeight);
+        zeroUnlessKnown(m_pMaskMap, mapBytes(false), m_bMaskMapZero);
+        zeroUnlessKnown(m_pPreviewMaskMap, mapBytes(true), m_bPreviewMaskMapZero);
         m_bMasksCleared = true;
     }
+    m_bMaskMapZero = m_bPreviewMaskMapZero = false;
     IExposure::Clear();
 }
 
@@ -109,6 +110,9 @@ bool CExposure::Load(FIBITMAP* bitmap, float targetLuminance) {
             FreeImage_Unload(bitmap);
         return false;
     }
+    // The development takes these buffers as they are instead of giving them back and allocating and
+    // clearing them again.
+    m_bAllocatedForDevelop = true;
     if (!Develop(bitmap, targetLuminance))
         return false;
     m_fAverageLuminance =
@@ -150,37 +154,28 @@ QPixmap CExposure::RenderWeightPixmap(int w, int h) {
 // --- CExposureBatch ----------------------------------------------------------------------------------------
 
 bool CExposureBatch::Allocate() {
-    if (previewModeOn()) {
-        MP_FreeBuffer(m_pPreviewWeightMap);
-        m_pPreviewWeightMap = MP_AllocImage16(m_iPreviewWidth, m_iPreviewHeight, 1);
-        if (!m_pPreviewMaskMap)
-            m_pPreviewMaskMap =
-                reinterpret_cast<int16_t*>(MP_AllocImage16(m_iPreviewWidth, m_iPreviewHeight, 1));
-        if (!m_pPreviewWeightMap || !m_pPreviewMaskMap) {
-            reportOutOfMemory();
-            return false;
-        }
-    } else {
-        MP_FreeBuffer(m_pWeightMap);
-        m_pWeightMap = MP_AllocImage16(m_iWidth, m_iHeight, 1);
-        if (!m_pMaskMap)
-            m_pMaskMap = reinterpret_cast<int16_t*>(MP_AllocImage16(m_iWidth, m_iHeight, 1));
-        if (!m_pWeightMap || !m_pMaskMap) {
-            reportOutOfMemory();
-            return false;
-        }
+    const bool preview = previewModeOn();
+    bool ok = preview ? allocatePlane(m_pPreviewWeightMap, true, false, m_bPreviewWeightMapZero) &&
+                            allocatePlane(m_pPreviewMaskMap, true, true, m_bPreviewMaskMapZero)
+                      : allocatePlane(m_pWeightMap, false, false, m_bWeightMapZero) &&
+                            allocatePlane(m_pMaskMap, false, true, m_bMaskMapZero);
+    if (!ok) {
+        m_bWeightMapZero = m_bMaskMapZero = m_bPreviewWeightMapZero = m_bPreviewMaskMapZero = false;
+        reportOutOfMemory();
+        return false;
     }
     return IExposure::Allocate();
 }
 
 void CExposureBatch::Clear() {
     if (previewModeOn()) {
-        zeroPlane(m_pPreviewWeightMap, m_iPreviewWidth, m_iPreviewHeight);
-        zeroPlane(m_pPreviewMaskMap, m_iPreviewWidth, m_iPreviewHeight);
+        zeroUnlessKnown(m_pPreviewWeightMap, mapBytes(true), m_bPreviewWeightMapZero);
+        zeroUnlessKnown(m_pPreviewMaskMap, mapBytes(true), m_bPreviewMaskMapZero);
     } else {
-        zeroPlane(m_pWeightMap, m_iWidth, m_iHeight);
-        zeroPlane(m_pMaskMap, m_iWidth, m_iHeight);
+        zeroUnlessKnown(m_pWeightMap, mapBytes(false), m_bWeightMapZero);
+        zeroUnlessKnown(m_pMaskMap, mapBytes(false), m_bMaskMapZero);
     }
+    m_bWeightMapZero = m_bMaskMapZero = m_bPreviewWeightMapZero = m_bPreviewMaskMapZero = false;
     IExposure::Clear();
 }
 

@@ -137,6 +137,21 @@ class CExposure : public IExposure {
     bool m_bPreviewModeAtSynthesis = false;
 
   protected:
+    // New, untouched pages of the maps (see IExposure's image flags): the Clear that ends the allocation
+    // leaves them alone.
+    bool m_bWeightMapZero = false;
+    bool m_bMaskMapZero = false;
+    bool m_bPreviewWeightMapZero = false;
+    bool m_bPreviewMaskMapZero = false;
+    // Set by Load right after its allocation and spent by the Develop it calls next: the buffers are the
+    // ones the development's own allocation would give (the current sizes, cleared), so it keeps them.
+    bool m_bAllocatedForDevelop = false;
+    // Allocates a plane of the current full or preview size into `plane` (freeing what it held first unless
+    // keep is set and it holds one); false when the memory cannot be had.
+    template <typename T> bool allocatePlane(T*& plane, bool preview, bool keep, bool& zeroed);
+    // Bytes of a 16-bit plane of the full or the preview size (0 while empty).
+    size_t mapBytes(bool preview) const;
+
     // Opens with the given preview budget in megapixels.
     bool openWithBudget(const QString& path, FIBITMAP* bitmap, float megapixels);
     void freeWeightMaps();

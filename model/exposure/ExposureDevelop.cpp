@@ -21,6 +21,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -158,13 +159,15 @@ bool CExposure::ReExposeFrom(CExposure* master, float value) {
 // --- development -------------------------------------------------------------------------------------------
 
 bool CExposure::Develop(FIBITMAP*& bitmap, float targetLuminance) {
-    // 1. Fresh buffers; the painted masks stay.
-    freeFullImage();
-    freePreviewImage();
-    MP_FreeBuffer(m_pWeightMap);
-    m_pWeightMap = nullptr;
-    MP_FreeBuffer(m_pPreviewWeightMap);
-    m_pPreviewWeightMap = nullptr;
+    // 1. Fresh buffers; the painted masks stay. Buffers Load has just allocated are fresh already.
+    const bool allocated = std::exchange(m_bAllocatedForDevelop, false);
+    auto freeBuffers = [this] {
+        freeFullImage();
+        freePreviewImage();
+        freeWeightMaps();
+    };
+    if (!allocated)
+        freeBuffers();
 
     // A bitmap of another size than the picture would be written past the image: refused.
     if (bitmap && FreeImage_HasPixels(bitmap) &&
@@ -172,13 +175,15 @@ bool CExposure::Develop(FIBITMAP*& bitmap, float targetLuminance) {
          static_cast<int64_t>(FreeImage_GetHeight(bitmap)) != m_iHeight)) {
         MP_Console("Develop: bitmap %u x %u does not fit the picture %d x %d\r\n", FreeImage_GetWidth(bitmap),
                    FreeImage_GetHeight(bitmap), m_iWidth, m_iHeight);
+        if (allocated)
+            freeBuffers();
         FreeImage_Unload(bitmap);
         bitmap = nullptr;
         return false;
     }
 
     // 2.
-    if (!Allocate()) {
+    if (!allocated && !Allocate()) {
         if (bitmap)
             FreeImage_Unload(bitmap);
         bitmap = nullptr;
@@ -321,10 +326,7 @@ bool CExposure::Develop(FIBITMAP*& bitmap, float targetLuminance) {
 bool CExposureBatch::Develop(FIBITMAP*& bitmap, float targetLuminance) {
     freeFullImage();
     freePreviewImage();
-    MP_FreeBuffer(m_pWeightMap);
-    m_pWeightMap = nullptr;
-    MP_FreeBuffer(m_pPreviewWeightMap);
-    m_pPreviewWeightMap = nullptr;
+    freeWeightMaps();
 
     if (!bitmap || !FreeImage_HasPixels(bitmap) || FreeImage_GetWidth(bitmap) < 500 ||
         FreeImage_GetHeight(bitmap) < 500)

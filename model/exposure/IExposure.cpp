@@ -4,6 +4,7 @@
 #include "engine/image/mp_view.h"
 #include "engine/mp_console.h"
 #include "engine/mp_settings.h"
+#include "engine/mp_buffers.h"
 #include "model/services/CApplicationSettings.h"
 #include "model/services/CModelProgress.h"
 #include "model/services/CPixmapRequest.h"
@@ -97,18 +98,44 @@ void takeFrameColorFromScratch(int w, int h) {
 
 // --- allocation helpers ------------------------------------------------------------------------------------
 
-uint16_t* MP_AllocImage16(int width, int height, int channels) {
+namespace {
+
+// Bytes of a width x height x channels image of 16-bit values; 0 when not positive or too large.
+uint64_t imageBytes(int width, int height, int channels) {
     if (width < 1 || height < 1 || channels < 1)
-        return nullptr;
+        return 0;
     const uint64_t values =
         static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * static_cast<uint64_t>(channels);
-    if (values > kMaxBytes / sizeof(uint16_t))
+    return values > kMaxBytes / sizeof(uint16_t) ? 0 : values * sizeof(uint16_t);
+}
+
+} // namespace
+
+uint16_t* MP_AllocImage16Raw(int width, int height, int channels, bool* zeroed) {
+    if (zeroed)
+        *zeroed = false;
+    const uint64_t bytes = imageBytes(width, height, channels);
+    if (bytes == 0)
         return nullptr;
-    return static_cast<uint16_t*>(allocBytes(values * sizeof(uint16_t)));
+    return static_cast<uint16_t*>(MP_AllocBuffer(static_cast<size_t>(bytes), zeroed));
+}
+
+uint16_t* MP_AllocImage16(int width, int height, int channels) {
+    bool zeroed = false;
+    uint16_t* image = MP_AllocImage16Raw(width, height, channels, &zeroed);
+    if (image && !zeroed)
+        MP_ZeroBuffer(image, static_cast<size_t>(imageBytes(width, height, channels)));
+    return image;
 }
 
 void MP_FreeBuffer(void* buffer) {
-    std::free(buffer);
+    MP_ReleaseBuffer(buffer);
+}
+
+void IExposure::zeroUnlessKnown(void* buffer, size_t bytes, bool& knownZero) {
+    if (buffer && bytes > 0 && !knownZero)
+        MP_ZeroBuffer(buffer, bytes);
+    knownZero = false;
 }
 
 // --- IExposure ---------------------------------------------------------------------------------------------
@@ -128,17 +155,12 @@ bool IExposure::Allocate() {
     // Buffers still held are replaced (their content would be cleared anyway), so none is lost.
     freeFullImage();
     freePreviewImage();
-    m_pImage = MP_AllocImage16(m_iWidth, m_iHeight, 3);
-    if (!m_pImage) {
-        reportOutOfMemory();
-        return false;
-    }
-    m_pPreviewImage = MP_AllocImage16(m_iPreviewWidth, m_iPreviewHeight, 3);
-    if (!m_pPreviewImage) {
-        reportOutOfMemory();
-        return false;
-    }
-    if (!ensureScratch(static_cast<int64_t>(m_iWidth) * m_iHeight, true)) {
+    m_pImage = MP_AllocImage16Raw(m_iWidth, m_iHeight, 3, &m_bFullImageZero);
+    if (m_pImage)
+        m_pPreviewImage = MP_AllocImage16Raw(m_iPreviewWidth, m_iPreviewHeight, 3, &m_bPreviewImageZero);
+    if (!m_pImage || !m_pPreviewImage || !ensureScratch(static_cast<int64_t>(m_iWidth) * m_iHeight, true)) {
+        // What was had stays owned; a later Clear zeroes it whatever it holds.
+        m_bFullImageZero = m_bPreviewImageZero = false;
         reportOutOfMemory();
         return false;
     }
@@ -147,11 +169,9 @@ bool IExposure::Allocate() {
 }
 
 void IExposure::Clear() {
-    if (m_pImage)
-        std::memset(m_pImage, 0, static_cast<size_t>(m_iWidth) * static_cast<size_t>(m_iHeight) * 6);
-    if (m_pPreviewImage)
-        std::memset(m_pPreviewImage, 0,
-                    static_cast<size_t>(m_iPreviewWidth) * static_cast<size_t>(m_iPreviewHeight) * 6);
+    zeroUnlessKnown(m_pImage, static_cast<size_t>(imageBytes(m_iWidth, m_iHeight, 3)), m_bFullImageZero);
+    zeroUnlessKnown(m_pPreviewImage, static_cast<size_t>(imageBytes(m_iPreviewWidth, m_iPreviewHeight, 3)),
+                    m_bPreviewImageZero);
 }
 
 void IExposure::ReleaseFullBuffer() {
@@ -162,11 +182,13 @@ void IExposure::ReleaseFullBuffer() {
 void IExposure::freeFullImage() {
     MP_FreeBuffer(m_pImage);
     m_pImage = nullptr;
+    m_bFullImageZero = false;
 }
 
 void IExposure::freePreviewImage() {
     MP_FreeBuffer(m_pPreviewImage);
     m_pPreviewImage = nullptr;
+    m_bPreviewImageZero = false;
 }
 
 bool IExposure::previewModeOn() {

@@ -75,11 +75,23 @@ class IExposure {
   protected:
     void freeFullImage();
     void freePreviewImage();
+    // Zeroes a buffer unless `knownZero` says it holds zero bytes only already (new pages just allocated);
+    // the flag is spent either way. Large buffers are cleared on the task pool.
+    static void zeroUnlessKnown(void* buffer, size_t bytes, bool& knownZero);
+
+    // Set by an allocation whose buffer came as new, untouched pages: the Clear that ends the allocation
+    // leaves it alone (and spends the flag; any later Clear zeroes).
+    bool m_bFullImageZero = false;
+    bool m_bPreviewImageZero = false;
 };
 
 // Allocation helpers of the image model: no exceptions (null on failure), sizes computed in 64 bits; a size
-// that is not positive or does not fit the address space gives null. Free with MP_FreeBuffer.
+// that is not positive or does not fit the address space gives null. Free with MP_FreeBuffer. Large buffers
+// come from the engine's huge-page allocation, and one released is taken again by the next request of its
+// size. MP_AllocImage16 gives zero bytes (new pages cost nothing, a reused buffer is cleared on the task
+// pool); MP_AllocImage16Raw leaves the content as it comes and tells in `zeroed` whether it is all zero.
 uint16_t* MP_AllocImage16(int width, int height, int channels);
+uint16_t* MP_AllocImage16Raw(int width, int height, int channels, bool* zeroed);
 void MP_FreeBuffer(void* buffer);
 
 // The fitting rule of every rendering. When 0 < w <= imageWidth and 0 < h <= imageHeight the box shrinks to

@@ -113,14 +113,14 @@ bool CExposureSeries::allocateResult() {
     freePreviewImage();
     if (g_failResultAllocation)
         return false;
-    m_pImage = MP_AllocImage16(m_iWidth, m_iHeight, 3);
-    m_pPreviewImage = MP_AllocImage16(m_iPreviewWidth, m_iPreviewHeight, 3);
+    m_pImage = MP_AllocImage16Raw(m_iWidth, m_iHeight, 3, &m_bFullImageZero);
+    m_pPreviewImage = MP_AllocImage16Raw(m_iPreviewWidth, m_iPreviewHeight, 3, &m_bPreviewImageZero);
     if (!m_pImage || !m_pPreviewImage) {
         freeFullImage();
         freePreviewImage();
         return false;
     }
-    IExposure::Clear();
+    IExposure::Clear(); // new pages are zero already; a reused buffer is cleared on the task pool
     return true;
 }
 

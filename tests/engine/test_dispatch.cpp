@@ -1,5 +1,6 @@
 #include "engine/mp_kernels.h"
 #include "engine/mp_settings.h"
+#include "engine/mp_buffers.h"
 #include "engine/mp_tasks.h"
 #include "support/engine_fixtures.h"
 
@@ -324,6 +325,61 @@ TEST(ScratchBuffer, GrowsOnlyAndStartsAnewAfterFree) {
     EXPECT_EQ(MP_GetScratchSize(), 0u);
     EXPECT_NE(MP_GetScratchBuffer(10), nullptr);
     MP_FreeScratchBuffer();
+}
+
+// Large buffers: new pages come zeroed, a released buffer is taken again by the next request of its size
+// (with its old content), a request of another size gives the kept ones back, and clearing on the task pool
+// zeroes every byte whatever the task count.
+TEST(LargeBuffers, ReuseBySizeAndClearOnEveryTaskCount) {
+    MP_ReleaseBufferCache();
+    const size_t big = (size_t(5) << 20) + 123; // not a whole number of huge pages
+    bool zeroed = false;
+    auto* a = static_cast<uint8_t*>(MP_AllocBuffer(big, &zeroed));
+    ASSERT_NE(a, nullptr);
+    EXPECT_TRUE(zeroed);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(a) % (size_t(2) << 20), 0u) << "aligned to a huge page";
+    EXPECT_TRUE(std::all_of(a, a + big, [](uint8_t v) { return v == 0; }));
+    std::memset(a, 0x5A, big);
+    MP_ReleaseBuffer(a);
+    EXPECT_GE(MP_KeptBufferBytes(), big);
+
+    auto* b = static_cast<uint8_t*>(MP_AllocBuffer(big, &zeroed));
+    EXPECT_EQ(b, a) << "the same size takes the kept buffer";
+    EXPECT_FALSE(zeroed) << "a kept buffer holds its old content";
+    EXPECT_EQ(MP_KeptBufferBytes(), 0u);
+
+    for (int tasks : {1, 2, 16}) {
+        initEngine(tasks);
+        std::memset(b, 0x5A, big);
+        MP_ZeroBuffer(b + 7, big - 9);
+        EXPECT_EQ(b[6], 0x5A) << tasks;
+        EXPECT_EQ(b[big - 2], 0x5A) << tasks;
+        EXPECT_TRUE(std::all_of(b + 7, b + big - 2, [](uint8_t v) { return v == 0; })) << tasks;
+    }
+    // An abort refuses new tasks: the clear still covers every byte.
+    std::memset(b, 0x5A, big);
+    MP_UI_SetAbort(1);
+    MP_ZeroBuffer(b, big);
+    MP_UI_SetAbort(0);
+    EXPECT_TRUE(std::all_of(b, b + big, [](uint8_t v) { return v == 0; }));
+
+    MP_ReleaseBuffer(b);
+    void* other = MP_AllocBuffer(big * 2, &zeroed);
+    ASSERT_NE(other, nullptr);
+    EXPECT_TRUE(zeroed);
+    EXPECT_EQ(MP_KeptBufferBytes(), 0u) << "another size gives the kept buffers back";
+    MP_ReleaseBuffer(other);
+    MP_ReleaseBufferCache();
+    EXPECT_EQ(MP_KeptBufferBytes(), 0u);
+
+    // Small buffers come from the heap; null for nothing or for more than can be had.
+    void* small = MP_AllocBuffer(1000, &zeroed);
+    ASSERT_NE(small, nullptr);
+    EXPECT_FALSE(zeroed);
+    MP_ReleaseBuffer(small);
+    EXPECT_EQ(MP_AllocBuffer(0, &zeroed), nullptr);
+    EXPECT_EQ(MP_AllocBuffer(size_t(1) << 60, &zeroed), nullptr);
+    MP_ReleaseBuffer(nullptr);
 }
 
 TEST(ScratchBuffer, MirrorWithoutScratchReturnsMinusOne) {

@@ -4,6 +4,7 @@
 #include "model/exposure/CExposure.h"
 #include "model/exposure/CExposureSeries.h"
 #include "model/services/HDRStatistic.h"
+#include "engine/mp_buffers.h"
 #include "support/main_window_double.h"
 #include "test_exposure_support.h"
 
@@ -366,6 +367,92 @@ TEST_F(HdrResultTest, WeightPresets) {
 }
 
 // --- loading ------------------------------------------------------------------------------------------------
+
+// Every buffer a series and its picture hold after an open and a full computation.
+struct OpenedBytes {
+    std::vector<uint16_t> image, preview, weight, previewWeight, result, previewResult;
+    std::vector<int16_t> mask, previewMask;
+};
+
+template <typename T> std::vector<T> bytesOf(const T* data, int w, int h, int channels) {
+    return data ? std::vector<T>(data, data + static_cast<size_t>(w) * h * channels) : std::vector<T>();
+}
+
+OpenedBytes bytesOf(const CExposureSeries& s) {
+    const CExposure* p = s.m_exposures[0];
+    return {bytesOf(p->m_pImage, p->m_iWidth, p->m_iHeight, 3),
+            bytesOf(p->m_pPreviewImage, p->m_iPreviewWidth, p->m_iPreviewHeight, 3),
+            bytesOf(p->m_pWeightMap, p->m_iWidth, p->m_iHeight, 1),
+            bytesOf(p->m_pPreviewWeightMap, p->m_iPreviewWidth, p->m_iPreviewHeight, 1),
+            bytesOf(s.m_pImage, s.m_iWidth, s.m_iHeight, 3),
+            bytesOf(s.m_pPreviewImage, s.m_iPreviewWidth, s.m_iPreviewHeight, 3),
+            bytesOf(p->m_pMaskMap, p->m_iWidth, p->m_iHeight, 1),
+            bytesOf(p->m_pPreviewMaskMap, p->m_iPreviewWidth, p->m_iPreviewHeight, 1)};
+}
+
+// A picture opened after another of the same size takes over its buffers (the images, the maps and the
+// result), with the first picture's pixels, weights and painted mask still in them: nothing of that may
+// reach the second picture. Its buffers hold exactly what an open into new memory gives, in both passes.
+TEST_F(HdrResultTest, PictureOpenedAfterAnotherOfItsSizeGivesTheBytesOfAFreshOpen) {
+    oktest::ScopedPreviewMode full(false);
+    constexpr int kW = 1200, kH = 900; // planes of 2 MB and more: the sizes whose buffers are kept
+    auto open = [](uint32_t seed) {
+        auto series = std::make_unique<CExposureSeries>();
+        SExp entry;
+        entry.path = QStringLiteral("/x/pattern.tif");
+        entry.bitmap = oktest::patternBitmap(FIT_BITMAP, kW, kH, 24, seed).release();
+        testing::internal::CaptureStdout();
+        series->AddExposure(entry);
+        series->UpdateMaster();
+        testing::internal::GetCapturedStdout();
+        series->m_hdrKernelName = QStringLiteral("MP_calcPixelHDRaverage");
+        return series;
+    };
+    for (int tasks : {1, 4}) {
+        oktest::startEngine(tasks);
+        MP_ReleaseBufferCache();
+        {
+            auto first = open(11);
+            ASSERT_EQ(first->m_exposures.size(), 1);
+            CExposure* p = first->m_exposures[0];
+            // A painted mask at both sizes.
+            std::fill(p->m_pMaskMap, p->m_pMaskMap + size_t(kW) * kH, int16_t(-12000));
+            std::fill(p->m_pPreviewMaskMap,
+                      p->m_pPreviewMaskMap + size_t(p->m_iPreviewWidth) * p->m_iPreviewHeight, int16_t(9000));
+            ASSERT_TRUE(calc(*first, true));
+        }
+        const size_t kept = MP_KeptBufferBytes();
+        EXPECT_GE(kept, size_t(kW) * kH * 6 * 2) << "the first picture's image and result are kept";
+        auto second = open(22);
+        ASSERT_EQ(second->m_exposures.size(), 1);
+        // Before the computation as well: the maps of a new picture are zero.
+        const OpenedBytes beforeCalc = bytesOf(*second);
+        ASSERT_TRUE(calc(*second, true));
+        EXPECT_LT(MP_KeptBufferBytes(), kept) << "the second picture took kept buffers";
+        const OpenedBytes reused = bytesOf(*second);
+        second.reset();
+
+        MP_ReleaseBufferCache();
+        auto fresh = open(22);
+        const OpenedBytes freshBeforeCalc = bytesOf(*fresh);
+        ASSERT_TRUE(calc(*fresh, true));
+        const OpenedBytes freshAfter = bytesOf(*fresh);
+        for (const auto& [a, b] : {std::make_pair(beforeCalc, freshBeforeCalc), std::make_pair(reused, freshAfter)}) {
+            EXPECT_EQ(a.image, b.image) << tasks;
+            EXPECT_EQ(a.preview, b.preview) << tasks;
+            EXPECT_EQ(a.weight, b.weight) << tasks;
+            EXPECT_EQ(a.previewWeight, b.previewWeight) << tasks;
+            EXPECT_EQ(a.mask, b.mask) << tasks;
+            EXPECT_EQ(a.previewMask, b.previewMask) << tasks;
+            EXPECT_EQ(a.result, b.result) << tasks;
+            EXPECT_EQ(a.previewResult, b.previewResult) << tasks;
+        }
+        EXPECT_TRUE(std::all_of(freshBeforeCalc.mask.begin(), freshBeforeCalc.mask.end(),
+                                [](int16_t v) { return v == 0; }));
+    }
+    MP_ReleaseBufferCache();
+    oktest::startEngine(4);
+}
 
 class SeriesLoadTest : public HdrResultTest {
   protected:
