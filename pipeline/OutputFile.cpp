@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstring>
@@ -32,34 +31,6 @@ QString resolveLinks(const QString& target) {
 
 } // namespace
 
-unsigned newFileMode() {
-    // The kernel shows the mask in the process status; reading it leaves it untouched for other threads.
-    if (FILE* status = std::fopen("/proc/self/status", "re")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, status)) {
-            unsigned mask = 0;
-            if (std::sscanf(line, "Umask: %o", &mask) == 1) {
-                std::fclose(status);
-                return 0666u & ~mask;
-            }
-        }
-        std::fclose(status);
-    }
-    // Without the status file: the usual mask of a desktop session.
-    return 0644u;
-}
-
-QString temporaryNamePattern(const QString& fileName, int limit) {
-    const QString suffix = QStringLiteral(".XXXXXX");
-    QString name = fileName;
-    while (!name.isEmpty() && QFile::encodeName(QStringLiteral(".") + name + suffix).size() > limit) {
-        name.chop(1);
-        if (!name.isEmpty() && name.back().isHighSurrogate())
-            name.chop(1);
-    }
-    return QStringLiteral(".") + name + suffix;
-}
-
 OutputFile::OutputFile(const QString& target) {
     io_.read_proc = &OutputFile::readProc;
     io_.write_proc = &OutputFile::writeProc;
@@ -67,40 +38,10 @@ OutputFile::OutputFile(const QString& target) {
     io_.tell_proc = &OutputFile::tellProc;
 
     finalPath_ = resolveLinks(target);
-    const QFileInfo info(finalPath_);
-    const QByteArray finalName = QFile::encodeName(finalPath_);
-    struct stat old {};
-    const bool exists = ::stat(finalName.constData(), &old) == 0 && S_ISREG(old.st_mode);
-
-    const QString pattern = info.absolutePath() + QLatin1Char('/') + temporaryNamePattern(info.fileName());
-    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        QString candidate = pattern;
-        for (int i = 0; i < 6; ++i)
-            candidate[candidate.size() - 6 + i] =
-                QLatin1Char(kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))]);
-        const QByteArray name = QFile::encodeName(candidate);
-        fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0)
-            tempPath_ = candidate;
-        else if (errno != EEXIST)
-            return;
-    }
+    // A fresh file of its own beside the final one, with the final one's mode and owner.
+    const int fd = createStagingFile(finalPath_, &tempPath_);
     if (fd < 0)
         return;
-    // The picture replaces the old file with the old file's permissions (and owner, where allowed); a new
-    // file gets what any new file of this process gets.
-    if (exists) {
-        if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
-            if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
-                // Not permitted: the file then belongs to the one who saved it, as any new file.
-            }
-        }
-        ::fchmod(fd, old.st_mode & 07777);
-    } else {
-        ::fchmod(fd, newFileMode());
-    }
     file_ = ::fdopen(fd, "w+b");
     if (!file_) {
         ::close(fd);

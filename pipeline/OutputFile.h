@@ -10,6 +10,8 @@
 // process's umask.
 #pragma once
 
+#include "model/services/StagedFile.h"
+
 #include <FreeImage.h>
 
 #include <QByteArray>
@@ -68,10 +70,3 @@ class OutputFile {
     int64_t insertAt_ = -1;
     QByteArray insertion_;
 };
-
-// The mode bits a new file gets from open(…, 0666): 0666 less the umask, read without changing it.
-unsigned newFileMode();
-
-// The temporary name beside `fileName` for a file system whose names hold at most `limit` bytes: "." + the
-// name + ".XXXXXX", the name shortened (on a character boundary) when the whole would not fit.
-QString temporaryNamePattern(const QString& fileName, int limit = 255);

@@ -1376,7 +1376,9 @@ QString HDRMainWindow::dialogStartFolder(const QString& optionsFolder) const {
 void HDRMainWindow::loadImage() { loadImage(QString()); }
 
 void HDRMainWindow::loadImage(const QString& path) {
-    if (m_pExposureSeries && !newProject())
+    // The work is given up only for a chosen replacement: the question about unsaved work comes first, then
+    // the dialog, and a cancel at either leaves the window as it was.
+    if (!confirmDiscard())
         return;
     QString file = path;
     if (file.isEmpty()) {
@@ -1389,13 +1391,13 @@ void HDRMainWindow::loadImage(const QString& path) {
     if (file.isEmpty())
         return;
     count("m_iSingleImagesLoaded");
-    loadExposureLatitude(QStringList{file});
+    openChosenFiles(QStringList{file});
 }
 
 void HDRMainWindow::loadExposureLatitude() { loadExposureLatitude(QStringList()); }
 
 void HDRMainWindow::loadExposureLatitude(const QStringList& files) {
-    if (m_pExposureSeries && !newProject())
+    if (!confirmDiscard())
         return;
     QStringList list = files;
     if (list.isEmpty()) {
@@ -1414,7 +1416,10 @@ void HDRMainWindow::loadExposureLatitude(const QStringList& files) {
     }
     if (list.isEmpty())
         return;
+    openChosenFiles(list);
+}
 
+void HDRMainWindow::openChosenFiles(const QStringList& list) {
     // Every file is checked in parallel first; only what the loader can read goes on, in list order.
     VecSExp tested;
     {
@@ -1427,8 +1432,12 @@ void HDRMainWindow::loadExposureLatitude(const QStringList& files) {
             if (loader.m_bitmaps.at(i))
                 tested.push_back(SExp{list.at(i), nullptr, -1.0f});
     }
-    if (!tested.isEmpty())
-        loadExposureLatitudeVecSExp(tested);
+    // Nothing readable among them: the work stays as it was.
+    if (tested.isEmpty())
+        return;
+    if (m_pExposureSeries)
+        discardWork();
+    loadExposureLatitudeVecSExp(tested);
 }
 
 int HDRMainWindow::loadStepCount() {
@@ -1521,16 +1530,26 @@ void HDRMainWindow::showLoadedSeries(bool fromProject, bool postProcessingStage)
 }
 
 bool HDRMainWindow::newProject() {
+    if (!confirmDiscard())
+        return false;
+    discardWork();
+    return true;
+}
+
+bool HDRMainWindow::confirmDiscard() {
+    return !m_pExposureSeries || MP_UI_GetProjectFlag() == 0 || !saveProjectAct->isEnabled() ||
+           askSaveProject(true) != -1;
+}
+
+void HDRMainWindow::discardWork() {
     m_bGreyPreview = true;
     m_bApplyPresetsAgain = true;
     if (showFullscreenAct->isChecked())
         showFullscreenAct->trigger();
     if (!m_pExposureSeries)
-        return true;
+        return;
 
     MP_UI_SetGammaView(0);
-    if (MP_UI_GetProjectFlag() != 0 && saveProjectAct->isEnabled() && askSaveProject(true) == -1)
-        return false;
     if (m_pExposureDock)
         m_pExposureDock->resetDisplayToggle(m_pExposureSeries);
     replaceSeries(nullptr);
@@ -1590,7 +1609,6 @@ bool HDRMainWindow::newProject() {
     m_pInfoDockWidgetStart->setInfoText(m_sStartText);
     m_pInfoDockWidgetStart->show();
     updateWindowTitle();
-    return true;
 }
 
 bool HDRMainWindow::batchProcessing() {

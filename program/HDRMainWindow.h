@@ -370,6 +370,10 @@ public slots:
     void loadExposureLatitude();
     void loadExposureLatitudeVecSExp(VecSExp& list);
     bool newProject() override;
+    // The two halves of newProject, for the roads that choose a file in between: the question about unsaved
+    // work (false when the user cancelled it) and the new, empty work without another question.
+    bool confirmDiscard() override;
+    void discardWork() override;
     bool batchProcessing();
     bool exposureSeriesBrowse();
     // Processing.
@@ -440,6 +444,8 @@ private:
     QString dialogStartFolder(const QString& optionsFolder) const;
     void setSeriesActions(bool on);
     void openFromOutside(const char* what, const QStringList& paths);
+    // Tests the chosen files and, when any can be read, gives up the work for them and loads them.
+    void openChosenFiles(const QStringList& files);
 
     IPresetsDock* m_pPresets = nullptr;
     IExposureDock* m_pExposureDock = nullptr;

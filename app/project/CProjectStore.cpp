@@ -13,6 +13,7 @@
 #include "model/services/CModelProgress.h"
 #include "model/services/HDRStatistic.h"
 #include "model/services/IMainWindowServices.h"
+#include "model/services/StagedFile.h"
 #include "pipeline/CPostProcessing.h"
 #include "pipeline/ImageWriter.h"
 #include "pipeline/LastSaveSettings.h"
@@ -30,7 +31,6 @@
 #include <QSettings>
 #include <QTime>
 
-#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -72,6 +72,35 @@ QString dateTimeText() {
     return QDate::currentDate().toString(Qt::TextDate) + QStringLiteral(" - ") +
            QTime::currentTime().toString(Qt::TextDate);
 }
+
+// An INI file of a save, written as a new file of the save's own (StagedFile) that replaces `path` only on
+// commit(); a link or an old file at `path` is never written through. Not committed, the new file goes.
+class StagedSettings {
+  public:
+    explicit StagedSettings(const QString& path) : file_(path) {
+        if (file_.finishForRewrite())
+            settings_ = std::make_unique<QSettings>(file_.stagingPath(), QSettings::IniFormat);
+    }
+    // Null when no new file could be made.
+    QSettings* settings() const { return settings_.get(); }
+    // Writes the keys so far; false when they did not reach the file.
+    bool sync() {
+        if (!settings_ || !settings_->isWritable())
+            return false;
+        settings_->sync();
+        return settings_->status() == QSettings::NoError;
+    }
+    // Writes the keys and puts the file in place of `path`.
+    bool commit() {
+        const bool written = sync();
+        settings_.reset();
+        return written && replaceableTarget(file_.target()) && file_.commit();
+    }
+
+  private:
+    StagedFile file_;
+    std::unique_ptr<QSettings> settings_;
+};
 
 const char* const kQuestionSheet =
     "QLabel { color: #STYLE_TEXTCOLOR; } QMessageBox { background-color: #STYLE_BACKGROUND; } QPushButton { "
@@ -187,10 +216,11 @@ bool CProjectStore::copyUndoPointsInto(const QString& dataFolder) {
         MP_Console("removeDir: %s\r\n", QFile::encodeName(stale).constData());
         removeDir(stale);
     }
-    QSettings timeline(dataFolder + QStringLiteral("/timeline.ini"), QSettings::IniFormat);
-    timeline.setValue(QStringLiteral("undolevel"), m_iUndoLevel);
-    timeline.sync();
-    return timeline.status() == QSettings::NoError;
+    StagedSettings timeline(dataFolder + QStringLiteral("/timeline.ini"));
+    if (!timeline.settings())
+        return false;
+    timeline.settings()->setValue(QStringLiteral("undolevel"), m_iUndoLevel);
+    return timeline.commit();
 }
 
 bool CProjectStore::saveProjectFile() {
@@ -203,24 +233,20 @@ bool CProjectStore::saveProjectFile() {
 
     // The folders of the path are made first (an undo point's folder comes into being here).
     const bool folderMade = !paths.folder.isEmpty() && QDir().mkpath(paths.folder);
-    // The keys go to a file beside the project file, which replaces it only when the whole save worked: a
-    // failed save leaves the last good project as it was.
-    const QString staging = m_sProjectFile + QStringLiteral(".new");
-    auto settingsHolder = std::make_unique<QSettings>(staging, QSettings::IniFormat);
-    QSettings& settings = *settingsHolder;
-    settings.clear();
-    settings.setValue(QStringLiteral("Version"), 300);
-    settings.setValue(QStringLiteral("PostProcessing"), !services()->isExposureDockVisible());
-    settings.setValue(QStringLiteral("SaveMode"), m_iSaveMode);
-    settings.sync();
-    auto dropStaging = [&] {
-        settingsHolder.reset();
-        QFile::remove(staging);
-    };
-    if (!folderMade || !settings.isWritable() || settings.status() != QSettings::NoError) {
+    // The keys go to a new file of the save's own beside the project file, which replaces it only when the
+    // whole save worked: a failed save leaves the last good project as it was.
+    std::unique_ptr<StagedSettings> staged;
+    if (folderMade)
+        staged = std::make_unique<StagedSettings>(m_sProjectFile);
+    QSettings* settings = staged ? staged->settings() : nullptr;
+    if (settings) {
+        settings->setValue(QStringLiteral("Version"), 300);
+        settings->setValue(QStringLiteral("PostProcessing"), !services()->isExposureDockVisible());
+        settings->setValue(QStringLiteral("SaveMode"), m_iSaveMode);
+    }
+    if (!settings || !staged->sync()) {
         CModelProgress::message(kSaveStep, fileError + QLatin1Char(' ') + m_sProjectFile + QLatin1Char(' ') + notCreated,
                                 2);
-        dropStaging();
         return false;
     }
 
@@ -228,28 +254,22 @@ bool CProjectStore::saveProjectFile() {
     if (!dataInfo.isDir() && (dataInfo.exists() || dataInfo.isSymLink() || !QDir().mkpath(paths.dataFolder))) {
         CModelProgress::message(kSaveStep, fileError + QLatin1Char(' ') + paths.folder + QLatin1Char(' ') + notCreated,
                                 2);
-        dropStaging();
         return false;
     }
 
     if (CExposureSeries* series = services()->series())
         series->m_iProjectPackMode = m_iSaveMode;
-    bool ok = IProject::saveAll(&settings, paths.dataFolder);
+    bool ok = IProject::saveAll(settings, paths.dataFolder);
     if (MP_UI_GetUndoFlag() && m_iUndoLevel >= 0)
         ok = copyUndoPointsInto(paths.dataFolder) && ok;
-    settings.sync();
-    const bool written = settings.status() == QSettings::NoError;
-    settingsHolder.reset();
-    if (!written || (ok && std::rename(QFile::encodeName(staging).constData(),
-                                       QFile::encodeName(m_sProjectFile).constData()) != 0)) {
+    if (!staged->sync() || (ok && !staged->commit())) {
         CModelProgress::message(kSaveStep, fileError + QLatin1Char(' ') + m_sProjectFile + QLatin1Char(' ') + notCreated,
                                 2);
         ok = false;
     }
-    if (!ok) {
-        QFile::remove(staging);
+    staged.reset(); // removes the new file unless it replaced the project file
+    if (!ok)
         return false; // the work stays marked as unsaved
-    }
     CModelProgress::progress(kSaveStep, 1.0f);
     if (m_pSaveProjectAct)
         m_pSaveProjectAct->setEnabled(false);
@@ -290,7 +310,9 @@ int CProjectStore::askSaveProject(bool withCancel) {
 }
 
 void CProjectStore::openProject(const QString& givenPath) {
-    if (services()->series() && !services()->newProject())
+    // The work is given up only for a chosen file: the question about unsaved work comes first, then the
+    // dialog, and a cancel at either leaves the work as it was.
+    if (services()->series() && !services()->confirmDiscard())
         return;
     QString path = givenPath;
     if (path.isEmpty()) {
@@ -302,6 +324,8 @@ void CProjectStore::openProject(const QString& givenPath) {
     }
     if (path.isEmpty())
         return;
+    if (services()->series())
+        services()->discardWork();
     m_sProjectFile = path;
     loadProjectFile();
 }

@@ -51,7 +51,8 @@ class CProjectStore : public QObject {
     // The question about unsaved work: 1 when the user chose to save and the save succeeded, 0 for "Nein"
     // or a closed box, -1 for "Abbrechen" or a save that did not happen.
     int askSaveProject(bool withCancel = true);
-    // Starts a new work (unless the user cancels), asks for a file when `path` is empty, and loads it.
+    // Asks about unsaved work, then for a file when `path` is empty; only once a file is chosen is the work
+    // given up for it and the file loaded. A cancel at either step leaves the work as it was.
     void openProject(const QString& path = QString());
     // Loads m_sProjectFile into a new series; true when the series holds a picture afterwards.
     bool loadProjectFile();

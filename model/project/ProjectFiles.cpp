@@ -3,12 +3,12 @@
 #include "engine/image/mp_codec.h"
 #include "engine/mp_settings.h"
 #include "model/exposure/CExposure.h"
+#include "model/services/StagedFile.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSettings>
 
 #include <zlib.h>
@@ -20,6 +20,10 @@
 #include <memory>
 #include <new>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 std::atomic<qint64> g_writeLimit{-1};
@@ -27,14 +31,13 @@ std::atomic<qint64> g_writeLimit{-1};
 constexpr qint64 kChunk = qint64(1) << 20;
 
 // Writes all bytes or reports failure; honours the tests' write limit.
-bool writeAll(QSaveFile& file, const char* data, qint64 length) {
+bool writeAll(StagedFile& file, const char* data, qint64 length) {
     const qint64 limit = g_writeLimit.load();
     while (length > 0) {
         const qint64 n = std::min(length, kChunk);
         if (limit >= 0 && file.pos() + n > limit)
             return false;
-        const qint64 written = file.write(data, n);
-        if (written != n)
+        if (!file.write(data, n))
             return false;
         data += n;
         length -= n;
@@ -42,7 +45,7 @@ bool writeAll(QSaveFile& file, const char* data, qint64 length) {
     return true;
 }
 
-bool writeCompressed(QSaveFile& file, const char* data, qint64 length) {
+bool writeCompressed(StagedFile& file, const char* data, qint64 length) {
     if (length < 0 || length > qint64(0xFFFFFFFFu))
         return false;
     const quint32 count = static_cast<quint32>(length);
@@ -145,33 +148,52 @@ QString entryPath(const QString& folder, const QString& name) {
     return folder + QLatin1Char('/') + name;
 }
 
+// Writes the side file's bytes (compressed while the switch is on) into the new file of a save.
+bool writeSideFile(StagedFile& file, const char* data, qint64 length) {
+    if (!data || length < 0 || !file.isOpen())
+        return false;
+    const bool ok =
+        MP_UI_GetCompressTemp() ? writeCompressed(file, data, length) : writeAll(file, data, length);
+    return ok && file.finish();
+}
+
+// Opens a side file for reading: regular files only, checked on the opened descriptor (a pipe or a device
+// is refused without waiting for a writer). -1 when refused; `size` is the file's size.
+int openSideFile(const QString& path, qint64* size) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    *size = st.st_size;
+    return fd;
+}
+
 } // namespace
 
 bool WriteBufferFile(const char* data, qint64 length, const QString& path) {
-    if (!data || length < 0)
-        return true;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return true;
-    const bool ok =
-        MP_UI_GetCompressTemp() ? writeCompressed(file, data, length) : writeAll(file, data, length);
-    if (!ok) {
-        file.cancelWriting();
-        file.commit();
-        return true;
-    }
-    return !file.commit();
+    StagedFile file(path);
+    return !(writeSideFile(file, data, length) && file.commit());
 }
 
 bool ReadBufferFile(char* destination, qint64 length, const QString& path) {
     if (!destination || length < 0)
         return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    qint64 size = 0;
+    const int fd = openSideFile(path, &size);
+    if (fd < 0)
         return false;
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
     if (MP_UI_GetCompressTemp())
         return readCompressed(file, destination, length);
-    if (file.size() != length)
+    if (size != length)
         return false;
     qint64 done = 0;
     while (done < length) {
@@ -183,6 +205,30 @@ bool ReadBufferFile(char* destination, qint64 length, const QString& path) {
     return true;
 }
 
+bool SideFileFits(const QString& path, qint64 length) {
+    if (length < 0)
+        return false;
+    qint64 size = 0;
+    const int fd = openSideFile(path, &size);
+    if (fd < 0)
+        return false;
+    bool fits = false;
+    if (!MP_UI_GetCompressTemp()) {
+        fits = size == length;
+    } else {
+        unsigned char header[4];
+        if (size >= 4 && ::read(fd, header, 4) == 4) {
+            const qint64 count = (qint64(header[0]) << 24) | (qint64(header[1]) << 16) |
+                                 (qint64(header[2]) << 8) | qint64(header[3]);
+            // Deflate codes at most 258 bytes in the 2 bits of its shortest length and distance codes, so
+            // no stream gives more than 1032 bytes for each of its own.
+            fits = count == length && (size - 4) * 1032 >= length;
+        }
+    }
+    ::close(fd);
+    return fits;
+}
+
 void SetSideFileWriteLimit(qint64 bytes) {
     g_writeLimit.store(bytes);
 }
@@ -191,9 +237,12 @@ int WriteSideFiles(CExposure* p, const QString& imageFile, const QString& maskFi
     if (!p || p->m_iWidth < 1 || p->m_iHeight < 1 || !p->m_pMaskMap)
         return -1;
     const qint64 pixels = qint64(p->m_iWidth) * qint64(p->m_iHeight);
+    // Both files are written as new files of their own first; only a complete set replaces the last save.
+    std::unique_ptr<StagedFile> image;
     bool failed = false;
     if (!p->m_bSynthetic) {
         const qint64 bytes = pixels * 6;
+        image = std::make_unique<StagedFile>(imageFile);
         if (!p->m_pImage) {
             failed = true;
         } else if (MP_UI_GetCompressTemp()) {
@@ -203,18 +252,19 @@ int WriteSideFiles(CExposure* p, const QString& imageFile, const QString& maskFi
                 failed = true;
             } else {
                 std::memcpy(copy, p->m_pImage, static_cast<size_t>(bytes));
-                if (MP_PackImage(copy, p->m_iWidth, p->m_iHeight, mode) != 0)
-                    failed = true;
-                else
-                    failed = WriteBufferFile(reinterpret_cast<const char*>(copy), bytes, imageFile);
+                failed = MP_PackImage(copy, p->m_iWidth, p->m_iHeight, mode) != 0 ||
+                         !writeSideFile(*image, reinterpret_cast<const char*>(copy), bytes);
                 std::free(copy);
             }
         } else {
-            failed = WriteBufferFile(reinterpret_cast<const char*>(p->m_pImage), bytes, imageFile);
+            failed = !writeSideFile(*image, reinterpret_cast<const char*>(p->m_pImage), bytes);
         }
     }
-    if (!failed)
-        failed = WriteBufferFile(reinterpret_cast<const char*>(p->m_pMaskMap), pixels * 2, maskFile);
+    StagedFile mask(maskFile);
+    failed = failed || !writeSideFile(mask, reinterpret_cast<const char*>(p->m_pMaskMap), pixels * 2);
+    // A name taken by a folder would fail its rename after the other file had replaced its own.
+    failed = failed || (image && !replaceableTarget(imageFile)) || !replaceableTarget(maskFile);
+    failed = failed || (image && !image->commit()) || !mask.commit();
     return failed ? -1 : 0;
 }
 

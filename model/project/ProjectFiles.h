@@ -10,24 +10,31 @@
 class CExposure;
 class QSettings;
 
-// Writes `length` bytes to `path` through a temporary file that replaces the target only when every byte
-// went out; with the engine's temp-compression switch on the file holds the compressed form at the
-// engine's compression level. Returns true on FAILURE (the job ORs it into its error flag); the old file is
-// then untouched.
+// Writes `length` bytes to `path` through a new file of its own (StagedFile: a fresh name, created
+// exclusively, the old file's mode) that replaces the target only when every byte went out; with the
+// engine's temp-compression switch on the file holds the compressed form at the engine's compression level.
+// Returns true on FAILURE (the job ORs it into its error flag); the old file is then untouched.
 bool WriteBufferFile(const char* data, qint64 length, const QString& path);
 // Reads the side file at `path` into exactly `length` bytes of `destination`. Returns true on success.
-// Refused (false, destination contents unspecified) when the file is missing, when a raw file is not
+// Refused (false, destination contents unspecified) when the file is missing or no regular file (a pipe is
+// refused at once, never waited on), when a raw file is not
 // exactly `length` bytes, or when a compressed file's count differs from `length` or its stream does not
 // give exactly that many bytes. Nothing is ever written beyond `length` bytes.
 bool ReadBufferFile(char* destination, qint64 length, const QString& path);
+
+// Whether the side file at `path` can hold `length` bytes, decided from its size and header alone (before
+// anything is allocated for it): a regular file of exactly `length` bytes, or with the compression switch
+// on, a count of `length` and a stream long enough to give that many bytes.
+bool SideFileFits(const QString& path, qint64 length);
 
 // Tests only: every side file write fails once it would take the file past `bytes` bytes (negative:
 // no limit, the default).
 void SetSideFileWriteLimit(qint64 bytes);
 
 // The side-file jobs. Writing packs a copy of the picture's image with `mode` (the picture in memory is
-// never touched) unless the picture is synthetic, then writes the mask map; 0 on success, -1 when a file or
-// the copy failed. Reading fills the picture's full image and mask map; 0 on success, else 1 when the image
+// never touched) unless the picture is synthetic, and writes it and the mask map as new files that replace
+// `imageFile` and `maskFile` only when both are complete; 0 on success, -1 when a file or the copy failed
+// (the old files then stay). Reading fills the picture's full image and mask map; 0 on success, else 1 when the image
 // file was refused, 2 when the mask file was.
 int WriteSideFiles(CExposure* picture, const QString& imageFile, const QString& maskFile, int mode);
 int ReadSideFiles(CExposure* picture, const QString& imageFile, const QString& maskFile, int mode);

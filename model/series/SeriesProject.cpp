@@ -33,16 +33,6 @@ QString sideFile(const QString& dataFolder, const char* pattern, int index) {
     return dataFolder + QDir::separator() + QString::asprintf(pattern, index);
 }
 
-// The staging name a side file is written under until every file of the save is complete.
-QString staged(const QString& path) {
-    return path + QStringLiteral(".new");
-}
-
-// Moves a staged file over its final name in one step (rename replaces an existing file atomically).
-bool moveIntoPlace(const QString& from, const QString& to) {
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-}
-
 } // namespace
 
 bool CExposureSeries::saveToProject(QSettings* settings, const QString& dataFolder) {
@@ -90,8 +80,8 @@ bool CExposureSeries::saveToProject(QSettings* settings, const QString& dataFold
         CThreadPool pool;
         CAlignmentThread* job = pool.AddJob(kJobWriteSideFiles);
         job->m_pExposure = first;
-        job->m_imageFile = staged(imageFile);
-        job->m_maskFile = staged(maskFile);
+        job->m_imageFile = imageFile;
+        job->m_maskFile = maskFile;
         job->m_iNumber1 = m_iProjectPackMode;
         const int count = m_exposures.size();
         CModelProgress::message(kSaveStep,
@@ -101,14 +91,8 @@ bool CExposureSeries::saveToProject(QSettings* settings, const QString& dataFold
                                 0, 0.75f / static_cast<float>(count));
         CModelProgress::message(kSaveStep, seriesText(QT_TRANSLATE_NOOP("CExposureSeries", "Bitte Geduld")), 1);
         pool.RunAll();
+        // The job replaces the files of the last save only with a complete set.
         failed = job->m_iResult != 0;
-        // Only a complete set replaces the files of the last save.
-        if (!failed && !first->m_bSynthetic)
-            failed = !moveIntoPlace(staged(imageFile), imageFile);
-        if (!failed)
-            failed = !moveIntoPlace(staged(maskFile), maskFile);
-        QFile::remove(staged(imageFile));
-        QFile::remove(staged(maskFile));
     }
     if (failed) {
         CModelProgress::message(kSaveStep,
@@ -155,6 +139,22 @@ void CExposureSeries::loadFromProject(QSettings* settings, const QString& dataFo
         m_exposures.clear();
         m_pMaster = nullptr;
     };
+
+    // The side files must be able to hold the picture the keys describe before anything is allocated for it.
+    const qint64 pixels = qint64(m_iWidth) * qint64(m_iHeight);
+    for (int i = 0; i < count && i < 1; ++i) {
+        const bool synthetic =
+            settings->value(QString::asprintf("Exposure%04i/", i) + QStringLiteral("Synthetic")).toBool();
+        const QString imageFile = sideFile(dataFolder, "CMap%04i.dat", i);
+        const QString maskFile = sideFile(dataFolder, "MWMap%04i.dat", i);
+        const QString refused = !synthetic && !SideFileFits(imageFile, pixels * 6) ? imageFile
+                                : !SideFileFits(maskFile, pixels * 2)              ? maskFile
+                                                                                    : QString();
+        if (!refused.isEmpty()) {
+            CModelProgress::message(kLoadStep, QFileInfo(refused).fileName() + QStringLiteral(": ") + notLoaded, 2);
+            return;
+        }
+    }
 
     for (int i = 0; i < count && i < 1; ++i) {
         const QString group = QString::asprintf("Exposure%04i/", i);

@@ -75,6 +75,10 @@ class IMainWindowServices {
     virtual void updateWindowTitle() {}
     // Starts a new, empty work (asking about unsaved work where it must); false when the user cancelled.
     virtual bool newProject() { return true; }
+    // The two halves of newProject for a road that chooses its file in between: the question about unsaved
+    // work (false when the user cancelled it), and the new, empty work without another question.
+    virtual bool confirmDiscard() { return true; }
+    virtual void discardWork() { newProject(); }
     // Shows the series a load brought, in the workflow stage the project was saved in.
     virtual void showLoadedSeries(bool loaded, bool postProcessing, bool fromList) {
         (void)loaded;

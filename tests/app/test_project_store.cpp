@@ -30,6 +30,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -340,6 +341,66 @@ TEST_F(ProjectStoreTest, FailedSavesKeepTheWorkMarkedUnsavedAndTheOldFiles) {
     EXPECT_FALSE(ok);
     EXPECT_TRUE(hasMessage(progress, "Dateifehler: " + dir_.path() + " konnte nicht erstellt werden", 2, 9));
     EXPECT_TRUE(saveAct_.isEnabled());
+}
+
+TEST_F(ProjectStoreTest, ASaveWritesOnlyNewFilesOfItsOwnAndKeepsTheFilesModes) {
+    window_.replaceSeries(makeSeries(64, 48));
+    ASSERT_TRUE(saveAs(dir_.path() + "/Test"));
+    const QString cmap = data() + "/CMap0000.dat", mwmap = data() + "/MWMap0000.dat";
+
+    // A crafted bundle: links named as staging files of a save, pointing outside the project.
+    QTemporaryDir outside;
+    const QString kept = outside.path() + "/kept.txt", missing = outside.path() + "/missing.txt",
+                  keptToo = outside.path() + "/kept-too.txt";
+    for (const QString& path : {kept, keptToo}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("someone else's file\n");
+    }
+    ASSERT_TRUE(QFile::link(kept, cmap + ".new"));
+    ASSERT_TRUE(QFile::link(missing, mwmap + ".new"));
+    ASSERT_TRUE(QFile::link(keptToo, project() + ".new"));
+    // A private project under the usual mask.
+    for (const QString& path : {project(), cmap, mwmap})
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0600), 0);
+    const mode_t mask = ::umask(022);
+
+    window_.series()->m_exposures.first()->m_fExposureValue = 2.5f; // a change that must reach the disk
+    saveAct_.setEnabled(true);
+    bool ok = false;
+    console([&] { ok = store_->saveProject(); });
+    ::umask(mask);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(readAll(kept), "someone else's file\n");
+    EXPECT_EQ(readAll(keptToo), "someone else's file\n");
+    EXPECT_FALSE(QFileInfo::exists(missing));
+    for (const QString& path : {project(), cmap, mwmap}) {
+        SCOPED_TRACE(path.toStdString());
+        const QFileInfo info(path);
+        EXPECT_TRUE(info.isFile() && !info.isSymLink());
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u) << "the replaced file keeps its mode";
+    }
+    // Nothing but the project's own files and the links that were there.
+    EXPECT_EQ(QDir(data()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList({"CMap0000.dat", "CMap0000.dat.new", "MWMap0000.dat", "MWMap0000.dat.new"}));
+
+    // The saved project loads with the change.
+    window_.replaceSeries(nullptr);
+    console([&] { store_->openProject(project()); });
+    ASSERT_NE(window_.series(), nullptr);
+    ASSERT_EQ(window_.series()->m_exposures.size(), 1);
+    EXPECT_EQ(window_.series()->m_exposures.first()->m_fExposureValue, 2.5f);
+    EXPECT_TRUE(ui_.warnings.empty());
+
+    // A new project gets what any new file gets under the mask.
+    const mode_t wide = ::umask(022);
+    ASSERT_TRUE(saveAs(dir_.path() + "/Fresh"));
+    ::umask(wide);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(dir_.path() + "/Fresh.orvaneProject").constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
 }
 
 // Clicks the named button of the modal save question once it shows, through its window.

@@ -1,6 +1,7 @@
 // The series in project files: its keys, the side files of its picture (layout, packing of a copy, refusal
-// of damaged files, failed writes that leave the last save intact, equal files for any thread count) and
-// the folder copy and removal of projects and undo points.
+// of damaged files, of pipes and of files too small for the picture before anything is allocated, failed
+// writes that leave the last save intact, equal files for any thread count) and the folder copy and removal
+// of projects and undo points.
 #include "engine/image/mp_codec.h"
 #include "model/exposure/CExposure.h"
 #include "model/exposure/CExposureSeries.h"
@@ -17,12 +18,27 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <unistd.h>
+#include <mutex>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#if defined(__has_include)
+#if __has_include(<sanitizer/allocator_interface.h>) && defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/allocator_interface.h>
+#define OK_ALLOCATION_HOOKS 1
+#endif
+#endif
 
 namespace {
 
@@ -290,6 +306,159 @@ TEST_F(ProjectFilesTest, DamagedSideFilesAreRefusedAndLeaveTheSeriesEmpty) {
     }
 }
 
+// Releases a reader that waits in open() on the pipe `path` when it has not come back on its own within
+// a few seconds (a load that waits on a pipe would otherwise hang the test run); records whether it had to.
+class PipeRelease {
+  public:
+    explicit PipeRelease(const QString& path) : path_(QFile::encodeName(path)) {
+        thread_ = std::thread([this] {
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (done_cv_.wait_for(lock, std::chrono::seconds(5), [this] { return done_; }))
+                return;
+            while (!done_) {
+                const int fd = ::open(path_.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0) {
+                    released = true;
+                    ::close(fd);
+                }
+                done_cv_.wait_for(lock, std::chrono::milliseconds(50), [this] { return done_; });
+            }
+        });
+    }
+    ~PipeRelease() { finish(); }
+    // Called once the read came back; true when it came back on its own.
+    bool finish() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        done_cv_.notify_all();
+        if (thread_.joinable())
+            thread_.join();
+        return !released;
+    }
+    std::atomic<bool> released{false};
+
+  private:
+    QByteArray path_;
+    std::mutex mutex_;
+    std::condition_variable done_cv_;
+    bool done_ = false;
+    std::thread thread_;
+};
+
+TEST_F(ProjectFilesTest, APipeAsASideFileIsRefusedAtOnce) {
+    auto series = makeSeries(64, 48);
+    ASSERT_TRUE(save(*series));
+    const QByteArray goodMask = readAll(mwmap());
+    for (const QString& side : {cmap(), mwmap()}) {
+        const QString name = QFileInfo(side).fileName();
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(QFile::remove(side));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(side).constData(), 0600), 0);
+        {
+            // The reader itself, whatever asks it.
+            std::vector<char> buffer(64 * 48 * 6);
+            PipeRelease release(side);
+            EXPECT_FALSE(ReadBufferFile(buffer.data(), qint64(buffer.size()), side));
+            EXPECT_TRUE(release.finish()) << "the read waited on the pipe";
+        }
+        oktest::ModelProgressRecorder progress;
+        PipeRelease release(side);
+        auto loaded = load(8);
+        EXPECT_TRUE(release.finish()) << "the load waited on the pipe";
+        EXPECT_TRUE(loaded->m_exposures.isEmpty());
+        EXPECT_TRUE(hasMessage(progress, name + ": Projekt could not be loaded", 2, 10));
+        ASSERT_TRUE(QFile::remove(side));
+        ASSERT_TRUE(save(*series)); // the good files back for the next case
+    }
+}
+
+// The largest single allocation while it records (known only where the sanitizer's allocator hooks exist).
+class LargestAllocation {
+  public:
+    LargestAllocation() {
+#ifdef OK_ALLOCATION_HOOKS
+        static const bool installed = __sanitizer_install_malloc_and_free_hooks(&onMalloc, &onFree) != 0;
+        available = installed;
+#endif
+        largest().store(0);
+        recording().store(true);
+    }
+    ~LargestAllocation() { recording().store(false); }
+    size_t bytes() const { return largest().load(); }
+    bool available = false;
+
+  private:
+    static std::atomic<bool>& recording() {
+        static std::atomic<bool> on{false};
+        return on;
+    }
+    static std::atomic<size_t>& largest() {
+        static std::atomic<size_t> value{0};
+        return value;
+    }
+    static void onMalloc(const volatile void*, size_t size) {
+        if (!recording().load(std::memory_order_relaxed))
+            return;
+        size_t seen = largest().load(std::memory_order_relaxed);
+        while (size > seen && !largest().compare_exchange_weak(seen, size)) {
+        }
+    }
+    static void onFree(const volatile void*) {}
+};
+
+TEST_F(ProjectFilesTest, SideFilesTooSmallForThePictureAreRefusedBeforeAnyBufferIsAllocated) {
+    // 10000 x 10000: 600,000,000 bytes of image, which no 8-byte file can hold.
+    const qint64 w = 10000, h = 10000;
+    auto writeKeys = [&] {
+        QSettings s(ini_, QSettings::IniFormat);
+        s.clear();
+        s.setValue("ExposureSeries/Size", 1);
+        s.setValue("ExposureSeries/Width", w);
+        s.setValue("ExposureSeries/Height", h);
+        s.setValue("ExposureSeries/WidthPrev", 100);
+        s.setValue("ExposureSeries/HeightPrev", 100);
+        s.setValue("ExposureSeries/ScalingFactor", 0.01f);
+        s.setValue("Exposure0000/Master", true);
+    };
+    auto header = [](quint32 count, const QByteArray& rest) {
+        QByteArray b(4, '\0');
+        qToBigEndian<quint32>(count, b.data());
+        return b + rest;
+    };
+    const struct {
+        const char* name;
+        bool compressed;
+        QByteArray image, mask;
+        const char* refused;
+    } cases[] = {
+        {"8 raw bytes each", false, QByteArray(8, '\1'), QByteArray(8, '\1'), "CMap0000.dat"},
+        {"counts of 8 bytes", true, header(8, "abcd"), header(8, "abcd"), "CMap0000.dat"},
+        {"true counts, 4 bytes of stream", true, header(quint32(w * h * 6), "abcd"),
+         header(quint32(w * h * 2), "abcd"), "CMap0000.dat"},
+        {"a fitting image file, an 8-byte mask file", true,
+         header(quint32(w * h * 6), QByteArray(int(w * h * 6 / 1032) + 1, 'x')), header(quint32(w * h * 2), "abcd"),
+         "MWMap0000.dat"},
+    };
+    writeKeys();
+    ASSERT_TRUE(ProjectSeriesKeysValid(std::make_unique<QSettings>(ini_, QSettings::IniFormat).get()));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MP_UI_SetCompressTemp(c.compressed ? 1 : 0);
+        ASSERT_TRUE(writeFile(cmap(), c.image));
+        ASSERT_TRUE(writeFile(mwmap(), c.mask));
+        oktest::ModelProgressRecorder progress;
+        LargestAllocation allocation;
+        auto loaded = load(8);
+        EXPECT_TRUE(loaded->m_exposures.isEmpty());
+        EXPECT_TRUE(hasMessage(progress, QString(c.refused) + ": Projekt could not be loaded", 2, 10));
+        if (allocation.available) {
+            EXPECT_LT(allocation.bytes(), size_t(64) << 20) << "a picture buffer was allocated";
+        }
+    }
+}
+
 TEST(ProjectKeys, KeysThatDescribeNoHoldablePictureAreRefused) {
     QTemporaryDir dir;
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -346,15 +515,18 @@ TEST_F(ProjectFilesTest, FailedWritesReportAndKeepTheLastSave) {
     SetSideFileWriteLimit(-1);
     EXPECT_EQ(readAll(cmap()), oldImage);
     EXPECT_EQ(readAll(mwmap()), oldMask);
-    EXPECT_TRUE(QDir(data_).entryList({"*.new"}, QDir::Files).isEmpty());
+    EXPECT_EQ(QDir(data_).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              QStringList({"CMap0000.dat", "MWMap0000.dat"}))
+        << "no new file of the failed save is left";
 
-    // The image file written, the mask file failing (its path occupied): the image file of the last save
-    // stays too.
-    ASSERT_TRUE(QDir().mkpath(mwmap() + ".new"));
+    // The image file written, the mask file failing (its name occupied by a folder): the image file of the
+    // last save stays too.
+    ASSERT_TRUE(QFile::remove(mwmap()));
+    ASSERT_TRUE(QDir().mkpath(mwmap()));
     EXPECT_FALSE(save(*series));
     EXPECT_EQ(readAll(cmap()), oldImage) << "a complete set or nothing";
-    EXPECT_EQ(readAll(mwmap()), oldMask);
-    ASSERT_TRUE(QDir().rmdir(mwmap() + ".new"));
+    ASSERT_TRUE(QDir().rmdir(mwmap()));
+    EXPECT_EQ(QDir(data_).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList({"CMap0000.dat"}));
 
     // A full disk.
     MP_UI_SetCompressTemp(1);

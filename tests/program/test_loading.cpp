@@ -122,14 +122,14 @@ TEST_F(WorkflowTest, ALoadThatEndsWithoutPicturesLeavesTheWindowAsItWas) {
         EXPECT_FALSE(w.saveResultImageAct->isEnabled());
         EXPECT_FALSE(w.m_pPresetsDockWidget->isVisible());
     }
-    // A picture first, then a list that holds none: the series loaded before stays untouched only until the
-    // new project replaces it; the empty load then leaves the start state.
+    // A picture first, then a list that holds none: the picture is not given up for nothing.
     w.loadImage(jpeg("one.jpg", 640, 500));
-    ASSERT_TRUE(w.m_pExposureSeries);
+    CExposureSeries* const series = w.m_pExposureSeries;
+    ASSERT_TRUE(series);
     w.loadExposureLatitude(QStringList{textFile("other.txt")});
-    EXPECT_EQ(w.m_pExposureSeries, nullptr);
-    EXPECT_EQ(w.workflowStage(), 0);
-    EXPECT_TRUE(w.m_pInfoDockWidgetStart->isVisible());
+    EXPECT_EQ(w.m_pExposureSeries, series);
+    EXPECT_EQ(w.workflowStage(), 3);
+    EXPECT_FALSE(w.m_pInfoDockWidgetStart->isVisible());
 }
 
 TEST_F(WorkflowTest, OnePictureEndsInThePresetsStageWithTheImageTools) {

@@ -1,0 +1,74 @@
+// A file that replaces another only once it is complete.
+//
+// The bytes go to a new file of its own beside the target: a fresh hidden name in the target's folder,
+// created exclusively (never through a name or a link that is already there), with the mode of the file it
+// will replace (and its owner, where the process may) or, for a new file, 0666 less the umask. commit()
+// syncs it and renames it over the target; a link at the target is replaced, never written through.
+// Whatever is not committed is removed again.
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+// The mode bits a new file gets from open(…, 0666): 0666 less the umask, read without changing it.
+unsigned newFileMode();
+
+// The temporary name beside `fileName` for a file system whose names hold at most `limit` bytes: "." + the
+// name + ".XXXXXX", the name shortened (on a character boundary) when the whole would not fit.
+QString temporaryNamePattern(const QString& fileName, int limit = 255);
+
+// The mode and owner a new file takes over from the regular file at `target`; a new file's mode
+// (newFileMode()) and no owner when there is none.
+struct StagedAttributes {
+    explicit StagedAttributes(const QString& target);
+    // Gives the open file these attributes (the owner where the process may).
+    void applyTo(int fd) const;
+    unsigned mode = 0;
+    bool keepOwner = false;
+    unsigned uid = 0, gid = 0;
+};
+
+// Creates the new file for `target` under a fresh name in its folder (O_CREAT | O_EXCL | O_NOFOLLOW), with
+// the attributes of the file at `target`. Returns the open descriptor (read and write) and the name in
+// `stagingPath`; -1 when no file could be created.
+int createStagingFile(const QString& target, QString* stagingPath);
+
+class StagedFile {
+  public:
+    explicit StagedFile(const QString& target);
+    ~StagedFile(); // removes the new file unless committed
+    StagedFile(const StagedFile&) = delete;
+    StagedFile& operator=(const StagedFile&) = delete;
+
+    bool isOpen() const { return fd_ >= 0; }
+    const QString& target() const { return target_; }
+    const QString& stagingPath() const { return stagingPath_; }
+    // Bytes written so far.
+    qint64 pos() const { return written_; }
+
+    // Writes every byte or marks the file failed.
+    bool write(const char* data, qint64 length);
+    void fail() { failed_ = true; }
+    bool failed() const { return failed_; }
+
+    // Syncs and closes the new file; true only when every byte reached the disk. The file stays staged.
+    bool finish();
+    // Closes the empty new file for a writer that replaces it by its name (QSettings): until commit() gives
+    // it its attributes back, only its owner may read and write it.
+    bool finishForRewrite();
+    // finish(), then renames the new file over the target. True only when the target is replaced.
+    bool commit();
+
+  private:
+    StagedAttributes attributes_;
+    QString target_;
+    QString stagingPath_;
+    int fd_ = -1;
+    qint64 written_ = 0;
+    bool failed_ = false;
+    bool finished_ = false;
+    bool committed_ = false;
+};
+
+// Whether a rename can put a file in place of `target`: nothing there, or anything but a folder.
+bool replaceableTarget(const QString& target);
