@@ -6,7 +6,8 @@
 // - the peak resident memory after 20 series were scanned and run;
 // - the listing of a folder tree of 10,000 files (10 of them small JPEGs) with subfolders, away from the
 //   interface thread: the longest time the window's event loop went without turning (a 1 ms timer of the
-//   benchmark) while the folder was listed, and while it was listed, loaded and previewed.
+//   benchmark) while the folder was listed, while it was listed, loaded and previewed, and for comparison
+//   for as long with nothing to do.
 #include "bench_support.h"
 
 #include "engine/mp_settings.h"
@@ -263,6 +264,7 @@ QString tenThousandFileTree() {
 // The longest wait between two turns of the window's event loop, measured by a 1 ms timer, and when the
 // listing had ended.
 struct LoopGaps {
+    double idleMs = 0.0;    // for the same time with nothing to do: what the machine itself adds
     double listingMs = 0.0; // while the folder was listed
     double wholeMs = 0.0;   // up to the end of the preview pass
     double listedAfterMs = 0.0;
@@ -298,6 +300,23 @@ LoopGaps runScanMeasuringGaps(HDRBatchWindow& window, const QString& path) {
         window.sourceEdit()->setText(path);
     });
     loop.exec();
+    ticker.stop();
+
+    // The same loop for as long again with nothing to do.
+    QEventLoop idle;
+    QTimer idleTicker;
+    idleTicker.setInterval(1);
+    last = Clock::now();
+    const auto idleStart = last;
+    QObject::connect(&idleTicker, &QTimer::timeout, &idle, [&] {
+        const auto now = Clock::now();
+        gaps.idleMs = std::max(gaps.idleMs, std::chrono::duration<double, std::milli>(now - last).count());
+        last = now;
+        if (std::chrono::duration<double, std::milli>(now - idleStart).count() >= gaps.listedAfterMs)
+            idle.quit();
+    });
+    idleTicker.start();
+    idle.exec();
     return gaps;
 }
 
@@ -309,6 +328,7 @@ void BM_ScanTreeOf10000Files(benchmark::State& state) {
         Window w;
         QCoreApplication::processEvents();
         const LoopGaps gaps = runScanMeasuringGaps(w.window, path);
+        worst.idleMs = std::max(worst.idleMs, gaps.idleMs);
         worst.listingMs = std::max(worst.listingMs, gaps.listingMs);
         worst.wholeMs = std::max(worst.wholeMs, gaps.wholeMs);
         listedMs += gaps.listedAfterMs;
@@ -318,6 +338,7 @@ void BM_ScanTreeOf10000Files(benchmark::State& state) {
     state.counters["listed after ms"] = listedMs / n;
     state.counters["files/s listed"] = 10000.0 * n / (listedMs / 1000.0);
     state.counters["longest loop gap listing ms"] = worst.listingMs;
+    state.counters["longest loop gap idle ms"] = worst.idleMs;
     state.counters["longest loop gap whole scan ms"] = worst.wholeMs;
 }
 BENCHMARK(BM_ScanTreeOf10000Files)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);

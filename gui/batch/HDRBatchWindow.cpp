@@ -280,6 +280,9 @@ HDRBatchWindow::HDRBatchWindow(QWidget* parent, IBatchOperatorDock* operatorDock
 }
 
 HDRBatchWindow::~HDRBatchWindow() {
+    // The fields lose their focus as the window goes, which must not reach this half-destroyed window.
+    disconnect(m_pSourceEdit, nullptr, this, nullptr);
+    disconnect(m_pTargetEdit, nullptr, this, nullptr);
     if (m_pProcessThread) {
         m_bCancel = true;
         // The run may be waiting for a call on this thread.
