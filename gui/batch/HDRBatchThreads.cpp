@@ -211,7 +211,14 @@ QString HDRBatchProcessThread::doneMessage(int done, int ticked, double totalMs)
     return text;
 }
 
-uint16_t* HDRBatchProcessThread::processSeries(int box, CExposureSeries*& series) {
+namespace {
+
+QString firstFile(const BatchRunItem& item) { return item.files.isEmpty() ? item.title : item.files.first().path; }
+
+} // namespace
+
+uint16_t* HDRBatchProcessThread::processSeries(int box, CExposureSeries*& series, QString* skippedFile,
+                                               QString* reason) {
     const BatchRunItem& item = m_snapshot->items[box];
     CApplicationSettings* settings = CApplicationSettings::instance();
     const bool previewModeBefore = settings->previewMode;
@@ -219,6 +226,7 @@ uint16_t* HDRBatchProcessThread::processSeries(int box, CExposureSeries*& series
 
     series = m_calls.create ? m_calls.create(box) : nullptr;
     uint16_t* result = nullptr;
+    QString damaged;
     if (series) {
         series->m_hdrKernelName = m_snapshot->kernelName;
         std::memcpy(series->m_hdrParameters, m_snapshot->parameters, sizeof(series->m_hdrParameters));
@@ -226,13 +234,23 @@ uint16_t* HDRBatchProcessThread::processSeries(int box, CExposureSeries*& series
         VecSExp files = item.files;
         series->LoadExposures(files);
         for (SExp& entry : files) {
+            if (entry.damaged && damaged.isEmpty())
+                damaged = entry.path;
             // A bitmap the series did not take is still the list's.
             if (entry.bitmap)
                 FreeImage_Unload(entry.bitmap);
             entry.bitmap = nullptr;
         }
     }
-    if (series && !series->m_exposures.isEmpty() && series->m_pImage) {
+    if (!damaged.isEmpty()) {
+        // A picture that decoded only in part would give a result with a flat grey part: never written.
+        const QString text = QCoreApplication::translate("CLoadThread", "Datei ist beschädigt oder unvollständig");
+        HDRProgressThread::message(11, QFileInfo(damaged).fileName() + ": " + text, 1);
+        if (skippedFile)
+            *skippedFile = damaged;
+        if (reason)
+            *reason = text;
+    } else if (series && !series->m_exposures.isEmpty() && series->m_pImage) {
         HDRProgressThread::message(11, tr("Post Processing") + ": " + item.title, 0);
         const int width = series->m_iWidth;
         const int height = series->m_iHeight;
@@ -245,16 +263,14 @@ uint16_t* HDRBatchProcessThread::processSeries(int box, CExposureSeries*& series
         preset->setExposureSeries(nullptr);
     } else {
         HDRProgressThread::message(11, tr("Belichtungsreihe konnte nicht geladen werden."), 1);
+        if (skippedFile)
+            *skippedFile = firstFile(item);
+        if (reason)
+            *reason = tr("Belichtungsreihe konnte nicht geladen werden.");
     }
     settings->previewMode = previewModeBefore;
     return result;
 }
-
-namespace {
-
-QString firstFile(const BatchRunItem& item) { return item.files.isEmpty() ? item.title : item.files.first().path; }
-
-} // namespace
 
 void HDRBatchProcessThread::run() {
     const ThreadDoneFence::Mark ended(m_doneFence);
@@ -274,7 +290,8 @@ void HDRBatchProcessThread::run() {
             MP_UI_SetAnimCount(MP_UI_GetAnimCount() + 1.0f);
             const double start = SliderClock::now();
             CExposureSeries* series = nullptr;
-            uint16_t* result = processSeries(k, series);
+            QString skippedFile, reason;
+            uint16_t* result = processSeries(k, series, &skippedFile, &reason);
             if (result && series) {
                 const QString path = outputPath(m_snapshot->targetFolder, item.title, m_snapshot->extension);
                 HDRProgressThread::message(11, tr("Speichere") + " " + QFileInfo(path).fileName(), 0);
@@ -291,7 +308,7 @@ void HDRBatchProcessThread::run() {
                 }
             } else {
                 ++m_iSkipped;
-                emit seriesSkipped(firstFile(item), tr("Belichtungsreihe konnte nicht geladen werden."));
+                emit seriesSkipped(skippedFile, reason);
             }
             // The full-size series goes before the next one is made.
             if (m_calls.release)

@@ -144,8 +144,11 @@ public:
     static QString doneMessage(int done, int ticked, double totalMs);
 
     // Computes the full-size result of one box into the main work buffer and returns it, or null when its
-    // files yield no picture. The preview-mode flag is off meanwhile and back to what it was afterwards.
-    uint16_t* processSeries(int box, CExposureSeries*& series);
+    // files yield no picture or the loader reports one of them damaged or incomplete; then `skippedFile`
+    // and `reason` say which file and why. The preview-mode flag is off meanwhile and back to what it was
+    // afterwards.
+    uint16_t* processSeries(int box, CExposureSeries*& series, QString* skippedFile = nullptr,
+                            QString* reason = nullptr);
 
     ThreadDoneFence m_doneFence; // marked as run() ends
 

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -129,6 +130,31 @@ TEST_F(BatchSkippedTest, DamagedAndUnreadableFilesAreListedAndNeverWritten) {
     ASSERT_TRUE(waitUntil([this] { return !window->isLoading(); }));
     EXPECT_EQ(window->skippedList()->count(), 0);
     EXPECT_TRUE(window->skippedList()->isHidden());
+}
+
+TEST_F(BatchSkippedTest, APictureCutAfterTheScanIsSkippedByTheRun) {
+    writePicture(file("a.jpg"), 600, 500, 1, FIF_JPEG);
+    QTemporaryDir scratch;
+    writeDetailedJpeg(scratch.path() + "/b.jpg", 900, 700);
+    ASSERT_TRUE(QFile::copy(scratch.path() + "/b.jpg", file("b.jpg")));
+    showIn(false);
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(scan(source.path()));
+    ASSERT_EQ(window->seriesWidgets().size(), 2);
+    // Between the scan and the run the file loses all but its first 60 kB.
+    QFile whole(file("b.jpg"));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray cut = whole.read(60 * 1024);
+    whole.close();
+    writeBytes(file("b.jpg"), cut);
+    ASSERT_EQ(QFileInfo(file("b.jpg")).size(), 60 * 1024);
+    window->targetEdit()->setText(target.path());
+    clickStart();
+    ASSERT_TRUE(waitUntil([this] { return !window->isRunning(); }, 300000));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(written(), QStringList({"a_jpg.jpg"}));
+    EXPECT_EQ(skippedShown(), (std::map<QString, QString>{{"b.jpg", QString::fromUtf8("Datei ist beschädigt oder unvollständig")}}));
+    EXPECT_EQ(window->statusLabel()->text(), QString::fromUtf8("Fertig: 1 geschrieben, 1 übersprungen"));
 }
 
 TEST_F(BatchSkippedTest, ACancelledRunSaysWhatWasWrittenAndSkipped) {
