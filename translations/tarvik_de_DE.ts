@@ -6667,6 +6667,22 @@
         <source>Wird abgebrochen</source>
         <translation>Wird abgebrochen</translation>
     </message>
+    <message>
+        <source>Datei kann nicht gelesen werden</source>
+        <translation>Datei kann nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>Übersprungene Dateien: %1</source>
+        <translation>Übersprungene Dateien: %1</translation>
+    </message>
+    <message>
+        <source>Fertig: %1 geschrieben, %2 übersprungen</source>
+        <translation>Fertig: %1 geschrieben, %2 übersprungen</translation>
+    </message>
+    <message>
+        <source>Abgebrochen: %1 geschrieben, %2 übersprungen</source>
+        <translation>Abgebrochen: %1 geschrieben, %2 übersprungen</translation>
+    </message>
 </context>
 <context>
     <name>HDRBatchExposureWidget</name>
@@ -6732,6 +6748,10 @@
     <message>
         <source>Speichere</source>
         <translation>Speichere</translation>
+    </message>
+    <message>
+        <source>Ergebnis konnte nicht gespeichert werden</source>
+        <translation>Ergebnis konnte nicht gespeichert werden</translation>
     </message>
 </context>
 <context>

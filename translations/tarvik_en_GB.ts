@@ -6667,6 +6667,22 @@
         <source>Wird abgebrochen</source>
         <translation>Cancelling</translation>
     </message>
+    <message>
+        <source>Datei kann nicht gelesen werden</source>
+        <translation>File cannot be read</translation>
+    </message>
+    <message>
+        <source>Übersprungene Dateien: %1</source>
+        <translation>Skipped files: %1</translation>
+    </message>
+    <message>
+        <source>Fertig: %1 geschrieben, %2 übersprungen</source>
+        <translation>Finished: %1 written, %2 skipped</translation>
+    </message>
+    <message>
+        <source>Abgebrochen: %1 geschrieben, %2 übersprungen</source>
+        <translation>Cancelled: %1 written, %2 skipped</translation>
+    </message>
 </context>
 <context>
     <name>HDRBatchExposureWidget</name>
@@ -6732,6 +6748,10 @@
     <message>
         <source>Speichere</source>
         <translation>Saving</translation>
+    </message>
+    <message>
+        <source>Ergebnis konnte nicht gespeichert werden</source>
+        <translation>The result could not be saved</translation>
     </message>
 </context>
 <context>

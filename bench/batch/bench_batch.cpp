@@ -3,7 +3,11 @@
 // - the preview pass alone with a factory preset on every box, in milliseconds per box;
 // - one 24 MP JPEG through the run's steps (full-size load with the HDR result, the stack, the write), in
 //   seconds each;
-// - the peak resident memory after 20 series were scanned and run.
+// - the peak resident memory after 20 series were scanned and run;
+// - the listing of a folder tree of 10,000 files (10 of them small JPEGs) with subfolders, away from the
+//   interface thread: the longest time the window's event loop went without turning (a 1 ms timer of the
+//   benchmark) while the folder was listed, while it was listed, loaded and previewed, and for comparison
+//   for as long with nothing to do.
 #include "bench_support.h"
 
 #include "engine/mp_settings.h"
@@ -26,7 +30,9 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QEventLoop>
 #include <QThread>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -230,6 +236,112 @@ void BM_PeakMemoryWith20Series(benchmark::State& state) {
     state.counters["peak RSS MB"] = double(usage.ru_maxrss) / 1024.0;
 }
 BENCHMARK(BM_PeakMemoryWith20Series)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+// 100 folders of 100 files: side files of every kind the scan filters out and, in ten folders, one small JPEG.
+QString tenThousandFileTree() {
+    const QString path = folder().path() + "/tree";
+    if (QDir(path).exists())
+        return path;
+    const QString jpeg = photoJpeg(640, 480);
+    const char* endings[] = {".xmp", ".txt", ".thm", ".pp3"};
+    for (int d = 0; d < 100; ++d) {
+        const QString dir = path + QString("/d%1/s%2").arg(d / 10).arg(d % 10);
+        QDir().mkpath(dir);
+        for (int f = 0; f < 100; ++f) {
+            const QString name = dir + QString("/f%1").arg(f, 3, 10, QChar('0'));
+            if (f == 0 && d % 10 == 0) {
+                QFile::copy(jpeg, name + ".jpg");
+                continue;
+            }
+            QFile side(name + endings[f % 4]);
+            side.open(QIODevice::WriteOnly);
+            side.write("x");
+        }
+    }
+    return path;
+}
+
+// The longest wait between two turns of the window's event loop, measured by a 1 ms timer, and when the
+// listing had ended.
+struct LoopGaps {
+    double idleMs = 0.0;    // for the same time with nothing to do: what the machine itself adds
+    double listingMs = 0.0; // while the folder was listed
+    double wholeMs = 0.0;   // up to the end of the preview pass
+    double listedAfterMs = 0.0;
+};
+
+LoopGaps runScanMeasuringGaps(HDRBatchWindow& window, const QString& path) {
+    LoopGaps gaps;
+    QEventLoop loop;
+    QTimer ticker;
+    ticker.setInterval(1);
+    auto last = Clock::now();
+    const auto start = last;
+    bool listing = true;
+    QObject::connect(&ticker, &QTimer::timeout, &loop, [&] {
+        const auto now = Clock::now();
+        const double gap = std::chrono::duration<double, std::milli>(now - last).count();
+        last = now;
+        gaps.wholeMs = std::max(gaps.wholeMs, gap);
+        if (listing) {
+            gaps.listingMs = std::max(gaps.listingMs, gap);
+            if (!window.isScanning()) {
+                listing = false;
+                gaps.listedAfterMs = std::chrono::duration<double, std::milli>(now - start).count();
+            }
+        }
+        if (!listing && !window.isLoading() && window.previewsDone())
+            loop.quit();
+    });
+    ticker.start();
+    // The entry finishes inside the loop, as the user's Return would.
+    QTimer::singleShot(0, &loop, [&] {
+        last = Clock::now();
+        window.sourceEdit()->setText(path);
+    });
+    loop.exec();
+    ticker.stop();
+
+    // The same loop for as long again with nothing to do.
+    QEventLoop idle;
+    QTimer idleTicker;
+    idleTicker.setInterval(1);
+    last = Clock::now();
+    const auto idleStart = last;
+    QObject::connect(&idleTicker, &QTimer::timeout, &idle, [&] {
+        const auto now = Clock::now();
+        gaps.idleMs = std::max(gaps.idleMs, std::chrono::duration<double, std::milli>(now - last).count());
+        last = now;
+        if (std::chrono::duration<double, std::milli>(now - idleStart).count() >= gaps.listedAfterMs)
+            idle.quit();
+    });
+    idleTicker.start();
+    idle.exec();
+    return gaps;
+}
+
+void BM_ScanTreeOf10000Files(benchmark::State& state) {
+    const QString path = tenThousandFileTree();
+    LoopGaps worst;
+    double listedMs = 0.0;
+    for (auto _ : state) {
+        Window w;
+        QCoreApplication::processEvents();
+        const LoopGaps gaps = runScanMeasuringGaps(w.window, path);
+        worst.idleMs = std::max(worst.idleMs, gaps.idleMs);
+        worst.listingMs = std::max(worst.listingMs, gaps.listingMs);
+        worst.wholeMs = std::max(worst.wholeMs, gaps.wholeMs);
+        listedMs += gaps.listedAfterMs;
+        benchmark::DoNotOptimize(w.window.seriesWidgets().size());
+    }
+    const double n = double(state.iterations());
+    state.counters["listed after ms"] = listedMs / n;
+    state.counters["files/s listed"] = 10000.0 * n / (listedMs / 1000.0);
+    state.counters["longest loop gap listing ms"] = worst.listingMs;
+    state.counters["longest loop gap idle ms"] = worst.idleMs;
+    state.counters["longest loop gap whole scan ms"] = worst.wholeMs;
+}
+BENCHMARK(BM_ScanTreeOf10000Files)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 } // namespace
 

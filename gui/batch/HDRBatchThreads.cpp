@@ -10,28 +10,157 @@
 
 #include <FreeImage.h>
 
+#include "gui/batch/HDRBatchWindow.h"
+
 #include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstring>
+
+// --- listing the source folder --------------------------------------------------------------------------
+
+namespace {
+
+std::atomic<void (*)(const QString&)> g_entryHook{nullptr};
+
+bool hasScanExtension(const QString& path) {
+    for (const QString& extension : HDRBatchWindow::scanExtensions())
+        if (path.endsWith(extension, Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+} // namespace
+
+void HDRBatchScanThread::setEntryHook(void (*hook)(const QString& path)) { g_entryHook = hook; }
+
+QStringList HDRBatchScanThread::listFolder(const QString& folder, bool recursive, const std::atomic<bool>& cancel,
+                                           int* listed) {
+    QStringList paths;
+    if (!folder.isEmpty()) {
+        // QDir::System keeps the entries that are no regular file; the load reports them.
+        const QDir::Filters filters = QDir::System | (recursive ? QDir::AllEntries | QDir::NoDotAndDotDot : QDir::Files);
+        QDirIterator it(recursive ? QDir(folder).absolutePath() : folder, recursive ? QStringList() : QStringList{"*.*"},
+                        filters, recursive ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
+        while (it.hasNext()) {
+            if (cancel)
+                return {};
+            const QString path = it.next();
+            if (auto hook = g_entryHook.load())
+                hook(path);
+            if (recursive && it.fileInfo().isDir())
+                continue;
+            paths.append(recursive ? path : folder + "/" + it.fileName());
+        }
+        if (recursive)
+            std::stable_sort(paths.begin(), paths.end(),
+                             [](const QString& a, const QString& b) { return a.toLower() < b.toLower(); });
+        else
+            std::sort(paths.begin(), paths.end());
+    }
+    if (cancel)
+        return {};
+    if (listed)
+        *listed = int(paths.size());
+    QStringList kept;
+    for (const QString& path : paths)
+        if (hasScanExtension(path))
+            kept.append(path);
+    return kept;
+}
+
+void HDRBatchScanThread::run() {
+    const ThreadDoneFence::Mark ended(m_doneFence);
+    m_kept = listFolder(m_folder, m_bRecursive, m_bCancel, &m_iListed);
+    emit runEnded();
+}
 
 // --- loading one file ------------------------------------------------------------------------------------
 
-FIBITMAP* HDRBatchLoadThread::loadForScan(const QString& path) {
+namespace {
+
+// Whether `name` is a regular file that opens for reading. A pipe or a device is never opened for what it
+// would do (a pipe without a writer blocks the reader for ever); the check on the opened descriptor catches
+// a file replaced after the first look.
+bool isReadableRegularFile(const QByteArray& name) {
+    struct stat info;
+    if (::stat(name.constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    ::close(fd);
+    return regular;
+}
+
+} // namespace
+
+FIBITMAP* HDRBatchLoadThread::loadForScan(const QString& path, Outcome* outcome) {
+    Outcome local;
+    Outcome& result = outcome ? *outcome : local;
     const QByteArray name = QFile::encodeName(path);
+    if (!isReadableRegularFile(name)) {
+        result = Outcome::Unreadable;
+        return nullptr;
+    }
     FREE_IMAGE_FORMAT fif = FreeImage_GetFileType(name.constData(), 0);
+    const bool knownByContent = fif != FIF_UNKNOWN;
     if (fif == FIF_UNKNOWN)
         fif = FreeImage_GetFIFFromFilename(name.constData());
-    if (fif == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(fif))
+    if (fif == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(fif)) {
+        result = Outcome::NotAPicture;
         return nullptr;
+    }
     const int flags = fif == FIF_RAW || fif == FIF_JPEG ? 1 : 0;
-    return MP_LoadBitmap(fif, name.constData(), flags);
+    MP_LoadReport report;
+    FIBITMAP* bitmap = MP_LoadBitmap(fif, name.constData(), flags, &report);
+    if (report.outcome == MP_LoadOk && bitmap && !report.damaged) {
+        result = Outcome::Loaded;
+        return bitmap;
+    }
+    if (bitmap)
+        FreeImage_Unload(bitmap);
+    if (report.outcome == MP_LoadTooLarge)
+        result = Outcome::TooLarge;
+    else if (!knownByContent)
+        result = Outcome::NotAPicture; // named like a picture, but nothing in it says so
+    else if (report.outcome == MP_LoadRefused)
+        result = Outcome::Refused;
+    else
+        result = Outcome::Damaged;
+    return nullptr;
+}
+
+QString HDRBatchLoadThread::outcomeText(Outcome outcome) {
+    switch (outcome) {
+    case Outcome::Loaded:
+        return QString();
+    case Outcome::Unreadable:
+        return QCoreApplication::translate("HDRBatchWindow", "Datei kann nicht gelesen werden");
+    case Outcome::NotAPicture:
+        return QCoreApplication::translate("CLoadThread", "Datei ist kein Bild");
+    case Outcome::Damaged:
+        return QCoreApplication::translate("CLoadThread", "Datei ist beschädigt oder unvollständig");
+    case Outcome::Refused:
+        return QCoreApplication::translate("CLoadThread", "Datei ist beschädigt oder wird nicht unterstützt");
+    case Outcome::TooLarge:
+        return QCoreApplication::translate("IExposure", "Es steht nicht genügend Arbeitsspeicher zur Verfügung.");
+    }
+    return QString();
 }
 
 void HDRBatchLoadThread::run() {
     const ThreadDoneFence::Mark ended(m_doneFence);
-    m_pBitmap = loadForScan(m_path);
+    m_pBitmap = loadForScan(m_path, &m_outcome);
     emit runEnded();
 }
 
@@ -82,7 +211,14 @@ QString HDRBatchProcessThread::doneMessage(int done, int ticked, double totalMs)
     return text;
 }
 
-uint16_t* HDRBatchProcessThread::processSeries(int box, CExposureSeries*& series) {
+namespace {
+
+QString firstFile(const BatchRunItem& item) { return item.files.isEmpty() ? item.title : item.files.first().path; }
+
+} // namespace
+
+uint16_t* HDRBatchProcessThread::processSeries(int box, CExposureSeries*& series, QString* skippedFile,
+                                               QString* reason) {
     const BatchRunItem& item = m_snapshot->items[box];
     CApplicationSettings* settings = CApplicationSettings::instance();
     const bool previewModeBefore = settings->previewMode;
@@ -90,6 +226,7 @@ uint16_t* HDRBatchProcessThread::processSeries(int box, CExposureSeries*& series
 
     series = m_calls.create ? m_calls.create(box) : nullptr;
     uint16_t* result = nullptr;
+    QString damaged;
     if (series) {
         series->m_hdrKernelName = m_snapshot->kernelName;
         std::memcpy(series->m_hdrParameters, m_snapshot->parameters, sizeof(series->m_hdrParameters));
@@ -97,13 +234,23 @@ uint16_t* HDRBatchProcessThread::processSeries(int box, CExposureSeries*& series
         VecSExp files = item.files;
         series->LoadExposures(files);
         for (SExp& entry : files) {
+            if (entry.damaged && damaged.isEmpty())
+                damaged = entry.path;
             // A bitmap the series did not take is still the list's.
             if (entry.bitmap)
                 FreeImage_Unload(entry.bitmap);
             entry.bitmap = nullptr;
         }
     }
-    if (series && !series->m_exposures.isEmpty() && series->m_pImage) {
+    if (!damaged.isEmpty()) {
+        // A picture that decoded only in part would give a result with a flat grey part: never written.
+        const QString text = QCoreApplication::translate("CLoadThread", "Datei ist beschädigt oder unvollständig");
+        HDRProgressThread::message(11, QFileInfo(damaged).fileName() + ": " + text, 1);
+        if (skippedFile)
+            *skippedFile = damaged;
+        if (reason)
+            *reason = text;
+    } else if (series && !series->m_exposures.isEmpty() && series->m_pImage) {
         HDRProgressThread::message(11, tr("Post Processing") + ": " + item.title, 0);
         const int width = series->m_iWidth;
         const int height = series->m_iHeight;
@@ -116,6 +263,10 @@ uint16_t* HDRBatchProcessThread::processSeries(int box, CExposureSeries*& series
         preset->setExposureSeries(nullptr);
     } else {
         HDRProgressThread::message(11, tr("Belichtungsreihe konnte nicht geladen werden."), 1);
+        if (skippedFile)
+            *skippedFile = firstFile(item);
+        if (reason)
+            *reason = tr("Belichtungsreihe konnte nicht geladen werden.");
     }
     settings->previewMode = previewModeBefore;
     return result;
@@ -129,15 +280,18 @@ void HDRBatchProcessThread::run() {
     int done = 0;
     double totalMs = 0.0;
     for (int k = count - 1; k >= 0; --k) {
-        if (m_pCancel && m_pCancel->load())
+        if (m_pCancel && m_pCancel->load()) {
+            m_bCancelled = true;
             break;
+        }
         const BatchRunItem& item = m_snapshot->items[k];
         if (item.ticked) {
             MP_RandomStep();
             MP_UI_SetAnimCount(MP_UI_GetAnimCount() + 1.0f);
             const double start = SliderClock::now();
             CExposureSeries* series = nullptr;
-            uint16_t* result = processSeries(k, series);
+            QString skippedFile, reason;
+            uint16_t* result = processSeries(k, series, &skippedFile, &reason);
             if (result && series) {
                 const QString path = outputPath(m_snapshot->targetFolder, item.title, m_snapshot->extension);
                 HDRProgressThread::message(11, tr("Speichere") + " " + QFileInfo(path).fileName(), 0);
@@ -146,7 +300,15 @@ void HDRBatchProcessThread::run() {
                     master = series->m_pMaster->FilePath();
                 else if (!series->m_exposures.isEmpty() && series->m_exposures.first())
                     master = series->m_exposures.first()->FilePath();
-                writeImageFile(path, result, 100, false, series->m_iWidth, series->m_iHeight, master, nullptr);
+                if (writeImageFile(path, result, 100, false, series->m_iWidth, series->m_iHeight, master, nullptr)) {
+                    ++m_iWritten;
+                } else {
+                    ++m_iSkipped;
+                    emit seriesSkipped(firstFile(item), tr("Ergebnis konnte nicht gespeichert werden"));
+                }
+            } else {
+                ++m_iSkipped;
+                emit seriesSkipped(skippedFile, reason);
             }
             // The full-size series goes before the next one is made.
             if (m_calls.release)

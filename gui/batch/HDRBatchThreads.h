@@ -9,6 +9,8 @@
 #include <QString>
 #include <QThread>
 
+#include <QStringList>
+
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -19,20 +21,73 @@ struct FIBITMAP;
 // nothing is connected to QThread::finished, which Qt sends after run() from its own code, so the last step
 // of the thread that touches the object is inside run(), before its m_doneFence.
 
+// Lists the source folder of a scan away from the interface thread: with subfolders every entry that is
+// not a folder, sorted by the lower-case full path; without, the folder's own "*.*" entries that are not
+// folders, sorted by name. Then the paths ending with one of the scan extensions are kept, in list order.
+// Entries that are no regular file (a pipe, a dangling link) are listed too: the load reports them as
+// unreadable. cancel() ends the walk at the next entry; a cancelled listing keeps nothing.
+class HDRBatchScanThread : public QThread {
+    Q_OBJECT
+public:
+    HDRBatchScanThread(const QString& folder, bool recursive, QObject* parent = nullptr)
+        : QThread(parent), m_folder(folder), m_bRecursive(recursive) {}
+
+    void cancel() { m_bCancel = true; }
+    bool isCancelled() const { return m_bCancel; }
+
+    // The listing itself; `listed` gets the number of entries before the extension filter. Empty when
+    // `cancel` was set on the way.
+    static QStringList listFolder(const QString& folder, bool recursive, const std::atomic<bool>& cancel,
+                                  int* listed);
+    // Called on the scanning thread with every entry's path before it is looked at (null: nothing is called).
+    // Tests hold a walk with it.
+    static void setEntryHook(void (*hook)(const QString& path));
+
+    const QString m_folder;
+    const bool m_bRecursive;
+    int m_iListed = 0;            // entries before the extension filter
+    QStringList m_kept;           // the picture files, read by the window after wait()
+    ThreadDoneFence m_doneFence;  // marked as run() ends
+
+signals:
+    void runEnded();
+
+protected:
+    void run() override;
+
+private:
+    std::atomic<bool> m_bCancel{false};
+};
+
 // Reads one file: the bitmap stays here until the window takes it after runEnded().
 class HDRBatchLoadThread : public QThread {
     Q_OBJECT
 public:
+    // How a scan read went; every outcome but Loaded leaves no bitmap and skips the file.
+    enum class Outcome {
+        Loaded,
+        Unreadable,  // no regular file, or it does not open for reading
+        NotAPicture, // no picture format the library reads
+        Damaged,     // the library reported a damaged or incomplete file
+        Refused,     // the loader refused the file (damaged header, format not opened)
+        TooLarge,    // the header names a picture larger than the engine can hold
+    };
+
     HDRBatchLoadThread(const QString& path, QObject* parent = nullptr) : QThread(parent), m_path(path) {}
 
     QString m_path;
     FIBITMAP* m_pBitmap = nullptr;
     float m_fValue = -1.0f;
+    Outcome m_outcome = Outcome::Unreadable;
     ThreadDoneFence m_doneFence; // marked as run() ends; the window reads the bitmap after wait()
 
     // Reads a file for the scan: JPEG (fast decoding) and RAW (embedded preview) with flag 1, every other
-    // format in full through the engine's checked loader. Null when the file cannot be read.
-    static FIBITMAP* loadForScan(const QString& path);
+    // format in full through the engine's checked loader. Null when the file cannot be read or the loader
+    // reports it damaged or incomplete (a picture that decoded only in part is never handed on); `outcome`
+    // says which.
+    static FIBITMAP* loadForScan(const QString& path, Outcome* outcome = nullptr);
+    // The text the window shows for a skipped file.
+    static QString outcomeText(Outcome outcome);
 
 signals:
     void runEnded();
@@ -89,13 +144,24 @@ public:
     static QString doneMessage(int done, int ticked, double totalMs);
 
     // Computes the full-size result of one box into the main work buffer and returns it, or null when its
-    // files yield no picture. The preview-mode flag is off meanwhile and back to what it was afterwards.
-    uint16_t* processSeries(int box, CExposureSeries*& series);
+    // files yield no picture or the loader reports one of them damaged or incomplete; then `skippedFile`
+    // and `reason` say which file and why. The preview-mode flag is off meanwhile and back to what it was
+    // afterwards.
+    uint16_t* processSeries(int box, CExposureSeries*& series, QString* skippedFile = nullptr,
+                            QString* reason = nullptr);
 
     ThreadDoneFence m_doneFence; // marked as run() ends
 
+    // What the run did with the ticked series: written, and not written (files that yield no picture, a
+    // failed write). Read by the window after wait().
+    int m_iWritten = 0;
+    int m_iSkipped = 0;
+    bool m_bCancelled = false; // the run ended before its last series
+
 signals:
     void removeBatchExposure(quint32 box);
+    // A ticked series that was not written: its first file and why.
+    void seriesSkipped(const QString& path, const QString& reason);
     void runEnded();
 
 protected:

@@ -24,6 +24,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMutexLocker>
 #include <QProgressBar>
 #include <QPushButton>
@@ -202,6 +203,15 @@ HDRBatchWindow::HDRBatchWindow(QWidget* parent, IBatchOperatorDock* operatorDock
         m_pSeriesLayout->setDirection(QBoxLayout::BottomToTop);
         m_pScrollArea->setWidget(m_pSeriesContent);
         column->addWidget(m_pScrollArea);
+        // The files a scan or a run skipped, shown only when there are some.
+        m_pSkippedLabel = new QLabel(m_pImagesGroup);
+        m_pSkippedLabel->hide();
+        column->addWidget(m_pSkippedLabel);
+        m_pSkippedList = new QListWidget(m_pImagesGroup);
+        m_pSkippedList->setFixedHeight(90);
+        m_pSkippedList->setSelectionMode(QAbstractItemView::NoSelection);
+        m_pSkippedList->hide();
+        column->addWidget(m_pSkippedList);
     }
     content->addWidget(m_pImagesGroup);
     content->addSpacing(4);
@@ -237,7 +247,8 @@ HDRBatchWindow::HDRBatchWindow(QWidget* parent, IBatchOperatorDock* operatorDock
 
     mainLayout()->addLayout(content);
 
-    connect(m_pSourceEdit, &QLineEdit::textChanged, this, &HDRBatchWindow::pathChanged);
+    connect(m_pSourceEdit, &QLineEdit::textChanged, this, &HDRBatchWindow::sourceTextChanged);
+    connect(m_pSourceEdit, &QLineEdit::editingFinished, this, &HDRBatchWindow::sourceEntered);
     connect(m_pTargetEdit, &QLineEdit::textChanged, this, &HDRBatchWindow::pathChanged);
     connect(m_pSourceButton, &QPushButton::clicked, this, &HDRBatchWindow::selectSource);
     connect(m_pTargetButton, &QPushButton::clicked, this, &HDRBatchWindow::selectTarget);
@@ -263,9 +274,15 @@ HDRBatchWindow::HDRBatchWindow(QWidget* parent, IBatchOperatorDock* operatorDock
     shared.shownLabel = nullptr;
 
     createInfoPanel();
+    // Return in a folder field finishes the entry; it presses no button of the window.
+    for (QPushButton* button : findChildren<QPushButton*>())
+        button->setAutoDefault(false);
 }
 
 HDRBatchWindow::~HDRBatchWindow() {
+    // The fields lose their focus as the window goes, which must not reach this half-destroyed window.
+    disconnect(m_pSourceEdit, nullptr, this, nullptr);
+    disconnect(m_pTargetEdit, nullptr, this, nullptr);
     if (m_pProcessThread) {
         m_bCancel = true;
         // The run may be waiting for a call on this thread.
@@ -274,6 +291,7 @@ HDRBatchWindow::~HDRBatchWindow() {
         batchProcessFinished();
     }
     stopLoading();
+    endScans();
     stopPreviews();
     clearSeriesWidgets();
     HDRBatchExposureWidget::Shared& shared = HDRBatchExposureWidget::shared();
@@ -364,6 +382,7 @@ void HDRBatchWindow::showEvent(QShowEvent* event) {
 }
 
 void HDRBatchWindow::closeEvent(QCloseEvent* event) {
+    cancelScan();
     MP_UI_SetTimingLog(m_savedTimingLog);
     MP_UI_SetPanoramaMode(m_savedPanorama);
     m_pHost->setStructureType(m_savedStructureType);
@@ -383,6 +402,7 @@ void HDRBatchWindow::done(int result) {
 
 void HDRBatchWindow::defaultClicked() {
     m_pSourceEdit->setText(QString());
+    sourceEntered(); // also when the user had emptied the field without finishing the entry
     m_pRecursiveCheck->setChecked(true);
     m_pTargetEdit->setText(QString());
     m_pFormatCombo->setCurrentIndex(1);
@@ -588,13 +608,26 @@ void HDRBatchWindow::contextMenuOpenSeriesAsProject() {
 
 // --- scan and loading ------------------------------------------------------------------------------------
 
+void HDRBatchWindow::sourceTextChanged(const QString&) {
+    // While the user types, the entry is not finished: nothing is looked at until Return, the focus leaving
+    // the field or the folder chooser. A text the program sets is an entry of its own.
+    if (!m_pSourceEdit->isModified())
+        sourceEntered();
+}
+
+void HDRBatchWindow::sourceEntered() {
+    m_sEnteredSource = m_pSourceEdit->text();
+    pathChanged(m_sEnteredSource);
+}
+
 void HDRBatchWindow::pathChanged(const QString&) {
-    const QString source = m_pSourceEdit->text();
+    const QString source = m_sEnteredSource;
     if (!isUsableFolder(source)) {
         stopLoading();
         stopPreviews();
         m_sScannedFolder.clear();
         clearSeriesWidgets();
+        clearSkippedFiles();
         m_pStatusLabel->setText(tr("Bitte gültigen Quell & Zielordner wählen..."));
         return;
     }
@@ -610,50 +643,64 @@ void HDRBatchWindow::pathChanged(const QString&) {
 
 void HDRBatchWindow::scanSourceFolder() {
     stopLoading();
+    clearSkippedFiles();
     m_pStatusLabel->setText(tr("Der Quellordner wird nach Dateien durchsucht."));
-    repaint();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     consoleLine("LoadPath: " + m_sScannedFolder);
+    // The listing runs on a thread of its own; the window stays live and a new entry cancels it.
+    m_pScanThread = new HDRBatchScanThread(m_sScannedFolder, m_pRecursiveCheck->isChecked(), this);
+    HDRBatchScanThread* thread = m_pScanThread;
+    connect(thread, &HDRBatchScanThread::runEnded, this, [this, thread] { scanThreadEnded(thread); },
+            Qt::QueuedConnection);
+    thread->start(QThread::LowPriority);
+}
 
-    QStringList paths;
-    if (!m_sScannedFolder.isEmpty()) {
-        if (m_pRecursiveCheck->isChecked()) {
-            QDirIterator it(QDir(m_sScannedFolder).absolutePath(), QDir::AllEntries | QDir::NoDotAndDotDot,
-                            QDirIterator::Subdirectories);
-            while (it.hasNext()) {
-                it.next();
-                if (!it.fileInfo().isDir())
-                    paths.append(it.filePath());
-            }
-            std::stable_sort(paths.begin(), paths.end(),
-                             [](const QString& a, const QString& b) { return a.toLower() < b.toLower(); });
-        } else {
-            const QStringList names = QDir(m_sScannedFolder).entryList({"*.*"}, QDir::Files, QDir::Name);
-            for (const QString& name : names)
-                paths.append(m_sScannedFolder + "/" + name);
-        }
+void HDRBatchWindow::cancelScan() {
+    if (!m_pScanThread)
+        return;
+    m_pScanThread->cancel();
+    m_endingScans.append(m_pScanThread);
+    m_pScanThread = nullptr;
+}
+
+void HDRBatchWindow::endScans() {
+    cancelScan();
+    for (HDRBatchScanThread* thread : m_endingScans) {
+        thread->blockSignals(true);
+        thread->wait();
+        thread->m_doneFence.waitedFor();
+        delete thread;
     }
-    consoleLine(QString("Batchfiles before Extension Filter: %1").arg(paths.size()));
-    QStringList kept;
-    for (const QString& path : paths) {
-        for (const QString& extension : scanExtensions()) {
-            if (path.endsWith(extension, Qt::CaseInsensitive)) {
-                kept.append(path);
-                break;
-            }
-        }
+    m_endingScans.clear();
+}
+
+void HDRBatchWindow::scanThreadEnded(HDRBatchScanThread* thread) {
+    if (m_endingScans.removeOne(thread)) {
+        thread->wait();
+        thread->m_doneFence.waitedFor();
+        delete thread;
+        return;
     }
+    if (thread != m_pScanThread)
+        return;
+    thread->wait();
+    thread->m_doneFence.waitedFor();
+    const int listed = thread->m_iListed;
+    const QStringList kept = thread->m_kept;
+    m_pScanThread = nullptr;
+    delete thread;
+
+    consoleLine(QString("Batchfiles before Extension Filter: %1").arg(listed));
     consoleLine(QString("Batchfiles after Extension Filter: %1").arg(kept.size()));
     if (kept.isEmpty()) {
-        m_pStatusLabel->setText(tr("Der Quellordner enthält keine Bilddateien."));
+        startPreviews(-1, -1, true); // no series: says so and lets a pending start lapse
         return;
     }
     const quint32 scan = ++m_uScan;
     for (const QString& path : kept) {
-        auto* thread = new HDRBatchLoadThread(path, this);
-        connect(thread, &HDRBatchLoadThread::runEnded, this, [this, thread, scan] { loadThreadFinished(thread, scan); },
+        auto* loader = new HDRBatchLoadThread(path, this);
+        connect(loader, &HDRBatchLoadThread::runEnded, this, [this, loader, scan] { loadThreadFinished(loader, scan); },
                 Qt::QueuedConnection);
-        m_loadThreads.append(thread);
+        m_loadThreads.append(loader);
     }
     m_pStatusLabel->setText(tr("Order wird nach Bildmaterial durchsucht..."));
     m_bLoading = startLoadThreads();
@@ -661,6 +708,22 @@ void HDRBatchWindow::scanSourceFolder() {
         m_pProgressBar->setValue(0);
         m_pProgressBar->setEnabled(true);
     }
+}
+
+void HDRBatchWindow::addSkippedFile(const QString& path, const QString& reason) {
+    auto* item = new QListWidgetItem(QFileInfo(path).fileName() + ": " + reason, m_pSkippedList);
+    item->setToolTip(path);
+    item->setData(Qt::UserRole, reason);
+    m_pSkippedLabel->setText(tr("Übersprungene Dateien: %1").arg(m_pSkippedList->count()));
+    m_pSkippedLabel->show();
+    m_pSkippedList->show();
+}
+
+void HDRBatchWindow::clearSkippedFiles() {
+    m_iScanSkipped = 0;
+    m_pSkippedList->clear();
+    m_pSkippedLabel->hide();
+    m_pSkippedList->hide();
 }
 
 bool HDRBatchWindow::startLoadThreads() {
@@ -689,12 +752,18 @@ void HDRBatchWindow::loadThreadFinished(HDRBatchLoadThread* thread, quint32 scan
         return;
     thread->wait();
     thread->m_doneFence.waitedFor();
-    auto* image = new CExposureBatch();
-    if (image->Open(thread->m_path, thread->m_pBitmap) && image->Load(thread->m_pBitmap, thread->m_fValue)) {
-        if (!addSeriesWidget(image))
-            delete image;
+    if (thread->m_outcome != HDRBatchLoadThread::Outcome::Loaded) {
+        // Unreadable, damaged or incomplete: listed with the reason, never a series.
+        ++m_iScanSkipped;
+        addSkippedFile(thread->m_path, HDRBatchLoadThread::outcomeText(thread->m_outcome));
     } else {
-        delete image;
+        auto* image = new CExposureBatch();
+        if (image->Open(thread->m_path, thread->m_pBitmap) && image->Load(thread->m_pBitmap, thread->m_fValue)) {
+            if (!addSeriesWidget(image))
+                delete image;
+        } else {
+            delete image;
+        }
     }
     for (int i = m_seriesWidgets.size() - 1; i >= 0; --i)
         if (CExposureSeries* series = m_seriesWidgets[i]->series())
@@ -717,6 +786,7 @@ void HDRBatchWindow::loadThreadFinished(HDRBatchLoadThread* thread, quint32 scan
 }
 
 void HDRBatchWindow::stopLoading() {
+    cancelScan();
     {
         QMutexLocker locker(&m_lock);
         for (HDRBatchLoadThread* thread : m_loadThreads) {
@@ -763,6 +833,8 @@ void HDRBatchWindow::startPreviews(int first, int second, bool recompute) {
         m_pStatusLabel->setText(tr("Der Quellordner enthält keine Bilddateien."));
         m_pProgressBar->setValue(0);
         m_bPreviewsDone = true;
+        // Nothing to run: a start pressed while the folder was read lapses.
+        m_bRunRequested = false;
         m_pStartButton->setText(tr("Starten"));
         m_pStartButton->setEnabled(true);
     }
@@ -880,6 +952,8 @@ void HDRBatchWindow::startProcessing() {
     m_pProcessThread = new HDRBatchProcessThread(snapshot, &m_bCancel, calls);
     connect(m_pProcessThread, &HDRBatchProcessThread::removeBatchExposure, this, &HDRBatchWindow::hideProcessedSeries,
             Qt::QueuedConnection);
+    connect(m_pProcessThread, &HDRBatchProcessThread::seriesSkipped, this, &HDRBatchWindow::addSkippedFile,
+            Qt::QueuedConnection);
     connect(m_pProcessThread, &HDRBatchProcessThread::runEnded, this, &HDRBatchWindow::batchProcessFinished,
             Qt::QueuedConnection);
     m_pProcessThread->start(QThread::InheritPriority);
@@ -926,8 +1000,11 @@ void HDRBatchWindow::batchProcessFinished() {
         return;
     m_pProcessThread->wait();
     m_pProcessThread->m_doneFence.waitedFor();
-    // Boxes the run hid but whose signal is still queued.
+    // Boxes the run hid and series it skipped whose signals are still queued.
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    const int written = m_pProcessThread->m_iWritten;
+    const int skipped = m_iScanSkipped + m_pProcessThread->m_iSkipped;
+    const bool cancelled = m_pProcessThread->m_bCancelled;
     delete m_pProgressThread;
     m_pProgressThread = nullptr;
     delete m_pProcessThread;
@@ -936,5 +1013,16 @@ void HDRBatchWindow::batchProcessFinished() {
         m_pRunServices->uninstall();
     m_pRunServices.reset();
     m_pHost->pausePresetsTimer(false);
+    // The reset empties the source and the list; what was skipped stays in view beside the summary.
+    QList<QListWidgetItem*> skippedItems;
+    while (m_pSkippedList->count() > 0)
+        skippedItems.append(m_pSkippedList->takeItem(0));
     defaultClicked();
+    for (QListWidgetItem* item : skippedItems)
+        addSkippedFile(item->toolTip(), item->data(Qt::UserRole).toString());
+    qDeleteAll(skippedItems);
+    m_pStatusLabel->setText((cancelled ? tr("Abgebrochen: %1 geschrieben, %2 übersprungen")
+                                       : tr("Fertig: %1 geschrieben, %2 übersprungen"))
+                                .arg(written)
+                                .arg(skipped));
 }

@@ -24,6 +24,7 @@
 class CExposureBatch;
 class HDRBatchExposureWidget;
 class HDRBatchLoadThread;
+class HDRBatchScanThread;
 class HDRBatchPreviewsThread;
 class HDRBatchProcessThread;
 class HDRProgressThread;
@@ -35,6 +36,7 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QProgressBar;
 class QPushButton;
 class QScrollArea;
@@ -79,9 +81,13 @@ public:
     QPushButton* startButton() const { return m_pStartButton; }
     QPushButton* closeButton() const { return m_pCloseButton; }
     QLabel* hoverPreview() const { return m_pHoverPreview; }
+    // The files the last scan or run skipped, one line each: the file name and why.
+    QListWidget* skippedList() const { return m_pSkippedList; }
     const QVector<HDRBatchExposureWidget*>& seriesWidgets() const { return m_seriesWidgets; }
     int visibleSeriesCount() const;
-    bool isLoading() const { return m_bLoading; }
+    // The source folder is being listed or its files loaded.
+    bool isLoading() const { return m_bLoading || m_pScanThread != nullptr; }
+    bool isScanning() const { return m_pScanThread != nullptr; }
     bool previewsDone() const { return m_bPreviewsDone; }
     bool isRunning() const { return m_pProcessThread != nullptr; }
     const QString& scannedFolder() const { return m_sScannedFolder; }
@@ -116,7 +122,10 @@ public slots:
     void contextMenuOpenSeriesAsProject();
     void contextMenuRemoveSeries();
     void disableBatchExposure(quint32 i);
+    // The slot of the target line edit; the source takes part only once its entry is finished (Return, the
+    // focus leaving it, the folder chooser or a text set by the program), never while the user types.
     void pathChanged(const QString& text);
+    void sourceEntered();
     // The end of a load thread of scan `scan` (a stopped scan's late results are ignored).
     void loadThreadFinished(HDRBatchLoadThread* thread, quint32 scan);
     void calculatePreview(quint32 index, quint32 pass);
@@ -132,6 +141,7 @@ protected:
 private slots:
     // Runs the work the processing thread queued for the interface thread.
     void runWindowRequests();
+    void sourceTextChanged(const QString& text);
 
 private:
     // Runs `work` on the interface thread and waits for it (called by the processing thread). The request
@@ -142,6 +152,14 @@ private:
     void hideProcessedSeries(quint32 k);
     void setImagesTitle(bool withCount);
     void releaseLoadThread(HDRBatchLoadThread* thread);
+    // The listing of the current scan ended: the files are loaded. A cancelled listing's end only frees it.
+    void scanThreadEnded(HDRBatchScanThread* thread);
+    // Ends the running listing without waiting for it (it ends by itself at its next entry).
+    void cancelScan();
+    // Cancels every listing and waits for it (closing and destruction).
+    void endScans();
+    void addSkippedFile(const QString& path, const QString& reason);
+    void clearSkippedFiles();
 
     IBatchOperatorDock* m_pOperatorDock;
     IBatchPresetSource* m_pPresets;
@@ -173,17 +191,23 @@ private:
     QPushButton* m_pStartButton = nullptr;
     QPushButton* m_pCloseButton = nullptr;
     QLabel* m_pHoverPreview = nullptr;
+    QLabel* m_pSkippedLabel = nullptr;
+    QListWidget* m_pSkippedList = nullptr;
 
     int m_iBrowserMode = 0;
     QVector<HDRBatchExposureWidget*> m_seriesWidgets;
     QString m_sScannedFolder;
+    QString m_sEnteredSource; // the source as the user last finished it
     QString m_sDroppedPath;
     QString m_sSavedInfoText;
     int m_savedPanorama = 0, m_savedTimingLog = 0, m_savedStructureType = 0, m_savedTMMultiple = 0;
     VecSExp m_seriesToOpen;
     bool m_bRunRequested = false;
 
-    // Loading and previews.
+    // Listing, loading and previews.
+    HDRBatchScanThread* m_pScanThread = nullptr;
+    QVector<HDRBatchScanThread*> m_endingScans; // cancelled listings not yet ended
+    int m_iScanSkipped = 0;                     // files of the current scan that were skipped
     QVector<HDRBatchLoadThread*> m_loadThreads;
     quint32 m_uScan = 0;
     int m_iLoaded = 0;

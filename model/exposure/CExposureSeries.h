@@ -23,6 +23,7 @@ struct SExp {
     QString path;
     FIBITMAP* bitmap = nullptr;
     float value = -1.0f;
+    bool damaged = false; // set by LoadExposures: the loader reported the file damaged or incomplete
 };
 using VecSExp = QVector<SExp>;
 

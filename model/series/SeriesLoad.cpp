@@ -46,6 +46,7 @@ void CExposureSeries::LoadExposures(VecSExp& list) {
                                 0, static_cast<float>(i + 1) / static_cast<float>(n));
         FIBITMAP* loaded = k < results ? loader.m_bitmaps[k] : nullptr;
         entry.value = k < loader.m_values.size() ? loader.m_values[k] : -1.0f;
+        entry.damaged = k < loader.m_damaged.size() && loader.m_damaged[k];
         if (k < results)
             loader.m_bitmaps[k] = nullptr; // taken over by the entry
         ++k;

@@ -118,6 +118,7 @@ void CLoadThread::run() {
     } else {
         m_pBitmap = MP_LoadBitmap(format, path.constData(), 0, &report);
     }
+    m_bDamaged = report.damaged;
     reportLoad(m_path, report);
 }
 
@@ -164,6 +165,7 @@ void CImageLoader::loadAll() {
     for (CLoadThread* thread : m_threads) {
         m_bitmaps.append(thread->m_pBitmap);
         m_values.append(thread->m_fValue);
+        m_damaged.append(thread->m_bDamaged);
     }
     for (CLoadThread* thread : m_threads)
         delete thread;

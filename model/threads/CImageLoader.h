@@ -29,6 +29,7 @@ class CLoadThread : public QThread {
     bool m_bLoad;                  // true: read the file; false: only check that FreeImage can read it
     FIBITMAP* m_pBitmap = nullptr; // the bitmap, CheckedMarker() after a successful check, null on failure
     float m_fValue = -1.0f;        // a RAW file's embedded-preview luminance (NaN when it has none), else -1
+    bool m_bDamaged = false;       // the loader reported the file damaged or incomplete (the bitmap may be partial)
     ThreadDoneFence m_doneFence;   // marked as run() ends
 
   protected:
@@ -63,6 +64,7 @@ class CImageLoader {
     QVector<CLoadThread*> m_threads; // owned; one per added file
     QVector<FIBITMAP*> m_bitmaps;    // index i belongs to the i-th added file; taken over by the caller
     QVector<float> m_values;
+    QVector<bool> m_damaged;
 };
 
 // Makes sure FreeImage's plugin table is set up; called once before the first load thread starts.

@@ -129,7 +129,10 @@ TEST_F(BatchScanTest, AFolderWithoutPicturesSaysSo) {
     ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
     notes.close();
     showIn(false);
-    captured([&] { window->sourceEdit()->setText(source.path()); });
+    captured([&] {
+        window->sourceEdit()->setText(source.path());
+        ASSERT_TRUE(waitUntil([this] { return !window->isLoading(); }));
+    });
     EXPECT_EQ(window->statusLabel()->text(), QString::fromUtf8("Der Quellordner enthält keine Bilddateien."));
     EXPECT_TRUE(window->seriesWidgets().isEmpty());
     // A relative or missing folder empties the list.
@@ -263,7 +266,8 @@ TEST_F(BatchScanTest, StoppingDuringLoadingFreesEveryBitmap) {
     showIn(false);
     captured([&] {
         window->sourceEdit()->setText(source.path());
-        // Let the first thread finish without handling its result, then stop.
+        // The folder is listed; let the first load thread finish without handling its result, then stop.
+        ASSERT_TRUE(waitUntil([this] { return !window->isScanning(); }));
         QThread::msleep(200);
         window->stopLoading();
     });
