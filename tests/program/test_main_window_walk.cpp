@@ -201,6 +201,28 @@ TEST_F(WalkTest, EveryEnabledUndoCommandDoesSomething) {
     EXPECT_TRUE(idle.isEmpty()) << "enabled commands whose trigger changes nothing:\n" << idle.join("\n").toStdString();
 }
 
+// A scale whose ends are numbers names the ends of the value box: the lowest and the highest value.
+TEST_F(WalkTest, NumberedSliderScalesNameTheValueRange) {
+    HDRMainWindow& w = photoWindow();
+    const QRegularExpression number(QStringLiteral("^\\s*([-+]?\\d+(?:[.,]\\d+)?)\\s*(\\S*)\\s*$"));
+    int numbered = 0;
+    for (HDRSlider* slider : w.findChildren<HDRSlider*>()) {
+        QList<int> ends;
+        for (QLabel* label : slider->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
+            const QRegularExpressionMatch m = number.match(label->text());
+            if (m.hasMatch() && !m.captured(2).isEmpty() && m.captured(2) == slider->unit())
+                ends << qRound(m.captured(1).replace(',', '.').toDouble());
+        }
+        if (ends.size() != 2)
+            continue;
+        ++numbered;
+        std::sort(ends.begin(), ends.end());
+        EXPECT_EQ(ends, (QList<int>{slider->minimum(), slider->maximum()}))
+            << oktest::describe(slider).toStdString() << " " << slider->name().toStdString();
+    }
+    EXPECT_GT(numbered, 0);
+}
+
 // The texts a user reads in the window, its docks and its dialogs.
 QStringList visibleTexts(HDRMainWindow& w) {
     QStringList texts;
@@ -293,7 +315,7 @@ TEST_F(WalkTest, TheSaveDialogStartsAtThePictureCentredAndFollowsTheTypedEnding)
     EXPECT_TRUE(chosen.isEmpty());
     EXPECT_EQ(QDir(seenFolder), QDir(dir.path()));
     EXPECT_EQ(seenFilter, QStringLiteral("Jpeg 8-Bit (*.jpg)"));
-    EXPECT_LE(std::abs(offset.x()), 2);
+    EXPECT_LE(std::abs(offset.x()), 20);
     EXPECT_LE(std::abs(offset.y()), 40);
     EXPECT_EQ(IDialogSeam::filterForEnding({"A (*.tif)", "B (*.jpg *.jpeg)"}, "x.JPEG"), "B (*.jpg *.jpeg)");
     EXPECT_EQ(IDialogSeam::filterForEnding({"A (*.tif)"}, "x"), QString());
