@@ -175,7 +175,12 @@ QString CPostProcessing::fullDisplayName() const {
     if (m_category.isEmpty())
         return displayName();
     const QByteArray source = m_category.toUtf8();
-    return QCoreApplication::translate("PPPresetCategory", source.constData()) + QLatin1Char(' ') + displayName();
+    const QString category = QCoreApplication::translate("PPPresetCategory", source.constData());
+    const QString name = displayName();
+    // A name that already says its category stands alone, so that the title does not say it twice.
+    if (name.contains(category, Qt::CaseInsensitive))
+        return name;
+    return category + QLatin1Char(' ') + name;
 }
 
 int CPostProcessing::operatorFlags(int i) const {

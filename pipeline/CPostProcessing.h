@@ -83,7 +83,7 @@ class CPostProcessing {
     // m_name unchanged for category "user", else its translation in context "PPPreset".
     QString displayName() const;
     // The display name, prefixed with the "PPPresetCategory" translation of the category and a blank when
-    // there is a category.
+    // there is a category that the name does not already contain (ignoring case).
     QString fullDisplayName() const;
 
     // Reads the preset file m_filePath. A missing file gives an empty stack. Returns false (with

@@ -541,8 +541,10 @@ QByteArray iptcBlock(FIBITMAP* bitmap) {
 }
 
 QString programSoftwareText() {
-    return QStringLiteral("%1 %2").arg(QCoreApplication::translate("Program", "ORVANE VERSION_PRO"),
-                                       QCoreApplication::translate("Program", "V1.14.02132"));
+    // The program's name, its edition and its version: "Orvane Kestova Pro V1.14.02132".
+    return QStringLiteral("%1 %2 %3").arg(QCoreApplication::translate("Program", "VERSION_NAME ORVANE"),
+                                          QCoreApplication::translate("Program", "ORVANE VERSION_PRO"),
+                                          QCoreApplication::translate("Program", "V1.14.02132"));
 }
 
 bool amendTiff(OutputFile& out, FIBITMAP* master, const QByteArray& iptc, int width, int height) {

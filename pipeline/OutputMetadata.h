@@ -44,5 +44,5 @@ constexpr int kPngChunkInsertAt = 8 + 25;
 // once, process-wide, when the writer is part of the program; other libtiff messages pass unchanged).
 void installTiffMessageFilter();
 
-// The text the program writes into the Software tag.
+// The text the program writes into the Software tag: the program's name, edition and version.
 QString programSoftwareText();

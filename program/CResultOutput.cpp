@@ -3,6 +3,7 @@
 #include "engine/mp_settings.h"
 #include "gui/widgets/dialog_seam.h"
 #include "gui/widgets/hdr_progress.h"
+#include "model/exposure/CExposure.h"
 #include "model/exposure/CExposureSeries.h"
 #include "model/services/CApplicationSettings.h"
 #include "model/services/HDRStatistic.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -50,6 +52,21 @@ bool previewQuestionNeeded() {
 }
 
 } // namespace
+
+QString CResultOutput::dialogStartFolder(const QString& optionsFolder) {
+    if (!optionsFolder.isEmpty())
+        return optionsFolder;
+    const QString last = loadLastSetting(QStringLiteral("lastDialogPath"));
+    if (!last.isEmpty() && QFileInfo(last).isDir())
+        return last;
+    const CExposureSeries* series = CExposureSeries::current();
+    if (series && !series->m_exposures.isEmpty() && series->m_exposures.first()) {
+        const QFileInfo picture(series->m_exposures.first()->FilePath());
+        if (!picture.filePath().isEmpty() && picture.absoluteDir().exists())
+            return picture.absolutePath();
+    }
+    return QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+}
 
 CResultOutput::CResultOutput(IResultOutputHost* host)
     : m_host(host),
@@ -90,8 +107,7 @@ bool CResultOutput::saveResultImage(const QString& givenPath, bool sendTo) {
             haveCrop = true;
         }
         const QString resultFolder = m_host->resultFolder();
-        const QString startFolder = resultFolder.isEmpty() ? loadLastSetting(QStringLiteral("lastDialogPath"))
-                                                           : resultFolder;
+        const QString startFolder = dialogStartFolder(resultFolder);
         QString selectedFilter = preselectedFilter(lastSavedFormatIndex());
         path = dialogs->getSaveFileName(m_host->dialogParent(), tr("Ergebnisbild speichern"),
                                         startFolder + QLatin1Char('/') + resultFileName(), saveDialogFilterList(),

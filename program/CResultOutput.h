@@ -98,6 +98,9 @@ public:
     // when neither exists (exists then false).
     static QString helpDocumentPath(const QString& programFolder, const QString& locale, bool* exists);
 
+    // Where a file dialog starts: the options' folder for its purpose when one is set, else the folder of the
+    // last file dialog, else the folder of the current series' first picture, else the user's pictures folder.
+    static QString dialogStartFolder(const QString& optionsFolder);
     // The name of the saved file: the ending of the chosen filter (its first pattern) is appended to a
     // name without an ending; other names stay as they are.
     static QString withFilterEnding(const QString& path, const QString& selectedFilter);

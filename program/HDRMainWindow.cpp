@@ -1365,12 +1365,7 @@ void HDRMainWindow::ensureExposureSeries() {
 }
 
 QString HDRMainWindow::dialogStartFolder(const QString& optionsFolder) const {
-    if (!optionsFolder.isEmpty())
-        return optionsFolder;
-    const QString last = loadLastSetting(QStringLiteral("lastDialogPath"));
-    if (!last.isEmpty())
-        return last;
-    return QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    return CResultOutput::dialogStartFolder(optionsFolder);
 }
 
 void HDRMainWindow::loadImage() { loadImage(QString()); }
@@ -1692,8 +1687,11 @@ void HDRMainWindow::showExifOf(CExposure* exposure) {
 
 void HDRMainWindow::setSeriesActions(bool on) {
     for (QAction* action : {saveResultImageAct, printResultImageAct, sendResultImageToKestovaAct, sendResultImageToAct,
-                            postProcessingAct, showExifAct, showHistogramAct})
+                            postProcessingAct})
         action->setEnabled(on);
+    // The Exif and histogram switches stay off while their docks are not part of the window.
+    showExifAct->setEnabled(on && m_pExifDock);
+    showHistogramAct->setEnabled(on && m_pHistogramDock);
 }
 
 void HDRMainWindow::refreshPreview(bool showSelected, bool updatePicture, bool resetDock) {
@@ -1730,7 +1728,7 @@ void HDRMainWindow::refreshPreview(bool showSelected, bool updatePicture, bool r
         setSeriesActions(false);
         showHistogramAct->setIcon(QIcon::fromTheme(QStringLiteral("histogramm")));
     }
-    showHistogramMenuAct->setEnabled(any);
+    showHistogramMenuAct->setEnabled(any && m_pHistogramDock);
     showFullscreenAct->setEnabled(any);
 }
 
@@ -1872,9 +1870,11 @@ void HDRMainWindow::updatePostProcessing(CPostProcessing* stack, IPresetTile* ti
 }
 
 void HDRMainWindow::postProcessing() {
+    // Unchecking the command leaves the presets for the series with its HDR operator, the way back to the
+    // first stages (their docks are hidden while the presets show).
     if (sender() == postProcessingAct && !postProcessingAct->isChecked()) {
-        setWorkflowStage(3);
-        postProcessingAct->setChecked(true);
+        setWorkflowStage(m_pExposureSeries ? 2 : 3);
+        postProcessingAct->setChecked(workflowStage() >= 3);
         return;
     }
     MP_UI_SetGammaView(0);

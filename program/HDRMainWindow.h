@@ -96,6 +96,8 @@ public:
     void setUndoLevel(int level) override;
     void saveUndoLevel() override;
     void loadUndoLevel(int n) override;
+    // The options' folder i: 0 projects, 1 exposure series, 2 single images, 3 result pictures.
+    QString defaultPath(int i) const override;
 
     // --- the window's answers to the rest of the program ------------------------------------------------
     void refreshCompareDock() override;

@@ -18,6 +18,7 @@ public:
     QString defaultSeriesPath() const override { return m_pWindow->defaultSeriesPath(); }
     QString defaultImagePath() const override { return m_pWindow->defaultImagePath(); }
     QString defaultResultPath() const override { return m_pWindow->defaultResultPath(); }
+    QString defaultProjectPath() const override { return m_pWindow->defaultPath(0); }
     QString externalEditor() const override { return m_pWindow->selectedExternalEditor(); }
     void chooseExternalEditor() override {
         m_pWindow->selectExternalClicked();
@@ -55,6 +56,23 @@ void HDRMainWindow::createSettingsWindows() {
     connect(rawDevelopmentAct, &QAction::triggered, this, &HDRMainWindow::rawDevelopment);
     propertiesAct->setEnabled(true);
     rawDevelopmentAct->setEnabled(true);
+}
+
+QString HDRMainWindow::defaultPath(int i) const {
+    if (!m_pOptionsWindow)
+        return QString();
+    switch (i) {
+    case 0:
+        return m_pOptionsWindow->defaultProjectPath();
+    case 1:
+        return m_pOptionsWindow->defaultSeriesPath();
+    case 2:
+        return m_pOptionsWindow->defaultImagePath();
+    case 3:
+        return m_pOptionsWindow->defaultResultPath();
+    default:
+        return QString();
+    }
 }
 
 void HDRMainWindow::rawDevelopment() {

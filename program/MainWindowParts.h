@@ -78,6 +78,8 @@ public:
     virtual QString defaultImagePath() const = 0;
     // The default folder of result pictures; empty when none is set.
     virtual QString defaultResultPath() const = 0;
+    // The default folder of projects; empty when none is set.
+    virtual QString defaultProjectPath() const { return QString(); }
     // The external editor program; empty when none is chosen.
     virtual QString externalEditor() const = 0;
     // Lets the user choose the external editor in the program chooser, then applies and saves the options.

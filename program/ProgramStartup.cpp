@@ -9,10 +9,12 @@
 
 #include <FreeImage.h>
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QSettings>
 #include <QUrl>
 
@@ -41,6 +43,13 @@ const char* const kUnderline = "________________________________________________
 } // namespace
 
 QString programKey() { return QString("TIJTDX_NCBCMWY_%1_%2_69W83H5F").arg(1).arg(3); }
+
+QString programDisplayName() {
+    return QCoreApplication::translate("Program", "VERSION_NAME ORVANE") + QLatin1Char(' ') +
+           QCoreApplication::translate("Program", "ORVANE VERSION_PRO");
+}
+
+void ApplyDisplayName() { QGuiApplication::setApplicationDisplayName(programDisplayName()); }
 
 QString programVersion() { return QString("%1.%2.%3").arg(1).arg(14).arg(2132); }
 

@@ -21,6 +21,11 @@ QString programVersion();
 // The per-user settings folder (SettingsFolder::path), ending in "/".
 QString settingsFolder();
 
+// The program's name as windows, message boxes and the desktop show it ("Orvane Kestova Pro" once the
+// translation is loaded); made the application's display name by ApplyDisplayName.
+QString programDisplayName();
+void ApplyDisplayName();
+
 // Writes home + "/Kestova Series/Orvane Kestova Pro.ini": the program folder, the last program of the folder
 // (name order) whose name holds "kestova", and the version numbers.
 void RegisterInSeries(const QString& programFolder);

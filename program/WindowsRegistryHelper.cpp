@@ -12,6 +12,12 @@
 
 const char* const WindowsRegistryHelper::kMimeType = "application/x-orvane-kestova-project";
 const char* const WindowsRegistryHelper::kDesktopFile = "orvane-kestova.desktop";
+const char* const WindowsRegistryHelper::kPictureMimeTypes =
+    "image/jpeg;image/tiff;image/png;image/x-portable-pixmap;image/x-portable-floatmap;"
+    "image/x-canon-cr2;image/x-canon-crw;image/x-fuji-raf;image/x-adobe-dng;image/x-kodak-kdc;image/x-kodak-dcr;"
+    "image/x-minolta-mrw;image/x-nikon-nef;image/x-nikon-nrw;image/x-olympus-orf;image/x-panasonic-rw2;"
+    "image/x-panasonic-raw;image/x-pentax-pef;image/x-samsung-srw;image/x-sony-arw;image/x-sony-sr2;"
+    "image/x-sony-srf;";
 
 namespace {
 
@@ -165,19 +171,25 @@ bool WindowsRegistryHelper::registerFileType(const QString& progId, const QStrin
                 "</mime-info>\n")
             .arg(kMimeType, xmlEscaped(description), xmlEscaped(extension))
             .toUtf8();
+    // The entry speaks English and German (the desktop picks the comment of its language) and offers the
+    // program for its projects and for every kind of photograph it opens.
     const QByteArray entry = QString("[Desktop Entry]\n"
                                      "Type=Application\n"
                                      "Name=%1\n"
                                      "Comment=%2\n"
-                                     "Exec=%3 %f\n"
-                                     "Icon=%4\n"
-                                     "MimeType=%5;\n"
+                                     "Comment[de]=%3\n"
+                                     "Exec=%4 %f\n"
+                                     "Icon=%5\n"
+                                     "MimeType=%6;%7\n"
                                      "Terminal=false\n"
                                      "Categories=Graphics;Photography;\n"
-                                     "X-Orvane-Kestova-Id=%6\n")
-                                 .arg(entryValue(QString("Orvane") + " Kestova"), entryValue(description),
+                                     "X-Orvane-Kestova-Id=%8\n")
+                                 .arg(entryValue(QString("Orvane") + " Kestova"),
+                                      entryValue("Photo finishing: HDR merging, tone mapping and post-processing"),
+                                      entryValue(QString::fromUtf8("Fotobearbeitung: HDR-Fusion, Tonemapping und "
+                                                                   "Nachbearbeitung")),
                                       execArgument(program), entryValue(programFolder + "/images/orvane-kestova.png"),
-                                      kMimeType, entryValue(progId))
+                                      kMimeType, kPictureMimeTypes, entryValue(progId))
                                  .toUtf8();
 
     bool mimeChanged = false;

@@ -22,6 +22,9 @@ public:
     // The MIME type and the entry's file name.
     static const char* const kMimeType;
     static const char* const kDesktopFile;
+    // The picture types the entry offers the program for, each followed by ";": JPEG, TIFF, PNG, PPM/PFM
+    // and the RAW types it reads.
+    static const char* const kPictureMimeTypes;
     // An argument of a desktop entry's Exec line: quoted, with the characters the quoting requires escaped.
     static QString execArgument(const QString& path);
 

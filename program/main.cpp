@@ -181,6 +181,8 @@ int main(int argc, char** argv) {
     CApplicationSettings* settings = CApplicationSettings::instance();
     settings->loadTranslation();
     QCoreApplication::installTranslator(&settings->translator);
+    QCoreApplication::installTranslator(&settings->qtTranslator);
+    Startup::ApplyDisplayName();
     printLine(QString());
 
     // 14: the splash screen.

@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
+  qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n
   libfreeimage-dev libtiff-dev
   ocl-icd-opencl-dev opencl-c-headers pocl-opencl-icd
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -777,7 +777,7 @@
     </message>
     <message>
         <source>Ok</source>
-        <translation>Ok</translation>
+        <translation>OK</translation>
     </message>
     <message>
         <source>Orvane-Kestova Projektdatei</source>
@@ -1110,12 +1110,12 @@
         <translation>Ebeneneffekt: </translation>
     </message>
     <message>
-        <source>-180°</source>
-        <translation>-180°</translation>
+        <source>0°</source>
+        <translation>0°</translation>
     </message>
     <message>
-        <source>180°</source>
-        <translation>180°</translation>
+        <source>360°</source>
+        <translation>360°</translation>
     </message>
     <message>
         <source>Alle Geometrien löschen</source>
@@ -2371,7 +2371,7 @@
     </message>
     <message>
         <source>Bleach Bypass</source>
-        <translation>Bleach Bypass</translation>
+        <translation>Bleach-Bypass</translation>
     </message>
     <message>
         <source>tooltip MP_calcPixelBleachBypass</source>
@@ -2387,7 +2387,7 @@
     </message>
     <message>
         <source>Local Contrast</source>
-        <translation>Local Contrast</translation>
+        <translation>Lokaler Kontrast</translation>
     </message>
     <message>
         <source>tooltip MP_calcPixelLocalContrast</source>
@@ -2395,7 +2395,7 @@
     </message>
     <message>
         <source>Local Contour</source>
-        <translation>Local Contour</translation>
+        <translation>Lokale Kontur</translation>
     </message>
     <message>
         <source>tooltip MP_calcPixelLocalContour</source>
@@ -2779,7 +2779,7 @@
     </message>
     <message>
         <source>horizontal Amplitude</source>
-        <translation>horizontal Amplitude</translation>
+        <translation>horizontale Amplitude</translation>
     </message>
     <message>
         <source>tooltip Slider horizontal Amplitude</source>
@@ -3379,7 +3379,7 @@
     </message>
     <message>
         <source>Veiling Glare</source>
-        <translation>Veiling Glare</translation>
+        <translation>Schleierblendung</translation>
     </message>
     <message>
         <source>tooltip MP_calcPixelVeilingGlare</source>
@@ -4454,7 +4454,7 @@
     </message>
     <message>
         <source>HDR Presets</source>
-        <translation>HDR Presets</translation>
+        <translation>HDR-Voreinstellungen</translation>
     </message>
     <message>
         <source>tooltip HDRPreset Groupbox</source>
@@ -4674,19 +4674,19 @@
     </message>
     <message>
         <source>Focus Stacking MSE</source>
-        <translation>Focus Stacking MSE</translation>
+        <translation>Fokus-Stacking MSE</translation>
     </message>
     <message>
         <source>Focus Stacking MCE</source>
-        <translation>Focus Stacking MCE</translation>
+        <translation>Fokus-Stacking MCE</translation>
     </message>
     <message>
         <source>Focus Stacking Pyramid MSE</source>
-        <translation>Focus Stacking Pyramid MSE</translation>
+        <translation>Fokus-Stacking Pyramide MSE</translation>
     </message>
     <message>
         <source>Focus Stacking Pyramid MCE</source>
-        <translation>Focus Stacking Pyramid MCE</translation>
+        <translation>Fokus-Stacking Pyramide MCE</translation>
     </message>
     <message>
         <source>Focus Stacking Lin</source>
@@ -4698,7 +4698,7 @@
     </message>
     <message>
         <source>Focus Stacking RGB</source>
-        <translation>Focus Stacking RGB</translation>
+        <translation>Fokus-Stacking RGB</translation>
     </message>
     <message>
         <source>Focus Stacking Varianz</source>
@@ -4841,7 +4841,7 @@
     </message>
     <message>
         <source>Compare Window</source>
-        <translation>Compare Window</translation>
+        <translation>Vergleichsfenster</translation>
     </message>
     <message>
         <source>Datei</source>
@@ -4901,7 +4901,7 @@
     </message>
     <message>
         <source>Orvane Kestova Homepage</source>
-        <translation>Orvane Kestova Homepage</translation>
+        <translation>Orvane Kestova Webseite</translation>
     </message>
     <message>
         <source>Orvane Kestova updatePage</source>
@@ -4909,7 +4909,7 @@
     </message>
     <message>
         <source>Panorama Viewer</source>
-        <translation>Panorama Viewer</translation>
+        <translation>Panorama-Betrachter</translation>
     </message>
     <message>
         <source>Projekt speichern unter...</source>
@@ -4953,7 +4953,7 @@
     </message>
     <message>
         <source>Timeline Window</source>
-        <translation>Timeline Window</translation>
+        <translation>Zeitleiste</translation>
     </message>
     <message>
         <source>Tonemapping/Post-Processing</source>
@@ -5102,7 +5102,7 @@
     </message>
     <message>
         <source>Ok</source>
-        <translation>Ok</translation>
+        <translation>OK</translation>
     </message>
 </context>
 <context>
@@ -5910,7 +5910,7 @@
     </message>
     <message>
         <source>Ok</source>
-        <translation>Ok</translation>
+        <translation>OK</translation>
     </message>
     <message>
         <source>Programme (*)</source>
@@ -6798,11 +6798,11 @@
     </message>
     <message>
         <source>Preset Import</source>
-        <translation>Preset Import</translation>
+        <translation>Importieren</translation>
     </message>
     <message>
         <source>Preset Export</source>
-        <translation>Preset Export</translation>
+        <translation>Exportieren</translation>
     </message>
     <message>
         <source>Tooltip Preset Import</source>
@@ -7019,6 +7019,29 @@
     <message>
         <source>artistic</source>
         <translation>Künstlerisch</translation>
+    </message>
+</context>
+<context>
+    <name>FilmTypes</name>
+    <message>
+        <source>kein Filmtyp</source>
+        <translation>kein Filmtyp</translation>
+    </message>
+    <message>
+        <source>Orvane Klar</source>
+        <translation>Orvane Klar</translation>
+    </message>
+    <message>
+        <source>Orvane Sonne</source>
+        <translation>Orvane Sonne</translation>
+    </message>
+    <message>
+        <source>Orvane Nebel</source>
+        <translation>Orvane Nebel</translation>
+    </message>
+    <message>
+        <source>Orvane Infrarot</source>
+        <translation>Orvane Infrarot</translation>
     </message>
 </context>
 </TS>

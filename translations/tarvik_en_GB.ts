@@ -1110,12 +1110,12 @@
         <translation>Layer effect: </translation>
     </message>
     <message>
-        <source>-180°</source>
-        <translation>-180°</translation>
+        <source>0°</source>
+        <translation>0°</translation>
     </message>
     <message>
-        <source>180°</source>
-        <translation>180°</translation>
+        <source>360°</source>
+        <translation>360°</translation>
     </message>
     <message>
         <source>Alle Geometrien löschen</source>
@@ -6029,7 +6029,7 @@
     </message>
     <message>
         <source>O-Spline</source>
-        <translation>O-spline</translation>
+        <translation>O-Spline</translation>
     </message>
     <message>
         <source>sinc filter</source>
@@ -7019,6 +7019,29 @@
     <message>
         <source>artistic</source>
         <translation>Artistic</translation>
+    </message>
+</context>
+<context>
+    <name>FilmTypes</name>
+    <message>
+        <source>kein Filmtyp</source>
+        <translation>no film type</translation>
+    </message>
+    <message>
+        <source>Orvane Klar</source>
+        <translation>Orvane Clear</translation>
+    </message>
+    <message>
+        <source>Orvane Sonne</source>
+        <translation>Orvane Sun</translation>
+    </message>
+    <message>
+        <source>Orvane Nebel</source>
+        <translation>Orvane Fog</translation>
+    </message>
+    <message>
+        <source>Orvane Infrarot</source>
+        <translation>Orvane Infrared</translation>
     </message>
 </context>
 </TS>

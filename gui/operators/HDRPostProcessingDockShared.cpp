@@ -27,6 +27,13 @@ IPresetsDockLink* g_pPresetsDock = nullptr;
 
 namespace {
 
+// The names of the shipped film types, for the translations.
+[[maybe_unused]] const char* const kShippedFilmTypeNames[] = {
+    QT_TRANSLATE_NOOP("FilmTypes", "kein Filmtyp"),   QT_TRANSLATE_NOOP("FilmTypes", "Orvane Klar"),
+    QT_TRANSLATE_NOOP("FilmTypes", "Orvane Sonne"),   QT_TRANSLATE_NOOP("FilmTypes", "Orvane Nebel"),
+    QT_TRANSLATE_NOOP("FilmTypes", "Orvane Infrarot"),
+};
+
 QString wrapTip(const QString& text) { return "<H4><p>" + text + "</p></H4><p></p>"; }
 
 // The value attributes of a film type, in the columns of the film table.
@@ -92,7 +99,7 @@ void HDRPostProcessingDockWidget::buildGreyGroup(QWidget* inner) {
     }
     layout->addLayout(row);
 
-    m_pGreyHueSlider = new HDRSlider(m_pGreyGroup, tr("Farbton"), tr("-180°"), tr("180°"), QString::fromUtf8("°"), 0,
+    m_pGreyHueSlider = new HDRSlider(m_pGreyGroup, tr("Farbton"), tr("0°"), tr("360°"), QString::fromUtf8("°"), 0,
                                      360, 10, 1, false,
                                      "stop:0.0 #ff0000, stop:0.16 #ffff00, stop:0.33 #00ff00, stop:0.5 #00ffff, "
                                      "stop:0.66 #0000ff, stop:0.83 #ff00ff, stop:1.0 #ff00ff",
@@ -206,7 +213,8 @@ void HDRPostProcessingDockWidget::readFilmTypes(const QString& path) {
         if (e.attribute("visible") != QLatin1String("1") || e.attribute("version").toInt() > 300)
             continue;
         const QString name = e.attribute("name");
-        m_pFilmTypeCombo->addItem(name);
+        // The combo box shows the name in the interface language; the console keeps the file's name.
+        m_pFilmTypeCombo->addItem(QCoreApplication::translate("FilmTypes", name.toUtf8().constData()));
         float* row = m_pfFilmTypes[m_iFilmTypeCount++];
         for (int c = 0; c < kFilmRowSize; ++c)
             row[c] = filmValue(e, kFilmColumns[c]);

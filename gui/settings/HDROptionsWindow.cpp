@@ -111,7 +111,10 @@ HDROptionsWindow::HDROptionsWindow(QWidget* parent) : HDRInfoDialog(parent) {
     buttons->addWidget(m_pDefaultButton);
     buttons->addStretch(1);
     for (QPushButton* b : {m_pConfirmButton, m_pCancelButton, m_pApplyButton}) {
-        b->setFixedSize(76, 34);
+        // 76 x 34, wider where the language's text needs more room.
+        b->setFixedHeight(34);
+        b->setMinimumWidth(76);
+        b->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
         b->setAutoDefault(false);
         buttons->addWidget(b);
     }

@@ -2,8 +2,13 @@
 
 #include "gui/widgets/hdr_dialogs.h"
 
+#include <QApplication>
+#include <QFileInfo>
 #include <QInputDialog>
+#include <QLineEdit>
+#include <QMainWindow>
 #include <QPushButton>
+#include <QRegularExpression>
 
 namespace {
 
@@ -16,25 +21,97 @@ IDialogSeam& realSeam() {
 
 } // namespace
 
+namespace {
+
+// The window a dialog opens over: the given parent's window when it is shown, else the active window, else
+// the shown main window. Qt centres a dialog on its parent's window.
+QWidget* shownParent(QWidget* parent) {
+    QWidget* window = parent ? parent->window() : nullptr;
+    if (window && window->isVisible())
+        return window;
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && qobject_cast<QMainWindow*>(top))
+            return top;
+    return parent;
+}
+
+// Runs a file dialog of the kit and returns the chosen names (empty when cancelled).
+QStringList runFileDialog(QWidget* parent, const QString& caption, const QString& startPath, const QString& filter,
+                          QString* selectedFilter, QFileDialog::Options options, QFileDialog::FileMode mode,
+                          QFileDialog::AcceptMode accept) {
+    QFileDialog dialog(shownParent(parent), caption, QString(), filter);
+    dialog.setOptions(options);
+    dialog.setFileMode(mode);
+    dialog.setAcceptMode(accept);
+    const QFileInfo start(startPath);
+    if (!startPath.isEmpty() && (start.isDir() || mode == QFileDialog::Directory)) {
+        dialog.setDirectory(startPath);
+    } else if (!startPath.isEmpty()) {
+        dialog.setDirectory(start.absolutePath());
+        dialog.selectFile(start.fileName());
+    }
+    if (selectedFilter && !selectedFilter->isEmpty())
+        dialog.selectNameFilter(*selectedFilter);
+    if (accept == QFileDialog::AcceptSave) {
+        // The file type follows the ending of the name, as given and as typed.
+        const auto followEnding = [&dialog](const QString& name) {
+            const QString filter = IDialogSeam::filterForEnding(dialog.nameFilters(), name);
+            if (!filter.isEmpty() && filter != dialog.selectedNameFilter())
+                dialog.selectNameFilter(filter);
+        };
+        followEnding(start.fileName());
+        if (auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            QObject::connect(edit, &QLineEdit::textEdited, &dialog, followEnding);
+    }
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    if (selectedFilter)
+        *selectedFilter = dialog.selectedNameFilter();
+    return dialog.selectedFiles();
+}
+
+} // namespace
+
+QString IDialogSeam::filterForEnding(const QStringList& filters, const QString& name) {
+    const QString ending = QFileInfo(name).suffix();
+    if (ending.isEmpty())
+        return QString();
+    static const QRegularExpression pattern(QStringLiteral("\\*\\.([A-Za-z0-9]+)"));
+    for (const QString& filter : filters)
+        for (auto it = pattern.globalMatch(filter); it.hasNext();)
+            if (it.next().captured(1).compare(ending, Qt::CaseInsensitive) == 0)
+                return filter;
+    return QString();
+}
+
 QString IDialogSeam::getOpenFileName(QWidget* parent, const QString& caption, const QString& startPath,
                                      const QString& filter, QString* selectedFilter, QFileDialog::Options options) {
-    return QFileDialog::getOpenFileName(parent, caption, startPath, filter, selectedFilter, options);
+    return runFileDialog(parent, caption, startPath, filter, selectedFilter, options, QFileDialog::ExistingFile,
+                         QFileDialog::AcceptOpen)
+        .value(0);
 }
 
 QStringList IDialogSeam::getOpenFileNames(QWidget* parent, const QString& caption, const QString& startPath,
                                           const QString& filter, QString* selectedFilter,
                                           QFileDialog::Options options) {
-    return QFileDialog::getOpenFileNames(parent, caption, startPath, filter, selectedFilter, options);
+    return runFileDialog(parent, caption, startPath, filter, selectedFilter, options, QFileDialog::ExistingFiles,
+                         QFileDialog::AcceptOpen);
 }
 
 QString IDialogSeam::getSaveFileName(QWidget* parent, const QString& caption, const QString& startPath,
                                      const QString& filter, QString* selectedFilter, QFileDialog::Options options) {
-    return QFileDialog::getSaveFileName(parent, caption, startPath, filter, selectedFilter, options);
+    return runFileDialog(parent, caption, startPath, filter, selectedFilter, options, QFileDialog::AnyFile,
+                         QFileDialog::AcceptSave)
+        .value(0);
 }
 
 QString IDialogSeam::getExistingDirectory(QWidget* parent, const QString& caption, const QString& startPath,
                                           QFileDialog::Options options) {
-    return QFileDialog::getExistingDirectory(parent, caption, startPath, options);
+    return runFileDialog(parent, caption, startPath, QString(), nullptr, options | QFileDialog::ShowDirsOnly,
+                         QFileDialog::Directory, QFileDialog::AcceptOpen)
+        .value(0);
 }
 
 IDialogSeam::Answer IDialogSeam::ask(QWidget* parent, const Question& question) {

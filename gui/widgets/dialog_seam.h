@@ -5,6 +5,9 @@
 // a test installs its own seam (see tests/support/dialog_seam_double.h) that records each request and
 // answers it without a window, and removes it again with install(nullptr).
 //
+// The real file dialogs open over the caller's window when it is shown, else over the active or the main
+// window, centred on it.
+//
 // Every call runs on the interface thread. The seam does not own what is installed: the installer keeps
 // it alive while it is current.
 #pragma once
@@ -64,6 +67,10 @@ public:
                                            const QStringList& items, int current = 0, bool editable = false);
     virtual std::optional<int> getInt(QWidget* parent, const QString& title, const QString& label, int value,
                                       int minValue, int maxValue, int step = 1);
+
+    // The filter of the list whose patterns name the ending of `name` (ignoring case); empty when the name has
+    // no ending or no filter names it. The real save dialog selects it while the user types.
+    static QString filterForEnding(const QStringList& filters, const QString& name);
 
     // The seam in use: the installed one, or the real dialogs.
     static IDialogSeam* current();

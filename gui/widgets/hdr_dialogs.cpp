@@ -4,11 +4,13 @@
 
 #include "gui/widgets/safe_links.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QResizeEvent>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -194,6 +196,25 @@ HDRDockWidget::HDRDockWidget(const QString& title, QWidget* parent, Qt::WindowFl
 }
 
 HDRDockWidget::~HDRDockWidget() = default;
+
+void HDRDockWidget::resizeEvent(QResizeEvent* event) {
+    QDockWidget::resizeEvent(event);
+    updateTitleTip();
+}
+
+void HDRDockWidget::changeEvent(QEvent* event) {
+    QDockWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowTitleChange || event->type() == QEvent::FontChange)
+        updateTitleTip();
+}
+
+void HDRDockWidget::updateTitleTip() {
+    const QString title = windowTitle();
+    const bool fits = fontMetrics().horizontalAdvance(title) + kTitleBarReserve <= width();
+    const QString tip = fits ? QString() : title;
+    if (toolTip() != tip)
+        setToolTip(tip);
+}
 
 void HDRDockWidget::setActive(bool active) {
     if (active) {

@@ -109,7 +109,15 @@ public:
     QScrollArea* scrollArea() const { return m_pScrollArea; }
     QVBoxLayout* contentLayout() const { return m_pContentLayout; }
 
+    // Room the title bar's own buttons and margins take beside the title, in pixels.
+    static constexpr int kTitleBarReserve = 56;
+
 protected:
+    // A title that the title bar has to elide is the dock's tool tip in full.
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void updateTitleTip();
+
     QString m_title;
     QWidget* m_pInnerWidget = nullptr;
     QScrollArea* m_pScrollArea = nullptr;

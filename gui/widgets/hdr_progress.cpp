@@ -4,9 +4,11 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QReadLocker>
@@ -169,6 +171,24 @@ void HDRProgressWindow::receiveMessage(SMessage sMessage, f32 fOverallProgress) 
     m_uHighestKind = std::max(m_uHighestKind, unsigned(sMessage.kind));
 }
 
+void HDRProgressWindow::showPainted() {
+    show();
+    // The window system exposes a new window a moment after it is mapped; wait for that (a short while at
+    // most), then paint.
+    QElapsedTimer waited;
+    waited.start();
+    const QPointer<HDRProgressWindow> self(this);
+    while (self && !testAttribute(Qt::WA_Mapped) && waited.elapsed() < 500)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+    if (self)
+        paintNow();
+}
+
+void HDRProgressWindow::paintNow() {
+    if (isVisible())
+        repaint();
+}
+
 void HDRProgressWindow::updateWindowTitle(QString WindowTitle) { setWindowTitle(m_baseTitle + " " + WindowTitle); }
 
 QPushButton* HDRProgressWindow::showCancelButton(bool showLog) {
@@ -210,8 +230,8 @@ HDRProgressThread::HDRProgressThread(int stepCount, int showDelayMs)
     m_pWindow->setBaseTitle(baseTitle);
     m_pWindow->setStyleSheet(WidgetHost::resolveStyleSheet("QWidget { background-color: #STYLE_BACKGROUND; }"));
 
-    connect(this, &HDRProgressThread::showWindow, m_pWindow, &QWidget::show, Qt::QueuedConnection);
-    connect(this, &HDRProgressThread::repaintWindow, m_pWindow, qOverload<>(&QWidget::update), Qt::QueuedConnection);
+    connect(this, &HDRProgressThread::showWindow, m_pWindow, &HDRProgressWindow::showPainted, Qt::QueuedConnection);
+    connect(this, &HDRProgressThread::repaintWindow, m_pWindow, &HDRProgressWindow::paintNow, Qt::QueuedConnection);
     connect(this, &HDRProgressThread::sendMessage, m_pWindow, &HDRProgressWindow::receiveMessage,
             Qt::QueuedConnection);
     connect(this, &HDRProgressThread::updateWindowTitle, m_pWindow, &HDRProgressWindow::updateWindowTitle,

@@ -56,6 +56,11 @@ public:
 public slots:
     void receiveMessage(SMessage sMessage, f32 fOverallProgress);
     void updateWindowTitle(QString WindowTitle);
+    // Shows the window and paints it at once: the work that follows on the interface thread may hold the
+    // event loop, and a window shown without its first paint stays an empty rectangle until then.
+    void showPainted();
+    // Paints the window now when it is shown.
+    void paintNow();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -3,6 +3,7 @@
 #include "engine/mp_progress.h"
 #include "hdr_progress.h"
 #include "model/services/CModelProgress.h"
+#include "wheel_guard.h"
 
 #include <QIcon>
 #include <QStringList>
@@ -37,6 +38,7 @@ void InitWidgetKit() {
     }
     QIcon::setThemeName(QString::fromLatin1(kWidgetKitIconTheme));
 
+    WheelGuard::install();
     MP_SetProgressHook(&HDRProgressThread::reportProgress);
     CModelProgress::install(&g_progressWindowSink);
 }

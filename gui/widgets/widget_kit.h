@@ -2,7 +2,7 @@
 // built (tests call it in their set-up); calling it again does no harm.
 #pragma once
 
-// Registers the progress message types, makes the kit's compiled-in icon theme the icon theme, and
+// Registers the progress message types, installs the wheel guard (wheel_guard.h), makes the kit's compiled-in icon theme the icon theme, and
 // connects the engine's progress reports to HDRProgressThread::reportProgress and the image model's
 // progress lines to the progress window.
 void InitWidgetKit();

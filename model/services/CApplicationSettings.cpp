@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLibraryInfo>
 #include <QFileInfo>
 #include <QLocale>
 #include <QSettings>
@@ -138,4 +139,7 @@ void CApplicationSettings::loadTranslation() {
 
     MP_Console("Selected Locale: %s\n", qPrintable(candidate));
     setLocale(candidate);
+    // load() empties the translator first, so a language without Qt's file leaves Qt's English texts.
+    static_cast<void>(qtTranslator.load(QStringLiteral("qtbase_") + candidate.section('_', 0, 0),
+                                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
 }

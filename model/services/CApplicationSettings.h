@@ -49,6 +49,10 @@ class CApplicationSettings {
     std::atomic<bool> realTimeMode{true};
     QString locale;
     QTranslator translator;
+    // Qt's own texts (file dialogs, standard buttons) in the chosen language: Qt's "qtbase_<language>"
+    // translation from Qt's translations folder, loaded together with `translator`; empty for a language
+    // Qt does not translate.
+    QTranslator qtTranslator;
 
   private:
     CApplicationSettings() = default;

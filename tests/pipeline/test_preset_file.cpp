@@ -348,6 +348,10 @@ TEST(PresetNames, DisplayNamesTranslateExceptUserPresets) {
     EXPECT_EQ(pp.fullDisplayName(), "Soft");
     pp.setCategory("Porträt");
     EXPECT_EQ(pp.fullDisplayName(), "Portrait Soft");
+    // A name that names its category already is not preceded by it again.
+    pp.setName("Soft portrait");
+    EXPECT_EQ(pp.fullDisplayName(), "Soft portrait");
+    pp.setName("Weich");
     pp.setCategory("user");
     EXPECT_EQ(pp.displayName(), "Weich");
     EXPECT_EQ(pp.fullDisplayName(), "user Weich");

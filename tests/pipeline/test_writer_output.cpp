@@ -165,7 +165,8 @@ TEST_F(WriterOutputTest, TiffOutputsCarryCameraFieldsExposureAndIptcThroughLibti
         ASSERT_TRUE(TIFFGetField(tif, TIFFTAG_DATETIME, &text));
         EXPECT_STREQ(text, "2021:06:05 10:11:12");
         ASSERT_TRUE(TIFFGetField(tif, TIFFTAG_SOFTWARE, &text));
-        EXPECT_STREQ(text, "ORVANE VERSION_PRO V1.14.02132");
+        // The program's name, edition and version (here the untranslated keys).
+        EXPECT_STREQ(text, "VERSION_NAME ORVANE ORVANE VERSION_PRO V1.14.02132");
         uint16_t orientation = 0;
         if (TIFFGetField(tif, TIFFTAG_ORIENTATION, &orientation))
             EXPECT_EQ(orientation, 1);

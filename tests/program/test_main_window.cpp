@@ -6,6 +6,9 @@
 #include "gui/viewers/hdr_image_preview.h"
 #include "model/services/HDRStatistic.h"
 #include "program/HDRInfoDockWidget.h"
+#include "gui/settings/HDROptionsWindow.h"
+#include "model/services/IMainWindowServices.h"
+#include <QTemporaryDir>
 
 #include <QDirIterator>
 #include <QMenu>
@@ -219,4 +222,17 @@ TEST_F(MainWindowTest, EveryThemeIconTheProgramAsksForExists) {
     names.removeDuplicates();
     for (const QString& name : names)
         EXPECT_FALSE(QIcon::fromTheme(name).isNull()) << name.toStdString();
+}
+
+// The project store and the other services ask the window for the options' folders.
+TEST_F(MainWindowTest, DefaultPathsAreTheFoldersOfTheOptions) {
+    HDRMainWindow& w = build();
+    auto* options = w.findChild<HDROptionsWindow*>(QStringLiteral("options_window"));
+    ASSERT_TRUE(options);
+    QTemporaryDir folders[4];
+    for (int i = 0; i < 4; ++i)
+        options->m_pPathEdit[i]->setText(folders[i].path());
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(QDir(IMainWindowServices::current()->defaultPath(i)), QDir(folders[i].path())) << i;
+    EXPECT_EQ(IMainWindowServices::current()->defaultPath(4), QString());
 }

@@ -10,6 +10,9 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QTranslator>
+#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -61,7 +64,22 @@ TEST_F(Registration, WritesTheTypeAndTheEntryOnceAndQuotesThePath) {
     EXPECT_TRUE(mime.contains("<comment>Orvane Kestova Projektdatei</comment>"));
     const QString entry = readText(entryFile());
     EXPECT_TRUE(entry.contains("\nExec=\"" + program + "\" %f\n")) << entry.toStdString();
-    EXPECT_TRUE(entry.contains("\nMimeType=application/x-orvane-kestova-project;\n"));
+    // The program is offered for its projects and for the photographs it opens, in English and German.
+    EXPECT_TRUE(entry.contains("\nMimeType=application/x-orvane-kestova-project;image/"));
+    for (const char* type : {"image/jpeg;", "image/tiff;", "image/png;", "image/x-portable-pixmap;",
+                             "image/x-portable-floatmap;", "image/x-canon-cr2;", "image/x-nikon-nef;",
+                             "image/x-adobe-dng;", "image/x-sony-arw;"})
+        EXPECT_TRUE(entry.contains(QLatin1String(type))) << type;
+    EXPECT_TRUE(entry.contains("\nComment=Photo finishing")) << entry.toStdString();
+    EXPECT_TRUE(entry.contains("\nComment[de]=Fotobearbeitung")) << entry.toStdString();
+    const QString validator = QStringLiteral("/usr/bin/desktop-file-validate");
+    if (QFileInfo(validator).isExecutable()) {
+        QProcess validate;
+        validate.start(validator, {entryFile()});
+        ASSERT_TRUE(validate.waitForFinished(20000));
+        EXPECT_EQ(validate.exitCode(), 0) << validate.readAll().toStdString();
+        EXPECT_EQ(validate.readAllStandardOutput(), QByteArray());
+    }
     EXPECT_TRUE(entry.contains("\nIcon=" + home.path() + "/My Programs/images/orvane-kestova.png\n"));
     EXPECT_TRUE(readText(defaultsFile()).contains(
         "[Default Applications]\napplication/x-orvane-kestova-project=orvane-kestova.desktop\n"));
@@ -101,6 +119,19 @@ TEST_F(Registration, AnUnwritableFolderGivesOneLine) {
     EXPECT_FALSE(run(home.path() + "/bin/orvane-kestova-professional"));
     EXPECT_EQ(output.count('\n'), 1) << output.toStdString();
     EXPECT_TRUE(output.startsWith("File type registration failed: ")) << output.toStdString();
+}
+
+// Windows and message boxes without a title of their own, and the window system, name the program, not the
+// executable.
+TEST(DisplayName, IsTheProgramsNameOnceTheTranslationIsLoaded) {
+    QTranslator english;
+    ASSERT_TRUE(english.load(QStringLiteral(OK_PROGRAM_DIR) + "/translations/tarvik_en_GB.qm"));
+    QCoreApplication::installTranslator(&english);
+    Startup::ApplyDisplayName();
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("Orvane Kestova Pro"));
+    EXPECT_EQ(Startup::programDisplayName(), QStringLiteral("Orvane Kestova Pro"));
+    QCoreApplication::removeTranslator(&english);
+    QGuiApplication::setApplicationDisplayName(QString());
 }
 
 TEST(FirstStartPage, OpensOnTheFirstTwoStartsAndOnlyWebAddresses) {

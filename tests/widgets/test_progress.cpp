@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -92,6 +93,50 @@ TEST_F(ProgressTest, ShowDelayDecidesWhetherTheWindowAppears) {
     HDRProgressThread now(1, 0);
     EXPECT_TRUE(now.window()->isVisible());
     EXPECT_EQ(now.window()->windowTitle(), "Fortschritt");
+}
+
+// Counts the paint events of every widget inside a progress window.
+class ProgressPaintCounter : public QObject {
+  public:
+    ProgressPaintCounter() { qApp->installEventFilter(this); }
+    int count = 0;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+            qobject_cast<HDRProgressWindow*>(static_cast<QWidget*>(watched)->window()))
+            ++count;
+        return false;
+    }
+};
+
+// Work on the interface thread holds the event loop: the window is painted when it shows, before the work
+// goes on, and again with every report the work makes on that thread.
+TEST_F(ProgressTest, TheWindowIsPaintedWhenItShowsAndWithEveryReport) {
+    ProgressPaintCounter paints;
+    {
+        HDRProgressThread now(1, 0);
+        EXPECT_GT(paints.count, 0) << "the window showed without being painted";
+        HDRProgressThread::registerStep(1, false);
+        const int before = paints.count;
+        HDRProgressThread::progress(1, 0.5f);
+        EXPECT_GT(paints.count, before);
+    }
+    {
+        HDRProgressThread late(1, 20);
+        QSignalSpy shown(&late, &HDRProgressThread::showWindow);
+        HDRProgressThread::registerStep(1, false);
+        // The work holds the interface thread past the show delay.
+        QElapsedTimer work;
+        work.start();
+        while (shown.count() == 0 && work.elapsed() < 10000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_EQ(shown.count(), 1);
+        const int before = paints.count;
+        HDRProgressThread::progress(1, 0.5f);
+        EXPECT_TRUE(late.window()->isVisible());
+        EXPECT_GT(paints.count, before);
+    }
 }
 
 TEST_F(ProgressTest, OverallProgressDrivesTheBar) {

@@ -11,6 +11,7 @@
 #include <QPainterPath>
 #include <QPolygonF>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -272,6 +273,8 @@ void stopIcon(QPainter& p) {
 const QColor kIconInk(40, 44, 52);
 const QColor kBlue(70, 130, 210);
 const QColor kIconPaper(235, 238, 242);
+// The tile of a switch that is off.
+const QColor kFilterOff(150, 150, 156);
 
 void frameIcon(QPainter& p) {
     p.setPen(QPen(kIconInk, 1.5));
@@ -402,7 +405,8 @@ void timelineDelete(QPainter& p) {
 
 enum class Glyph { Page, Folder, Disk, DiskPlus, Picture, Grid, Printer, Send, Open, UndoSet, UndoGet, Clock,
                    Play, Panorama, Compare, Quit, Sliders, Raw, Reset, Gear, Stack, Globe, Question, Bars, Gauge,
-                   Info, Exif, Histogram, Eye, Frame, Palette, Brush };
+                   Info, Exif, Histogram, Eye, Frame, Palette, Brush, Check, Ring, Plus, ArrowTop, ArrowBottom,
+                   ArrowUp, Dot, Star, SetSquare, Sun, Wave, Checker };
 
 void glyphTile(QPainter& p, const QColor& colour, Glyph glyph) {
     p.setPen(QPen(colour.darker(150), 1.2));
@@ -565,6 +569,101 @@ void glyphTile(QPainter& p, const QColor& colour, Glyph glyph) {
         p.drawLine(QPointF(9, 23), QPointF(23, 9));
         p.drawEllipse(QRectF(6, 21, 5, 5));
         break;
+    case Glyph::Check:
+        p.drawPolyline(QPolygonF({{8, 16}, {14, 22}, {24, 10}}));
+        break;
+    case Glyph::Ring:
+        p.drawEllipse(QRectF(9, 9, 14, 14));
+        break;
+    case Glyph::Plus:
+        p.drawLine(QPointF(16, 8), QPointF(16, 24));
+        p.drawLine(QPointF(8, 16), QPointF(24, 16));
+        break;
+    case Glyph::ArrowTop:
+        p.drawLine(QPointF(8, 7), QPointF(24, 7));
+        arrow({16, 25}, {16, 11});
+        break;
+    case Glyph::ArrowBottom:
+        p.drawLine(QPointF(8, 25), QPointF(24, 25));
+        arrow({16, 7}, {16, 21});
+        break;
+    case Glyph::ArrowUp:
+        arrow({16, 25}, {16, 7});
+        break;
+    case Glyph::Dot:
+        p.setBrush(Qt::white);
+        p.drawEllipse(QRectF(12, 12, 8, 8));
+        break;
+    case Glyph::Star: {
+        QPolygonF star;
+        for (int i = 0; i < 10; ++i) {
+            const double a = -3.14159265 / 2 + i * 3.14159265 / 5, r = i % 2 ? 4.5 : 10;
+            star << QPointF(16 + r * std::cos(a), 16.5 + r * std::sin(a));
+        }
+        p.drawPolygon(star);
+        break;
+    }
+    case Glyph::SetSquare:
+        p.drawPolygon(QPolygonF({{7, 7}, {7, 25}, {25, 25}}));
+        p.drawPolygon(QPolygonF({{11, 15}, {11, 21}, {17, 21}}));
+        break;
+    case Glyph::Sun:
+        p.drawEllipse(QRectF(12, 12, 8, 8));
+        for (int i = 0; i < 8; ++i) {
+            const double a = i * 3.14159265 / 4;
+            p.drawLine(QPointF(16 + 7 * std::cos(a), 16 + 7 * std::sin(a)),
+                       QPointF(16 + 10 * std::cos(a), 16 + 10 * std::sin(a)));
+        }
+        break;
+    case Glyph::Wave: {
+        for (int row = 0; row < 2; ++row) {
+            QPainterPath wave;
+            const double y = 12 + 8 * row;
+            wave.moveTo(6, y);
+            wave.cubicTo(10, y - 5, 12, y - 5, 16, y);
+            wave.cubicTo(20, y + 5, 22, y + 5, 26, y);
+            p.drawPath(wave);
+        }
+        break;
+    }
+    case Glyph::Checker:
+        p.drawRect(QRectF(7, 7, 18, 18));
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                if ((i + j) % 2 == 0)
+                    p.drawRect(QRectF(7 + 6 * i, 7 + 6 * j, 6, 6));
+        break;
+    }
+}
+
+// A number drawn from strokes as on a seven-segment display, in the lower right corner of an icon: the
+// level of the undo point the undo button loads next. A "+" after it for "more than".
+void cornerNumber(QPainter& p, int number, bool more) {
+    static const int segments[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};
+    const QString digits = QString::number(number);
+    const double w = 4.5, h = 9, gap = 2.2;
+    const double total = digits.size() * (w + gap) + (more ? 6 : 0);
+    const double left = 30 - total, top = 19.5;
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(30, 30, 30));
+    p.drawRoundedRect(QRectF(left - 2, top - 2, total + 2, h + 4), 2, 2);
+    p.setPen(QPen(QColor(255, 230, 120), 1.5, Qt::SolidLine, Qt::RoundCap));
+    for (int i = 0; i < digits.size(); ++i) {
+        const int bits = segments[digits[i].digitValue()];
+        const double x = left + i * (w + gap), m = top + h / 2;
+        const QLineF seg[7] = {{x, top, x + w, top},       {x + w, top, x + w, m},   {x + w, m, x + w, top + h},
+                               {x, top + h, x + w, top + h}, {x, m, x, top + h},       {x, top, x, m},
+                               {x, m, x + w, m}};
+        for (int s = 0; s < 7; ++s)
+            if (bits & (1 << s))
+                p.drawLine(seg[s]);
+    }
+    if (more) {
+        const double x = left + digits.size() * (w + gap) + 2, m = top + h / 2;
+        p.drawLine(QLineF(x - 1.5, m, x + 2.5, m));
+        p.drawLine(QLineF(x + 0.5, m - 2, x + 0.5, m + 2));
     }
 }
 
@@ -643,6 +742,38 @@ void geometryDelete(QPainter& p) {
     p.setPen(QPen(QColor(200, 50, 40), 3.2, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(QLineF(19, 19, 28, 28));
     p.drawLine(QLineF(28, 19, 19, 28));
+}
+
+// The shape buttons of an operator page: edit the shape in the painter, copy it, paste the copied one.
+void geometryEdit(QPainter& p) {
+    shapeEllipse(p, QRectF(3, 5, 20, 16), kIconPaper);
+    p.setPen(QPen(kIconInk, 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(QColor(240, 190, 80));
+    p.drawPolygon(QPolygonF({{16, 27}, {17, 22}, {27, 12}, {31, 16}, {21, 26}}));
+    p.setBrush(kIconInk);
+    p.drawPolygon(QPolygonF({{16, 27}, {16.6, 24.4}, {18.6, 26.4}}));
+}
+
+void geometryPaste(QPainter& p) {
+    p.setPen(QPen(kIconInk, 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(QColor(190, 150, 100));
+    p.drawRoundedRect(QRectF(5, 4, 22, 26), 2, 2);
+    p.setBrush(QColor(200, 205, 215));
+    p.drawRoundedRect(QRectF(11, 2, 10, 5), 1.5, 1.5);
+    shapeEllipse(p, QRectF(8, 11, 16, 14), kIconPaper);
+}
+
+// A texture: a tile of alternating light and dark cells.
+void textureSelect(QPainter& p) {
+    p.setPen(QPen(kIconInk, 1.4));
+    p.setBrush(QColor(200, 170, 120));
+    p.drawRect(QRectF(3.5, 3.5, 25, 25));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(120, 90, 60));
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 5; ++j)
+            if ((i + j) % 2 == 0)
+                p.drawRect(QRectF(4 + 5 * i, 4 + 5 * j, 5, 5));
 }
 
 // The display modes: none, the selected shape, all shapes.
@@ -792,6 +923,13 @@ int main(int argc, char** argv) {
         {"CropTextLarge", [](QPainter& p) { letterA(p, 1.05, kIconInk); }},
         {"CropTextBottom", [](QPainter& p) { cropTextPosition(p, true); }},
         {"CropTextTop", [](QPainter& p) { cropTextPosition(p, false); }},
+        // the operator pages: the shape buttons, the texture choice and the real-time preview of a slider
+        {"GeometryEdit", geometryEdit},
+        {"GeometryCopy", geometryDuplicate},
+        {"GeometryPaste", geometryPaste},
+        {"GeometryDelete", geometryDelete},
+        {"TextureSelect", textureSelect},
+        {"Play", continueIcon},
     };
     // The main window's actions and menus.
     const struct {
@@ -899,12 +1037,58 @@ int main(int argc, char** argv) {
         {"OptimizerScharf", QColor(170, 90, 60), Glyph::Gauge},
         {"StencilView", QColor(100, 130, 100), Glyph::Eye},
         {"AnimWeb", QColor(60, 110, 170), Glyph::Globe},
-        {"RadiusDisplay", QColor(130, 130, 140), Glyph::Gauge},
+        // the post-processing dock's operator lists: the category filters, on and off
+        {"FilterListAllActive", QColor(70, 130, 90), Glyph::Grid},
+        {"FilterListEnhanceActive", QColor(200, 150, 50), Glyph::Star},
+        {"FilterListGeometryActive", QColor(60, 120, 170), Glyph::SetSquare},
+        {"FilterListLuminanceActive", QColor(210, 160, 40), Glyph::Sun},
+        {"FilterListColorActive", QColor(170, 70, 120), Glyph::Palette},
+        {"FilterListSmoothActive", QColor(60, 140, 150), Glyph::Wave},
+        {"FilterListArtisticActive", QColor(120, 90, 160), Glyph::Brush},
+        {"FilterListPanoramaActive", QColor(60, 120, 170), Glyph::Panorama},
+        {"FilterListAllInActive", kFilterOff, Glyph::Grid},
+        {"FilterListEnhanceInActive", kFilterOff, Glyph::Star},
+        {"FilterListGeometryInActive", kFilterOff, Glyph::SetSquare},
+        {"FilterListLuminanceInActive", kFilterOff, Glyph::Sun},
+        {"FilterListColorInActive", kFilterOff, Glyph::Palette},
+        {"FilterListSmoothInActive", kFilterOff, Glyph::Wave},
+        {"FilterListArtisticInActive", kFilterOff, Glyph::Brush},
+        {"FilterListPanoramaInActive", kFilterOff, Glyph::Panorama},
+        // the operator lists' context menus
+        {"KontextMenuActive", QColor(70, 140, 70), Glyph::Check},
+        {"KontextMenuInactive", kFilterOff, Glyph::Ring},
+        {"KontextMenuTMadd", QColor(70, 140, 70), Glyph::Plus},
+        {"KontextMenuToDefault", QColor(170, 120, 40), Glyph::Reset},
+        {"KontextMenuDuplicate", QColor(70, 120, 170), Glyph::Stack},
+        {"KontextMenuDelete", QColor(180, 60, 50), Glyph::Quit},
+        {"KontextMenuDeleteAll", QColor(140, 40, 40), Glyph::Quit},
+        {"KontextMenuTop", QColor(60, 100, 170), Glyph::ArrowTop},
+        {"KontextMenuBottom", QColor(60, 100, 170), Glyph::ArrowBottom},
+        {"StacklistAllActive", QColor(70, 140, 70), Glyph::Check},
+        {"StacklistAllInActive", kFilterOff, Glyph::Ring},
+        {"StacklistUptothis", QColor(60, 100, 170), Glyph::ArrowUp},
+        {"StacklistOnlythis", QColor(60, 100, 170), Glyph::Dot},
+        // the chosen filters' radius display
+        {"RadiusDisplay", QColor(90, 110, 130), Glyph::Ring},
     };
     for (const int size : {16, 32})
         for (const auto& tile : tiles)
             ok = save(draw(size, [&](QPainter& p) { glyphTile(p, tile.colour, tile.glyph); }),
                       QString("%1/icons/silk/%2x%2/%3.png").arg(out).arg(size).arg(tile.name)) && ok;
+    // The undo button's icon names the level it loads next: "UndoLaden01" to "UndoLaden10", then "UndoLaden10p".
+    for (const int size : {16, 32})
+        for (int level = 1; level <= 11; ++level)
+            ok = save(draw(size,
+                           [&](QPainter& p) {
+                               glyphTile(p, QColor(170, 120, 40), Glyph::UndoGet);
+                               cornerNumber(p, std::min(level, 10), level > 10);
+                           }),
+                      level > 10 ? QString("%1/icons/silk/%2x%2/UndoLaden10p.png").arg(out).arg(size)
+                                 : QString("%1/icons/silk/%2x%2/UndoLaden%3.png")
+                                       .arg(out)
+                                       .arg(size)
+                                       .arg(level, 2, 10, QChar('0'))) &&
+                 ok;
     for (const int size : {16, 32})
         for (const auto& [name, paint] : icons)
             ok = save(draw(size, paint), QString("%1/icons/silk/%2x%2/%3.png").arg(out).arg(size).arg(name)) && ok;
