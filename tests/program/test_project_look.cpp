@@ -1,6 +1,6 @@
 // The look of a picture survives its project: a blue grey filter at full intensity and the infrared film type,
 // set over a preset, are saved with the project, and a new window that opens the project shows the same
-// settings and the picture at the size it had.
+// settings and the same preview, byte for byte.
 #include "gui/operators/HDRPostProcessingDockWidget.h"
 #include "gui/operators/HDRPresetGroupBox.h"
 #include "gui/operators/HDRPresetsDockWidget.h"
@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 
 namespace {
 
@@ -39,6 +40,11 @@ TEST_F(WorkflowTest, TheLookOfAPictureSurvivesItsProject) {
     const QString project = file("look.orvaneProject");
     const QString photo = jpeg("photo.jpg", 480, 360);
     Look saved;
+    // The side files are written raw: their packed form is lossy, and the look, not the picture codec, is
+    // what is compared here.
+    const int compress = MP_UI_GetCompressTemp();
+    MP_UI_SetCompressTemp(0);
+    const auto restoreCompression = qScopeGuard([compress] { MP_UI_SetCompressTemp(compress); });
     {
         HDRMainWindow& w = build();
         selectAverageOperator(w);
@@ -75,6 +81,7 @@ TEST_F(WorkflowTest, TheLookOfAPictureSurvivesItsProject) {
     EXPECT_FLOAT_EQ(loaded.hue, saved.hue);
     EXPECT_FLOAT_EQ(loaded.intensity, saved.intensity);
     EXPECT_EQ(loaded.preview.size(), saved.preview.size());
+    EXPECT_TRUE(loaded.preview == saved.preview) << "the reopened project shows the preview it was saved with";
 }
 
 } // namespace
