@@ -1,6 +1,5 @@
-# One GoogleTest binary per layer, each test case registered with CTest.
+# One GoogleTest binary per layer, each test suite registered with CTest (cmake/OkSuiteTests.cmake).
 find_package(GTest REQUIRED)
-include(GoogleTest)
 
 add_library(oktest_main OBJECT ${PROJECT_SOURCE_DIR}/tests/support/test_main.cpp)
 target_link_libraries(oktest_main PUBLIC GTest::gtest)
@@ -11,7 +10,16 @@ function(ok_add_test_binary name)
   add_executable(${name} ${ARG_SOURCES} $<TARGET_OBJECTS:oktest_main>)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 600 FIXTURES_REQUIRED opencl_program_cache)
+  set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites)
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake)
+  file(GENERATE OUTPUT ${include_file} CONTENT
+       "set(TEST_EXECUTABLE \"$<TARGET_FILE:${name}>\")
+set(TEST_WORKING_DIR \"${CMAKE_CURRENT_BINARY_DIR}\")
+set(TEST_TIMEOUT 1500)
+set(TEST_LIST_FILE \"${list_file}\")
+include(\"${PROJECT_SOURCE_DIR}/cmake/OkSuiteTests.cmake\")
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
 # The engine's optimisation flags: the program's build (make run) and the benchmarks' (make bench), configured

@@ -21,6 +21,7 @@
 #include <QImage>
 #include <QPrinter>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -231,7 +232,9 @@ TEST_F(ResultOutputTest, TheSaveDialogRemembersTheFormatAndTheFolder) {
         QString startPath;
     };
     const std::vector<Step> steps = {
-        {path("a.png"), "PNG 16-Bit (*.png)", "Jpeg 8-Bit (*.jpg)", "/MyImage"},
+        // Nothing saved yet and no picture file: the user's Pictures folder.
+        {path("a.png"), "PNG 16-Bit (*.png)", "Jpeg 8-Bit (*.jpg)",
+         QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) + "/MyImage"},
         {path("b.exr"), "PNG 16-Bit (*.png)", "PNG 16-Bit (*.png)", path("MyImage")},
         // OpenEXR is not in the list: the dialog falls back to its first filter.
         {path("c.jpg"), "Jpeg 8-Bit (*.jpg)", "Open EXR (*.exr)", path("MyImage")},
@@ -649,15 +652,19 @@ TEST_F(ResultOutputTest, TheHelpDocumentOfTheLocaleOrTheEnglishOne) {
         EXPECT_EQ(exists, c.exists);
     }
 
-    // The test program's folder holds no documents: only the console line, and the opening is counted.
+    // The build places the help documents beside the test program as beside the program: the document of the
+    // locale is opened, the console names it, and the opening is counted.
     std::vector<QUrl> opened;
     output->setUrlOpener([&](const QUrl& url) {
         opened.push_back(url);
         return true;
     });
-    EXPECT_EQ(quiet([&] { return output->openHelp(); }), QString());
-    EXPECT_TRUE(opened.empty());
-    EXPECT_TRUE(m_console.startsWith("Öffne: " + QCoreApplication::applicationDirPath() + "/help/orvanehelp3_"));
+    const QString shown = quiet([&] { return output->openHelp(); });
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_TRUE(shown.startsWith(QCoreApplication::applicationDirPath() + "/help/orvanehelp3_")) << shown.toStdString();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened.front(), QUrl::fromLocalFile(shown));
+    EXPECT_TRUE(m_console.startsWith("Öffne: " + shown));
     EXPECT_EQ(counter("m_iHelpOpened"), 1);
 }
 

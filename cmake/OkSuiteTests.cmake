@@ -1,0 +1,38 @@
+# Registers one CTest test per test suite of a GoogleTest binary, each running the binary with
+# --gtest_filter=<suite>.*. Run by CTest before the tests (included through TEST_INCLUDE_FILES), so the list
+# always matches the binary that was built. One process per suite instead of one per test case: starting a
+# sanitizer-built binary with Qt costs far more than most single test cases.
+#
+# Expects: TEST_EXECUTABLE, TEST_WORKING_DIR, TEST_TIMEOUT, TEST_LIST_FILE.
+if(NOT EXISTS "${TEST_EXECUTABLE}")
+  add_test("${TEST_LIST_FILE}_NOT_BUILT" "${TEST_EXECUTABLE}")
+  return()
+endif()
+
+# The list is read anew only when the binary is newer than the kept one.
+set(_json "${TEST_LIST_FILE}.json")
+if(NOT EXISTS "${_json}" OR "${TEST_EXECUTABLE}" IS_NEWER_THAN "${_json}")
+  file(REMOVE "${_json}")
+  execute_process(COMMAND "${TEST_EXECUTABLE}" --gtest_list_tests "--gtest_output=json:${_json}"
+                  WORKING_DIRECTORY "${TEST_WORKING_DIR}"
+                  RESULT_VARIABLE _rc OUTPUT_QUIET ERROR_VARIABLE _err TIMEOUT 300)
+  if(NOT _rc EQUAL 0 OR NOT EXISTS "${_json}")
+    file(REMOVE "${_json}")
+    message(WARNING "Could not list the tests of ${TEST_EXECUTABLE} (${_rc}): ${_err}")
+    add_test("${TEST_LIST_FILE}_NOT_LISTED" "${TEST_EXECUTABLE}" --gtest_list_tests)
+    return()
+  endif()
+endif()
+
+file(READ "${_json}" _list)
+string(JSON _count LENGTH "${_list}" testsuites)
+if(_count EQUAL 0)
+  return()
+endif()
+math(EXPR _last "${_count} - 1")
+foreach(_i RANGE ${_last})
+  string(JSON _suite GET "${_list}" testsuites ${_i} name)
+  add_test("${_suite}" "${TEST_EXECUTABLE}" "--gtest_filter=${_suite}.*")
+  set_tests_properties("${_suite}" PROPERTIES WORKING_DIRECTORY "${TEST_WORKING_DIR}" TIMEOUT ${TEST_TIMEOUT}
+                                              FIXTURES_REQUIRED opencl_program_cache)
+endforeach()
