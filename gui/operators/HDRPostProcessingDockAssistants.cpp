@@ -267,9 +267,9 @@ void HDRPostProcessingDockWidget::buildStructureGroup(QWidget* inner) {
     auto* layout = new QVBoxLayout(m_pStructureGroup);
 
     for (int t = 0; t < 11; ++t) {
-        const TypeButton& spec = kTypeButtons[t];
-        QPushButton* b = fixedButton(m_pStructureGroup, spec.icon, t == 0 ? 20 : 32, 22, trDock(spec.tip));
-        if (!spec.icon)
+        const TypeButton& entry = kTypeButtons[t];
+        QPushButton* b = fixedButton(m_pStructureGroup, entry.icon, t == 0 ? 20 : 32, 22, trDock(entry.tip));
+        if (!entry.icon)
             b->setText("-");
         b->setCheckable(true);
         b->setChecked(t == 0);
@@ -357,13 +357,13 @@ void HDRPostProcessingDockWidget::setStructureType(int type) {
     m_pStructureSeparator1->setVisible(any);
     m_pStructureSeparator2->setVisible(any);
     m_pStructureSmoothSlider->setVisible(any);
-    const StructureType& spec = kStructureTypes[type];
+    const StructureType& entry = kStructureTypes[type];
     for (int k = 0; k < 4; ++k) {
         HDRSlider* slider = m_pStructureValueSliders[k];
         slider->setVisible(any && (k < 3 || type <= 7));
-        slider->setName(trDock(spec.classes[k].name));
-        slider->setGradient(any ? QString("stop:0 #3f3f3f, stop:1 #") + spec.classes[k].end : QString());
-        m_uiStructureColors[k] = spec.colours[k];
+        slider->setName(trDock(entry.classes[k].name));
+        slider->setGradient(any ? QString("stop:0 #3f3f3f, stop:1 #") + entry.classes[k].end : QString());
+        m_uiStructureColors[k] = entry.colours[k];
     }
 }
 
@@ -722,15 +722,15 @@ void HDRPostProcessingDockWidget::buildOptimizerGroup(QWidget* inner) {
                                  &HDRPostProcessingDockWidget::optimizeColorSliderChanged,
                                  &HDRPostProcessingDockWidget::optimizeSharpenSliderChanged};
     for (int i = 0; i < 5; ++i) {
-        const OptimizerLine& spec = kOptimizerLines[i];
+        const OptimizerLine& entry = kOptimizerLines[i];
         SOptimizerEntry& e = *entries[i];
-        e.pButton = new QPushButton(themeIcon(spec.icon), trDock(spec.text), m_pOptimizerGroup);
-        e.pButton->setToolTip(wrapTip(trDock(spec.tip)));
+        e.pButton = new QPushButton(themeIcon(entry.icon), trDock(entry.text), m_pOptimizerGroup);
+        e.pButton->setToolTip(wrapTip(trDock(entry.tip)));
         e.pButton->setFixedHeight(32);
         e.pButton->setCheckable(true);
-        e.pSlider = new HDRSlider(m_pOptimizerGroup, trDock(spec.low), trDock(spec.high), 0, 100);
-        e.pSlider->setToolTip(wrapTip(trDock(spec.sliderTip)));
-        e.pSlider->setGradient(spec.gradient);
+        e.pSlider = new HDRSlider(m_pOptimizerGroup, trDock(entry.low), trDock(entry.high), 0, 100);
+        e.pSlider->setToolTip(wrapTip(trDock(entry.sliderTip)));
+        e.pSlider->setGradient(entry.gradient);
         e.pSlider->setRelativeValue(0.5f);
         e.pSlider->setRelativeDefault(0.5f);
         e.pSlider->hide();
