@@ -158,10 +158,20 @@ QString HDRBatchLoadThread::outcomeText(Outcome outcome) {
     return QString();
 }
 
+namespace {
+std::function<void()> g_afterRunEnded;
+}
+
+void HDRBatchLoadThread::setAfterRunEndedHook(std::function<void()> hook) { g_afterRunEnded = std::move(hook); }
+
 void HDRBatchLoadThread::run() {
-    const ThreadDoneFence::Mark ended(m_doneFence);
-    m_pBitmap = loadForScan(m_path, &m_outcome);
+    {
+        const ThreadDoneFence::Mark published(m_doneFence);
+        m_pBitmap = loadForScan(m_path, &m_outcome);
+    }
     emit runEnded();
+    if (g_afterRunEnded)
+        g_afterRunEnded();
 }
 
 // --- the preview pass ------------------------------------------------------------------------------------

@@ -59,7 +59,10 @@ private:
     std::atomic<bool> m_bCancel{false};
 };
 
-// Reads one file: the bitmap stays here until the window takes it after runEnded().
+// Reads one file: the bitmap stays here until the window takes it after runEnded(). Its results are published
+// (m_doneFence marked) before runEnded(), so the window takes them without waiting for the thread: at idle
+// priority on a busy machine the few steps after the signal can wait a long time for a core. The window
+// waits for it only before deleting it.
 class HDRBatchLoadThread : public QThread {
     Q_OBJECT
 public:
@@ -79,7 +82,7 @@ public:
     FIBITMAP* m_pBitmap = nullptr;
     float m_fValue = -1.0f;
     Outcome m_outcome = Outcome::Unreadable;
-    ThreadDoneFence m_doneFence; // marked as run() ends; the window reads the bitmap after wait()
+    ThreadDoneFence m_doneFence; // marked once the results are set, just before runEnded()
 
     // Reads a file for the scan: JPEG (fast decoding) and RAW (embedded preview) with flag 1, every other
     // format in full through the engine's checked loader. Null when the file cannot be read or the loader
@@ -88,6 +91,8 @@ public:
     static FIBITMAP* loadForScan(const QString& path, Outcome* outcome = nullptr);
     // The text the window shows for a skipped file.
     static QString outcomeText(Outcome outcome);
+    // Called on the loading thread after runEnded() (null: nothing). Tests hold a thread with it.
+    static void setAfterRunEndedHook(std::function<void()> hook);
 
 signals:
     void runEnded();

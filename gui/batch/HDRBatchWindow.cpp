@@ -750,8 +750,9 @@ void HDRBatchWindow::loadThreadFinished(HDRBatchLoadThread* thread, quint32 scan
     QMutexLocker locker(&m_lock);
     if (!m_bLoading || scan != m_uScan || !m_loadThreads.contains(thread))
         return;
-    thread->wait();
-    thread->m_doneFence.waitedFor();
+    // The results were published before the signal; the thread itself is waited for when it is deleted.
+    if (!thread->m_doneFence.waitedFor())
+        thread->wait();
     if (thread->m_outcome != HDRBatchLoadThread::Outcome::Loaded) {
         // Unreadable, damaged or incomplete: listed with the reason, never a series.
         ++m_iScanSkipped;

@@ -12,12 +12,14 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QScrollArea>
+#include <QSemaphore>
 #include <QTest>
 #include <QTimer>
 
 #include <FreeImage.h>
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 namespace {
@@ -106,8 +108,9 @@ TEST_F(BatchScanTest, TenFilesLoadOneAfterAnotherAndSmallOrUnreadableOnesLeaveNo
     captured([&] {
         waitUntil([&] {
             int running = 0;
-            for (QThread* t : window->findChildren<HDRBatchLoadThread*>())
-                running += t->isRunning() ? 1 : 0;
+            // A thread that has published its result only has its return left: it loads nothing.
+            for (HDRBatchLoadThread* t : window->findChildren<HDRBatchLoadThread*>())
+                running += t->isRunning() && !t->m_doneFence.waitedFor() ? 1 : 0;
             mostRunning = std::max(mostRunning, running);
             return !window->isLoading();
         });
@@ -258,6 +261,34 @@ TEST_F(BatchScanTest, ARescanDuringThePreviewPassNeverPreviewsAStaleIndex) {
     window->calculatePreview(5, 1);
     window->calculatePreview(7, 1000000);
     EXPECT_EQ(window->progressBar()->value(), 0);
+}
+
+TEST_F(BatchScanTest, TheWindowTakesALoadResultWithoutWaitingForTheThreadToEnd) {
+    // On a busy machine an idle-priority load thread may get no core for a long time after its signal; the
+    // window must not wait for it there, or it freezes. Here every thread lingers after its signal until the
+    // window has handled all three files.
+    for (int i = 0; i < 3; ++i)
+        writePicture(file(QString("p%1.png").arg(i)), 520, 500, i);
+    QSemaphore gate;
+    std::atomic<int> lingering{0};
+    HDRBatchLoadThread::setAfterRunEndedHook([&] {
+        ++lingering;
+        gate.tryAcquire(1, 5000);
+        --lingering;
+    });
+    showIn(false);
+    bool handledWhileLingering = false;
+    captured([&] {
+        window->sourceEdit()->setText(source.path());
+        ASSERT_TRUE(waitUntil([this] { return !window->isScanning() && !window->isLoading(); }));
+        handledWhileLingering = lingering.load() > 0;
+        gate.release(3);
+        window->stopLoading();
+    });
+    HDRBatchLoadThread::setAfterRunEndedHook(nullptr);
+    EXPECT_TRUE(handledWhileLingering);
+    EXPECT_EQ(window->seriesWidgets().size(), 3);
+    EXPECT_TRUE(window->findChildren<HDRBatchLoadThread*>().isEmpty());
 }
 
 TEST_F(BatchScanTest, StoppingDuringLoadingFreesEveryBitmap) {
