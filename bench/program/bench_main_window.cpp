@@ -482,6 +482,26 @@ StartupFigures timeStart(const QString& program, const QStringList& arguments, c
     return figures;
 }
 
+// One timed start per iteration; the iteration's time is the start's CPU time.
+void timeStarts(benchmark::State& state, const QString& program, const QStringList& arguments,
+                const QByteArray& readyLine, int showDelayMs, bool oneCore) {
+    double cpu = 0.0, ready = 0.0;
+    int runs = 0;
+    for (auto _ : state) {
+        const StartupFigures f = timeStart(program, arguments, readyLine, showDelayMs, oneCore);
+        if (!f.problem.isEmpty()) {
+            state.SkipWithError(f.problem.toUtf8().constData());
+            break;
+        }
+        state.SetIterationTime(f.cpuMs / 1000.0);
+        cpu += f.cpuMs;
+        ready += f.readyMs;
+        ++runs;
+    }
+    state.counters["process CPU ms"] = runs ? cpu / runs : 0.0;
+    state.counters["wall ms to ready"] = runs ? ready / runs : 0.0;
+}
+
 QString buildFolder() { return QFileInfo(QCoreApplication::applicationDirPath()).absolutePath(); }
 
 // The program's start: process start to the main window shown. The window is built before the line
@@ -503,21 +523,7 @@ void BM_Startup(benchmark::State& state) {
         }
         probed = true;
     }
-    double cpu = 0.0, ready = 0.0;
-    int runs = 0;
-    for (auto _ : state) {
-        const StartupFigures f = timeStart(program, {}, "Startup-Time", 2600, oneCore);
-        if (!f.problem.isEmpty()) {
-            state.SkipWithError(f.problem.toUtf8().constData());
-            break;
-        }
-        state.SetIterationTime(f.cpuMs / 1000.0);
-        cpu += f.cpuMs;
-        ready += f.readyMs;
-        ++runs;
-    }
-    state.counters["process CPU ms"] = runs ? cpu / runs : 0.0;
-    state.counters["wall ms to built"] = runs ? ready / runs : 0.0;
+    timeStarts(state, program, {}, "Startup-Time", 2600, oneCore);
 }
 BENCHMARK(BM_Startup)->Arg(1)->Arg(0)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -525,22 +531,8 @@ BENCHMARK(BM_Startup)->Arg(1)->Arg(0)->Iterations(2)->UseManualTime()->Unit(benc
 void BM_Startup_Peer(benchmark::State& state) {
     const QString path = rampJpeg();
     const bool oneCore = state.range(0) == 1;
-    double cpu = 0.0, ready = 0.0;
-    int runs = 0;
-    for (auto _ : state) {
-        const StartupFigures f = timeStart(QCoreApplication::applicationFilePath(), {kStartupPeerArgument, path},
-                                           kPeerShownLine, 0, oneCore);
-        if (!f.problem.isEmpty()) {
-            state.SkipWithError(f.problem.toUtf8().constData());
-            break;
-        }
-        state.SetIterationTime(f.cpuMs / 1000.0);
-        cpu += f.cpuMs;
-        ready += f.readyMs;
-        ++runs;
-    }
-    state.counters["process CPU ms"] = runs ? cpu / runs : 0.0;
-    state.counters["wall ms to built"] = runs ? ready / runs : 0.0;
+    timeStarts(state, QCoreApplication::applicationFilePath(), {kStartupPeerArgument, path}, kPeerShownLine, 0,
+               oneCore);
 }
 BENCHMARK(BM_Startup_Peer)->Arg(1)->Arg(0)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
