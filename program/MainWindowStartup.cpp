@@ -214,19 +214,23 @@ void HDRMainWindow::loadTextureFile(const QString& name, int slot, int width, in
         return;
     const qint64 bytes = qint64(width) * qint64(height) * qint64(bytesPerPixel);
     QFile file(QDir::currentPath() + "/textures/" + name);
-    const QByteArray content = file.open(QIODevice::ReadOnly) ? file.read(bytes) : QByteArray();
+    // A slot is marked present only with a whole picture in it: a missing or short file leaves it empty. The
+    // file is read straight into the slot, without a copy in between.
+    bool whole = file.open(QIODevice::ReadOnly) && file.size() >= bytes;
+    if (whole) {
+        if (MP_UI_AllocTexture(slot, width, height, bytesPerPixel, kind) != 0)
+            return;
+        MP_RunLock lock; // a running kernel may read the registry
+        uint16_t* data = MP_GetTextureData(slot);
+        if (!data)
+            return;
+        whole = file.read(reinterpret_cast<char*>(data), bytes) == bytes;
+    }
     file.close();
-    // A slot is marked present only with a whole picture in it: a missing or short file leaves it empty.
-    if (content.size() < bytes) {
+    if (!whole) {
         MP_UI_FreeTexture(slot);
         std::cout << "Texture missing or short: " << name.toStdString() << std::endl;
-        return;
     }
-    if (MP_UI_AllocTexture(slot, width, height, bytesPerPixel, kind) != 0)
-        return;
-    MP_RunLock lock; // a running kernel may read the registry
-    if (uint16_t* data = MP_GetTextureData(slot))
-        std::memcpy(data, content.constData(), static_cast<size_t>(bytes));
 }
 
 // ---- opening from outside -----------------------------------------------------------------------------------

@@ -5,7 +5,9 @@
 //   series, in milliseconds per call, on one task and on all cores;
 // - the known-path save of a 24 MP result as ".jpg" and ".tiff";
 // - opening a 24 MP JPEG through the shown main window until the last preset tile is drawn, beside a plain
-//   Qt window that reads the same JPEG and shows it in a label, with the open's peak memory.
+//   Qt window that reads the same JPEG and shows it in a label, with the open's peak memory;
+// - the program's start, from process start to the main window shown (with the OpenCL probe's result kept
+//   from an earlier start), beside the start of a plain Qt program that reads the same JPEG and shows it.
 #include "bench_support.h"
 
 #include "engine/mp_settings.h"
@@ -25,16 +27,24 @@
 #include <FreeImage.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImageReader>
 #include <QLabel>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QWindow>
 
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <ctime>
 #include <cstdlib>
 #include <memory>
+#include <sched.h>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -316,34 +326,49 @@ void BM_OpenToPresets24MP(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenToPresets24MP)->Arg(1)->Arg(0)->Iterations(2)->Unit(benchmark::kMillisecond);
 
-// The peer of the open: a plain Qt window reads the same JPEG with QImageReader and shows it in a label.
+// The peer: a plain Qt window of the main window's size that reads a JPEG with QImageReader and shows it
+// in a label.
+struct PeerWindow {
+    QWidget window;
+    QLabel* label = new QLabel(&window);
+
+    PeerWindow() {
+        window.resize(1600, 1000);
+        label->setScaledContents(true);
+        label->resize(window.size());
+    }
+    // Reads and shows the picture; false when it does not decode.
+    bool showPicture(const QString& path) {
+        QImageReader reader(path);
+        const QImage image = reader.read();
+        if (image.isNull())
+            return false;
+        label->setPixmap(QPixmap::fromImage(image));
+        window.repaint();
+        return true;
+    }
+};
+
+// The peer of the open.
 void BM_OpenToPresets24MP_Peer(benchmark::State& state) {
     const QString path = rampJpeg();
     double cpu = 0.0;
     int runs = 0;
-    QWidget window;
-    window.resize(1600, 1000);
-    auto* label = new QLabel(&window);
-    label->setScaledContents(true);
-    label->resize(window.size());
-    if (!showExposed(window)) {
+    PeerWindow peer;
+    if (!showExposed(peer.window)) {
         state.SkipWithError("window not shown");
         return;
     }
     for (auto _ : state) {
         state.PauseTiming();
-        label->clear();
+        peer.label->clear();
         QCoreApplication::processEvents();
         state.ResumeTiming();
         const double cpuStart = processCpuMs();
-        QImageReader reader(path);
-        const QImage image = reader.read();
-        if (image.isNull()) {
+        if (!peer.showPicture(path)) {
             state.SkipWithError("not decoded");
             break;
         }
-        label->setPixmap(QPixmap::fromImage(image));
-        window.repaint();
         cpu += processCpuMs() - cpuStart;
         ++runs;
     }
@@ -351,13 +376,191 @@ void BM_OpenToPresets24MP_Peer(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenToPresets24MP_Peer)->Iterations(2)->Unit(benchmark::kMillisecond);
 
+// ---- start-up ----------------------------------------------------------------------------------------------
+
+// The argument that makes this binary the peer's start: it shows the JPEG that follows and waits.
+constexpr const char* kStartupPeerArgument = "--startup-peer";
+// The line the peer prints once its window shows the picture.
+constexpr const char* kPeerShownLine = "shown";
+
+// CPU time of another process (every thread) in milliseconds, from /proc; -1 when it cannot be read.
+double otherProcessCpuMs(qint64 pid) {
+    QFile f(QString("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1.0;
+    const QByteArray line = f.readAll();
+    // The fields after the command name in parentheses, from the state (field 3) on: utime and stime are
+    // fields 14 and 15.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1.0;
+    return (fields[11].toDouble() + fields[12].toDouble()) * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
+
+// One start of a program, measured until it is idle with its window shown: the process CPU time then, and
+// the wall time until the line that says the window is ready (or will be shown).
+struct StartupFigures {
+    double cpuMs = -1.0;
+    double readyMs = -1.0;
+    QString problem;
+};
+
+// Starts program (on one core when oneCore), waits for a stdout line that starts with readyLine, then
+// showDelayMs more, then until the process has used at most 10 ms of CPU in 500 ms (shown and idle), and
+// ends it with SIGTERM. The CPU time of that idle moment is the start-up's.
+StartupFigures timeStart(const QString& program, const QStringList& arguments, const QByteArray& readyLine,
+                         int showDelayMs, bool oneCore) {
+    StartupFigures figures;
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setWorkingDirectory(QFileInfo(program).absolutePath());
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.setStandardErrorFile(QProcess::nullDevice());
+    if (oneCore) {
+        // The first core this process may use; the program then sees one core as well.
+        cpu_set_t own;
+        CPU_ZERO(&own);
+        int core = 0;
+        if (sched_getaffinity(0, sizeof(own), &own) == 0)
+            while (core < CPU_SETSIZE - 1 && !CPU_ISSET(core, &own))
+                ++core;
+        process.setChildProcessModifier([core] {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(core, &one);
+            sched_setaffinity(0, sizeof(one), &one);
+        });
+    }
+    QElapsedTimer wall;
+    wall.start();
+    process.start();
+    if (!process.waitForStarted(10000)) {
+        figures.problem = "not started: " + process.errorString();
+        return figures;
+    }
+    QByteArray seen;
+    while (figures.readyMs < 0.0 && wall.elapsed() < 60000) {
+        if (process.state() != QProcess::Running) {
+            figures.problem = "ended before it was ready";
+            return figures;
+        }
+        process.waitForReadyRead(50);
+        seen += process.readAllStandardOutput();
+        for (const QByteArray& line : seen.split('\n'))
+            if (line.startsWith(readyLine))
+                figures.readyMs = double(wall.elapsed());
+    }
+    if (figures.readyMs < 0.0) {
+        process.kill();
+        process.waitForFinished(10000);
+        figures.problem = "never ready";
+        return figures;
+    }
+    QThread::msleep(unsigned(showDelayMs));
+    const qint64 pid = process.processId();
+    double before = otherProcessCpuMs(pid);
+    for (int i = 0; i < 60; ++i) {
+        QThread::msleep(500);
+        process.readAllStandardOutput();
+        const double now = otherProcessCpuMs(pid);
+        if (now < 0.0)
+            break;
+        if (now - before <= 10.0) {
+            figures.cpuMs = now;
+            break;
+        }
+        before = now;
+    }
+    ::kill(pid_t(pid), SIGTERM);
+    if (!process.waitForFinished(20000)) {
+        process.kill();
+        process.waitForFinished(10000);
+    }
+    if (figures.cpuMs < 0.0)
+        figures.problem = "never idle";
+    return figures;
+}
+
+// One timed start per iteration; the iteration's time is the start's CPU time.
+void timeStarts(benchmark::State& state, const QString& program, const QStringList& arguments,
+                const QByteArray& readyLine, int showDelayMs, bool oneCore) {
+    double cpu = 0.0, ready = 0.0;
+    int runs = 0;
+    for (auto _ : state) {
+        const StartupFigures f = timeStart(program, arguments, readyLine, showDelayMs, oneCore);
+        if (!f.problem.isEmpty()) {
+            state.SkipWithError(f.problem.toUtf8().constData());
+            break;
+        }
+        state.SetIterationTime(f.cpuMs / 1000.0);
+        cpu += f.cpuMs;
+        ready += f.readyMs;
+        ++runs;
+    }
+    state.counters["process CPU ms"] = runs ? cpu / runs : 0.0;
+    state.counters["wall ms to ready"] = runs ? ready / runs : 0.0;
+}
+
+QString buildFolder() { return QFileInfo(QCoreApplication::applicationDirPath()).absolutePath(); }
+
+// The program's start: process start to the main window shown. The window is built before the line
+// "Startup-Time" and shown 2.5 s later, when the splash screen closes. The first start (not timed) probes
+// OpenCL and keeps the probe's result; the timed starts use it. Argument: 1 for one core, 0 for all.
+void BM_Startup(benchmark::State& state) {
+    const QString program = buildFolder() + "/orvane-kestova-professional";
+    if (!QFileInfo(program).isExecutable()) {
+        state.SkipWithError("program not built");
+        return;
+    }
+    const bool oneCore = state.range(0) == 1;
+    static bool probed = false;
+    if (!probed) {
+        const StartupFigures first = timeStart(program, {}, "Startup-Time", 2600, oneCore);
+        if (!first.problem.isEmpty()) {
+            state.SkipWithError(("first start: " + first.problem).toUtf8().constData());
+            return;
+        }
+        probed = true;
+    }
+    timeStarts(state, program, {}, "Startup-Time", 2600, oneCore);
+}
+BENCHMARK(BM_Startup)->Arg(1)->Arg(0)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The peer's start: a plain Qt program (this binary) starts, reads the same 6000 x 4000 JPEG and shows it.
+void BM_Startup_Peer(benchmark::State& state) {
+    const QString path = rampJpeg();
+    const bool oneCore = state.range(0) == 1;
+    timeStarts(state, QCoreApplication::applicationFilePath(), {kStartupPeerArgument, path}, kPeerShownLine, 0,
+               oneCore);
+}
+BENCHMARK(BM_Startup_Peer)->Arg(1)->Arg(0)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The peer's process: shows the JPEG, says so and waits for its end.
+int runStartupPeer(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc < 3)
+        return 2;
+    PeerWindow peer;
+    if (!showExposed(peer.window) || !peer.showPicture(QString::fromLocal8Bit(argv[2])))
+        return 1;
+    QCoreApplication::processEvents();
+    std::printf("%s\n", kPeerShownLine);
+    std::fflush(stdout);
+    return QCoreApplication::exec();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    if (argc >= 2 && std::string(argv[1]) == kStartupPeerArgument)
+        return runStartupPeer(argc, argv);
     // The window keeps its settings in the home folder: a folder of the run's own.
     QTemporaryDir home;
     setenv("HOME", QFile::encodeName(home.path()).constData(), 1);
+    // The program started by the start-up benchmarks keeps its configuration there too.
+    setenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + "/.config").constData(), 1);
     QApplication app(argc, argv);
     InitWidgetKit();
     benchmark::Initialize(&argc, argv);

@@ -109,7 +109,8 @@ bool HDRPostProcessingDockWidget::ask(const QString& title, const QString& text)
 // ---- write-back -------------------------------------------------------------------------------------------
 
 void HDRPostProcessingDockWidget::parameterValueChanged() {
-    if (m_pChosenList->count() == 0)
+    // A page being built reports its start values; they are no edit.
+    if (m_pChosenList->count() == 0 || m_bBuildingPage)
         return;
     const int row = m_pChosenList->currentRow();
     const int t = operatorIndexOfRow(row);
@@ -406,9 +407,12 @@ void HDRPostProcessingDockWidget::geometryButtonPressed() {
 
     switch (command) {
     case kCopy:
-        for (const SOperatorControls& page : m_arrOperatorControls)
-            for (QPushButton* paste : page.geometryPasteButtons)
-                paste->setEnabled(true);
+        // Pages built later enable their paste buttons when they are built.
+        m_bGeometryClipboardFilled = true;
+        for (int p = 0; p < m_arrOperatorControls.size(); ++p)
+            if (m_arrOperatorControls.isBuilt(p))
+                for (QPushButton* paste : m_arrOperatorControls[p].geometryPasteButtons)
+                    paste->setEnabled(true);
         for (int i = 0; i < HDRPositionPicker::kMasks; ++i) {
             float* q = m_pfGeometryClipboard + 8 * i;
             picker->getQuad(q, q + 1, q + 2, q + 3, q + 4, q + 5, q + 6, q + 7, i);

@@ -14,6 +14,7 @@
 #include <QDomDocument>
 #include <QDomElement>
 #include <QDoubleSpinBox>
+#include <QEvent>
 #include <QFile>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -141,7 +142,10 @@ HDRPostProcessingDockWidget::HDRPostProcessingDockWidget(const QString& title, Q
     : HDRDockWidget(title, parent, flags) {
     (void)kPaletteFilled;
     m_arrFilterItems.reserve(256);
-    m_arrOperatorControls.reserve(256);
+    m_arrOperatorControls.m_pDock = this;
+    m_arrOperatorControls.m_sets.reserve(256);
+    m_arrOperatorControls.m_built.reserve(256);
+    m_pageDescriptions.reserve(256);
     m_arrActiveFlags.reserve(256);
     g_pPostProcessingDock = this;
 
@@ -350,6 +354,9 @@ HDRPostProcessingDockWidget::HDRPostProcessingDockWidget(const QString& title, Q
 
     m_pOperatorPages = new QStackedWidget(inner);
     content->addWidget(m_pOperatorPages);
+    // A page shown by any route has its controls.
+    m_pOperatorPages->installEventFilter(this);
+    connect(m_pOperatorPages, &QStackedWidget::currentChanged, this, &HDRPostProcessingDockWidget::buildPage);
 
     readDescription(descriptionPath);
     fillLists();
@@ -429,13 +436,26 @@ void HDRPostProcessingDockWidget::readDescription(const QString& path) {
         t.bPano = op.attribute("pano") == QLatin1String("1");
         m_vecOperatorTemplates.push_back(t);
 
-        buildPage(op, label);
+        // The page stands in the page stack from the start; its controls are built when it is first shown or
+        // read. The textures its sliders choose from are wanted now, before any page exists.
+        auto* page = new QGroupBox(label);
+        m_pOperatorPages->addWidget(page);
+        m_pageDescriptions.append(op);
+        m_arrOperatorControls.m_sets.append(SOperatorControls());
+        m_arrOperatorControls.m_built.append(false);
+        for (QDomElement e = op.firstChildElement("slider"); !e.isNull(); e = e.nextSiblingElement("slider"))
+            if (e.attribute("hastexture") == QLatin1String("1"))
+                for (int slot = e.attribute("min").toInt(); slot <= e.attribute("max").toInt(); ++slot)
+                    MP_UI_SetTextureWanted(slot, 1);
     }
 }
 
-void HDRPostProcessingDockWidget::buildPage(const QDomElement& op, const QString& label) {
-    auto* page = new QGroupBox(label);
-    m_pOperatorPages->addWidget(page);
+void HDRPostProcessingDockWidget::buildPage(int t) {
+    if (m_arrOperatorControls.isBuilt(t) || t < 0 || t >= m_arrOperatorControls.size() || m_bBuildingPage)
+        return;
+    m_bBuildingPage = true;
+    const QDomElement op = m_pageDescriptions[t];
+    auto* page = static_cast<QGroupBox*>(m_pOperatorPages->widget(t));
     auto* layout = new QVBoxLayout(page);
     layout->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
     layout->setSizeConstraint(QLayout::SetFixedSize);
@@ -540,8 +560,6 @@ void HDRPostProcessingDockWidget::buildPage(const QDomElement& op, const QString
         auto* row = new QHBoxLayout;
         QPushButton* button = nullptr;
         if (texture) {
-            for (int slot = minimum; slot <= maximum; ++slot)
-                MP_UI_SetTextureWanted(slot, 1);
             button = new QPushButton(page);
             button->setIcon(themeIcon("TextureSelect"));
             button->setFixedHeight(51);
@@ -618,8 +636,43 @@ void HDRPostProcessingDockWidget::buildPage(const QDomElement& op, const QString
         none->setFixedSize(233, 15);
         layout->addWidget(none);
     }
-    m_arrOperatorControls.append(c);
+    m_arrOperatorControls.m_sets[t] = c;
+    m_arrOperatorControls.m_built[t] = true;
+    m_pageDescriptions[t] = QDomElement();
+    m_bBuildingPage = false;
+    catchUpPage(m_arrOperatorControls.m_sets[t]);
 }
+
+void HDRPostProcessingDockWidget::catchUpPage(const SOperatorControls& c) {
+    if (m_bGeometryClipboardFilled)
+        for (QPushButton* paste : c.geometryPasteButtons)
+            paste->setEnabled(true);
+    if (m_pCurrentPostProcessing)
+        for (const QVector<HDRPositionPicker*>* kind : {&c.positions, &c.lines, &c.splines, &c.geometries})
+            for (HDRPositionPicker* p : *kind) {
+                p->updateImageSize();
+                p->setPostProcessing(m_pCurrentPostProcessing);
+            }
+}
+
+bool HDRPostProcessingDockWidget::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_pOperatorPages && event->type() == QEvent::Polish)
+        buildPage(m_pOperatorPages->currentIndex());
+    return HDRDockWidget::eventFilter(watched, event);
+}
+
+const SOperatorControls& SOperatorControlsTable::operator[](int t) const {
+    m_pDock->buildPage(t);
+    return m_sets[t];
+}
+
+const SOperatorControls* SOperatorControlsTable::begin() const {
+    for (int t = 0; t < size(); ++t)
+        m_pDock->buildPage(t);
+    return m_sets.constData();
+}
+
+const SOperatorControls* SOperatorControlsTable::end() const { return m_sets.constData() + m_sets.size(); }
 
 void HDRPostProcessingDockWidget::fillLists() {
     for (int t = 0; t < m_typeOrder.size(); ++t) {
@@ -869,6 +922,7 @@ void HDRPostProcessingDockWidget::selectOperator(int row) {
         }
         // An operator no description carries has no page: none is shown and none is bound to it.
         if (t >= 0) {
+            buildPage(t);
             m_pOperatorPages->setCurrentIndex(t);
             m_pOperatorPages->setVisible(true);
             if (m_pCurrentPostProcessing && size_t(row) < m_pCurrentPostProcessing->m_operators.size())
@@ -984,12 +1038,10 @@ void HDRPostProcessingDockWidget::loadPostProcessing(CPostProcessing* stack) {
             item->setCheckState(Qt::Unchecked);
         }
     }
-    for (const SOperatorControls& c : m_arrOperatorControls)
-        for (const QVector<HDRPositionPicker*>* kind : {&c.positions, &c.lines, &c.splines, &c.geometries})
-            for (HDRPositionPicker* p : *kind) {
-                p->updateImageSize();
-                p->setPostProcessing(stack);
-            }
+    // Pages built later bind their pickers when they are built.
+    for (int t = 0; t < m_arrOperatorControls.size(); ++t)
+        if (m_arrOperatorControls.isBuilt(t))
+            catchUpPage(m_arrOperatorControls[t]);
     selectOperator(0);
     updateGroupTitles();
 }

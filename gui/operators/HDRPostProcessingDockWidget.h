@@ -13,6 +13,7 @@
 #include "pipeline/CPostProcessing.h"
 
 #include <QColor>
+#include <QDomElement>
 #include <QString>
 #include <QVector>
 
@@ -28,7 +29,6 @@ class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
 class QDomDocument;
-class QDomElement;
 class QGroupBox;
 class QHBoxLayout;
 class QLineEdit;
@@ -66,6 +66,27 @@ struct SOperatorControls {
     QVector<QPushButton*> geometryCopyButtons;
     QVector<QPushButton*> geometryPasteButtons;
     QVector<QPushButton*> geometryDeleteButtons;
+};
+
+class HDRPostProcessingDockWidget;
+
+// The control sets of the operator pages, index = template index. A page's controls are built the first time
+// the page is shown or its controls are read: reading entry t builds page t, walking the whole table builds
+// every page. References to entries stay valid for the dock's life.
+class SOperatorControlsTable {
+public:
+    int size() const { return int(m_sets.size()); }
+    const SOperatorControls& operator[](int t) const;
+    const SOperatorControls* begin() const;
+    const SOperatorControls* end() const;
+    // Whether page t's controls exist (reading nothing).
+    bool isBuilt(int t) const { return t >= 0 && t < m_built.size() && m_built[t]; }
+
+private:
+    friend class HDRPostProcessingDockWidget;
+    HDRPostProcessingDockWidget* m_pDock = nullptr;
+    QVector<SOperatorControls> m_sets;
+    QVector<bool> m_built;
 };
 
 // One line of the optimizer assistant: its button and trend slider, the slider's centre, the trend kept for
@@ -311,7 +332,7 @@ public:
 
     QVector<QListWidgetItem*> m_arrFilterItems;
     std::vector<SOperator> m_vecOperatorTemplates;
-    QVector<SOperatorControls> m_arrOperatorControls;
+    SOperatorControlsTable m_arrOperatorControls;
     QVector<bool> m_arrActiveFlags;
     CPostProcessing* m_pCurrentPostProcessing = nullptr;
     float m_pfGeometryClipboard[32 * 8] = {};
@@ -322,12 +343,20 @@ public:
     QString m_sInfoText;
     QString m_sSettingsFolder;
 
+protected:
+    // Builds the current page when the page stack is first polished, that is before it is first shown.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     // Parses an XML file of the dock; a file that does not parse is reported under name and yields an empty
     // document, as does one that cannot be opened.
     static QDomDocument readXml(const QString& path, const char* name);
     void readDescription(const QString& path);
-    void buildPage(const QDomElement& op, const QString& label);
+    // Builds the controls of page t from its description once; later calls do nothing.
+    void buildPage(int t);
+    // What a page built late takes from what happened before it: the stack and picture size of its pickers
+    // (after a stack was loaded) and the enabled paste buttons (after a shape copy).
+    void catchUpPage(const SOperatorControls& c);
     void fillLists();
     void rebuildActiveFlags();
     // Appends the default slots of template t's page to an instance.
@@ -383,6 +412,14 @@ private:
     void dropChosenRow(int row);
     // A question box with Ja/Nein; true when the user accepted.
     bool ask(const QString& title, const QString& text);
+
+    friend class SOperatorControlsTable;
+    // The description element of each page, index = template index, kept until the page is built.
+    QVector<QDomElement> m_pageDescriptions;
+    // True while a page's controls are built: the values their construction reports are no edits.
+    bool m_bBuildingPage = false;
+    // Set by the first shape copy: every page's paste button is enabled from then on.
+    bool m_bGeometryClipboardFilled = false;
 
     // The browser items by type name, in the order the type names first occur.
     QStringList m_typeOrder;
