@@ -326,22 +326,24 @@ void engineToBytes(const uint16_t* __restrict in, uint8_t* __restrict out, int w
     }
 }
 
-// The checks of the 8- and 16-bit exports and their job record; false (with the error line) on a mismatch.
-bool exportJob(const char* function, FIBITMAP* bitmap, const uint16_t* src, int width, int height, int firstLine,
-               int endLine, const BitmapCheck& want, PreviewJobRecord& job) {
+// The 8- and 16-bit exports: the checks (MP_CONVERT_REJECTED with the error line on a mismatch), then the
+// lines as row tasks.
+int runExport(const char* function, MP_TaskFunc rows, const BitmapCheck& want, FIBITMAP* bitmap,
+              const uint16_t* src, int width, int height, int firstLine, int endLine) {
     if (!bitmapMatches(function, bitmap, src, width, height, 0, want))
-        return false;
+        return MP_CONVERT_REJECTED;
     if (firstLine < 0 || endLine > height || firstLine > endLine) {
         MP_Console("%s: scan lines %d..%d outside the bitmap's %d\r\n", function, firstLine, endLine, height);
-        return false;
+        return MP_CONVERT_REJECTED;
     }
+    PreviewJobRecord job;
     job.width = width;
     job.height = height;
     job.src = src;
     job.aux[kJobBitmap] = bitmap;
     job.ival[kJobPixelStep] = static_cast<int>(FreeImage_GetBPP(bitmap) / 8);
     job.ival[kJobPitch] = static_cast<int>(FreeImage_GetPitch(bitmap));
-    return true;
+    return runRowsComplete(rows, job, firstLine, endLine);
 }
 
 // The line's bytes from `used` up to the pitch.
@@ -576,17 +578,11 @@ int MP_ToFreeImageFloat(int width, int height, FIBITMAP* bitmap, const uint16_t*
 }
 
 int MP_ToFreeImage8(int width, int height, FIBITMAP* bitmap, const uint16_t* src, int firstLine, int endLine) {
-    PreviewJobRecord job;
-    if (!exportJob("MP_ToFreeImage8", bitmap, src, width, height, firstLine, endLine, {FIT_BITMAP, 24, 32, false},
-                   job))
-        return MP_CONVERT_REJECTED;
-    return runRowsComplete(MP_ToFreeImage8Rows, job, firstLine, endLine);
+    return runExport("MP_ToFreeImage8", MP_ToFreeImage8Rows, {FIT_BITMAP, 24, 32, false}, bitmap, src, width, height,
+                     firstLine, endLine);
 }
 
 int MP_ToFreeImageRGB16(int width, int height, FIBITMAP* bitmap, const uint16_t* src, int firstLine, int endLine) {
-    PreviewJobRecord job;
-    if (!exportJob("MP_ToFreeImageRGB16", bitmap, src, width, height, firstLine, endLine, {FIT_RGB16, 48, 48, false},
-                   job))
-        return MP_CONVERT_REJECTED;
-    return runRowsComplete(MP_ToFreeImageRGB16Rows, job, firstLine, endLine);
+    return runExport("MP_ToFreeImageRGB16", MP_ToFreeImageRGB16Rows, {FIT_RGB16, 48, 48, false}, bitmap, src, width,
+                     height, firstLine, endLine);
 }
