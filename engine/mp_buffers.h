@@ -13,6 +13,9 @@
 void* MP_AllocBuffer(size_t bytes, bool* zeroed = nullptr);
 // Releases a buffer of MP_AllocBuffer (null is ignored).
 void MP_ReleaseBuffer(void* buffer);
+// Gives a buffer of MP_AllocBuffer back to the system at once instead of keeping it, for a buffer that no
+// picture asks for again, such as a writer's (null is ignored).
+void MP_DropBuffer(void* buffer);
 // Gives every kept buffer back to the system.
 void MP_ReleaseBufferCache();
 // Bytes the kept buffers hold.

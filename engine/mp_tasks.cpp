@@ -456,6 +456,28 @@ void MP_ReleaseBuffer(void* buffer) {
     std::free(buffer);
 }
 
+void MP_DropBuffer(void* buffer) {
+    if (!buffer)
+        return;
+#if defined(__linux__)
+    LargeBuffers& b = largeBuffers();
+    size_t rounded = 0;
+    {
+        const std::lock_guard<std::mutex> lock(b.mutex);
+        const auto it = b.live.find(buffer);
+        if (it != b.live.end()) {
+            rounded = it->second;
+            b.live.erase(it);
+        }
+    }
+    if (rounded) {
+        unmapLarge(buffer, rounded);
+        return;
+    }
+#endif
+    std::free(buffer);
+}
+
 void MP_ReleaseBufferCache() {
     LargeBuffers& b = largeBuffers();
     const std::lock_guard<std::mutex> lock(b.mutex);

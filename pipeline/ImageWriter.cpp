@@ -6,6 +6,7 @@
 #include "engine/image/mp_load.h"
 #include "engine/image/mp_convert.h"
 #include "engine/image/mp_view.h"
+#include "engine/mp_buffers.h"
 #include "engine/mp_console.h"
 #include "engine/mp_settings.h"
 #include "engine/mp_tasks.h"
@@ -212,42 +213,55 @@ bool saveBitmap(FIBITMAP* bitmap, FREE_IMAGE_FORMAT fif, int flags, const QStrin
     return out.commit();
 }
 
-void reportRowProgress(int r, int height) {
+// A bitmap over pixels from the engine's buffers (huge pages, not cleared): FreeImage's own allocation
+// clears every byte, on fresh pages at that, only for the conversion to overwrite them. The conversions
+// that fill it write every byte of every scan line, the pitch's padding included.
+class PixelBitmap {
+  public:
+    PixelBitmap(FREE_IMAGE_TYPE type, int width, int height, unsigned bpp, unsigned redMask = 0,
+                unsigned greenMask = 0, unsigned blueMask = 0) {
+        if (width < 1 || height < 1)
+            return;
+        // FreeImage's pitch: whole 32-bit words per scan line.
+        const uint64_t pitch = (static_cast<uint64_t>(width) * bpp + 31) / 32 * 4;
+        if (pitch > 0x7fffffffu)
+            return;
+        bits_ = static_cast<BYTE*>(MP_AllocBuffer(static_cast<std::size_t>(pitch * static_cast<uint64_t>(height))));
+        if (!bits_)
+            return;
+        bitmap_ = FreeImage_ConvertFromRawBitsEx(FALSE, bits_, type, width, height, static_cast<int>(pitch), bpp,
+                                                 redMask, greenMask, blueMask, FALSE);
+    }
+    ~PixelBitmap() {
+        if (bitmap_)
+            FreeImage_Unload(bitmap_); // the header only: the pixels are the engine's
+        MP_DropBuffer(bits_);
+    }
+    PixelBitmap(const PixelBitmap&) = delete;
+    PixelBitmap& operator=(const PixelBitmap&) = delete;
+
+    FIBITMAP* get() const { return bitmap_; }
+
+  private:
+    BYTE* bits_ = nullptr;
+    FIBITMAP* bitmap_ = nullptr;
+};
+
+// 8-bit (24 or 32 bits, from the high bytes) or 16-bit bitmap of the picture, converted on the task pool in
+// parts of height / 20 + 1 scan lines with a progress report after each: the share of lines done times 0.5.
+// False when the conversion refused the bitmap.
+bool fillBitmap(FIBITMAP* bmp, const quint16* px, int width, int height) {
+    const bool eight = FreeImage_GetImageType(bmp) == FIT_BITMAP;
     const int every = height / 20 + 1;
-    if (r % every == 0)
+    for (int r = 0; r < height; r += every) {
+        const int end = std::min(height, r + every);
+        const int done = eight ? MP_ToFreeImage8(width, height, bmp, px, r, end)
+                               : MP_ToFreeImageRGB16(width, height, bmp, px, r, end);
+        if (done != MP_CONVERT_OK)
+            return false;
         CModelProgress::progress(kStep, static_cast<float>(r) / static_cast<float>(height) * 0.5f);
-}
-
-// 8-bit bitmap (24 or 32 bits) from the high bytes; rows bottom first.
-void fill8(FIBITMAP* bmp, const quint16* px, int width, int height, bool alpha, bool progress) {
-    const int bpp = alpha ? 4 : 3;
-    for (int r = 0; r < height; ++r) {
-        BYTE* line = FreeImage_GetScanLine(bmp, r);
-        const quint16* src = px + static_cast<std::size_t>(height - 1 - r) * width * 3;
-        for (int x = 0; x < width; ++x) {
-            BYTE* d = line + x * bpp;
-            d[FI_RGBA_RED] = static_cast<BYTE>(src[x * 3] >> 8);
-            d[FI_RGBA_GREEN] = static_cast<BYTE>(src[x * 3 + 1] >> 8);
-            d[FI_RGBA_BLUE] = static_cast<BYTE>(src[x * 3 + 2] >> 8);
-            if (alpha)
-                d[FI_RGBA_ALPHA] = 255;
-        }
-        if (progress)
-            reportRowProgress(r, height);
     }
-}
-
-void fill16(FIBITMAP* bmp, const quint16* px, int width, int height) {
-    for (int r = 0; r < height; ++r) {
-        auto* line = reinterpret_cast<FIRGB16*>(FreeImage_GetScanLine(bmp, r));
-        const quint16* src = px + static_cast<std::size_t>(height - 1 - r) * width * 3;
-        for (int x = 0; x < width; ++x) {
-            line[x].red = src[x * 3];
-            line[x].green = src[x * 3 + 1];
-            line[x].blue = src[x * 3 + 2];
-        }
-        reportRowProgress(r, height);
-    }
+    return true;
 }
 
 // Float to int for frame edges: NaN gives 0 and values beyond the int range are limited, so an odd frame
@@ -553,31 +567,26 @@ bool writeImageFile(const QString& path, quint16* pixels, unsigned int quality, 
 
     MasterFile master(masterPath);
 
-    FIBITMAP* bmp = nullptr;
     FREE_IMAGE_FORMAT fif = FIF_TIFF;
+    FREE_IMAGE_TYPE type = FIT_BITMAP;
+    unsigned bpp = 0;
     int flags = 0;
     QString target = path;
     switch (entry->format) {
     case Format::Tif8:
-        bmp = FreeImage_AllocateT(FIT_BITMAP, w, h, 32, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK);
-        if (bmp)
-            fill8(bmp, picture, w, h, true, true);
-        fif = FIF_TIFF;
+        bpp = 32;
         flags = TIFF_NONE;
         break;
     case Format::Jpg:
-        bmp = FreeImage_AllocateT(FIT_BITMAP, w, h, 24, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK);
-        if (bmp)
-            fill8(bmp, picture, w, h, false, true);
+        bpp = 24;
         fif = FIF_JPEG;
         flags = jpegSaveFlags(quality);
         break;
     case Format::Tiff16:
     case Format::Png16:
     case Format::Jp2:
-        bmp = FreeImage_AllocateT(FIT_RGB16, w, h);
-        if (bmp)
-            fill16(bmp, picture, w, h);
+        type = FIT_RGB16;
+        bpp = 48;
         fif = entry->format == Format::Tiff16 ? FIF_TIFF : entry->format == Format::Png16 ? FIF_PNG : FIF_JP2;
         flags = entry->format == Format::Tiff16 ? TIFF_NONE : entry->format == Format::Png16 ? PNG_Z_BEST_SPEED : 0;
         break;
@@ -585,16 +594,8 @@ bool writeImageFile(const QString& path, quint16* pixels, unsigned int quality, 
     case Format::Exr:
     case Format::Tif32:
     case Format::Pfm:
-        bmp = FreeImage_AllocateT(FIT_RGBF, w, h);
-        if (bmp) {
-            // The fused picture of the series only for the whole, uncropped series result; a cropped
-            // picture (with its subtitle) or a series of another size converts the 16-bit pixels.
-            const int fused = seriesResult && !cropped ? fillFromSeries(bmp, w, h) : 0;
-            if (fused < 0 || (fused == 0 && MP_ToFreeImageFloat(w, h, bmp, picture) != MP_CONVERT_OK)) {
-                FreeImage_Unload(bmp);
-                bmp = nullptr;
-            }
-        }
+        type = FIT_RGBF;
+        bpp = 96;
         fif = entry->format == Format::Hdr ? FIF_HDR : entry->format == Format::Exr ? FIF_EXR
                                                      : entry->format == Format::Pfm ? FIF_PFM
                                                                                     : FIF_TIFF;
@@ -605,7 +606,21 @@ bool writeImageFile(const QString& path, quint16* pixels, unsigned int quality, 
     case Format::Unknown:
         break;
     }
-    if (!bmp) {
+    const bool rgb = type == FIT_BITMAP;
+    PixelBitmap pixelBitmap(type, w, h, bpp, rgb ? FI_RGBA_RED_MASK : 0, rgb ? FI_RGBA_GREEN_MASK : 0,
+                            rgb ? FI_RGBA_BLUE_MASK : 0);
+    FIBITMAP* bmp = pixelBitmap.get();
+    bool filled = false;
+    if (bmp && type == FIT_RGBF) {
+        // The fused picture of the series only for the whole, uncropped series result; a cropped picture
+        // (with its subtitle) or a series of another size converts the 16-bit pixels. Either writes every
+        // scan line (a float line has no padding).
+        const int fused = seriesResult && !cropped ? fillFromSeries(bmp, w, h) : 0;
+        filled = fused > 0 || (fused == 0 && MP_ToFreeImageFloat(w, h, bmp, picture) == MP_CONVERT_OK);
+    } else if (bmp) {
+        filled = fillBitmap(bmp, picture, w, h);
+    }
+    if (!filled) {
         delete[] cropped;
         reportNoMemory();
         return false;
@@ -615,7 +630,6 @@ bool writeImageFile(const QString& path, quint16* pixels, unsigned int quality, 
     // A float map stores its bottom row first, but the library writes the bitmap's top scan line first: the
     // rows are turned over before it writes them.
     if (fif == FIF_PFM && !FreeImage_FlipVertical(bmp)) {
-        FreeImage_Unload(bmp);
         delete[] cropped;
         reportNoMemory();
         return false;
@@ -623,7 +637,6 @@ bool writeImageFile(const QString& path, quint16* pixels, unsigned int quality, 
     SaveExtras extra;
     master.lendTo(bmp, fif, w, h, &extra);
     const bool saved = saveBitmap(bmp, fif, flags, target, extra, w, h);
-    FreeImage_Unload(bmp);
     delete[] cropped;
     if (saved)
         CModelProgress::message(kStep, trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "Speichern erfolgreich")),
@@ -651,9 +664,11 @@ void writeExposureFile(const QString& path, const quint16* rgb, const quint16* w
     }
     MasterFile master(masterPath);
     const int w = static_cast<int>(width), h = static_cast<int>(height);
-    FIBITMAP* bmp = tif8 ? FreeImage_AllocateT(FIT_BITMAP, w, h, 32, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK,
-                                               FI_RGBA_BLUE_MASK)
-                         : FreeImage_AllocateT(FIT_RGBA16, w, h);
+    // Every byte of a line is written below: 4 or 8 bytes a pixel leave no padding.
+    const PixelBitmap pixelBitmap = tif8 ? PixelBitmap(FIT_BITMAP, w, h, 32, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK,
+                                                        FI_RGBA_BLUE_MASK)
+                                          : PixelBitmap(FIT_RGBA16, w, h, 64);
+    FIBITMAP* bmp = pixelBitmap.get();
     if (!bmp) {
         reportNoMemory();
         return;
@@ -684,7 +699,6 @@ void writeExposureFile(const QString& path, const quint16* rgb, const quint16* w
     SaveExtras extra;
     master.lendTo(bmp, FIF_TIFF, w, h, &extra);
     const bool saved = saveBitmap(bmp, FIF_TIFF, TIFF_NONE, path, extra, w, h);
-    FreeImage_Unload(bmp);
     if (!saved)
         reportFileError(path);
 }

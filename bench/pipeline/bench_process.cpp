@@ -265,13 +265,18 @@ const int kCores = QThread::idealThreadCount();
 
 } // namespace
 
-// 24 MP in seconds per run, the 1 MP preview (1224 x 816, the photograph's 3:2) in milliseconds.
+// 24 MP in seconds per run, the 1 MP preview (1224 x 816, the photograph's 3:2) in milliseconds; the preview
+// on one task too, its work without the other cores (on a loaded machine the figure to compare).
 BENCHMARK(BM_ProcessReference)
     ->Args({6000, 4000, 1})
     ->Args({6000, 4000, kCores})
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
-BENCHMARK(BM_ProcessReference)->Args({1224, 816, kCores})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ProcessReference)
+    ->Args({1224, 816, kCores})
+    ->Args({1224, 816, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_ProcessDeviceChain)
     ->Args({1732, 1155, 1})
     ->Args({1732, 1155, 0})

@@ -22,7 +22,9 @@
 //   aux[0]         the bitmap (for FreeImage_GetScanLine)
 //   aux[1]         export: the 65536-entry table value -> float; float import: its power table, or null
 //                  for the scalar formula
-//   ival[0]        8-bit import: bytes per pixel (3 or 4)
+//   ival[0]        8-bit import and export: bytes per pixel (3 or 4)
+//   ival[1]        8- and 16-bit export: the bitmap's pitch in bytes
+//   ival[2]        8- and 16-bit export: the first scan line; a task's range counts from it
 //   aux[2]         float import's scan pass: two floats per scan line, the range of the finite values of the
 //                  lines a task scanned, in the slot of its first line
 //   fval[0..3]     float import: minimum, maximum, exponent, range
@@ -36,6 +38,8 @@ constexpr int kJobBitmap = 0;
 constexpr int kJobTable = 1;
 constexpr int kJobRanges = 2;
 constexpr int kJobPixelStep = 0;
+constexpr int kJobPitch = 1;
+constexpr int kJobFirstLine = 2;
 constexpr int kJobMin = 0;
 constexpr int kJobMax = 1;
 constexpr int kJobExponent = 2;
@@ -80,6 +84,22 @@ bool bitmapMatches(const char* function, FIBITMAP* bitmap, const void* image, in
 int runRows(MP_TaskFunc rows, PreviewJobRecord& job) {
     TaskFuncParams tmpl = {0, 0, 0, 0, 0, 1, nullptr, &job};
     return MP_RunSlices(rows, tmpl, job.height) ? MP_CONVERT_OK : MP_CONVERT_INCOMPLETE;
+}
+
+// The scan lines first..end as row tasks; when the abort flag kept a task from starting, the calling thread
+// converts them all (a line converts to the same bytes twice).
+int runRowsComplete(MP_TaskFunc rows, PreviewJobRecord& job, int first, int end) {
+    if (first >= end)
+        return MP_CONVERT_OK;
+    TaskFuncParams tmpl = {0, 0, 0, 0, 0, 1, nullptr, &job};
+    // MP_RunSlices cuts 0..n: the slices are offset by `first` through the job's first line.
+    job.ival[kJobFirstLine] = first;
+    if (!MP_RunSlices(rows, tmpl, end - first)) {
+        tmpl.firstRow = 0;
+        tmpl.endRow = end - first;
+        rows(tmpl);
+    }
+    return MP_CONVERT_OK;
 }
 
 inline size_t engineRowValues(const PreviewJobRecord* job) { return static_cast<size_t>(job->width) * 3; }
@@ -294,6 +314,45 @@ void bytesToEngine(const uint8_t* __restrict in, uint16_t* __restrict out, int w
     }
 }
 
+template <int Step>
+void engineToBytes(const uint16_t* __restrict in, uint8_t* __restrict out, int width) {
+    for (int x = 0; x < width; ++x) {
+        uint8_t* p = out + static_cast<size_t>(Step) * x;
+        p[FI_RGBA_RED] = static_cast<uint8_t>(in[3 * static_cast<size_t>(x) + 0] >> 8);
+        p[FI_RGBA_GREEN] = static_cast<uint8_t>(in[3 * static_cast<size_t>(x) + 1] >> 8);
+        p[FI_RGBA_BLUE] = static_cast<uint8_t>(in[3 * static_cast<size_t>(x) + 2] >> 8);
+        if (Step == 4)
+            p[FI_RGBA_ALPHA] = 255;
+    }
+}
+
+// The 8- and 16-bit exports: the checks (MP_CONVERT_REJECTED with the error line on a mismatch), then the
+// lines as row tasks.
+int runExport(const char* function, MP_TaskFunc rows, const BitmapCheck& want, FIBITMAP* bitmap,
+              const uint16_t* src, int width, int height, int firstLine, int endLine) {
+    if (!bitmapMatches(function, bitmap, src, width, height, 0, want))
+        return MP_CONVERT_REJECTED;
+    if (firstLine < 0 || endLine > height || firstLine > endLine) {
+        MP_Console("%s: scan lines %d..%d outside the bitmap's %d\r\n", function, firstLine, endLine, height);
+        return MP_CONVERT_REJECTED;
+    }
+    PreviewJobRecord job;
+    job.width = width;
+    job.height = height;
+    job.src = src;
+    job.aux[kJobBitmap] = bitmap;
+    job.ival[kJobPixelStep] = static_cast<int>(FreeImage_GetBPP(bitmap) / 8);
+    job.ival[kJobPitch] = static_cast<int>(FreeImage_GetPitch(bitmap));
+    return runRowsComplete(rows, job, firstLine, endLine);
+}
+
+// The line's bytes from `used` up to the pitch.
+inline void clearPadding(uint8_t* line, size_t used, const PreviewJobRecord* job) {
+    const size_t pitch = static_cast<size_t>(static_cast<unsigned>(job->ival[kJobPitch]));
+    if (pitch > used)
+        std::memset(line + used, 0, pitch - used);
+}
+
 } // namespace
 
 // --- row tasks -------------------------------------------------------------------------------------------
@@ -370,6 +429,36 @@ void MP_ToFreeImageFloatRows(TaskFuncParams t) {
         auto* __restrict out = reinterpret_cast<float*>(FreeImage_GetScanLine(bitmap, i));
         for (size_t j = 0; j < n; ++j)
             out[j] = table[in[j]];
+    }
+}
+
+void MP_ToFreeImage8Rows(TaskFuncParams t) {
+    const auto* job = static_cast<const PreviewJobRecord*>(t.job);
+    auto* bitmap = static_cast<FIBITMAP*>(job->aux[kJobBitmap]);
+    const auto* src = static_cast<const uint16_t*>(job->src);
+    const size_t n = engineRowValues(job);
+    const int step = job->ival[kJobPixelStep];
+    for (int i = t.firstRow + job->ival[kJobFirstLine]; i < t.endRow + job->ival[kJobFirstLine]; ++i) {
+        const uint16_t* in = src + static_cast<size_t>(job->height - 1 - i) * n;
+        uint8_t* out = FreeImage_GetScanLine(bitmap, i);
+        if (step == 4)
+            engineToBytes<4>(in, out, job->width);
+        else
+            engineToBytes<3>(in, out, job->width);
+        clearPadding(out, static_cast<size_t>(step) * static_cast<size_t>(job->width), job);
+    }
+}
+
+void MP_ToFreeImageRGB16Rows(TaskFuncParams t) {
+    const auto* job = static_cast<const PreviewJobRecord*>(t.job);
+    auto* bitmap = static_cast<FIBITMAP*>(job->aux[kJobBitmap]);
+    const auto* src = static_cast<const uint16_t*>(job->src);
+    const size_t n = engineRowValues(job);
+    static_assert(sizeof(FIRGB16) == 6, "a 48-bit pixel holds red, green and blue as the engine does");
+    for (int i = t.firstRow + job->ival[kJobFirstLine]; i < t.endRow + job->ival[kJobFirstLine]; ++i) {
+        uint8_t* out = FreeImage_GetScanLine(bitmap, i);
+        std::memcpy(out, src + static_cast<size_t>(job->height - 1 - i) * n, n * sizeof(uint16_t));
+        clearPadding(out, n * sizeof(uint16_t), job);
     }
 }
 
@@ -486,4 +575,14 @@ int MP_ToFreeImageFloat(int width, int height, FIBITMAP* bitmap, const uint16_t*
     job.aux[kJobBitmap] = bitmap;
     job.aux[kJobTable] = table.get();
     return runRows(MP_ToFreeImageFloatRows, job);
+}
+
+int MP_ToFreeImage8(int width, int height, FIBITMAP* bitmap, const uint16_t* src, int firstLine, int endLine) {
+    return runExport("MP_ToFreeImage8", MP_ToFreeImage8Rows, {FIT_BITMAP, 24, 32, false}, bitmap, src, width, height,
+                     firstLine, endLine);
+}
+
+int MP_ToFreeImageRGB16(int width, int height, FIBITMAP* bitmap, const uint16_t* src, int firstLine, int endLine) {
+    return runExport("MP_ToFreeImageRGB16", MP_ToFreeImageRGB16Rows, {FIT_RGB16, 48, 48, false}, bitmap, src, width,
+                     height, firstLine, endLine);
 }

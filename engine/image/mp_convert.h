@@ -41,9 +41,24 @@ int MP_FromFreeImageFloat(int width, int height, FIBITMAP* bitmap, int pitch, ui
 // (v / 65535) raised to the engine gamma, so 65535 gives 1.0 and 0 gives 0.0.
 int MP_ToFreeImageFloat(int width, int height, FIBITMAP* bitmap, const uint16_t* src);
 
-// Row tasks of the four conversions; their ranges count scan lines of the bitmap. The job record holds
-// the values the entry points checked.
+// Engine image into the scan lines firstLine..endLine (exclusive) of a bitmap of the same size, for the
+// writers, who convert a picture in parts and report their progress in between; the other scan lines are
+// not touched. A bitmap row ends with its pitch's padding bytes, which are set to 0, so every byte of the
+// converted lines is defined even in a bitmap whose memory was not cleared. Unlike the conversions above
+// these are always complete: row tasks that the abort flag keeps from starting run on the calling thread.
+// A range outside 0..height (or ending before it starts) is rejected like a mismatching bitmap.
+//
+// 24- or 32-bit bitmap (FIT_BITMAP): the high byte of each value as red, green and blue; the fourth byte of
+// a 32-bit bitmap is 255.
+int MP_ToFreeImage8(int width, int height, FIBITMAP* bitmap, const uint16_t* src, int firstLine, int endLine);
+// 48-bit bitmap (FIT_RGB16): the values as they are, one copy of width x 6 bytes per scan line.
+int MP_ToFreeImageRGB16(int width, int height, FIBITMAP* bitmap, const uint16_t* src, int firstLine, int endLine);
+
+// Row tasks of the conversions; their ranges count scan lines of the bitmap. The job record holds the
+// values the entry points checked.
 void MP_FromFreeImageRGB16Rows(TaskFuncParams t);
 void MP_FromFreeImage8Rows(TaskFuncParams t);
 void MP_FromFreeImageFloatRows(TaskFuncParams t);
 void MP_ToFreeImageFloatRows(TaskFuncParams t);
+void MP_ToFreeImage8Rows(TaskFuncParams t);
+void MP_ToFreeImageRGB16Rows(TaskFuncParams t);

@@ -106,6 +106,58 @@ TEST_F(Conversions, EightBitShiftsBytesAndIgnoresAlpha) {
     }
 }
 
+// The writers' exports: each converts exactly the scan lines of its range, the picture's rows turned over,
+// and writes every byte of them (a padded pitch's last bytes 0, so a bitmap of uncleared memory holds no
+// stale byte); a line outside the range keeps its bytes. With the abort flag set they still convert every
+// line, since a writer must never save a picture with rows left out.
+TEST_F(Conversions, ExportsWriteWholeLinesOfTheirRangeOnly) {
+    const int w = 5, h = 7; // 15, 20 and 30 bytes a pixel line: two of them padded
+    const auto source = oktest::patternImage(w, h, 9);
+    struct Case {
+        FREE_IMAGE_TYPE type;
+        int bpp;
+    };
+    for (const Case c : {Case{FIT_BITMAP, 24}, Case{FIT_BITMAP, 32}, Case{FIT_RGB16, 48}}) {
+        for (bool abort : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.bpp << " bits" << (abort ? ", abort flag set" : ""));
+            Bitmap b = allocate(c.type, w, h, c.bpp);
+            fillBytes(b, 5);
+            const int pitch = pitchOf(b);
+            const std::vector<uint8_t> before(FreeImage_GetBits(b.get()), FreeImage_GetBits(b.get()) + size_t(pitch) * h);
+            const auto run = [&](int first, int end) {
+                return c.type == FIT_RGB16 ? MP_ToFreeImageRGB16(w, h, b.get(), source.data(), first, end)
+                                           : MP_ToFreeImage8(w, h, b.get(), source.data(), first, end);
+            };
+            MP_UI_SetAbort(abort ? 1 : 0);
+            ASSERT_EQ(run(2, 5), MP_CONVERT_OK);
+            ASSERT_EQ(run(4, 4), MP_CONVERT_OK); // an empty range
+            MP_UI_SetAbort(0);
+            for (int line = 0; line < h; ++line) {
+                const uint8_t* got = FreeImage_GetScanLine(b.get(), line);
+                if (line < 2 || line >= 5) {
+                    EXPECT_EQ(std::memcmp(got, before.data() + size_t(line) * pitch, pitch), 0) << "line " << line;
+                    continue;
+                }
+                std::vector<uint8_t> want(pitch, 0);
+                const uint16_t* row = source.data() + size_t(h - 1 - line) * w * 3;
+                for (int x = 0; x < w; ++x) {
+                    if (c.type == FIT_RGB16) {
+                        std::memcpy(&want[x * 6], row + x * 3, 6);
+                        continue;
+                    }
+                    uint8_t* p = &want[x * (c.bpp / 8)];
+                    p[FI_RGBA_RED] = uint8_t(row[x * 3] >> 8);
+                    p[FI_RGBA_GREEN] = uint8_t(row[x * 3 + 1] >> 8);
+                    p[FI_RGBA_BLUE] = uint8_t(row[x * 3 + 2] >> 8);
+                    if (c.bpp == 32)
+                        p[FI_RGBA_ALPHA] = 255;
+                }
+                EXPECT_EQ(std::vector<uint8_t>(got, got + pitch), want) << "line " << line;
+            }
+        }
+    }
+}
+
 TEST_F(Conversions, FloatSpanningZeroToOneFollowsTheGamma) {
     // Top row 0, 0.5, 1 in every channel; bottom row 0.25.
     const std::vector<float> v = {0, 0, 0, 0.5f, 0.5f, 0.5f, 1, 1, 1, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f};
@@ -183,7 +235,7 @@ TEST_F(Conversions, FloatExportUndoesTheGamma) {
 
 // Every way a bitmap can disagree with the arguments: nothing is written, one error line is printed.
 TEST_F(Conversions, MismatchedBitmapsAreRejectedUntouched) {
-    enum Fn { RGB16, EIGHT, FLOAT_IN, FLOAT_OUT };
+    enum Fn { RGB16, EIGHT, FLOAT_IN, FLOAT_OUT, EIGHT_OUT, RGB16_OUT };
     struct Case {
         const char* what;
         Fn fn;
@@ -191,6 +243,7 @@ TEST_F(Conversions, MismatchedBitmapsAreRejectedUntouched) {
         int bpp, bw, bh;      // the bitmap
         int w, h, pitchDelta; // the arguments
         bool nullBitmap, nullImage;
+        int firstLine = 0, endLine = 3; // the exports' range
     };
     const Case cases[] = {
         {"RGB16 given an 8-bit bitmap", RGB16, FIT_BITMAP, 24, 4, 3, 4, 3, 0, false, false},
@@ -211,6 +264,17 @@ TEST_F(Conversions, MismatchedBitmapsAreRejectedUntouched) {
         {"float export into a 48-bit bitmap", FLOAT_OUT, FIT_RGB16, 48, 4, 3, 4, 3, 0, false, false},
         {"float export into a smaller bitmap", FLOAT_OUT, FIT_RGBF, 96, 4, 3, 5, 4, 0, false, false},
         {"float export without an image", FLOAT_OUT, FIT_RGBF, 96, 4, 3, 4, 3, 0, false, true},
+        {"8-bit export into a 48-bit bitmap", EIGHT_OUT, FIT_RGB16, 48, 4, 3, 4, 3, 0, false, false},
+        {"8-bit export into 8 bits per pixel", EIGHT_OUT, FIT_BITMAP, 8, 4, 3, 4, 3, 0, false, false},
+        {"8-bit export into a smaller bitmap", EIGHT_OUT, FIT_BITMAP, 24, 4, 3, 5, 3, 0, false, false},
+        {"8-bit export without an image", EIGHT_OUT, FIT_BITMAP, 24, 4, 3, 4, 3, 0, false, true},
+        {"8-bit export of lines before the first", EIGHT_OUT, FIT_BITMAP, 32, 4, 3, 4, 3, 0, false, false, -1, 2},
+        {"8-bit export of lines past the last", EIGHT_OUT, FIT_BITMAP, 24, 4, 3, 4, 3, 0, false, false, 1, 4},
+        {"16-bit export into an 8-bit bitmap", RGB16_OUT, FIT_BITMAP, 24, 4, 3, 4, 3, 0, false, false},
+        {"16-bit export into RGBA", RGB16_OUT, FIT_RGBA16, 64, 4, 3, 4, 3, 0, false, false},
+        {"16-bit export taller than the bitmap", RGB16_OUT, FIT_RGB16, 48, 4, 3, 4, 4, 0, false, false},
+        {"16-bit export without a bitmap", RGB16_OUT, FIT_RGB16, 48, 4, 3, 4, 3, 0, true, false},
+        {"16-bit export of a range ending before it starts", RGB16_OUT, FIT_RGB16, 48, 4, 3, 4, 3, 0, false, false, 2, 1},
     };
     for (const Case& c : cases) {
         Bitmap b = allocate(c.type, c.bw, c.bh, c.bpp);
@@ -235,6 +299,8 @@ TEST_F(Conversions, MismatchedBitmapsAreRejectedUntouched) {
         case EIGHT: r = MP_FromFreeImage8(c.w, c.h, bm, pitch, img); break;
         case FLOAT_IN: r = MP_FromFreeImageFloat(c.w, c.h, bm, pitch, img); break;
         case FLOAT_OUT: r = MP_ToFreeImageFloat(c.w, c.h, bm, img); break;
+        case EIGHT_OUT: r = MP_ToFreeImage8(c.w, c.h, bm, img, c.firstLine, c.endLine); break;
+        case RGB16_OUT: r = MP_ToFreeImageRGB16(c.w, c.h, bm, img, c.firstLine, c.endLine); break;
         }
         const std::string console = oktest::stripCR(testing::internal::GetCapturedStdout());
         EXPECT_EQ(r, MP_CONVERT_REJECTED) << c.what;
@@ -290,10 +356,14 @@ TEST(ConversionThreads, SameBytesForEveryTaskCount) {
         keep(img.data());
         Bitmap out = allocate(FIT_RGBF, w, h, 96);
         ASSERT_EQ(MP_ToFreeImageFloat(w, h, out.get(), source.data()), MP_CONVERT_OK);
-        results.emplace_back();
-        for (int y = 0; y < h; ++y) {
-            const uint8_t* line = FreeImage_GetScanLine(out.get(), y);
-            results.back().insert(results.back().end(), line, line + w * 12);
+        Bitmap out24 = allocate(FIT_BITMAP, w, h, 24), out32 = allocate(FIT_BITMAP, w, h, 32),
+               out48 = allocate(FIT_RGB16, w, h, 48);
+        ASSERT_EQ(MP_ToFreeImage8(w, h, out24.get(), source.data(), 0, h), MP_CONVERT_OK);
+        ASSERT_EQ(MP_ToFreeImage8(w, h, out32.get(), source.data(), 0, h), MP_CONVERT_OK);
+        ASSERT_EQ(MP_ToFreeImageRGB16(w, h, out48.get(), source.data(), 0, h), MP_CONVERT_OK);
+        for (const Bitmap* exported : {&out, &out24, &out32, &out48}) {
+            const uint8_t* bits = FreeImage_GetBits(exported->get());
+            results.emplace_back(bits, bits + size_t(FreeImage_GetPitch(exported->get())) * h);
         }
         if (reference.empty())
             reference = results;

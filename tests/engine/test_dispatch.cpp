@@ -372,14 +372,25 @@ TEST(LargeBuffers, ReuseBySizeAndClearOnEveryTaskCount) {
     MP_ReleaseBufferCache();
     EXPECT_EQ(MP_KeptBufferBytes(), 0u);
 
+    // A dropped buffer goes back to the system at once: nothing is kept for the next request.
+    void* dropped = MP_AllocBuffer(big, &zeroed);
+    ASSERT_NE(dropped, nullptr);
+    MP_DropBuffer(dropped);
+    EXPECT_EQ(MP_KeptBufferBytes(), 0u);
+    dropped = MP_AllocBuffer(big, &zeroed);
+    EXPECT_TRUE(zeroed) << "new pages, not the dropped ones";
+    MP_DropBuffer(dropped);
+
     // Small buffers come from the heap; null for nothing or for more than can be had.
     void* small = MP_AllocBuffer(1000, &zeroed);
     ASSERT_NE(small, nullptr);
     EXPECT_FALSE(zeroed);
     MP_ReleaseBuffer(small);
+    MP_DropBuffer(MP_AllocBuffer(1000)); // a heap buffer goes back to the heap
     EXPECT_EQ(MP_AllocBuffer(0, &zeroed), nullptr);
     EXPECT_EQ(MP_AllocBuffer(size_t(1) << 60, &zeroed), nullptr);
     MP_ReleaseBuffer(nullptr);
+    MP_DropBuffer(nullptr);
 }
 
 TEST(ScratchBuffer, MirrorWithoutScratchReturnsMinusOne) {
