@@ -7,6 +7,7 @@
 #include "test_opencl_support.h"
 
 #include "engine/mp_support.h"
+#include "support/photo_like_image.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +18,7 @@
 namespace oktest::ocl::tone {
 
 using namespace oktest::ocl;
+using oktest::photoLikeImage;
 
 inline constexpr int kW = 257; // odd width: the second pass of the CPU row split has width 1
 inline constexpr int kH = 131;
@@ -38,61 +40,6 @@ inline std::vector<uint16_t> gradientNoiseImage(int w, int h) {
                 const double v = std::clamp(0.01 + base + noise, 0.0, 0.76);
                 img[(static_cast<size_t>(y) * w + x) * 3 + k] = static_cast<uint16_t>(v * 65535.0);
             }
-    return img;
-}
-
-// A w x h picture built like a landscape photograph, for the comparisons that the plain fixtures flatter: a
-// sky of gentle gradients with a clipped sun, hills of layered texture down to deep shadow, a house whose hard
-// edges and windows jump by most of the scale, and sensor grain of about 0.4 % everywhere. Large nearly flat
-// areas (where thresholds of the edge terms sit), full highlights, values near 0 and non-black edge pixels
-// are what a real picture has and the gradient fixture lacks.
-inline std::vector<uint16_t> photoLikeImage(int w, int h) {
-    std::vector<uint16_t> img(static_cast<size_t>(w) * h * 3);
-    uint32_t s = 4711u;
-    const auto grain = [&s] {
-        s = s * 1664525u + 1013904223u;
-        return (static_cast<double>(s >> 8) / 16777216.0 - 0.5) * 0.008;
-    };
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const double u = static_cast<double>(x) / w, v = static_cast<double>(y) / h;
-            const double horizon = 0.45 + 0.08 * std::sin(u * 7.0) + 0.04 * std::sin(u * 19.0 + 1.0);
-            double c[3];
-            if (v < horizon) {
-                c[0] = 0.38 + 0.2 * v;
-                c[1] = 0.52 + 0.18 * v;
-                c[2] = 0.86 - 0.05 * v;
-                const double sun = std::hypot(u - 0.78, (v - 0.16) * h / w);
-                if (sun < 0.05) {
-                    c[0] = c[1] = c[2] = 1.2;
-                } else if (sun < 0.12) {
-                    const double glow = (0.12 - sun) / 0.07;
-                    for (double& k : c)
-                        k += 0.5 * glow * glow;
-                }
-            } else {
-                const double depth = (v - horizon) / (1.0 - horizon);
-                const double texture = 0.08 * std::sin(x * 0.9 + 3.0 * std::sin(y * 0.31)) +
-                                       0.05 * std::sin(x * 0.23 - y * 0.57) + 0.03 * std::sin(x * 2.1 + y * 1.7);
-                const double shade = std::max(0.0, 1.0 - 1.1 * depth * depth) * (0.75 + texture);
-                c[0] = 0.22 * shade + 0.02;
-                c[1] = 0.36 * shade + 0.01;
-                c[2] = 0.12 * shade;
-            }
-            // a house: bright wall, dark roof, black windows
-            if (u > 0.18 && u < 0.42 && v > 0.38 && v < 0.8) {
-                const bool roof = v < 0.48;
-                const bool window = !roof && (static_cast<int>(u * 60) % 3 == 1) && (static_cast<int>(v * 40) % 3 == 1);
-                const double wall = 0.82 - 0.25 * (u - 0.18);
-                c[0] = roof ? 0.3 : window ? 0.02 : wall;
-                c[1] = roof ? 0.1 : window ? 0.02 : wall * 0.94;
-                c[2] = roof ? 0.08 : window ? 0.03 : wall * 0.85;
-            }
-            for (int k = 0; k < 3; ++k) {
-                const double val = std::clamp(c[k] + grain(), 0.0, 1.0);
-                img[(static_cast<size_t>(y) * w + x) * 3 + k] = static_cast<uint16_t>(val * 65535.0);
-            }
-        }
     return img;
 }
 
@@ -251,8 +198,8 @@ inline TwinResults runTwins(const char* kernel, const std::vector<uint16_t>& src
     r.cpu = runForced(kernel, MP_CALCMODE_CPU, src, p, neutral);
     for (int tasks : {2, 16}) {
         setTasks(tasks);
-        EXPECT_TRUE(runForced(kernel, MP_CALCMODE_CPU, src, p, neutral) == r.cpu) << what << ", " << tasks
-                                                                                  << " tasks";
+        EXPECT_TRUE(runForced(kernel, MP_CALCMODE_CPU, src, p, neutral) == r.cpu)
+            << what << ", " << tasks << " tasks";
     }
     setTasks(4);
     r.device = runForced(kernel, MP_CALCMODE_OPENCL_CPU, src, p, neutral);
@@ -260,8 +207,9 @@ inline TwinResults runTwins(const char* kernel, const std::vector<uint16_t>& src
 }
 
 // One run of a w x h image in the forced mode; checks the road and the layout that the timing line names.
-inline std::vector<uint16_t> runImage(const char* name, int mode, int w, int h, const std::vector<uint16_t>& src,
-                                      const Params& p, const char* layout = "komplett") {
+inline std::vector<uint16_t> runImage(const char* name, int mode, int w, int h,
+                                      const std::vector<uint16_t>& src, const Params& p,
+                                      const char* layout = "komplett") {
     MP_UI_SetCalcForceMode(mode);
     std::vector<uint16_t> in = src, out(src.size(), 0xBEEF);
     Params copy = p;
@@ -350,7 +298,8 @@ inline float deviceMaskWeight(int x, int y, const Params& p, int slot) {
 
 // The device's finishing step of one pixel for the layer methods these tests use (0, normal, and 3,
 // multiply): the layer method mixed by its opacity and clamped, then the mask weight.
-inline void deviceFinish(const float* in, float* e, const Params& p, int layerSlot, int geometrySlot, int x, int y) {
+inline void deviceFinish(const float* in, float* e, const Params& p, int layerSlot, int geometrySlot, int x,
+                         int y) {
     const int method = static_cast<int>(p.p[layerSlot][0]);
     const float opacity = p.p[layerSlot][1] * 0.01f;
     const float w = deviceMaskWeight(x, y, p, geometrySlot);
@@ -374,9 +323,9 @@ const std::vector<ToneCase>& drawingToneCases();
 
 inline std::vector<ToneCase> allToneCases() {
     std::vector<ToneCase> all = mainRoadToneCases();
-    for (const auto* part : {&lensToneCases(), &detailToneCases(), &lensBlurToneCases(), &smoothToneCases(),
-                              &warpToneCases(), &reliefToneCases(), &colourEffectToneCases(),
-                              &drawingToneCases()})
+    for (const auto* part :
+         {&lensToneCases(), &detailToneCases(), &lensBlurToneCases(), &smoothToneCases(), &warpToneCases(),
+          &reliefToneCases(), &colourEffectToneCases(), &drawingToneCases()})
         all.insert(all.end(), part->begin(), part->end());
     return all;
 }
