@@ -24,6 +24,17 @@ if(NOT EXISTS "${_json}" OR "${TEST_EXECUTABLE}" IS_NEWER_THAN "${_json}")
   endif()
 endif()
 
+# Seconds a suite took in a whole run of the sanitizer build on two cores (CTest's own record, kept in
+# Testing/Temporary/CTestCostData.txt, holds only after a first run). CTest starts the costliest tests first, so
+# on a fresh build the long suites do not start last and leave one core idle at the end.
+set(_costs MainWindowTest=232 WorkflowTest=204 OpenCLTone=178 WalkTest=119 StartupProcess=70 Kernels/KernelHashes=65
+           ProcessingTest=60 BatchWindowPartTest=57 BatchRunTest=48 DockTest=47 OpenCLSmooth=45 ProjectFilesTest=44
+           OpenCLWarp=43 EndToEndTest=42 DamagedCorpus=41 OpenCLDetail=32 EndToEndDevice=26 OpenCLDrawing=26
+           Offered/SlotContract=25 OpenCLColourEffects=24 OpeningTest=23 OpenCLRelief=23 Textures=23 AlignSeries=23
+           StatisticConcurrency=22 SeriesTest=22 OpenCLProgram=21 HdrResultTest=21 Shipped/UnofferedDescription=20
+           HandOverTest=20 ProjectStoreTest=19 BatchScanTest=17 PostProcessingLinks=17 Painting=17 SharedSettings=16
+           WindowShortcuts=15)
+
 file(READ "${_json}" _list)
 string(JSON _count LENGTH "${_list}" testsuites)
 if(_count EQUAL 0)
@@ -35,4 +46,9 @@ foreach(_i RANGE ${_last})
   add_test("${_suite}" "${TEST_EXECUTABLE}" "--gtest_filter=${_suite}.*")
   set_tests_properties("${_suite}" PROPERTIES WORKING_DIRECTORY "${TEST_WORKING_DIR}" TIMEOUT ${TEST_TIMEOUT}
                                               FIXTURES_REQUIRED opencl_program_cache)
+  foreach(_cost IN LISTS _costs)
+    if(_cost MATCHES "^(.+)=([0-9]+)$" AND CMAKE_MATCH_1 STREQUAL _suite)
+      set_tests_properties("${_suite}" PROPERTIES COST ${CMAKE_MATCH_2})
+    endif()
+  endforeach()
 endforeach()

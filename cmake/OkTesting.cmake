@@ -1,15 +1,50 @@
 # One GoogleTest binary per layer, each test suite registered with CTest (cmake/OkSuiteTests.cmake).
 find_package(GTest REQUIRED)
 
+# The tests' own code compiles with light optimisation: the program's code they drive keeps the optimisation of
+# every build (the libraries are built once, with the flags above), while the test sources, most of the build's
+# compile time at -O3, are not where a test spends its time. -Og keeps the line tables the sanitizers' reports
+# read. Without a compiler cache (a cold build, as CI's: CCACHE_DISABLE set when configuring) every test source of
+# a binary starts from one precompiled header of the GoogleTest, Qt and standard headers nearly all of them
+# include. The compiler cache does not keep compilations that use one, so with the cache on, the unchanged test
+# sources come from it instead.
+set(OK_TEST_COMPILE_OPTIONS -Og)
+if(OK_CCACHE AND NOT "$ENV{CCACHE_DISABLE}")
+  set(ok_test_pch_default OFF)
+else()
+  set(ok_test_pch_default ON)
+endif()
+option(OK_TEST_PCH "Precompiled headers for the test sources" ${ok_test_pch_default})
+set(OK_TEST_PCH_HEADERS <gtest/gtest.h> <gmock/gmock.h>
+                        <algorithm> <cmath> <cstdint> <cstring> <functional> <limits> <memory> <set> <string> <vector>
+                        <QByteArray> <QCoreApplication> <QDir> <QFile> <QFileInfo> <QImage> <QSettings> <QString>
+                        <QTemporaryDir> <QTimer>)
+# Binaries that link QTest add it; those of the interface layers (WIDGETS) add the widgets.
+set(OK_TEST_QTEST_PCH_HEADERS <QSignalSpy> <QTest>)
+set(OK_TEST_WIDGETS_PCH_HEADERS <QApplication> <QCheckBox> <QComboBox> <QLabel> <QLineEdit> <QMainWindow>
+                                <QPushButton> <QWidget>)
+
 add_library(oktest_main OBJECT ${PROJECT_SOURCE_DIR}/tests/support/test_main.cpp)
 target_link_libraries(oktest_main PUBLIC GTest::gtest)
 target_compile_definitions(oktest_main PRIVATE OK_LSAN_SUPPRESSIONS=${PROJECT_SOURCE_DIR}/tests/lsan.supp)
+target_compile_options(oktest_main PRIVATE ${OK_TEST_COMPILE_OPTIONS})
 
 function(ok_add_test_binary name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "WIDGETS" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES} $<TARGET_OBJECTS:oktest_main>)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_compile_options(${name} PRIVATE ${OK_TEST_COMPILE_OPTIONS})
+  if(OK_TEST_PCH)
+    set(pch ${OK_TEST_PCH_HEADERS})
+    if(Qt6::Test IN_LIST ARG_LIBS)
+      list(APPEND pch ${OK_TEST_QTEST_PCH_HEADERS})
+    endif()
+    if(ARG_WIDGETS)
+      list(APPEND pch ${OK_TEST_WIDGETS_PCH_HEADERS})
+    endif()
+    target_precompile_headers(${name} PRIVATE ${pch})
+  endif()
   set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites)
   set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake)
   file(GENERATE OUTPUT ${include_file} CONTENT

@@ -154,7 +154,9 @@ class ProjectFilesTest : public testing::Test {
 };
 
 TEST_F(ProjectFilesTest, SaveWritesTheKeysAndCountedSideFilesAndLeavesThePictureAsItWas) {
-    auto series = makeSeries(4000, 3000);
+    // (Small pictures here: the save's memory probe for its console line costs a minute per megapixel under the
+    // address sanitizer.)
+    auto series = makeSeries(400, 300);
     CExposure& p = *series->m_exposures.first();
     const std::vector<uint16_t> before = imageOf(p);
     MP_UI_SetPreviewScale(0.25f);
@@ -166,10 +168,10 @@ TEST_F(ProjectFilesTest, SaveWritesTheKeysAndCountedSideFilesAndLeavesThePicture
 
     QSettings s(ini_, QSettings::IniFormat);
     EXPECT_EQ(s.value("ExposureSeries/Size").toInt(), 1);
-    EXPECT_EQ(s.value("ExposureSeries/Width").toInt(), 4000);
-    EXPECT_EQ(s.value("ExposureSeries/Height").toInt(), 3000);
-    EXPECT_EQ(s.value("ExposureSeries/WidthPrev").toInt(), 1000);
-    EXPECT_EQ(s.value("ExposureSeries/HeightPrev").toInt(), 750);
+    EXPECT_EQ(s.value("ExposureSeries/Width").toInt(), 400);
+    EXPECT_EQ(s.value("ExposureSeries/Height").toInt(), 300);
+    EXPECT_EQ(s.value("ExposureSeries/WidthPrev").toInt(), 100);
+    EXPECT_EQ(s.value("ExposureSeries/HeightPrev").toInt(), 75);
     EXPECT_FLOAT_EQ(s.value("ExposureSeries/ScalingFactor").toFloat(), 0.25f);
     EXPECT_EQ(s.value("Exposure0000/FileName").toString(), "IMG_0001.tif");
     EXPECT_EQ(s.value("Exposure0000/FilePath").toString(), "/photos/IMG_0001.tif");
@@ -183,24 +185,23 @@ TEST_F(ProjectFilesTest, SaveWritesTheKeysAndCountedSideFilesAndLeavesThePicture
     EXPECT_EQ(s.childKeys().size(), 8);
     s.endGroup();
 
-    EXPECT_EQ(bigEndianCount(readAll(cmap())), 72000000u);
-    EXPECT_EQ(bigEndianCount(readAll(mwmap())), 24000000u);
+    EXPECT_EQ(bigEndianCount(readAll(cmap())), 720000u);
+    EXPECT_EQ(bigEndianCount(readAll(mwmap())), 240000u);
     EXPECT_TRUE(QDir(data_).entryList({"*.new"}, QDir::Files).isEmpty()) << "no staging file is left";
 
-    // Raw files are exactly width x height x 6 and x 2 bytes. (A smaller picture: the save's memory probe
-    // for its console line costs minutes under the address sanitizer at 12 megapixels.)
+    // Raw files are exactly width x height x 6 and x 2 bytes.
     MP_UI_SetCompressTemp(0);
-    auto smaller = makeSeries(1000, 750);
+    auto smaller = makeSeries(200, 150);
     ASSERT_TRUE(save(*smaller));
-    EXPECT_EQ(QFileInfo(cmap()).size(), 4500000);
-    EXPECT_EQ(QFileInfo(mwmap()).size(), 1500000);
-    EXPECT_EQ(std::memcmp(readAll(mwmap()).constData(), smaller->m_exposures.first()->m_pMaskMap, 1500000), 0)
+    EXPECT_EQ(QFileInfo(cmap()).size(), 180000);
+    EXPECT_EQ(QFileInfo(mwmap()).size(), 60000);
+    EXPECT_EQ(std::memcmp(readAll(mwmap()).constData(), smaller->m_exposures.first()->m_pMaskMap, 60000), 0)
         << "little-endian raw bytes";
 
-    // The 4000 x 3000 picture's own raw files, written by the side-file job itself (no memory probe).
+    // The first picture's own raw files, written by the side-file job itself.
     ASSERT_EQ(WriteSideFiles(&p, cmap(), mwmap(), 8), 0);
-    EXPECT_EQ(QFileInfo(cmap()).size(), 72000000);
-    EXPECT_EQ(QFileInfo(mwmap()).size(), 24000000);
+    EXPECT_EQ(QFileInfo(cmap()).size(), 720000);
+    EXPECT_EQ(QFileInfo(mwmap()).size(), 240000);
 }
 
 TEST_F(ProjectFilesTest, SyntheticPicturesAndEmptySeriesRemoveTheFilesTheyDoNotWrite) {
@@ -497,7 +498,7 @@ TEST(ProjectKeys, KeysThatDescribeNoHoldablePictureAreRefused) {
 }
 
 TEST_F(ProjectFilesTest, FailedWritesReportAndKeepTheLastSave) {
-    auto series = makeSeries(1024, 768);
+    auto series = makeSeries(512, 384); // its raw image file (1.2 MB) passes the 1 MB limit below
     ASSERT_TRUE(save(*series));
     const QByteArray oldImage = readAll(cmap());
     const QByteArray oldMask = readAll(mwmap());

@@ -171,13 +171,46 @@ const SlotRow kSlotRows[] = {
     {"MP_calcPixelBubble", {0, 0, 1, 5, 6}, {0.25f, 0.5f}, {}, {0.65f, 0.35f}},
 };
 
-class SlotContract : public DockTest, public testing::WithParamInterface<SlotRow> {};
+// The table suites read the shipped description's dock, whose every operator page is built with it: the cases
+// of one suite share one dock. Each case loads a stack of its own and reads only its own kernel's page, which no
+// other case touches.
+class SharedDockTest : public DockTest {
+protected:
+    static void TearDownTestSuite() {
+        s_window.reset();
+        s_stack.reset();
+    }
+    // The suite's dock in its shown window, built by the first case; the stack a case loads into it.
+    HDRPostProcessingDockWidget* sharedDock() {
+        if (!s_window) {
+            build();
+            s_window = std::move(window);
+            s_dock = dock;
+        }
+        dock = s_dock;
+        return dock;
+    }
+    CPostProcessing& freshStack() {
+        auto stack = std::make_unique<CPostProcessing>();
+        sharedDock()->loadPostProcessing(stack.get());
+        s_stack = std::move(stack); // the dock holds the new stack before the last one goes
+        return *s_stack;
+    }
+
+private:
+    static std::unique_ptr<QMainWindow> s_window;
+    static HDRPostProcessingDockWidget* s_dock;
+    static std::unique_ptr<CPostProcessing> s_stack;
+};
+std::unique_ptr<QMainWindow> SharedDockTest::s_window;
+HDRPostProcessingDockWidget* SharedDockTest::s_dock = nullptr;
+std::unique_ptr<CPostProcessing> SharedDockTest::s_stack;
+
+class SlotContract : public SharedDockTest, public testing::WithParamInterface<SlotRow> {};
 
 TEST_P(SlotContract, NewInstanceHasTheKernelsSlots) {
     const SlotRow& row = GetParam();
-    build();
-    CPostProcessing stack;
-    dock->loadPostProcessing(&stack);
+    CPostProcessing& stack = freshStack();
     QListWidgetItem* item = browserItem(row.kernel);
     ASSERT_NE(item, nullptr) << "offered";
     ASSERT_NE(dock->addNewOperator(item), nullptr);
@@ -312,7 +345,7 @@ const UnofferedRow kUnofferedRows[] = {
     {"MP_calcPixelSoapBubbles", "1", "4", {0, 0, 0, 0, 1, 5, 6}, {0.5f, 0.5f, 0.5f, 0.5f}},
 };
 
-class UnofferedDescription : public DockTest, public testing::WithParamInterface<UnofferedRow> {};
+class UnofferedDescription : public SharedDockTest, public testing::WithParamInterface<UnofferedRow> {};
 
 TEST_P(UnofferedDescription, CarriesTheKernelsSlotsButIsNotOffered) {
     const UnofferedRow& row = GetParam();
@@ -350,7 +383,7 @@ TEST_P(UnofferedDescription, CarriesTheKernelsSlotsButIsNotOffered) {
     for (size_t k = 0; k < sliders.size(); ++k)
         EXPECT_FLOAT_EQ(sliders[k], row.sliders[k]) << "slider " << k;
 
-    build();
+    sharedDock();
     EXPECT_EQ(dock->operatorIndex(quint32(qHash(QString(row.kernel), 0))), -1) << "the browser does not offer it";
     EXPECT_EQ(browserItem(row.kernel), nullptr);
 }
