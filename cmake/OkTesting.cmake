@@ -4,17 +4,14 @@ find_package(GTest REQUIRED)
 # The tests' own code compiles with light optimisation: the program's code they drive keeps the optimisation of
 # every build (the libraries are built once, with the flags above), while the test sources, most of the build's
 # compile time at -O3, are not where a test spends its time. -Og keeps the line tables the sanitizers' reports
-# read. Without a compiler cache (a cold build, as CI's: CCACHE_DISABLE set when configuring) every test source of
-# a binary starts from one precompiled header of the GoogleTest, Qt and standard headers nearly all of them
-# include. The compiler cache does not keep compilations that use one, so with the cache on, the unchanged test
-# sources come from it instead.
+# read. Every test source of a binary starts from one precompiled header of the GoogleTest, Qt and standard
+# headers nearly all of them include; the compiler cache keeps such compilations with the sloppiness settings the
+# top-level CMakeLists.txt gives it and -fpch-preprocess.
 set(OK_TEST_COMPILE_OPTIONS -Og)
-if(OK_CCACHE AND NOT "$ENV{CCACHE_DISABLE}")
-  set(ok_test_pch_default OFF)
-else()
-  set(ok_test_pch_default ON)
+option(OK_TEST_PCH "Precompiled headers for the test sources" ON)
+if(OK_TEST_PCH AND OK_CCACHE)
+  list(APPEND OK_TEST_COMPILE_OPTIONS -fpch-preprocess)
 endif()
-option(OK_TEST_PCH "Precompiled headers for the test sources" ${ok_test_pch_default})
 set(OK_TEST_PCH_HEADERS <gtest/gtest.h> <gmock/gmock.h>
                         <algorithm> <cmath> <cstdint> <cstring> <functional> <limits> <memory> <set> <string> <vector>
                         <QByteArray> <QCoreApplication> <QDir> <QFile> <QFileInfo> <QImage> <QSettings> <QString>

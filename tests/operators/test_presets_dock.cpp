@@ -7,6 +7,7 @@
 #include "gui/operators/HDRPostProcessingDockWidget.h"
 #include "gui/widgets/hdrslider.h"
 #include "pipeline/CPostProcessing.h"
+#include "support/grab_dir.h"
 
 #include <QDomDocument>
 #include <QSet>
@@ -207,7 +208,7 @@ TEST_F(PresetsDockTest, OffscreenDockShowsItsPanelAtItsSizes) {
     QString info;
     dock->getInfoText(info);
     EXPECT_TRUE(info.endsWith("</br>"));
-    window->grab().save("/tmp/d4-presets-dock.png");
+    oktest::keepGrab(window->grab(), "d4-presets-dock.png");
 }
 
 // ---- previews and selection -----------------------------------------------------------------------------

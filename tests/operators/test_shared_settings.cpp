@@ -9,6 +9,7 @@
 #include "gui/widgets/hdrslider.h"
 #include "support/dialog_seam_double.h"
 #include "support/main_window_double.h"
+#include "support/grab_dir.h"
 
 #include <QComboBox>
 #include <QDomDocument>
@@ -498,7 +499,7 @@ TEST_F(SharedSettings, PipelineReadsTheDockAndRunsTheChosenFilmType) {
             const uint16_t* p = buffer + (size_t(y) * size_t(w) + size_t(x)) * 3;
             result.setPixel(x, y, qRgb(p[0] >> 8, p[1] >> 8, p[2] >> 8));
         }
-    EXPECT_TRUE(result.save("/tmp/d3-film-photo.png"));
+    EXPECT_TRUE(oktest::keepGrab(result, "d3-film-photo.png"));
     CPostProcessing::freeBuffers();
 }
 
@@ -609,7 +610,7 @@ TEST_F(SharedSettings, DockShowsTheSharedGroups) {
     dock->addNewOperator(dock->m_arrFilterItems[1]);
     dock->m_pFilmTypeCombo->setCurrentIndex(1);
     QCoreApplication::processEvents();
-    dock->grab().save("/tmp/d3-dock.png");
+    oktest::keepGrab(dock->grab(), "d3-dock.png");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "gui/viewers/hdr_image_preview.h"
 #include "gui/widgets/hdr_exposure_label.h"
 #include "workflow_support.h"
+#include "support/grab_dir.h"
 
 #include <QLabel>
 #include <QTest>
@@ -49,8 +50,8 @@ TEST_F(WorkflowTest, OpenedPhotographShowsTheAppliedTileAtOnceAndTheOthersFollow
             waiting += tile->previewLabel()->pixmap().isNull() ? 1 : 0;
     }
     EXPECT_EQ(waiting, 0);
-    dock->grab().save("/tmp/d4-dock-f3.png");
-    w.grab().save("/tmp/d4-window-f3.png");
+    oktest::keepGrab(dock->grab(), "d4-dock-f3.png");
+    oktest::keepGrab(w.grab(), "d4-window-f3.png");
 }
 
 } // namespace
