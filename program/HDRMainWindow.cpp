@@ -177,6 +177,7 @@ HDRMainWindow::HDRMainWindow(const QString& commandLine) : QMainWindow(nullptr),
     m_pStatisticWindow->setObjectName("statistic_window");
     createCropWindow();
     createBatchWindow();
+    createPresetCombineWindow();
 
     // 16: the preview with its tool bar.
     m_pPreview = new HDRImagePreview(this, m_pToolBarImage, false);

@@ -155,6 +155,8 @@ public:
     void installPresetsDock(IPresetsDock* dock);
     // Builds the presets dock ("Voreinstellungen") and installs it.
     void createPresetsDock();
+    // Builds the preset combination window over the presets dock (construction step 15).
+    void createPresetCombineWindow();
     void installExposureDock(IExposureDock* dock);
     void installExifDock(IExifDock* dock);
     void installHistogramDock(IHistogramDock* dock);

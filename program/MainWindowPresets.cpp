@@ -2,6 +2,7 @@
 // the window, whose two apply slots answer the dock's signals and whose calculations pause its preview timer.
 #include "program/HDRMainWindow.h"
 
+#include "gui/operators/HDRPresetCombineWindow.h"
 #include "gui/operators/HDRPresetsDockWidget.h"
 
 void HDRMainWindow::createPresetsDock() {
@@ -16,4 +17,10 @@ void HDRMainWindow::createPresetsDock() {
                 updatePostProcessing(stack, tile, thumbnail);
             });
     connect(dock, &HDRPresetsDockWidget::combineClicked, this, &HDRMainWindow::presetCombineClicked);
+}
+
+void HDRMainWindow::createPresetCombineWindow() {
+    if (!m_pPresets)
+        return;
+    m_pPresetCombineWindow = new HDRPresetCombineWindow(this, m_pPresets->dockWidget());
 }

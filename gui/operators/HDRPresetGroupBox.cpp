@@ -26,10 +26,10 @@ void countPresetUse(const char* key) {
         statistic->add(QString::fromLatin1(key), 1);
 }
 
-void reportPresetNotSaved(QWidget* parent) {
+void reportPresetNotSaved(QWidget* parent, const QString& title) {
     IDialogSeam::Question q;
     q.icon = QMessageBox::Critical;
-    q.title = HDRPresetGroupBox::tr("Voreinstellung kopieren");
+    q.title = title;
     q.text = HDRPresetGroupBox::tr("Die Voreinstellung konnte nicht gespeichert werden.");
     q.rejectText = HDRPresetGroupBox::tr("OK");
     IDialogSeam::current()->ask(parent, q);
@@ -154,7 +154,7 @@ void HDRPresetGroupBox::labelClicked() { emit labelClicked(this); }
 bool HDRPresetGroupBox::saveStack() {
     if (m_pStack->save())
         return true;
-    reportPresetNotSaved(this);
+    reportPresetNotSaved(this, tr("Voreinstellung kopieren"));
     return false;
 }
 

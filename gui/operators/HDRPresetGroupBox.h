@@ -90,5 +90,5 @@ private:
 
 // Counts one use under the key when the main window has its statistics object.
 void countPresetUse(const char* key);
-// Tells the user that a preset could not be written (title "Voreinstellung kopieren").
-void reportPresetNotSaved(QWidget* parent);
+// Tells the user under the (translated) title that a preset could not be written.
+void reportPresetNotSaved(QWidget* parent, const QString& title);

@@ -85,7 +85,7 @@ void HDRPresetsDockWidget::copyPresetClicked(HDRPresetGroupBox* tile, QString na
     if (!ok) {
         if (QFileInfo(temp).isFile())
             QFile::remove(temp);
-        reportPresetNotSaved(tile);
+        reportPresetNotSaved(tile, HDRPresetGroupBox::tr("Voreinstellung kopieren"));
         return;
     }
     createNewPresetFromFilePath(newPath);
@@ -180,7 +180,7 @@ void HDRPresetsDockWidget::movePreset(HDRPresetGroupBox* tile, int step) {
     atI->setFileName(atJ->fileName());
     atJ->setFileName(pathI);
     if (!atI->save() || !atJ->save())
-        reportPresetNotSaved(tile);
+        reportPresetNotSaved(tile, HDRPresetGroupBox::tr("Voreinstellung kopieren"));
     relayoutTiles();
 }
 

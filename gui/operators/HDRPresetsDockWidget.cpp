@@ -210,10 +210,6 @@ void HDRPresetsDockWidget::createFilterPanel() {
     }
     column->addLayout(fileRow);
 
-    // The combination window and the preset import and export come with their own parts of the program.
-    m_pCombineButton->setEnabled(false);
-    m_pImportButton->setEnabled(false);
-    m_pExportButton->setEnabled(false);
 }
 
 _QPushButton* HDRPresetsDockWidget::addFilterButton(QWidget* parent, const QString& caption, const QString& category) {
@@ -368,10 +364,6 @@ void HDRPresetsDockWidget::combineButtonClicked() {
         statistic->add("m_iPresetCombinerOpened", 1);
     emit combineClicked();
 }
-
-void HDRPresetsDockWidget::importButtonClicked() {}
-
-void HDRPresetsDockWidget::exportButtonClicked() {}
 
 void HDRPresetsDockWidget::getInfoText(QString& text) {
     m_sInfoText = tr("HDRPresetsDockWidget orvane") + tr("HDRPresetsDockWidget PresetCombiner") +

@@ -43,6 +43,11 @@ public:
     // The per-user settings folder, ending in "/".
     static QString userFolder();
 
+    // The import test of an outside preset file: 0 importable, 1 to 3 a header key missing ("TimeStamp",
+    // "DisplayName", "Category"), 4 incompatible (family or version), 5 already installed, 6 an operator or
+    // slot the program does not know. Reads only.
+    static int checkPresetFile(const QString& path);
+
     HDRPresetGroupBox* addPresetTile(const QString& path);
     void updateFilterButtonStates();
     void relayoutTiles();
@@ -118,6 +123,9 @@ private:
     // it only stops the timer. True when no render is in progress.
     bool waitForPreviews();
     bool hasSeries() const;
+    // The start folder of the import and export dialogs: the options' result folder when one is set, else
+    // the last dialog folder.
+    static QString dialogStartFolder();
     // Makes the tile applied and highlighted, or, with none, drops the current stacks.
     void moveWorkAwayFrom(HDRPresetGroupBox* tile);
     void removeTile(HDRPresetGroupBox* tile);

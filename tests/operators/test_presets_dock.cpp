@@ -201,10 +201,9 @@ TEST_F(PresetsDockTest, OffscreenDockShowsItsPanelAtItsSizes) {
     EXPECT_EQ(dock->combineButton()->size(), QSize(254, 18));
     EXPECT_EQ(dock->width(), 282);
     EXPECT_EQ(dock->minimumHeight(), 300);
-    // The combination window and the import and export are not part of the program yet.
-    EXPECT_FALSE(dock->combineButton()->isEnabled());
-    EXPECT_FALSE(dock->importButton()->isEnabled());
-    EXPECT_FALSE(dock->exportButton()->isEnabled());
+    EXPECT_TRUE(dock->combineButton()->isEnabled());
+    EXPECT_TRUE(dock->importButton()->isEnabled());
+    EXPECT_TRUE(dock->exportButton()->isEnabled());
     QString info;
     dock->getInfoText(info);
     EXPECT_TRUE(info.endsWith("</br>"));

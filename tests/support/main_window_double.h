@@ -102,6 +102,7 @@ class RecordingMainWindow : public IMainWindowServices {
     QString kernelName;
     std::vector<float> operatorBlock = std::vector<float>(10 * 256, 0.0f); // row-major 10 x 256
     QString projectsFolder; // the options' default projects folder
+    QString resultFolder;   // the options' default result folder
     int maxUndo = 134217727;
     double undoReserveGB = 0.0;
     // The undo-history dock: absent unless set (pointsToDrop then answers -1).
@@ -163,7 +164,9 @@ class RecordingMainWindow : public IMainWindowServices {
     }
     void saveDepthMap() override { ++depthMapSaves; }
     bool previewModeButtonVisible() const override { return previewButtonVisible; }
-    QString defaultPath(int i) const override { return i == 0 ? projectsFolder : QString(); }
+    QString defaultPath(int i) const override {
+        return i == 0 ? projectsFolder : i == 3 ? resultFolder : QString();
+    }
     int maxUndoLevels() const override { return maxUndo; }
     double undoSafetyMemory() const override { return undoReserveGB; }
     void addUndoPoint(const quint16* thumbnail, int width, int height, int index, const QString& title,

@@ -1002,6 +1002,9 @@ int main(int argc, char** argv) {
         {"PresetSave", QColor(60, 100, 170), Glyph::Disk},
         {"PresetEdit", QColor(110, 90, 150), Glyph::Brush},
         {"PresetDelete", QColor(180, 60, 50), Glyph::Quit},
+        // the preset combination window
+        {"PresetCombine", QColor(70, 130, 110), Glyph::Stack},
+        {"PresetCombineAdd", QColor(40, 150, 70), Glyph::Plus},
         // the post-processing dock's assistants, spot repair, web animation and radius display
         {"StrukturTyp_01_Wiese", QColor(70, 150, 70), Glyph::Picture},
         {"StrukturTyp_02_Altstadt", QColor(150, 120, 90), Glyph::Grid},

@@ -1,0 +1,200 @@
+// The presets dock's exchange with the outside: the import test of a preset file, the import of chosen files
+// as new user presets with its report, and the export of the highlighted preset.
+#include "gui/operators/HDRPresetsDockWidget.h"
+
+#include "engine/mp_kernels.h"
+#include "gui/widgets/dialog_seam.h"
+#include "model/services/IMainWindowServices.h"
+#include "pipeline/CPostProcessing.h"
+#include "pipeline/LastSaveSettings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSettings>
+
+#include <algorithm>
+
+namespace {
+
+const char* const kFactoryPattern = "orvanepp_v3_*.ini";
+const char* const kUserPattern = "orvanepp_vu_*.ini";
+const char* const kIniFilter = "ini (*.ini)";
+
+// The highest version a preset file may carry: 1.14.2132.
+constexpr qint64 kNewestVersion = 11402132;
+// A version field beyond this is certainly newer than the program; holding it there keeps the arithmetic in
+// range.
+constexpr qint64 kFieldLimit = 1000000000;
+
+// A version field as an integer: text that is no number reads as 0; a number too long for 64 bits keeps its
+// sign at the field limit.
+qint64 versionField(const QSettings& ini, const char* key) {
+    const QString text = ini.value(QLatin1String(key)).toString().trimmed();
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok);
+    if (ok)
+        return std::clamp(value, -kFieldLimit, kFieldLimit);
+    static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]+$"));
+    if (digits.match(text).hasMatch())
+        return text.startsWith('-') ? -kFieldLimit : kFieldLimit;
+    return 0;
+}
+
+bool validType(int type) { return type >= 0 && type <= 6; }
+
+// True when every operator of the file names a kernel the program has and every type lies in its range. The
+// file is read as a stack is, so what the program would run is what is examined.
+bool operatorsKnown(const QString& path) {
+    CPostProcessing stack;
+    stack.setFileName(path);
+    if (!stack.load())
+        return false;
+    for (const SOperator& op : stack.m_operators) {
+        if (!MP_FindKernel(op.Kernel.toLatin1().constData()) || !validType(op.eType))
+            return false;
+        if (!std::all_of(op.parameters.begin(), op.parameters.end(),
+                         [](const SParameter& slot) { return validType(slot.eType); }))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int HDRPresetsDockWidget::checkPresetFile(const QString& path) {
+    const QSettings ini(path, QSettings::IniFormat);
+    int code = 0;
+    if (!ini.contains(QStringLiteral("TimeStamp")))
+        code = 1;
+    if (!ini.contains(QStringLiteral("DisplayName")))
+        code = 2;
+    if (!ini.contains(QStringLiteral("Category")))
+        code = 3;
+
+    const char* const versionKeys[] = {"VersionFamily", "VersionMajor", "VersionMinor", "VersionBuild"};
+    if (std::all_of(std::begin(versionKeys), std::end(versionKeys),
+                    [&](const char* key) { return ini.contains(QLatin1String(key)); })) {
+        const qint64 family = versionField(ini, "VersionFamily");
+        const qint64 major = versionField(ini, "VersionMajor");
+        const qint64 minor = versionField(ini, "VersionMinor");
+        const qint64 build = versionField(ini, "VersionBuild");
+        if (family != 2)
+            code = 4;
+        // A negative field names no version this program wrote.
+        if (major < 0 || minor < 0 || build < 0)
+            return 4;
+        if ((major * 100 + minor) * 100000 + build > kNewestVersion)
+            return 4;
+    }
+    if (code != 0)
+        return code;
+
+    const QString stamp = ini.value(QStringLiteral("TimeStamp")).toString();
+    const QString name = ini.value(QStringLiteral("DisplayName")).toString();
+    const QString category = ini.value(QStringLiteral("Category")).toString();
+    const auto searchFolder = [&](const QString& folder, const char* pattern) {
+        for (const QString& file :
+             QDir(folder).entryList({QString::fromLatin1(pattern)}, QDir::Files, QDir::Name)) {
+            const QSettings installed(folder + file, QSettings::IniFormat);
+            if (installed.value(QStringLiteral("TimeStamp")).toString() == stamp &&
+                installed.value(QStringLiteral("DisplayName")).toString() == name &&
+                installed.value(QStringLiteral("Category")).toString() == category)
+                code = 5;
+        }
+    };
+    searchFolder(factoryFolder(), kFactoryPattern);
+    searchFolder(userFolder(), kUserPattern);
+    if (code == 0 && !operatorsKnown(path))
+        code = 6;
+    return code;
+}
+
+QString HDRPresetsDockWidget::dialogStartFolder() {
+    const QString resultFolder = IMainWindowServices::current()->defaultPath(3);
+    return resultFolder.isEmpty() ? loadLastSetting(QStringLiteral("lastDialogPath")) : resultFolder;
+}
+
+void HDRPresetsDockWidget::importButtonClicked() {
+    QString selectedFilter = QString::fromLatin1(kIniFilter);
+    const QStringList paths =
+        IDialogSeam::current()->getOpenFileNames(this, tr("Presets importieren"), dialogStartFolder(),
+                                                 QString::fromLatin1(kIniFilter), &selectedFilter, {});
+    if (paths.isEmpty())
+        return;
+
+    struct Section {
+        QString text;
+        int count = 0;
+        void add(const QString& name) {
+            text += name + "  ";
+            ++count;
+        }
+    };
+    Section imported{tr("Importierte Presets:") + " "};
+    Section present{tr("Bereits vorhandene Presets:") + " "};
+    Section incompatible{tr("Inkompatible Presets:") + " "};
+    Section faulty{tr("Fehlerhafte Presets:") + " "};
+
+    for (const QString& path : paths) {
+        const QString name = QFileInfo(path).fileName();
+        switch (checkPresetFile(path)) {
+        case 0: {
+            QDir().mkpath(userFolder());
+            const QString newPath = createNewPresetFilePath();
+            if (!QFile::copy(path, newPath)) {
+                faulty.add(name);
+                break;
+            }
+            countPresetUse("m_iPresetsImported");
+            createNewPresetFromFilePath(newPath);
+            imported.add(name);
+            break;
+        }
+        case 4:
+            incompatible.add(name);
+            break;
+        case 5:
+            present.add(name);
+            break;
+        default:
+            faulty.add(name);
+            break;
+        }
+    }
+
+    QStringList shown;
+    for (const Section* section : {&imported, &present, &incompatible, &faulty})
+        if (section->count > 0)
+            shown << section->text;
+    IDialogSeam::Question q;
+    q.icon = QMessageBox::Information;
+    q.title = tr("Preset Import Messagetitle");
+    q.text = shown.join(QStringLiteral("\r\n\r\n"));
+    q.rejectText = tr("Ok");
+    IDialogSeam::current()->ask(this, q);
+}
+
+void HDRPresetsDockWidget::exportButtonClicked() {
+    HDRPresetGroupBox* tile = nullptr;
+    for (HDRPresetGroupBox* t : m_tiles)
+        if (t->isHighlighted())
+            tile = t;
+    if (!tile)
+        return;
+    QString proposed = tile->stack()->fullDisplayName();
+    if (proposed.isEmpty())
+        proposed = tr("MyPreset");
+    QString selectedFilter = QString::fromLatin1(kIniFilter);
+    const QString path =
+        IDialogSeam::current()->getSaveFileName(this, tr("Preset exportieren"), dialogStartFolder() + "/" + proposed,
+                                                QString::fromLatin1(kIniFilter), &selectedFilter, {});
+    if (path.isEmpty())
+        return;
+    if (!tile->stack()->saveAs(path)) {
+        reportPresetNotSaved(this, tr("Preset exportieren"));
+        return;
+    }
+    countPresetUse("m_iPresetsExported");
+}
