@@ -7,13 +7,16 @@
 #include "gui/widgets/dialog_seam.h"
 #include "program/CResultOutput.h"
 #include "model/services/CApplicationSettings.h"
+#include "pipeline/LastSaveSettings.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>
+#include <QDir>
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -248,6 +251,37 @@ TEST_F(WalkTest, TheSaveDialogStartsAtThePictureCentredAndFollowsTheTypedEnding)
     EXPECT_LE(std::abs(offset.y()), 40);
     EXPECT_EQ(IDialogSeam::filterForEnding({"A (*.tif)", "B (*.jpg *.jpeg)"}, "x.JPEG"), "B (*.jpg *.jpeg)");
     EXPECT_EQ(IDialogSeam::filterForEnding({"A (*.tif)"}, "x"), QString());
+}
+
+// The project dialogs, with no projects folder in the options and no folder used before, start in the
+// picture's folder (they opened in "/"), and in the folder used last once there is one.
+TEST_F(WalkTest, TheProjectDialogsStartAtThePictureWhenNoFolderWasUsed) {
+    struct StartFolders : IProjectUi {
+        QString saveFileName(QWidget*, const QString&, const QString& startPath, const QString&) override {
+            starts << QFileInfo(startPath).absolutePath();
+            return QString();
+        }
+        QString openFileName(QWidget*, const QString&, const QString& startFolder, const QString&) override {
+            starts << QDir(startFolder).absolutePath();
+            return QString();
+        }
+        bool showsProgress() const override { return false; }
+        QStringList starts;
+    } ui;
+    IProjectUi* previous = IProjectUi::install(&ui);
+    oktest::ModalCloser closer; // a question about unsaved work would end the road before the dialog
+    HDRMainWindow& w = photoWindow();
+    QFile::remove(oktest::settingsFolder() + "lastsaveformat.ini");
+    const QString picture = QFileInfo(photoPath()).absolutePath();
+    const QTemporaryDir last;
+    w.saveProjectAsAct->setEnabled(true);
+    w.saveProjectAsAct->trigger();
+    w.openProjectAct->trigger();
+    saveLastSetting(last.path() + "/x.orvaneProject", QStringLiteral("lastDialogPath"), true);
+    w.openProjectAct->trigger();
+    QFile::remove(oktest::settingsFolder() + "lastsaveformat.ini");
+    IProjectUi::install(previous);
+    EXPECT_EQ(ui.starts, (QStringList{picture, picture, QDir(last.path()).absolutePath()}));
 }
 
 // The commands are walked in three parts, so that each part stays short: the style commands restyle every
