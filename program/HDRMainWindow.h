@@ -445,7 +445,7 @@ private:
     void connectDockVisibility(QWidget* dock);
     bool recalculateSeriesNow(bool forced);
     void renderPresetsAgain();
-    QString dialogStartFolder(const QString& optionsFolder) const;
+    QString dialogStartFolder(const QString& optionsFolder) const override;
     void setSeriesActions(bool on);
     void openFromOutside(const char* what, const QStringList& paths);
     // Tests the chosen files and, when any can be read, gives up the work for them and loads them.

@@ -163,8 +163,8 @@ CProjectStore::CProjectStore(QWidget* window, QAction* saveProjectAct, QAction* 
 }
 
 QString CProjectStore::startFolder() const {
-    const QString projects = services()->defaultPath(0);
-    return projects.isEmpty() ? loadLastSetting(QStringLiteral("lastDialogPath")) : projects;
+    const QString folder = services()->dialogStartFolder(services()->defaultPath(0));
+    return folder.isEmpty() ? loadLastSetting(QStringLiteral("lastDialogPath")) : folder;
 }
 
 void CProjectStore::rememberDialogFolder(const QString& path) const {

@@ -106,6 +106,9 @@ HDRImagePreview::HDRImagePreview(QWidget* parent, QToolBar* toolBar, bool) : QWi
     m_pZoomSlider = new HDRSlider(toolBar, tr("Zoomfaktor"), tr("kleiner"), tr("größer"), QStringLiteral("%"), 5, 1000,
                                   5, 1, true, QString(), false);
     m_pZoomSlider->setFixedWidth(220);
+    // The captions at its ends keep clear of the buttons on either side, which would cover their first and
+    // last letters.
+    m_pZoomSlider->setContentsMargins(3, 0, 3, 0);
     m_pZoomSlider->setDefaultValue(kDefaultZoom);
     m_pZoomSlider->setValueSilently(kDefaultZoom);
     m_pZoomSlider->m_bTracking = true;

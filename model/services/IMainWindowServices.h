@@ -112,6 +112,9 @@ class IMainWindowServices {
         (void)i;
         return QString();
     }
+    // The folder a file dialog starts in: the options' folder when one is set, else the folder last used,
+    // else the picture's, else the user's Pictures folder. Without a window only the first is known.
+    virtual QString dialogStartFolder(const QString& optionsFolder) const { return optionsFolder; }
     virtual int maxUndoLevels() const { return 134217727; }
     virtual double undoSafetyMemory() const;
 

@@ -7,13 +7,16 @@
 #include "gui/widgets/dialog_seam.h"
 #include "program/CResultOutput.h"
 #include "model/services/CApplicationSettings.h"
+#include "pipeline/LastSaveSettings.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>
+#include <QDir>
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -176,31 +179,6 @@ QStringList idleCommands(WalkTest& test, HDRMainWindow& w, oktest::RecordingDial
     return idle;
 }
 
-// The commands are walked in three parts, each with a window of its own, so that each part stays short: the
-// style commands restyle every window, the undo commands store and load the whole picture.
-bool isStyleCommand(const QString& name) { return name.startsWith(QLatin1String("m_pStyleSheet")); }
-bool isUndoCommand(const QString& name) { return name == QLatin1String("setUndoAct") || name == QLatin1String("getUndoAct"); }
-
-TEST_F(WalkTest, EveryEnabledCommandOfTheMenusAndToolBarsDoesSomething) {
-    oktest::ScopedLanguage language(QStringLiteral("en_GB")); // the web addresses come with the translation
-    HDRMainWindow& w = photoWindow();
-    const QStringList idle =
-        idleCommands(*this, w, dialogs, [](const QString& n) { return !isStyleCommand(n) && !isUndoCommand(n); });
-    EXPECT_TRUE(idle.isEmpty()) << "enabled commands whose trigger changes nothing:\n" << idle.join("\n").toStdString();
-}
-
-TEST_F(WalkTest, EveryEnabledStyleCommandDoesSomething) {
-    HDRMainWindow& w = photoWindow();
-    const QStringList idle = idleCommands(*this, w, dialogs, isStyleCommand);
-    EXPECT_TRUE(idle.isEmpty()) << "enabled commands whose trigger changes nothing:\n" << idle.join("\n").toStdString();
-}
-
-TEST_F(WalkTest, EveryEnabledUndoCommandDoesSomething) {
-    HDRMainWindow& w = photoWindow();
-    const QStringList idle = idleCommands(*this, w, dialogs, isUndoCommand);
-    EXPECT_TRUE(idle.isEmpty()) << "enabled commands whose trigger changes nothing:\n" << idle.join("\n").toStdString();
-}
-
 // A scale whose ends are numbers names the ends of the value box: the lowest and the highest value.
 TEST_F(WalkTest, NumberedSliderScalesNameTheValueRange) {
     HDRMainWindow& w = photoWindow();
@@ -223,52 +201,6 @@ TEST_F(WalkTest, NumberedSliderScalesNameTheValueRange) {
     EXPECT_GT(numbered, 0);
 }
 
-// The texts a user reads in the window, its docks and its dialogs.
-QStringList visibleTexts(HDRMainWindow& w) {
-    QStringList texts;
-    for (QWidget* widget : oktest::windowWidgets(w))
-        texts << oktest::textsOf(widget);
-    for (QAction* a : w.findChildren<QAction*>())
-        texts << a->text();
-    texts.removeAll(QString());
-    return texts;
-}
-
-TEST_F(WalkTest, EachLanguageShowsNoTextOfTheOtherOne) {
-    const oktest::TranslationTable table = oktest::TranslationTable::read();
-    ASSERT_GT(table.size(), 500u);
-    for (const QString locale : {"en_GB", "de_DE"}) {
-        SCOPED_TRACE(locale.toStdString());
-        oktest::ScopedLanguage language(locale);
-        HDRMainWindow& w = photoWindow();
-        const bool english = locale.startsWith("en");
-        QStringList foreign;
-        for (const QString& text : visibleTexts(w))
-            if (english ? table.isGermanOnly(text) : table.isEnglishOnly(text))
-                foreign << text;
-        foreign.removeDuplicates();
-        EXPECT_TRUE(foreign.isEmpty()) << "texts of the other language:\n" << foreign.join("\n").toStdString();
-
-        // Qt's own dialogs speak the language too.
-        const QString lookIn = QCoreApplication::translate("QFileDialog", "Look in:");
-        if (english)
-            EXPECT_EQ(lookIn, QStringLiteral("Look in:"));
-        else
-            EXPECT_EQ(lookIn, QStringLiteral("Suchen in:"));
-
-        // Shown texts fit their place or are elided with the whole text as their tool tip.
-        QWidget* options = w.findChild<QWidget*>(QStringLiteral("options_window"));
-        ASSERT_TRUE(options);
-        options->show();
-        QCoreApplication::processEvents();
-        QStringList cut = oktest::cutTexts(w);
-        cut << oktest::cutTexts(*options);
-        options->hide();
-        EXPECT_TRUE(cut.isEmpty()) << "cut texts:\n" << cut.join("\n").toStdString();
-        window.reset();
-    }
-}
-
 // The real save dialog: it starts in the picture's folder when no folder was used before, opens centred on
 // the window, and its file type follows the ending the user types.
 TEST_F(WalkTest, TheSaveDialogStartsAtThePictureCentredAndFollowsTheTypedEnding) {
@@ -279,7 +211,7 @@ TEST_F(WalkTest, TheSaveDialogStartsAtThePictureCentredAndFollowsTheTypedEnding)
     QCoreApplication::processEvents();
     QFile::remove(oktest::settingsFolder() + "lastsaveformat.ini");
     const QString start = CResultOutput::dialogStartFolder(QString());
-    EXPECT_EQ(QDir(start), QDir(dir.path()));
+    EXPECT_EQ(QDir(start), QDir(QFileInfo(photoPath()).absolutePath()));
 
     IDialogSeam::install(nullptr); // the real dialogs
     QString seenFilter, seenFolder;
@@ -313,12 +245,114 @@ TEST_F(WalkTest, TheSaveDialogStartsAtThePictureCentredAndFollowsTheTypedEnding)
         QStringLiteral("TIF 8-Bit (*.tif);;Jpeg 8-Bit (*.jpg);;TIFF 16-Bit (*.tiff)"), &filter);
     IDialogSeam::install(&dialogs);
     EXPECT_TRUE(chosen.isEmpty());
-    EXPECT_EQ(QDir(seenFolder), QDir(dir.path()));
+    EXPECT_EQ(QDir(seenFolder), QDir(QFileInfo(photoPath()).absolutePath()));
     EXPECT_EQ(seenFilter, QStringLiteral("Jpeg 8-Bit (*.jpg)"));
     EXPECT_LE(std::abs(offset.x()), 20);
     EXPECT_LE(std::abs(offset.y()), 40);
     EXPECT_EQ(IDialogSeam::filterForEnding({"A (*.tif)", "B (*.jpg *.jpeg)"}, "x.JPEG"), "B (*.jpg *.jpeg)");
     EXPECT_EQ(IDialogSeam::filterForEnding({"A (*.tif)"}, "x"), QString());
+}
+
+// The project dialogs, with no projects folder in the options and no folder used before, start in the
+// picture's folder (they opened in "/"), and in the folder used last once there is one.
+TEST_F(WalkTest, TheProjectDialogsStartAtThePictureWhenNoFolderWasUsed) {
+    struct StartFolders : IProjectUi {
+        QString saveFileName(QWidget*, const QString&, const QString& startPath, const QString&) override {
+            starts << QFileInfo(startPath).absolutePath();
+            return QString();
+        }
+        QString openFileName(QWidget*, const QString&, const QString& startFolder, const QString&) override {
+            starts << QDir(startFolder).absolutePath();
+            return QString();
+        }
+        bool showsProgress() const override { return false; }
+        QStringList starts;
+    } ui;
+    IProjectUi* previous = IProjectUi::install(&ui);
+    oktest::ModalCloser closer; // a question about unsaved work would end the road before the dialog
+    HDRMainWindow& w = photoWindow();
+    QFile::remove(oktest::settingsFolder() + "lastsaveformat.ini");
+    const QString picture = QFileInfo(photoPath()).absolutePath();
+    const QTemporaryDir last;
+    w.saveProjectAsAct->setEnabled(true);
+    w.saveProjectAsAct->trigger();
+    w.openProjectAct->trigger();
+    saveLastSetting(last.path() + "/x.orvaneProject", QStringLiteral("lastDialogPath"), true);
+    w.openProjectAct->trigger();
+    QFile::remove(oktest::settingsFolder() + "lastsaveformat.ini");
+    IProjectUi::install(previous);
+    EXPECT_EQ(ui.starts, (QStringList{picture, picture, QDir(last.path()).absolutePath()}));
+}
+
+// The commands are walked in three parts, so that each part stays short: the style commands restyle every
+// window, the undo commands store and load the whole picture. The other commands come last of the suite's
+// cases, since they end the program.
+bool isStyleCommand(const QString& name) { return name.startsWith(QLatin1String("m_pStyleSheet")); }
+bool isUndoCommand(const QString& name) { return name == QLatin1String("setUndoAct") || name == QLatin1String("getUndoAct"); }
+
+TEST_F(WalkTest, EveryEnabledUndoCommandDoesSomething) {
+    HDRMainWindow& w = photoWindow();
+    const QStringList idle = idleCommands(*this, w, dialogs, isUndoCommand);
+    EXPECT_TRUE(idle.isEmpty()) << "enabled commands whose trigger changes nothing:\n" << idle.join("\n").toStdString();
+}
+
+TEST_F(WalkTest, EveryEnabledStyleCommandDoesSomething) {
+    HDRMainWindow& w = photoWindow();
+    const QStringList idle = idleCommands(*this, w, dialogs, isStyleCommand);
+    EXPECT_TRUE(idle.isEmpty()) << "enabled commands whose trigger changes nothing:\n" << idle.join("\n").toStdString();
+}
+
+// The texts a user reads in the window, its docks and its dialogs.
+QStringList visibleTexts(HDRMainWindow& w) {
+    QStringList texts;
+    for (QWidget* widget : oktest::windowWidgets(w))
+        texts << oktest::textsOf(widget);
+    for (QAction* a : w.findChildren<QAction*>())
+        texts << a->text();
+    texts.removeAll(QString());
+    return texts;
+}
+
+TEST_F(WalkTest, EachLanguageShowsNoTextOfTheOtherOne) {
+    const oktest::TranslationTable table = oktest::TranslationTable::read();
+    ASSERT_GT(table.size(), 500u);
+    for (const QString locale : {"de_DE", "en_GB"}) {
+        SCOPED_TRACE(locale.toStdString());
+        oktest::ScopedLanguage language(locale);
+        HDRMainWindow& w = photoWindow();
+        const bool english = locale.startsWith("en");
+        QStringList foreign;
+        for (const QString& text : visibleTexts(w))
+            if (english ? table.isGermanOnly(text) : table.isEnglishOnly(text))
+                foreign << text;
+        foreign.removeDuplicates();
+        EXPECT_TRUE(foreign.isEmpty()) << "texts of the other language:\n" << foreign.join("\n").toStdString();
+
+        // Qt's own dialogs speak the language too.
+        const QString lookIn = QCoreApplication::translate("QFileDialog", "Look in:");
+        if (english)
+            EXPECT_EQ(lookIn, QStringLiteral("Look in:"));
+        else
+            EXPECT_EQ(lookIn, QStringLiteral("Suchen in:"));
+
+        // Shown texts fit their place or are elided with the whole text as their tool tip.
+        QWidget* options = w.findChild<QWidget*>(QStringLiteral("options_window"));
+        ASSERT_TRUE(options);
+        options->show();
+        QCoreApplication::processEvents();
+        QStringList cut = oktest::cutTexts(w);
+        cut << oktest::cutTexts(*options);
+        options->hide();
+        EXPECT_TRUE(cut.isEmpty()) << "cut texts:\n" << cut.join("\n").toStdString();
+    }
+}
+
+TEST_F(WalkTest, EveryEnabledCommandOfTheMenusAndToolBarsDoesSomething) {
+    oktest::ScopedLanguage language(QStringLiteral("en_GB")); // the web addresses come with the translation
+    HDRMainWindow& w = photoWindow();
+    const QStringList idle =
+        idleCommands(*this, w, dialogs, [](const QString& n) { return !isStyleCommand(n) && !isUndoCommand(n); });
+    EXPECT_TRUE(idle.isEmpty()) << "enabled commands whose trigger changes nothing:\n" << idle.join("\n").toStdString();
 }
 
 // Pictures of the window for a look by eye (written only when OK_GRAB_DIR names a folder; run under Xvfb with

@@ -11,10 +11,12 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDockWidget>
+#include <QFileInfo>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QTemporaryDir>
 #include <QMenu>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -22,6 +24,7 @@
 #include <QXmlStreamReader>
 
 #include <map>
+#include <memory>
 #include <set>
 
 namespace oktest {
@@ -160,6 +163,7 @@ class ScopedLanguage {
         settings->loadTranslation();
         QCoreApplication::installTranslator(&settings->translator);
         QCoreApplication::installTranslator(&settings->qtTranslator);
+        activeLocale() = locale;
     }
     ~ScopedLanguage() {
         CApplicationSettings* settings = CApplicationSettings::instance();
@@ -167,6 +171,12 @@ class ScopedLanguage {
         QCoreApplication::removeTranslator(&settings->translator);
         settings->setTranslationsFolder(QString());
         QFile::remove(CApplicationSettings::settingsFolder() + "language.ini");
+        activeLocale().clear();
+    }
+    // The language a living object installed; empty for the untranslated texts.
+    static QString& activeLocale() {
+        static QString locale;
+        return locale;
     }
 };
 
@@ -226,21 +236,78 @@ class TranslationTable {
     std::set<QString> keptEnglish_;
 };
 
-// The main window as start-up builds it, shown, with a photograph opened into the presets stage.
+// The main window as start-up builds it, shown, with a photograph opened into the presets stage. Building
+// the window and opening the photograph take most of a case's time, so the cases of the suite share one
+// window while it still shows the photograph in the same language; a case that leaves it otherwise, or asks
+// for another language, gets a new one.
 class WalkTest : public WorkflowTest {
   public:
-    QString photoPath() const { return file(QStringLiteral("photo.jpg")); }
+    static QString photoPath() { return folder().path() + "/photo.jpg"; }
 
   protected:
+    static void TearDownTestSuite() {
+        kept().reset();
+        CPostProcessing::freeBuffers();
+        folderHolder().reset();
+    }
+    void SetUp() override {
+        if (!kept()) {
+            WorkflowTest::SetUp();
+            return;
+        }
+        // The window of an earlier case keeps its engine, folders and buffers.
+        ScreenSeam::overrideScreenSize(QSize(1920, 1080));
+        seam = std::make_unique<ScopedDialogSeam>(&dialogs);
+        window = std::move(kept());
+    }
+    void TearDown() override {
+        if (window && window->isVisible() && window->m_pExposureSeries) {
+            kept() = std::move(window);
+            HDRMainWindow::s_seriesListObserver = nullptr;
+            ScreenSeam::overrideScreenSize(std::nullopt);
+            seam.reset();
+            return;
+        }
+        WorkflowTest::TearDown();
+    }
     HDRMainWindow& photoWindow() {
+        if (window && keptLocale() == ScopedLanguage::activeLocale()) {
+            window->resize(1536, 900);
+            QCoreApplication::processEvents();
+            return *window;
+        }
+        window.reset();
         HDRMainWindow& w = build();
+        keptLocale() = ScopedLanguage::activeLocale();
         w.show();
         selectAverageOperator(w);
         w.resize(1536, 900);
-        w.loadImage(jpeg(QStringLiteral("photo.jpg"), 360, 240));
+        if (!QFileInfo::exists(photoPath()))
+            writeJpeg(photoPath(), 360, 240);
+        w.loadImage(photoPath());
         EXPECT_TRUE(w.m_pExposureSeries);
         QCoreApplication::processEvents();
         return w;
+    }
+
+  private:
+    static std::unique_ptr<HDRMainWindow>& kept() {
+        static std::unique_ptr<HDRMainWindow> w;
+        return w;
+    }
+    static QString& keptLocale() {
+        static QString locale;
+        return locale;
+    }
+    // The photograph's folder, shared by the suite's cases as the window is.
+    static std::unique_ptr<QTemporaryDir>& folderHolder() {
+        static std::unique_ptr<QTemporaryDir> d;
+        return d;
+    }
+    static QTemporaryDir& folder() {
+        if (!folderHolder())
+            folderHolder() = std::make_unique<QTemporaryDir>();
+        return *folderHolder();
     }
 };
 

@@ -223,6 +223,19 @@ TEST_F(ImagePreview, ToolBarHoldsTheControlsInOrder) {
             auto* s = qobject_cast<HDRSlider*>(w);
             ASSERT_NE(s, nullptr);
             EXPECT_EQ(s->width(), 220);
+            // Each caption shows whole, clear of the buttons beside the slider (their frames covered the
+            // first and last letters).
+            const QRect left = toolBar_->widgetForAction(actions[i - 1])->geometry();
+            const QRect right = toolBar_->widgetForAction(actions[i + 1])->geometry();
+            for (QLabel* caption : s->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
+                if (caption->isHidden())
+                    continue;
+                const QRect place(caption->mapTo(toolBar_, QPoint(0, 0)), caption->size());
+                EXPECT_GE(caption->width(), caption->fontMetrics().horizontalAdvance(caption->text()))
+                    << caption->text().toStdString();
+                EXPECT_GE(place.left(), left.right() + 3) << caption->text().toStdString();
+                EXPECT_LE(place.right(), right.left() - 3) << caption->text().toStdString();
+            }
             EXPECT_EQ(s->value(), 100);
             EXPECT_EQ(s->minimum(), 5);
             EXPECT_EQ(s->maximum(), 1000);
