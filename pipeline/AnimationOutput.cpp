@@ -41,6 +41,15 @@ public:
         for (quint32 v : {0x00010000u, 0u, 0u, 0u, 0x00010000u, 0u, 0u, 0u, 0x40000000u})
             u32(v);
     }
+    // A handler atom: component type and subtype, zero manufacturer and flags, the name as a counted string.
+    void handler(const char* type, const char* subtype, const char* name) {
+        atom(static_cast<quint32>(33 + std::strlen(name)), "hdlr");
+        u32(0);
+        text(type);
+        text(subtype);
+        zeros(12);
+        counted(name);
+    }
     QByteArray bytes() const { return m_bytes; }
 
 private:
@@ -193,14 +202,7 @@ QByteArray movieAtom(const std::array<quint32, kFrameCount>& frameSizes) {
     w.u16(0);          // language
     w.u16(0);          // quality
 
-    w.atom(45, "hdlr");
-    w.u32(0);
-    w.text("mhlr");
-    w.text("vide");
-    w.u32(0);
-    w.u32(0);
-    w.u32(0);
-    w.counted("VideoHandler");
+    w.handler("mhlr", "vide", "VideoHandler");
 
     w.atom(366, "minf");
     w.atom(20, "vmhd");
@@ -210,14 +212,7 @@ QByteArray movieAtom(const std::array<quint32, kFrameCount>& frameSizes) {
     w.u16(0);
     w.u16(0);
 
-    w.atom(44, "hdlr");
-    w.u32(0);
-    w.text("dhlr");
-    w.text("url ");
-    w.u32(0);
-    w.u32(0);
-    w.u32(0);
-    w.counted("DataHandler");
+    w.handler("dhlr", "url ", "DataHandler");
 
     w.atom(36, "dinf");
     w.atom(28, "dref");

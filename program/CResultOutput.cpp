@@ -161,12 +161,17 @@ bool CResultOutput::saveResultImageAndSendTo(const QString& program) {
     return startProgramDetached(QDir::toNativeSeparators(program), {QDir::toNativeSeparators(path)});
 }
 
-bool CResultOutput::sendResultImageTo() {
+QString CResultOutput::externalEditor() {
     QString editor = m_host->selectedExternalEditor();
     if (editor.isEmpty()) {
         m_host->chooseExternalEditor();
         editor = m_host->selectedExternalEditor();
     }
+    return editor;
+}
+
+bool CResultOutput::sendResultImageTo() {
+    const QString editor = externalEditor();
     if (editor.isEmpty())
         return false;
     return saveResultImageAndSendTo(editor);

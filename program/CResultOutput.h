@@ -156,6 +156,8 @@ private:
     // The target of an exposure series: the given path, else the one the save dialog returns (empty when
     // cancelled). A path without an ending gets the filter's ending.
     QString exposureSeriesPath(const QString& given);
+    // The options' external editor; when none is set the user chooses one first. Empty when none was chosen.
+    QString externalEditor();
     // Starts the external editor (chosen by the user first when none is set) with the written files, and
     // counts the export. False when there is no editor or it did not start.
     bool startExternalEditor(const QStringList& files);

@@ -352,11 +352,7 @@ QString CResultOutput::exposureSeriesPath(const QString& given) {
 }
 
 bool CResultOutput::startExternalEditor(const QStringList& files) {
-    QString editor = m_host->selectedExternalEditor();
-    if (editor.isEmpty()) {
-        m_host->chooseExternalEditor();
-        editor = m_host->selectedExternalEditor();
-    }
+    const QString editor = externalEditor();
     if (editor.isEmpty())
         return false;
     if (HDRStatistic* stats = statistic())
