@@ -54,6 +54,15 @@ void paintTextBand(quint16* full, int width, int minX, int maxX, int minY, int m
     }
 }
 
+QString writerFileErrorText(const QString& path) {
+    return QCoreApplication::translate("HDRMainWindow", "Dateifehler:") + " " + path + " " +
+           QCoreApplication::translate("HDRMainWindow", "konnte nicht erstellt werden");
+}
+
+QString writerNoMemoryText() {
+    return QCoreApplication::translate("HDRMainWindow", "Nicht genug Arbeitsspeicher zum Speichern verfügbar.");
+}
+
 namespace {
 
 ISubtitlePainter* g_subtitlePainter = nullptr;
@@ -63,24 +72,14 @@ constexpr int kStep = 4;
 
 QString trWindow(const char* text) { return QCoreApplication::translate("HDRMainWindow", text); }
 
-void reportFileError(const QString& path) {
-    CModelProgress::message(kStep,
-                            trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "Dateifehler:")) + " " + path + " " +
-                                trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "konnte nicht erstellt werden")),
-                            2);
-}
+void reportFileError(const QString& path) { CModelProgress::message(kStep, writerFileErrorText(path), 2); }
 
 void reportNoPicture() {
     CModelProgress::message(
         kStep, trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "Kein Bild zum Speichern vorhanden.")), 2, 1.0f);
 }
 
-void reportNoMemory() {
-    CModelProgress::message(
-        kStep,
-        trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "Nicht genug Arbeitsspeicher zum Speichern verfügbar.")),
-        2, 1.0f);
-}
+void reportNoMemory() { CModelProgress::message(kStep, writerNoMemoryText(), 2, 1.0f); }
 
 // What a save adds beside FreeImage's own writing (see MasterFile::lendTo).
 struct SaveExtras {
@@ -646,21 +645,21 @@ bool writeImageFile(const QString& path, quint16* pixels, unsigned int quality, 
     return saved;
 }
 
-void writeExposureFile(const QString& path, const quint16* rgb, const quint16* weights, const qint16* masks,
+bool writeExposureFile(const QString& path, const quint16* rgb, const quint16* weights, const qint16* masks,
                        unsigned int width, unsigned int height, bool withAlpha, const QString& masterPath) {
     MP_FreeScratchBuffer();
     installTiffMessageFilter();
     const bool tif8 = path.endsWith(QLatin1String(".tif"), Qt::CaseSensitive);
     const bool tif16 = path.endsWith(QLatin1String(".tiff"), Qt::CaseSensitive);
     if (!tif8 && !tif16)
-        return;
+        return false;
     if (!rgb || width < 1 || height < 1 || (withAlpha && (!weights || !masks))) {
         reportNoPicture();
-        return;
+        return false;
     }
     if (width > 0x7fffffffu || height > 0x7fffffffu) {
         reportNoMemory();
-        return;
+        return false;
     }
     MasterFile master(masterPath);
     const int w = static_cast<int>(width), h = static_cast<int>(height);
@@ -671,7 +670,7 @@ void writeExposureFile(const QString& path, const quint16* rgb, const quint16* w
     FIBITMAP* bmp = pixelBitmap.get();
     if (!bmp) {
         reportNoMemory();
-        return;
+        return false;
     }
     for (int r = 0; r < h; ++r) {
         const std::size_t row = static_cast<std::size_t>(h - 1 - r) * w;
@@ -701,4 +700,5 @@ void writeExposureFile(const QString& path, const quint16* rgb, const quint16* w
     const bool saved = saveBitmap(bmp, FIF_TIFF, TIFF_NONE, path, extra, w, h);
     if (!saved)
         reportFileError(path);
+    return saved;
 }

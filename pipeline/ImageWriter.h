@@ -21,9 +21,14 @@ bool writeImageFile(const QString& path, quint16* pixels, unsigned int quality, 
                     int height, const QString& masterPath, const CropData* crop);
 
 // rgb: engine image; weights and masks: one value per pixel. ".tif" writes 8-bit RGBA, ".tiff" 16-bit RGBA;
-// any other ending writes nothing.
-void writeExposureFile(const QString& path, const quint16* rgb, const quint16* weights, const qint16* masks,
+// any other ending writes nothing. True when the file was written completely; false after a reported failure
+// and for an ending that writes nothing.
+bool writeExposureFile(const QString& path, const quint16* rgb, const quint16* weights, const qint16* masks,
                        unsigned int width, unsigned int height, bool withAlpha, const QString& masterPath);
+
+// The writer's error lines: "Dateifehler: <path> konnte nicht erstellt werden" and the memory line.
+QString writerFileErrorText(const QString& path);
+QString writerNoMemoryText();
 
 void writeProgramTags(FIBITMAP* bitmap);
 void writeMetadataText(FREE_IMAGE_MDMODEL model, FIBITMAP* bitmap, const char* key, const char* text);

@@ -1,4 +1,5 @@
 #include "program/CResultOutput.h"
+#include "program/ResultOutputSupport.h"
 
 #include "engine/mp_settings.h"
 #include "gui/widgets/dialog_seam.h"
@@ -29,29 +30,7 @@
 #include <new>
 
 
-namespace {
-
-void printLine(const QString& line) {
-    std::printf("%s\n", line.toUtf8().constData());
-    std::fflush(stdout);
-}
-
-HDRStatistic* statistic() {
-    return IMainWindowServices::current()->statistic();
-}
-
-// The file name for the result: the series name, or "MyImage" without one.
-QString resultFileName() {
-    const CExposureSeries* series = CExposureSeries::current();
-    const QString name = series ? series->SeriesName(100) : QString();
-    return name.isEmpty() ? CResultOutput::tr("MyImage") : name;
-}
-
-bool previewQuestionNeeded() {
-    return CApplicationSettings::instance()->previewMode.load() && MP_UI_GetPreviewScale() < 1.0f;
-}
-
-} // namespace
+using namespace result_output;
 
 QString CResultOutput::dialogStartFolder(const QString& optionsFolder) {
     if (!optionsFolder.isEmpty())
@@ -77,7 +56,8 @@ CResultOutput::CResultOutput(IResultOutputHost* host)
           QPrintDialog dialog(printer);
           return dialog.exec() == QDialog::Accepted;
       }),
-      m_urlOpener([](const QUrl& url) { return QDesktopServices::openUrl(url); }) {}
+      m_urlOpener([](const QUrl& url) { return QDesktopServices::openUrl(url); }),
+      m_clock([] { return QDateTime::currentDateTime(); }) {}
 
 QString CResultOutput::withFilterEnding(const QString& path, const QString& selectedFilter) {
     if (path.isEmpty() || !QFileInfo(path).suffix().isEmpty())
@@ -91,6 +71,23 @@ QString CResultOutput::withFilterEnding(const QString& path, const QString& sele
     if (base.endsWith(QLatin1Char('.')))
         base.chop(1);
     return base + match.captured(1);
+}
+
+bool CResultOutput::completeWithFilterEnding(QString& path, const QString& selectedFilter) {
+    // The dialog does not add the filter's ending to a name typed without one.
+    const QString completed = withFilterEnding(path, selectedFilter);
+    if (completed != path && QFileInfo::exists(completed)) {
+        IDialogSeam::Question question;
+        question.icon = QMessageBox::Warning;
+        question.title = tr("Warnung");
+        question.text = tr("Die Datei \"%1\" existiert bereits. Ersetzen?").arg(QFileInfo(completed).fileName());
+        question.acceptText = tr("Ja");
+        question.rejectText = tr("Nein");
+        if (IDialogSeam::current()->ask(m_host->dialogParent(), question) != IDialogSeam::Answer::Accept)
+            return false;
+    }
+    path = completed;
+    return true;
 }
 
 bool CResultOutput::saveResultImage(const QString& givenPath, bool sendTo) {
@@ -114,19 +111,8 @@ bool CResultOutput::saveResultImage(const QString& givenPath, bool sendTo) {
                                         &selectedFilter);
         if (path.isEmpty())
             return false;
-        // The dialog does not add the filter's ending to a name typed without one.
-        const QString completed = withFilterEnding(path, selectedFilter);
-        if (completed != path && QFileInfo::exists(completed)) {
-            IDialogSeam::Question question;
-            question.icon = QMessageBox::Warning;
-            question.title = tr("Warnung");
-            question.text = tr("Die Datei \"%1\" existiert bereits. Ersetzen?").arg(QFileInfo(completed).fileName());
-            question.acceptText = tr("Ja");
-            question.rejectText = tr("Nein");
-            if (dialogs->ask(m_host->dialogParent(), question) != IDialogSeam::Answer::Accept)
-                return false;
-        }
-        path = completed;
+        if (!completeWithFilterEnding(path, selectedFilter))
+            return false;
         if (resultFolder.isEmpty() && !sendTo)
             saveLastSetting(path, QStringLiteral("lastDialogPath"), true);
     }
@@ -175,12 +161,17 @@ bool CResultOutput::saveResultImageAndSendTo(const QString& program) {
     return startProgramDetached(QDir::toNativeSeparators(program), {QDir::toNativeSeparators(path)});
 }
 
-bool CResultOutput::sendResultImageTo() {
+QString CResultOutput::externalEditor() {
     QString editor = m_host->selectedExternalEditor();
     if (editor.isEmpty()) {
         m_host->chooseExternalEditor();
         editor = m_host->selectedExternalEditor();
     }
+    return editor;
+}
+
+bool CResultOutput::sendResultImageTo() {
+    const QString editor = externalEditor();
     if (editor.isEmpty())
         return false;
     return saveResultImageAndSendTo(editor);

@@ -1,5 +1,7 @@
 // The main window's output commands: saving the result picture through the save dialog, handing a TIFF
-// copy of it to an external editor or a sibling program, printing it, and opening the help document.
+// copy of it to an external editor or a sibling program, printing it, opening the help document, and the
+// sequence outputs: the depth map as a grey picture, the before/after animation as a movie or a web page,
+// and an exposure series for an external HDR editor (synthesised by tone curves or exported).
 //
 // The window owns one CResultOutput and forwards its actions to it. Everything the commands need of the
 // window and of its windows and docks comes through IResultOutputHost; file dialogs and questions go
@@ -10,7 +12,9 @@
 #include "pipeline/ResultSave.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QImage>
+#include <QPoint>
 #include <QPageLayout>
 #include <QRect>
 #include <QString>
@@ -51,6 +55,14 @@ public:
     virtual bool togglePreviewModeButton() { return false; }
     // The program of the sibling chosen in the send-to combo box; empty without a current entry.
     virtual QString selectedSiblingApplication() const { return QString(); }
+    // The HDR operator dock's "Kompression" slider as a relative value, and setting it without any signal
+    // (nothing is recomputed). Nothing without the dock.
+    virtual float compressionRelativeValue() const { return 0.0f; }
+    virtual void setCompressionRelativeValue(float value) { (void)value; }
+    // The program's home-page address (without "http://").
+    virtual QString homepageUrl() const { return QString(); }
+    // The centre of the main window on the screen (where the series count box is placed).
+    virtual QPoint windowCentre() const { return QPoint(); }
 };
 
 class CResultOutput {
@@ -64,6 +76,12 @@ public:
     using PrintDialog = std::function<bool(QPrinter* printer)>;
     // Opens a local document with the system's viewer.
     using UrlOpener = std::function<bool(const QUrl& url)>;
+    // The current local date and time (names of the animation outputs, the web page's date line).
+    using Clock = std::function<QDateTime()>;
+    // Test hook: sees each animation frame's composition (working size, 16-bit RGB) and the crop settings it
+    // is written with.
+    using FrameObserver = std::function<void(int frame, const quint16* composition, int width, int height,
+                                             const CropData* crop)>;
 
     // host: not owned; must outlive this object. The launcher, print dialog and opener are the real ones
     // until replaced.
@@ -72,6 +90,8 @@ public:
     void setLauncher(Launcher launcher) { m_launcher = std::move(launcher); }
     void setPrintDialog(PrintDialog dialog) { m_printDialog = std::move(dialog); }
     void setUrlOpener(UrlOpener opener) { m_urlOpener = std::move(opener); }
+    void setClock(Clock clock) { m_clock = std::move(clock); }
+    void setFrameObserver(FrameObserver observer) { m_frameObserver = std::move(observer); }
 
     // Saves the result picture. An empty path asks for one (crop dialog first when the post-processing dock
     // is shown, then the save dialog); sendTo marks a hand-off copy (no dialogs, no format memory, the
@@ -94,6 +114,22 @@ public:
     // missing), printing "Öffne: " and the path. Returns the path opened, empty when no document exists.
     QString openHelp();
 
+    // Asks for a file and writes the current series' depth map as a grey picture (its green values in all
+    // three channels). Without a depth map it prints a line and asks nothing.
+    void saveDepthMap();
+    // The before/after wipe of the working image in fourteen frames, written as an 800 x 600 JPEG movie
+    // (".mov") and opened with the system's player. True when the movie was written completely.
+    bool saveAnimationVideo(int quality, const QString& author, const QString& title);
+    // The same fourteen frames as a folder with the frames and the page "Web.html", opened in the browser.
+    // True when the page was written completely.
+    bool saveWebAnimation(int quality, const QString& author, const QString& title);
+    // Writes 3, 5 or 9 tone-curve variants of the result (the count is asked) and starts the external
+    // editor with them when every file was written. An empty path asks for one.
+    void createExposureSeries(const QString& path = QString());
+    // Writes the series' pictures with their weight and mask planes and starts the external editor with
+    // them when every file was written. An empty path asks for one.
+    void exportExposureSeries(const QString& path = QString());
+
     // programFolder + "/help/orvanehelp3_" + locale + ".pdf", else the en_GB document; the locale's path
     // when neither exists (exists then false).
     static QString helpDocumentPath(const QString& programFolder, const QString& locale, bool* exists);
@@ -114,8 +150,22 @@ public:
     static QRect paintResultPage(QPaintDevice* device, const QImage& picture);
 
 private:
+    // Completes a typed name with the filter's ending, asking before an existing file would be replaced.
+    // False when the user declined.
+    bool completeWithFilterEnding(QString& path, const QString& selectedFilter);
+    // The target of an exposure series: the given path, else the one the save dialog returns (empty when
+    // cancelled). A path without an ending gets the filter's ending.
+    QString exposureSeriesPath(const QString& given);
+    // The options' external editor; when none is set the user chooses one first. Empty when none was chosen.
+    QString externalEditor();
+    // Starts the external editor (chosen by the user first when none is set) with the written files, and
+    // counts the export. False when there is no editor or it did not start.
+    bool startExternalEditor(const QStringList& files);
+
     IResultOutputHost* m_host;
     Launcher m_launcher;
     PrintDialog m_printDialog;
     UrlOpener m_urlOpener;
+    Clock m_clock;
+    FrameObserver m_frameObserver;
 };

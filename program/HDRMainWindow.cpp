@@ -194,6 +194,7 @@ HDRMainWindow::HDRMainWindow(const QString& commandLine) : QMainWindow(nullptr),
     connect(m_pPreview, &HDRImagePreview::alignMikroClicked, this, &HDRMainWindow::alignMikroClicked);
     connect(frameColorAct, &QAction::toggled, m_pPreview, &HDRImagePreview::updateFrameColor);
     new PreviewLink(m_pPreview); // the post-processing dock's link to the mode button and caption
+    new AnimationLink(this);     // the dock's web and video buttons
 
     // 17: shortcuts, then the file-dialog filters.
     applyShortcuts();
@@ -2337,3 +2338,42 @@ bool HDRMainWindow::printResultImage() {
 }
 
 void HDRMainWindow::help() { m_pResultOutput->openHelp(); }
+
+// ---- sequence outputs -----------------------------------------------------------------------------------------
+
+void HDRMainWindow::saveDepthMap() { m_pResultOutput->saveDepthMap(); }
+
+void HDRMainWindow::saveAnimationVideo(int quality, const QString& author, const QString& title) {
+    m_pResultOutput->saveAnimationVideo(quality, author, title);
+}
+
+void HDRMainWindow::saveAnimationVideo(int, int, int quality, int, int, int, int, int, const QString& author,
+                                       const QString& title) {
+    saveAnimationVideo(quality, author, title);
+}
+
+void HDRMainWindow::saveWebAnimation(int quality, const QString& author, const QString& title) {
+    m_pResultOutput->saveWebAnimation(quality, author, title);
+}
+
+void HDRMainWindow::saveWebAnimation(int, int, int quality, int, int, int, int, int, const QString& author,
+                                     const QString& title) {
+    saveWebAnimation(quality, author, title);
+}
+
+void HDRMainWindow::createExposureSeries(QString path) { m_pResultOutput->createExposureSeries(path); }
+void HDRMainWindow::createExposureSeries() { createExposureSeries(QString()); }
+void HDRMainWindow::exportExposureSeries(QString path) { m_pResultOutput->exportExposureSeries(path); }
+void HDRMainWindow::exportExposureSeries() { exportExposureSeries(QString()); }
+
+float HDRMainWindow::compressionRelativeValue() const { return compressionValue(); }
+
+void HDRMainWindow::setCompressionRelativeValue(float value) {
+    auto* dock = qobject_cast<HDROperatorDockWidget*>(m_pHDROperatorDock);
+    if (!dock || !dock->m_pDynamicSlider)
+        return;
+    const QSignalBlocker blocker(dock->m_pDynamicSlider);
+    dock->m_pDynamicSlider->setRelativeValue(value);
+}
+
+QPoint HDRMainWindow::windowCentre() const { return mapToGlobal(rect().center()); }

@@ -68,7 +68,7 @@ public:
     void updateWindowTitle() override;
     void defaultChildWindowSize(int& width, int& height) const;
     QSize defaultChildWindowSize() const override;
-    QString homepageUrl() const { return m_sHomepageUrl; }
+    QString homepageUrl() const override { return m_sHomepageUrl; }
     // Places tool bars and docks in their default areas (and counts a reset).
     void restoreDefaultWindowStateLayout();
     // Writes (true) or restores (false) the layout kept in "window.ini".
@@ -126,6 +126,9 @@ public:
     void chooseExternalEditor() override;
     bool togglePreviewModeButton() override;
     QString selectedSiblingApplication() const override;
+    float compressionRelativeValue() const override;
+    void setCompressionRelativeValue(float value) override;
+    QPoint windowCentre() const override;
     // The output commands (save, send, print, help) the window forwards its actions to.
     CResultOutput* resultOutput() const { return m_pResultOutput.get(); }
 
@@ -421,6 +424,18 @@ public slots:
     bool startProgramDetached(const QString& program, const QStringList& arguments);
     bool printResultImage();
     void help();
+    // Sequence outputs: the depth map, the animations and the exposure series for an external editor.
+    void saveDepthMap() override;
+    void saveAnimationVideo(int quality, const QString& author, const QString& title);
+    void saveAnimationVideo(int, int, int quality, int, int, int, int, int, const QString& author,
+                            const QString& title);
+    void saveWebAnimation(int quality, const QString& author, const QString& title);
+    void saveWebAnimation(int, int, int quality, int, int, int, int, int, const QString& author,
+                          const QString& title);
+    void createExposureSeries(QString path);
+    void createExposureSeries();
+    void exportExposureSeries(QString path);
+    void exportExposureSeries();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -35,3 +35,17 @@ void StencilPainterLink::exec() {
     if (m_pPainter)
         m_pPainter->exec(buffer, width, height);
 }
+
+AnimationLink::AnimationLink(HDRMainWindow* window) : QObject(window), m_pWindow(window) {
+    HDRPostProcessingDockWidget::setAnimation(this);
+}
+
+AnimationLink::~AnimationLink() { HDRPostProcessingDockWidget::setAnimation(nullptr); }
+
+void AnimationLink::saveWebAnimation(int quality, const QString& author, const QString& title) {
+    m_pWindow->saveWebAnimation(quality, author, title);
+}
+
+void AnimationLink::saveAnimationVideo(int quality, const QString& author, const QString& title) {
+    m_pWindow->saveAnimationVideo(quality, author, title);
+}

@@ -1,5 +1,5 @@
-// The main window's adapters through which the post-processing dock reaches the central preview and the
-// spot-repair dialog (MainWindowDockLinks.cpp).
+// The main window's adapters through which the post-processing dock reaches the central preview, the
+// spot-repair dialog and the animation exports (MainWindowDockLinks.cpp).
 #pragma once
 
 #include "gui/operators/post_processing_links.h"
@@ -44,4 +44,17 @@ public:
 private:
     HDRMainWindow* m_pWindow;
     IStencilPainter* m_pPainter;
+};
+
+// The dock's web and video buttons: the window's animation exports. Installs itself in the dock for its
+// lifetime; a child of the window.
+class AnimationLink : public QObject, public IAnimationLink {
+public:
+    explicit AnimationLink(HDRMainWindow* window);
+    ~AnimationLink() override;
+    void saveWebAnimation(int quality, const QString& author, const QString& title) override;
+    void saveAnimationVideo(int quality, const QString& author, const QString& title) override;
+
+private:
+    HDRMainWindow* m_pWindow;
 };

@@ -127,6 +127,25 @@ IDialogSeam::Answer IDialogSeam::ask(QWidget* parent, const Question& question) 
     return Answer::Escape;
 }
 
+int IDialogSeam::choose(QWidget* parent, const Choice& choice) {
+    QMessageBox box(parent);
+    box.setIcon(choice.icon);
+    box.setWindowTitle(choice.title);
+    box.setText(choice.text);
+    box.setInformativeText(choice.informativeText);
+    QList<QAbstractButton*> buttons;
+    for (const QString& text : choice.buttons)
+        buttons << box.addButton(text, QMessageBox::ActionRole);
+    if (!choice.styleSheet.isEmpty())
+        box.setStyleSheet(choice.styleSheet);
+    if (choice.topLeft) {
+        box.adjustSize();
+        box.move(*choice.topLeft);
+    }
+    box.exec();
+    return buttons.indexOf(box.clickedButton());
+}
+
 std::optional<QString> IDialogSeam::getText(QWidget* parent, const QString& title, const QString& label,
                                             const QString& text, const QString& okText, const QString& cancelText,
                                             const QString& styleSheet) {

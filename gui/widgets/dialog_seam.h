@@ -14,6 +14,7 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 
@@ -38,6 +39,18 @@ public:
         bool acceptDefault = false;
     };
 
+    // A QMessageBox with several buttons in the action role, in order, carrying its own style sheet. When
+    // topLeft is set the box keeps its size and is placed with its top-left corner there.
+    struct Choice {
+        QMessageBox::Icon icon = QMessageBox::Question;
+        QString title;
+        QString text;
+        QString informativeText;
+        QStringList buttons;
+        QString styleSheet;
+        std::optional<QPoint> topLeft;
+    };
+
     virtual ~IDialogSeam() = default;
 
     // QFileDialog's static functions with the same arguments; an empty string (list) means cancelled.
@@ -56,6 +69,9 @@ public:
 
     // Runs the question modally and tells which way it ended.
     virtual Answer ask(QWidget* parent, const Question& question);
+
+    // Runs the choice modally: the index of the button pressed, -1 when the box was closed without one.
+    virtual int choose(QWidget* parent, const Choice& choice);
 
     // HDRInputDialog: the entered text after OK, nothing after cancel. styleSheet, when not empty, is set
     // on the dialog before it runs.

@@ -13,7 +13,7 @@ namespace oktest {
 
 class RecordingDialogSeam : public IDialogSeam {
 public:
-    enum class Kind { OpenFile, OpenFiles, SaveFile, Directory, Question, Text, Item, Int };
+    enum class Kind { OpenFile, OpenFiles, SaveFile, Directory, Question, Text, Item, Int, Choice };
 
     // One request as the code made it.
     struct Request {
@@ -25,6 +25,7 @@ public:
         QString selectedFilterIn; // the filter the caller preselected
         Question question;        // questions only
         QStringList items;        // getItem only
+        Choice choice;            // choices only
     };
 
     // A file-dialog answer: the name(s) and, when set, the filter the "user" picked.
@@ -38,6 +39,7 @@ public:
     std::deque<Answer> questionAnswers;
     std::deque<std::optional<QString>> textAnswers; // getText and getItem
     std::deque<std::optional<int>> intAnswers;
+    std::deque<int> choiceAnswers; // button indexes; none left: closed (-1)
 
     void answerFile(const QString& name, std::optional<QString> filter = std::nullopt) {
         fileAnswers.push_back({name.isEmpty() ? QStringList() : QStringList{name}, std::move(filter)});
@@ -71,24 +73,28 @@ public:
         return fileRequest(Kind::Directory, parent, caption, startPath, QString(), nullptr).value(0);
     }
     Answer ask(QWidget* parent, const Question& question) override {
-        Request r{Kind::Question, parent, question.title, {}, {}, {}, question, {}};
+        Request r{Kind::Question, parent, question.title, {}, {}, {}, question, {}, {}};
         requests.push_back(r);
         return pop(questionAnswers, Answer::Escape);
+    }
+    int choose(QWidget* parent, const Choice& choice) override {
+        requests.push_back({Kind::Choice, parent, choice.title, {}, {}, {}, {}, choice.buttons, choice});
+        return pop(choiceAnswers, -1);
     }
     std::optional<QString> getText(QWidget* parent, const QString& title, const QString& label,
                                    const QString& text, const QString&, const QString&,
                                    const QString&) override {
-        requests.push_back({Kind::Text, parent, title, label, text, {}, {}, {}});
+        requests.push_back({Kind::Text, parent, title, label, text, {}, {}, {}, {}});
         return pop(textAnswers, std::optional<QString>());
     }
     std::optional<QString> getItem(QWidget* parent, const QString& title, const QString& label,
                                    const QStringList& items, int, bool) override {
-        requests.push_back({Kind::Item, parent, title, label, {}, {}, {}, items});
+        requests.push_back({Kind::Item, parent, title, label, {}, {}, {}, items, {}});
         return pop(textAnswers, std::optional<QString>());
     }
     std::optional<int> getInt(QWidget* parent, const QString& title, const QString& label, int, int, int,
                               int) override {
-        requests.push_back({Kind::Int, parent, title, label, {}, {}, {}, {}});
+        requests.push_back({Kind::Int, parent, title, label, {}, {}, {}, {}, {}});
         return pop(intAnswers, std::optional<int>());
     }
 
@@ -105,7 +111,7 @@ private:
     QStringList fileRequest(Kind kind, QWidget* parent, const QString& caption, const QString& startPath,
                             const QString& filter, QString* selectedFilter) {
         requests.push_back({kind, parent, caption, startPath, filter, selectedFilter ? *selectedFilter : QString(),
-                            {}, {}});
+                            {}, {}, {}});
         const FileAnswer a = pop(fileAnswers, FileAnswer{});
         if (selectedFilter && a.selectedFilter)
             *selectedFilter = *a.selectedFilter;

@@ -1,0 +1,480 @@
+// CResultOutput's sequence outputs: the depth map, the movie and web animations, and the exposure series
+// for an external HDR editor. The pixel work is in pipeline/AnimationOutput; this file holds the dialogs,
+// the progress window, the files and the hand-offs.
+#include "program/CResultOutput.h"
+
+#include "gui/widgets/dialog_seam.h"
+#include "gui/widgets/hdr_progress.h"
+#include "gui/widgets/widget_host.h"
+#include "model/exposure/CExposure.h"
+#include "model/services/HDRStatistic.h"
+#include "model/services/HandOffFolder.h"
+#include "pipeline/AnimationOutput.h"
+#include "pipeline/CPostProcessing.h"
+#include "pipeline/ImageWriter.h"
+#include "pipeline/LastSaveSettings.h"
+#include "program/ResultOutputSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTemporaryDir>
+
+#include <array>
+
+using namespace result_output;
+
+namespace {
+
+constexpr int kAnimationStep = 14;
+constexpr int kWriterStep = 4;
+constexpr int kSeriesStep = 18;
+
+// The working image of the animations and the synthetic series: the series result at the current mode's
+// size ("before") and the result that is saved ("after": the post-processing main buffer, or the series
+// result while the exposure dock is visible), both w x h.
+struct WorkingImage {
+    const quint16* before = nullptr;
+    quint16* after = nullptr;
+    int width = 0;
+    int height = 0;
+};
+
+// False (with a console line naming the command) without a series result, or when the main buffer is not
+// of the working size.
+bool workingImage(const char* command, WorkingImage* image) {
+    CExposureSeries* series = CExposureSeries::current();
+    if (!series || !series->currentImage() || series->currentWidth() < 1 || series->currentHeight() < 1) {
+        printLine(QString::fromLatin1(command) + QStringLiteral(": no series"));
+        return false;
+    }
+    image->width = series->currentWidth();
+    image->height = series->currentHeight();
+    image->before = series->currentImage();
+    if (IMainWindowServices::current()->isExposureDockVisible()) {
+        image->after = series->currentImage();
+        return true;
+    }
+    int width = 0;
+    int height = 0;
+    image->after = CPostProcessing::fullBuffer();
+    if (image->after)
+        CPostProcessing::fullBufferSize(width, height);
+    if (!image->after || width != image->width || height != image->height) {
+        printLine(QString::fromLatin1(command) + QStringLiteral(": the result is not of the working size"));
+        return false;
+    }
+    return true;
+}
+
+QString programName() { return QCoreApplication::translate("Program", "VERSION_NAME ORVANE"); }
+
+// "yyyyMMdd_hhmmss" of the moment.
+QString stamp(const QDateTime& now) {
+    return QString::asprintf("%04d%02d%02d", now.date().year(), now.date().month(), now.date().day()) +
+           QLatin1Char('_') + now.time().toString().remove(QLatin1Char(':'));
+}
+
+void reportError(int step, const QString& text) { HDRProgressThread::message(step, text, 2); }
+
+// The movie's frames, read whole from the frame folder; a frame that cannot be read counts with 0 bytes.
+std::array<QByteArray, animation::kFrameCount> readFrames(const QStringList& paths) {
+    std::array<QByteArray, animation::kFrameCount> frames;
+    for (int n = 0; n < animation::kFrameCount && n < paths.size(); ++n) {
+        QFile file(paths.at(n));
+        if (file.open(QIODevice::ReadOnly))
+            frames[n] = file.readAll();
+    }
+    return frames;
+}
+
+// Writes the movie through a save file: nothing replaces the target unless every byte was written.
+bool writeMovie(const QString& path, const std::array<QByteArray, animation::kFrameCount>& frames) {
+    std::array<quint32, animation::kFrameCount> sizes{};
+    quint32 mediaBytes = 0;
+    for (int n = 0; n < animation::kFrameCount; ++n) {
+        sizes[n] = static_cast<quint32>(frames[n].size());
+        mediaBytes += sizes[n];
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const auto put = [&file](const QByteArray& bytes) { return file.write(bytes) == bytes.size(); };
+    bool ok = put(animation::movieHeader(mediaBytes));
+    for (const QByteArray& frame : frames)
+        ok = ok && put(frame);
+    ok = ok && put(animation::movieAtom(sizes));
+    if (!ok) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+bool writePage(const QString& path, const QString& text) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = text.toUtf8();
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+// The count box's sheet: text colour, background, wide buttons in the background gradient with the main
+// colour under the pointer.
+const char* const kCountBoxSheet =
+    "QMessageBox { background-color: #STYLE_BACKGROUND; } "
+    "QLabel { color: #STYLE_TEXTCOLOR; background-color: transparent; } "
+    "QPushButton { min-width: 200px; min-height: 20px; color: #STYLE_TEXTCOLOR; "
+    "background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 #STYLE_BACKGROUND+3, "
+    "stop: 1 #STYLE_BACKGROUND+2); border: 1px solid #STYLE_BORDERCOLOR; border-radius: STYLE_BORDERRADIUS-1; } "
+    "QPushButton:hover { background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, "
+    "stop: 0 #STYLE_MAINCOLOR-2, stop: 1 #STYLE_MAINCOLOR-2); border: 1px solid #STYLE_MAINCOLOR+3; }";
+
+// Switches to full size when preview mode shows a smaller picture; true when the button was toggled (and
+// has to be toggled back).
+bool switchToFullSize(IResultOutputHost* host) { return previewQuestionNeeded() && host->togglePreviewModeButton(); }
+
+} // namespace
+
+// ---- depth map ------------------------------------------------------------------------------------------------
+
+void CResultOutput::saveDepthMap() {
+    CExposureSeries* series = CExposureSeries::current();
+    if (!series || !series->m_pDepthMap || series->m_iDepthMapWidth < 1 || series->m_iDepthMapHeight < 1) {
+        printLine(QStringLiteral("saveDepthMap: no depth map"));
+        return;
+    }
+    const QString resultFolder = m_host->resultFolder();
+    QString selectedFilter = QStringLiteral("TIFF 16-Bit (*.tiff)");
+    QString path = IDialogSeam::current()->getSaveFileName(
+        m_host->dialogParent(), tr("Tiefenkarte speichern"),
+        dialogStartFolder(resultFolder) + QLatin1Char('/') + resultFileName() + QStringLiteral("_depthmap"),
+        QStringLiteral("TIF 8-Bit (*.tif)") + QStringLiteral(";;Jpeg 8-Bit (*.jpg)") +
+            QStringLiteral(";;TIFF 16-Bit (*.tiff)") + QStringLiteral(";;PNG 16-Bit (*.png)"),
+        &selectedFilter);
+    if (path.isEmpty() || !completeWithFilterEnding(path, selectedFilter))
+        return;
+    if (resultFolder.isEmpty())
+        saveLastSetting(path, QStringLiteral("lastDialogPath"), true);
+
+    const int width = series->m_iDepthMapWidth;
+    const int height = series->m_iDepthMapHeight;
+    HDRProgressThread progress(1, 0);
+    HDRProgressThread::registerStep(kWriterStep, false);
+    HDRProgressThread::message(kWriterStep, tr("Tiefenkarte wird gespeichert"), 0);
+    HDRProgressThread::setTitle(QCoreApplication::translate("ProgressWindowTitle", "Tiefenkarte speichern"));
+    HDRProgressThread::progress(kWriterStep, 0.0f);
+    auto grey = animation::allocateWords(std::size_t(width) * std::size_t(height) * 3);
+    if (!grey) {
+        HDRProgressThread::message(kWriterStep, tr("Nicht genug RAM zum Speichern verfügbar."), 0);
+    } else {
+        animation::depthMapToGrey(series->m_pDepthMap, width, height, grey.get());
+        // The depth map belongs to no picture file: no metadata and no program tags.
+        writeImageFile(path, grey.get(), 100, false, width, height, QString(), nullptr);
+    }
+    HDRProgressThread::progress(kWriterStep, 1.0f);
+}
+
+// ---- movie ----------------------------------------------------------------------------------------------------
+
+bool CResultOutput::saveAnimationVideo(int quality, const QString& author, const QString& title) {
+    WorkingImage image;
+    if (!workingImage("saveAnimationVideo", &image))
+        return false;
+    const animation::MovieFrame geometry = animation::movieFrame(image.width, image.height);
+
+    const QString chosen = IDialogSeam::current()->getSaveFileName(
+        m_host->dialogParent(), tr("Video speichern"),
+        dialogStartFolder(m_host->resultFolder()) + QLatin1Char('/') + programName() + QLatin1Char('_') +
+            stamp(m_clock()),
+        QStringLiteral(";;Quicktime (*.mov)"));
+    if (chosen.isEmpty())
+        return false;
+    if (HDRStatistic* stats = statistic())
+        stats->add(QStringLiteral("m_iVideoCreated"), 1);
+
+    CropData crop;
+    crop.bTextBottom = true;
+    crop.bBackground = true;
+    crop.iFontSize = 0;
+    crop.strText = animation::subtitle(title, author);
+
+    const QString moviePath =
+        chosen.endsWith(QLatin1String(".mov"), Qt::CaseInsensitive) ? chosen : chosen + QStringLiteral(".mov");
+
+    HDRProgressThread progress(1, 0);
+    HDRProgressThread::registerStep(kAnimationStep, false);
+    HDRProgressThread::setTitle(QCoreApplication::translate("ProgressWindowTitle", "Video"));
+
+    auto composition = animation::allocateWords(std::size_t(image.width) * std::size_t(image.height) * 3);
+    auto frame = animation::allocateWords(std::size_t(geometry.width) * std::size_t(geometry.height) * 3);
+    auto canvas = animation::allocateWords(std::size_t(animation::kCanvasWidth) * animation::kCanvasHeight * 3);
+    if (!composition || !frame || !canvas) {
+        reportError(kAnimationStep, writerNoMemoryText());
+        HDRProgressThread::progress(kAnimationStep, 1.0f);
+        return false;
+    }
+
+    // The frames go into a private folder of their own, removed at the end.
+    const QString handOff = HandOffFolder::path();
+    std::unique_ptr<QTemporaryDir> frameFolder;
+    if (!handOff.isEmpty())
+        frameFolder = std::make_unique<QTemporaryDir>(handOff + QStringLiteral("frames-XXXXXX"));
+    if (!frameFolder || !frameFolder->isValid()) {
+        reportError(kAnimationStep, writerFileErrorText(moviePath));
+        HDRProgressThread::progress(kAnimationStep, 1.0f);
+        return false;
+    }
+
+    QStringList framePaths;
+    for (int n = 0; n < animation::kFrameCount; ++n) {
+        animation::composeFrame(n, image.before, image.after, image.width, image.height, composition.get());
+        if (m_frameObserver)
+            m_frameObserver(n, composition.get(), image.width, image.height, &crop);
+        animation::renderMovieFrame(composition.get(), image.width, image.height, geometry, frame.get(),
+                                    canvas.get());
+        const QString framePath = frameFolder->path() + QString::asprintf("/%04d.jpg", n);
+        writeImageFile(framePath, canvas.get(), static_cast<unsigned int>(quality), false, animation::kCanvasWidth,
+                       animation::kCanvasHeight, QString(), &crop);
+        framePaths << framePath;
+        HDRProgressThread::progress(kAnimationStep, float(n + 1) / animation::kFrameCount * 0.995f);
+    }
+
+    const bool written = writeMovie(moviePath, readFrames(framePaths));
+    if (!written)
+        reportError(kAnimationStep, writerFileErrorText(moviePath));
+    for (const QString& framePath : framePaths) {
+        if (!QFileInfo::exists(framePath))
+            continue;
+        const bool removed = QFile::remove(framePath);
+        printLine(QStringLiteral("Removed: ") + QString::number(removed ? 1 : 0) + QStringLiteral(" - ") + framePath);
+    }
+    HDRProgressThread::progress(kAnimationStep, 1.0f);
+    if (written)
+        m_urlOpener(QUrl::fromLocalFile(moviePath));
+    return written;
+}
+
+// ---- web page -------------------------------------------------------------------------------------------------
+
+bool CResultOutput::saveWebAnimation(int quality, const QString& author, const QString& title) {
+    WorkingImage image;
+    if (!workingImage("saveWebAnimation", &image))
+        return false;
+    const QSize frameSize = animation::webFrameSize(image.width, image.height);
+
+    const QString folder = IDialogSeam::current()->getExistingDirectory(
+        m_host->dialogParent(), tr("Speicherpfad auswählen"), dialogStartFolder(m_host->resultFolder()),
+        QFileDialog::ShowDirsOnly);
+    if (folder.isEmpty())
+        return false;
+    const CropResult crop = m_host->execCrop();
+    if (crop.status != 0)
+        return false;
+    if (HDRStatistic* stats = statistic())
+        stats->add(QStringLiteral("m_iWebAnimCreated"), 1);
+
+    HDRProgressThread progress(1, 0);
+    HDRProgressThread::registerStep(kAnimationStep, false);
+    HDRProgressThread::setTitle(QCoreApplication::translate("ProgressWindowTitle", "Web-Animation"));
+
+    auto composition = animation::allocateWords(std::size_t(image.width) * std::size_t(image.height) * 3);
+    auto frame = animation::allocateWords(std::size_t(frameSize.width()) * std::size_t(frameSize.height()) * 3);
+    if (!composition || !frame) {
+        reportError(kAnimationStep, writerNoMemoryText());
+        HDRProgressThread::progress(kAnimationStep, 1.0f);
+        return false;
+    }
+
+    const QDateTime now = m_clock();
+    const QString exportFolder = folder + QLatin1Char('/') + programName() + QStringLiteral("_html_") + stamp(now);
+    const QString imageFolder = exportFolder + QStringLiteral("/ImageSequence");
+    if (!QDir().mkpath(imageFolder)) {
+        reportError(kAnimationStep, writerFileErrorText(imageFolder));
+        HDRProgressThread::progress(kAnimationStep, 1.0f);
+        return false;
+    }
+
+    const CropData* used = crop.data.bValid || !crop.data.strText.isEmpty() ? &crop.data : nullptr;
+    for (int n = 0; n < animation::kFrameCount; ++n) {
+        animation::composeFrame(n, image.before, image.after, image.width, image.height, composition.get());
+        if (m_frameObserver)
+            m_frameObserver(n, composition.get(), image.width, image.height, used);
+        animation::renderWebFrame(composition.get(), image.width, image.height, frameSize, frame.get());
+        writeImageFile(imageFolder + QString::asprintf("/%04d.jpg", n), frame.get(),
+                       static_cast<unsigned int>(quality), false, frameSize.width(), frameSize.height(), QString(),
+                       used);
+        HDRProgressThread::progress(kAnimationStep, float(n + 1) / animation::kFrameCount * 0.995f);
+    }
+
+    animation::WebPage page;
+    page.pageTitle = QStringLiteral("%1 %2 - %3")
+                         .arg(programName(), QCoreApplication::translate("Program", "ORVANE VERSION_PRO"),
+                              QStringLiteral("V1.14.02132"));
+    page.headline = animation::subtitle(title, author);
+    page.date = now.date().toString();
+    page.time = now.time().toString();
+    page.creditText = tr("Erstellt mit");
+    page.homepage = m_host->homepageUrl();
+    const QString pagePath = exportFolder + QStringLiteral("/Web.html");
+    const bool written = writePage(pagePath, animation::webPageText(page));
+    if (!written)
+        reportError(kAnimationStep, writerFileErrorText(pagePath));
+    HDRProgressThread::progress(kAnimationStep, 1.0f);
+    if (written)
+        m_urlOpener(QUrl::fromLocalFile(pagePath));
+    return written;
+}
+
+// ---- exposure series ------------------------------------------------------------------------------------------
+
+QString CResultOutput::exposureSeriesPath(const QString& given) {
+    if (!given.isEmpty())
+        return QFileInfo(given).suffix().isEmpty() ? withFilterEnding(given, QStringLiteral("TIFF 16-Bit (*.tiff)"))
+                                                   : given;
+    const QString resultFolder = m_host->resultFolder();
+    QString selectedFilter = QStringLiteral("TIFF 16-Bit (*.tiff)");
+    QString path = IDialogSeam::current()->getSaveFileName(
+        m_host->dialogParent(), tr("Belichtungsreihe exportieren"),
+        dialogStartFolder(resultFolder) + QLatin1Char('/') + resultFileName(),
+        QStringLiteral("TIF 8-Bit (*.tif)") + QStringLiteral(";;TIFF 16-Bit (*.tiff)"), &selectedFilter);
+    if (path.isEmpty())
+        return QString();
+    path = withFilterEnding(path, selectedFilter);
+    if (resultFolder.isEmpty())
+        saveLastSetting(path, QStringLiteral("lastDialogPath"), true);
+    return path;
+}
+
+bool CResultOutput::startExternalEditor(const QStringList& files) {
+    const QString editor = externalEditor();
+    if (editor.isEmpty())
+        return false;
+    if (HDRStatistic* stats = statistic())
+        stats->add(QStringLiteral("m_iExposureSeriesExported"), 1);
+    return startProgramDetached(QDir::toNativeSeparators(editor), files);
+}
+
+void CResultOutput::createExposureSeries(const QString& givenPath) {
+    WorkingImage image;
+    if (!workingImage("createExposureSeries", &image))
+        return;
+
+    IDialogSeam::Choice choice;
+    choice.icon = QMessageBox::Question;
+    choice.text = QCoreApplication::translate("CExposureSeries", "Belichtungsreihe erzeugen");
+    choice.informativeText =
+        QCoreApplication::translate("CExposureSeries", "Wie viele Belichtungen soll die Belichtungsreihe beinhalten?");
+    choice.buttons << QCoreApplication::translate("CExposureSeries", "Drei (-2, 0 EV, +2)")
+                   << QCoreApplication::translate("CExposureSeries", "Fünf (-2 .. 0 EV .. +2)")
+                   << QCoreApplication::translate("CExposureSeries", "Neun (-4 .. 0 EV .. +4)");
+    choice.styleSheet = WidgetHost::resolveStyleSheet(QString::fromLatin1(kCountBoxSheet));
+    choice.topLeft = m_host->windowCentre() - QPoint(315, 50);
+    const int answer = IDialogSeam::current()->choose(m_host->dialogParent(), choice);
+    const int counts[] = {3, 5, 9};
+    if (answer < 0 || answer > 2)
+        return;
+    const std::vector<float> exponents = animation::seriesExponents(counts[answer]);
+    const int n = static_cast<int>(exponents.size());
+
+    const QString path = exposureSeriesPath(givenPath);
+    if (path.isEmpty())
+        return;
+
+    const float compression = m_host->compressionRelativeValue();
+    const bool switched = switchToFullSize(m_host);
+    QStringList files;
+    bool allWritten = true;
+    {
+        HDRProgressThread progress(1, 0);
+        // The writer's lines (step 4) reach the log, so a failed file holds the window open.
+        HDRProgressThread::registerStep(kWriterStep, false);
+        HDRProgressThread::registerStep(kSeriesStep, true);
+        HDRProgressThread::setTitle(QCoreApplication::translate("ProgressWindowTitle", "Belichtungsreihe erzeugen"));
+        HDRProgressThread::message(kSeriesStep, tr("Belichtungsreihe wird erzeugt."), 0, 0.0f);
+
+        // The full-size recomputation made new buffers: read the working image again.
+        std::unique_ptr<quint16[]> target;
+        if (workingImage("createExposureSeries", &image))
+            target = animation::allocateWords(std::size_t(image.width) * std::size_t(image.height) * 3);
+        if (!target) {
+            reportError(kSeriesStep, writerNoMemoryText());
+            allWritten = false;
+        } else {
+            const std::size_t count = std::size_t(image.width) * std::size_t(image.height) * 3;
+            for (int k = 1; k <= n; ++k) {
+                m_host->setCompressionRelativeValue(n > 1 ? float(k - 1) / float(n - 1) : 0.0f);
+                animation::applyToneCurve(animation::toneCurve(exponents[k - 1]), image.after, target.get(), count);
+                const QString file = animation::seriesFileName(path, k);
+                allWritten = writeImageFile(file, target.get(), 100, false, image.width, image.height, QString(),
+                                            nullptr) &&
+                             allWritten;
+                printLine(QStringLiteral("Exportiere ") + file);
+                HDRProgressThread::progress(kSeriesStep, float(k) / float(n));
+                files << QDir::toNativeSeparators(file);
+            }
+        }
+        HDRProgressThread::progress(kSeriesStep, 1.0f);
+    }
+    m_host->setCompressionRelativeValue(compression);
+    if (switched)
+        m_host->togglePreviewModeButton();
+    if (allWritten)
+        startExternalEditor(files);
+}
+
+void CResultOutput::exportExposureSeries(const QString& givenPath) {
+    CExposureSeries* series = CExposureSeries::current();
+    if (!series || series->m_exposures.isEmpty()) {
+        printLine(QStringLiteral("exportExposureSeries: no series"));
+        return;
+    }
+    const QString path = exposureSeriesPath(givenPath);
+    if (path.isEmpty())
+        return;
+    const bool switched = switchToFullSize(m_host);
+    QStringList files;
+    bool allWritten = true;
+    {
+        HDRProgressThread progress(1, 0);
+        HDRProgressThread::registerStep(kWriterStep, false);
+        HDRProgressThread::message(kWriterStep, tr("Belichtungsreihe wird exportiert."), 0);
+        HDRProgressThread::setTitle(
+            QCoreApplication::translate("ProgressWindowTitle", "Belichtungsreihe exportieren"));
+        HDRProgressThread::progress(kWriterStep, 0.0f);
+
+        series = CExposureSeries::current();
+        const QString master = series && series->m_pMaster ? series->m_pMaster->FilePath() : QString();
+        const int count = series ? series->m_exposures.size() : 0;
+        const bool full = MP_UI_GetPreviewScale() < 1.0f;
+        for (int i = 0; i < count; ++i) {
+            const CExposure* exposure = series->m_exposures.at(i);
+            const QString file = animation::seriesFileName(path, i + 1);
+            bool written = false;
+            if (exposure) {
+                // Each picture's own buffers with their own size, so nothing is read past them.
+                const quint16* rgb = full ? exposure->m_pImage : exposure->m_pPreviewImage;
+                const int width = full ? exposure->m_iWidth : exposure->m_iPreviewWidth;
+                const int height = full ? exposure->m_iHeight : exposure->m_iPreviewHeight;
+                const quint16* weights = full ? exposure->m_pWeightMap : exposure->m_pPreviewWeightMap;
+                const qint16* masks = full ? exposure->m_pMaskMap : exposure->m_pPreviewMaskMap;
+                written = writeExposureFile(file, rgb, weights, masks, static_cast<unsigned>(qMax(0, width)),
+                                            static_cast<unsigned>(qMax(0, height)), i != 0, master);
+            }
+            allWritten = written && allWritten;
+            printLine(QStringLiteral("Exportiere ") + file);
+            HDRProgressThread::progress(kWriterStep, float(i + 1) / float(count));
+            files << QDir::toNativeSeparators(file);
+        }
+        HDRProgressThread::progress(kWriterStep, 1.0f);
+    }
+    if (switched)
+        m_host->togglePreviewModeButton();
+    if (allWritten)
+        startExternalEditor(files);
+}

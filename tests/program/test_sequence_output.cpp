@@ -1,0 +1,720 @@
+// The main window's sequence outputs: the depth map, the movie and web animations, the synthetic exposure
+// series and the series export, with their dialogs, files, hand-offs and failures.
+#include "engine/mp_settings.h"
+#include "gui/widgets/hdr_progress.h"
+#include "model/exposure/CExposure.h"
+#include "model/exposure/CExposureSeries.h"
+#include "model/services/CApplicationSettings.h"
+#include "model/services/HDRStatistic.h"
+#include "model/services/HandOffFolder.h"
+#include "pipeline/AnimationOutput.h"
+#include "pipeline/CPostProcessing.h"
+#include "pipeline/LastSaveSettings.h"
+#include "program/CResultOutput.h"
+#include "support/dialog_seam_double.h"
+#include "support/main_window_double.h"
+
+#include <FreeImage.h>
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace {
+
+using oktest::RecordingDialogSeam;
+using Kind = RecordingDialogSeam::Kind;
+
+constexpr int kFullWidth = 60, kFullHeight = 40;
+constexpr int kPreviewWidth = 30, kPreviewHeight = 20;
+
+// The window's side. Its preview-mode button switches the application's preview mode and makes the main
+// work buffer of that mode's size from `after`, as the window's recomputation does.
+class SequenceHost : public IResultOutputHost {
+public:
+    explicit SequenceHost(const std::vector<quint16>& after) : m_after(after) {}
+
+    CropResult crop;
+    QString folder;
+    QString editor;
+    std::optional<QString> editorChosenInOptions;
+    float compression = 0.25f;
+    std::vector<float> compressionSet;
+    int previewToggles = 0;
+    int cropCalls = 0;
+    int chooserCalls = 0;
+
+    CropResult execCrop() override {
+        ++cropCalls;
+        return crop;
+    }
+    QString resultFolder() const override { return folder; }
+    QString selectedExternalEditor() const override { return editor; }
+    void chooseExternalEditor() override {
+        ++chooserCalls;
+        if (editorChosenInOptions)
+            editor = *editorChosenInOptions;
+    }
+    bool togglePreviewModeButton() override {
+        ++previewToggles;
+        setPreviewMode(!CApplicationSettings::instance()->previewMode.load());
+        return true;
+    }
+    float compressionRelativeValue() const override { return compression; }
+    void setCompressionRelativeValue(float value) override {
+        compression = value;
+        compressionSet.push_back(value);
+    }
+    QString homepageUrl() const override { return QStringLiteral("www.orvane.example"); }
+    QPoint windowCentre() const override { return QPoint(700, 500); }
+
+    void setPreviewMode(bool on) {
+        CApplicationSettings::instance()->previewMode = on;
+        ASSERT_TRUE(CPostProcessing::allocateBuffer(m_after.data(), kFullWidth, kFullHeight,
+                                                    on ? kPreviewWidth : kFullWidth, on ? kPreviewHeight : kFullHeight,
+                                                    false));
+    }
+
+private:
+    const std::vector<quint16>& m_after;
+};
+
+struct Launch {
+    QString program;
+    QStringList arguments;
+};
+
+// Presses the continue button of a progress window kept open by an error, through its window, and keeps the
+// log it showed.
+class ContinuePresser {
+public:
+    ContinuePresser() {
+        m_timer.setInterval(20);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            HDRProgressThread* thread = HDRProgressThread::current();
+            if (!thread || !thread->window())
+                return;
+            QPushButton* button = thread->window()->continueButton();
+            if (!button || !button->isVisible())
+                return;
+            log = thread->window()->log()->toPlainText();
+            QWidget* top = button->window();
+            QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, button->mapTo(top, button->rect().center()));
+            ++presses;
+        });
+        m_timer.start();
+    }
+    int presses = 0;
+    QString log;
+
+private:
+    QTimer m_timer;
+};
+
+// A 16-bit RGB file read back: size, bits per channel and the pixels top row first.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    int bits = 0;
+    std::vector<quint16> values; // channels values a pixel
+};
+
+Picture readPicture(const QString& path) {
+    Picture p;
+    const QByteArray name = QFile::encodeName(path);
+    const FREE_IMAGE_FORMAT format = FreeImage_GetFileType(name.constData(), 0);
+    FIBITMAP* bitmap = FreeImage_Load(format, name.constData(), 0);
+    if (!bitmap)
+        return p;
+    p.width = int(FreeImage_GetWidth(bitmap));
+    p.height = int(FreeImage_GetHeight(bitmap));
+    const FREE_IMAGE_TYPE type = FreeImage_GetImageType(bitmap);
+    p.channels = type == FIT_RGBA16 ? 4 : type == FIT_RGB16 ? 3 : int(FreeImage_GetBPP(bitmap) / 8);
+    p.bits = type == FIT_RGBA16 || type == FIT_RGB16 ? 16 : 8;
+    for (int y = p.height - 1; y >= 0; --y) {
+        const BYTE* line = FreeImage_GetScanLine(bitmap, y);
+        for (int x = 0; x < p.width * p.channels; ++x)
+            p.values.push_back(p.bits == 16 ? reinterpret_cast<const quint16*>(line)[x] : line[x]);
+    }
+    FreeImage_Unload(bitmap);
+    return p;
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+quint32 be32(const QByteArray& b, int at) {
+    return (quint32(quint8(b[at])) << 24) | (quint32(quint8(b[at + 1])) << 16) | (quint32(quint8(b[at + 2])) << 8) |
+           quint32(quint8(b[at + 3]));
+}
+
+class SequenceOutputTest : public testing::Test {
+protected:
+    void SetUp() override {
+        oktest_startEngine(2);
+        ASSERT_TRUE(m_dir.isValid());
+        m_previousPreviewMode = CApplicationSettings::instance()->previewMode.load();
+        m_previousPreviewScale = MP_UI_GetPreviewScale();
+        m_runtime = m_dir.path() + "/runtime";
+        QDir().mkpath(m_runtime);
+        QFile::setPermissions(m_runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        m_previousRuntime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime));
+        QFile::remove(CApplicationSettings::settingsFolder() + "lastsaveformat.ini");
+
+        // "before" (the series result) and "after" (the processed result) differ in every value.
+        series = std::make_unique<CExposureSeries>();
+        series->m_iWidth = kFullWidth;
+        series->m_iHeight = kFullHeight;
+        series->m_iPreviewWidth = kPreviewWidth;
+        series->m_iPreviewHeight = kPreviewHeight;
+        ASSERT_TRUE(quiet([&] { return series->Allocate(); }));
+        fillSeries([](std::size_t i) { return quint16((i * 131) & 0x7fff); });
+        after.resize(std::size_t(kFullWidth) * kFullHeight * 3);
+        for (std::size_t i = 0; i < after.size(); ++i)
+            after[i] = quint16(0x8000 | ((i * 977) & 0x7fff));
+        host = std::make_unique<SequenceHost>(after);
+        host->setPreviewMode(false);
+        MP_UI_SetPreviewScale(1.0f);
+
+        m_statistic = std::make_unique<HDRStatistic>(m_dir.path() + "/");
+        m_services.stats = m_statistic.get();
+        output = std::make_unique<CResultOutput>(host.get());
+        output->setLauncher([this](const QString& program, const QStringList& arguments) {
+            launches.push_back({program, arguments});
+            return true;
+        });
+        output->setUrlOpener([this](const QUrl& url) {
+            opened.push_back(url);
+            return true;
+        });
+        output->setClock([] { return QDateTime(QDate(2024, 3, 3), QTime(14, 5, 9)); });
+
+        editorProgram = path("editor.sh");
+        QFile script(editorProgram);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\n");
+        script.close();
+        QFile::setPermissions(editorProgram, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    void TearDown() override {
+        EXPECT_EQ(HDRProgressThread::current(), nullptr) << "a progress window was left open";
+        output.reset();
+        series->m_pDepthMap = nullptr;
+        series.reset();
+        CPostProcessing::freeBuffers();
+        CApplicationSettings::instance()->previewMode = m_previousPreviewMode;
+        MP_UI_SetPreviewScale(m_previousPreviewScale);
+        qputenv("XDG_RUNTIME_DIR", m_previousRuntime);
+    }
+
+    static void oktest_startEngine(int tasks) {
+        testing::internal::CaptureStdout();
+        MP_UI_Init("", tasks);
+        testing::internal::GetCapturedStdout();
+    }
+
+    // Fills both sizes of the series result with value(i).
+    template <class F>
+    void fillSeries(F value) {
+        for (std::size_t i = 0; i < std::size_t(kFullWidth) * kFullHeight * 3; ++i)
+            series->m_pImage[i] = value(i);
+        for (std::size_t i = 0; i < std::size_t(kPreviewWidth) * kPreviewHeight * 3; ++i)
+            series->m_pPreviewImage[i] = value(i);
+    }
+    // Adds a picture of the series' sizes (planes cleared) whose pixels are value(i) at both sizes.
+    CExposure* addExposure() {
+        auto* picture = new CExposure();
+        picture->m_iWidth = kFullWidth;
+        picture->m_iHeight = kFullHeight;
+        picture->m_iPreviewWidth = kPreviewWidth;
+        picture->m_iPreviewHeight = kPreviewHeight;
+        EXPECT_TRUE(quiet([&] { return picture->Allocate(); }));
+        for (std::size_t i = 0; i < std::size_t(kFullWidth) * kFullHeight * 3; ++i)
+            picture->m_pImage[i] = quint16(i * 257);
+        for (std::size_t i = 0; i < std::size_t(kPreviewWidth) * kPreviewHeight * 3; ++i)
+            picture->m_pPreviewImage[i] = quint16(i * 257);
+        series->m_exposures.push_back(picture);
+        return picture;
+    }
+    // Sets the processed result and rebuilds the main buffer from it.
+    template <class F>
+    void fillAfter(F value) {
+        for (std::size_t i = 0; i < after.size(); ++i)
+            after[i] = value(i);
+        host->setPreviewMode(CApplicationSettings::instance()->previewMode.load());
+    }
+
+    template <class F>
+    auto quiet(F&& command) -> decltype(command()) {
+        testing::internal::CaptureStdout();
+        auto result = command();
+        console = QString::fromStdString(testing::internal::GetCapturedStdout());
+        return result;
+    }
+    template <class F>
+    void quietly(F&& command) {
+        quiet([&] {
+            command();
+            return 0;
+        });
+    }
+    int counter(const char* key) const { return m_statistic->counter(key); }
+    QString path(const QString& name) const { return m_dir.path() + "/" + name; }
+    // The frame files anywhere below the hand-off folder.
+    QStringList handOffFrames() const {
+        QStringList found;
+        QDirIterator it(m_runtime, {"*.jpg"}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found << it.next();
+        return found;
+    }
+    // The web export folder made in `folder` at the test clock's moment.
+    QString webFolder(const QString& folder) const {
+        return folder + "/" + QCoreApplication::translate("Program", "VERSION_NAME ORVANE") + "_html_20240303_140509";
+    }
+
+    QTemporaryDir m_dir;
+    QString m_runtime;
+    QByteArray m_previousRuntime;
+    bool m_previousPreviewMode = true;
+    float m_previousPreviewScale = 1.0f;
+    std::unique_ptr<CExposureSeries> series;
+    std::vector<quint16> after;
+    std::unique_ptr<HDRStatistic> m_statistic;
+    oktest::RecordingMainWindow m_services;
+    RecordingDialogSeam seam;
+    oktest::ScopedDialogSeam seamGuard{&seam};
+    std::unique_ptr<SequenceHost> host;
+    std::unique_ptr<CResultOutput> output;
+    std::vector<Launch> launches;
+    std::vector<QUrl> opened;
+    QString editorProgram;
+    QString console;
+};
+
+// ---- depth map ------------------------------------------------------------------------------------------------
+
+TEST_F(SequenceOutputTest, DepthMapIsWrittenAsGreyFromItsGreenValues) {
+    const int w = 640, h = 480;
+    std::vector<quint16> map(std::size_t(w) * h * 3);
+    for (int i = 0; i < w * h; ++i) {
+        map[i * 3] = 100;
+        map[i * 3 + 1] = quint16(i * 37);
+        map[i * 3 + 2] = 60000;
+    }
+    series->m_pDepthMap = map.data();
+    series->m_iDepthMapWidth = w;
+    series->m_iDepthMapHeight = h;
+
+    // With a result folder: the dialog starts there and the folder memory is left alone.
+    host->folder = path("results");
+    QDir().mkpath(host->folder);
+    saveLastSetting(path("elsewhere/y.tiff"), "lastDialogPath", true);
+    seam.answerFile(path("x"), QString("TIFF 16-Bit (*.tiff)"));
+    quietly([&] { output->saveDepthMap(); });
+    ASSERT_EQ(seam.requests.size(), 1u);
+    const auto& request = seam.requests.front();
+    EXPECT_EQ(request.caption, "Tiefenkarte speichern");
+    EXPECT_EQ(request.startPath, host->folder + "/MyImage_depthmap");
+    EXPECT_EQ(request.filter, "TIF 8-Bit (*.tif);;Jpeg 8-Bit (*.jpg);;TIFF 16-Bit (*.tiff);;PNG 16-Bit (*.png)");
+    EXPECT_EQ(request.selectedFilterIn, "TIFF 16-Bit (*.tiff)");
+    EXPECT_EQ(loadLastSetting("lastDialogPath"), path("elsewhere"));
+
+    const Picture grey = readPicture(path("x.tiff"));
+    ASSERT_EQ(grey.width, w);
+    ASSERT_EQ(grey.height, h);
+    ASSERT_EQ(grey.bits, 16);
+    for (int i = 0; i < w * h; ++i)
+        for (int c = 0; c < 3; ++c)
+            ASSERT_EQ(grey.values[i * grey.channels + c], map[i * 3 + 1]) << "pixel " << i;
+
+    // Without a result folder the chosen folder is remembered.
+    host->folder.clear();
+    seam.answerFile(path("z.tiff"), QString("TIFF 16-Bit (*.tiff)"));
+    quietly([&] { output->saveDepthMap(); });
+    EXPECT_EQ(loadLastSetting("lastDialogPath"), m_dir.path());
+    EXPECT_TRUE(QFileInfo::exists(path("z.tiff")));
+}
+
+TEST_F(SequenceOutputTest, WithoutADepthMapNothingIsAsked) {
+    quietly([&] { output->saveDepthMap(); });
+    EXPECT_TRUE(seam.requests.empty());
+    EXPECT_EQ(console, "saveDepthMap: no depth map\n");
+}
+
+// ---- movie ----------------------------------------------------------------------------------------------------
+
+TEST_F(SequenceOutputTest, MovieHoldsTheFourteenFramesInItsContainer) {
+    // A user's own file in the settings folder of the same name as a frame stays.
+    const QString planted = CApplicationSettings::settingsFolder() + "0003.jpg";
+    QDir().mkpath(CApplicationSettings::settingsFolder());
+    QFile plant(planted);
+    ASSERT_TRUE(plant.open(QIODevice::WriteOnly));
+    plant.write("mine");
+    plant.close();
+
+    std::vector<QString> subtitles;
+    output->setFrameObserver([&](int, const quint16*, int, int, const CropData* crop) {
+        ASSERT_NE(crop, nullptr);
+        EXPECT_TRUE(crop->bBackground);
+        EXPECT_TRUE(crop->bTextBottom);
+        EXPECT_EQ(crop->iFontSize, 0);
+        subtitles.push_back(crop->strText);
+    });
+    seam.answerFile(path("clip"));
+    ASSERT_TRUE(quiet([&] { return output->saveAnimationVideo(80, "Author", "Title"); }));
+    ASSERT_EQ(seam.requests.size(), 1u);
+    EXPECT_EQ(seam.requests[0].caption, "Video speichern");
+    EXPECT_EQ(seam.requests[0].filter, ";;Quicktime (*.mov)");
+    EXPECT_TRUE(seam.requests[0].startPath.endsWith("_20240303_140509"));
+    ASSERT_EQ(subtitles.size(), 14u);
+    EXPECT_EQ(subtitles.front(), "Title - Author");
+
+    const QByteArray movie = fileBytes(path("clip.mov"));
+    ASSERT_GT(movie.size(), 36 + 736);
+    // The fourteen frames are listed in "stsz" and lie back to back from offset 36.
+    const int atom = movie.size() - 736;
+    std::array<quint32, 14> sizes{};
+    quint32 total = 0;
+    for (int n = 0; n < 14; ++n) {
+        sizes[n] = be32(movie, atom + 607 + 20 + 4 * n);
+        const int start = 36 + int(total);
+        EXPECT_EQ(quint8(movie[start]), 0xFF) << "frame " << n;
+        EXPECT_EQ(quint8(movie[start + 1]), 0xD8) << "frame " << n;
+        total += sizes[n];
+    }
+    EXPECT_EQ(quint32(movie.size()), 36 + total + 736);
+    EXPECT_EQ(movie.left(36), animation::movieHeader(total));
+    EXPECT_EQ(movie.right(736), animation::movieAtom(sizes));
+    EXPECT_EQ(be32(movie, atom + 683 + 16), 36u);
+
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], QUrl::fromLocalFile(path("clip.mov")));
+    EXPECT_EQ(counter("m_iVideoCreated"), 1);
+    EXPECT_TRUE(handOffFrames().isEmpty());
+    EXPECT_EQ(console.count("Removed: 1 - "), 14);
+    EXPECT_EQ(fileBytes(planted), "mine");
+    QFile::remove(planted);
+
+    // A name with the ending in any case gets nothing appended; an author alone is the subtitle.
+    subtitles.clear();
+    seam.answerFile(path("clip2.MOV"));
+    ASSERT_TRUE(quiet([&] { return output->saveAnimationVideo(80, "Author", ""); }));
+    EXPECT_TRUE(QFileInfo(path("clip2.MOV")).isFile());
+    EXPECT_FALSE(QFileInfo::exists(path("clip2.MOV.mov")));
+    EXPECT_EQ(subtitles.front(), "Author");
+}
+
+TEST_F(SequenceOutputTest, AnimationFramesWipeBetweenTheTwoResults) {
+    const std::size_t count = std::size_t(kFullWidth) * kFullHeight * 3;
+    // Which source each frame's columns came from: 'b' before, 'a' after, per column of row 0.
+    const auto sources = [&](const quint16* composition) {
+        QString s;
+        for (int x = 0; x < kFullWidth; ++x)
+            s += std::memcmp(composition + x * 3, series->m_pImage + x * 3, 6) == 0 ? 'b' : 'a';
+        return s;
+    };
+    std::vector<QString> seen;
+    output->setFrameObserver([&](int, const quint16* composition, int w, int h, const CropData*) {
+        ASSERT_EQ(w, kFullWidth);
+        ASSERT_EQ(h, kFullHeight);
+        seen.push_back(sources(composition));
+    });
+    seam.answerFile(path("wipe.mov"));
+    ASSERT_TRUE(quiet([&] { return output->saveAnimationVideo(50, "", ""); }));
+    ASSERT_EQ(seen.size(), 14u);
+    EXPECT_EQ(seen[0], QString(60, 'b'));
+    EXPECT_EQ(seen[1], QString(12, 'a') + QString(48, 'b'));
+    EXPECT_EQ(seen[7], QString(60, 'a'));
+    EXPECT_EQ(seen[12], QString(36, 'b') + QString(24, 'a'));
+
+    // With the exposure dock visible every frame shows the series result.
+    m_services.exposureDock = true;
+    bool allSeries = true;
+    output->setFrameObserver([&](int, const quint16* composition, int, int, const CropData*) {
+        allSeries = allSeries && std::memcmp(composition, series->m_pImage, count * 2) == 0;
+    });
+    seam.answerFile(path("dock.mov"));
+    ASSERT_TRUE(quiet([&] { return output->saveAnimationVideo(50, "", ""); }));
+    EXPECT_TRUE(allSeries);
+}
+
+TEST_F(SequenceOutputTest, MovieFailuresAreReportedAndNothingIsOpened) {
+    ContinuePresser presser;
+    // The movie's name is taken by a folder.
+    QDir().mkpath(path("taken.mov"));
+    seam.answerFile(path("taken.mov"));
+    EXPECT_FALSE(quiet([&] { return output->saveAnimationVideo(80, "", ""); }));
+    EXPECT_EQ(presser.presses, 1);
+    EXPECT_TRUE(presser.log.contains("Dateifehler: " + path("taken.mov") + " konnte nicht erstellt werden"))
+        << presser.log.toStdString();
+    EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(handOffFrames().isEmpty());
+
+    // A buffer that cannot be had.
+    const animation::AllocationHook before =
+        animation::setAllocationHook([](std::size_t bytes) { return bytes != 800u * 600u * 6u; });
+    seam.answerFile(path("memory.mov"));
+    EXPECT_FALSE(quiet([&] { return output->saveAnimationVideo(80, "", ""); }));
+    animation::setAllocationHook(before);
+    EXPECT_EQ(presser.presses, 2);
+    EXPECT_TRUE(presser.log.contains("Nicht genug Arbeitsspeicher zum Speichern verfügbar."));
+    EXPECT_FALSE(QFileInfo::exists(path("memory.mov")));
+    EXPECT_TRUE(opened.empty());
+}
+
+// ---- web page -------------------------------------------------------------------------------------------------
+
+TEST_F(SequenceOutputTest, WebExportWritesThePageAndItsFrames) {
+    const QString chosen = path("web");
+    QDir().mkpath(chosen);
+    host->crop.status = 0;
+    seam.answerFile(chosen);
+    ASSERT_TRUE(quiet([&] { return output->saveWebAnimation(70, "", QString::fromUtf8("<b>&\xc3\xbc")); }));
+    ASSERT_EQ(seam.requests.size(), 1u);
+    EXPECT_EQ(seam.requests[0].kind, Kind::Directory);
+    EXPECT_EQ(seam.requests[0].caption, QString::fromUtf8("Speicherpfad ausw\xc3\xa4hlen"));
+
+    const QString folder = webFolder(chosen);
+    for (int n = 0; n < 14; ++n) {
+        const Picture frame = readPicture(folder + QString::asprintf("/ImageSequence/%04d.jpg", n));
+        EXPECT_EQ(frame.width, kFullWidth) << n;
+        EXPECT_EQ(frame.height, kFullHeight) << n;
+    }
+    const QByteArray page = fileBytes(folder + "/Web.html");
+    EXPECT_TRUE(page.contains("charset=utf-8"));
+    EXPECT_TRUE(page.contains("> &lt;b&gt;&amp;\xc3\xbc</br>\n"));
+    EXPECT_TRUE(page.contains("Sun Mar 3 2024, 14:05:09"));
+    EXPECT_TRUE(page.contains("<a href=\"http://www.orvane.example\">"));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], QUrl::fromLocalFile(folder + "/Web.html"));
+    EXPECT_EQ(counter("m_iWebAnimCreated"), 1);
+
+    // A rejected crop dialog writes and counts nothing.
+    host->crop.status = 1;
+    const QString second = path("web2");
+    QDir().mkpath(second);
+    seam.answerFile(second);
+    EXPECT_FALSE(quiet([&] { return output->saveWebAnimation(70, "", ""); }));
+    EXPECT_TRUE(QDir(second).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    EXPECT_EQ(counter("m_iWebAnimCreated"), 1);
+}
+
+TEST_F(SequenceOutputTest, WebPageThatCannotBeWrittenIsReported) {
+    ContinuePresser presser;
+    const QString chosen = path("blocked");
+    QDir().mkpath(webFolder(chosen) + "/Web.html");
+    host->crop.status = 0;
+    seam.answerFile(chosen);
+    EXPECT_FALSE(quiet([&] { return output->saveWebAnimation(70, "", ""); }));
+    EXPECT_EQ(presser.presses, 1);
+    EXPECT_TRUE(presser.log.contains("Dateifehler: " + webFolder(chosen) + "/Web.html konnte nicht erstellt werden"));
+    EXPECT_TRUE(QFileInfo(webFolder(chosen) + "/ImageSequence/0013.jpg").isFile());
+    EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(SequenceOutputTest, AnimationFilesAreEqualWithOneTwoAndSixteenTasks) {
+    host->crop.status = 0;
+    const auto run = [&](int tasks) {
+        oktest_startEngine(tasks);
+        const QString name = QString("t%1").arg(tasks);
+        seam.answerFile(path(name + ".mov"));
+        EXPECT_TRUE(quiet([&] { return output->saveAnimationVideo(90, "A", "T"); }));
+        QDir().mkpath(path(name));
+        seam.answerFile(path(name));
+        EXPECT_TRUE(quiet([&] { return output->saveWebAnimation(90, "A", "T"); }));
+        QByteArray all = fileBytes(path(name + ".mov"));
+        for (int n = 0; n < 14; ++n)
+            all += fileBytes(webFolder(path(name)) + QString::asprintf("/ImageSequence/%04d.jpg", n));
+        return all;
+    };
+    const QByteArray reference = run(1);
+    EXPECT_EQ(run(2), reference);
+    EXPECT_EQ(run(16), reference);
+    oktest_startEngine(2);
+}
+
+// ---- exposure series ------------------------------------------------------------------------------------------
+
+TEST_F(SequenceOutputTest, ThreeExposuresFromAFlatPicture) {
+    fillAfter([](std::size_t) { return quint16(32768); });
+    host->editor = editorProgram;
+    seam.choiceAnswers.push_back(0);
+    seam.answerFile(path("shot.tiff"), QString("TIFF 16-Bit (*.tiff)"));
+    quietly([&] { output->createExposureSeries(); });
+
+    const auto choices = seam.of(Kind::Choice);
+    ASSERT_EQ(choices.size(), 1u);
+    EXPECT_EQ(choices[0].choice.text, "Belichtungsreihe erzeugen");
+    EXPECT_EQ(choices[0].choice.buttons.size(), 3);
+    EXPECT_EQ(choices[0].choice.topLeft, QPoint(385, 450));
+    EXPECT_TRUE(choices[0].choice.styleSheet.contains("min-width: 200px"));
+    const auto saves = seam.of(Kind::SaveFile);
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_EQ(saves[0].caption, "Belichtungsreihe exportieren");
+    EXPECT_EQ(saves[0].filter, "TIF 8-Bit (*.tif);;TIFF 16-Bit (*.tiff)");
+
+    const quint16 expected[] = {4096, 32768, 55108};
+    QStringList files;
+    for (int k = 1; k <= 3; ++k) {
+        const QString file = path(QString("shot_%1.tiff").arg(k, 2, 10, QChar('0')));
+        files << QDir::toNativeSeparators(file);
+        const Picture p = readPicture(file);
+        ASSERT_EQ(p.width, kFullWidth) << k;
+        EXPECT_EQ(p.values[0], expected[k - 1]) << k;
+        EXPECT_EQ(p.values.back(), expected[k - 1]) << k;
+    }
+    ASSERT_EQ(launches.size(), 1u);
+    EXPECT_EQ(launches[0].program, editorProgram);
+    EXPECT_EQ(launches[0].arguments, files);
+    EXPECT_EQ(counter("m_iExposureSeriesExported"), 1);
+    EXPECT_EQ(host->compressionSet, (std::vector<float>{0.0f, 0.5f, 1.0f, 0.25f}));
+    EXPECT_TRUE(console.contains("Exportiere " + path("shot_02.tiff") + "\n"));
+}
+
+TEST_F(SequenceOutputTest, NineExposuresKeepTheSourceInTheMiddleFile) {
+    // Every 16-bit value occurs in the picture.
+    fillAfter([](std::size_t i) { return quint16(i & 0xffff); });
+    const std::size_t count = std::size_t(kFullWidth) * kFullHeight * 3;
+    ASSERT_LT(count, 65536u); // the test picture is small: the values wrap into several pictures instead
+    host->editor = editorProgram;
+    for (std::size_t offset = 0; offset < 65536; offset += count) {
+        fillAfter([offset](std::size_t i) { return quint16((i + offset) & 0xffff); });
+        seam.choiceAnswers.push_back(2);
+        quietly([&] { output->createExposureSeries(path("ramp")); });
+        const Picture middle = readPicture(path("ramp_05.tiff"));
+        ASSERT_EQ(middle.values.size(), count);
+        for (std::size_t i = 0; i < count; ++i)
+            ASSERT_EQ(middle.values[i], after[i]) << "value " << after[i];
+    }
+    for (int k = 1; k <= 9; ++k)
+        EXPECT_TRUE(QFileInfo(path(QString("ramp_%1.tiff").arg(k, 2, 10, QChar('0')))).isFile()) << k;
+    EXPECT_FALSE(QFileInfo::exists(path("ramp_10.tiff")));
+}
+
+TEST_F(SequenceOutputTest, SeriesInPreviewModeIsWrittenAtFullSize) {
+    addExposure();
+    MP_UI_SetPreviewScale(0.5f);
+    host->setPreviewMode(true);
+    host->editor = editorProgram;
+    seam.choiceAnswers.push_back(0);
+    quietly([&] { output->createExposureSeries(path("created.tif")); });
+    EXPECT_TRUE(CApplicationSettings::instance()->previewMode.load());
+    quietly([&] { output->exportExposureSeries(path("exported.tif")); });
+    EXPECT_TRUE(CApplicationSettings::instance()->previewMode.load());
+    for (const QString& name : {"created_01.tif", "created_03.tif", "exported_01.tif"}) {
+        const Picture p = readPicture(path(name));
+        EXPECT_EQ(p.width, kFullWidth) << name.toStdString();
+        EXPECT_EQ(p.height, kFullHeight) << name.toStdString();
+    }
+    EXPECT_EQ(host->previewToggles, 4);
+    EXPECT_FLOAT_EQ(host->compression, 0.25f);
+    EXPECT_EQ(launches.size(), 2u);
+}
+
+TEST_F(SequenceOutputTest, ABlockedSeriesFileStartsNothing) {
+    ContinuePresser presser;
+    host->editor = editorProgram;
+    QDir().mkpath(path("shot_02.tiff"));
+    seam.choiceAnswers.push_back(0);
+    quietly([&] { output->createExposureSeries(path("shot.tiff")); });
+    EXPECT_EQ(presser.presses, 1);
+    EXPECT_TRUE(presser.log.contains("Dateifehler: " + path("shot_02.tiff") + " konnte nicht erstellt werden"))
+        << presser.log.toStdString();
+    EXPECT_TRUE(launches.empty());
+
+    // A target buffer that cannot be had writes nothing.
+    const animation::AllocationHook before = animation::setAllocationHook([](std::size_t) { return false; });
+    seam.choiceAnswers.push_back(0);
+    quietly([&] { output->createExposureSeries(path("none.tiff")); });
+    animation::setAllocationHook(before);
+    EXPECT_EQ(presser.presses, 2);
+    EXPECT_TRUE(presser.log.contains("Nicht genug Arbeitsspeicher zum Speichern verfügbar."));
+    EXPECT_FALSE(QFileInfo::exists(path("none_01.tiff")));
+    EXPECT_TRUE(launches.empty());
+}
+
+TEST_F(SequenceOutputTest, SeriesExportWritesEachPictureWithItsPlanes) {
+    addExposure();
+
+    struct Case {
+        QString editor;                   // the options' editor
+        std::optional<QString> chosen;    // what the chooser sets
+        int launches;
+        int counted;
+    };
+    QFile plain(path("plain-file"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const Case cases[] = {
+        {editorProgram, std::nullopt, 1, 1},
+        {"", std::nullopt, 0, 0},          // no editor, chooser cancelled
+        {"", editorProgram, 1, 1},          // chosen when asked
+        {path("plain-file"), std::nullopt, 0, 1}, // not a program: never started
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.editor.toStdString());
+        launches.clear();
+        const int countedBefore = counter("m_iExposureSeriesExported");
+        host->editor = c.editor;
+        host->editorChosenInOptions = c.chosen;
+        QFile::remove(path("series_01.tif"));
+        seam.answerFile(path("series.tif"), QString("TIF 8-Bit (*.tif)"));
+        quietly([&] { output->exportExposureSeries(); });
+        EXPECT_TRUE(console.contains("Exportiere " + path("series_01.tif")));
+        const Picture written = readPicture(path("series_01.tif"));
+        ASSERT_EQ(written.width, kPreviewWidth);
+        ASSERT_EQ(written.channels, 4);
+        EXPECT_EQ(written.values[3], 255); // the first picture has no alpha from its planes
+        EXPECT_EQ(written.values[4 * 7 + 1], quint16((22 * 257) & 0xffff) >> 8);
+        ASSERT_EQ(int(launches.size()), c.launches);
+        if (c.launches)
+            EXPECT_EQ(launches[0].arguments, QStringList{QDir::toNativeSeparators(path("series_01.tif"))});
+        EXPECT_EQ(counter("m_iExposureSeriesExported") - countedBefore, c.counted);
+    }
+}
+
+TEST_F(SequenceOutputTest, CommandsEndBeforeAnyDialogWithoutTheirPicture) {
+    host->editor = editorProgram;
+    const auto runAll = [&](bool withExport) {
+        quietly([&] { output->saveAnimationVideo(80, "", ""); });
+        quietly([&] { output->saveWebAnimation(80, "", ""); });
+        quietly([&] { output->createExposureSeries(); });
+        if (withExport) {
+            quietly([&] { output->exportExposureSeries(); });
+            quietly([&] { output->saveDepthMap(); });
+        }
+    };
+    // The main buffer of another size than the working image.
+    ASSERT_TRUE(CPostProcessing::allocateBuffer(after.data(), kFullWidth, kFullHeight, kPreviewWidth,
+                                                kPreviewHeight, false));
+    runAll(false);
+    EXPECT_TRUE(seam.requests.empty());
+    EXPECT_EQ(host->cropCalls, 0);
+
+    // No series at all.
+    series.reset();
+    runAll(true);
+    EXPECT_TRUE(seam.requests.empty());
+    EXPECT_EQ(host->cropCalls, 0);
+    EXPECT_TRUE(launches.empty());
+    series = std::make_unique<CExposureSeries>();
+}
+
+} // namespace
