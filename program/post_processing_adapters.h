@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+class CStencilPainter;
 class HDRImagePreview;
 class HDRMainWindow;
 
@@ -45,3 +46,6 @@ private:
     HDRMainWindow* m_pWindow;
     IStencilPainter* m_pPainter;
 };
+
+// Builds the links through which the post-processing dock runs the spot-repair window on the window's result.
+void InstallStencilPainter(HDRMainWindow* window, CStencilPainter* painter);
