@@ -174,6 +174,7 @@ HDRMainWindow::HDRMainWindow(const QString& commandLine) : QMainWindow(nullptr),
         auto* stencil = new CStencilPainter(this);
         stencil->setObjectName("stencil_painter_window");
         InstallStencilPainter(this, stencil);
+        InstallCompareDock(this);
     }
     m_pTimelineDock = new HDRTimelineDockWidget(tr("Timeline Window"), this);
     m_pTimelineDock->setObjectName("timeline_window");
@@ -383,7 +384,8 @@ void HDRMainWindow::createActions() {
     connect(sendResultImageToAct, &QAction::triggered, this, &HDRMainWindow::sendResultImageTo);
     connect(sendResultImageToKestovaAct, &QAction::triggered, this, &HDRMainWindow::sendResultImageToKestova);
     connect(helpAct, &QAction::triggered, this, &HDRMainWindow::help);
-    for (QAction* pending : {panoramaViewAct, compareWindowAct, benchmarkAct})
+    connect(compareWindowAct, &QAction::triggered, this, &HDRMainWindow::OnCompareWindowAct);
+    for (QAction* pending : {panoramaViewAct, benchmarkAct})
         pending->setEnabled(false);
 }
 
@@ -955,6 +957,8 @@ void HDRMainWindow::restoreDefaultWindowState() {
         addDockWidget(Qt::LeftDockWidgetArea, m_pCompareDock);
         m_pCompareDock->setVisible(compareWindowAct->isChecked());
         m_pCompareDock->move(x() + 40, y() + 120);
+        if (m_pCompare)
+            m_pCompare->updateFloatingSize(true);
     }
 }
 

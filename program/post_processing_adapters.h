@@ -49,3 +49,6 @@ private:
 
 // Builds the links through which the post-processing dock runs the spot-repair window on the window's result.
 void InstallStencilPainter(HDRMainWindow* window, CStencilPainter* painter);
+
+// Builds the compare dock ("compare_window", hidden) and installs it in the window.
+void InstallCompareDock(HDRMainWindow* window);
