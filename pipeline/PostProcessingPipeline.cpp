@@ -15,6 +15,7 @@
 #include "model/services/CModelProgress.h"
 #include "model/services/HDRStatistic.h"
 #include "model/services/IMainWindowServices.h"
+#include "pipeline/stencil_repair.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -457,6 +458,9 @@ void CPostProcessing::Process(int fullWidth, int fullHeight, bool thumbnail) {
             MP_Console("Prcoess Filmtype (Post) -------------------------------------------\n");
         applyFilmType(fullWidth, fullHeight, thumbnail, buffer, width, height);
     }
+    // The spot repairs of the spot-repair window, on the main result of the window's own series only.
+    if (!thumbnail && MP_UI_GetStencilActive() == 1 && m_series && m_series == IMainWindowServices::current()->series())
+        ApplyStencilRepair(buffer, width, height);
     // 9.
     if (!thumbnail)
         m_bModified = false;

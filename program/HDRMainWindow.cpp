@@ -15,6 +15,7 @@
 #include "gui/operators/HDROperatorDockWidget.h"
 #include "gui/operators/HDRPostProcessingDockWidget.h"
 #include "gui/viewers/hdr_image_preview.h"
+#include "gui/tools/stencil_painter.h"
 #include "gui/viewers/hdr_timeline_dock.h"
 #include "gui/widgets/application_cursors.h"
 #include "gui/widgets/hdr_progress.h"
@@ -168,6 +169,13 @@ HDRMainWindow::HDRMainWindow(const QString& commandLine) : QMainWindow(nullptr),
     m_pStyleSelectWindow = new HDRStyleSelectWindow(this);
     m_pStyleSelectWindow->setObjectName("styleseelect_window");
     createGeometryPainter();
+    {
+        // The spot-repair window and the compare dock.
+        auto* stencil = new CStencilPainter(this);
+        stencil->setObjectName("stencil_painter_window");
+        InstallStencilPainter(this, stencil);
+        InstallCompareDock(this);
+    }
     m_pTimelineDock = new HDRTimelineDockWidget(tr("Timeline Window"), this);
     m_pTimelineDock->setObjectName("timeline_window");
     m_pTimelineDock->setVisible(false);
@@ -378,7 +386,8 @@ void HDRMainWindow::createActions() {
     connect(sendResultImageToAct, &QAction::triggered, this, &HDRMainWindow::sendResultImageTo);
     connect(sendResultImageToKestovaAct, &QAction::triggered, this, &HDRMainWindow::sendResultImageToKestova);
     connect(helpAct, &QAction::triggered, this, &HDRMainWindow::help);
-    for (QAction* pending : {panoramaViewAct, compareWindowAct, benchmarkAct})
+    connect(compareWindowAct, &QAction::triggered, this, &HDRMainWindow::OnCompareWindowAct);
+    for (QAction* pending : {panoramaViewAct, benchmarkAct})
         pending->setEnabled(false);
 }
 
@@ -950,6 +959,8 @@ void HDRMainWindow::restoreDefaultWindowState() {
         addDockWidget(Qt::LeftDockWidgetArea, m_pCompareDock);
         m_pCompareDock->setVisible(compareWindowAct->isChecked());
         m_pCompareDock->move(x() + 40, y() + 120);
+        if (m_pCompare)
+            m_pCompare->updateFloatingSize(true);
     }
 }
 
@@ -1584,6 +1595,8 @@ void HDRMainWindow::discardWork() {
         m_pCropWindow->resetControls();
     if (m_pCompare)
         m_pCompare->reset();
+    if (auto* stencil = findChild<CStencilPainter*>("stencil_painter_window", Qt::FindDirectChildrenOnly))
+        stencil->reset();
     if (m_pTimelineDock)
         m_pTimelineDock->clear();
 

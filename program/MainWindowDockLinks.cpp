@@ -2,6 +2,7 @@
 #include "program/post_processing_adapters.h"
 
 #include "gui/operators/HDRPostProcessingDockWidget.h"
+#include "gui/tools/stencil_painter.h"
 #include "gui/viewers/hdr_image_preview.h"
 #include "program/HDRMainWindow.h"
 
@@ -48,4 +49,27 @@ void AnimationLink::saveWebAnimation(int quality, const QString& author, const Q
 
 void AnimationLink::saveAnimationVideo(int quality, const QString& author, const QString& title) {
     m_pWindow->saveAnimationVideo(quality, author, title);
+}
+
+namespace {
+
+// The spot-repair window as the link runs it; a child of the window, so it goes with it.
+class StencilPainterAdapter : public QObject, public IStencilPainter {
+public:
+    explicit StencilPainterAdapter(CStencilPainter* painter) : QObject(painter), m_pPainter(painter) {}
+    void exec(uint16_t* buffer, int width, int height) override {
+        if (m_pPainter)
+            m_pPainter->exec(buffer, width, height);
+    }
+
+private:
+    QPointer<CStencilPainter> m_pPainter;
+};
+
+} // namespace
+
+void InstallStencilPainter(HDRMainWindow* window, CStencilPainter* painter) {
+    if (!window || !painter)
+        return;
+    new StencilPainterLink(window, new StencilPainterAdapter(painter));
 }

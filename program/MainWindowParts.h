@@ -56,6 +56,8 @@ public:
     virtual QWidget* dockWidget() = 0;
     virtual void updateIfVisible() = 0;
     virtual void reset() = 0;
+    // Floating: at least its docked size (adjusted to it when asked); docked: its fixed size.
+    virtual void updateFloatingSize(bool adjust) { (void)adjust; }
 };
 
 class ICropWindow {

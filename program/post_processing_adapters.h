@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+class CStencilPainter;
 class HDRImagePreview;
 class HDRMainWindow;
 
@@ -58,3 +59,9 @@ public:
 private:
     HDRMainWindow* m_pWindow;
 };
+
+// Builds the links through which the post-processing dock runs the spot-repair window on the window's result.
+void InstallStencilPainter(HDRMainWindow* window, CStencilPainter* painter);
+
+// Builds the compare dock ("compare_window", hidden) and installs it in the window.
+void InstallCompareDock(HDRMainWindow* window);

@@ -790,6 +790,100 @@ void geometryShow(QPainter& p, int shapes) {
     }
 }
 
+// The spot-repair window: a spot circle with its dashed source, and the marks of each button.
+void stencilSpot(QPainter& p, int mark) {
+    p.setPen(QPen(QColor(90, 95, 105), 1.2));
+    p.setBrush(QColor(120, 150, 120));
+    p.drawRect(QRectF(2.5, 4.5, 27, 23));
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(kIconPaper, 1.4, Qt::DashLine));
+    p.drawEllipse(QRectF(5, 8, 10, 10));
+    p.setPen(QPen(kIconPaper, 1.6));
+    p.drawEllipse(QRectF(16, 13, 11, 11));
+    p.drawLine(QLineF(14, 15, 17, 17));
+    QPen ink(QColor(200, 50, 40), 2.6, Qt::SolidLine, Qt::RoundCap);
+    switch (mark) {
+    case 1: // new
+        p.setPen(QPen(QColor(40, 150, 60), 3.0, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QLineF(24, 2, 24, 12));
+        p.drawLine(QLineF(19, 7, 29, 7));
+        break;
+    case 2: // delete one
+    case 3: // delete all
+        p.setPen(ink);
+        p.drawLine(QLineF(19, 19, 28, 28));
+        p.drawLine(QLineF(28, 19, 19, 28));
+        if (mark == 3) {
+            p.drawLine(QLineF(4, 6, 13, 15));
+            p.drawLine(QLineF(13, 6, 4, 15));
+        }
+        break;
+    case 4: // best match
+    case 5: // recalculate all
+        p.setPen(QPen(QColor(240, 200, 60), 2.2, Qt::SolidLine, Qt::RoundCap));
+        p.drawArc(QRectF(7, 7, 18, 18), 30 * 16, 280 * 16);
+        if (mark == 5)
+            p.drawArc(QRectF(11, 11, 10, 10), 30 * 16, 280 * 16);
+        break;
+    case 6: // show sources
+        p.setPen(QPen(QColor(240, 200, 60), 1.6, Qt::DashLine));
+        p.drawEllipse(QRectF(4, 7, 12, 12));
+        break;
+    case 7: // variation (detail view)
+        p.setPen(QPen(kIconInk, 1.0));
+        for (int i = 0; i < 4; ++i)
+            p.drawLine(QLineF(4 + 6 * i, 26, 10 + 6 * i, 6));
+        break;
+    default: // spots on
+        break;
+    }
+}
+
+// The compare dock: a split picture, dark before the line and light after it (swapped when flipped).
+void compareSplit(QPainter& p, int orientation, bool flipped) {
+    const QRectF r(3, 3, 26, 26);
+    const QColor before = flipped ? QColor(235, 235, 235) : QColor(45, 45, 50);
+    const QColor after = flipped ? QColor(45, 45, 50) : QColor(235, 235, 235);
+    p.setPen(Qt::NoPen);
+    p.setBrush(after);
+    p.drawRect(r);
+    p.setBrush(before);
+    QPolygonF part;
+    switch (orientation) {
+    case 0: part = QPolygonF({r.topLeft(), QPointF(16, 3), QPointF(16, 29), r.bottomLeft()}); break;
+    case 1: part = QPolygonF({r.topLeft(), r.topRight(), QPointF(29, 16), QPointF(3, 16)}); break;
+    case 2: part = QPolygonF({r.topLeft(), r.topRight(), r.bottomLeft()}); break;
+    default: part = QPolygonF({r.topLeft(), r.bottomRight(), r.bottomLeft()}); break;
+    }
+    p.drawPolygon(part);
+    p.setPen(QPen(QColor(230, 160, 30), 1.6));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(r);
+}
+
+// The luminance zones: a grey ramp with the highlighted zones marked.
+void luminanceSelect(QPainter& p, int mode) {
+    for (int i = 0; i < 26; ++i) {
+        const int g = 20 + i * 9;
+        p.fillRect(QRectF(3 + i, 8, 1, 16), QColor(g, g, g));
+    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(230, 60, 200, 170));
+    if (mode == 1) {
+        p.drawRect(QRectF(7, 8, 4, 16));
+        p.drawRect(QRectF(21, 8, 4, 16));
+    } else if (mode == 2) {
+        p.drawRect(QRectF(9, 8, 14, 16));
+    } else if (mode == 3) {
+        p.drawRect(QRectF(3, 8, 6, 16));
+        p.drawRect(QRectF(23, 8, 6, 16));
+    } else {
+        p.setPen(QPen(QColor(200, 40, 40), 2.0));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(3, 8, 26, 16));
+    }
+}
+
 // A letter A drawn from strokes, scaled about the baseline's centre.
 void letterA(QPainter& p, qreal scale, const QColor& colour) {
     const QPointF base(16, 26);
@@ -930,6 +1024,28 @@ int main(int argc, char** argv) {
         {"GeometryDelete", geometryDelete},
         {"TextureSelect", textureSelect},
         {"Play", continueIcon},
+        // the spot-repair window and the compare dock
+        {"StencilNew", [](QPainter& p) { stencilSpot(p, 1); }},
+        {"StencilDelete", [](QPainter& p) { stencilSpot(p, 2); }},
+        {"StencilDeleteAll", [](QPainter& p) { stencilSpot(p, 3); }},
+        {"StencilBestMatch", [](QPainter& p) { stencilSpot(p, 4); }},
+        {"StencilRecalcAll", [](QPainter& p) { stencilSpot(p, 5); }},
+        {"StencilShowSources", [](QPainter& p) { stencilSpot(p, 6); }},
+        {"StencilShowVariation", [](QPainter& p) { stencilSpot(p, 7); }},
+        {"StencilActive", [](QPainter& p) { stencilSpot(p, 0); }},
+        {"CompareVertikal", [](QPainter& p) { compareSplit(p, 0, false); }},
+        {"CompareHorizontal", [](QPainter& p) { compareSplit(p, 1, false); }},
+        {"CompareDiagonal1", [](QPainter& p) { compareSplit(p, 2, false); }},
+        {"CompareDiagonal2", [](QPainter& p) { compareSplit(p, 3, false); }},
+        {"CompareVertikalFlipped", [](QPainter& p) { compareSplit(p, 0, true); }},
+        {"CompareHorizontalFlipped", [](QPainter& p) { compareSplit(p, 1, true); }},
+        {"CompareDiagonal1Flipped", [](QPainter& p) { compareSplit(p, 2, true); }},
+        {"CompareDiagonal2Flipped", [](QPainter& p) { compareSplit(p, 3, true); }},
+        {"CompareBufferFlip", [](QPainter& p) { compareSplit(p, 0, true); }},
+        {"CompareLuminanceSelectOnOff", [](QPainter& p) { luminanceSelect(p, 0); }},
+        {"CompareLuminanceSelect1", [](QPainter& p) { luminanceSelect(p, 1); }},
+        {"CompareLuminanceSelect2", [](QPainter& p) { luminanceSelect(p, 2); }},
+        {"CompareLuminanceSelect3", [](QPainter& p) { luminanceSelect(p, 3); }},
     };
     // The main window's actions and menus.
     const struct {
