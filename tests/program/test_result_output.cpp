@@ -8,6 +8,7 @@
 #include "pipeline/CPostProcessing.h"
 #include "pipeline/LastSaveSettings.h"
 #include "program/CResultOutput.h"
+#include "support/continue_presser.h"
 #include "support/dialog_seam_double.h"
 #include "support/main_window_double.h"
 
@@ -33,6 +34,9 @@
 #include <vector>
 
 namespace {
+
+using oktest::ContinuePresser;
+using oktest::Launch;
 
 using oktest::RecordingDialogSeam;
 using Answer = IDialogSeam::Answer;
@@ -92,35 +96,6 @@ public:
 
 private:
     const std::vector<quint16>& m_full;
-};
-
-struct Launch {
-    QString program;
-    QStringList arguments;
-};
-
-// Presses the continue button of a progress window kept open by an error, through its window.
-class ContinuePresser {
-public:
-    ContinuePresser() {
-        m_timer.setInterval(20);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            HDRProgressThread* thread = HDRProgressThread::current();
-            if (!thread || !thread->window())
-                return;
-            QPushButton* button = thread->window()->continueButton();
-            if (!button || !button->isVisible())
-                return;
-            QWidget* top = button->window();
-            QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, button->mapTo(top, button->rect().center()));
-            ++presses;
-        });
-        m_timer.start();
-    }
-    int presses = 0;
-
-private:
-    QTimer m_timer;
 };
 
 // Watches for any progress window being shown.

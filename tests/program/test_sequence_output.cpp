@@ -11,6 +11,7 @@
 #include "pipeline/CPostProcessing.h"
 #include "pipeline/LastSaveSettings.h"
 #include "program/CResultOutput.h"
+#include "support/continue_presser.h"
 #include "support/dialog_seam_double.h"
 #include "support/main_window_double.h"
 
@@ -33,6 +34,9 @@
 #include <vector>
 
 namespace {
+
+using oktest::ContinuePresser;
+using oktest::Launch;
 
 using oktest::RecordingDialogSeam;
 using Kind = RecordingDialogSeam::Kind;
@@ -89,38 +93,6 @@ public:
 
 private:
     const std::vector<quint16>& m_after;
-};
-
-struct Launch {
-    QString program;
-    QStringList arguments;
-};
-
-// Presses the continue button of a progress window kept open by an error, through its window, and keeps the
-// log it showed.
-class ContinuePresser {
-public:
-    ContinuePresser() {
-        m_timer.setInterval(20);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            HDRProgressThread* thread = HDRProgressThread::current();
-            if (!thread || !thread->window())
-                return;
-            QPushButton* button = thread->window()->continueButton();
-            if (!button || !button->isVisible())
-                return;
-            log = thread->window()->log()->toPlainText();
-            QWidget* top = button->window();
-            QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, button->mapTo(top, button->rect().center()));
-            ++presses;
-        });
-        m_timer.start();
-    }
-    int presses = 0;
-    QString log;
-
-private:
-    QTimer m_timer;
 };
 
 // A 16-bit RGB file read back: size, bits per channel and the pixels top row first.

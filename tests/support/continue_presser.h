@@ -1,0 +1,47 @@
+// Presses the continue button of a progress window kept open by an error, through its window, and keeps the
+// log it showed; and the record of a program start a launcher double takes.
+#pragma once
+
+#include "gui/widgets/hdr_progress.h"
+
+#include <QPushButton>
+#include <QString>
+#include <QStringList>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <QWindow>
+
+namespace oktest {
+
+struct Launch {
+    QString program;
+    QStringList arguments;
+};
+
+class ContinuePresser {
+public:
+    ContinuePresser() {
+        m_timer.setInterval(20);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            HDRProgressThread* thread = HDRProgressThread::current();
+            if (!thread || !thread->window())
+                return;
+            QPushButton* button = thread->window()->continueButton();
+            if (!button || !button->isVisible())
+                return;
+            log = thread->window()->log()->toPlainText();
+            QWidget* top = button->window();
+            QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, button->mapTo(top, button->rect().center()));
+            ++presses;
+        });
+        m_timer.start();
+    }
+    int presses = 0;
+    QString log;
+
+private:
+    QTimer m_timer;
+};
+
+} // namespace oktest
