@@ -335,14 +335,21 @@ TEST_F(WalkTest, EachLanguageShowsNoTextOfTheOtherOne) {
         else
             EXPECT_EQ(lookIn, QStringLiteral("Suchen in:"));
 
-        // Shown texts fit their place or are elided with the whole text as their tool tip.
-        QWidget* options = w.findChild<QWidget*>(QStringLiteral("options_window"));
-        ASSERT_TRUE(options);
-        options->show();
-        QCoreApplication::processEvents();
+        // Shown texts fit their place or are elided with the whole text as their tool tip: the main window and
+        // the windows whose buttons have a fixed size.
         QStringList cut = oktest::cutTexts(w);
-        cut << oktest::cutTexts(*options);
-        options->hide();
+        QList<QWidget*> windows{w.m_pPresetCombineWindow};
+        for (const char* name : {"options_window", "about_window", "styleseelect_window", "statistic_window",
+                                 "batch_window", "crop_window", "geometry_painter_window"})
+            windows << w.findChild<QWidget*>(QLatin1String(name));
+        windows.removeAll(nullptr);
+        EXPECT_GE(windows.size(), 5);
+        for (QWidget* window : windows) {
+            window->show();
+            QCoreApplication::processEvents();
+            cut << oktest::cutTexts(*window);
+            window->hide();
+        }
         EXPECT_TRUE(cut.isEmpty()) << "cut texts:\n" << cut.join("\n").toStdString();
     }
 }
