@@ -364,7 +364,8 @@ TEST_F(WalkTest, EveryEnabledCommandOfTheMenusAndToolBarsDoesSomething) {
 
 // Pictures of the window for a look by eye (written only when OK_GRAB_DIR names a folder; run under Xvfb with
 // QT_QPA_PLATFORM=xcb): the photograph in the presets stage, the expert mode with an operator page, the
-// presets and expert docks and the options window, in English and German, in the light and a dark style.
+// presets and expert docks, the options and the preset combination window, in English and German, in the
+// light and a dark style.
 TEST_F(WalkTest, GrabsForALookByEye) {
     const QByteArray folder = qgetenv("OK_GRAB_DIR");
     if (folder.isEmpty())
@@ -388,6 +389,10 @@ TEST_F(WalkTest, GrabsForALookByEye) {
             QTest::qWait(300);
             EXPECT_TRUE(options->grab().save(out + "options_" + tag + ".png"));
             options->hide();
+            w.m_pPresetCombineWindow->show();
+            QTest::qWait(300);
+            EXPECT_TRUE(w.m_pPresetCombineWindow->grab().save(out + "combine_" + tag + ".png"));
+            w.m_pPresetCombineWindow->hide();
             w.showInfoAct->setChecked(true);
             w.showInfoClicked();
             QTest::qWait(200);
