@@ -47,6 +47,8 @@
 #include <QUrl>
 #include <QCheckBox>
 #include <QStandardPaths>
+#include <QWindow>
+#include <QGuiApplication>
 
 #include <cstdio>
 #include <functional>
@@ -603,6 +605,34 @@ void HDRMainWindow::updateWindowTitle() {
                        .arg(QCoreApplication::translate("Program", "VERSION_NAME ORVANE"),
                             QCoreApplication::translate("Program", "ORVANE VERSION_PRO"), QString(), QString(),
                             QString(), QString(), project));
+}
+
+QString HDRMainWindow::frameTitle(const QString& title, const QString& displayName) {
+    const QString trimmed = title.trimmed();
+    if (displayName.isEmpty() || !trimmed.startsWith(displayName))
+        return title;
+    QString rest = trimmed.mid(displayName.size()).trimmed();
+    if (rest.startsWith(QLatin1Char('-')))
+        rest = rest.mid(1).trimmed();
+    return rest.isEmpty() ? displayName : rest + QString::fromUtf8(" \u2014 ") + displayName;
+}
+
+bool HDRMainWindow::event(QEvent* event) {
+    const bool handled = QMainWindow::event(event);
+    // The widget keeps its title; the platform window gets the form that names the program once, also
+    // after the widget hands its title over again (creation, a change of the modified state).
+    switch (event->type()) {
+    case QEvent::WindowTitleChange:
+    case QEvent::ModifiedChange:
+    case QEvent::WinIdChange:
+    case QEvent::Show:
+        if (QWindow* handle = windowHandle())
+            handle->setTitle(frameTitle(windowTitle(), QGuiApplication::applicationDisplayName()));
+        break;
+    default:
+        break;
+    }
+    return handled;
 }
 
 void HDRMainWindow::defaultChildWindowSize(int& width, int& height) const {

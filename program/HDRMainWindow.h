@@ -66,6 +66,10 @@ public:
     void lookForInstalledProducts();
     void hideStageDocks();
     void updateWindowTitle() override;
+    // What the window frame shows for a title that names the program first: the platform appends " — " and
+    // the application's display name to every title that does not end with it, so the rest of the title goes
+    // in front and the name stays at the end, named once. Other titles go through unchanged.
+    static QString frameTitle(const QString& title, const QString& displayName);
     void defaultChildWindowSize(int& width, int& height) const;
     QSize defaultChildWindowSize() const override;
     QString homepageUrl() const override { return m_sHomepageUrl; }
@@ -438,6 +442,7 @@ public slots:
     void exportExposureSeries();
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;

@@ -15,6 +15,8 @@
 #include <QRegularExpression>
 #include <QMenuBar>
 #include <QToolBar>
+#include <QGuiApplication>
+#include <QWindow>
 
 #include <set>
 
@@ -187,6 +189,39 @@ TEST_F(MainWindowTest, TitleFollowsTheProjectAndItsUnsavedState) {
     EXPECT_EQ(w.m_sSaveImageFilter,
               "TIF 8-Bit (*.tif);;Jpeg 8-Bit (*.jpg);;TIFF 16-Bit (*.tiff);;PNG 16-Bit (*.png);;Jpeg 16-Bit (*.jp2)");
     EXPECT_TRUE(w.m_sOpenImageFilter.startsWith("Alle Dateien (*.*);;JPEG (*.jpeg *.jpg *.jp2 *.jif)"));
+}
+
+// The platform appends " — " and the display name to every window title that does not end with it; the
+// frame names the program once in every state while the widget keeps its own title.
+TEST_F(MainWindowTest, TheWindowFrameNamesTheProgramOnce) {
+    const QString name = QStringLiteral("VERSION_NAME ORVANE ORVANE VERSION_PRO");
+    const QString before = QGuiApplication::applicationDisplayName();
+    QGuiApplication::setApplicationDisplayName(name);
+    HDRMainWindow& w = build();
+    w.show();
+    ASSERT_TRUE(w.windowHandle());
+    const struct {
+        const char* project;
+        bool unsaved;
+        QString frame;
+    } cases[] = {
+        {"", false, name},
+        {"/p/x.orvaneProject", true, QString::fromUtf8("*/p/x.orvaneProject \u2014 ") + name},
+        {"/p/x.orvaneProject", false, QString::fromUtf8("/p/x.orvaneProject \u2014 ") + name},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.project) + (c.unsaved ? " unsaved" : ""));
+        w.projectStore()->m_sProjectFile = c.project;
+        w.saveProjectAct->setEnabled(c.unsaved);
+        w.updateWindowTitle();
+        const QString sent = w.windowHandle()->title();
+        EXPECT_EQ(sent, c.frame);
+        EXPECT_TRUE(sent.endsWith(name)) << "the platform would append the name again: " << sent.toStdString();
+        EXPECT_EQ(sent.count(name), 1);
+        EXPECT_TRUE(w.windowTitle().startsWith(name + " ")) << "the widget keeps its own title";
+    }
+    EXPECT_EQ(HDRMainWindow::frameTitle("Other", name), "Other");
+    QGuiApplication::setApplicationDisplayName(before);
 }
 
 TEST_F(MainWindowTest, DefaultChildWindowSizeIsAThirdOfTheScreenWidth) {

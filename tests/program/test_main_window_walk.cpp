@@ -335,14 +335,21 @@ TEST_F(WalkTest, EachLanguageShowsNoTextOfTheOtherOne) {
         else
             EXPECT_EQ(lookIn, QStringLiteral("Suchen in:"));
 
-        // Shown texts fit their place or are elided with the whole text as their tool tip.
-        QWidget* options = w.findChild<QWidget*>(QStringLiteral("options_window"));
-        ASSERT_TRUE(options);
-        options->show();
-        QCoreApplication::processEvents();
+        // Shown texts fit their place or are elided with the whole text as their tool tip: the main window and
+        // the windows whose buttons have a fixed size.
         QStringList cut = oktest::cutTexts(w);
-        cut << oktest::cutTexts(*options);
-        options->hide();
+        QList<QWidget*> windows{w.m_pPresetCombineWindow};
+        for (const char* name : {"options_window", "about_window", "styleseelect_window", "statistic_window",
+                                 "batch_window", "crop_window", "geometry_painter_window"})
+            windows << w.findChild<QWidget*>(QLatin1String(name));
+        windows.removeAll(nullptr);
+        EXPECT_GE(windows.size(), 5);
+        for (QWidget* window : windows) {
+            window->show();
+            QCoreApplication::processEvents();
+            cut << oktest::cutTexts(*window);
+            window->hide();
+        }
         EXPECT_TRUE(cut.isEmpty()) << "cut texts:\n" << cut.join("\n").toStdString();
     }
 }
@@ -357,7 +364,8 @@ TEST_F(WalkTest, EveryEnabledCommandOfTheMenusAndToolBarsDoesSomething) {
 
 // Pictures of the window for a look by eye (written only when OK_GRAB_DIR names a folder; run under Xvfb with
 // QT_QPA_PLATFORM=xcb): the photograph in the presets stage, the expert mode with an operator page, the
-// presets and expert docks and the options window, in English and German, in the light and a dark style.
+// presets and expert docks, the options and the preset combination window, in English and German, in the
+// light and a dark style.
 TEST_F(WalkTest, GrabsForALookByEye) {
     const QByteArray folder = qgetenv("OK_GRAB_DIR");
     if (folder.isEmpty())
@@ -381,6 +389,10 @@ TEST_F(WalkTest, GrabsForALookByEye) {
             QTest::qWait(300);
             EXPECT_TRUE(options->grab().save(out + "options_" + tag + ".png"));
             options->hide();
+            w.m_pPresetCombineWindow->show();
+            QTest::qWait(300);
+            EXPECT_TRUE(w.m_pPresetCombineWindow->grab().save(out + "combine_" + tag + ".png"));
+            w.m_pPresetCombineWindow->hide();
             w.showInfoAct->setChecked(true);
             w.showInfoClicked();
             QTest::qWait(200);

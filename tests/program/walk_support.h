@@ -18,6 +18,8 @@
 #include <QListWidget>
 #include <QTemporaryDir>
 #include <QMenu>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QUrl>
@@ -86,9 +88,18 @@ inline QStringList cutTexts(QWidget& root) {
             text.remove('&');
             if (text.isEmpty())
                 continue;
+            // The room the style leaves for the text inside its border and padding (a style sheet's included).
+            QStyleOptionButton option;
+            option.initFrom(button);
+            option.text = button->text();
+            option.icon = button->icon();
+            option.iconSize = button->iconSize();
+            const QRect room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
             const int icon = button->icon().isNull() ? 0 : button->iconSize().width() + 4;
-            if (fm.horizontalAdvance(text) + icon + 10 > button->width())
-                cut << "button " + describe(w) + ": " + text;
+            if (fm.horizontalAdvance(text) + icon > room.width())
+                cut << "button " + describe(w) + ": " + text + QString(" (%1 px in %2 px)")
+                                                             .arg(fm.horizontalAdvance(text) + icon)
+                                                             .arg(room.width());
         } else if (auto* label = qobject_cast<QLabel*>(w)) {
             const QString text = label->text();
             if (text.isEmpty() || label->wordWrap() || Qt::mightBeRichText(text) || !label->pixmap().isNull())
