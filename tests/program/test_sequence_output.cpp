@@ -7,6 +7,7 @@
 #include "model/services/CApplicationSettings.h"
 #include "model/services/HDRStatistic.h"
 #include "model/services/HandOffFolder.h"
+#include "model/test_metadata_files.h"
 #include "pipeline/AnimationOutput.h"
 #include "pipeline/CPostProcessing.h"
 #include "pipeline/LastSaveSettings.h"
@@ -31,6 +32,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -94,6 +96,38 @@ public:
 private:
     const std::vector<quint16>& m_after;
 };
+
+// Keeps the log of the current progress window as it grows; the window goes with its progress thread.
+class ProgressLogWatcher {
+public:
+    ProgressLogWatcher() {
+        m_timer.setInterval(0);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            HDRProgressThread* thread = HDRProgressThread::current();
+            if (thread && thread->window())
+                log = thread->window()->log()->toPlainText();
+        });
+        m_timer.start();
+    }
+    QString log;
+
+private:
+    QTimer m_timer;
+};
+
+// A text field of a file's main directory as FreeImage reads it back; empty when it is missing.
+std::string tiffTag(const QString& path, const char* key) {
+    const QByteArray name = QFile::encodeName(path);
+    FIBITMAP* bitmap = FreeImage_Load(FIF_TIFF, name.constData(), FIF_LOAD_NOPIXELS);
+    if (!bitmap)
+        return std::string();
+    FITAG* tag = nullptr;
+    std::string text;
+    if (FreeImage_GetMetadata(FIMD_EXIF_MAIN, bitmap, key, &tag) && tag)
+        text = FreeImage_TagToString(FIMD_EXIF_MAIN, tag, nullptr);
+    FreeImage_Unload(bitmap);
+    return text;
+}
 
 // A 16-bit RGB file read back: size, bits per channel and the pixels top row first.
 struct Picture {
@@ -623,7 +657,11 @@ TEST_F(SequenceOutputTest, ABlockedSeriesFileStartsNothing) {
 }
 
 TEST_F(SequenceOutputTest, SeriesExportWritesEachPictureWithItsPlanes) {
-    addExposure();
+    // The master is a camera picture whose Exif names its maker and model.
+    CExposure* master = addExposure();
+    master->m_filePath = path("master.jpg");
+    ASSERT_TRUE(oktest::writeJpeg(master->m_filePath, 8, 6, 0, oktest::cameraExif()));
+    series->m_pMaster = master;
 
     struct Case {
         QString editor;                   // the options' editor
@@ -648,8 +686,12 @@ TEST_F(SequenceOutputTest, SeriesExportWritesEachPictureWithItsPlanes) {
         host->editorChosenInOptions = c.chosen;
         QFile::remove(path("series_01.tif"));
         seam.answerFile(path("series.tif"), QString("TIF 8-Bit (*.tif)"));
+        ProgressLogWatcher watcher;
         quietly([&] { output->exportExposureSeries(); });
         EXPECT_TRUE(console.contains("Exportiere " + path("series_01.tif")));
+        EXPECT_TRUE(watcher.log.contains("Belichtungsreihe wird exportiert.")) << watcher.log.toStdString();
+        EXPECT_EQ(tiffTag(path("series_01.tif"), "Make"), "Acme");
+        EXPECT_EQ(tiffTag(path("series_01.tif"), "Model"), "X<1>");
         const Picture written = readPicture(path("series_01.tif"));
         ASSERT_EQ(written.width, kPreviewWidth);
         ASSERT_EQ(written.channels, 4);

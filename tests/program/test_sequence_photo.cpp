@@ -1,7 +1,9 @@
 // The sequence outputs of a real photograph through the real window and its real dialogs: with
 // OK_TEST_PHOTO naming a photograph and OK_GRAB_DIR a folder, the movie, the web page and the synthetic
 // series are made there, and every dialog and progress window is saved there as a PNG for a look by eye.
-// OK_GRAB_LOCALE "de" or "en" loads the German or the English translation.
+// OK_GRAB_LOCALE "de" or "en" loads the German or the English translation; OK_GRAB_STYLE, a colour in hex
+// (e.g. 202020), gives the window the free style of that base colour instead of the default one.
+#include "app/style/CStyleEngine.h"
 #include "gui/widgets/hdr_progress.h"
 #include "workflow_support.h"
 
@@ -87,6 +89,12 @@ TEST_F(WorkflowTest, SequenceOutputsOfARealPhotograph) {
     }
     seam.reset(); // the real dialogs
     HDRMainWindow& w = buildWithDocks(false);
+    bool styleColourRead = false;
+    const int styleColour = qEnvironmentVariable("OK_GRAB_STYLE").toInt(&styleColourRead, 16);
+    if (styleColourRead) {
+        w.styleEngine()->saveStyleCode(CStyleEngine::kFreeStyleCode, styleColour, true);
+        w.applyApplicationStyle();
+    }
     selectAverageOperator(w);
     w.resize(1536, 864);
     w.loadImage(photo);
