@@ -7,6 +7,7 @@
 #include "mp_layer.h"
 #include "mp_tasks.h"
 
+#include <sys/mman.h>
 #include <sys/statvfs.h>
 
 #include <atomic>
@@ -485,10 +486,14 @@ int MP_ProbeImageCapacity(int width, int height, int bytesPerPixel) {
         const uint64_t bytes = static_cast<uint64_t>(i) * n + 65536u;
         if (bytes > static_cast<uint64_t>(SIZE_MAX))
             break;
-        void* block = std::malloc(static_cast<size_t>(bytes));
-        if (!block)
+        // Asked of the system directly, as the allocator does for blocks of this size: only whether the
+        // address space and commit are there, never a page touched. Through malloc a checking allocator
+        // would mark every byte of each trial block on its release.
+        void* block = mmap(nullptr, static_cast<size_t>(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                           -1, 0);
+        if (block == MAP_FAILED)
             break;
-        std::free(block);
+        munmap(block, static_cast<size_t>(bytes));
         capacity = i;
     }
     return capacity;
