@@ -54,29 +54,31 @@ void placeSpots(CStencilPainter& painter, int count, bool automatic) {
 }
 
 // A painter in the first half of its run (no window, no event loop) on a 1920 x 1080 screen.
+// The engine at the benchmark's task count and the spot-repair window opened on a photo-like picture of w x h;
+// `ok` is false (and the benchmark skipped) when the window could not take the picture.
 struct PainterRun {
-    PainterRun(std::vector<uint16_t>& picture, int w, int h) {
+    PainterRun(benchmark::State& state, int w, int h) : picture(photoLike(w, h)) {
+        okbench::initEngine(int(state.range(0)));
         ScreenSeam::overrideScreenSize(QSize(1920, 1080));
         painter = std::make_unique<CStencilPainter>();
         ok = painter->begin(picture.data(), w, h);
+        if (!ok)
+            state.SkipWithError("no buffers");
     }
     ~PainterRun() {
         painter->end();
         painter.reset();
         ScreenSeam::overrideScreenSize(std::nullopt);
     }
+    std::vector<uint16_t> picture;
     std::unique_ptr<CStencilPainter> painter;
     bool ok = false;
 };
 
 void BM_StencilSpotSearch(benchmark::State& state) {
-    okbench::initEngine(int(state.range(0)));
-    auto picture = photoLike(okbench::kWidth, okbench::kHeight);
-    PainterRun run(picture, okbench::kWidth, okbench::kHeight);
-    if (!run.ok) {
-        state.SkipWithError("no buffers");
+    PainterRun run(state, okbench::kWidth, okbench::kHeight);
+    if (!run.ok)
         return;
-    }
     placeSpots(*run.painter, 1, true);
     for (auto _ : state) {
         okbench::QuietStdout quiet;
@@ -87,13 +89,9 @@ BENCHMARK(BM_StencilSpotSearch)->ArgName("tasks")->Arg(1)->Arg(0)->Unit(benchmar
 
 // The window's recalculation ends with a fixed 250 ms pause for the progress window; the figure leaves it out.
 void BM_StencilRecalcAll(benchmark::State& state) {
-    okbench::initEngine(int(state.range(0)));
-    auto picture = photoLike(kSmallWidth, kSmallHeight);
-    PainterRun run(picture, kSmallWidth, kSmallHeight);
-    if (!run.ok) {
-        state.SkipWithError("no buffers");
+    PainterRun run(state, kSmallWidth, kSmallHeight);
+    if (!run.ok)
         return;
-    }
     run.painter->setProgressSink(nullptr);
     placeSpots(*run.painter, int(state.range(1)), true);
     for (auto _ : state) {
@@ -111,13 +109,9 @@ BENCHMARK(BM_StencilRecalcAll)
 
 // Both previews (repaired and unrepaired) rendered once, as after every change of a spot.
 void BM_StencilPreviews(benchmark::State& state) {
-    okbench::initEngine(int(state.range(0)));
-    auto picture = photoLike(kSmallWidth, kSmallHeight);
-    PainterRun run(picture, kSmallWidth, kSmallHeight);
-    if (!run.ok) {
-        state.SkipWithError("no buffers");
+    PainterRun run(state, kSmallWidth, kSmallHeight);
+    if (!run.ok)
         return;
-    }
     placeSpots(*run.painter, int(state.range(1)), false);
     run.painter->OnEnableVariation(state.range(2) != 0);
     for (auto _ : state) {
