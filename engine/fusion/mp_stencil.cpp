@@ -7,8 +7,10 @@
 #include "engine/mp_tasks.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -25,18 +27,127 @@ struct MatchResult {
     int64_t error = 0;
 };
 
-// The values of one search, shared read-only by its tasks; each task writes only its own result slot.
+// One sample of the ring: its outer point's offset, the four inner points' offsets relative to it, their
+// offsets from the candidate in the search image's values (for candidates whose ring lies wholly inside),
+// and the target's 15 channel values. Only samples whose outer point lies inside around the target are kept:
+// the others add nothing to any candidate's error.
+struct RingSample {
+    int dx[5];
+    int dy[5];
+    std::ptrdiff_t offset[5];
+    int target[15];
+};
+
+// The values of one search, shared read-only by its tasks, except the bound, which the tasks lower together,
+// and each task's own result slot.
 struct MatchRecord {
     int sw = 0;
     int sh = 0;
-    float x = 0.0f;
-    float y = 0.0f;
-    float radius = 0.0f;
     const uint16_t* image = nullptr;
     const uint8_t* mask = nullptr;
-    int rowEnd = 0;
+    std::vector<RingSample> samples;
+    // The extent of all ring points around a candidate: a candidate whose ring fits needs no border tests.
+    int minDx = 0, maxDx = 0, minDy = 0, maxDy = 0;
+    int firstRow = 0, endRow = 0;       // candidate rows
+    int firstColumn = 0, endColumn = 0; // candidate columns
+    int64_t initialError = 0;
+    int stride = 1; // every stride-th row and column of the candidates (a first, sparse pass)
+    // The smallest error any task has found so far. A candidate whose error exceeds it cannot win; one that
+    // equals it still can (the earlier candidate wins a tie), so it is kept to the end.
+    std::atomic<int64_t> bound{std::numeric_limits<int64_t>::max()};
     MatchResult results[kMaxTasks];
 };
+
+// The error of candidate (c, y), or -1 as soon as it reaches limit. The order in which samples are summed
+// does not change the sum, and the sum only grows, so stopping early never changes which candidate wins.
+int64_t rateCandidate(const MatchRecord& job, int c, int y, int64_t limit) {
+    const int sw = job.sw, sh = job.sh;
+    const uint16_t* img = job.image;
+    int64_t err = 0;
+    if (c + job.minDx >= 0 && c + job.maxDx < sw && y + job.minDy >= 0 && y + job.maxDy < sh) {
+        const uint16_t* base = img + (static_cast<std::ptrdiff_t>(y) * sw + c) * 3;
+        for (const RingSample& s : job.samples) {
+            int e = 0;
+            for (int p = 0; p < 5; ++p) {
+                const uint16_t* b = base + s.offset[p];
+                const int* a = s.target + p * 3;
+                e += std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
+            }
+            err += e;
+            if (err >= limit)
+                return -1;
+        }
+        return err;
+    }
+    for (const RingSample& s : job.samples) {
+        const int ox = c + s.dx[0], oy = y + s.dy[0];
+        if (ox < 0 || ox >= sw || oy < 0 || oy >= sh)
+            continue;
+        int e = 0;
+        for (int p = 0; p < 5; ++p) {
+            // The inner points are not tested on their own: held in the image.
+            const int col = std::max(0, std::min(sw - 1, c + s.dx[p]));
+            const int row = std::max(0, std::min(sh - 1, y + s.dy[p]));
+            const uint16_t* b = img + (static_cast<std::ptrdiff_t>(row) * sw + col) * 3;
+            const int* a = s.target + p * 3;
+            e += std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
+        }
+        err += e;
+        if (err >= limit)
+            return -1;
+    }
+    return err;
+}
+
+// Builds the ring table and the target's values of a search; false when no candidate row or column exists.
+bool prepareSearch(MatchRecord& job, float x, float y, float radius) {
+    const int sw = job.sw, sh = job.sh;
+    const float Rpix = static_cast<float>(std::min(sw, sh)) * radius;
+    const float o = std::max(1.0f, radius * 3.14159265f / 2.0f * static_cast<float>(std::min(sw, sh)));
+    const int count = static_cast<int>(o);
+    job.initialError = static_cast<int64_t>(o * 5.0f * 3.0f / (1.0f / 65535.0f));
+    const int tx = static_cast<int>(static_cast<float>(sw) * x);
+    const int ty = static_cast<int>(static_cast<float>(sh) * y);
+    const int Ri = static_cast<int>(Rpix);
+    const auto clampedPixel = [&](int col, int row) {
+        col = std::max(0, std::min(sw - 1, col));
+        row = std::max(0, std::min(sh - 1, row));
+        return job.image + (static_cast<size_t>(row) * sw + col) * 3;
+    };
+    const float outer = 1.05f * Rpix, inner = 0.95f * Rpix;
+    const float parts[5] = {1.0f, 0.75f, 0.5f, 0.25f, 0.0f};
+    job.samples.clear();
+    job.samples.reserve(static_cast<size_t>(std::max(0, count)));
+    job.minDx = job.maxDx = job.minDy = job.maxDy = 0;
+    for (int i = 0; i < count; ++i) {
+        const float theta = static_cast<float>(i) / o * 2.0f * 3.14159265f;
+        const float s = std::sin(theta), c = std::cos(theta);
+        RingSample sample{};
+        for (int p = 0; p < 5; ++p) {
+            const float r = parts[p] * outer + (1.0f - parts[p]) * inner;
+            sample.dx[p] = static_cast<int>(r * s);
+            sample.dy[p] = static_cast<int>(r * c);
+        }
+        if (tx + sample.dx[0] < 0 || tx + sample.dx[0] >= sw || ty + sample.dy[0] < 0 || ty + sample.dy[0] >= sh)
+            continue;
+        for (int p = 0; p < 5; ++p) {
+            sample.offset[p] = (static_cast<std::ptrdiff_t>(sample.dy[p]) * sw + sample.dx[p]) * 3;
+            const uint16_t* a = clampedPixel(tx + sample.dx[p], ty + sample.dy[p]);
+            for (int ch = 0; ch < 3; ++ch)
+                sample.target[p * 3 + ch] = a[ch];
+            job.minDx = std::min(job.minDx, sample.dx[p]);
+            job.maxDx = std::max(job.maxDx, sample.dx[p]);
+            job.minDy = std::min(job.minDy, sample.dy[p]);
+            job.maxDy = std::max(job.maxDy, sample.dy[p]);
+        }
+        job.samples.push_back(sample);
+    }
+    job.firstRow = Ri;
+    job.endRow = sh - Ri;
+    job.firstColumn = Ri;
+    job.endColumn = sw - Ri;
+    return job.firstRow < job.endRow && job.firstColumn < job.endColumn;
+}
 
 bool within01(float v) { return v >= 0.0f && v <= 1.0f; }
 
@@ -130,85 +241,28 @@ void MP_StencilMatchRows(TaskFuncParams args) {
     const int k = args.sliceIndex;
     const int n = std::max(1, args.sliceCount);
     MatchResult& result = job->results[k];
-    const int sw = job->sw, sh = job->sh;
-    const float Rpix = static_cast<float>(std::min(sw, sh)) * job->radius;
-    const float o = std::max(1.0f, job->radius * 3.14159265f / 2.0f * static_cast<float>(std::min(sw, sh)));
-    const int count = static_cast<int>(o);
-    const float E0 = o * 5.0f * 3.0f / (1.0f / 65535.0f);
-    result = MatchResult{-1, -1, static_cast<int64_t>(E0)};
-    // Per sample: the outer ring point's offset and the four inner ones relative to it.
-    std::vector<int> ring;
-    ring.resize(static_cast<size_t>(count) * 10);
-    const float outer = 1.05f * Rpix, inner = 0.95f * Rpix;
-    for (int i = 0; i < count; ++i) {
-        const float theta = static_cast<float>(i) / o * 2.0f * 3.14159265f;
-        const float s = std::sin(theta), c = std::cos(theta);
-        int* e = &ring[static_cast<size_t>(i) * 10];
-        const float parts[5] = {1.0f, 0.75f, 0.5f, 0.25f, 0.0f};
-        for (int p = 0; p < 5; ++p) {
-            const float r = parts[p] * outer + (1.0f - parts[p]) * inner;
-            e[p * 2] = static_cast<int>(r * s);
-            e[p * 2 + 1] = static_cast<int>(r * c);
-        }
-        for (int p = 1; p < 5; ++p) {
-            e[p * 2] -= e[0];
-            e[p * 2 + 1] -= e[1];
-        }
-    }
-    const int tx = static_cast<int>(static_cast<float>(sw) * job->x);
-    const int ty = static_cast<int>(static_cast<float>(sh) * job->y);
-    const int Ri = static_cast<int>(Rpix);
-    const uint16_t* img = job->image;
-    auto px = [&](int col, int row) {
-        col = std::max(0, std::min(sw - 1, col));
-        row = std::max(0, std::min(sh - 1, row));
-        return img + (static_cast<size_t>(row) * sw + col) * 3;
-    };
-    const auto inside = [&](int col, int row) { return col >= 0 && col < sw && row >= 0 && row < sh; };
-    // The target's side of every sample is the same for all candidates: its 15 values, and whether its
-    // outer ring point lies inside.
-    std::vector<uint16_t> targetValues(static_cast<size_t>(count) * 15);
-    std::vector<uint8_t> targetInside(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        const int* e = &ring[static_cast<size_t>(i) * 10];
-        targetInside[i] = inside(tx + e[0], ty + e[1]) ? 1 : 0;
-        for (int p = 0; p < 5; ++p) {
-            const int ddx = p == 0 ? 0 : e[p * 2], ddy = p == 0 ? 0 : e[p * 2 + 1];
-            const uint16_t* a = px(tx + e[0] + ddx, ty + e[1] + ddy);
-            std::copy(a, a + 3, &targetValues[static_cast<size_t>(i) * 15 + p * 3]);
-        }
-    }
-    int64_t E = result.error;
-    const int rowEnd = std::min(job->rowEnd, sh - Ri);
-    for (int y = std::max(args.firstRow, Ri); y < rowEnd; ++y) {
-        const uint8_t* maskLine = job->mask + static_cast<size_t>(y) * sw;
-        int c = k;
-        if (c < Ri)
-            c += ((Ri - c + n - 1) / n) * n;
-        for (; c + Ri < sw; c += n) {
+    const int step = std::max(1, job->stride);
+    // Task k takes every n-th candidate row (of the pass's rows), walking it from left to right: its
+    // candidates come in row-major order, so a tie within the task keeps the earlier one.
+    int64_t E = job->initialError;
+    result = MatchResult{-1, -1, E};
+    const int endRow = std::min(job->endRow, args.endRow);
+    const int first = std::max(job->firstRow, args.firstRow);
+    for (int y = first + k * step; y < endRow; y += n * step) {
+        const uint8_t* maskLine = job->mask + static_cast<size_t>(y) * job->sw;
+        for (int c = job->firstColumn; c < job->endColumn; c += step) {
             if (maskLine[c])
                 continue;
-            int64_t err = 0;
-            for (int i = 0; i < count && err < E; ++i) {
-                if (!targetInside[i])
-                    continue;
-                const int* e = &ring[static_cast<size_t>(i) * 10];
-                const int ox = c + e[0], oy = y + e[1];
-                if (!inside(ox, oy))
-                    continue;
-                const uint16_t* a = &targetValues[static_cast<size_t>(i) * 15];
-                const uint16_t* b = img + (static_cast<size_t>(oy) * sw + ox) * 3;
-                err += std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
-                for (int p = 1; p < 5; ++p) {
-                    b = px(ox + e[p * 2], oy + e[p * 2 + 1]);
-                    a += 3;
-                    err += std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
-                }
-            }
-            if (err < E) {
-                E = err;
-                result.column = c;
-                result.row = y;
+            const int64_t shared = job->bound.load(std::memory_order_relaxed);
+            const int64_t limit = shared < E ? shared + 1 : E;
+            const int64_t err = rateCandidate(*job, c, y, limit);
+            if (err < 0)
+                continue;
+            E = err;
+            result.column = c;
+            result.row = y;
+            int64_t seen = shared;
+            while (err < seen && !job->bound.compare_exchange_weak(seen, err, std::memory_order_relaxed)) {
             }
         }
     }
@@ -282,36 +336,44 @@ int MP_StencilFindBestMatch(float quality, int count, int index, const float* x,
 
     record->sw = sw;
     record->sh = sh;
-    record->x = x[index];
-    record->y = y[index];
-    record->radius = spotRadius(radius[index], sw, sh) / static_cast<float>(std::min(sw, sh));
     record->image = search;
     record->mask = mask;
-    record->rowEnd = height;
-    for (int k = 0; k < n; ++k) {
-        TaskFuncParams t{};
-        t.firstRow = 0;
-        t.endRow = height;
-        t.sliceIndex = k;
-        t.sliceCount = n;
-        t.job = record.get();
-        if (!MP_StartTask(MP_StencilMatchRows, t))
-            record->results[k] = MatchResult{-1, -1, INT64_MAX};
-    }
-    MP_WaitForAllTasks();
-    // The smallest error; among equal errors the first candidate in row-major order.
-    MatchResult best = record->results[0];
-    for (int k = 1; k < n; ++k) {
-        const MatchResult& r = record->results[k];
-        if (r.row < 0)
-            continue;
-        if (best.row < 0 || r.error < best.error ||
-            (r.error == best.error && (r.row < best.row || (r.row == best.row && r.column < best.column))))
-            best = r;
+    const float searchRadius = spotRadius(radius[index], sw, sh) / static_cast<float>(std::min(sw, sh));
+    // Without any candidate the error stays at its start, as a task without candidates reports it.
+    MatchResult best{-1, -1, 0};
+    const bool candidates = prepareSearch(*record, x[index], y[index], searchRadius);
+    best.error = record->initialError;
+    if (candidates) {
+        // A sparse pass first finds a good bound, so that the full pass abandons most candidates after a
+        // few samples; the full pass alone decides the answer.
+        for (int stride : {8, 1}) {
+            record->stride = stride;
+            for (int k = 0; k < n; ++k) {
+                TaskFuncParams t{};
+                t.firstRow = 0;
+                t.endRow = height;
+                t.sliceIndex = k;
+                t.sliceCount = n;
+                t.job = record.get();
+                if (!MP_StartTask(MP_StencilMatchRows, t))
+                    record->results[k] = MatchResult{-1, -1, INT64_MAX};
+            }
+            MP_WaitForAllTasks();
+        }
+        // The smallest error; among equal errors the first candidate in row-major order.
+        best = record->results[0];
+        for (int k = 1; k < n; ++k) {
+            const MatchResult& r = record->results[k];
+            if (r.row < 0)
+                continue;
+            if (best.row < 0 || r.error < best.error ||
+                (r.error == best.error && (r.row < best.row || (r.row == best.row && r.column < best.column))))
+                best = r;
+        }
     }
     std::free(search);
     std::free(mask);
-    const float o = std::max(1.0f, record->radius * 3.14159265f / 2.0f * static_cast<float>(std::min(sw, sh)));
+    const float o = std::max(1.0f, searchRadius * 3.14159265f / 2.0f * static_cast<float>(std::min(sw, sh)));
     const int samples = std::max(1, static_cast<int>(o));
     chosenError = static_cast<float>(best.error) / static_cast<float>(samples) * (1.0f / 65535.0f) / 3.0f / 5.0f;
     *sourceX = static_cast<float>(best.column) / static_cast<float>(sw);
