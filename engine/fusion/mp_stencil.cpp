@@ -5,6 +5,7 @@
 #include "engine/mp_console.h"
 #include "engine/mp_settings.h"
 #include "engine/mp_tasks.h"
+#include "engine/mp_row_dispatch.h"
 
 #include <algorithm>
 #include <atomic>
@@ -20,6 +21,8 @@
 namespace {
 
 constexpr int kMaxTasks = 32;
+constexpr int kBlock = 16;           // candidates rated together
+constexpr int kLanes = kBlock * 3;   // their channel values at one ring point
 
 struct MatchResult {
     int column = -1;
@@ -46,6 +49,9 @@ struct MatchRecord {
     const uint16_t* image = nullptr;
     const uint8_t* mask = nullptr;
     std::vector<RingSample> samples;
+    // Per sample and ring point, the target's three values repeated for a block of kBlock candidates side by
+    // side (their pixels lie next to one another in the picture): empty when blocks cannot be used.
+    std::vector<uint16_t> blockTargets;
     // The extent of all ring points around a candidate: a candidate whose ring fits needs no border tests.
     int minDx = 0, maxDx = 0, minDy = 0, maxDy = 0;
     int firstRow = 0, endRow = 0;       // candidate rows
@@ -142,6 +148,16 @@ bool prepareSearch(MatchRecord& job, float x, float y, float radius) {
         }
         job.samples.push_back(sample);
     }
+    // A lane sums at most samples x 5 differences of 65535: blocks only while that fits 32 bits.
+    job.blockTargets.clear();
+    if (job.samples.size() < 13000) {
+        job.blockTargets.resize(job.samples.size() * 5 * kLanes);
+        for (size_t i = 0; i < job.samples.size(); ++i)
+            for (int p = 0; p < 5; ++p)
+                for (int l = 0; l < kLanes; ++l)
+                    job.blockTargets[(i * 5 + p) * kLanes + l] =
+                        static_cast<uint16_t>(job.samples[i].target[p * 3 + l % 3]);
+    }
     job.firstRow = Ri;
     job.endRow = sh - Ri;
     job.firstColumn = Ri;
@@ -236,6 +252,44 @@ void MP_StencilApply(int count, const float* x, const float* y, const float* rad
             MP_StencilCopyPatch(x[i], y[i], radius[i], sourceX[i], sourceY[i], width, height, destination, source);
 }
 
+namespace {
+
+// The errors of kBlock candidates of one row, starting at column c, whose rings lie wholly inside. Returns
+// false as soon as every candidate that `wanted` names has reached limit (none of them can win any more);
+// else true with each candidate's full error.
+MP_ROW_CLONES bool rateBlock(const MatchRecord& job, int c, int y, int64_t limit, uint32_t wanted,
+                             int64_t* errors) {
+    const uint16_t* base = job.image + (static_cast<std::ptrdiff_t>(y) * job.sw + c) * 3;
+    uint32_t acc[kLanes] = {};
+    const size_t count = job.samples.size();
+    const uint16_t* targets = job.blockTargets.data();
+    for (size_t i = 0; i < count; ++i) {
+        const RingSample& s = job.samples[i];
+        for (int p = 0; p < 5; ++p) {
+            const uint16_t* b = base + s.offset[p];
+            const uint16_t* a = targets + (i * 5 + p) * kLanes;
+            for (int l = 0; l < kLanes; ++l) {
+                const uint16_t hi = a[l] > b[l] ? a[l] : b[l];
+                const uint16_t lo = a[l] > b[l] ? b[l] : a[l];
+                acc[l] += static_cast<uint16_t>(hi - lo);
+            }
+        }
+        if ((i & 1) == 0 && i + 1 < count) {
+            uint32_t open = 0;
+            for (int j = 0; j < kBlock; ++j)
+                if (int64_t(acc[j * 3]) + acc[j * 3 + 1] + acc[j * 3 + 2] < limit)
+                    open |= 1u << j;
+            if (!(open & wanted))
+                return false;
+        }
+    }
+    for (int j = 0; j < kBlock; ++j)
+        errors[j] = int64_t(acc[j * 3]) + acc[j * 3 + 1] + acc[j * 3 + 2];
+    return true;
+}
+
+} // namespace
+
 void MP_StencilMatchRows(TaskFuncParams args) {
     auto* job = static_cast<MatchRecord*>(args.job);
     const int k = args.sliceIndex;
@@ -246,24 +300,47 @@ void MP_StencilMatchRows(TaskFuncParams args) {
     // candidates come in row-major order, so a tie within the task keeps the earlier one.
     int64_t E = job->initialError;
     result = MatchResult{-1, -1, E};
+    const auto offer = [&](int c, int y, int64_t err) {
+        // err is below the task's best and at most the shared bound.
+        E = err;
+        result.column = c;
+        result.row = y;
+        int64_t seen = job->bound.load(std::memory_order_relaxed);
+        while (err < seen && !job->bound.compare_exchange_weak(seen, err, std::memory_order_relaxed)) {
+        }
+    };
+    const auto limitNow = [&]() {
+        const int64_t shared = job->bound.load(std::memory_order_relaxed);
+        return shared < E ? shared + 1 : E;
+    };
+    const bool blocks = step == 1 && !job->blockTargets.empty();
     const int endRow = std::min(job->endRow, args.endRow);
     const int first = std::max(job->firstRow, args.firstRow);
     for (int y = first + k * step; y < endRow; y += n * step) {
         const uint8_t* maskLine = job->mask + static_cast<size_t>(y) * job->sw;
-        for (int c = job->firstColumn; c < job->endColumn; c += step) {
-            if (maskLine[c])
+        const bool rowInside = y + job->minDy >= 0 && y + job->maxDy < job->sh;
+        int c = job->firstColumn;
+        while (c < job->endColumn) {
+            if (blocks && rowInside && c + job->minDx >= 0 && c + kBlock - 1 + job->maxDx < job->sw) {
+                uint32_t wanted = 0;
+                for (int j = 0; j < kBlock; ++j)
+                    if (c + j < job->endColumn && !maskLine[c + j])
+                        wanted |= 1u << j;
+                int64_t errors[kBlock];
+                if (wanted && rateBlock(*job, c, y, limitNow(), wanted, errors)) {
+                    for (int j = 0; j < kBlock; ++j)
+                        if ((wanted >> j) & 1u && errors[j] < limitNow())
+                            offer(c + j, y, errors[j]);
+                }
+                c += kBlock;
                 continue;
-            const int64_t shared = job->bound.load(std::memory_order_relaxed);
-            const int64_t limit = shared < E ? shared + 1 : E;
-            const int64_t err = rateCandidate(*job, c, y, limit);
-            if (err < 0)
-                continue;
-            E = err;
-            result.column = c;
-            result.row = y;
-            int64_t seen = shared;
-            while (err < seen && !job->bound.compare_exchange_weak(seen, err, std::memory_order_relaxed)) {
             }
+            if (!maskLine[c]) {
+                const int64_t err = rateCandidate(*job, c, y, limitNow());
+                if (err >= 0)
+                    offer(c, y, err);
+            }
+            c += step;
         }
     }
     result.error = E;
@@ -313,22 +390,22 @@ int MP_StencilFindBestMatch(float quality, int count, int index, const float* x,
         return finish(-3);
     }
     const size_t pixels = static_cast<size_t>(sw) * sh;
-    auto* search = static_cast<uint16_t*>(MP_RepairAlloc(static_cast<uint64_t>(pixels) * 6));
+    // At full quality the search image is the picture itself, which the search only reads: no copy.
+    const bool reduced = quality < 1.0f;
+    auto* search = reduced ? static_cast<uint16_t*>(MP_RepairAlloc(static_cast<uint64_t>(pixels) * 6)) : nullptr;
     auto* mask = static_cast<uint8_t*>(MP_RepairAlloc(pixels));
     auto record = std::make_unique<MatchRecord>();
-    if (!search || !mask) {
+    if ((reduced && !search) || !mask) {
         std::free(search);
         std::free(mask);
         *sourceX = -1.0f;
         *sourceY = -1.0f;
         return finish(-1);
     }
-    if (quality < 1.0f)
+    if (reduced)
         MP_ZoomThreaded(static_cast<float>(sw), static_cast<float>(sh), static_cast<float>(sw),
                         static_cast<float>(width), static_cast<float>(height), 0.0f, 0.0f,
                         static_cast<float>(width), static_cast<float>(height), image, search);
-    else
-        std::memcpy(search, image, pixels * 6);
     std::memset(mask, 0, pixels);
     const float onePixel = 1.0f / static_cast<float>(std::min(width, height));
     for (int i = 0; i < count; ++i)
@@ -336,7 +413,7 @@ int MP_StencilFindBestMatch(float quality, int count, int index, const float* x,
 
     record->sw = sw;
     record->sh = sh;
-    record->image = search;
+    record->image = reduced ? search : image;
     record->mask = mask;
     const float searchRadius = spotRadius(radius[index], sw, sh) / static_cast<float>(std::min(sw, sh));
     // Without any candidate the error stays at its start, as a task without candidates reports it.
