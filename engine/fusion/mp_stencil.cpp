@@ -69,32 +69,24 @@ struct MatchRecord {
 int64_t rateCandidate(const MatchRecord& job, int c, int y, int64_t limit) {
     const int sw = job.sw, sh = job.sh;
     const uint16_t* img = job.image;
+    // A candidate whose ring lies wholly inside needs no border tests.
+    const bool inside = c + job.minDx >= 0 && c + job.maxDx < sw && y + job.minDy >= 0 && y + job.maxDy < sh;
+    const uint16_t* base = img + (static_cast<std::ptrdiff_t>(y) * sw + c) * 3;
     int64_t err = 0;
-    if (c + job.minDx >= 0 && c + job.maxDx < sw && y + job.minDy >= 0 && y + job.maxDy < sh) {
-        const uint16_t* base = img + (static_cast<std::ptrdiff_t>(y) * sw + c) * 3;
-        for (const RingSample& s : job.samples) {
-            int e = 0;
-            for (int p = 0; p < 5; ++p) {
-                const uint16_t* b = base + s.offset[p];
-                const int* a = s.target + p * 3;
-                e += std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
-            }
-            err += e;
-            if (err >= limit)
-                return -1;
-        }
-        return err;
-    }
     for (const RingSample& s : job.samples) {
-        const int ox = c + s.dx[0], oy = y + s.dy[0];
-        if (ox < 0 || ox >= sw || oy < 0 || oy >= sh)
-            continue;
+        if (!inside) {
+            const int ox = c + s.dx[0], oy = y + s.dy[0];
+            if (ox < 0 || ox >= sw || oy < 0 || oy >= sh)
+                continue;
+        }
         int e = 0;
         for (int p = 0; p < 5; ++p) {
             // The inner points are not tested on their own: held in the image.
-            const int col = std::max(0, std::min(sw - 1, c + s.dx[p]));
-            const int row = std::max(0, std::min(sh - 1, y + s.dy[p]));
-            const uint16_t* b = img + (static_cast<std::ptrdiff_t>(row) * sw + col) * 3;
+            const uint16_t* b =
+                inside ? base + s.offset[p]
+                       : img + (static_cast<std::ptrdiff_t>(std::max(0, std::min(sh - 1, y + s.dy[p]))) * sw +
+                                std::max(0, std::min(sw - 1, c + s.dx[p]))) *
+                                   3;
             const int* a = s.target + p * 3;
             e += std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
         }
