@@ -30,6 +30,12 @@ struct MatchResult {
     int64_t error = 0;
 };
 
+// A disc of forbidden centres, in the terms of MP_StencilMarkDisc.
+struct ForbiddenDisc {
+    int cx = 0, cy = 0, Ri = 0;
+    float R2 = 0.0f;
+};
+
 // One sample of the ring: its outer point's offset, the four inner points' offsets relative to it, their
 // offsets from the candidate in the search image's values (for candidates whose ring lies wholly inside),
 // and the target's 15 channel values. Only samples whose outer point lies inside around the target are kept:
@@ -47,7 +53,10 @@ struct MatchRecord {
     int sw = 0;
     int sh = 0;
     const uint16_t* image = nullptr;
-    const uint8_t* mask = nullptr;
+    // The forbidden discs, one per spot, and per task one line of the mask, filled for each row it rates
+    // (the whole mask would cost a picture-sized buffer per search).
+    std::vector<ForbiddenDisc> discs;
+    uint8_t* maskLines = nullptr;
     std::vector<RingSample> samples;
     // Per sample and ring point, the target's three values repeated for a block of kBlock candidates side by
     // side (their pixels lie next to one another in the picture): empty when blocks cannot be used.
@@ -177,25 +186,51 @@ int centreOf(float fraction, int size) {
 
 } // namespace
 
+namespace {
+
+// The disc MP_StencilMarkDisc marks; false when it marks nothing (a centre that is no number).
+bool forbiddenDisc(float x, float y, float radius, int width, int height, ForbiddenDisc& disc) {
+    if (width < 1 || height < 1 || !std::isfinite(x) || !std::isfinite(y))
+        return false;
+    const float R = spotRadius(radius, width, height);
+    disc.Ri = static_cast<int>(R);
+    disc.cx = centreOf(x, width);
+    disc.cy = centreOf(y, height);
+    disc.R2 = R * R;
+    return true;
+}
+
+// Marks the disc's pixels of row `row` into line (width bytes): dx^2 < R^2 - dy^2 in single precision. The
+// marked columns of a row are one run around the centre, as dx^2 only grows with |dx|.
+void markDiscRow(const ForbiddenDisc& disc, int row, int width, uint8_t* line) {
+    const int dy = row - disc.cy;
+    if (dy < -disc.Ri || dy > disc.Ri)
+        return;
+    const float limit = disc.R2 - static_cast<float>(dy) * static_cast<float>(dy);
+    const auto marked = [&](int dx) { return static_cast<float>(dx) * static_cast<float>(dx) < limit; };
+    if (!marked(0))
+        return;
+    int m = static_cast<int>(std::min(static_cast<double>(disc.Ri), std::sqrt(std::max(0.0, double(limit)))));
+    while (m > 0 && !marked(m))
+        --m;
+    while (m < disc.Ri && marked(m + 1))
+        ++m;
+    const int from = std::max(0, disc.cx - m), to = std::min(width - 1, disc.cx + m);
+    if (from <= to)
+        std::memset(line + from, 1, static_cast<size_t>(to - from + 1));
+}
+
+} // namespace
+
 int MP_StencilMarkDisc(float x, float y, float radius, int width, int height, uint8_t* mask) {
     if (!mask)
         return -2;
-    if (width < 1 || height < 1 || !std::isfinite(x) || !std::isfinite(y))
+    ForbiddenDisc disc;
+    if (!forbiddenDisc(x, y, radius, width, height, disc))
         return 0;
-    const float R = spotRadius(radius, width, height);
-    const int Ri = static_cast<int>(R);
-    const int cx = centreOf(x, width);
-    const int cy = centreOf(y, height);
-    const float R2 = R * R;
-    const int dy0 = std::max(-Ri, -cy), dy1 = std::min(Ri, height - 1 - cy);
-    const int dx0 = std::max(-Ri, -cx), dx1 = std::min(Ri, width - 1 - cx);
-    for (int dy = dy0; dy <= dy1; ++dy) {
-        const float limit = R2 - static_cast<float>(dy) * static_cast<float>(dy);
-        uint8_t* line = mask + static_cast<size_t>(cy + dy) * width + cx;
-        for (int dx = dx0; dx <= dx1; ++dx)
-            if (static_cast<float>(dx) * static_cast<float>(dx) < limit)
-                line[dx] = 1;
-    }
+    const int first = std::max(0, disc.cy - disc.Ri), last = std::min(height - 1, disc.cy + disc.Ri);
+    for (int row = first; row <= last; ++row)
+        markDiscRow(disc, row, width, mask + static_cast<size_t>(row) * width);
     return 0;
 }
 
@@ -309,7 +344,10 @@ void MP_StencilMatchRows(TaskFuncParams args) {
     const int endRow = std::min(job->endRow, args.endRow);
     const int first = std::max(job->firstRow, args.firstRow);
     for (int y = first + k * step; y < endRow; y += n * step) {
-        const uint8_t* maskLine = job->mask + static_cast<size_t>(y) * job->sw;
+        uint8_t* maskLine = job->maskLines + static_cast<size_t>(k) * job->sw;
+        std::memset(maskLine, 0, static_cast<size_t>(job->sw));
+        for (const ForbiddenDisc& disc : job->discs)
+            markDiscRow(disc, y, job->sw, maskLine);
         const bool rowInside = y + job->minDy >= 0 && y + job->maxDy < job->sh;
         int c = job->firstColumn;
         while (c < job->endColumn) {
@@ -385,7 +423,7 @@ int MP_StencilFindBestMatch(float quality, int count, int index, const float* x,
     // At full quality the search image is the picture itself, which the search only reads: no copy.
     const bool reduced = quality < 1.0f;
     auto* search = reduced ? static_cast<uint16_t*>(MP_RepairAlloc(static_cast<uint64_t>(pixels) * 6)) : nullptr;
-    auto* mask = static_cast<uint8_t*>(MP_RepairAlloc(pixels));
+    auto* mask = static_cast<uint8_t*>(MP_RepairAlloc(static_cast<uint64_t>(sw) * n));
     auto record = std::make_unique<MatchRecord>();
     if ((reduced && !search) || !mask) {
         std::free(search);
@@ -398,15 +436,19 @@ int MP_StencilFindBestMatch(float quality, int count, int index, const float* x,
         MP_ZoomThreaded(static_cast<float>(sw), static_cast<float>(sh), static_cast<float>(sw),
                         static_cast<float>(width), static_cast<float>(height), 0.0f, 0.0f,
                         static_cast<float>(width), static_cast<float>(height), image, search);
-    std::memset(mask, 0, pixels);
+    // Forbidden centres: every spot's disc, the searched one included, widened by the searched radius and
+    // one full-size pixel, so that the source disc keeps clear of every spot.
     const float onePixel = 1.0f / static_cast<float>(std::min(width, height));
-    for (int i = 0; i < count; ++i)
-        MP_StencilMarkDisc(x[i], y[i], radius[i] + radius[index] + onePixel, sw, sh, mask);
+    for (int i = 0; i < count; ++i) {
+        ForbiddenDisc disc;
+        if (forbiddenDisc(x[i], y[i], radius[i] + radius[index] + onePixel, sw, sh, disc))
+            record->discs.push_back(disc);
+    }
 
     record->sw = sw;
     record->sh = sh;
     record->image = reduced ? search : image;
-    record->mask = mask;
+    record->maskLines = mask;
     const float searchRadius = spotRadius(radius[index], sw, sh) / static_cast<float>(std::min(sw, sh));
     // Without any candidate the error stays at its start, as a task without candidates reports it.
     MatchResult best{-1, -1, 0};

@@ -240,6 +240,26 @@ TEST_F(Stencil, MarkDiscMarksTheOpenDisc) {
         }
     EXPECT_GT(marked, 300);
     EXPECT_EQ(MP_StencilMarkDisc(0.5f, 0.5f, 0.05f, W, H, nullptr), -2);
+    // Radii between whole pixels and discs cut by the border mark exactly dx^2 < R^2 - dy^2 (single precision)
+    // around the truncated centre.
+    struct Disc {
+        float x, y, r;
+    };
+    for (const Disc d : {Disc{0.5f, 0.5f, 0.0737f}, Disc{0.01f, 0.98f, 0.1234f}, Disc{1.0f, 0.0f, 0.3f},
+                         Disc{0.7f, 0.4f, 0.0f}, Disc{-0.1f, 0.5f, 0.2f}}) {
+        std::vector<uint8_t> marks(size_t(W) * H, 0);
+        MP_StencilMarkDisc(d.x, d.y, d.r, W, H, marks.data());
+        float R = float(H) * d.r;
+        if (!(R > 0.0f))
+            R = 0.001f;
+        const int cx = int(double(W) * double(d.x)), cy = int(double(H) * double(d.y)), Ri = int(R);
+        for (int yy = 0; yy < H; ++yy)
+            for (int xx = 0; xx < W; ++xx) {
+                const float dx = float(xx - cx), dy = float(yy - cy);
+                const bool inside = std::abs(xx - cx) <= Ri && std::abs(yy - cy) <= Ri && dx * dx < R * R - dy * dy;
+                ASSERT_EQ(marks[size_t(yy) * W + xx], inside ? 1 : 0) << d.x << "," << d.y << "," << d.r;
+            }
+    }
     // Far outside, huge or non-finite values: defined, nothing out of range.
     for (float v : {1e9f, std::numeric_limits<float>::quiet_NaN(), -1e30f})
         EXPECT_EQ(MP_StencilMarkDisc(v, 0.5f, v, W, H, mask.data()), 0);
