@@ -3,9 +3,9 @@
 #include "engine/fusion/mp_brush.h"
 #include "engine/image/mp_resample.h"
 #include "engine/mp_console.h"
+#include "engine/mp_row_dispatch.h"
 #include "engine/mp_settings.h"
 #include "engine/mp_tasks.h"
-#include "engine/mp_row_dispatch.h"
 
 #include <algorithm>
 #include <atomic>
@@ -21,8 +21,8 @@
 namespace {
 
 constexpr int kMaxTasks = 32;
-constexpr int kBlock = 16;           // candidates rated together
-constexpr int kLanes = kBlock * 3;   // their channel values at one ring point
+constexpr int kBlock = 16;         // candidates rated together
+constexpr int kLanes = kBlock * 3; // their channel values at one ring point
 
 struct MatchResult {
     int column = -1;
@@ -135,7 +135,8 @@ bool prepareSearch(MatchRecord& job, float x, float y, float radius) {
             sample.dx[p] = static_cast<int>(r * s);
             sample.dy[p] = static_cast<int>(r * c);
         }
-        if (tx + sample.dx[0] < 0 || tx + sample.dx[0] >= sw || ty + sample.dy[0] < 0 || ty + sample.dy[0] >= sh)
+        if (tx + sample.dx[0] < 0 || tx + sample.dx[0] >= sw || ty + sample.dy[0] < 0 ||
+            ty + sample.dy[0] >= sh)
             continue;
         for (int p = 0; p < 5; ++p) {
             sample.offset[p] = (static_cast<std::ptrdiff_t>(sample.dy[p]) * sw + sample.dx[p]) * 3;
@@ -422,7 +423,8 @@ int MP_StencilFindBestMatch(float quality, int count, int index, const float* x,
     const size_t pixels = static_cast<size_t>(sw) * sh;
     // At full quality the search image is the picture itself, which the search only reads: no copy.
     const bool reduced = quality < 1.0f;
-    auto* search = reduced ? static_cast<uint16_t*>(MP_RepairAlloc(static_cast<uint64_t>(pixels) * 6)) : nullptr;
+    auto* search =
+        reduced ? static_cast<uint16_t*>(MP_RepairAlloc(static_cast<uint64_t>(pixels) * 6)) : nullptr;
     auto* mask = static_cast<uint8_t*>(MP_RepairAlloc(static_cast<uint64_t>(sw) * n));
     auto record = std::make_unique<MatchRecord>();
     if ((reduced && !search) || !mask) {
@@ -478,7 +480,8 @@ int MP_StencilFindBestMatch(float quality, int count, int index, const float* x,
             if (r.row < 0)
                 continue;
             if (best.row < 0 || r.error < best.error ||
-                (r.error == best.error && (r.row < best.row || (r.row == best.row && r.column < best.column))))
+                (r.error == best.error &&
+                 (r.row < best.row || (r.row == best.row && r.column < best.column))))
                 best = r;
         }
     }

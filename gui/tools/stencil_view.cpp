@@ -449,7 +449,9 @@ void CStencilLabel::beginSearchBatch() {
     std::fill(std::begin(m_bSearched), std::end(m_bSearched), false);
 }
 
-void CStencilLabel::endSearchBatch() { m_bSearchBatch = false; }
+void CStencilLabel::endSearchBatch() {
+    m_bSearchBatch = false;
+}
 
 void CStencilLabel::rematchOverlapping(int index) {
     if (index < 0 || index >= kMaxSpots || !m_pSpots[index]->active)
