@@ -545,6 +545,9 @@ void CStencilPainter::OnRecalcAll() {
         HDRProgressThread::setTitle(QString(), QCoreApplication::translate("ProgressWindowTitle", "Neuberechnung"));
         const double start = MP_TimeNow();
         int done = 0;
+        // Targets and radii stay put meanwhile: a spot that a neighbour's search has already sent looking
+        // keeps that answer instead of searching again.
+        m_pView->beginSearchBatch();
         for (int i = 0; i < CStencilLabel::kMaxSpots; ++i) {
             if (m_pView->spot(i)->active) {
                 m_pView->findBestMatch(i);
@@ -554,6 +557,7 @@ void CStencilPainter::OnRecalcAll() {
             if (m_progressSink)
                 m_progressSink(kRecalcStep, float(done) / float(count));
         }
+        m_pView->endSearchBatch();
         std::printf("OnRecalcAll: %s ms\n", QByteArray::number(MP_TimeSince(start)).constData());
         std::fflush(stdout);
         _gui::SleepMs(250);

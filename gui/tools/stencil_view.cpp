@@ -419,6 +419,10 @@ const StencilSpotList& CStencilLabel::spotList() {
 void CStencilLabel::findBestMatch(int index) {
     if (index < 0 || index >= kMaxSpots || !m_pSpots[index]->active || !hasImage() || !m_pSpots[index]->automatic)
         return;
+    if (m_bSearchBatch && m_bSearched[index]) {
+        emit SigCreatePixmap();
+        return;
+    }
     const StencilSpotList& list = spotList();
     if (index >= list.count)
         return;
@@ -430,6 +434,7 @@ void CStencilLabel::findBestMatch(int index) {
     const int result = m_pSearch ? m_pSearch(1.0f, list.count, index, list.x, list.y, list.radius, w, h, image, &sx, &sy)
                                  : -2;
     CStencilSpot* spot = m_pSpots[index];
+    m_bSearched[index] = m_bSearchBatch;
     if (result == 0) {
         spot->sourceX = sx;
         spot->sourceY = sy;
@@ -437,6 +442,15 @@ void CStencilLabel::findBestMatch(int index) {
         spot->automatic = false;
     }
     emit SigCreatePixmap();
+}
+
+void CStencilLabel::beginSearchBatch() {
+    m_bSearchBatch = true;
+    std::fill(std::begin(m_bSearched), std::end(m_bSearched), false);
+}
+
+void CStencilLabel::endSearchBatch() {
+    m_bSearchBatch = false;
 }
 
 void CStencilLabel::rematchOverlapping(int index) {

@@ -149,6 +149,10 @@ public:
 
     void findBestMatch(int index);
     void rematchOverlapping(int index);
+    // While targets and radii stay as they are, a spot's search gives the same source however often it
+    // runs: between these two calls each spot is searched at most once.
+    void beginSearchBatch();
+    void endSearchBatch();
     void sortBySize();
     int placeSpot(const QPointF& q);
     void deleteSelected();
@@ -207,4 +211,6 @@ private:
     QPointF m_mouseImage;
     bool m_bPanning = false;
     bool m_bMouseInside = false;
+    bool m_bSearchBatch = false;
+    bool m_bSearched[kMaxSpots] = {};
 };

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <regex>
 #include <sstream>
@@ -159,6 +160,72 @@ TEST_F(Stencil, SourceIsTheSameForEveryTaskCountAndTiesGoToTheFirstCandidate) {
     }
 }
 
+// The answers of the search, pinned for a set of lists on two pictures (noise, where rating rarely stops
+// early, and a smooth gradient, where most candidates are abandoned after a few samples): spots at the
+// border whose ring points fall outside, a spot on the right edge, a reduced search, and a spot among
+// many whose masks leave few centres. Every task count gives the same answer.
+TEST_F(Stencil, SearchAnswersArePinned) {
+    constexpr int GW = 160, GH = 120;
+    std::vector<uint16_t> smooth(size_t(GW) * GH * 3);
+    uint32_t s = 99;
+    for (int yy = 0; yy < GH; ++yy)
+        for (int xx = 0; xx < GW; ++xx) {
+            s = s * 1664525u + 1013904223u;
+            const int n = int((s >> 16) % 1500);
+            uint16_t* p = &smooth[(size_t(yy) * GW + xx) * 3];
+            p[0] = uint16_t(xx * 50000 / GW + n);
+            p[1] = uint16_t(yy * 50000 / GH + n);
+            p[2] = uint16_t(30000 + ((xx * yy) % 97) * 100 + n);
+        }
+    std::vector<float> gx, gy, gr;
+    for (int i = 0; i < 40; ++i) {
+        gx.push_back(0.05f + 0.1f * float(i % 10));
+        gy.push_back(0.1f + 0.25f * float(i / 10));
+        gr.push_back(0.03f + 0.002f * float(i % 7));
+    }
+    struct Case {
+        const char* what;
+        bool onSmooth;
+        float quality;
+        int count, index;
+        std::vector<float> x, y, r;
+        int code;
+        float sx, sy, me;
+    };
+    const std::vector<Case> cases = {
+        {"noise, centre", false, 1.0f, 1, 0, {0.5f}, {0.5f}, {0.05f},
+         0, 0.326666653f, 0.904999971f, 0.226896f},
+        {"noise, right edge", false, 1.0f, 3, 1,
+         {0.3f, 1.0f, 0.6f}, {0.4f, 0.0f, 0.7f}, {0.04f, 0.08f, 0.06f},
+         0, 0.846666694f, 0.694999993f, 0.043100f},
+        {"noise, left border", false, 1.0f, 2, 0, {0.02f, 0.5f}, {0.9f, 0.5f}, {0.07f, 0.1f},
+         0, 0.853333354f, 0.405000001f, 0.151561f},
+        {"noise, reduced", false, 0.6f, 2, 1, {0.3f, 0.7f}, {0.3f, 0.6f}, {0.05f, 0.04f},
+         0, 0.560000002f, 0.1746988f, 0.138764f},
+        {"smooth, centre", true, 1.0f, 1, 0, {0.4f}, {0.6f}, {0.06f}, 0, 0.5f, 0.591666639f, 0.039450f},
+        {"smooth, bottom edge", true, 1.0f, 2, 0, {0.7f, 0.3f}, {1.0f, 0.2f}, {0.05f, 0.09f},
+         0, 0.762499988f, 0.941666663f, 0.017118f},
+        {"smooth, reduced", true, 0.3f, 1, 0, {0.25f}, {0.25f}, {0.08f},
+         0, 0.376146793f, 0.259259254f, 0.044574f},
+        {"smooth, crowded", true, 1.0f, 40, 17, gx, gy, gr, 0, 0.756250024f, 0.425000012f, 0.032557f},
+        {"smooth, crowded last", true, 1.0f, 40, 39, gx, gy, gr, 0, 0.925000012f, 0.766666651f, 0.035770f},
+    };
+    for (int tasks : {1, 3, 16}) {
+        oktest::initEngine(tasks);
+        for (const Case& c : cases) {
+            const Found f = c.onSmooth ? search(c.quality, c.count, c.index, c.x.data(), c.y.data(), c.r.data(),
+                                                smooth.data(), GW, GH)
+                                       : search(c.quality, c.count, c.index, c.x.data(), c.y.data(), c.r.data());
+            EXPECT_EQ(f.code, c.code) << c.what << ", " << tasks << " tasks";
+            EXPECT_EQ(f.sx, c.sx) << c.what << ", " << tasks << " tasks";
+            EXPECT_EQ(f.sy, c.sy) << c.what << ", " << tasks << " tasks";
+            char me[32];
+            std::snprintf(me, sizeof me, "ME: %8.6f\n", double(c.me));
+            EXPECT_NE(f.log.find(me), std::string::npos) << c.what << ": " << f.log;
+        }
+    }
+}
+
 // --- disc and patch ----------------------------------------------------------------------------------------
 
 TEST_F(Stencil, MarkDiscMarksTheOpenDisc) {
@@ -173,6 +240,26 @@ TEST_F(Stencil, MarkDiscMarksTheOpenDisc) {
         }
     EXPECT_GT(marked, 300);
     EXPECT_EQ(MP_StencilMarkDisc(0.5f, 0.5f, 0.05f, W, H, nullptr), -2);
+    // Radii between whole pixels and discs cut by the border mark exactly dx^2 < R^2 - dy^2 (single precision)
+    // around the truncated centre.
+    struct Disc {
+        float x, y, r;
+    };
+    for (const Disc d : {Disc{0.5f, 0.5f, 0.0737f}, Disc{0.01f, 0.98f, 0.1234f}, Disc{1.0f, 0.0f, 0.3f},
+                         Disc{0.7f, 0.4f, 0.0f}, Disc{-0.1f, 0.5f, 0.2f}}) {
+        std::vector<uint8_t> marks(size_t(W) * H, 0);
+        MP_StencilMarkDisc(d.x, d.y, d.r, W, H, marks.data());
+        float R = float(H) * d.r;
+        if (!(R > 0.0f))
+            R = 0.001f;
+        const int cx = int(double(W) * double(d.x)), cy = int(double(H) * double(d.y)), Ri = int(R);
+        for (int yy = 0; yy < H; ++yy)
+            for (int xx = 0; xx < W; ++xx) {
+                const float dx = float(xx - cx), dy = float(yy - cy);
+                const bool inside = std::abs(xx - cx) <= Ri && std::abs(yy - cy) <= Ri && dx * dx < R * R - dy * dy;
+                ASSERT_EQ(marks[size_t(yy) * W + xx], inside ? 1 : 0) << d.x << "," << d.y << "," << d.r;
+            }
+    }
     // Far outside, huge or non-finite values: defined, nothing out of range.
     for (float v : {1e9f, std::numeric_limits<float>::quiet_NaN(), -1e30f})
         EXPECT_EQ(MP_StencilMarkDisc(v, 0.5f, v, W, H, mask.data()), 0);

@@ -319,6 +319,46 @@ TEST_F(StencilPainterTest, SelectingASpotKeepsItsRadiusAndHandPlacedSource) {
     EXPECT_TRUE(button("StencilBestMatch")->isEnabled()) << "a manual source can be matched again";
 }
 
+// Recalculating all spots: automatic sources placed on other spots' targets, so that every search sends
+// others looking again, and a hand-placed source lying on a target. The sources are pinned, each equals a
+// search of that spot alone in the final list, and no spot is searched twice.
+TEST_F(StencilPainterTest, RecalculateAllGivesEachSpotItsOwnSearchOnce) {
+    open(240, 160);
+    const SStencilSpotValues spots[] = {
+        {true, 0.06f, 0.2, 0.3, 0.5, 0.5},  {true, 0.05f, 0.5, 0.5, 0.2, 0.3}, {true, 0.05f, 0.8, 0.3, 0.5, 0.5},
+        {false, 0.04f, 0.3, 0.8, 0.8, 0.3}, {true, 0.04f, 0.7, 0.75, 0.8, 0.3}, {true, 0.6f, 0.5, 0.9, 0.3, 0.8},
+    };
+    for (int i = 0; i < 6; ++i)
+        view()->spot(i)->assign(spots[i], true);
+    dialog->refresh();
+    g_searches = 0;
+    testing::internal::CaptureStdout();
+    input::click(button("StencilRecalcAll"));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(g_searches, 5);
+
+    const QPointF pinned[] = {{0.270833343, 0.293749988}, {0.425000012, 0.487500012}, {0.729166687, 0.306250006},
+                              {0.8, 0.3},                 {0.754166663, 0.75},        {0.429166675, 0.90625}};
+    const StencilSpotList list = view()->spotList();
+    ASSERT_EQ(list.count, 6);
+    for (int i = 0; i < 6; ++i) {
+        const SStencilSpotValues v = view()->spotData(i);
+        EXPECT_EQ(v.automatic, spots[i].automatic) << i;
+        EXPECT_FLOAT_EQ(float(v.sourceX), float(pinned[i].x())) << i;
+        EXPECT_FLOAT_EQ(float(v.sourceY), float(pinned[i].y())) << i;
+        if (!v.automatic)
+            continue;
+        float sx = 0.0f, sy = 0.0f;
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(MP_StencilFindBestMatch(1.0f, list.count, i, list.x, list.y, list.radius, width, height,
+                                          picture.data(), &sx, &sy),
+                  0);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(float(v.sourceX), sx) << i;
+        EXPECT_EQ(float(v.sourceY), sy) << i;
+    }
+}
+
 TEST_F(StencilPainterTest, RepairSpotsReachThePipelineOnlyWhileSwitchedOn) {
     EXPECT_EQ(IStencilRepair::current(), dialog.get());
     StencilSpotList list{};
