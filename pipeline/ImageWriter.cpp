@@ -1,5 +1,6 @@
 #include "pipeline/ImageWriter.h"
 
+#include "pipeline/CodecBuffers.h"
 #include "pipeline/OutputFile.h"
 #include "pipeline/OutputMetadata.h"
 
@@ -29,6 +30,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -205,7 +207,15 @@ bool saveBitmap(FIBITMAP* bitmap, FREE_IMAGE_FORMAT fif, int flags, const QStrin
         return false;
     if (fif == FIF_PNG && !extra.pngChunk.isEmpty())
         out.insertAt(kPngChunkInsertAt, extra.pngChunk);
-    if (!FreeImage_SaveToHandle(fif, bitmap, out.io(), out.handle(), flags) || out.failed())
+    bool saved = false;
+    {
+        // The JPEG encoder keeps every coefficient of the picture for its optimised tables.
+        std::optional<CodecBufferScope> blocks;
+        if (fif == FIF_JPEG)
+            blocks.emplace();
+        saved = FreeImage_SaveToHandle(fif, bitmap, out.io(), out.handle(), flags) != 0;
+    }
+    if (!saved || out.failed())
         return false;
     if (fif == FIF_TIFF && extra.tiffMaster && !amendTiff(out, extra.tiffMaster, extra.iptc, width, height))
         return false;

@@ -266,7 +266,8 @@ const int kCores = QThread::idealThreadCount();
 } // namespace
 
 // 24 MP in seconds per run, the 1 MP preview (1224 x 816, the photograph's 3:2) in milliseconds; the preview
-// on one task too, its work without the other cores (on a loaded machine the figure to compare).
+// on one task too, its work without the other cores (on a loaded machine the figure to compare); the preview's
+// CPU column counts every thread.
 BENCHMARK(BM_ProcessReference)
     ->Args({6000, 4000, 1})
     ->Args({6000, 4000, kCores})
@@ -276,6 +277,7 @@ BENCHMARK(BM_ProcessReference)
     ->Args({1224, 816, kCores})
     ->Args({1224, 816, 1})
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->UseRealTime();
 BENCHMARK(BM_ProcessDeviceChain)
     ->Args({1732, 1155, 1})

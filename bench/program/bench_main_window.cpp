@@ -257,8 +257,9 @@ void BM_KnownPathSave24MP(benchmark::State& state, const char* ending) {
     okbench::reportMegapixels(state);
     CPostProcessing::freeBuffers();
 }
-BENCHMARK_CAPTURE(BM_KnownPathSave24MP, jpg, ".jpg")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_KnownPathSave24MP, tiff, ".tiff")->Unit(benchmark::kMillisecond);
+// The CPU column counts every thread: the conversions run on the task pool.
+BENCHMARK_CAPTURE(BM_KnownPathSave24MP, jpg, ".jpg")->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_KnownPathSave24MP, tiff, ".tiff")->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 // The 16-bit picture of 24 MP, the unit of the peak-memory counters.
 constexpr double kPictureMegabytes = double(okbench::kWidth) * okbench::kHeight * 6 / (1024.0 * 1024.0);
