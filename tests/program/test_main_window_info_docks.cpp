@@ -10,6 +10,7 @@
 #include "gui/viewers/hdr_histogram_dock.h"
 #include "gui/widgets/hdr_collapsible.h"
 #include "model/project/IProject.h"
+#include "support/grab_dir.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -116,6 +117,7 @@ TEST_F(WorkflowTest, ExposurePresetStaysUntilTheWeightMovesAndTravelsWithTheProj
     w.setWorkflowStage(1);
     const InfoDocks docks = infoDocks(w);
     ASSERT_TRUE(docks.exposure->isVisible());
+    EXPECT_TRUE(oktest::keepGrab(docks.exposure->grab(), "exposure_dock.png"));
     CExposure* picture = w.m_pExposureSeries->m_exposures.first();
 
     // A preset: the window takes the weight the preset gave and keeps the entry.
