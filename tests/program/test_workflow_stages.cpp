@@ -64,12 +64,14 @@ TEST_F(WorkflowTest, StagesNeedEveryStageDockAndTheWindowBuildsItsExposureDock) 
         w.setWorkflowStage(3);
         EXPECT_FALSE(w.m_pPostProcessingDockWidget->isVisible());
     }
-    // The window's own exposure dock takes part like the others: hidden outside stage 1.
+    // The window's own exposure dock goes with the series stages like the operator dock.
     HDRMainWindow& w = buildWithDocks(false);
     w.setWorkflowStage(2);
     EXPECT_EQ(w.workflowStage(), 2);
     EXPECT_TRUE(w.m_pHDROperatorDock->isVisible());
     ASSERT_NE(w.m_pExposureSeriesDock, nullptr);
+    EXPECT_TRUE(w.m_pExposureSeriesDock->isVisible());
+    w.setWorkflowStage(3);
     EXPECT_FALSE(w.m_pExposureSeriesDock->isVisible());
 }
 
