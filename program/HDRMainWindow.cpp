@@ -124,11 +124,13 @@ HDRMainWindow::HDRMainWindow(const QString& commandLine) : QMainWindow(nullptr),
     createToolBars();
     setContextMenuPolicy(Qt::NoContextMenu);
 
-    // 11: the stage docks that exist, each hidden once named.
+    // 11: the stage and information docks, each hidden once named.
+    InstallExposureDock(this);
     auto* hdrOperatorDock = new HDROperatorDockWidget(tr("HDR Algorithmen"), this);
     hdrOperatorDock->setObjectName("m_pHDROperatorDock");
     hdrOperatorDock->hide();
     m_pHDROperatorDock = hdrOperatorDock;
+    InstallInfoDocks(this);
     auto* postProcessingDock = new HDRPostProcessingDockWidget(tr("Expertenmodus"), this);
     postProcessingDock->setObjectName("m_pPostProcessingDockWidget");
     postProcessingDock->hide();
@@ -1254,13 +1256,27 @@ void HDRMainWindow::installExposureDock(IExposureDock* dock) {
 }
 
 void HDRMainWindow::installExifDock(IExifDock* dock) {
+    if (m_pExifDock)
+        m_pExifDock->disconnect(this);
     m_pExif = dock;
     m_pExifDock = dock ? qobject_cast<QDockWidget*>(dock->dockWidget()) : nullptr;
+    if (!m_pExifDock)
+        return;
+    m_pExifDock->hide();
+    connectByName(m_pExifDock, "closeClicked()", this, "exifDockClosed()");
 }
 
 void HDRMainWindow::installHistogramDock(IHistogramDock* dock) {
+    if (m_pHistogramDock)
+        m_pHistogramDock->disconnect(this);
     m_pHistogram = dock;
     m_pHistogramDock = dock ? qobject_cast<QDockWidget*>(dock->dockWidget()) : nullptr;
+    if (!m_pHistogramDock)
+        return;
+    m_pHistogramDock->hide();
+    connectByName(m_pHistogramDock, "updateHistogram()", this, "updateHistogram()");
+    connectByName(m_pHistogramDock, "showHistogram()", this, "showHistogram()");
+    connectByName(m_pHistogramDock, "closeClicked()", this, "histogramDockClosed()");
 }
 
 void HDRMainWindow::installCompareDock(ICompareDock* dock) {
@@ -1760,14 +1776,16 @@ void HDRMainWindow::refreshPreview(bool showSelected, bool updatePicture, bool r
                 m_pPreview->setPixmap(m_pSelectedExposure->RenderWeightPixmap(-1, -1));
             updateHistogramImages(m_pSelectedExposure, false, histogram.width(), histogram.height(), true);
         }
+        // The dock shows the series in full; its thumbnails-only form is not asked for here.
+        (void)resetDock;
         if (m_pExposureDock)
-            m_pExposureDock->setSeries(m_pExposureSeries, resetDock);
+            m_pExposureDock->setSeries(m_pExposureSeries, false);
         setSeriesActions(true);
     } else {
         if (m_pPreview)
             m_pPreview->clear();
         if (m_pExposureDock) {
-            m_pExposureDock->setSeries(nullptr, resetDock);
+            m_pExposureDock->setSeries(nullptr, false);
             m_pExposureDock->resetLabelHighlights();
         }
         setSeriesActions(false);

@@ -24,7 +24,8 @@ class IExposureDock {
 public:
     virtual ~IExposureDock() = default;
     virtual HDRDockWidget* dockWidget() = 0;
-    virtual void setSeries(CExposureSeries* series, bool reset) = 0;
+    // thumbnailsOnly: only the pictures' thumbnails are rendered anew.
+    virtual void setSeries(CExposureSeries* series, bool thumbnailsOnly) = 0;
     virtual void resetLabelHighlights() = 0;
     virtual void resetDisplayToggle(CExposureSeries* series) = 0;
     virtual void ResetPresetToIndex(int index) = 0;

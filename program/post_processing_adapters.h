@@ -65,3 +65,9 @@ void InstallStencilPainter(HDRMainWindow* window, CStencilPainter* painter);
 
 // Builds the compare dock ("compare_window", hidden) and installs it in the window.
 void InstallCompareDock(HDRMainWindow* window);
+
+// Builds the exposure dock ("m_pExposureSeriesDock", hidden) and installs it in the window.
+void InstallExposureDock(HDRMainWindow* window);
+// Builds the Exif dock ("m_pExifDock") and the histogram dock ("m_pHistogramDock"), both hidden, and installs
+// them in the window.
+void InstallInfoDocks(HDRMainWindow* window);

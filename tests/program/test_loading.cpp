@@ -145,11 +145,9 @@ TEST_F(WorkflowTest, OnePictureEndsInThePresetsStageWithTheImageTools) {
     EXPECT_TRUE(presets.calls.contains("updateAllPresets"));
 
     for (QAction* a : {w.saveResultImageAct, w.printResultImageAct, w.sendResultImageToAct,
-                       w.sendResultImageToKestovaAct, w.postProcessingAct})
+                       w.sendResultImageToKestovaAct, w.postProcessingAct, w.showExifAct, w.showHistogramAct,
+                       w.showHistogramMenuAct})
         EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
-    // Their docks are not part of this window, so their switches stay off.
-    for (QAction* a : {w.showExifAct, w.showHistogramAct, w.showHistogramMenuAct})
-        EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
     EXPECT_TRUE(w.postProcessingAct->isChecked());
     EXPECT_TRUE(w.showHistogramAct->icon().availableSizes().contains(QSize(32, 28)));
 

@@ -51,7 +51,7 @@ TEST_F(WorkflowTest, EachStageShowsItsDocksAndNoVisibilitySignalComesBack) {
     EXPECT_EQ(visibility.count(), 0);
 }
 
-TEST_F(WorkflowTest, StagesNeedEveryStageDockButTheExposureDockUntilTheWindowHasOne) {
+TEST_F(WorkflowTest, StagesNeedEveryStageDockAndTheWindowBuildsItsExposureDock) {
     {
         // Without its presets dock the window changes nothing.
         HDRMainWindow& w = build();
@@ -64,12 +64,15 @@ TEST_F(WorkflowTest, StagesNeedEveryStageDockButTheExposureDockUntilTheWindowHas
         w.setWorkflowStage(3);
         EXPECT_FALSE(w.m_pPostProcessingDockWidget->isVisible());
     }
-    // No exposure dock yet: it counts as present and hidden.
+    // The window's own exposure dock goes with the series stages like the operator dock.
     HDRMainWindow& w = buildWithDocks(false);
     w.setWorkflowStage(2);
     EXPECT_EQ(w.workflowStage(), 2);
     EXPECT_TRUE(w.m_pHDROperatorDock->isVisible());
-    EXPECT_EQ(w.m_pExposureSeriesDock, nullptr);
+    ASSERT_NE(w.m_pExposureSeriesDock, nullptr);
+    EXPECT_TRUE(w.m_pExposureSeriesDock->isVisible());
+    w.setWorkflowStage(3);
+    EXPECT_FALSE(w.m_pExposureSeriesDock->isVisible());
 }
 
 TEST_F(WorkflowTest, ADockThatBecomesVisibleMovesTheStageAndHidingItDoesNot) {

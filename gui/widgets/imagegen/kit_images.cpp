@@ -979,6 +979,7 @@ int main(int argc, char** argv) {
         {"RotateRight", [](QPainter& p) { rotateIcon(p, false); }},
         {"TimelineLoad", timelineLoad},
         {"TimelineDelete", timelineDelete},
+        {"ExposureDelete", timelineDelete},
         {"ProgrammSymbol", programSymbol},
         // the settings dialogs: confirm, and the arrow from the colour wheel to its grey form
         {"Continue", continueIcon},

@@ -1,0 +1,172 @@
+#include "gui/viewers/hdr_exif_dock.h"
+
+#include "gui/widgets/hdr_collapsible.h"
+#include "gui/widgets/safe_links.h"
+#include "model/exposure/CExposure.h"
+#include "model/exposure/CExposureSeries.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTextBrowser>
+#include <QUrlQuery>
+#include <QVBoxLayout>
+
+#include <cstdio>
+
+#ifndef OK_MAP_HOST
+#define OK_MAP_HOST "www.example.org"
+#endif
+
+namespace {
+
+QString toolTipText(const QString& text) { return "<H4><p>" + text + "</p></H4><p></p>"; }
+
+bool isPositionText(const QString& text) {
+    static const QRegularExpression form(QStringLiteral("^[NSEW][0-9]+(\\.[0-9]+)?$"));
+    return form.match(text).hasMatch();
+}
+
+} // namespace
+
+QUrl GpsMapUrl(const QString& latitude, const QString& longitude) {
+    if (!isPositionText(latitude) || !isPositionText(longitude))
+        return QUrl();
+    QUrl url;
+    url.setScheme(QStringLiteral("https"));
+    url.setHost(QStringLiteral(OK_MAP_HOST));
+    url.setPath(QStringLiteral("/maps"));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("q"), latitude + "," + longitude);
+    url.setQuery(query);
+    return url;
+}
+
+HDRExifDockwidget::HDRExifDockwidget(const QString& title, QWidget* parent, Qt::WindowFlags flags)
+    : HDRDockWidget(title, parent, flags) {
+    setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
+                QDockWidget::DockWidgetFloatable);
+    setMinimumSize(282, 282);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+
+    QVBoxLayout* layout = contentLayout();
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->setSpacing(1);
+    layout->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    for (int i = 0; i < kSections; ++i) {
+        auto* section = new HDRCollapsible(innerWidget());
+        section->setStyleSheet(QStringLiteral("padding-top: 0px;"));
+        layout->addWidget(section);
+        auto* browser = new QTextBrowser(section);
+        browser->setStyleSheet(QStringLiteral("padding-top: 6px;"));
+        // The tables come from the file: a link in them is shown, never followed.
+        browser->setOpenLinks(false);
+        browser->setOpenExternalLinks(false);
+        section->addWidget(browser, true, true);
+        section->setExpanded(i < 2);
+        connect(section, &HDRCollapsible::collapse, this, &HDRExifDockwidget::resizeContent);
+        m_sections[size_t(i)] = section;
+        m_browsers[size_t(i)] = browser;
+    }
+    auto* spacer = new QLabel(innerWidget());
+    spacer->setFixedHeight(10);
+    layout->addWidget(spacer);
+
+    m_pGpsButton = new QPushButton(tr("GPS-Position auf Karte öffnen"), innerWidget());
+    m_pGpsButton->setToolTip(toolTipText(tr("tooltip GPS-Position auf Karte öffnen")));
+    m_pGpsButton->setFixedHeight(30);
+    layout->addWidget(m_pGpsButton);
+    connect(m_pGpsButton, &QPushButton::clicked, this, &HDRExifDockwidget::gpsButtonClicked);
+
+    expandDefaultSections();
+}
+
+HDRExifDockwidget::~HDRExifDockwidget() = default;
+
+void HDRExifDockwidget::expandDefaultSections() {
+    for (int i = 0; i < kSections; ++i) {
+        HDRCollapsible* section = m_sections[size_t(i)];
+        const bool blocked = section->blockSignals(true);
+        section->setExpanded(i < 2);
+        section->blockSignals(blocked);
+    }
+}
+
+void HDRExifDockwidget::setExposure(CExposure* exposure) {
+    if (!exposure)
+        return;
+    setWindowTitle(title() + ": " + exposure->FileName());
+    const CExposure::MetadataMaps maps = exposure->Metadata();
+    m_titles = maps.titles;
+    m_tables = maps.tables;
+    m_bHasMetadata = true;
+    for (int k = 1; k <= kSections; ++k) {
+        HDRCollapsible* section = m_sections[size_t(k - 1)];
+        if (!m_titles.contains(k)) {
+            section->hide();
+            continue;
+        }
+        section->setTitle(m_titles.value(k));
+        m_browsers[size_t(k - 1)]->setHtml(m_tables.value(k));
+        section->show();
+    }
+    resizeContent();
+}
+
+void HDRExifDockwidget::resizeContent() {
+    if (!m_bHasMetadata)
+        return;
+    int sum = 0;
+    for (int k = 1; k <= kSections; ++k) {
+        HDRCollapsible* section = m_sections[size_t(k - 1)];
+        if (!section->isVisible())
+            continue;
+        int height = 50;
+        if (section->isExpanded()) {
+            const int rows = int(m_tables.value(k).count(QStringLiteral("<tr>"), Qt::CaseInsensitive));
+            height = 15 * (rows + 1) + 50;
+        }
+        section->setFixedHeight(height);
+        section->setFixedWidth(580);
+        sum += height;
+    }
+    innerWidget()->setFixedWidth(m_sections[0]->width() + 20);
+    innerWidget()->setFixedHeight(sum + 50);
+    setMaximumWidth(innerWidget()->width() + 20);
+}
+
+void HDRExifDockwidget::showEvent(QShowEvent* event) {
+    m_pGpsButton->hide();
+    QDockWidget::showEvent(event);
+    resizeContent();
+    if (!isVisible())
+        return;
+    if (isFloating()) {
+        setMinimumWidth(282);
+        setMaximumWidth(innerWidget()->width() + 20);
+    } else {
+        setFixedWidth(282);
+    }
+}
+
+void HDRExifDockwidget::closeEvent(QCloseEvent* event) {
+    emit closeClicked();
+    QDockWidget::closeEvent(event);
+}
+
+void HDRExifDockwidget::gpsButtonClicked() {
+    const CExposureSeries* series = CExposureSeries::current();
+    const CExposure* master = series ? series->m_pMaster : nullptr;
+    if (!master)
+        return;
+    const QString latitude = master->GpsLatitude();
+    const QString longitude = master->GpsLongitude();
+    const QUrl url = GpsMapUrl(latitude, longitude);
+    if (url.isEmpty()) {
+        std::printf("GPS position not opened: no valid position\n");
+        std::fflush(stdout);
+        return;
+    }
+    OpenWebLink(url);
+}
