@@ -20,14 +20,9 @@
 #include <vector>
 
 using oktest::WorkflowTest;
+using oktest::clickThroughWindow;
 
 namespace {
-
-// Clicks a widget through its top-level window, as a user's click arrives.
-void clickThroughWindow(QWidget* widget) {
-    QWidget* top = widget->window();
-    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, widget->mapTo(top, widget->rect().center()));
-}
 
 // Types text into the window's focus widget key by key; letters beyond ASCII go with their own key code.
 void typeThroughWindow(QWindow* window, const QString& text) {
