@@ -12,12 +12,20 @@
 #include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTest>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
 namespace oktest {
+
+// Clicks a widget through its top-level window, as a user's click arrives.
+inline void clickThroughWindow(QWidget* widget) {
+    QWidget* top = widget->window();
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, widget->mapTo(top, widget->rect().center()));
+}
 
 inline QString settingsFolder() { return SettingsFolder::path(); }
 inline QString seriesFolder() { return QDir::homePath() + "/Kestova Series/"; }

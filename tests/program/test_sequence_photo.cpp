@@ -1,50 +1,92 @@
-// The sequence outputs of a real photograph through the real window and its real dialogs: with
-// OK_TEST_PHOTO naming a photograph and OK_GRAB_DIR a folder, the movie, the web page and the synthetic
-// series are made there, and every dialog and progress window is saved there as a PNG for a look by eye.
-// OK_GRAB_LOCALE "de" or "en" loads the German or the English translation; OK_GRAB_STYLE, a colour in hex
-// (e.g. 202020), gives the window the free style of that base colour instead of the default one.
-#include "app/style/CStyleEngine.h"
+// The sequence outputs of a real photograph through the real window, its entries and its real dialogs: with
+// OK_TEST_PHOTO naming a photograph and OK_GRAB_DIR a folder, the depth map, the web page, the movie, the
+// synthetic series and the series export are made there from their entries, and every dialog and progress
+// window is saved there as a PNG for a look by eye. The language is the one start-up takes from the system's
+// locale (LANG); OK_GRAB_STYLE names a style action (e.g. m_pStyleSheet3Act) that is triggered first.
+#include "gui/operators/HDROperatorDockWidget.h"
+#include "gui/operators/HDRPostProcessingDockWidget.h"
 #include "gui/widgets/hdr_progress.h"
-#include "workflow_support.h"
+#include "model/exposure/CExposureSeries.h"
+#include "walk_support.h"
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QTranslator>
+#include <QProgressBar>
+#include <QPointer>
+#include <QPushButton>
+
+#include <vector>
 
 using oktest::WorkflowTest;
+using oktest::clickThroughWindow;
 
 namespace {
 
-// Answers each modal dialog through its window: a file or folder dialog gets the prepared target typed and
-// Return, a question box its first button, anything else Return; each is grabbed first, and so is every
-// progress window that shows.
+// Types text into the window's focus widget key by key; letters beyond ASCII go with their own key code.
+void typeThroughWindow(QWindow* window, const QString& text) {
+    for (QChar c : text) {
+        if (c.unicode() < 128)
+            QTest::keyClick(window, char(c.unicode()));
+        else
+            QTest::sendKeyEvent(QTest::Click, window, Qt::Key(c.toUpper().unicode()), QString(c), Qt::NoModifier);
+    }
+}
+
+// Answers each modal dialog through its window: a file or folder dialog gets the next prepared answer typed
+// and Return (Escape when none is left), a question box its first action button, anything else Return. Each
+// is grabbed first; so is every progress window, once when it shows and once more when it has advanced, but
+// a progress window is never answered.
 class DialogDriver : public QObject {
 public:
-    DialogDriver(const QString& grabFolder, const QString& prefix) : m_folder(grabFolder), m_prefix(prefix) {
+    DialogDriver(const QString& grabFolder, const QString& prefix, const QStringList& answers)
+        : m_folder(grabFolder), m_prefix(prefix), m_answers(answers) {
         connect(&m_timer, &QTimer::timeout, this, &DialogDriver::poll);
-        m_timer.start(100);
+        m_timer.start(50);
     }
-    QString target;
     int answered = 0;
+    QStringList titles;
 
 private:
+    // The window frame is not in the grab: its title goes to the console.
     void grab(QWidget* widget, const QString& what) {
-        widget->grab().save(QString("%1/%2_%3.png").arg(m_folder, m_prefix, what));
+        const QString name = QString("%1_%2.png").arg(m_prefix, what);
+        widget->grab().save(m_folder + "/" + name);
+        std::printf("grab %s: \"%s\"\n", qPrintable(name), qPrintable(widget->windowTitle()));
+        std::fflush(stdout);
     }
     void poll() {
-        if (HDRProgressThread* progress = HDRProgressThread::current())
-            if (progress->window() && progress->window()->isVisible() && !m_progressGrabbed) {
-                m_progressGrabbed = true;
-                grab(progress->window(), "progress");
+        if (HDRProgressThread* progress = HDRProgressThread::current()) {
+            HDRProgressWindow* window = progress->window();
+            if (window && window->isVisible()) {
+                const int value = window->progressBar()->value();
+                if (window != m_progress) {
+                    m_progress = window;
+                    m_progressGrabs = 0;
+                }
+                if (m_progressGrabs == 0 || (m_progressGrabs == 1 && value >= 40)) {
+                    grab(window, QString("progress%1").arg(++m_progressCount));
+                    ++m_progressGrabs;
+                }
             }
+        }
         QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || modal == m_last || !modal->isVisible() || !modal->windowHandle())
+        if (!modal || qobject_cast<HDRProgressWindow*>(modal) || modal == m_last || !modal->isVisible() ||
+            !modal->windowHandle() || !modal->windowHandle()->isExposed())
             return;
         m_last = modal;
         ++answered;
+        titles << modal->windowTitle();
         grab(modal, QString("dialog%1").arg(answered));
+        // Answered from a call of its own: a dialog that the answer opens (a warning of the file dialog, say)
+        // is then met by the next poll instead of waiting behind this one.
+        QTimer::singleShot(0, this, [this, dialog = QPointer<QWidget>(modal)] {
+            if (dialog && dialog->isVisible())
+                answer(dialog);
+        });
+    }
+    void answer(QWidget* modal) {
         QWindow* window = modal->windowHandle();
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             QAbstractButton* first = box->buttons().value(0);
@@ -54,13 +96,16 @@ private:
                     break;
                 }
             if (first)
-                QTest::mouseClick(window, Qt::LeftButton, {}, first->mapTo(modal, first->rect().center()));
+                clickThroughWindow(first);
             return;
         }
         if (qobject_cast<QFileDialog*>(modal)) {
+            if (m_answers.isEmpty()) {
+                QTest::keyClick(window, Qt::Key_Escape);
+                return;
+            }
             QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
-            for (QChar c : target)
-                QTest::keyClick(window, c.toLatin1());
+            typeThroughWindow(window, m_answers.takeFirst());
             QTest::keyClick(window, Qt::Key_Return);
             return;
         }
@@ -69,9 +114,30 @@ private:
     QTimer m_timer;
     QString m_folder;
     QString m_prefix;
+    QStringList m_answers;
     QWidget* m_last = nullptr;
-    bool m_progressGrabbed = false;
+    HDRProgressWindow* m_progress = nullptr;
+    int m_progressGrabs = 0;
+    int m_progressCount = 0;
 };
+
+// Shows a group the window keeps hidden and makes its dock a window of its own, tall enough to show it;
+// putGroupBack undoes both.
+void offerGroup(QDockWidget* dock, QWidget* group) {
+    dock->setFloating(true);
+    dock->show();
+    group->show();
+    dock->setFixedHeight(900); // a floating dock keeps the height of its first row unless told otherwise
+    dock->raise();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dock));
+}
+
+void putGroupBack(QDockWidget* dock, QWidget* group) {
+    group->hide();
+    dock->setMinimumHeight(0);
+    dock->setMaximumHeight(QWIDGETSIZE_MAX);
+    dock->setFloating(false);
+}
 
 } // namespace
 
@@ -80,47 +146,93 @@ TEST_F(WorkflowTest, SequenceOutputsOfARealPhotograph) {
     const QString grabs = QString::fromLocal8Bit(qgetenv("OK_GRAB_DIR"));
     if (photo.isEmpty() || !QFile::exists(photo) || grabs.isEmpty())
         GTEST_SKIP() << "OK_TEST_PHOTO and OK_GRAB_DIR name no photograph and grab folder";
-    QTranslator translation;
-    const QByteArray locale = qgetenv("OK_GRAB_LOCALE");
-    if (!locale.isEmpty()) {
-        ASSERT_TRUE(translation.load(QCoreApplication::applicationDirPath() + "/../../translations/tarvik_" +
-                                     (locale == "en" ? "en_GB" : "de_DE") + ".qm"));
-        QCoreApplication::installTranslator(&translation);
-    }
+    // The language as start-up chooses it: no stored choice, so the system's locale decides.
+    CApplicationSettings* settings = CApplicationSettings::instance();
+    settings->setTranslationsFolder(QStringLiteral(OK_PROGRAM_DIR) + "/translations/");
+    QFile::remove(CApplicationSettings::settingsFolder() + "language.ini");
+    settings->loadTranslation();
+    QCoreApplication::installTranslator(&settings->translator);
+    QCoreApplication::installTranslator(&settings->qtTranslator);
+    std::printf("language %s\n", qPrintable(settings->locale));
+
     seam.reset(); // the real dialogs
-    HDRMainWindow& w = buildWithDocks(false);
-    bool styleColourRead = false;
-    const int styleColour = qEnvironmentVariable("OK_GRAB_STYLE").toInt(&styleColourRead, 16);
-    if (styleColourRead) {
-        w.styleEngine()->saveStyleCode(CStyleEngine::kFreeStyleCode, styleColour, true);
-        w.applyApplicationStyle();
+    oktest::PageRecorder pages;
+    HDRMainWindow& w = build();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    if (const QByteArray style = qgetenv("OK_GRAB_STYLE"); !style.isEmpty()) {
+        QAction* act = action(style.constData());
+        ASSERT_TRUE(act) << style.constData();
+        act->trigger();
     }
     selectAverageOperator(w);
-    w.resize(1536, 864);
+    w.resize(1536, 900);
     w.loadImage(photo);
     ASSERT_TRUE(w.m_pExposureSeries);
-    auto stack = oktest::presetFromFile(file("preset.ini"), {oktest::sharpenOperator()});
-    oktest::TileDouble tile;
-    w.updatePostProcessing(stack.get(), &tile);
     QCoreApplication::processEvents();
+    w.grab().save(grabs + "/main.png");
     const QString out = grabs + "/files";
     QDir().mkpath(out);
+    CExposureSeries* series = CExposureSeries::current();
+    ASSERT_TRUE(series);
+
     {
-        DialogDriver driver(grabs, "movie");
-        driver.target = out + "/movie";
-        w.saveAnimationVideo(90, "Autor", QString::fromUtf8("Titel \xc3\xbc"));
+        // Nothing fills a depth map yet: the trial lends the series its own picture as one.
+        auto* dock = qobject_cast<HDROperatorDockWidget*>(w.m_pHDROperatorDock);
+        ASSERT_TRUE(dock);
+        offerGroup(dock, dock->m_pDepthMapGroup);
+        const int width = series->currentWidth();
+        const int height = series->currentHeight();
+        std::vector<quint16> map(series->currentImage(),
+                                 series->currentImage() + std::size_t(width) * std::size_t(height) * 3);
+        series->m_pDepthMap = map.data();
+        series->m_iDepthMapWidth = width;
+        series->m_iDepthMapHeight = height;
+        dock->grab().save(grabs + "/depth_dock.png");
+        DialogDriver driver(grabs, "depth", {out + "/depth"});
+        clickThroughWindow(dock->m_pDepthSaveButton);
+        series->m_pDepthMap = nullptr;
+        series->m_iDepthMapWidth = series->m_iDepthMapHeight = 0;
+        putGroupBack(dock, dock->m_pDepthMapGroup);
+        EXPECT_TRUE(QFileInfo(out + "/depth.tiff").isFile());
+    }
+    auto* post = qobject_cast<HDRPostProcessingDockWidget*>(w.m_pPostProcessingDockWidget);
+    ASSERT_TRUE(post);
+    offerGroup(post, post->m_pWebAnimGroup);
+    {
+        clickThroughWindow(post->m_pWebAnimTitleEdit);
+        typeThroughWindow(post->windowHandle(), QString::fromUtf8("Garten \xc3\xbc<b>"));
+        clickThroughWindow(post->m_pWebAnimAuthorEdit);
+        typeThroughWindow(post->windowHandle(), QStringLiteral("Autorin"));
+        post->grab().save(grabs + "/web_dock.png");
+        DialogDriver driver(grabs, "web", {out});
+        clickThroughWindow(post->m_pWebAnimSaveButton);
+        EXPECT_EQ(pages.opened, 1);
+    }
+    {
+        // No control is connected to the movie's slot: it is the movie's only entry.
+        DialogDriver driver(grabs, "movie", {out + "/movie"});
+        ASSERT_TRUE(QMetaObject::invokeMethod(post, "webAnimVideoSaveButtonClicked"));
         EXPECT_TRUE(QFileInfo(out + "/movie.mov").isFile());
+        EXPECT_EQ(pages.opened, 2);
     }
+    putGroupBack(post, post->m_pWebAnimGroup);
     {
-        DialogDriver driver(grabs, "web");
-        driver.target = out;
-        w.saveWebAnimation(90, "Autor", QString::fromUtf8("Titel \xc3\xbc"));
-    }
-    {
-        DialogDriver driver(grabs, "series");
-        driver.target = out + "/shot.tiff";
-        w.createExposureSeries();
+        // No editor is chosen yet: the chooser asks for one, and a harmless program is picked.
+        DialogDriver driver(grabs, "series", {out + "/shot.tiff", QStringLiteral("/bin/true")});
+        ASSERT_TRUE(QMetaObject::invokeMethod(&w, "createExposureSeries"));
         EXPECT_TRUE(QFileInfo(out + "/shot_03.tiff").isFile());
+        EXPECT_EQ(driver.answered, 3) << driver.titles.join(" | ").toStdString();
     }
-    QCoreApplication::removeTranslator(&translation);
+    {
+        DialogDriver driver(grabs, "export", {out + "/series.tif"});
+        ASSERT_TRUE(QMetaObject::invokeMethod(&w, "exportExposureSeries"));
+        EXPECT_TRUE(QFileInfo(out + "/series_01.tif").isFile());
+        EXPECT_EQ(driver.answered, 1) << driver.titles.join(" | ").toStdString();
+    }
+    w.grab().save(grabs + "/main_after.png");
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    QCoreApplication::removeTranslator(&settings->qtTranslator);
+    QCoreApplication::removeTranslator(&settings->translator);
+    settings->setTranslationsFolder(QString());
 }

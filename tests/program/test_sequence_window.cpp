@@ -16,13 +16,8 @@
 namespace {
 
 using SequenceWindow = oktest::MainWindowTest;
+using oktest::clickThroughWindow;
 using Kind = oktest::RecordingDialogSeam::Kind;
-
-// Clicks a button through its top-level window, as a user's click arrives.
-void clickThroughWindow(QPushButton* button) {
-    QWidget* top = button->window();
-    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, button->mapTo(top, button->rect().center()));
-}
 
 TEST_F(SequenceWindow, DepthMapButtonReachesTheWindowsCommand) {
     testing::internal::CaptureStdout();
