@@ -55,11 +55,6 @@ void setFlat(Params* p, int slot) {
     setSpline(p, slot, ones);
 }
 
-int runKernel(const char* name, uint16_t* image, Params* p, bool writeInput, bool readOutput) {
-    return OpenCLManager::instance()->executeKernel(name, kSide, kSide, image, image, 6, 6, p, -1, 0.0f, 0.0f,
-                                                    writeInput, readOutput);
-}
-
 } // namespace
 
 // --- the frame view ------------------------------------------------------------------------------------------
@@ -204,77 +199,82 @@ void HDRBenchmarkWindow::fillWorkImage() {
     }
 }
 
-void HDRBenchmarkWindow::runChain(float t, Params* p) {
+int HDRBenchmarkWindow::phaseAt(float t) {
+    for (int k = 1; k <= 5; ++k)
+        if (10000.0f * float(k - 1) < t && t < 10000.0f * float(k))
+            return k;
+    return t > 50000.0f ? 6 : 0;
+}
+
+void HDRBenchmarkWindow::runPhaseChain(int phase, float t, uint16_t* image, int width, int height, Params* p) {
     using std::sin;
     using std::cos;
-    uint16_t* image = m_pWorkImage.get();
-    if (t > 0.0f && t < 10000.0f) {
-        m_fTargetOffset = kTargetOffsets[0];
+    const auto runKernel = [&](const char* name, bool writeInput, bool readOutput) {
+        OpenCLManager::instance()->executeKernel(name, width, height, image, image, 6, 6, p, -1, 0.0f, 0.0f,
+                                                 writeInput, readOutput);
+    };
+    if (phase == 1) {
         p->p[0][0] = 0.6f;
         p->p[1][0] = 0.85f + 0.15f * sin(0.0017f * t);
         setPair(p, 2, 0.5f + 0.5f * sin(0.0009f * t), 0.5f + 0.5f * cos(0.0009f * t));
         setLayer(p, 3);
         clearSlot(p, 4);
-        runKernel("MP_calcPixelPlastics", image, p, true, false);
+        runKernel("MP_calcPixelPlastics", true, false);
         p->p[0][0] = 0.5f + 0.2f * sin(0.0015f * t);
         setFlat(p, 1);
         setLayer(p, 2);
         clearSlot(p, 3);
-        runKernel("MP_calcPixelColorIntensity", image, p, false, false);
+        runKernel("MP_calcPixelColorIntensity", false, false);
         p->p[0][0] = 0.75f;
         setFlat(p, 1);
         setLayer(p, 2);
         clearSlot(p, 3);
-        runKernel("MP_calcPixelSharpen", image, p, false, true);
-    } else if (t > 10000.0f && t < 20000.0f) {
-        m_fTargetOffset = kTargetOffsets[1];
+        runKernel("MP_calcPixelSharpen", false, true);
+    } else if (phase == 2) {
         p->p[0][0] = 0.5f + 0.05f * sin(0.0017f * t);
         p->p[1][0] = 0.5f + 0.15f * sin(0.0025f * t);
         p->p[2][0] = 0.1f + 0.1f * sin(0.0011f * t);
         setPair(p, 3, 0.5f, 0.5f);
         setLayer(p, 4);
         clearSlot(p, 5);
-        runKernel("MP_calcPixelRotate", image, p, true, false);
+        runKernel("MP_calcPixelRotate", true, false);
         p->p[0][0] = 0.45f + 0.25f * sin(0.0029f * t);
         setPair(p, 1, 0.5f, 0.5f);
         setLayer(p, 2);
         clearSlot(p, 3);
-        runKernel("MP_calcPixelLensCorrection", image, p, false, true);
-    } else if (t > 20000.0f && t < 30000.0f) {
-        m_fTargetOffset = kTargetOffsets[2];
+        runKernel("MP_calcPixelLensCorrection", false, true);
+    } else if (phase == 3) {
         p->p[0][0] = 0.1f;
         p->p[1][0] = 0.5f + 0.5f * sin(0.0037f * t);
         setFlat(p, 2);
         setLayer(p, 3);
         clearSlot(p, 4);
-        runKernel("MP_calcPixelLocalContrast", image, p, true, false);
+        runKernel("MP_calcPixelLocalContrast", true, false);
         p->p[0][0] = 0.25f;
         p->p[1][0] = 0.5f + 0.5f * sin(0.0025f * t);
         setFlat(p, 2);
         setLayer(p, 3);
         clearSlot(p, 4);
-        runKernel("MP_calcPixelColorContrast", image, p, false, false);
+        runKernel("MP_calcPixelColorContrast", false, false);
         p->p[0][0] = 0.75f;
         setFlat(p, 1);
         setLayer(p, 2);
         clearSlot(p, 3);
-        runKernel("MP_calcPixelSharpen", image, p, false, true);
-    } else if (t > 30000.0f && t < 40000.0f) {
-        m_fTargetOffset = kTargetOffsets[3];
+        runKernel("MP_calcPixelSharpen", false, true);
+    } else if (phase == 4) {
         p->p[0][0] = 0.25f;
         p->p[1][0] = 0.8f;
         setPair(p, 2, 0.5f - 0.35f * sin(0.0007f * t), 0.5f - 0.35f * cos(0.0007f * t));
         setFlat(p, 3);
         setLayer(p, 4);
         clearSlot(p, 5);
-        runKernel("MP_calcPixelWarp", image, p, true, false);
+        runKernel("MP_calcPixelWarp", true, false);
         p->p[0][0] = 0.5f;
         setFlat(p, 1);
         setLayer(p, 2);
         clearSlot(p, 3);
-        runKernel("MP_calcPixelSharpen", image, p, false, true);
-    } else if (t > 40000.0f && t < 50000.0f) {
-        m_fTargetOffset = kTargetOffsets[4];
+        runKernel("MP_calcPixelSharpen", false, true);
+    } else if (phase == 5) {
         p->p[0][0] = 0.75f;
         p->p[1][0] = 0.5f + 0.25f * sin(0.0027f * t);
         const float f[6] = {0.0011f, 0.0013f, 0.0015f, 0.0017f, 0.0019f, 0.0021f};
@@ -284,24 +284,33 @@ void HDRBenchmarkWindow::runChain(float t, Params* p) {
         setSpline(p, 2, y);
         setLayer(p, 3);
         clearSlot(p, 4);
-        runKernel("MP_calcPixelPencilPaint", image, p, true, true);
-    } else if (t > 50000.0f) {
-        m_fViewOffset = m_fTargetOffset = 2047.0f * (0.5f + 0.5f * cos(0.000057f * (t - 50000.0f)));
+        runKernel("MP_calcPixelPencilPaint", true, true);
+    } else if (phase == 6) {
         p->p[0][0] = 0.5f;
         p->p[1][0] = 0.5f + 0.05f * sin(0.00031f * t);
         p->p[2][0] = 0.3f + 0.1f * sin(0.00043f * t);
         setPair(p, 3, 0.5f, 0.5f);
         setLayer(p, 4);
         clearSlot(p, 5);
-        runKernel("MP_calcPixelRotate", image, p, true, false);
+        runKernel("MP_calcPixelRotate", true, false);
         p->p[0][0] = 0.4f;
         p->p[1][0] = 0.9f;
         setPair(p, 2, 0.5f + 0.35f * sin(0.00051f * t), 0.5f + 0.35f * cos(0.00063f * t));
         setFlat(p, 3);
         setLayer(p, 4);
         clearSlot(p, 5);
-        runKernel("MP_calcPixelWarp", image, p, false, true);
+        runKernel("MP_calcPixelWarp", false, true);
     }
+}
+
+void HDRBenchmarkWindow::runChain(float t, Params* p) {
+    // Phases 1 to 5 send the view to their tile; after them it pans along a cosine, set directly.
+    const int phase = phaseAt(t);
+    if (phase >= 1 && phase <= 5)
+        m_fTargetOffset = kTargetOffsets[phase - 1];
+    else if (phase == 6)
+        m_fViewOffset = m_fTargetOffset = 2047.0f * (0.5f + 0.5f * std::cos(0.000057f * (t - 50000.0f)));
+    runPhaseChain(phase, t, m_pWorkImage.get(), kSide, kSide, p);
 }
 
 void HDRBenchmarkWindow::calcView() {
@@ -347,11 +356,11 @@ void HDRBenchmarkWindow::calcView() {
         else if (d < 0.0f)
             m_fViewOffset = std::max(m_fViewOffset - std::max(-d, 1.0f), m_fTargetOffset);
 
-        for (int k = 1; k <= 5; ++k)
-            if (10000.0f * float(k - 1) < t && t < 10000.0f * float(k)) {
-                m_fPhaseStats[k - 1][0] += 1.0f;
-                m_fPhaseStats[k - 1][1] += frameMs;
-            }
+        const int phase = phaseAt(t);
+        if (phase >= 1 && phase <= 5) {
+            m_fPhaseStats[phase - 1][0] += 1.0f;
+            m_fPhaseStats[phase - 1][1] += frameMs;
+        }
     }
     updateResultText();
     if (buffers)

@@ -64,6 +64,12 @@ class HDRBenchmarkWindow : public HDRInfoDialog {
     // A phase's rate in megapixels per second from its frame count and summed frame milliseconds (0 for a
     // phase without frames).
     static float phaseRate(float frames, float summedMs);
+    // The phase of a frame at t milliseconds: 1..5 strictly inside its ten seconds, 6 after the fifth (the
+    // idle chain), 0 on a bound (no chain).
+    static int phaseAt(float t);
+    // Runs the chain of a phase (0: nothing) on a 16-bit RGB image in place with the frame's record, keeping
+    // the image on the device between the kernels.
+    static void runPhaseChain(int phase, float t, uint16_t* image, int width, int height, Params* params);
 
     benchmarkQLabel* view() const { return m_pView; }
     QTextBrowser* resultBrowser() const { return m_pResultBrowser; }
