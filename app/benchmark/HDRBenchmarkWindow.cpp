@@ -1,6 +1,7 @@
 #include "app/benchmark/HDRBenchmarkWindow.h"
 
 #include "engine/image/mp_view.h"
+#include "engine/mp_kernels.h"
 #include "engine/mp_params.h"
 #include "engine/mp_settings.h"
 #include "engine/opencl/mp_opencl_manager.h"
@@ -332,13 +333,7 @@ void HDRBenchmarkWindow::calcView() {
     if (buffers) {
         const double frameStart = m_Clock.now();
         auto params = std::make_unique<Params>();
-        std::memset(params.get(), 0, sizeof(Params));
-        params->loopstep = MP_UI_GetLoopstep();
-        MP_UI_GetLuminanceWeights(&params->lumr, &params->lumg, &params->lumb);
-        params->lummin = 0.1f;
-        params->lummax = 0.9f;
-        params->previewscalingfactor = 1.0f;
-        params->kernel_exponent = MP_UI_GetKernelExp();
+        MP_ClearParamsStandardHeader(params.get());
         runChain(t, params.get());
         frameMs = float(m_Clock.since(frameStart));
 

@@ -8,6 +8,7 @@
 
 #include "app/benchmark/HDRBenchmarkWindow.h"
 
+#include "engine/mp_kernels.h"
 #include "engine/mp_settings.h"
 #include "engine/opencl/mp_opencl_manager.h"
 
@@ -30,18 +31,6 @@ const std::vector<std::vector<const char*>> kChainKernels = {
     {"MP_calcPixelRotate", "MP_calcPixelWarp"},
 };
 
-bool deviceHasKernel(const char* name) {
-    OpenCLManager* m = OpenCLManager::instance();
-    cl_program program = m->program(MP_CALCMODE_OPENCL_CPU);
-    if (!program)
-        return false;
-    cl_int err = CL_SUCCESS;
-    cl_kernel k = m->api().clCreateKernel(program, name, &err);
-    if (k)
-        m->api().clReleaseKernel(k);
-    return err == CL_SUCCESS && k;
-}
-
 // Arguments: the phase (1..5, 6 idle), the side (0: 512 x 512, 1: 6000 x 4000) and the road (0 CPU one
 // task, 1 CPU all cores, 2 device).
 void BM_BenchmarkChain(benchmark::State& state) {
@@ -56,7 +45,7 @@ void BM_BenchmarkChain(benchmark::State& state) {
         return;
     if (road == okbench::kDeviceWhole) {
         for (const char* kernel : kChainKernels[size_t(phase)])
-            if (!deviceHasKernel(kernel)) {
+            if (!okbench::deviceHasKernel(kernel)) {
                 state.SkipWithError((std::string(kernel) + ": no device form in the built program").c_str());
                 okbench::finishRoad();
                 return;
@@ -73,12 +62,7 @@ void BM_BenchmarkChain(benchmark::State& state) {
     std::vector<uint16_t> image = okbench::photo(width, height);
     for (auto _ : state) {
         auto p = okbench::zeroParams();
-        p->loopstep = MP_UI_GetLoopstep();
-        MP_UI_GetLuminanceWeights(&p->lumr, &p->lumg, &p->lumb);
-        p->lummin = 0.1f;
-        p->lummax = 0.9f;
-        p->previewscalingfactor = 1.0f;
-        p->kernel_exponent = MP_UI_GetKernelExp();
+        MP_ClearParamsStandardHeader(p.get());
         HDRBenchmarkWindow::runPhaseChain(phase, kFrameTime[phase], image.data(), width, height, p.get());
         benchmark::ClobberMemory();
     }
