@@ -1,6 +1,7 @@
 #include "mp_kernels.h"
 
 #include "mp_console.h"
+#include "mp_settings.h"
 #include "mp_tasks.h"
 
 #include "filters/tone/mp_mirror.h"
@@ -212,6 +213,16 @@ const MP_KernelEntry kKernelTable[] = {
     {"MP_calcPixelHDRlinBlurHorVer", MP_calcPixelHDRlinBlurHorVer},
 };
 } // namespace
+
+void MP_ClearParamsStandardHeader(Params* params) {
+    std::memset(params, 0, sizeof(Params));
+    params->loopstep = MP_UI_GetLoopstep();
+    MP_UI_GetLuminanceWeights(&params->lumr, &params->lumg, &params->lumb);
+    params->lummin = 0.1f;
+    params->lummax = 0.9f;
+    params->previewscalingfactor = 1.0f;
+    params->kernel_exponent = MP_UI_GetKernelExp();
+}
 
 const MP_KernelEntry* MP_KernelTable() { return kKernelTable; }
 int MP_KernelTableSize() { return static_cast<int>(sizeof kKernelTable / sizeof kKernelTable[0]); }

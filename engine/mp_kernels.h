@@ -14,6 +14,10 @@ struct MP_KernelEntry {
     MP_KernelDispatcher dispatcher;
 };
 
+// Clears the record and fills its header as callers outside the pipeline run kernels: the engine's loop step,
+// luminance weights and kernel exponent, luminance range 0.1 .. 0.9 and preview scaling 1.
+void MP_ClearParamsStandardHeader(Params* params);
+
 // The name table in its fixed order.
 const MP_KernelEntry* MP_KernelTable();
 int MP_KernelTableSize();

@@ -1,6 +1,7 @@
 #include "program/HDRMainWindow.h"
 
 #include "app/project/CProjectStore.h"
+#include "app/benchmark/HDRBenchmarkWindow.h"
 #include "app/statistic/HDRStatisticWindow.h"
 #include "app/style/CStyleEngine.h"
 #include "engine/mp_settings.h"
@@ -187,6 +188,8 @@ HDRMainWindow::HDRMainWindow(const QString& commandLine) : QMainWindow(nullptr),
     createTextureSelector();
     m_pStatisticWindow = new HDRStatisticWindow(this, m_pStatistic);
     m_pStatisticWindow->setObjectName("statistic_window");
+    m_pBenchmarkWindow = new HDRBenchmarkWindow(this);
+    m_pBenchmarkWindow->setObjectName("benchmark_window");
     createCropWindow();
     createBatchWindow();
     createPresetCombineWindow();
@@ -391,8 +394,8 @@ void HDRMainWindow::createActions() {
     connect(sendResultImageToKestovaAct, &QAction::triggered, this, &HDRMainWindow::sendResultImageToKestova);
     connect(helpAct, &QAction::triggered, this, &HDRMainWindow::help);
     connect(compareWindowAct, &QAction::triggered, this, &HDRMainWindow::OnCompareWindowAct);
-    for (QAction* pending : {panoramaViewAct, benchmarkAct})
-        pending->setEnabled(false);
+    connect(benchmarkAct, &QAction::triggered, this, &HDRMainWindow::benchmark);
+    panoramaViewAct->setEnabled(false);
 }
 
 void HDRMainWindow::createMenus() {
@@ -812,6 +815,12 @@ void HDRMainWindow::updatePage() {
 void HDRMainWindow::statistic() {
     if (m_pStatisticWindow)
         m_pStatisticWindow->exec();
+}
+
+void HDRMainWindow::benchmark() {
+    count("m_iBenchmarkOpened");
+    if (m_pBenchmarkWindow)
+        m_pBenchmarkWindow->exec();
 }
 
 void HDRMainWindow::about() {

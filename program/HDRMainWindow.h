@@ -26,6 +26,7 @@ class CExposure;
 class CExposureSeries;
 class CProjectStore;
 class HDRAboutWindow;
+class HDRBenchmarkWindow;
 class HDRStyleSelectWindow;
 class CPostProcessing;
 class CStyleEngine;
@@ -307,6 +308,7 @@ public:
     HDRInfoDockWidget* m_pInfoDockWidgetStart = nullptr;
     HDRTimelineDockWidget* m_pTimelineDock = nullptr;
     HDRStatisticWindow* m_pStatisticWindow = nullptr;
+    HDRBenchmarkWindow* m_pBenchmarkWindow = nullptr;
     HDRAboutWindow* m_pAboutWindow = nullptr;
     HDRStyleSelectWindow* m_pStyleSelectWindow = nullptr;
     // The preset combination window and the presets dock's preview timer, once those parts exist.
@@ -341,6 +343,7 @@ public slots:
     void homepage();
     void updatePage();
     void statistic();
+    void benchmark();
     void about();
     void sequencePlayer();
     void OnCompareWindowAct();

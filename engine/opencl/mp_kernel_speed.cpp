@@ -5,6 +5,7 @@
 
 #include "../mp_catalogue.h"
 #include "../mp_console.h"
+#include "../mp_kernels.h"
 #include "../mp_settings.h"
 #include "../mp_settings_folder.h"
 #include "../mp_tasks.h"
@@ -527,13 +528,7 @@ void OpenCLManager::checkKernelSpeeds(int width, int height) {
     std::memset(dst.get(), 0, values * sizeof(uint16_t));
 
     auto params = std::make_unique<Params>();
-    std::memset(params.get(), 0, sizeof(Params));
-    params->loopstep = MP_UI_GetLoopstep();
-    MP_UI_GetLuminanceWeights(&params->lumr, &params->lumg, &params->lumb);
-    params->lummin = 0.1f;
-    params->lummax = 0.9f;
-    params->previewscalingfactor = 1.0f;
-    params->kernel_exponent = MP_UI_GetKernelExp();
+    MP_ClearParamsStandardHeader(params.get());
 
     // Buffer copy time: the same kernel with and without the transfers of the image.
     const char* copyKernel = "MP_calcPixelNegative";

@@ -99,17 +99,7 @@ class HostileSlots : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         colourtest::initEngine(2);
-        texturetest::putAllTextures();
-        // the placed overlays' texture ranges, the flake atlas and the six bubbles
-        for (int slot = 110; slot <= 133; ++slot)
-            texturetest::putBumps(slot, 16, 12);
-        for (int slot = 140; slot <= 171; ++slot)
-            texturetest::putBumps(slot, 16, 12);
-        for (int slot : {240, 250, 260, 280, 281, 291, 300, 310, 323, 340, 345})
-            texturetest::putBumps(slot, 32, 24);
-        texturetest::putBumps(32, 576, 640);
-        for (int k = 0; k < 6; ++k)
-            texturetest::putBumps(40 + k, 64, 64);
+        texturetest::putEveryTexture();
     }
     void TearDown() override {
         MP_UI_SetPanoramaMode(0);

@@ -91,6 +91,21 @@ inline void putAllTextures() {
     putDustSheet(61);
 }
 
+// Besides those, every slot the placed overlays, the flake atlas, the sprites and the six bubbles read: with
+// them every kernel of the name table finds its pictures.
+inline void putEveryTexture() {
+    putAllTextures();
+    for (int slot = 110; slot <= 133; ++slot)
+        putBumps(slot, 16, 12);
+    for (int slot = 140; slot <= 171; ++slot)
+        putBumps(slot, 16, 12);
+    for (int slot : {240, 250, 260, 280, 281, 291, 300, 310, 323, 340, 345})
+        putBumps(slot, 32, 24);
+    putBumps(32, 576, 640);
+    for (int k = 0; k < 6; ++k)
+        putBumps(40 + k, 64, 64);
+}
+
 // A record on which the kernel does something visible: sliders at s, the light and position a little off the
 // middle, a tinted colour, the curve at 1 and the normal layer at 100 %.
 inline std::unique_ptr<Params> active(const TextureKernel& k, float s = 0.6f) {

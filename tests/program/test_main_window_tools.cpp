@@ -37,7 +37,8 @@ TEST_F(MainWindowTest, ImageToolsAreNamedChildrenAndTheWindowIsTheirPicture) {
     EXPECT_LT(at("geometry_painter_window"), at("timeline_window"));
     EXPECT_LT(at("timeline_window"), at("texture_selector_window"));
     EXPECT_LT(at("texture_selector_window"), at("statistic_window"));
-    EXPECT_LT(at("statistic_window"), at("crop_window"));
+    EXPECT_LT(at("statistic_window"), at("benchmark_window"));
+    EXPECT_LT(at("benchmark_window"), at("crop_window"));
 
     EXPECT_EQ(ToolImageSource(), static_cast<IToolImageSource*>(&w));
     int width = -1, height = -1;

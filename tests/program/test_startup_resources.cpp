@@ -6,6 +6,7 @@
 #include "program_support.h"
 #include "startup_support.h"
 
+#include <vector>
 #include <QProcess>
 #include <QSet>
 #include <QSettings>
@@ -190,6 +191,24 @@ TEST_F(Textures, OnlyWantedSlotsAreLoaded) {
         EXPECT_EQ(MP_GetTextureData(slot) != nullptr, slot != 32) << "slot " << slot;
     EXPECT_EQ(MP_GetTextureWidth(34), 768);
     EXPECT_EQ(MP_GetTextureHeight(34), 1024);
+}
+
+// The window wants the two fixed textures and the five structure sets its operators offer; with the
+// generated files that is 76.1422 MB.
+TEST_F(Textures, ConstructionWantsTheOfferedStructureSets) {
+    ASSERT_TRUE(QFile::link(kGeneratedTextures, folder.path() + "/textures"));
+    build();
+    std::vector<int> wanted;
+    for (int slot = 0; slot < MP_TEXTURE_SLOTS; ++slot)
+        if (MP_UI_GetTextureWanted(slot))
+            wanted.push_back(slot);
+    std::vector<int> expected;
+    for (int slot = 2; slot <= 39; ++slot)
+        if (slot != 32)
+            expected.push_back(slot);
+    EXPECT_EQ(wanted, expected);
+    MP_FreeTextures();
+    EXPECT_TRUE(load(folder.path()).contains("Texture Memory: 76.1422 MB\n"));
 }
 
 TEST_F(Textures, MissingShortAndLongFiles) {
