@@ -12,6 +12,7 @@
 #include "engine/opencl/mp_opencl_manager.h"
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -260,6 +261,174 @@ void BM_ColourBorder(benchmark::State& s) {
         clear(p, 4);
     });
 }
+
+// --- the colour twins against their CPU road -----------------------------------------------------------
+
+// One twin on the device against the CPU road with all cores, on the same picture and record. The device is
+// measured by the benchmark loop; the CPU road is timed over three runs before it. Counters: cpu_ms and
+// device_ms per run and cpu_over_device, above 1 where the device is faster. Argument: the size (0 the
+// photograph, 1 the preview).
+void runTwinRatio(benchmark::State& state, const char* kernel, const std::function<void(Params*)>& controls) {
+    using Clock = std::chrono::steady_clock;
+    const Frame f = frameOf(static_cast<Size>(state.range(0)));
+    auto params = record(f, controls);
+    auto src = okbench::photo(f.width, f.height);
+    std::vector<uint16_t> dst(src.size());
+    okbench::startRoad(state, kCPUAllCores);
+    runKernel(kernel, f, src.data(), dst.data(), params.get());
+    const auto c0 = Clock::now();
+    for (int i = 0; i < 3; ++i)
+        runKernel(kernel, f, src.data(), dst.data(), params.get());
+    const double cpuMs = std::chrono::duration<double, std::milli>(Clock::now() - c0).count() / 3.0;
+    okbench::finishRoad();
+    if (!prepare(state, kDeviceWhole, f, {kernel}, params.get()))
+        return;
+    if (runKernel(kernel, f, src.data(), dst.data(), params.get()) != 0 || !onRoad(kDeviceWhole)) {
+        state.SkipWithError("the kernel did not run on the device");
+        okbench::finishRoad();
+        return;
+    }
+    double deviceMs = 0.0;
+    for (auto _ : state) {
+        const auto d0 = Clock::now();
+        runKernel(kernel, f, src.data(), dst.data(), params.get());
+        benchmark::ClobberMemory();
+        deviceMs += std::chrono::duration<double, std::milli>(Clock::now() - d0).count();
+    }
+    deviceMs /= static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["cpu_ms"] = cpuMs;
+    state.counters["device_ms"] = deviceMs;
+    state.counters["cpu_over_device"] = deviceMs > 0.0 ? cpuMs / deviceMs : 0.0;
+    okbench::reportMegapixels(state, f.width, f.height);
+    okbench::finishRoad();
+}
+
+void sliderControls(Params* p, std::initializer_list<float> values, int layerSlot) {
+    int slot = 0;
+    for (float v : values)
+        p->p[slot++][0] = v;
+    layer(p, layerSlot);
+    clear(p, layerSlot + 1);
+}
+
+void BM_TwinColorTemperature(benchmark::State& s) {
+    runTwinRatio(s, "MP_calcPixelColorTemperature", [](Params* p) {
+        curve(p, 1, {1.0f, 0.8f, 0.5f, 0.3f, 0.1f, 0.0f});
+        sliderControls(p, {0.9f}, 2);
+    });
+}
+void BM_TwinDaytime(benchmark::State& s) {
+    runTwinRatio(s, "MP_calcPixelDaytime", [](Params* p) {
+        curve(p, 1, {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f});
+        sliderControls(p, {0.8f}, 2);
+    });
+}
+void BM_TwinGreyscale(benchmark::State& s) {
+    runTwinRatio(s, "MP_calcPixelGreyscale", [](Params* p) { sliderControls(p, {0.9f, 0.7f, 0.5f, 0.4f, 0.1f, 0.3f}, 6); });
+}
+void BM_TwinUnderWater(benchmark::State& s) {
+    runTwinRatio(s, "MP_calcPixelUnderWater", [](Params* p) { sliderControls(p, {0.5f}, 1); });
+}
+void BM_TwinColorSolarize(benchmark::State& s) {
+    runTwinRatio(s, "MP_calcPixelColorSolarize", [](Params* p) { sliderControls(p, {0.5f}, 1); });
+}
+void BM_TwinColorIntensity(benchmark::State& s) {
+    runTwinRatio(s, "MP_calcPixelColorIntensity", [](Params* p) {
+        curve(p, 1, {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f});
+        sliderControls(p, {0.85f}, 2);
+    });
+}
+void BM_TwinColorMix(benchmark::State& s) {
+    runTwinRatio(s, "MP_calcPixelColorMix", [](Params* p) {
+        p->p[1][2] = 0.9f;
+        p->p[1][3] = 0.6f;
+        p->p[1][4] = 0.3f;
+        sliderControls(p, {0.5f}, 2);
+    });
+}
+void BM_TwinColorTint(benchmark::State& s) {
+    runTwinRatio(s, "MP_calcPixelColorTint", [](Params* p) {
+        curve(p, 1, {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f});
+        sliderControls(p, {0.5f}, 2);
+    });
+}
+void BM_TwinRedEyes(benchmark::State& s) {
+    runTwinRatio(s, "MP_calcPixelRedEyes", [](Params* p) { sliderControls(p, {0.5f}, 1); });
+}
+void BM_TwinHSL(benchmark::State& s) {
+    runTwinRatio(s, "MP_calcPixelHSL", [](Params* p) {
+        curve(p, 3, {1.0f, 0.8f, 0.6f, 0.4f, 0.2f, 0.0f});
+        sliderControls(p, {0.7f, 0.7f, 0.6f}, 4);
+    });
+}
+void BM_TwinHueShift(benchmark::State& s) {
+    runTwinRatio(s, "MP_calcPixelHueShift", [](Params* p) { sliderControls(p, {0.6f, 0.4f, 0.7f, 0.3f, 0.55f, 0.45f}, 6); });
+}
+void BM_TwinHueExpose(benchmark::State& s) {
+    runTwinRatio(s, "MP_calcPixelHueExpose", [](Params* p) { sliderControls(p, {0.8f, 0.6f, 0.5f, 0.4f, 0.2f, 0.5f}, 6); });
+}
+void BM_TwinColorPalette(benchmark::State& s) {
+    runTwinRatio(s, "MP_calcPixelColorPalette",
+                 [](Params* p) { sliderControls(p, {0.8f, 0.9f, 0.7f, 0.5f, 0.3f, 0.2f, 0.5f, 0.6f}, 8); });
+}
+void BM_TwinMandelbrot(benchmark::State& s) {
+    runTwinRatio(s, "MP_calcPixelMandelbrot", [](Params* p) {
+        p->p[0][0] = 0.0241f;
+        p->p[2][0] = 0.25f;
+        p->p[3][0] = p->p[3][1] = 0.5f;
+        p->p[4][2] = 0.5f;
+        p->p[4][3] = p->p[4][4] = 0.7f;
+        layer(p, 5);
+        clear(p, 6);
+    });
+}
+void BM_TwinColorSpaceConversion(benchmark::State& s) {
+    runTwinRatio(s, "MP_calcPixelColorSpaceConversion", [](Params* p) {
+        const float toXYZ[9] = {0.4124f, 0.3576f, 0.1805f, 0.2126f, 0.7152f, 0.0722f, 0.0193f, 0.1192f, 0.9505f};
+        const float toWide[9] = {1.3460f, -0.2556f, -0.0511f, -0.5446f, 1.5082f, 0.0205f, 0.0f, 0.0f, 1.2123f};
+        std::copy(toXYZ, toXYZ + 9, p->p[3]);
+        std::copy(toWide, toWide + 9, p->p[4]);
+    });
+}
+void bothSizes(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"preview"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+BENCHMARK(BM_TwinColorTemperature)->Apply(bothSizes);
+BENCHMARK(BM_TwinDaytime)->Apply(bothSizes);
+BENCHMARK(BM_TwinGreyscale)->Apply(bothSizes);
+BENCHMARK(BM_TwinUnderWater)->Apply(bothSizes);
+BENCHMARK(BM_TwinColorSolarize)->Apply(bothSizes);
+BENCHMARK(BM_TwinColorIntensity)->Apply(bothSizes);
+BENCHMARK(BM_TwinColorMix)->Apply(bothSizes);
+BENCHMARK(BM_TwinColorTint)->Apply(bothSizes);
+BENCHMARK(BM_TwinRedEyes)->Apply(bothSizes);
+BENCHMARK(BM_TwinHSL)->Apply(bothSizes);
+BENCHMARK(BM_TwinHueShift)->Apply(bothSizes);
+BENCHMARK(BM_TwinHueExpose)->Apply(bothSizes);
+BENCHMARK(BM_TwinColorPalette)->Apply(bothSizes);
+BENCHMARK(BM_TwinMandelbrot)->Apply(bothSizes);
+BENCHMARK(BM_TwinColorSpaceConversion)->Apply(bothSizes);
+
+// The speed test of a start with OpenCL at its full size (1730 x 1730), once, with its verdict lines on the
+// console: each names the kernel, the road chosen and both times. Counter: the whole test in seconds.
+void BM_KernelSpeedTest(benchmark::State& state) {
+    const double limit = okbench::startRoad(state, kDeviceWhole);
+    if (limit <= 0.0)
+        return;
+    MP_UI_SetMaxMemAllocSize(MP_CALCMODE_OPENCL_CPU, limit);
+    MP_UI_SetCalcForceMode(MP_CALCMODE_NONE);
+    std::fill(KernelForceCPUFlags, KernelForceCPUFlags + MP_FORCE_CPU_FLAG_COUNT, 0);
+    double seconds = 0.0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        OpenCLManager::instance()->checkKernelSpeeds();
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    state.counters["total_s"] = seconds;
+    std::fill(KernelForceCPUFlags, KernelForceCPUFlags + MP_FORCE_CPU_FLAG_COUNT, 0);
+    okbench::finishRoad();
+}
+BENCHMARK(BM_KernelSpeedTest)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // Whole and banded: every road on both sizes.
 void allRoads(benchmark::internal::Benchmark* b) {

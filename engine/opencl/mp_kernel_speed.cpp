@@ -493,16 +493,23 @@ bool OpenCLManager::compareKernelSpeed(const char* name, int width, int height, 
             executeKernel(name, width, height, source, dst, srcBpp, dstBpp, params, -1, 0.0f, 0.0f, true,
                           false);
     }
+    MP_UI_SetCalcMode(MP_CALCMODE_CPU); // a run that is skipped or ends on the CPU leaves it so
     MP_TimerStart();
     executeKernel(name, width, height, source, dst, srcBpp, dstBpp, params, -1, 0.0f, 0.0f, writeInput,
                   readOutput);
     const double tAuto = MP_TimerElapsed();
+    // The automatic run took the device only when the run left a device mode behind: a kernel the device
+    // program lacks, or a device run that failed, ended on the CPU, and its time says nothing of the device.
+    const int road = MP_UI_GetCalcMode();
+    const bool ranOnDevice = road == MP_CALCMODE_OPENCL_CPU || road == MP_CALCMODE_OPENCL_GPU;
 
-    const bool cpu = cpuIsFaster(tCPU, copyTimeMs, tAuto);
+    const bool cpu = !ranOnDevice || cpuIsFaster(tCPU, copyTimeMs, tAuto);
     if (cpu)
         MP_Console("%s --> CPU: %f vs GPU: %f\r\n", name ? name : "", tCPU, tAuto);
     else
         MP_Console("%s --> GPU: %f vs CPU: %f\r\n", name ? name : "", tAuto, tCPU);
+    if (!ranOnDevice)
+        MP_Console("%s: no run on the device, CPU forced\r\n", name ? name : "");
     MP_UI_SetTimingLog(1);
     return cpu;
 }

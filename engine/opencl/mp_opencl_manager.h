@@ -199,7 +199,9 @@ class OpenCLManager {
     void checkKernelSpeeds();
     // The same on an image of the given size (tests use small ones).
     void checkKernelSpeeds(int width, int height);
-    // Times one kernel forced to the CPU and in the automatic mode; true when the CPU is to be forced.
+    // Times one kernel forced to the CPU and in the automatic mode; true when the CPU is to be forced: the
+    // CPU was faster, or the automatic run did not run on the device (its kernel is not in the device program
+    // or the device run fell back), which a line after the verdict says.
     // Chained (writeInput or readOutput false), the measurement works on the image the chain keeps on the
     // device and moves it in neither timed run: a run that leaves the device road computes from the host
     // source and leaves the chain's image where it is, and a chain whose image is not on the device (or is

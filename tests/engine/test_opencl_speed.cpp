@@ -7,6 +7,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <QSettings>
+
+#include <iostream>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -242,6 +246,133 @@ TEST_F(KernelSpeed, TheTestSetsTheFlagsAndLeavesNothingBehind) {
     EXPECT_EQ(MP_UI_GetTimingLog(), 1);
     EXPECT_EQ(m->persistentBuffer(0), nullptr);
     EXPECT_EQ(m->persistentBuffer(1), nullptr);
+}
+
+// The comparisons of the speed test, in their order.
+const char* const kComparisons[] = {
+    "ReExposePicture", "SyntheticExposePicture", "manualbwpoint", "BasicTools", "ColorTint", "Negative",
+    "Greyscale", "ColorSolarize", "GammaColor", "ColorIntensity", "ColorTemperature", "ColorBalance",
+    "Whitebalance", "GradationLagrange", "UnderWater", "DeNoiseMedian", "DeNoiseAverage", "Sepia", "Posterize",
+    "Sharpen", "LocalWhitebalance", "LightShadow", "ColorLightShadow", "HSL", "Vignette", "LensCorrection",
+    "Airbag", "WaveDistort", "ColorPalette", "BleachBypass", "ColorSpaceConversion", "HDRaverage",
+    "FastHDRentropy", "FastHDRrgrbgb", "FastHDRdistance", "HDRlumentropy", "HDRlumrgb", "HDRlinear",
+    "HDRquadriclinear", "HDRsatlig", "FastHDRabsdist", "DeNoiseHD", "DeNoiseLumHD",
+};
+
+// Counts the kernels the device enqueues, by the name of the device run that enqueues them.
+std::string g_running;
+std::map<std::string, int>* g_enqueues = nullptr;
+decltype(MP_OpenCLApi::clEnqueueNDRangeKernel) g_realLaunch = nullptr;
+cl_int CL_API_CALL countLaunch(cl_command_queue q, cl_kernel k, cl_uint dims, const size_t* offset,
+                               const size_t* global, const size_t* local, cl_uint n, const cl_event* wait,
+                               cl_event* e) {
+    const cl_int result = g_realLaunch(q, k, dims, offset, global, local, n, wait, e);
+    if (g_enqueues && result == CL_SUCCESS)
+        ++(*g_enqueues)[g_running];
+    return result;
+}
+class NamingRunner : public MP_DeviceRunner {
+  public:
+    explicit NamingRunner(MP_DeviceRunner* real) : real_(real) {}
+    int runWhole(const MP_DeviceRun& run) override { return named(run, [&] { return real_->runWhole(run); }); }
+    int runBands(const MP_DeviceRun& run) override { return named(run, [&] { return real_->runBands(run); }); }
+    size_t chainImageBytes() const override { return real_->chainImageBytes(); }
+    int downloadChainImage(uint16_t* host, size_t bytes) override { return real_->downloadChainImage(host, bytes); }
+    void releaseChain() override { real_->releaseChain(); }
+
+  private:
+    template <typename F> int named(const MP_DeviceRun& run, F f) {
+        g_running = run.name ? run.name : "";
+        const int result = f();
+        g_running.clear();
+        return result;
+    }
+    MP_DeviceRunner* real_;
+};
+
+// A start that runs the speed test: every comparison in its order; a flag comes from a comparison only when
+// the automatic run took the device, and every comparison whose kernel the device program lacks (the HDR
+// weights) sets the CPU and says so. Then "kernel.ini" holds the counter 0 and the 48 flags.
+TEST_F(KernelSpeed, OnlyDeviceRunsGiveADeviceFlag) {
+    OpenCLManager* m = OpenCLManager::instance();
+    ScopedHome home;
+    home.write(iniWith("19", "1")); // this start is the 20th: the test is due, no flag is read
+    std::memset(KernelForceCPUFlags, 0, sizeof KernelForceCPUFlags);
+    KernelForceCPUFlags[15] = 1; // the mirrors keep what they had
+    KernelForceCPUFlags[16] = 0;
+    std::map<std::string, int> enqueues;
+    g_enqueues = &enqueues;
+    NamingRunner runner(m->openCLRunner());
+    OpenCLManager::setDeviceRunner(&runner);
+    testing::internal::CaptureStdout();
+    {
+        ApiSwap<decltype(MP_OpenCLApi::clEnqueueNDRangeKernel)> swap(&MP_OpenCLApi::clEnqueueNDRangeKernel,
+                                                                     countLaunch, &g_realLaunch);
+        ASSERT_FALSE(m->loadKernelIni());
+        m->checkKernelSpeeds(48, 40);
+        m->saveKernelIni();
+    }
+    const std::string log = oktest::stripCR(testing::internal::GetCapturedStdout());
+    OpenCLManager::setDeviceRunner(m->openCLRunner());
+    g_enqueues = nullptr;
+
+    // The verdict lines, in the table's order, and no unknown kernel.
+    std::vector<std::string> verdicts;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t arrow = line.find(" --> ");
+        if (arrow != std::string::npos)
+            verdicts.push_back(line.substr(0, arrow));
+    }
+    std::vector<std::string> expected;
+    for (const char* k : kComparisons)
+        expected.push_back(std::string("MP_calcPixel") + k);
+    ASSERT_EQ(expected.size(), 43u);
+    EXPECT_EQ(verdicts, expected) << log;
+    EXPECT_EQ(log.find("unknown kernel"), std::string::npos) << log;
+
+    std::string lacking;
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const std::string& name = expected[i];
+        const int test = static_cast<int>(i) + 1;
+        const bool hdrWeight = test >= 33 && test <= 41;
+        const bool onDevice = createKernelError(name.c_str()) == CL_SUCCESS;
+        if (hdrWeight)
+            EXPECT_FALSE(onDevice) << name << " is in the device program";
+        const bool noted = log.find(name + ": no run on the device, CPU forced\n") != std::string::npos;
+        if (onDevice) {
+            EXPECT_GT(enqueues[name], 0) << "test " << test << ", " << name << ": no device enqueue";
+            EXPECT_FALSE(noted) << name;
+        } else {
+            // Whatever the two times were, the flag says CPU and the line says why.
+            EXPECT_EQ(enqueues[name], 0) << "test " << test << ", " << name;
+            EXPECT_TRUE(noted) << name << "\n" << log;
+            EXPECT_NE(log.find(name + " --> CPU: "), std::string::npos) << name;
+            for (int f = 0; f < MP_FORCE_CPU_FLAG_COUNT; ++f)
+                if (name == MP_GetForceCPUKernelName(f))
+                    EXPECT_EQ(KernelForceCPUFlags[f], 1) << name;
+            if (!hdrWeight)
+                lacking += name + " ";
+        }
+    }
+    // Which kernels the program must hold is the program test's matter; here they only must not get a flag
+    // from a run on the processor.
+    if (!lacking.empty())
+        std::cout << "device forms missing in this build (their program test fails): " << lacking << "\n";
+
+    EXPECT_EQ(KernelForceCPUFlags[36], KernelForceCPUFlags[33]); // HDLumSharpen follows DeNoiseHD
+    EXPECT_EQ(KernelForceCPUFlags[44], 0);                       // HDRloglinear is not measured
+    EXPECT_EQ(KernelForceCPUFlags[15], 1);
+    EXPECT_EQ(KernelForceCPUFlags[16], 0);
+
+    QSettings ini(home.iniPath(), QSettings::IniFormat);
+    EXPECT_EQ(ini.value(QStringLiteral("forceCPU_MP_loaded")).toString(), QStringLiteral("0"));
+    const QStringList keys = ini.allKeys();
+    EXPECT_EQ(keys.size(), MP_FORCE_CPU_FLAG_COUNT + 1);
+    for (int f = 0; f < MP_FORCE_CPU_FLAG_COUNT; ++f) {
+        const QString v = ini.value(QString::fromStdString(flagKey(f))).toString();
+        EXPECT_TRUE(v == QStringLiteral("0") || v == QStringLiteral("1")) << flagKey(f) << " = " << v.toStdString();
+    }
 }
 
 // --- the chained measurement's transfers

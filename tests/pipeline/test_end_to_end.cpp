@@ -308,8 +308,8 @@ TEST_F(EndToEndTest, FilesAreIdenticalForEveryTaskCount) {
 
 // Kernels of this road that have a device form, with the bound (16-bit units) of their own comparison
 // against the CPU kernel. Every other kernel of the road runs on the CPU in either mode; the grey conversion,
-// the tone mapping, Sharpen and the film type's colour kernels have no device form, and the black/white
-// point of the grey conversion is a CPU-only kernel.
+// the tone mapping and Sharpen have no device form, and the black/white point of the grey conversion is a
+// CPU-only kernel.
 struct DeviceTwin {
     const char* kernel;
     int bound;
@@ -319,6 +319,8 @@ const DeviceTwin kRoadTwins[] = {
     {"MP_calcPixelHDRaverage", 0, "writes a weight fixed by its formula; equal on both roads"},
     {"MP_calcPixelGradationLagrange", 12, "CPU gain from the table at the quantised luminance"},
     {"MP_calcPixelBasicTools", 8, "CPU gamma and mask tables at quantised indexes"},
+    {"MP_calcPixelColorIntensity", 8, "CPU power and mask tables against powers and the curve per pixel"},
+    {"MP_calcPixelColorTemperature", 8, "CPU Q14 factors and a Q15 mask table against floats"},
 };
 
 class EndToEndDevice : public oktest::ocl::OpenCLTest {

@@ -9,6 +9,8 @@
 #include "engine/mp_settings.h"
 #include "support/main_window_double.h"
 #include "model/test_exposure_support.h"
+#include "engine/test_opencl_support.h"
+#include "support/photo_like_image.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +18,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -500,6 +505,98 @@ TEST(PipelineThreads, SameResultForEveryTaskCount) {
     EXPECT_NE(results[0], source);
     EXPECT_TRUE(results[0] == results[1]);
     EXPECT_TRUE(results[0] == results[2]);
+}
+
+} // namespace
+
+namespace {
+
+// The reference stack on a photograph, once forced onto the CPU and once onto the OpenCL CPU device. The
+// device kernels differ from their CPU twins by the documented bounds of their own comparisons; run one
+// after the other with gains near 1, the stack is held to the sum of the bounds of the kernels that ran on
+// the device. A kernel of the stack that gains a device form must join the table with its bound.
+class PipelineReferenceDevice : public oktest::ocl::OpenCLTest {
+  protected:
+    void TearDown() override {
+        CPostProcessing::freeBuffers();
+        MP_UI_SetTMRepeat(0);
+        MP_UI_SetTMMultiple(0);
+        MP_UI_SetFilmTypeMode(0);
+        OpenCLTest::TearDown();
+    }
+};
+
+TEST_F(PipelineReferenceDevice, PhotographMatchesTheCPUWithinTheStacksBound) {
+    const std::map<std::string, int> bounds = {
+        {"MP_calcPixelGradationLagrange", 12}, // gain from a table at the quantised luminance
+        {"MP_calcPixelBasicTools", 8},         // gamma and mask tables at quantised indexes
+        {"MP_calcPixelHueExpose", 2},          // float rounding
+        {"MP_calcPixelColorPalette", 2},       // distance sum divided by 3
+        {"MP_calcPixelColorIntensity", 8},     // power and mask tables against powers and the curve
+        {"MP_calcPixelColorTemperature", 8},   // Q14 factors and a Q15 mask table against floats
+    };
+    DockDouble dock;
+    dock.saturation = 0.4f;
+    dock.color = 0.3f;
+    dock.type = 1;
+    dock.intensity = 0.7f;
+    dock.rows = {neutralRow(), {0.1f, 0.55f, 0.6f, 0.2f, 0.6f, 0.4f, 0, 0.3f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f,
+                                0.5f, 0.5f, 0.0f}};
+    MP_UI_SetFilmTypeMode(1);
+    MP_UI_SetTMRepeat(2);
+    MP_UI_SetTMMultiple(1);
+    CPostProcessing pp;
+    pp.m_operators = {makeOperator("MP_calcPixelTMmeandiff", {{0, {0.3f}},
+                                                         {0, {0.6f}},
+                                                         {0, {0.5f}},
+                                                         {0, {0.4f}},
+                                                         {0, {0.6f}},
+                                                         {2, {0, 1, 0.2f, 1, 0.4f, 1, 0.6f, 1, 0.8f, 1, 1, 1}},
+                                                         {5, {0.0f, 100.0f}},
+                                                         {6, {}}}),
+                      sharpenOp(0.5f)};
+    const int w = 320, h = 240;
+    const std::vector<uint16_t> photo = oktest::photoLikeImage(w, h);
+    std::string deviceLog;
+    const auto process = [&](int mode, std::string* log) {
+        MP_UI_SetCalcForceMode(mode);
+        EXPECT_TRUE(CPostProcessing::allocateBuffer(photo.data(), w, h, w, h, false));
+        testing::internal::CaptureStdout();
+        pp.Process(w, h, false);
+        const std::string out = oktest::stripCR(testing::internal::GetCapturedStdout());
+        if (log)
+            *log = out;
+        const uint16_t* buf = CPostProcessing::fullBuffer();
+        std::vector<uint16_t> result(buf, buf + static_cast<size_t>(w) * h * 3);
+        CPostProcessing::freeBuffers();
+        MP_UI_SetCalcForceMode(MP_CALCMODE_NONE);
+        return result;
+    };
+    const std::vector<uint16_t> cpu = process(MP_CALCMODE_CPU, nullptr);
+    const std::vector<uint16_t> device = process(MP_CALCMODE_OPENCL_CPU, &deviceLog);
+
+    // The kernels that ran on the device, each with its bound.
+    int bound = 0;
+    std::set<std::string> onDevice;
+    std::istringstream lines(deviceLog);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t road = line.find("/OCL_CPU/");
+        const size_t name = line.find(" ms MP_calcPixel");
+        if (road == std::string::npos || name == std::string::npos)
+            continue;
+        const std::string kernel = line.substr(name + 4, road - name - 4);
+        const auto b = bounds.find(kernel);
+        EXPECT_NE(b, bounds.end()) << kernel << " ran on the device without a bound here";
+        if (b != bounds.end() && onDevice.insert(kernel).second)
+            bound += b->second;
+    }
+    for (const char* k : {"MP_calcPixelColorIntensity", "MP_calcPixelColorTemperature"})
+        EXPECT_EQ(onDevice.count(k), 1u) << k << " did not run on the device\n" << deviceLog;
+    int worst = 0;
+    for (size_t i = 0; i < cpu.size(); ++i)
+        worst = std::max(worst, std::abs(int(cpu[i]) - int(device[i])));
+    EXPECT_NE(cpu, photo);
+    EXPECT_LE(worst, bound);
 }
 
 } // namespace
