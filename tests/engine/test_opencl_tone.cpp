@@ -231,7 +231,7 @@ TEST_F(OpenCLTone, TwinsMatchTheCPUOnAPhotograph) {
     const auto photo = photoLikeImage(kW, kH);
     std::vector<ToneCase> rows;
     for (const auto* part : {&colourEffectToneCases(), &drawingToneCases(), &smoothToneCases(), &lensBlurToneCases(),
-                              &warpToneCases(), &reliefToneCases()})
+                              &warpToneCases(), &reliefToneCases(), &noiseFrameToneCases()})
         rows.insert(rows.end(), part->begin(), part->end());
     setTasks(4);
     for (const ToneCase& c : rows) {
