@@ -106,7 +106,14 @@ const std::vector<ToneCase>& noiseFrameToneCases() {
          600,
          100.0,
          "a Gaussian falloff exp(-k^2 / r^2) against the CPU's flat disc; float luminance against the plane",
-         [](Params* p, float v) { allSliders(p, v, 2); },
+         // A strength at or below 0.001 is neutral (the runner skips the kernel): downwards the radius and the
+         // temperature leave the range instead.
+         [](Params* p, float v) {
+             p->p[0][0] = v;
+             p->p[2][0] = v;
+             if (v > 0.0f)
+                 p->p[1][0] = v;
+         },
          {},
          2000,
          300.0},
@@ -126,7 +133,12 @@ const std::vector<ToneCase>& noiseFrameToneCases() {
          4,
          0.5,
          "float luminance range against the 14-bit plane's (halved by shifts); the curve from coefficients",
-         [](Params* p, float v) { p->p[0][0] = v; }},
+         [](Params* p, float v) {
+             if (v > 0.0f)
+                 p->p[0][0] = v;
+             else
+                 curve(p, 1, {v, v, v, v, v, v});
+         }},
         {"MP_calcPixelSubSharpen",
          -1,
          2,
