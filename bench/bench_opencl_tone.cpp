@@ -17,19 +17,6 @@
 
 namespace {
 
-// Whether the program of the OpenCL CPU device holds the kernel.
-bool deviceHasKernel(const char* name) {
-    OpenCLManager* m = OpenCLManager::instance();
-    cl_program program = m->program(MP_CALCMODE_OPENCL_CPU);
-    if (!program)
-        return false;
-    cl_int err = CL_SUCCESS;
-    cl_kernel k = m->api().clCreateKernel(program, name, &err);
-    if (k)
-        m->api().clReleaseKernel(k);
-    return err == CL_SUCCESS && k;
-}
-
 using okbench::Road;
 using okbench::kCPUOneTask;
 using okbench::kCPUAllCores;
@@ -120,7 +107,7 @@ bool prepare(benchmark::State& state, Road road, Frame f, std::initializer_list<
     if (limit <= 0.0)
         return limit == 0.0;
     for (const char* name : kernels)
-        if (!deviceHasKernel(name)) {
+        if (!okbench::deviceHasKernel(name)) {
             state.SkipWithError((std::string(name) + ": no device twin in the built program yet").c_str());
             return false;
         }

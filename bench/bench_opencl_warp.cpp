@@ -17,18 +17,6 @@ namespace {
 
 using okbench::Road;
 
-bool deviceHasKernel(const char* name) {
-    OpenCLManager* m = OpenCLManager::instance();
-    cl_program program = m->program(MP_CALCMODE_OPENCL_CPU);
-    if (!program)
-        return false;
-    cl_int err = CL_SUCCESS;
-    cl_kernel k = m->api().clCreateKernel(program, name, &err);
-    if (k)
-        m->api().clReleaseKernel(k);
-    return err == CL_SUCCESS && k;
-}
-
 void curve(Params* p, int slot, std::initializer_list<float> ys) {
     int i = 0;
     for (float y : ys) {
@@ -97,7 +85,7 @@ void BM_WarpTwin(benchmark::State& state) {
     if (limit < 0.0)
         return;
     if (road == okbench::kDeviceWhole) {
-        if (!deviceHasKernel(c.kernel)) {
+        if (!okbench::deviceHasKernel(c.kernel)) {
             state.SkipWithError("no device form in the built program");
             okbench::finishRoad();
             return;

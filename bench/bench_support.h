@@ -95,6 +95,19 @@ inline double openclDeviceLimit() {
     return limit;
 }
 
+// Whether the program of the OpenCL CPU device holds the kernel.
+inline bool deviceHasKernel(const char* name) {
+    OpenCLManager* m = OpenCLManager::instance();
+    cl_program program = m->program(MP_CALCMODE_OPENCL_CPU);
+    if (!program)
+        return false;
+    cl_int err = CL_SUCCESS;
+    cl_kernel k = m->api().clCreateKernel(program, name, &err);
+    if (k)
+        m->api().clReleaseKernel(k);
+    return err == CL_SUCCESS && k;
+}
+
 // The roads of the kernel runner that the device benchmarks compare.
 enum Road { kCPUOneTask, kCPUAllCores, kDeviceWhole, kDeviceBands };
 
