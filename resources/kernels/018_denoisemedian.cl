@@ -27,6 +27,37 @@ int MP_nineColumn(int x, int kx, int sizex, int wrap)
     return wrap ? MP_wrapIndex(c, sizex) : clamp(c, 0, sizex - 1);
 }
 
+/* Column x + kx of a 3 x 3 neighbourhood that leaves out the samples outside the buffer: -1 for a column
+ * left out, or the column on the other side when `wrap` is set (panorama mode). */
+int MP_nineInside(int x, int kx, int sizex, bool wrap)
+{
+    int c = x + kx;
+    if (c >= 0 && c < sizex)
+        return c;
+    return wrap ? MP_wrapIndex(c, sizex) : -1;
+}
+
+/* The start of the kernels that work in 16-bit units: the pixel's channels and its mask weight (geometry slot
+ * `geo`); false when the mask leaves the pixel out, which is then copied. */
+bool MP_unitsBegin(int x, int y, int sizex, int sizey, __global const ushort* source, __global ushort* dest, int geo, float4* units, float* wmask, STRUCTTYPE Params* params)
+{
+    *units = MP_tex2D16intUnits(x, y, sizex, source);
+    *wmask = MP_calcGeometryMethodOpacity(x, y, sizex, sizey, geo, params);
+    if (!(*wmask > 0.0f)) {
+        MP_writePixelUnits(dest, x, y, sizex, *units);
+        return false;
+    }
+    return true;
+}
+
+/* The end of those kernels: the new channels nv mixed with the pixel's by the mask weight, written. */
+void MP_unitsEnd(__global ushort* dest, int x, int y, int sizex, float4 units, float4 nv, float wmask)
+{
+    if (wmask < 1.0f)
+        nv = nv * wmask + units * (1.0f - wmask);
+    MP_writePixelUnits(dest, x, y, sizex, nv);
+}
+
 /* MP_calcPixelDeNoiseMedian: each channel mixed with its median over the 3 x 3 neighbourhood (rows outside the
  * buffer left out, columns too unless panorama mode wraps them) by the strength s ("Schärfe", slot 0): s x
  * median + (1 - s) x channel. Mask curve slot 1, layer slot 2, geometry slot 3. */
@@ -51,12 +82,9 @@ __kernel void MP_calcPixelDeNoiseMedian(const unsigned int sizex, const unsigned
         if (yy < 0 || yy >= (int)sizey)
             continue;
         for (int kx = -1; kx <= 1; kx++) {
-            int xx = x + kx;
-            if (xx < 0 || xx >= (int)sizex) {
-                if (!wrap)
-                    continue;
-                xx = MP_wrapIndex(xx, sizex);
-            }
+            int xx = MP_nineInside(x, kx, sizex, wrap);
+            if (xx < 0)
+                continue;
             v[n++] = MP_tex2D16intNoClip(xx, yy, sizex, source);
         }
     }

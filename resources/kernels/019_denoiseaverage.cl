@@ -55,12 +55,10 @@ __kernel void MP_calcPixelSubDeNoiseAverage(const unsigned int sizex, const unsi
 {
     int x = get_global_id(0);
     int y = get_global_id(1);
-    float4 units = MP_tex2D16intUnits(x, y, sizex, source);
-    float wmask = MP_calcGeometryMethodOpacity(x, y, sizex, sizey, 2, params);
-    if (!(wmask > 0.0f)) {
-        MP_writePixelUnits(dest, x, y, sizex, units);
+    float4 units;
+    float wmask;
+    if (!MP_unitsBegin(x, y, sizex, sizey, source, dest, 2, &units, &wmask, params))
         return;
-    }
     float4 lumkonv = (float4)(params->lumr, params->lumg, params->lumb, 0.0f);
     float inten = MP_slotValue(params->p[0][0]);
     float sc = MP_slotValue(params->p[1][0]);
@@ -78,7 +76,5 @@ __kernel void MP_calcPixelSubDeNoiseAverage(const unsigned int sizex, const unsi
     float a = ninth * sc * (1.0f - w) * inten;
     float b = ((1.0f - sc) * (1.0f - w) + w) * inten + (1.0f - inten);
     float4 nv = sum * a + units * b;
-    if (wmask < 1.0f)
-        nv = nv * wmask + units * (1.0f - wmask);
-    MP_writePixelUnits(dest, x, y, sizex, nv);
+    MP_unitsEnd(dest, x, y, sizex, units, nv, wmask);
 }

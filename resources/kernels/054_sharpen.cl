@@ -56,12 +56,10 @@ __kernel void MP_calcPixelSubSharpen(const unsigned int sizex, const unsigned in
 {
     int x = get_global_id(0);
     int y = get_global_id(1);
-    float4 units = MP_tex2D16intUnits(x, y, sizex, source);
-    float wmask = MP_calcGeometryMethodOpacity(x, y, sizex, sizey, 2, params);
-    if (!(wmask > 0.0f)) {
-        MP_writePixelUnits(dest, x, y, sizex, units);
+    float4 units;
+    float wmask;
+    if (!MP_unitsBegin(x, y, sizex, sizey, source, dest, 2, &units, &wmask, params))
         return;
-    }
     float4 lumkonv = (float4)(params->lumr, params->lumg, params->lumb, 0.0f);
     float u = dot(MP_tex2D16intNoClip(x, y, sizex, source), lumkonv);
     float inten = MP_slotValue(params->p[0][0]);
@@ -71,7 +69,5 @@ __kernel void MP_calcPixelSubSharpen(const unsigned int sizex, const unsigned in
     float high = ((1.0f - sc) * u + sc * range.y) * 0.5f + 0.5f;
     float g = (1.0f - inten) + inten * (u - low) / ((high - low) * (u + 0.001f));
     float4 nv = fmin(units * g, 65535.0f);
-    if (wmask < 1.0f)
-        nv = nv * wmask + units * (1.0f - wmask);
-    MP_writePixelUnits(dest, x, y, sizex, nv);
+    MP_unitsEnd(dest, x, y, sizex, units, nv, wmask);
 }
