@@ -18,7 +18,6 @@
 
 namespace {
 
-// Whether the program of the OpenCL CPU device holds the kernel.
 using okbench::Road;
 using okbench::kCPUOneTask;
 using okbench::kCPUAllCores;

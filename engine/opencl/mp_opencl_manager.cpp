@@ -1,5 +1,7 @@
 #include "mp_opencl_manager.h"
 
+#include "../filters/noise/mp_hd_weights.h"
+#include "../filters/noise/mp_noise.h"
 #include "../filters/tone/mp_lumplane.h"
 #include "../mp_catalogue.h"
 #include "../mp_console.h"
@@ -68,11 +70,9 @@ MP_DeviceRun deviceRun(const char* name, int mode, int width, int height, const 
 // Enhance weighs its samples on the device by the spatial weights the CPU road reads: the same table task,
 // radius and scale as its CPU dispatcher fill the engine's table, and `table` receives the radius followed
 // by rows -r..r of it, 1001 entries each (every column, so any half-width of the kernel shape finds its
-// weights). Other kernels take no table. False when the table could not be had (an abort while it was
-// built, no memory for the copy): the run then leaves the device alone. Runs under the run lock.
-bool attachWeightTable(MP_DeviceRun& run, std::vector<float>& table) {
-    if (std::strcmp(run.name, "MP_calcPixelEnhance") != 0)
-        return true;
+// weights). False when the table could not be had (an abort while it was built, no memory for the copy).
+// Runs under the run lock.
+bool attachEnhanceTable(MP_DeviceRun& run, std::vector<float>& table) {
     // The radius of the device's window, which takes the device's loop-step multiplier.
     Params shape = *run.params;
     shape.cpu_loopstep_mulitplier = shape.gpu_loopstep_mulitplier;
@@ -92,6 +92,38 @@ bool attachWeightTable(MP_DeviceRun& run, std::vector<float>& table) {
                 rows * MP_WEIGHT_TABLE_SIZE * sizeof(float));
     run.table = table.data();
     run.tableFloats = table.size();
+    return true;
+}
+
+// The non-local-means kernels weigh their candidates on the device by the distance weights of their CPU road,
+// which the host builds once per run: entries 0..65535 of work table A for the run's h, then the 7 x 7 patch
+// weights, offset (kx, ky) at 65536 + (ky + 3) x 7 + kx + 3.
+bool attachHDTable(MP_DeviceRun& run, std::vector<float>& table, float hf) {
+    const float h = MP_calcHDSettings(run.params, hf).h;
+    try {
+        table.assign(65536 + 49, 0.0f);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    MP_FillHDDistanceWeights(h, 0, 65536, table.data());
+    for (int ky = -3; ky <= 3; ++ky)
+        for (int kx = -3; kx <= 3; ++kx)
+            table[65536 + static_cast<size_t>((ky + 3) * 7 + kx + 3)] = MP_HDPatchWeight(kx, ky);
+    run.table = table.data();
+    run.tableFloats = table.size();
+    return true;
+}
+
+// The kernels that read a table the host builds for the run as their sixth argument; the others take none.
+// False when the table could not be had: the run then leaves the device alone.
+bool attachWeightTable(MP_DeviceRun& run, std::vector<float>& table) {
+    const std::string name = run.name;
+    if (name == "MP_calcPixelEnhance")
+        return attachEnhanceTable(run, table);
+    if (name == "MP_calcPixelDeNoiseHD" || name == "MP_calcPixelHDSharpen")
+        return attachHDTable(run, table, 0.27f);
+    if (name == "MP_calcPixelDeNoiseLumHD" || name == "MP_calcPixelHDLumSharpen")
+        return attachHDTable(run, table, 0.09f);
     return true;
 }
 

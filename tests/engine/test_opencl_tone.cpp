@@ -231,7 +231,8 @@ TEST_F(OpenCLTone, TwinsMatchTheCPUOnAPhotograph) {
     const auto photo = photoLikeImage(kW, kH);
     std::vector<ToneCase> rows;
     for (const auto* part : {&colourEffectToneCases(), &drawingToneCases(), &smoothToneCases(), &lensBlurToneCases(),
-                              &warpToneCases(), &reliefToneCases(), &colourToneCases()})
+                              &warpToneCases(), &reliefToneCases(), &colourToneCases(),
+                              &noiseFrameToneCases()})
         rows.insert(rows.end(), part->begin(), part->end());
     setTasks(4);
     for (const ToneCase& c : rows) {

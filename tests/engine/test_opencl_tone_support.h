@@ -321,12 +321,14 @@ const std::vector<ToneCase>& reliefToneCases();
 const std::vector<ToneCase>& colourEffectToneCases();
 const std::vector<ToneCase>& drawingToneCases();
 const std::vector<ToneCase>& colourToneCases();
+const std::vector<ToneCase>& noiseFrameToneCases();
 
 inline std::vector<ToneCase> allToneCases() {
     std::vector<ToneCase> all = mainRoadToneCases();
     for (const auto* part :
          {&lensToneCases(), &detailToneCases(), &lensBlurToneCases(), &smoothToneCases(), &warpToneCases(),
-          &reliefToneCases(), &colourEffectToneCases(), &drawingToneCases(), &colourToneCases()})
+          &reliefToneCases(), &colourEffectToneCases(), &drawingToneCases(), &colourToneCases(),
+          &noiseFrameToneCases()})
         all.insert(all.end(), part->begin(), part->end());
     return all;
 }

@@ -70,16 +70,21 @@ MP_HDSettings MP_calcHDSettings(const Params* params, float hf) {
     return s;
 }
 
+void MP_FillHDDistanceWeights(float h, int first, int end, float* out) {
+    const float k = 1.0f / (h * h);
+    for (int i = first; i < end; ++i) {
+        const float fi = static_cast<float>(i);
+        out[i] = std::exp(-(((fi * MP_INV65535) * fi) * MP_INV65535) * k);
+    }
+}
+
+float MP_HDPatchWeight(int kx, int ky) { return std::exp(-static_cast<float>(kx * kx + ky * ky) / 1.0f); }
+
 void MP_HDTestForceGeneralPath(bool on) { MP_HDForceGeneral = on; }
 
 void MP_calcHDTables(TaskFuncParams t) {
     const auto* job = static_cast<const KernelJobRecord*>(t.job);
-    const float h = job->fval[kH];
-    const float k = 1.0f / (h * h);
-    for (int i = t.firstRow; i < t.endRow; ++i) {
-        const float fi = static_cast<float>(i);
-        MP_WorkTableA[i] = std::exp(-(((fi * MP_INV65535) * fi) * MP_INV65535) * k);
-    }
+    MP_FillHDDistanceWeights(job->fval[kH], t.firstRow, t.endRow, MP_WorkTableA);
     const float* q = t.params->p[2];
     MP_cubicSplineTable(t.firstRow, t.endRow, MP_WorkTableB, q[0], q[2], q[4], q[6], q[8], q[10], q[1], q[3], q[5],
                         q[7], q[9], q[11]);

@@ -5,6 +5,7 @@
 // mp_denoise_hd_lum.cpp; all include this file, so every form runs the same code.
 #pragma once
 
+#include "mp_hd_weights.h"
 #include "mp_noise.h"
 #include "mp_noise_frame.h"
 
@@ -64,7 +65,7 @@ void buildPatch(Patch& p, int K, bool lum, int ka, int kb, int kc, int kd, int w
         for (int kx = ka; kx <= kb; ++kx) {
             if (std::abs(kx) + std::abs(ky) > K || (lum && (std::abs(kx) > 2 || std::abs(ky) > 2)))
                 continue;
-            const float g = std::exp(-static_cast<float>(kx * kx + ky * ky) / 1.0f);
+            const float g = MP_HDPatchWeight(kx, ky);
             p.off[p.n] = static_cast<long>(ky) * width + kx;
             p.wt[p.n] = g;
             p.sum += g;

@@ -1,0 +1,391 @@
+// The device twins of the noise-frame kernels of the main road: local contrast, local contour, colour
+// contrast and image bloom over their disc; sharpening, the pipeline's sharpen/smooth pair and the average
+// and median denoisers over 3 x 3; the four non-local-means kernels. Their rows of the tolerance table (run by
+// the common checks of test_opencl_tone.cpp), and the checks of their own: windows without a sample, the
+// pipeline pair through a mask, banded runs against whole ones, and panorama mode.
+//
+// Where the roads differ by design (each row says which): the disc kernels weigh exp(-k^2 / r^2) and float
+// luminance with direct powers where the CPU reads exp(-k^2 / (2 r^2)) (flat weights for the bloom) and
+// 16-bit tables against a truncated luminance plane; the 3 x 3 kernels take float luminance where the CPU
+// takes 14-bit integer weights, the average denoiser its power s + 0.001 of the differences to the samples
+// inside the image where the CPU averages nine edge-repeated samples with s + 0.005, the pipeline pair
+// repeats edge columns in panorama mode too; every curve comes from the runner's spline coefficients, not a
+// 65536-entry table. The non-local-means twins read the CPU's own distance weights from the host's table and
+// differ by rounding alone.
+//
+// Bounds measured on the fixture (plain path, larger of the two settings) and on the photograph (defaults):
+// LocalContrast 208 / 19.7 and 320 / 20.0, LocalContour 466 / 23.6 and 1241 / 40.4, ColorContrast 512 / 25.0
+// and 717 / 27.9, ImageBloom 392 / 65.6 and 1450 / 211.6, Sharpen 2 / 0.16 and 2 / 0.12, SubSharpen 2 / 0.24
+// and 1 / 0.05, SubDeNoiseAverage 285 / 0.57 and 407 / 0.07 (the CPU leaves the edge columns out and divides
+// the mix by six there, the twin repeats them and divides by nine), DeNoiseAverage 319 / 17.6 and
+// 1682 / 19.2, DeNoiseMedian and the four non-local-means kernels 1 / 0.01.
+#include "test_opencl_tone_support.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+namespace oktest::ocl::tone {
+
+namespace {
+
+void flat(Params* p, int slot) { curve(p, slot, {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}); }
+void maskedLights(Params* p, int slot) { curve(p, slot, {1.0f, 1.0f, 0.8f, 0.5f, 0.3f, 0.2f}); }
+
+// The disc kernels: radius, strength, curve (slot 2) as the operator offers them.
+Setting discDefaults(float strength) {
+    return {"defaults", [strength](Params* p) {
+                p->p[0][0] = 0.2f;
+                p->p[1][0] = strength;
+                flat(p, 2);
+            }};
+}
+Setting discFurther(float strength) {
+    return {"small radius, strong, masked lights", [strength](Params* p) {
+                p->p[0][0] = 0.04f;
+                p->p[1][0] = strength;
+                maskedLights(p, 2);
+            }};
+}
+
+// The HD kernels: "Schärfe"/"Stärke" 0.3 or 0.5 and quality 0.223 (K = 2, L = 3), then a larger patch
+// and window (quality 0.6: K = 3, L = 6) with a stronger filter.
+Setting hdDefaults(float s0) {
+    return {"defaults", [s0](Params* p) {
+                p->p[0][0] = s0;
+                p->p[1][0] = 0.223f;
+                flat(p, 2);
+            }};
+}
+Setting hdFurther() {
+    return {"strong, large patch, masked lights", [](Params* p) {
+                p->p[0][0] = 0.8f;
+                p->p[1][0] = 0.6f;
+                maskedLights(p, 2);
+            }};
+}
+
+void allSliders(Params* p, float v, int sliders) {
+    for (int k = 0; k < sliders; ++k)
+        p->p[k][0] = v;
+}
+
+} // namespace
+
+const std::vector<ToneCase>& noiseFrameToneCases() {
+    static const std::vector<ToneCase> cases = {
+        {"MP_calcPixelLocalContrast", 3, 4, {discDefaults(0.5f), discFurther(0.9f)}, 450, 40.0,
+         "r^2 against 2r^2 weights; float luminance and direct powers against the 16-bit tables",
+         [](Params* p, float v) { allSliders(p, v, 2); }},
+        {"MP_calcPixelLocalContour", 3, 4, {discDefaults(0.6f), discFurther(0.9f)}, 700, 40.0,
+         "r^2 against 2r^2 weights; float luminance against the 16-bit plane and range table",
+         [](Params* p, float v) { allSliders(p, v, 2); },
+         {},
+         1600,
+         60.0},
+        {"MP_calcPixelColorContrast", 3, 4, {discDefaults(0.5f), discFurther(0.9f)}, 800, 40.0,
+         "r^2 against 2r^2 weights; float luminance and direct powers against the 16-bit tables",
+         [](Params* p, float v) { allSliders(p, v, 2); }},
+        {"MP_calcPixelImageBloom",
+         4,
+         5,
+         {{"defaults",
+           [](Params* p) {
+               p->p[0][0] = 0.3f;
+               p->p[1][0] = 0.5f;
+               p->p[2][0] = 0.387097f;
+               flat(p, 3);
+           }},
+          {"small radius, warm, strong, masked lights",
+           [](Params* p) {
+               p->p[0][0] = 0.05f;
+               p->p[1][0] = 0.9f;
+               p->p[2][0] = 0.1f;
+               maskedLights(p, 3);
+           }}},
+         600,
+         100.0,
+         "a Gaussian falloff exp(-k^2 / r^2) against the CPU's flat disc; float luminance against the plane",
+         // A strength at or below 0.001 is neutral (the runner skips the kernel): downwards the radius and the
+         // temperature leave the range instead.
+         [](Params* p, float v) {
+             p->p[0][0] = v;
+             p->p[2][0] = v;
+             if (v > 0.0f)
+                 p->p[1][0] = v;
+         },
+         {},
+         2000,
+         300.0},
+        {"MP_calcPixelSharpen",
+         2,
+         3,
+         {{"defaults",
+           [](Params* p) {
+               p->p[0][0] = 0.5f;
+               flat(p, 1);
+           }},
+          {"full strength, masked lights",
+           [](Params* p) {
+               p->p[0][0] = 1.0f;
+               maskedLights(p, 1);
+           }}},
+         4,
+         0.5,
+         "float luminance range against the 14-bit plane's (halved by shifts); the curve from coefficients",
+         [](Params* p, float v) {
+             if (v > 0.0f)
+                 p->p[0][0] = v;
+             else
+                 curve(p, 1, {v, v, v, v, v, v});
+         }},
+        {"MP_calcPixelSubSharpen",
+         -1,
+         2,
+         {{"the pipeline's first pass",
+           [](Params* p) {
+               p->p[0][0] = 0.5f;
+               p->p[1][0] = 0.3f;
+           }},
+          {"full intensity, the neighbourhood's range",
+           [](Params* p) {
+               p->p[0][0] = 1.0f;
+               p->p[1][0] = 0.9f;
+           }}},
+         4,
+         0.5,
+         "float luminance range against the 14-bit plane's",
+         [](Params* p, float v) { allSliders(p, v, 2); }},
+        {"MP_calcPixelSubDeNoiseAverage",
+         -1,
+         2,
+         {{"the pipeline's first pass",
+           [](Params* p) {
+               p->p[0][0] = 0.5f;
+               p->p[1][0] = 0.3f;
+           }},
+          {"full intensity, the neighbourhood's mean",
+           [](Params* p) {
+               p->p[0][0] = 1.0f;
+               p->p[1][0] = 0.9f;
+           }}},
+         450,
+         1.0,
+         "float luminance against the 16383-based integer weights",
+         [](Params* p, float v) { allSliders(p, v, 2); },
+         {},
+         600,
+         1.0},
+        {"MP_calcPixelDeNoiseAverage",
+         2,
+         3,
+         {{"defaults",
+           [](Params* p) {
+               p->p[0][0] = 0.1f;
+               flat(p, 1);
+           }},
+          {"soft, masked lights",
+           [](Params* p) {
+               p->p[0][0] = 0.9f;
+               maskedLights(p, 1);
+           }}},
+         500,
+         30.0,
+         "|d|^(s + 0.001) of float luminance against the table of (s + 0.005) at 16383-based integer luminance",
+         // "Schärfe" at or below 0.001 is neutral: downwards the mask curve leaves the range instead.
+         [](Params* p, float v) {
+             if (v > 0.0f)
+                 p->p[0][0] = v;
+             else
+                 curve(p, 1, {v, v, v, v, v, v});
+         },
+         {},
+         2200,
+         30.0},
+        {"MP_calcPixelDeNoiseMedian",
+         2,
+         3,
+         {{"defaults",
+           [](Params* p) {
+               p->p[0][0] = 0.5f;
+               flat(p, 1);
+           }},
+          {"full strength, masked lights",
+           [](Params* p) {
+               p->p[0][0] = 1.0f;
+               maskedLights(p, 1);
+           }}},
+         2,
+         0.1,
+         "the curve from coefficients at the float luminance against the table",
+         [](Params* p, float v) {
+             if (v > 0.0f)
+                 p->p[0][0] = v;
+             else
+                 curve(p, 1, {v, v, v, v, v, v});
+         }},
+        {"MP_calcPixelDeNoiseHD", 3, 4, {hdDefaults(0.3f), hdFurther()}, 2, 0.1,
+         "the same distance weights; the curve from coefficients",
+         [](Params* p, float v) { p->p[0][0] = v; }},
+        {"MP_calcPixelDeNoiseLumHD", 3, 4, {hdDefaults(0.3f), hdFurther()}, 2, 0.1,
+         "the same distance weights; the curve from coefficients",
+         [](Params* p, float v) { p->p[0][0] = v; }},
+        {"MP_calcPixelHDSharpen", 3, 4, {hdDefaults(0.5f), hdFurther()}, 2, 0.1,
+         "the same distance weights; the curve from coefficients",
+         [](Params* p, float v) { p->p[0][0] = v; }},
+        {"MP_calcPixelHDLumSharpen", 3, 4, {hdDefaults(0.5f), hdFurther()}, 2, 0.1,
+         "the same distance weights; the curve from coefficients",
+         [](Params* p, float v) { p->p[0][0] = v; }},
+    };
+    return cases;
+}
+
+} // namespace oktest::ocl::tone
+
+namespace {
+
+using namespace oktest::ocl;
+using namespace oktest::ocl::tone;
+
+class OpenCLNoiseFrame : public OpenCLPanoramaTest {};
+
+const ToneCase& row(const char* kernel) {
+    for (const ToneCase& c : noiseFrameToneCases())
+        if (std::string(c.kernel) == kernel)
+            return c;
+    ADD_FAILURE() << kernel;
+    return noiseFrameToneCases().front();
+}
+
+// Loop step 4 with a radius of 0.001: the first row's window and the first column's hold no sample (the
+// step lattice starts at -1 and its next value lies beyond the radius 1). Such a window is flat on both roads:
+// the pixels take the effect of a mean equal to themselves, never black.
+TEST_F(OpenCLNoiseFrame, EmptyWindowsAreFlat) {
+    const auto src = gradientNoiseImage(kW, kH);
+    for (const char* kernel : {"MP_calcPixelLocalContrast", "MP_calcPixelLocalContour", "MP_calcPixelColorContrast",
+                               "MP_calcPixelImageBloom"}) {
+        const ToneCase& c = row(kernel);
+        auto p = baseParams();
+        c.settings.back().set(p.get());
+        p->loopstep = 4;
+        p->p[0][0] = 0.001f;
+        const auto cpu = runImage(kernel, MP_CALCMODE_CPU, kW, kH, src, *p);
+        const auto device = runImage(kernel, MP_CALCMODE_OPENCL_CPU, kW, kH, src, *p);
+        const auto top = rowOf(device, kW, 0);
+        for (int x = 0; x < kW; ++x) {
+            const size_t i = static_cast<size_t>(x) * 3;
+            if (src[i] + src[i + 1] + src[i + 2] > 0)
+                ASSERT_GT(top[i] + top[i + 1] + top[i + 2], 0) << kernel << " turned pixel " << x << " of row 0 black";
+        }
+        // A flat window moves both roads alike: only rounding and the curve's evaluation differ.
+        EXPECT_LE(compare(top, rowOf(cpu, kW, 0)).max, 8) << kernel;
+        for (int y = 0; y < kH; ++y) {
+            const size_t i = static_cast<size_t>(y) * kW * 3;
+            for (int k = 0; k < 3; ++k)
+                ASSERT_LE(std::abs(device[i + k] - cpu[i + k]), 8) << kernel << ", first column, row " << y;
+        }
+        const Diff d = compare(device, cpu);
+        EXPECT_LE(d.max, c.maxDiff) << kernel << " at " << d.at;
+        EXPECT_LE(d.mean, c.meanDiff) << kernel;
+    }
+}
+
+// The pipeline's sharpen/smooth pair has no layer slot: through one mask in slot 2 each stays within its
+// row, and the pixels the mask leaves out are copied exactly by both roads.
+TEST_F(OpenCLNoiseFrame, PipelinePairThroughAMask) {
+    const auto src = gradientNoiseImage(kW, kH);
+    for (const char* kernel : {"MP_calcPixelSubSharpen", "MP_calcPixelSubDeNoiseAverage"}) {
+        const ToneCase& c = row(kernel);
+        for (const Setting& s : c.settings) {
+            auto p = baseParams();
+            s.set(p.get());
+            fullPath(p.get(), 3, 2); // slot 3 is unused by both kernels
+            const TwinResults twins = runTwins(kernel, src, *p, std::string(kernel) + " / " + s.what + ", masked");
+            const Diff d = compare(twins.device, twins.cpu);
+            EXPECT_LE(d.max, c.maxDiff + kMaskMaxAllowance) << kernel << " / " << s.what << " at " << d.at;
+            EXPECT_LE(d.mean, c.meanDiff + kMaskMeanAllowance) << kernel << " / " << s.what;
+            Params shape = *p;
+            shape.width = kW;
+            shape.height = kH;
+            size_t outside = 0;
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x) {
+                    if (deviceMaskWeight(x, y, shape, 2) > 0.0f)
+                        continue;
+                    const size_t i = (static_cast<size_t>(y) * kW + x) * 3;
+                    ++outside;
+                    ASSERT_TRUE(std::equal(src.begin() + i, src.begin() + i + 3, twins.device.begin() + i))
+                        << kernel << " at " << x << "," << y;
+                }
+            EXPECT_GT(outside, 0u);
+            EXPECT_FALSE(twins.device == src) << kernel;
+        }
+    }
+}
+
+// On 48 x 1200 with mode 2's limit below the whole image, every twin runs in 500-row bands and equals the
+// whole-image device run bit for bit, through its layer and a mask that crosses the seams.
+TEST_F(OpenCLNoiseFrame, BandedRunsEqualWholeRuns) {
+    const int w = 48, h = 1200;
+    const auto src = gradientNoiseImage(w, h);
+    for (const ToneCase& c : noiseFrameToneCases()) {
+        // The further settings, but the non-local-means kernels at their defaults' smaller window and the disc
+        // kernels at radius 0.02: the bands' seams and context rows matter, not the window's size.
+        const std::string name = c.kernel;
+        const bool hd = name.find("HD") != std::string::npos;
+        auto p = baseParams();
+        (hd ? c.settings.front() : c.settings.back()).set(p.get());
+        if (MP_GetKernelMargin(c.kernel, p.get()) > 2 && !hd)
+            p->p[0][0] = 0.02f;
+        if (c.layerSlot >= 0)
+            fullPath(p.get(), c.layerSlot, c.geometrySlot);
+        else
+            fullPath(p.get(), 3, c.geometrySlot);
+        p->p[c.geometrySlot][2] = 0.45f; // image rows about 120 .. 1200: across both seams
+        const auto whole = runImage(c.kernel, MP_CALCMODE_OPENCL_CPU, w, h, src, *p);
+        // A band with its context rows (at most 2 x 80 + 500) needs at most 48 x 660 x 12 = 380160 bytes, the
+        // whole image 691200.
+        MP_UI_SetMaxMemAllocSize(MP_CALCMODE_OPENCL_CPU, 5.0e5);
+        const auto banded = runImage(c.kernel, MP_CALCMODE_OPENCL_CPU, w, h, src, *p, "zerlegt");
+        MP_UI_SetMaxMemAllocSize(MP_CALCMODE_OPENCL_CPU, env().maxAlloc);
+        const Diff d = compare(banded, whole);
+        EXPECT_EQ(d.max, 0) << c.kernel << " at row " << d.at / (3 * w);
+        EXPECT_FALSE(banded == src) << c.kernel;
+    }
+}
+
+// In panorama mode columns wrap on both roads (the pipeline pair's twins repeat the edge columns instead, so
+// their first and last columns are left out); each twin stays within its row.
+TEST_F(OpenCLNoiseFrame, PanoramaModeWrapsAsTheCPUDoes) {
+    const auto src = photoLikeImage(kW, kH);
+    MP_UI_SetPanoramaMode(1);
+    for (const ToneCase& c : noiseFrameToneCases()) {
+        auto p = baseParams();
+        c.settings.front().set(p.get());
+        if (c.layerSlot >= 0)
+            layered(p.get(), c.layerSlot);
+        setTasks(4);
+        const auto cpu = runForced(c.kernel, MP_CALCMODE_CPU, src, *p);
+        const auto device = runForced(c.kernel, MP_CALCMODE_OPENCL_CPU, src, *p);
+        const bool edgesDiffer = c.layerSlot < 0;
+        Diff d;
+        double sum = 0.0;
+        size_t n = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = edgesDiffer ? 1 : 0; x < (edgesDiffer ? kW - 1 : kW); ++x)
+                for (int k = 0; k < 3; ++k) {
+                    const size_t i = (static_cast<size_t>(y) * kW + x) * 3 + k;
+                    const int e = std::abs(device[i] - cpu[i]);
+                    sum += e;
+                    ++n;
+                    if (e > d.max) {
+                        d.max = e;
+                        d.at = i;
+                    }
+                }
+        EXPECT_LE(d.max, c.photoMaxDiff >= 0 ? c.photoMaxDiff : c.maxDiff) << c.kernel << " at " << d.at;
+        EXPECT_LE(sum / static_cast<double>(n), c.photoMeanDiff >= 0.0 ? c.photoMeanDiff : c.meanDiff) << c.kernel;
+    }
+}
+
+} // namespace
