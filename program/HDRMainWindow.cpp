@@ -170,12 +170,14 @@ HDRMainWindow::HDRMainWindow(const QString& commandLine) : QMainWindow(nullptr),
     m_pAboutWindow->setObjectName("about_window");
     m_pStyleSelectWindow = new HDRStyleSelectWindow(this);
     m_pStyleSelectWindow->setObjectName("styleseelect_window");
+    createPanoramaView();
     createGeometryPainter();
     {
         // The spot-repair window and the compare dock.
         auto* stencil = new CStencilPainter(this);
         stencil->setObjectName("stencil_painter_window");
         InstallStencilPainter(this, stencil);
+        createSequencePlayer();
         InstallCompareDock(this);
     }
     m_pTimelineDock = new HDRTimelineDockWidget(tr("Timeline Window"), this);
@@ -389,7 +391,9 @@ void HDRMainWindow::createActions() {
     connect(sendResultImageToKestovaAct, &QAction::triggered, this, &HDRMainWindow::sendResultImageToKestova);
     connect(helpAct, &QAction::triggered, this, &HDRMainWindow::help);
     connect(compareWindowAct, &QAction::triggered, this, &HDRMainWindow::OnCompareWindowAct);
-    for (QAction* pending : {panoramaViewAct, benchmarkAct})
+    connect(panoramaViewAct, &QAction::triggered, this, &HDRMainWindow::panoramaView);
+    connect(sequencePlayerAct, &QAction::triggered, this, &HDRMainWindow::sequencePlayer);
+    for (QAction* pending : {benchmarkAct})
         pending->setEnabled(false);
 }
 
@@ -816,10 +820,6 @@ void HDRMainWindow::about() {
     count("m_iAboutOpened");
     if (m_pAboutWindow)
         m_pAboutWindow->exec();
-}
-
-void HDRMainWindow::sequencePlayer() {
-    // The player is not counted: no counter of the statistics is meant by it.
 }
 
 void HDRMainWindow::OnCompareWindowAct() {
@@ -1621,6 +1621,7 @@ void HDRMainWindow::discardWork() {
         m_pExposureDock->ResetPresetToIndex(1);
     if (m_pExif)
         m_pExif->expandDefaultSections();
+    resetViewerWindows();
     if (m_pCropWindow)
         m_pCropWindow->resetControls();
     if (m_pCompare)
