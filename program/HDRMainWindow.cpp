@@ -173,12 +173,14 @@ HDRMainWindow::HDRMainWindow(const QString& commandLine) : QMainWindow(nullptr),
     m_pAboutWindow->setObjectName("about_window");
     m_pStyleSelectWindow = new HDRStyleSelectWindow(this);
     m_pStyleSelectWindow->setObjectName("styleseelect_window");
+    createPanoramaView();
     createGeometryPainter();
     {
         // The spot-repair window and the compare dock.
         auto* stencil = new CStencilPainter(this);
         stencil->setObjectName("stencil_painter_window");
         InstallStencilPainter(this, stencil);
+        createSequencePlayer();
         InstallCompareDock(this);
     }
     m_pTimelineDock = new HDRTimelineDockWidget(tr("Timeline Window"), this);
@@ -395,7 +397,8 @@ void HDRMainWindow::createActions() {
     connect(helpAct, &QAction::triggered, this, &HDRMainWindow::help);
     connect(compareWindowAct, &QAction::triggered, this, &HDRMainWindow::OnCompareWindowAct);
     connect(benchmarkAct, &QAction::triggered, this, &HDRMainWindow::benchmark);
-    panoramaViewAct->setEnabled(false);
+    connect(panoramaViewAct, &QAction::triggered, this, &HDRMainWindow::panoramaView);
+    connect(sequencePlayerAct, &QAction::triggered, this, &HDRMainWindow::sequencePlayer);
 }
 
 void HDRMainWindow::createMenus() {
@@ -827,10 +830,6 @@ void HDRMainWindow::about() {
     count("m_iAboutOpened");
     if (m_pAboutWindow)
         m_pAboutWindow->exec();
-}
-
-void HDRMainWindow::sequencePlayer() {
-    // The player is not counted: no counter of the statistics is meant by it.
 }
 
 void HDRMainWindow::OnCompareWindowAct() {
@@ -1646,6 +1645,7 @@ void HDRMainWindow::discardWork() {
         m_pExposureDock->ResetPresetToIndex(1);
     if (m_pExif)
         m_pExif->expandDefaultSections();
+    resetViewerWindows();
     if (m_pCropWindow)
         m_pCropWindow->resetControls();
     if (m_pCompare)

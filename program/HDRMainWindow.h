@@ -181,6 +181,11 @@ public:
     void createGeometryPainter();
     void createTextureSelector();
     void createCropWindow();
+    // The panorama viewer ("panorama_window") and the sequence player ("sequence_player_window"), and their
+    // reset for a new project (MainWindowViewers.cpp).
+    void createPanoramaView();
+    void createSequencePlayer();
+    void resetViewerWindows();
     void updateGeometryPainterIfVisible();
     // Builds the batch window with its adapters to the HDR operator dock, the options, the RAW development
     // window and the info dock, and installs it (MainWindowBatch.cpp).
@@ -346,6 +351,7 @@ public slots:
     void benchmark();
     void about();
     void sequencePlayer();
+    void panoramaView();
     void OnCompareWindowAct();
     void OnCompareWindowClosed();
     void OnTimelineWindowClosed();

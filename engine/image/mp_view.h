@@ -106,6 +106,23 @@ int MP_UI_SequenceView(int frameWidth, int frameHeight, const uint16_t* frameA, 
                        const int16_t* maskA, const uint16_t* frameB, const uint16_t* weightB, const int16_t* maskB,
                        int outWidth, int outHeight, uint32_t* out, float blend, float strength, int mode, int smooth);
 
+// --- panorama ------------------------------------------------------------------------------------------------
+
+// A width x height perspective view (rows of stride pixels in dst) of the equirectangular 16-bit RGB picture
+// src (srcWidth x srcHeight: longitude across the whole width, latitude +90 degrees at the top row), seen
+// from yaw and pitch (radians; positive pitch looks down) with a field of view that shrinks as 1 / zoom.
+// The view is worked in 16 x 16 blocks: the source positions of a block are interpolated between its
+// corners, except for blocks across the longitude seam or within the top or bottom 5 % of the source, which
+// are projected pixel by pixel. Latitude does not wrap: a ray at a pole reads the source's first or last row.
+// Does nothing unless both pointers are given, width and height are positive multiples of 16, stride is at
+// least width, the source has a size and zoom is positive. Each call keeps its values in a record of its own.
+void MP_UI_PanoramaView(float yaw, float pitch, float zoom, int width, int height, int stride, int srcWidth,
+                        int srcHeight, const uint16_t* src, uint32_t* dst);
+// Tests and benchmarks: on (1) projects every block pixel by pixel.
+void MP_UI_SetPanoramaPerPixel(int on);
+// The blocks of the last rendered panorama view: projected per pixel, and all.
+void MP_UI_GetPanoramaBlockCounts(int* perPixel, int* total);
+
 // --- image writer ------------------------------------------------------------------------------------------
 
 // Darkens the 16-bit RGB image (imageWidth wide, changed in place) around the text of a subtitle. The text
@@ -121,4 +138,5 @@ void MP_calcCompareViewRows(TaskFuncParams t);
 void MP_calcGeometryViewRows(TaskFuncParams t);
 void MP_calcTextureViewRows(TaskFuncParams t);
 void MP_calcSequenceViewRows(TaskFuncParams t);
+void MP_calcPanoramaViewRows(TaskFuncParams t);
 void MP_calcTextShadowRows(TaskFuncParams t);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "model/exposure/IExposure.h"
+#include "model/exposure/ISequenceFrames.h"
 #include "model/project/IProject.h"
 
 #include <QString>
@@ -61,7 +62,7 @@ struct SPreparationPlan {
     float deghostStrength = 0.0f;
 };
 
-class CExposureSeries : public IExposure, public IProject {
+class CExposureSeries : public IExposure, public IProject, public ISequenceFrames {
   public:
     static constexpr size_t kReserveBytes = 315000000u;
 
@@ -105,10 +106,12 @@ class CExposureSeries : public IExposure, public IProject {
     QString HDRKernelName() const { return m_hdrKernelName; }
 
     // Current-mode buffers of the picture at the clamped index; null (or an empty name) on an empty list.
-    uint16_t* ExposureBuffer(int index) const;
-    uint16_t* WeightMap(int index) const;
-    int16_t* MaskMap(int index) const;
-    QString ExposureFileName(int index) const;
+    const uint16_t* ExposureBuffer(int index) const override;
+    const uint16_t* WeightMap(int index) const override;
+    const int16_t* MaskMap(int index) const override;
+    QString ExposureFileName(int index) const override;
+    int SequenceFrameCount() const override { return m_exposures.size(); }
+    QSize SequenceFrameSize() const override { return QSize(currentWidth(), currentHeight()); }
 
     // A name for output files made from the pictures' file names; empty without a non-synthetic picture.
     QString SeriesName(int limit) const;

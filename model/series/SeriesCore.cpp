@@ -312,21 +312,21 @@ int clampIndex(int index, int size) {
 }
 } // namespace
 
-uint16_t* CExposureSeries::ExposureBuffer(int index) const {
+const uint16_t* CExposureSeries::ExposureBuffer(int index) const {
     if (m_exposures.isEmpty())
         return nullptr;
     const CExposure* p = m_exposures[clampIndex(index, m_exposures.size())];
     return p ? p->currentImage() : nullptr;
 }
 
-uint16_t* CExposureSeries::WeightMap(int index) const {
+const uint16_t* CExposureSeries::WeightMap(int index) const {
     if (m_exposures.isEmpty())
         return nullptr;
     const CExposure* p = m_exposures[clampIndex(index, m_exposures.size())];
     return p ? p->currentWeightMap() : nullptr;
 }
 
-int16_t* CExposureSeries::MaskMap(int index) const {
+const int16_t* CExposureSeries::MaskMap(int index) const {
     if (m_exposures.isEmpty())
         return nullptr;
     const CExposure* p = m_exposures[clampIndex(index, m_exposures.size())];

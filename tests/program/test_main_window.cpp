@@ -84,7 +84,7 @@ const ActionRow kActions[] = {
 
 // Actions whose slots or windows belong to parts of the program that have not arrived: created as the table
 // says but disabled and unconnected. Each arriving part takes its actions off this list.
-const std::set<std::string> kPending = {"panoramaViewAct"};
+const std::set<std::string> kPending = {};
 
 QStringList entries(const QList<QAction*>& actions) {
     QStringList names;

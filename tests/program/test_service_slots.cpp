@@ -12,6 +12,7 @@
 #include <QMainWindow>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QTest>
 #include <QTimer>
 #include <QTranslator>
 #include <QUrl>
@@ -147,7 +148,15 @@ TEST_F(MainWindowTest, SequencePlayerLeavesTheStatisticsFileAlone) {
     const QString file = oktest::settingsFolder() + "statistic.ini";
     const QDateTime before = QFileInfo(file).lastModified();
     QFile::remove(file);
+    // The player runs modally; it is closed as soon as it shows.
+    auto* player = w.findChild<QDialog*>("sequence_player_window", Qt::FindDirectChildrenOnly);
+    ASSERT_NE(player, nullptr);
+    QTimer::singleShot(0, player, [player] {
+        if (QTest::qWaitForWindowExposed(player))
+            QTest::keyClick(player->windowHandle(), Qt::Key_Escape);
+    });
     w.sequencePlayer();
+    EXPECT_FALSE(player->isVisible());
     EXPECT_FALSE(QFile::exists(file)) << before.toString().toStdString();
 }
 

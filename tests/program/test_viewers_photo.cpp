@@ -1,0 +1,118 @@
+// The viewer windows on real photographs through the real window, for a look by eye: with OK_TEST_PHOTO naming
+// a photograph and OK_GRAB_DIR a folder, the panorama viewer is dragged and zoomed by the wheel and the
+// sequence player plays a browser series made of OK_TEST_PHOTOS (paths separated by ':', two or three; else
+// OK_TEST_PHOTO twice), and each is saved there as a PNG. OK_GRAB_LOCALE "de" or "en" loads that translation;
+// OK_GRAB_STYLE, a colour in hex, gives the window the free style of that base colour.
+#include "../widgets/widgets_support.h"
+#include "app/style/CStyleEngine.h"
+#include "support/grab_dir.h"
+#include "workflow_support.h"
+
+#include "gui/viewers/panorama_view.h"
+#include "gui/viewers/sequence_player.h"
+
+#include <QTranslator>
+
+using oktest::WorkflowTest;
+
+namespace {
+
+CExposureBatch* browserPicture(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    const FREE_IMAGE_FORMAT format = FreeImage_GetFileType(name.constData(), 0);
+    FIBITMAP* bitmap = format == FIF_UNKNOWN ? nullptr : FreeImage_Load(format, name.constData());
+    if (!bitmap)
+        return nullptr;
+    auto* picture = new CExposureBatch();
+    const bool ok = picture->Open(path, bitmap) && picture->Load(bitmap, -1.0f);
+    FreeImage_Unload(bitmap);
+    if (!ok) {
+        delete picture;
+        return nullptr;
+    }
+    return picture;
+}
+
+} // namespace
+
+TEST_F(WorkflowTest, ViewerWindowsOnRealPhotographs) {
+    const QString photo = QString::fromLocal8Bit(qgetenv("OK_TEST_PHOTO"));
+    const QString grabs = QString::fromLocal8Bit(qgetenv("OK_GRAB_DIR"));
+    if (photo.isEmpty() || !QFile::exists(photo) || grabs.isEmpty())
+        GTEST_SKIP() << "OK_TEST_PHOTO and OK_GRAB_DIR name no photograph and grab folder";
+    QTranslator translation;
+    const QByteArray locale = qgetenv("OK_GRAB_LOCALE");
+    if (!locale.isEmpty()) {
+        ASSERT_TRUE(translation.load(QCoreApplication::applicationDirPath() + "/../../translations/tarvik_" +
+                                     (locale == "en" ? "en_GB" : "de_DE") + ".qm"));
+        QCoreApplication::installTranslator(&translation);
+    }
+    const QString prefix = QString::fromLatin1(locale.isEmpty() ? "de" : locale.constData()) + "_" +
+                           (qEnvironmentVariableIsEmpty("OK_GRAB_STYLE") ? "light" : "dark");
+    seam.reset();
+    HDRMainWindow& w = buildWithDocks(false);
+    bool styleColourRead = false;
+    const int styleColour = qEnvironmentVariable("OK_GRAB_STYLE").toInt(&styleColourRead, 16);
+    if (styleColourRead) {
+        w.styleEngine()->saveStyleCode(CStyleEngine::kFreeStyleCode, styleColour, true);
+        w.applyApplicationStyle();
+    }
+    selectAverageOperator(w);
+    w.resize(1536, 864);
+    w.loadImage(photo);
+    ASSERT_TRUE(w.m_pExposureSeries);
+    auto stack = oktest::presetFromFile(file("preset.ini"), {oktest::sharpenOperator()});
+    oktest::TileDouble tile;
+    w.updatePostProcessing(stack.get(), &tile);
+    QCoreApplication::processEvents();
+
+    auto* panorama = w.findChild<HDRPanoramaView*>("panorama_window", Qt::FindDirectChildrenOnly);
+    ASSERT_TRUE(panorama);
+    QTimer::singleShot(0, panorama, [&] {
+        if (!QTest::qWaitForWindowExposed(panorama))
+            return;
+        QWidget* area = panorama->area();
+        const QPointF start(area->width() / 2, area->height() / 2);
+        oktest::input::press(area, start);
+        for (int step = 1; step <= 6; ++step) {
+            oktest::input::move(area, start - QPointF(40 * step, -8 * step));
+            QTest::qWait(30);
+        }
+        oktest::input::release(area, start - QPointF(240, -48));
+        oktest::input::wheel(area, start, QPoint(0, 120));
+        QTest::qWait(600);
+        EXPECT_TRUE(oktest::keepGrab(panorama->grab(), prefix + "_panorama.png"));
+        QTest::mouseClick(panorama->windowHandle(), Qt::LeftButton, {},
+                          panorama->exitButton()->mapTo(panorama, panorama->exitButton()->rect().center()));
+    });
+    w.panoramaView();
+    EXPECT_GT(panorama->m_iRenderCount, 1);
+
+    QStringList photos = QString::fromLocal8Bit(qgetenv("OK_TEST_PHOTOS")).split(':', Qt::SkipEmptyParts);
+    if (photos.size() < 2)
+        photos = {photo, photo};
+    w.replaceSeries(nullptr);
+    auto* series = new CExposureSeries();
+    for (const QString& path : photos.mid(0, 3)) {
+        CExposureBatch* picture = browserPicture(path);
+        ASSERT_TRUE(picture) << path.toStdString();
+        series->AddBatchExposure(picture);
+    }
+    ASSERT_EQ(series->m_exposures.size(), std::min(int(photos.size()), 3)) << "the photographs differ in size";
+    w.replaceSeries(series);
+    auto* player = w.findChild<CSequencePlayer*>("sequence_player_window", Qt::FindDirectChildrenOnly);
+    ASSERT_TRUE(player);
+    QTimer::singleShot(0, player, [&] {
+        if (!QTest::qWaitForWindowExposed(player))
+            return;
+        oktest::input::click(player->playButton());
+        QTest::qWait(900);
+        oktest::input::move(player->closeButton(), QPointF(5, 5));
+        oktest::input::move(player->imageLabel(), QPointF(player->imageLabel()->width() / 2, 100));
+        QTest::qWait(100);
+        EXPECT_TRUE(oktest::keepGrab(player->grab(), prefix + "_sequence.png"));
+        oktest::input::click(player->closeButton());
+    });
+    w.sequencePlayer();
+    EXPECT_GT(player->m_fPosition, 0.0f);
+}
