@@ -4,6 +4,8 @@
 
 #include "gui/widgets/hdr_progress.h"
 
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QPushButton>
 #include <QString>
 #include <QStringList>
@@ -28,12 +30,21 @@ public:
             if (!thread || !thread->window())
                 return;
             QPushButton* button = thread->window()->continueButton();
-            if (!button || !button->isVisible())
+            if (!button || !button->isVisible()) {
+                m_pressed = nullptr;
+                return;
+            }
+            // A press takes effect when the window's wait ends; under load the next tick can come first and
+            // find the button still shown. The same button is pressed again only once it was seen hidden, or
+            // after a second in case it was hidden and shown again between two ticks.
+            if (button == m_pressed && m_sincePress.elapsed() < 1000)
                 return;
             log = thread->window()->log()->toPlainText();
             QWidget* top = button->window();
             QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, button->mapTo(top, button->rect().center()));
             ++presses;
+            m_pressed = button;
+            m_sincePress.start();
         });
         m_timer.start();
     }
@@ -42,6 +53,8 @@ public:
 
 private:
     QTimer m_timer;
+    QPointer<QPushButton> m_pressed;
+    QElapsedTimer m_sincePress;
 };
 
 } // namespace oktest
