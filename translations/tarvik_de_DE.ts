@@ -4241,6 +4241,178 @@
         <source>Seifenblasen</source>
         <translation>Seifenblasen</translation>
     </message>
+    <message>
+        <source>Horizontal spiegeln</source>
+        <translation>Horizontal spiegeln</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelXFlip</source>
+        <translation>Spiegelt das Bild von links nach rechts.</translation>
+    </message>
+    <message>
+        <source>Vertikal spiegeln</source>
+        <translation>Vertikal spiegeln</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelYFlip</source>
+        <translation>Stellt das Bild auf den Kopf: die oberste Zeile wird die unterste.</translation>
+    </message>
+    <message>
+        <source>Graustufen</source>
+        <translation>Graustufen</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelGreyscale</source>
+        <translation>Wandelt das Bild in Grau und gewichtet dabei sechs Farbbereiche.</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Graustufen Rotanteil</source>
+        <translation>Wie hell rote Bereiche im Graubild werden</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Graustufen Gelbanteil</source>
+        <translation>Wie hell gelbe Bereiche im Graubild werden</translation>
+    </message>
+    <message>
+        <source>Gelbanteil</source>
+        <translation>Gelbanteil</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Graustufen Grünanteil</source>
+        <translation>Wie hell grüne Bereiche im Graubild werden</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Graustufen Cyananteil</source>
+        <translation>Wie hell cyanfarbene Bereiche im Graubild werden</translation>
+    </message>
+    <message>
+        <source>Cyananteil</source>
+        <translation>Cyananteil</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Graustufen Blauanteil</source>
+        <translation>Wie hell blaue Bereiche im Graubild werden</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Graustufen Violettanteil</source>
+        <translation>Wie hell violette Bereiche im Graubild werden</translation>
+    </message>
+    <message>
+        <source>Violettanteil</source>
+        <translation>Violettanteil</translation>
+    </message>
+    <message>
+        <source>Farbintensität</source>
+        <translation>Farbintensität</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelColorIntensity</source>
+        <translation>Macht die Farben kräftiger oder blasser.</translation>
+    </message>
+    <message>
+        <source>Farbmischung</source>
+        <translation>Farbmischung</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelColorMix</source>
+        <translation>Mischt einen Farbton in die Farben des Bildes und erhält die Helligkeit.</translation>
+    </message>
+    <message>
+        <source>Farbtemperatur</source>
+        <translation>Farbtemperatur</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelColorTemperature</source>
+        <translation>Verschiebt die Farben zu wärmerem oder kälterem Licht.</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Farbtemperatur</source>
+        <translation>Farbtemperatur des Lichts in Kelvin</translation>
+    </message>
+    <message>
+        <source>Tageszeit</source>
+        <translation>Tageszeit</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelDaytime</source>
+        <translation>Gibt dem Bild Licht und Farbe einer Tageszeit.</translation>
+    </message>
+    <message>
+        <source>Uhrzeit</source>
+        <translation>Uhrzeit</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Uhrzeit</source>
+        <translation>Stunde, deren Licht das Bild bekommt</translation>
+    </message>
+    <message>
+        <source>früh</source>
+        <translation>früh</translation>
+    </message>
+    <message>
+        <source>spät</source>
+        <translation>spät</translation>
+    </message>
+    <message>
+        <source>Rote Augen entfernen</source>
+        <translation>Rote Augen entfernen</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelRedEyes</source>
+        <translation>Nimmt das Rot aus stark roten Stellen wie geblitzten Augen.</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Rote Augen Korrektur</source>
+        <translation>Ab wie viel Rot eine Stelle korrigiert wird</translation>
+    </message>
+    <message>
+        <source>Superquadrik</source>
+        <translation>Superquadrik</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelSuperquadric</source>
+        <translation>Verformt das Bild entlang einer Superquadrik.</translation>
+    </message>
+    <message>
+        <source>Unterwasser</source>
+        <translation>Unterwasser</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelUnderWater</source>
+        <translation>Färbt das Bild wie unter Wasser: Rot verschwindet zuerst, nach unten hin stärker.</translation>
+    </message>
+    <message>
+        <source>Wassertiefe</source>
+        <translation>Wassertiefe</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Wassertiefe</source>
+        <translation>Wie tief das Bild unter Wasser liegt</translation>
+    </message>
+    <message>
+        <source>Mandelbrot</source>
+        <translation>Mandelbrot</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelMandelbrot</source>
+        <translation>Zeichnet ein Bild der Mandelbrot-Menge über das Bild.</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Mandelbrot Iterationen</source>
+        <translation>Höchstzahl der Rechenschritte je Bildpunkt</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Mandelbrot Zoom</source>
+        <translation>Vergrößerung des Ausschnitts</translation>
+    </message>
+    <message>
+        <source>FarbOffset</source>
+        <translation>Farbversatz</translation>
+    </message>
+    <message>
+        <source>tooltip Slider FarbOffset</source>
+        <translation>Verschiebt die Farben entlang der Rechenschritte</translation>
+    </message>
 </context>
 <context>
     <name>HDROperatorDockWidget</name>

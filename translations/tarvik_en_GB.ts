@@ -4241,6 +4241,178 @@
         <source>Seifenblasen</source>
         <translation>Soap bubbles</translation>
     </message>
+    <message>
+        <source>Horizontal spiegeln</source>
+        <translation>Mirror horizontally</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelXFlip</source>
+        <translation>Mirrors the picture from left to right.</translation>
+    </message>
+    <message>
+        <source>Vertikal spiegeln</source>
+        <translation>Flip vertically</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelYFlip</source>
+        <translation>Turns the picture upside down: the top row becomes the bottom row.</translation>
+    </message>
+    <message>
+        <source>Graustufen</source>
+        <translation>Greyscale</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelGreyscale</source>
+        <translation>Turns the picture grey, weighting six colour ranges.</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Graustufen Rotanteil</source>
+        <translation>How bright red areas become in the grey picture</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Graustufen Gelbanteil</source>
+        <translation>How bright yellow areas become in the grey picture</translation>
+    </message>
+    <message>
+        <source>Gelbanteil</source>
+        <translation>Yellow share</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Graustufen Grünanteil</source>
+        <translation>How bright green areas become in the grey picture</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Graustufen Cyananteil</source>
+        <translation>How bright cyan areas become in the grey picture</translation>
+    </message>
+    <message>
+        <source>Cyananteil</source>
+        <translation>Cyan share</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Graustufen Blauanteil</source>
+        <translation>How bright blue areas become in the grey picture</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Graustufen Violettanteil</source>
+        <translation>How bright violet areas become in the grey picture</translation>
+    </message>
+    <message>
+        <source>Violettanteil</source>
+        <translation>Violet share</translation>
+    </message>
+    <message>
+        <source>Farbintensität</source>
+        <translation>Colour intensity</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelColorIntensity</source>
+        <translation>Makes the colours more vivid or paler.</translation>
+    </message>
+    <message>
+        <source>Farbmischung</source>
+        <translation>Colour mix</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelColorMix</source>
+        <translation>Mixes a hue into the picture's colours and keeps the brightness.</translation>
+    </message>
+    <message>
+        <source>Farbtemperatur</source>
+        <translation>Colour temperature</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelColorTemperature</source>
+        <translation>Shifts the colours towards warmer or colder light.</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Farbtemperatur</source>
+        <translation>Colour temperature of the light in kelvin</translation>
+    </message>
+    <message>
+        <source>Tageszeit</source>
+        <translation>Time of day</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelDaytime</source>
+        <translation>Gives the picture the light and colour of a time of day.</translation>
+    </message>
+    <message>
+        <source>Uhrzeit</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Uhrzeit</source>
+        <translation>Hour whose light the picture takes</translation>
+    </message>
+    <message>
+        <source>früh</source>
+        <translation>early</translation>
+    </message>
+    <message>
+        <source>spät</source>
+        <translation>late</translation>
+    </message>
+    <message>
+        <source>Rote Augen entfernen</source>
+        <translation>Red-eye removal</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelRedEyes</source>
+        <translation>Takes the red out of strongly red spots such as eyes lit by a flash.</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Rote Augen Korrektur</source>
+        <translation>From how much red a spot is corrected</translation>
+    </message>
+    <message>
+        <source>Superquadrik</source>
+        <translation>Superquadric</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelSuperquadric</source>
+        <translation>Bends the picture along a superquadric.</translation>
+    </message>
+    <message>
+        <source>Unterwasser</source>
+        <translation>Underwater</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelUnderWater</source>
+        <translation>Colours the picture as if under water: red goes first, more so towards the bottom.</translation>
+    </message>
+    <message>
+        <source>Wassertiefe</source>
+        <translation>Water depth</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Wassertiefe</source>
+        <translation>How deep under water the picture lies</translation>
+    </message>
+    <message>
+        <source>Mandelbrot</source>
+        <translation>Mandelbrot</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelMandelbrot</source>
+        <translation>Draws a picture of the Mandelbrot set over the picture.</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Mandelbrot Iterationen</source>
+        <translation>Largest number of steps per pixel</translation>
+    </message>
+    <message>
+        <source>tooltip Slider Mandelbrot Zoom</source>
+        <translation>Magnification of the view</translation>
+    </message>
+    <message>
+        <source>FarbOffset</source>
+        <translation>Colour offset</translation>
+    </message>
+    <message>
+        <source>tooltip Slider FarbOffset</source>
+        <translation>Shifts the colours along the steps</translation>
+    </message>
 </context>
 <context>
     <name>HDROperatorDockWidget</name>

@@ -159,11 +159,15 @@ QString styleMenuTitle() {
 }
 
 // Text on selected items (lists, menus, combo pop-ups, tabs, the menu bar), whose background is the palette's
-// "STYLE_MAINCOLOR-1": the palette colour that reads best on it by the WCAG contrast ratio, when it reaches
-// 7 : 1; otherwise black or white, whichever reads better (one of them always reaches 4.5 : 1). The margin
-// above 4.5 : 1 keeps small anti-aliased text, whose thin strokes never show the full colour, readable.
+// "STYLE_MAINCOLOR-1", and text in text views (browsers and text edits), whose background runs from
+// "STYLE_BACKGROUND+9" to "STYLE_BACKGROUND+6": the palette colour that reads best on every one of its
+// backgrounds by the WCAG contrast ratio, when it reaches 7 : 1; otherwise black or white, whichever reads
+// better (for a single background one of them always reaches 4.5 : 1). The margin above 4.5 : 1 keeps small
+// anti-aliased text, whose thin strokes never show the full colour, readable.
 constexpr const char* kSelectText = "STYLE_SELECTTEXT";
 constexpr const char* kSelectBackground = "STYLE_MAINCOLOR-1";
+constexpr const char* kViewText = "STYLE_VIEWTEXT";
+constexpr const char* kViewBackgrounds[] = {"STYLE_BACKGROUND+9", "STYLE_BACKGROUND+6"};
 constexpr double kReadableContrast = 7.0;
 
 double relativeLuminance(const QString& hex) {
@@ -181,11 +185,21 @@ double contrastRatio(const QString& a, const QString& b) {
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-QString readableText(const QString& background, const QStringList& paletteColours) {
+// The contrast of a text colour on the worst of its backgrounds.
+double worstContrast(const QString& colour, const QStringList& backgrounds) {
+    double worst = 0.0;
+    for (int i = 0; i < backgrounds.size(); ++i) {
+        const double ratio = contrastRatio(colour, backgrounds[i]);
+        worst = i == 0 ? ratio : std::min(worst, ratio);
+    }
+    return worst;
+}
+
+QString readableText(const QStringList& backgrounds, const QStringList& paletteColours) {
     QString best;
     double bestRatio = 0.0;
     for (const QString& colour : paletteColours) {
-        const double ratio = contrastRatio(colour, background);
+        const double ratio = worstContrast(colour, backgrounds);
         if (ratio > bestRatio) {
             bestRatio = ratio;
             best = colour;
@@ -193,9 +207,25 @@ QString readableText(const QString& background, const QStringList& paletteColour
     }
     if (bestRatio >= kReadableContrast)
         return best;
-    return contrastRatio(QStringLiteral("000000"), background) >= contrastRatio(QStringLiteral("ffffff"), background)
-               ? QStringLiteral("000000")
-               : QStringLiteral("ffffff");
+    const QString black = QStringLiteral("000000");
+    const QString white = QStringLiteral("ffffff");
+    return worstContrast(black, backgrounds) >= worstContrast(white, backgrounds) ? black : white;
+}
+
+// Records the value of a palette row when it is one of the backgrounds the computed text colours read on.
+void noteBackground(const char* name, const QString& value, QString& selectBackground, QStringList& viewBackgrounds) {
+    if (qstrcmp(name, kSelectBackground) == 0)
+        selectBackground = value;
+    for (const char* view : kViewBackgrounds)
+        if (qstrcmp(name, view) == 0)
+            viewBackgrounds << value;
+}
+
+// Replaces the computed text colours once every palette row is known.
+void replaceComputedText(QString& sheet, const QString& selectBackground, const QStringList& viewBackgrounds,
+                         const QStringList& colours) {
+    sheet.replace(QLatin1String(kSelectText), readableText({selectBackground}, colours), Qt::CaseSensitive);
+    sheet.replace(QLatin1String(kViewText), readableText(viewBackgrounds, colours), Qt::CaseSensitive);
 }
 
 int channel(float product) {
@@ -291,6 +321,7 @@ QString CStyleEngine::freeStylePalette(QString sheet, int r, int g, int b, bool 
     const bool dark = mean < 128;
     QStringList colours;
     QString selectBackground;
+    QStringList viewBackgrounds;
     for (const FreeRow& row : kFree) {
         QString value;
         const float f = dark ? row.dark : row.bright;
@@ -307,10 +338,9 @@ QString CStyleEngine::freeStylePalette(QString sheet, int r, int g, int b, bool 
         }
         sheet.replace(QLatin1String(row.name), value, Qt::CaseSensitive);
         colours << value;
-        if (qstrcmp(row.name, kSelectBackground) == 0)
-            selectBackground = value;
+        noteBackground(row.name, value, selectBackground, viewBackgrounds);
     }
-    sheet.replace(QLatin1String(kSelectText), readableText(selectBackground, colours), Qt::CaseSensitive);
+    replaceComputedText(sheet, selectBackground, viewBackgrounds, colours);
     const int rb = r & 0xFF, gb = g & 0xFF, bb = b & 0xFF;
     if (dark) {
         MP_UI_SetBackgroundColor(((rb >> 1) << 16) | ((gb >> 1) << 8) | (bb >> 1));
@@ -333,15 +363,15 @@ QString CStyleEngine::resolveStyleSheet(QString sheet) const {
         return sheet;
     QStringList colours;
     QString selectBackground;
+    QStringList viewBackgrounds;
     for (const FixedRow& row : kFixed) {
         const QLatin1String value(row.value[m_iStyleCode]);
         sheet.replace(QLatin1String(row.name), value, Qt::CaseSensitive);
         if (!value.endsWith(QLatin1String("px")))
             colours << value;
-        if (qstrcmp(row.name, kSelectBackground) == 0)
-            selectBackground = value;
+        noteBackground(row.name, value, selectBackground, viewBackgrounds);
     }
-    sheet.replace(QLatin1String(kSelectText), readableText(selectBackground, colours), Qt::CaseSensitive);
+    replaceComputedText(sheet, selectBackground, viewBackgrounds, colours);
     MP_UI_SetBackgroundColor(kFixedBackground[m_iStyleCode]);
     MP_UI_SetAccentColor(kFixedAccent[m_iStyleCode]);
     return sheet;

@@ -43,7 +43,9 @@ class CStyleEngine {
     // The sheet with every placeholder replaced by the current palette; sets the engine's background and
     // accent colours to the palette's. A code that selects no palette returns the sheet unchanged. Besides
     // the palette's own placeholders, "STYLE_SELECTTEXT" becomes the text colour of selected items: the
-    // palette colour that reads best on "STYLE_MAINCOLOR-1" when it reaches 7 : 1, else black or white.
+    // palette colour that reads best on "STYLE_MAINCOLOR-1" when it reaches 7 : 1, else black or white;
+    // "STYLE_VIEWTEXT" likewise the text colour of text views, on both ends of their background,
+    // "STYLE_BACKGROUND+9" and "STYLE_BACKGROUND+6".
     QString resolveStyleSheet(QString styleSheet) const;
 
     // The free palette of base colour (r, g, b) applied to a sheet; also sets the engine colours.

@@ -1,6 +1,6 @@
 // The application sheet and the widget kit as the user sees them under every style: selected items read
-// clearly (measured on grabbed pixels), every kit widget's sheet parses and is fully resolved, and dialog
-// buttons leave room around their text.
+// clearly and text views read on their background (measured on grabbed pixels), every kit widget's sheet
+// parses and is fully resolved, and dialog buttons leave room around their text.
 #include "app/style/CStyleEngine.h"
 #include "gui/widgets/gui_opacity.h"
 #include "gui/widgets/hdr_collapsible.h"
@@ -21,6 +21,7 @@
 #include <QMutex>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTextEdit>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -192,6 +193,36 @@ TEST_P(SelectedText, ReadsOnListMenuComboAndTab) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Styles, SelectedText, testing::ValuesIn(kStyles),
+                         [](const testing::TestParamInfo<Style>& info) { return std::string(info.param.name); });
+
+// ---- text views
+
+// The result page, statistics and help browsers write in the colour the style engine finds readable on their
+// background gradient, under a very dark style as well as a light one. The mid-grey gradients of the dark fixed
+// palettes (codes 1, 2 and 4, whose lower end is near #6e6e6e) leave no colour above about 4.1 : 1 over the whole
+// gradient; black reaches that, so 4 : 1 is the bar here.
+class TextViews : public StyledHost, public testing::WithParamInterface<Style> {};
+
+TEST_P(TextViews, ReadOnTheirBackground) {
+    QMainWindow* window = styledHost(GetParam());
+    QWidget* page = window->centralWidget();
+    auto* browser = new _QTextBrowser(page);
+    auto* edit = new QTextEdit(page);
+    for (QTextEdit* view : {static_cast<QTextEdit*>(browser), edit}) {
+        view->setPlainText("Strukturbeleuchtung\nProgrammstarts");
+        view->setFixedSize(300, 60);
+        page->layout()->addWidget(view);
+    }
+    QApplication::processEvents();
+    for (QTextEdit* view : {static_cast<QTextEdit*>(browser), edit}) {
+        const QImage image = view->viewport()->grab().toImage();
+        const Measure m = measureItem(image, image.rect());
+        EXPECT_GE(m.ratio, 4.0) << view->metaObject()->className() << ": text " << hex(m.text) << " on "
+                                << hex(m.background);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, TextViews, testing::ValuesIn(kStyles),
                          [](const testing::TestParamInfo<Style>& info) { return std::string(info.param.name); });
 
 // ---- every kit widget's sheet parses and is resolved

@@ -63,24 +63,60 @@ TEST_F(DockTest, ShippedDescriptionOffersItsOperatorsInCategoryOrder) {
         EXPECT_TRUE(b->isHidden());
 }
 
-// Every kernel the resource names runs: the engine's name table has it. The resource is read here as a file,
-// independently of the dock, so hidden descriptions count too.
-TEST(ShippedDescription, NamesOnlyKernelsOfTheEngineAndIsWellFormed) {
+// The resource as a whole, read as a file independently of the dock so that the descriptions it never offers
+// count too: 140 descriptions, of which those hidden and those of version 4 are exactly the ones named here and
+// the other 69 are offered. Every kernel it names runs (the engine's name table has it), except Superquadric,
+// which the engine does not compute.
+TEST(ShippedDescription, HoldsEveryDescriptionAndNamesOnlyKernelsOfTheEngine) {
     QFile file(HDRPostProcessingDockWidget::kDescriptionPath);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     QDomDocument doc;
     QString message;
     ASSERT_TRUE(doc.setContent(&file, &message)) << message.toStdString();
     ASSERT_FALSE(doc.doctype().isNull()) << "the description carries its internal DTD";
-    int count = 0;
+
+    const QStringList kHidden = QString(
+        "ColorEnhance SkySmooth XFlip YFlip Greyscale LocalWhitebalance ChromaticAberration GammaColor "
+        "ColorIntensity ColorMix ColorTemperature HSL HueShift HueExpose ColorLightShadow Whitebalance "
+        "ColorBalance AddReflector ColorPalette C64 Daytime Yeartime ColorContrast RedEyes SinCity InvSinCity "
+        "Popart Psycho Superquadric").split(' ');
+    const QStringList kVersion4 = QString(
+        "HDSharpen HDLumSharpen DeNoiseVariance DeNoiseIterative DeNoiseHD DeNoiseLumHD Erode Dilate Doppler "
+        "AddFrame Perspective ChromaticMove WeighedBW StructureTone StructureDust StructureLight StructureDouble "
+        "StructureProjection StructureVignette StructureStone Polfilter ManualRGBpoint NeonLight ColorSmooth "
+        "BokehBlur SoftRGBContrast SoftRelief TiltShift UnderWater WaveDistort StructureFilmframe TiltFog Stars "
+        "Moon LensFlare Rain Regenbogen Mandelbrot Snow AirBubbles SoapBubbles PolarLight").split(' ');
+    ASSERT_EQ(kHidden.size(), 29);
+    ASSERT_EQ(kVersion4.size(), 42);
+
+    QStringList hidden, version4, offered, kernels;
     for (QDomElement op = doc.documentElement().firstChildElement("operator"); !op.isNull();
          op = op.nextSiblingElement("operator")) {
-        ++count;
         const QString kernel = op.attribute("kernel");
-        EXPECT_TRUE(kernel.startsWith("MP_calcPixel")) << kernel.toStdString();
-        EXPECT_NE(MP_FindKernel(kernel.toLatin1().constData()), nullptr) << kernel.toStdString();
+        ASSERT_TRUE(kernel.startsWith("MP_calcPixel")) << kernel.toStdString();
+        kernels << kernel;
+        const QString name = kernel.mid(12);
+        if (op.attribute("visible") != "1")
+            hidden << name;
+        else if (op.attribute("version").toInt() > 3)
+            version4 << name;
+        else
+            offered << name;
+        // Superquadric is the one name without a kernel (and is among the hidden ones).
+        if (name == "Superquadric")
+            EXPECT_EQ(MP_FindKernel(kernel.toLatin1().constData()), nullptr);
+        else
+            EXPECT_NE(MP_FindKernel(kernel.toLatin1().constData()), nullptr) << kernel.toStdString();
     }
-    EXPECT_EQ(count, 129);
+    EXPECT_EQ(kernels.size(), 140);
+    EXPECT_EQ(kernels.removeDuplicates(), 0) << "each kernel is described once";
+    EXPECT_EQ(offered.size(), 69);
+    const auto sorted = [](QStringList l) {
+        l.sort();
+        return l;
+    };
+    EXPECT_EQ(sorted(hidden), sorted(kHidden));
+    EXPECT_EQ(sorted(version4), sorted(kVersion4));
 }
 
 // The slots addNewOperator makes for every offered operator: kinds and count in the kernel's slot order, and
@@ -343,6 +379,19 @@ const UnofferedRow kUnofferedRows[] = {
     {"MP_calcPixelSnow", "1", "4", {0, 0, 0, 5, 6}, {0.5f, 0.5f, 0.5f}},
     {"MP_calcPixelAirBubbles", "1", "4", {0, 0, 0, 0, 1, 5, 6}, {0.5f, 0.5f, 0.5f, 0.5f}},
     {"MP_calcPixelSoapBubbles", "1", "4", {0, 0, 0, 0, 1, 5, 6}, {0.5f, 0.5f, 0.5f, 0.5f}},
+    // The flips, the colour looks and the fractal: Greyscale's six weights,
+    // the temperature at its nearly neutral 6485 K, the fractal's start-up picture as its defaults.
+    {"MP_calcPixelXFlip", "0", "0", {5, 6}, {}},
+    {"MP_calcPixelYFlip", "0", "0", {5, 6}, {}},
+    {"MP_calcPixelGreyscale", "0", "0", {0, 0, 0, 0, 0, 0, 5, 6}, {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f}},
+    {"MP_calcPixelColorIntensity", "0", "0", {0, 2, 5, 6}, {0.5f}},
+    {"MP_calcPixelColorMix", "0", "0", {0, 3, 5, 6}, {0.5f}},
+    {"MP_calcPixelColorTemperature", "0", "0", {0, 2, 5, 6}, {0.353851852f}},
+    {"MP_calcPixelDaytime", "0", "0", {0, 2, 5, 6}, {0.5f}},
+    {"MP_calcPixelRedEyes", "0", "0", {0, 5, 6}, {0.5f}},
+    {"MP_calcPixelSuperquadric", "0", "0", {5, 6}, {}},
+    {"MP_calcPixelUnderWater", "1", "4", {0, 5, 6}, {0.5f}},
+    {"MP_calcPixelMandelbrot", "1", "4", {0, 0, 0, 1, 3, 5, 6}, {0.0241f, 0.0f, 0.25f}},
 };
 
 class UnofferedDescription : public SharedDockTest, public testing::WithParamInterface<UnofferedRow> {};
