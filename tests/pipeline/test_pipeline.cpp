@@ -544,8 +544,8 @@ TEST_F(PipelineReferenceDevice, PhotographMatchesTheCPUWithinTheStacksBound) {
         {"MP_calcPixelSharpen", 4 + 130},
         // The tone mapping's pre-pass: r^2 against 2r^2 weights, float luminance and powers against the
         // 16-bit tables (its row: 450). Alone it stays far inside (95 max, 8.2 mean), but it is no step with
-        // a gain near 1: the tone mapping, on the CPU, reads it as the local mean and raises the difference
-        // to it, so the pre-pass's 51 at the worst value (x 250, y 61, red) is 998 after the tone mapping
+        // a gain near 1: the tone mapping, on the CPU, works on its result and raises its local differences,
+        // so the pre-pass's 51 at the worst value (x 250, y 61, red) is 998 after the tone mapping
         // (about 20-fold) and 1715 at the end (gradation 1.3, basic tools 1.14, sharpening 1.12): 18 times
         // its own worst of 95, or 3.8 times its row's bound, so the row's bound counts four times here.
         {"MP_calcPixelLocalContrast", 4 * 450},
@@ -615,4 +615,3 @@ TEST_F(PipelineReferenceDevice, PhotographMatchesTheCPUWithinTheStacksBound) {
 }
 
 } // namespace
-
