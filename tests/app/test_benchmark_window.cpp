@@ -457,8 +457,11 @@ const DevicePhase kDevicePhases[] = {
     {15000, {"MP_calcPixelRotate", "MP_calcPixelLensCorrection"}, 256, 1.0,
      "sampling positions a few thousandths of a pixel apart (sine table and 14-bit weights against float) "
      "meet the test picture's hard edges of up to 200 grey levels a pixel: measured 196 max, 0.35 mean"},
-    {25000, {"MP_calcPixelLocalContrast", "MP_calcPixelColorContrast", "MP_calcPixelSharpen"}, 64, 2.0,
-     "two float-against-table neighbourhood filters in a row, then sharpened"},
+    {25000, {"MP_calcPixelLocalContrast", "MP_calcPixelColorContrast", "MP_calcPixelSharpen"}, 450 + 800 + 4,
+     40.0 + 40.0 + 0.5,
+     "two float-against-table neighbourhood filters in a row, then sharpened: the rows of local contrast and "
+     "colour contrast (r^2 against 2r^2 weights, float luminance and powers against tables: 450 / 40 and "
+     "800 / 40) and of sharpening (float luminance range against the 14-bit plane's: 4 / 0.5)"},
     {35000, {"MP_calcPixelWarp", "MP_calcPixelSharpen"}, 32, 2.0,
      "Warp's 14-bit against float bilinear weights (8 / 1), doubled by the sharpening"},
     {45000, {"MP_calcPixelPencilPaint"}, 500, 1.0,

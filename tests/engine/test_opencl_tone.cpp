@@ -190,10 +190,80 @@ namespace {
 using namespace oktest::ocl;
 using namespace oktest::ocl::tone;
 
-class OpenCLTone : public OpenCLTest {};
+// The checks over the tolerance table run per group of rows, each group its own test suite, so that the
+// slow groups (the neighbourhood twins on the OpenCL CPU device) run beside the others.
+struct ToneRows {
+    const char* name;
+    std::vector<ToneCase> (*rows)();
+    bool onPhotograph; // the group's rows hold on a photograph too
+};
+void PrintTo(const ToneRows& g, std::ostream* os) {
+    *os << g.name;
+}
 
-TEST_F(OpenCLTone, TwinsMatchTheCPUWithinTheirBounds) {
-    for (const ToneCase& c : allToneCases()) {
+std::vector<ToneCase> joined(std::initializer_list<const std::vector<ToneCase>*> parts) {
+    std::vector<ToneCase> all;
+    for (const auto* part : parts)
+        all.insert(all.end(), part->begin(), part->end());
+    return all;
+}
+
+constexpr std::initializer_list<const char*> kDiscKernels = {
+    "MP_calcPixelLocalContrast", "MP_calcPixelLocalContour", "MP_calcPixelColorContrast",
+    "MP_calcPixelImageBloom"};
+constexpr std::initializer_list<const char*> kHDKernels = {
+    "MP_calcPixelDeNoiseHD", "MP_calcPixelDeNoiseLumHD", "MP_calcPixelHDSharpen", "MP_calcPixelHDLumSharpen"};
+bool isOneOf(std::initializer_list<const char*> kernels, const char* kernel) {
+    return std::any_of(kernels.begin(), kernels.end(),
+                       [&](const char* k) { return std::string(k) == kernel; });
+}
+
+// The noise-frame rows the predicate picks.
+template <typename Pick> std::vector<ToneCase> noiseFrameRows(Pick pick) {
+    std::vector<ToneCase> rows;
+    for (const ToneCase& c : noiseFrameToneCases())
+        if (pick(c.kernel))
+            rows.push_back(c);
+    return rows;
+}
+
+// Every row of the table is in exactly one group: the 3 x 3 group takes the noise-frame rows the other two
+// do not name.
+const ToneRows kTone = {"main road, lens and detail",
+                        [] {
+                            return joined({&mainRoadToneCases(), &lensToneCases(), &detailToneCases()});
+                        },
+                        false};
+const ToneRows kNeighbourhood = {
+    "smoothing, lens blur, warp and relief",
+    [] {
+        return joined({&smoothToneCases(), &lensBlurToneCases(), &warpToneCases(), &reliefToneCases()});
+    },
+    true};
+const ToneRows kColour = {
+    "colour effects, drawing and colour",
+    [] {
+        return joined({&colourEffectToneCases(), &drawingToneCases(), &colourToneCases()});
+    },
+    true};
+const ToneRows kNoiseFrameDisc = {
+    "noise frame, disc",
+    [] { return noiseFrameRows([](const char* k) { return isOneOf(kDiscKernels, k); }); }, true};
+const ToneRows kNoiseFrameHD = {
+    "noise frame, non-local means",
+    [] { return noiseFrameRows([](const char* k) { return isOneOf(kHDKernels, k); }); }, true};
+const ToneRows kNoiseFrame3x3 = {"noise frame, 3 x 3",
+                                 [] {
+                                     return noiseFrameRows([](const char* k) {
+                                         return !isOneOf(kDiscKernels, k) && !isOneOf(kHDKernels, k);
+                                     });
+                                 },
+                                 true};
+
+class OpenCLToneTable : public OpenCLTest, public testing::WithParamInterface<ToneRows> {};
+
+TEST_P(OpenCLToneTable, TwinsMatchTheCPUWithinTheirBounds) {
+    for (const ToneCase& c : GetParam().rows()) {
         const auto src = fixtureOf(c);
         for (size_t si = 0; si < c.settings.size(); ++si) {
             const Setting& s = c.settings[si];
@@ -224,18 +294,15 @@ TEST_F(OpenCLTone, TwinsMatchTheCPUWithinTheirBounds) {
     }
 }
 
-// Every row of the colour, drawing, smoothing, line, warp and relief twins holds on a photograph too, at the
-// operator defaults (through the layer when the defaults are neutral): its flat areas, clipped highlights and
-// hard edges are where the roads' documented differences weigh most.
-TEST_F(OpenCLTone, TwinsMatchTheCPUOnAPhotograph) {
+// Every row of the colour, drawing, smoothing, line, warp, relief and noise-frame twins holds on a photograph
+// too, at the operator defaults (through the layer when the defaults are neutral): its flat areas, clipped
+// highlights and hard edges are where the roads' documented differences weigh most.
+TEST_P(OpenCLToneTable, TwinsMatchTheCPUOnAPhotograph) {
+    if (!GetParam().onPhotograph)
+        GTEST_SKIP() << GetParam().name << ": compared on the fixture only";
     const auto photo = photoLikeImage(kW, kH);
-    std::vector<ToneCase> rows;
-    for (const auto* part : {&colourEffectToneCases(), &drawingToneCases(), &smoothToneCases(), &lensBlurToneCases(),
-                              &warpToneCases(), &reliefToneCases(), &colourToneCases(),
-                              &noiseFrameToneCases()})
-        rows.insert(rows.end(), part->begin(), part->end());
     setTasks(4);
-    for (const ToneCase& c : rows) {
+    for (const ToneCase& c : GetParam().rows()) {
         const Setting& s = c.settings.front();
         auto p = baseParams();
         s.set(p.get());
@@ -247,14 +314,15 @@ TEST_F(OpenCLTone, TwinsMatchTheCPUOnAPhotograph) {
         EXPECT_LE(d.max, c.photoMaxDiff >= 0 ? c.photoMaxDiff : c.maxDiff)
             << what << " (" << c.reason << ") at value " << d.at << ": device " << device[d.at] << ", CPU "
             << cpu[d.at];
-        EXPECT_LE(d.mean, c.photoMeanDiff >= 0.0 ? c.photoMeanDiff : c.meanDiff) << what << " (" << c.reason << ")";
+        EXPECT_LE(d.mean, c.photoMeanDiff >= 0.0 ? c.photoMeanDiff : c.meanDiff)
+            << what << " (" << c.reason << ")";
     }
 }
 
 // Sliders -1 and 2 (presets and callers may set them) run on the device and stay the same operator as on the
 // CPU: a NaN or infinity that the clamp turned into black or white would show in the mean difference.
-TEST_F(OpenCLTone, OutOfRangeSlidersRunOnTheDevice) {
-    for (const ToneCase& c : allToneCases()) {
+TEST_P(OpenCLToneTable, OutOfRangeSlidersRunOnTheDevice) {
+    for (const ToneCase& c : GetParam().rows()) {
         const auto src = fixtureOf(c);
         for (float slider : {-1.0f, 2.0f}) {
             auto p = baseParams();
@@ -271,8 +339,8 @@ TEST_F(OpenCLTone, OutOfRangeSlidersRunOnTheDevice) {
 }
 
 // The device splits a run into packs; their size must not change a single value.
-TEST_F(OpenCLTone, PackSizeDoesNotChangeTheResult) {
-    for (const ToneCase& c : allToneCases()) {
+TEST_P(OpenCLToneTable, PackSizeDoesNotChangeTheResult) {
+    for (const ToneCase& c : GetParam().rows()) {
         const auto src = fixtureOf(c);
         auto p = baseParams();
         c.settings.back().set(p.get());
@@ -281,6 +349,16 @@ TEST_F(OpenCLTone, PackSizeDoesNotChangeTheResult) {
         EXPECT_TRUE(samePerPackSize(c.kernel, src, *p)) << c.kernel;
     }
 }
+
+// One suite per group: CTest runs each as its own test.
+INSTANTIATE_TEST_SUITE_P(Tone, OpenCLToneTable, testing::Values(kTone));
+INSTANTIATE_TEST_SUITE_P(Neighbourhood, OpenCLToneTable, testing::Values(kNeighbourhood));
+INSTANTIATE_TEST_SUITE_P(Colour, OpenCLToneTable, testing::Values(kColour));
+INSTANTIATE_TEST_SUITE_P(NoiseFrameDisc, OpenCLToneTable, testing::Values(kNoiseFrameDisc));
+INSTANTIATE_TEST_SUITE_P(NoiseFrame3x3, OpenCLToneTable, testing::Values(kNoiseFrame3x3));
+INSTANTIATE_TEST_SUITE_P(NoiseFrameHD, OpenCLToneTable, testing::Values(kNoiseFrameHD));
+
+class OpenCLTone : public OpenCLTest {};
 
 // Runs a twin of the program of mode 2 directly (the runner never starts the CPU-only kernels' twins) over a
 // whole image with the given record.

@@ -323,14 +323,4 @@ const std::vector<ToneCase>& drawingToneCases();
 const std::vector<ToneCase>& colourToneCases();
 const std::vector<ToneCase>& noiseFrameToneCases();
 
-inline std::vector<ToneCase> allToneCases() {
-    std::vector<ToneCase> all = mainRoadToneCases();
-    for (const auto* part :
-         {&lensToneCases(), &detailToneCases(), &lensBlurToneCases(), &smoothToneCases(), &warpToneCases(),
-          &reliefToneCases(), &colourEffectToneCases(), &drawingToneCases(), &colourToneCases(),
-          &noiseFrameToneCases()})
-        all.insert(all.end(), part->begin(), part->end());
-    return all;
-}
-
 } // namespace oktest::ocl::tone

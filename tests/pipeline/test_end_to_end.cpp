@@ -307,9 +307,9 @@ TEST_F(EndToEndTest, FilesAreIdenticalForEveryTaskCount) {
 // --- the OpenCL CPU device -------------------------------------------------------------------------------
 
 // Kernels of this road that have a device form, with the bound (16-bit units) of their own comparison
-// against the CPU kernel. Every other kernel of the road runs on the CPU in either mode; the grey conversion,
-// the tone mapping and Sharpen have no device form, and the black/white point of the grey conversion is a
-// CPU-only kernel.
+// against the CPU kernel. Every other kernel of the road runs on the CPU in either mode; the grey conversion
+// and the tone mapping have no device form, and the black/white point of the grey conversion is a CPU-only
+// kernel.
 struct DeviceTwin {
     const char* kernel;
     int bound;
@@ -321,6 +321,11 @@ const DeviceTwin kRoadTwins[] = {
     {"MP_calcPixelBasicTools", 8, "CPU gamma and mask tables at quantised indexes"},
     {"MP_calcPixelColorIntensity", 8, "CPU power and mask tables against powers and the curve per pixel"},
     {"MP_calcPixelColorTemperature", 8, "CPU Q14 factors and a Q15 mask table against floats"},
+    {"MP_calcPixelLocalContrast", 450, "r^2 against 2r^2 weights; float luminance and powers against tables"},
+    {"MP_calcPixelSharpen", 4, "float luminance range against the 14-bit plane's"},
+    {"MP_calcPixelSubSharpen", 4, "float luminance range against the 14-bit plane's"},
+    {"MP_calcPixelSubDeNoiseAverage", 450,
+     "float luminance against 16383-based weights; the edge columns repeated and divided by nine, not six"},
 };
 
 class EndToEndDevice : public oktest::ocl::OpenCLTest {

@@ -534,6 +534,21 @@ TEST_F(PipelineReferenceDevice, PhotographMatchesTheCPUWithinTheStacksBound) {
         {"MP_calcPixelColorPalette", 2},       // distance sum divided by 3
         {"MP_calcPixelColorIntensity", 8},     // power and mask tables against powers and the curve
         {"MP_calcPixelColorTemperature", 8},   // Q14 factors and a Q15 mask table against floats
+        // The 3 x 3 pair of the tone mapping: float luminance against the 14-bit plane (4), and float
+        // luminance against 16383-based weights, the edge columns repeated and divided by nine where the CPU
+        // leaves them out and divides by six (600 on a photograph; alone it moves the right edge by 396).
+        {"MP_calcPixelSubSharpen", 4},
+        {"MP_calcPixelSubDeNoiseAverage", 600},
+        // Float luminance range against the 14-bit plane's (4), plus the mask allowance of its masked
+        // comparison (130): the sharpening here carries an additive mask.
+        {"MP_calcPixelSharpen", 4 + 130},
+        // The tone mapping's pre-pass: r^2 against 2r^2 weights, float luminance and powers against the
+        // 16-bit tables (its row: 450). Alone it stays far inside (95 max, 8.2 mean), but it is no step with
+        // a gain near 1: the tone mapping, on the CPU, works on its result and raises its local differences,
+        // so the pre-pass's 51 at the worst value (x 250, y 61, red) is 998 after the tone mapping
+        // (about 20-fold) and 1715 at the end (gradation 1.3, basic tools 1.14, sharpening 1.12): 18 times
+        // its own worst of 95, or 3.8 times its row's bound, so the row's bound counts four times here.
+        {"MP_calcPixelLocalContrast", 4 * 450},
     };
     DockDouble dock;
     dock.saturation = 0.4f;
