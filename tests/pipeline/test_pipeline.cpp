@@ -463,8 +463,7 @@ namespace {
 
 // The reference stack: grey conversion, a tone-mapping operator repeated with details, Sharpen and a film
 // type after the operators.
-TEST(PipelineThreads, SameResultForEveryTaskCount) {
-    DockDouble dock;
+void setUpReferenceStack(DockDouble& dock, CPostProcessing& pp) {
     dock.saturation = 0.4f;
     dock.color = 0.3f;
     dock.type = 1;
@@ -475,7 +474,6 @@ TEST(PipelineThreads, SameResultForEveryTaskCount) {
     MP_UI_SetFilmTypeMode(1);
     MP_UI_SetTMRepeat(2);
     MP_UI_SetTMMultiple(1);
-    CPostProcessing pp;
     pp.m_operators = {makeOperator("MP_calcPixelTMmeandiff", {{0, {0.3f}},
                                                          {0, {0.6f}},
                                                          {0, {0.5f}},
@@ -485,6 +483,13 @@ TEST(PipelineThreads, SameResultForEveryTaskCount) {
                                                          {5, {0.0f, 100.0f}},
                                                          {6, {}}}),
                       sharpenOp(0.5f)};
+}
+
+// The reference stack on the engine at every task count.
+TEST(PipelineThreads, SameResultForEveryTaskCount) {
+    DockDouble dock;
+    CPostProcessing pp;
+    setUpReferenceStack(dock, pp);
     const std::vector<uint16_t> source = oktest::patternImage(320, 240, 11);
     std::vector<std::vector<uint16_t>> results;
     for (int tasks : {1, 2, 16}) {
@@ -551,25 +556,8 @@ TEST_F(PipelineReferenceDevice, PhotographMatchesTheCPUWithinTheStacksBound) {
         {"MP_calcPixelLocalContrast", 4 * 450},
     };
     DockDouble dock;
-    dock.saturation = 0.4f;
-    dock.color = 0.3f;
-    dock.type = 1;
-    dock.intensity = 0.7f;
-    dock.rows = {neutralRow(), {0.1f, 0.55f, 0.6f, 0.2f, 0.6f, 0.4f, 0, 0.3f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f,
-                                0.5f, 0.5f, 0.0f}};
-    MP_UI_SetFilmTypeMode(1);
-    MP_UI_SetTMRepeat(2);
-    MP_UI_SetTMMultiple(1);
     CPostProcessing pp;
-    pp.m_operators = {makeOperator("MP_calcPixelTMmeandiff", {{0, {0.3f}},
-                                                         {0, {0.6f}},
-                                                         {0, {0.5f}},
-                                                         {0, {0.4f}},
-                                                         {0, {0.6f}},
-                                                         {2, {0, 1, 0.2f, 1, 0.4f, 1, 0.6f, 1, 0.8f, 1, 1, 1}},
-                                                         {5, {0.0f, 100.0f}},
-                                                         {6, {}}}),
-                      sharpenOp(0.5f)};
+    setUpReferenceStack(dock, pp);
     const int w = 320, h = 240;
     const std::vector<uint16_t> photo = oktest::photoLikeImage(w, h);
     std::string deviceLog;
