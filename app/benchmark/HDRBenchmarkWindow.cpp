@@ -103,11 +103,10 @@ void benchmarkQLabel::paintEvent(QPaintEvent*) {
 void HDRBenchmarkWindow::setRefuseBuffersForTests(bool refuse) { g_refuseBuffers = refuse; }
 
 HDRBenchmarkWindow::HDRBenchmarkWindow(QWidget* parent)
-    : HDRInfoDialog(parent), m_TestPicture(":/images/Benchmark1.png"),
+    : HDRInfoDialog(parent),
       m_Clock{[] { return MP_TimeNow(); }, [](double start) { return MP_TimeSince(start); }} {
     setWindowIcon(QIcon::fromTheme("ProgrammSmybol"));
     setWindowTitle(tr("Benchmark Window Title"));
-    setTestPicture(m_TestPicture);
 
     auto* column = new QVBoxLayout;
     column->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -186,6 +185,9 @@ void HDRBenchmarkWindow::done(int r) {
 }
 
 void HDRBenchmarkWindow::fillWorkImage() {
+    // The window is built with the main window but runs rarely: its picture is decoded on the first frame.
+    if (m_TestPicture.isNull())
+        setTestPicture(QImage(":/images/Benchmark1.png"));
     const int left = int(m_fViewOffset);
     const int width = m_TestPicture.width();
     const int height = m_TestPicture.height();
