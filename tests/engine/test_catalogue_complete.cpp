@@ -257,13 +257,6 @@ TEST(CatalogueTables, EveryRowNamesTableKernelsAndEveryKernelHasOneRow) {
 constexpr int kW = 64;
 constexpr int kH = 48;
 
-// The weight kernels write one 16-bit weight a pixel; the weight-map blur also reads one.
-void pixelSizes(const std::string& name, int& srcBpp, int& dstBpp) {
-    const bool weights = name.rfind("MP_calcPixelHDR", 0) == 0 || name.rfind("MP_calcPixelFastHDR", 0) == 0;
-    srcBpp = name == "MP_calcPixelHDRlinBlurHorVer" ? 2 : 6;
-    dstBpp = weights ? 2 : 6;
-}
-
 // Sliders at 0.6, the curve slot flat at 1, and layer "normal" at 100 % before the masks.
 std::unique_ptr<Params> record(const std::string& name) {
     auto p = oktest::zeroParams();
@@ -291,7 +284,7 @@ std::unique_ptr<Params> record(const std::string& name) {
 
 std::vector<uint16_t> runKernel(const std::string& name, const std::vector<uint16_t>& picture, Params* p) {
     int srcBpp = 6, dstBpp = 6;
-    pixelSizes(name, srcBpp, dstBpp);
+    oktest::kernelPixelSizes(name, srcBpp, dstBpp);
     std::vector<uint16_t> src(picture.begin(), picture.begin() + size_t(kW) * kH * srcBpp / 2);
     // A picture destination starts as the picture: some kernels read their image there (the pipeline runs them
     // in place).

@@ -131,10 +131,8 @@ TEST(EveryKernelDescribed, RunsWithTheDescriptionsDefaultsAndTheGeneratedTexture
         loadGeneratedTextures();
         MP_UI_SetCalcForceMode(MP_CALCMODE_CPU);
         for (const std::string& name : names) {
-            // The weight kernels write one 16-bit weight a pixel; the weight-map blur also reads one.
-            const bool weights = name.rfind("MP_calcPixelHDR", 0) == 0 || name.rfind("MP_calcPixelFastHDR", 0) == 0;
-            const int srcBpp = name == "MP_calcPixelHDRlinBlurHorVer" ? 2 : 6;
-            const int dstBpp = weights ? 2 : 6;
+            int srcBpp = 6, dstBpp = 6;
+            oktest::kernelPixelSizes(name, srcBpp, dstBpp);
             std::vector<uint16_t> src(picture.begin(), picture.begin() + size_t(kW) * kH * srcBpp / 2);
             std::vector<uint16_t> dst = dstBpp == 6 ? src : std::vector<uint16_t>(size_t(kW) * kH, 0xBEEF);
             Params p = *records.at(name); // a kernel may write into its record

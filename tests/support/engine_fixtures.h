@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -29,6 +30,14 @@ inline std::unique_ptr<Params> zeroParams() {
     auto p = std::make_unique<Params>();
     std::memset(p.get(), 0, sizeof(Params));
     return p;
+}
+
+// The bytes a pixel of a kernel's source and destination: the weight kernels write one 16-bit weight a pixel,
+// the weight-map blur also reads one; every other kernel reads and writes 16-bit RGB.
+inline void kernelPixelSizes(const std::string& name, int& srcBpp, int& dstBpp) {
+    const bool weights = name.rfind("MP_calcPixelHDR", 0) == 0 || name.rfind("MP_calcPixelFastHDR", 0) == 0;
+    srcBpp = name == "MP_calcPixelHDRlinBlurHorVer" ? 2 : 6;
+    dstBpp = weights ? 2 : 6;
 }
 
 // A 16-bit RGB engine image whose every value differs from its neighbours, so any misplaced pixel shows.
