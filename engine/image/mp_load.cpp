@@ -15,6 +15,7 @@
 #include <set>
 
 #include <sys/mman.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -1180,6 +1181,11 @@ std::vector<MP_ByteRange> MP_FindBadExifSegments(QIODevice& file) {
     return bad;
 }
 
+bool MP_IsPlainFile(const char* path) {
+    struct stat st;
+    return path && ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
 FIBITMAP* MP_LoadBitmap(FREE_IMAGE_FORMAT fif, const char* path, int flags, MP_LoadReport* report) {
     MP_LoadReport local;
     MP_LoadReport& r = report ? *report : local;
@@ -1200,6 +1206,8 @@ FIBITMAP* MP_LoadBitmap(FREE_IMAGE_FORMAT fif, const char* path, int flags, MP_L
         return nullptr;
     if (!MP_LoadFormatAllowed(fif))
         return refuse(MP_LoadRefused, formatName(fif));
+    if (!MP_IsPlainFile(path))
+        return nullptr;
 
     QFile file(QFile::decodeName(path));
     if (!file.open(QIODevice::ReadOnly))

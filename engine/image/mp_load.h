@@ -42,8 +42,13 @@ struct MP_LoadReport {
     const char* reason = ""; // for MP_LoadRefused: a short console text
 };
 
-// FreeImage_Load with the checks above; the outcome goes to `report` when given. The console gets one line
-// for each refused file, dropped Exif segment and damaged load. path is in the file system's encoding
+// Whether path (in the file system's encoding) names a regular file, links followed. A named pipe, a device or
+// a folder is no picture, and opening a pipe for reading would wait for a writer that may never come.
+bool MP_IsPlainFile(const char* path);
+
+// FreeImage_Load with the checks above; the outcome goes to `report` when given. A path that names no regular
+// file fails without being opened. The console gets one line for each refused file, dropped Exif segment and
+// damaged load. path is in the file system's encoding
 // (QFile::encodeName).
 FIBITMAP* MP_LoadBitmap(FREE_IMAGE_FORMAT fif, const char* path, int flags, MP_LoadReport* report = nullptr);
 

@@ -85,8 +85,11 @@ void CLoadThread::run() {
     const ThreadDoneFence::Mark ended(m_doneFence);
     // The file system's own encoding: a folder named "Köln" reaches FreeImage intact.
     const QByteArray path = QFile::encodeName(m_path);
-    FREE_IMAGE_FORMAT format = FreeImage_GetFileType(path.constData(), 0);
-    if (format == FIF_UNKNOWN)
+    // Only a regular file is opened: a missing one has no picture, and a named pipe would hold the load until
+    // something writes into it.
+    const bool plain = MP_IsPlainFile(path.constData());
+    FREE_IMAGE_FORMAT format = plain ? FreeImage_GetFileType(path.constData(), 0) : FIF_UNKNOWN;
+    if (plain && format == FIF_UNKNOWN)
         format = FreeImage_GetFIFFromFilename(path.constData());
     if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format)) {
         CModelProgress::message(kLoadStep,

@@ -7,6 +7,7 @@
 #include "test_exposure_support.h"
 #include "test_metadata_files.h"
 
+#include "engine/image/mp_load.h"
 #include "engine/image/mp_statistics.h"
 
 #include <QDir>
@@ -19,7 +20,12 @@
 #include <FreeImage.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -131,6 +137,41 @@ TEST_F(LoaderTest, ChecksWithoutDecodingAndReportsFilesThatAreNoImages) {
     EXPECT_EQ(loaded.raw[0], nullptr);
     for (const oktest::RecordedMessage& m : quiet.messages)
         EXPECT_NE(m.kind, 2) << m.text.toStdString();
+}
+
+// A named pipe that carries an image ending is checked and loaded without being opened: nothing writes into
+// it, and opening it would hold the load for ever. A missing file is no picture either. Both come back without a
+// bitmap, reported as no image, and the good file beside them loads.
+TEST_F(LoaderTest, NamedPipeAndMissingFileAreNoPicturesAndHoldNothingUp) {
+    const QString pipe = path("pipe.jpg");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    ASSERT_TRUE(oktest::writeJpeg(path("good.jpg"), 40, 30));
+    for (bool decode : {false, true}) {
+        oktest::ModelProgressRecorder recorder;
+        auto loading = std::async(std::launch::async, [&] {
+            CImageLoader loader(2);
+            return load(loader, {{pipe, decode}, {path("gone.jpg"), decode}, {path("good.jpg"), decode}});
+        });
+        if (loading.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            // Let the blocked reader go, so that the failure is reported instead of hanging the suite.
+            const int writer = ::open(QFile::encodeName(pipe).constData(), O_WRONLY);
+            ::close(writer);
+            FAIL() << "the load waited on the pipe (decode " << decode << ")";
+        }
+        Loaded out = loading.get();
+        ASSERT_EQ(out.raw.size(), 3u);
+        EXPECT_EQ(out.raw[0], nullptr) << "decode " << decode;
+        EXPECT_EQ(out.raw[1], nullptr) << "decode " << decode;
+        EXPECT_NE(out.raw[2], nullptr) << "decode " << decode;
+        const std::vector<std::string> log = lines(recorder, 3);
+        auto has = [&](const std::string& line) { return std::find(log.begin(), log.end(), line) != log.end(); };
+        EXPECT_TRUE(has("1 2 pipe.jpg: Datei ist kein Bild"));
+        EXPECT_TRUE(has("1 2 gone.jpg: Datei ist kein Bild"));
+    }
+    // The engine's own loader does not open it either.
+    MP_LoadReport report;
+    EXPECT_EQ(MP_LoadBitmap(FIF_JPEG, QFile::encodeName(pipe).constData(), 0, &report), nullptr);
+    EXPECT_EQ(report.outcome, MP_LoadFailed);
 }
 
 TEST_F(LoaderTest, ThirdFileStartsAfterTheFirstTwoFinishedWithLimitTwo) {
