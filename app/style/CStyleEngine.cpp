@@ -17,8 +17,10 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
+#include <initializer_list>
 
 namespace {
 
@@ -159,15 +161,22 @@ QString styleMenuTitle() {
 }
 
 // Text on selected items (lists, menus, combo pop-ups, tabs, the menu bar), whose background is the palette's
-// "STYLE_MAINCOLOR-1", and text in text views (browsers and text edits), whose background runs from
-// "STYLE_BACKGROUND+9" to "STYLE_BACKGROUND+6": the palette colour that reads best on every one of its
+// "STYLE_MAINCOLOR-1", text in text views (browsers and text edits), whose background runs from
+// "STYLE_BACKGROUND+9" to "STYLE_BACKGROUND+6", and the menu titles on the bar, whose background runs from
+// "STYLE_BACKGROUND+2" to "STYLE_MAINCOLOR-1": the palette colour that reads best on every one of its
 // backgrounds by the WCAG contrast ratio, when it reaches 7 : 1; otherwise black or white, whichever reads
 // better (for a single background one of them always reaches 4.5 : 1). The margin above 4.5 : 1 keeps small
 // anti-aliased text, whose thin strokes never show the full colour, readable.
-constexpr const char* kSelectText = "STYLE_SELECTTEXT";
-constexpr const char* kSelectBackground = "STYLE_MAINCOLOR-1";
-constexpr const char* kViewText = "STYLE_VIEWTEXT";
-constexpr const char* kViewBackgrounds[] = {"STYLE_BACKGROUND+9", "STYLE_BACKGROUND+6"};
+struct ComputedText {
+    const char* placeholder;
+    std::initializer_list<const char*> backgrounds;
+};
+const ComputedText kComputedText[] = {
+    {"STYLE_SELECTTEXT", {"STYLE_MAINCOLOR-1"}},
+    {"STYLE_VIEWTEXT", {"STYLE_BACKGROUND+9", "STYLE_BACKGROUND+6"}},
+    {"STYLE_BARTEXT", {"STYLE_BACKGROUND+2", "STYLE_MAINCOLOR-1"}},
+};
+constexpr int kComputedTexts = int(sizeof(kComputedText) / sizeof(kComputedText[0]));
 constexpr double kReadableContrast = 7.0;
 
 double relativeLuminance(const QString& hex) {
@@ -212,20 +221,22 @@ QString readableText(const QStringList& backgrounds, const QStringList& paletteC
     return worstContrast(black, backgrounds) >= worstContrast(white, backgrounds) ? black : white;
 }
 
+// The backgrounds of each computed text colour, in the order of kComputedText.
+using Backgrounds = std::array<QStringList, kComputedTexts>;
+
 // Records the value of a palette row when it is one of the backgrounds the computed text colours read on.
-void noteBackground(const char* name, const QString& value, QString& selectBackground, QStringList& viewBackgrounds) {
-    if (qstrcmp(name, kSelectBackground) == 0)
-        selectBackground = value;
-    for (const char* view : kViewBackgrounds)
-        if (qstrcmp(name, view) == 0)
-            viewBackgrounds << value;
+void noteBackground(const char* name, const QString& value, Backgrounds& backgrounds) {
+    for (int i = 0; i < kComputedTexts; ++i)
+        for (const char* background : kComputedText[i].backgrounds)
+            if (qstrcmp(name, background) == 0)
+                backgrounds[size_t(i)] << value;
 }
 
 // Replaces the computed text colours once every palette row is known.
-void replaceComputedText(QString& sheet, const QString& selectBackground, const QStringList& viewBackgrounds,
-                         const QStringList& colours) {
-    sheet.replace(QLatin1String(kSelectText), readableText({selectBackground}, colours), Qt::CaseSensitive);
-    sheet.replace(QLatin1String(kViewText), readableText(viewBackgrounds, colours), Qt::CaseSensitive);
+void replaceComputedText(QString& sheet, const Backgrounds& backgrounds, const QStringList& colours) {
+    for (int i = 0; i < kComputedTexts; ++i)
+        sheet.replace(QLatin1String(kComputedText[i].placeholder), readableText(backgrounds[size_t(i)], colours),
+                      Qt::CaseSensitive);
 }
 
 int channel(float product) {
@@ -320,8 +331,7 @@ QString CStyleEngine::freeStylePalette(QString sheet, int r, int g, int b, bool 
     const int mean = (r + g + b) / 3;
     const bool dark = mean < 128;
     QStringList colours;
-    QString selectBackground;
-    QStringList viewBackgrounds;
+    Backgrounds backgrounds;
     for (const FreeRow& row : kFree) {
         QString value;
         const float f = dark ? row.dark : row.bright;
@@ -338,9 +348,9 @@ QString CStyleEngine::freeStylePalette(QString sheet, int r, int g, int b, bool 
         }
         sheet.replace(QLatin1String(row.name), value, Qt::CaseSensitive);
         colours << value;
-        noteBackground(row.name, value, selectBackground, viewBackgrounds);
+        noteBackground(row.name, value, backgrounds);
     }
-    replaceComputedText(sheet, selectBackground, viewBackgrounds, colours);
+    replaceComputedText(sheet, backgrounds, colours);
     const int rb = r & 0xFF, gb = g & 0xFF, bb = b & 0xFF;
     if (dark) {
         MP_UI_SetBackgroundColor(((rb >> 1) << 16) | ((gb >> 1) << 8) | (bb >> 1));
@@ -362,16 +372,15 @@ QString CStyleEngine::resolveStyleSheet(QString sheet) const {
     if (m_iStyleCode < 0 || m_iStyleCode >= kFixedPalettes)
         return sheet;
     QStringList colours;
-    QString selectBackground;
-    QStringList viewBackgrounds;
+    Backgrounds backgrounds;
     for (const FixedRow& row : kFixed) {
         const QLatin1String value(row.value[m_iStyleCode]);
         sheet.replace(QLatin1String(row.name), value, Qt::CaseSensitive);
         if (!value.endsWith(QLatin1String("px")))
             colours << value;
-        noteBackground(row.name, value, selectBackground, viewBackgrounds);
+        noteBackground(row.name, value, backgrounds);
     }
-    replaceComputedText(sheet, selectBackground, viewBackgrounds, colours);
+    replaceComputedText(sheet, backgrounds, colours);
     MP_UI_SetBackgroundColor(kFixedBackground[m_iStyleCode]);
     MP_UI_SetAccentColor(kFixedAccent[m_iStyleCode]);
     return sheet;

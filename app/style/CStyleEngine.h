@@ -45,7 +45,8 @@ class CStyleEngine {
     // the palette's own placeholders, "STYLE_SELECTTEXT" becomes the text colour of selected items: the
     // palette colour that reads best on "STYLE_MAINCOLOR-1" when it reaches 7 : 1, else black or white;
     // "STYLE_VIEWTEXT" likewise the text colour of text views, on both ends of their background,
-    // "STYLE_BACKGROUND+9" and "STYLE_BACKGROUND+6".
+    // "STYLE_BACKGROUND+9" and "STYLE_BACKGROUND+6", and "STYLE_BARTEXT" that of the menu titles on the
+    // bar, "STYLE_BACKGROUND+2" to "STYLE_MAINCOLOR-1".
     QString resolveStyleSheet(QString styleSheet) const;
 
     // The free palette of base colour (r, g, b) applied to a sheet; also sets the engine colours.

@@ -389,9 +389,11 @@ TEST_F(StyleEngineTest, ShippedSheetUsesThirtyPaletteNamesAndTheSelectionTextAnd
     for (const char* unused : {"STYLE_BORDERCOLOR+2", "STYLE_TEXTCOLOR-9", "STYLE_TEXTCOLOR-8",
                                "STYLE_TEXTCOLOR+2", "STYLE_SELECTCOLOR", "STYLE_MAINCOLOR+5"})
         expected.erase(unused);
-    // Selected items and text views write in the colour the engine finds readable on their background.
+    // Selected items, text views and the menu bar's titles write in the colour the engine finds readable on
+    // their background.
     expected.insert("STYLE_SELECTTEXT");
     expected.insert("STYLE_VIEWTEXT");
+    expected.insert("STYLE_BARTEXT");
     EXPECT_EQ(used, expected);
 
     const int codes[] = {0, 1, 2, 3, 4, 5, 6, 99};

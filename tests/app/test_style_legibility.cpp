@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMutex>
 #include <QPushButton>
 #include <QTabBar>
@@ -223,6 +224,23 @@ TEST_P(TextViews, ReadOnTheirBackground) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Styles, TextViews, testing::ValuesIn(kStyles),
+                         [](const testing::TestParamInfo<Style>& info) { return std::string(info.param.name); });
+
+// ---- the menu bar
+
+// The menu titles read on the bar's gradient in every style, the very dark free palettes included.
+class MenuBar : public StyledHost, public testing::WithParamInterface<Style> {};
+
+TEST_P(MenuBar, TitlesReadOnTheBar) {
+    QMainWindow* window = styledHost(GetParam());
+    QAction* title = window->menuBar()->addMenu(QStringLiteral("Bearbeiten"))->menuAction();
+    QApplication::processEvents();
+    const QImage image = window->menuBar()->grab().toImage();
+    const Measure m = measureItem(image, window->menuBar()->actionGeometry(title));
+    EXPECT_GE(m.ratio, 4.0) << "text " << hex(m.text) << " on " << hex(m.background);
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, MenuBar, testing::ValuesIn(kStyles),
                          [](const testing::TestParamInfo<Style>& info) { return std::string(info.param.name); });
 
 // ---- every kit widget's sheet parses and is resolved
