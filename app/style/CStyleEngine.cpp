@@ -20,7 +20,6 @@
 #include <array>
 #include <atomic>
 #include <cmath>
-#include <initializer_list>
 
 namespace {
 
@@ -169,7 +168,7 @@ QString styleMenuTitle() {
 // anti-aliased text, whose thin strokes never show the full colour, readable.
 struct ComputedText {
     const char* placeholder;
-    std::initializer_list<const char*> backgrounds;
+    const char* backgrounds[2]; // one or two; an unused entry is null
 };
 const ComputedText kComputedText[] = {
     {"STYLE_SELECTTEXT", {"STYLE_MAINCOLOR-1"}},
@@ -228,7 +227,7 @@ using Backgrounds = std::array<QStringList, kComputedTexts>;
 void noteBackground(const char* name, const QString& value, Backgrounds& backgrounds) {
     for (int i = 0; i < kComputedTexts; ++i)
         for (const char* background : kComputedText[i].backgrounds)
-            if (qstrcmp(name, background) == 0)
+            if (background && qstrcmp(name, background) == 0)
                 backgrounds[size_t(i)] << value;
 }
 
