@@ -149,13 +149,18 @@ const std::vector<ToneCase>& mainRoadToneCases() {
          1.0,
          // The CPU gain S(v)/v and the mask curve come from tables at the truncated luminance index: one
          // index step times the slope of each. The fixture keeps channels below 1 after the gain, where the
-         // CPU would clip before the desaturation and the device does not.
-         "gain and mask tables indexed by the quantised luminance",
+         // CPU would clip before the desaturation and the device does not. A photograph's bright saturated
+         // pixels pass 1 after the gain: there the device's unclipped channel pulls the grey it mixes in up
+         // (measured 5450 max, 62.3 mean at the defaults).
+         "gain and mask tables indexed by the quantised luminance; no clip before the desaturation on the device",
          [](Params* p, float v) {
              p->p[0][0] = p->p[1][0] = v;
              for (int i = 0; i < 6; ++i)
                  p->p[2][2 * i + 1] = v;
-         }},
+         },
+         {},
+         6000,
+         70.0},
         {"MP_calcPixelmanualbwpoint",
          2,
          3,
@@ -195,7 +200,6 @@ using namespace oktest::ocl::tone;
 struct ToneRows {
     const char* name;
     std::vector<ToneCase> (*rows)();
-    bool onPhotograph; // the group's rows hold on a photograph too
 };
 void PrintTo(const ToneRows& g, std::ostream* os) {
     *os << g.name;
@@ -232,33 +236,29 @@ template <typename Pick> std::vector<ToneCase> noiseFrameRows(Pick pick) {
 const ToneRows kTone = {"main road, lens and detail",
                         [] {
                             return joined({&mainRoadToneCases(), &lensToneCases(), &detailToneCases()});
-                        },
-                        false};
+                        }};
 const ToneRows kNeighbourhood = {
     "smoothing, lens blur, warp and relief",
     [] {
         return joined({&smoothToneCases(), &lensBlurToneCases(), &warpToneCases(), &reliefToneCases()});
-    },
-    true};
+    }};
 const ToneRows kColour = {
     "colour effects, drawing and colour",
     [] {
         return joined({&colourEffectToneCases(), &drawingToneCases(), &colourToneCases()});
-    },
-    true};
+    }};
 const ToneRows kNoiseFrameDisc = {
     "noise frame, disc",
-    [] { return noiseFrameRows([](const char* k) { return isOneOf(kDiscKernels, k); }); }, true};
+    [] { return noiseFrameRows([](const char* k) { return isOneOf(kDiscKernels, k); }); }};
 const ToneRows kNoiseFrameHD = {
     "noise frame, non-local means",
-    [] { return noiseFrameRows([](const char* k) { return isOneOf(kHDKernels, k); }); }, true};
+    [] { return noiseFrameRows([](const char* k) { return isOneOf(kHDKernels, k); }); }};
 const ToneRows kNoiseFrame3x3 = {"noise frame, 3 x 3",
                                  [] {
                                      return noiseFrameRows([](const char* k) {
                                          return !isOneOf(kDiscKernels, k) && !isOneOf(kHDKernels, k);
                                      });
-                                 },
-                                 true};
+                                 }};
 
 class OpenCLToneTable : public OpenCLTest, public testing::WithParamInterface<ToneRows> {};
 
@@ -294,12 +294,10 @@ TEST_P(OpenCLToneTable, TwinsMatchTheCPUWithinTheirBounds) {
     }
 }
 
-// Every row of the colour, drawing, smoothing, line, warp, relief and noise-frame twins holds on a photograph
-// too, at the operator defaults (through the layer when the defaults are neutral): its flat areas, clipped
-// highlights and hard edges are where the roads' documented differences weigh most.
+// Every row of the table holds on a photograph too, at the operator defaults (through the layer when the
+// defaults are neutral): its flat areas, clipped highlights and hard edges are where the roads' documented
+// differences weigh most.
 TEST_P(OpenCLToneTable, TwinsMatchTheCPUOnAPhotograph) {
-    if (!GetParam().onPhotograph)
-        GTEST_SKIP() << GetParam().name << ": compared on the fixture only";
     const auto photo = photoLikeImage(kW, kH);
     setTasks(4);
     for (const ToneCase& c : GetParam().rows()) {
