@@ -403,6 +403,9 @@ void HDRBenchmarkWindow::updateResultText() {
                 QCoreApplication::translate("Benchmark", "Marks") + "<br/>";
     }
     page += "</font></center>";
+    // Once the rates stop changing (the idle chain) the browser keeps its laid-out page.
+    if (page == m_sResultPage)
+        return;
     m_sResultPage = page;
     m_pResultBrowser->setHtml(page);
 }

@@ -16,21 +16,6 @@ int childIndex(const QObject& parent, const char* name) {
     return -1;
 }
 
-// A batch picture developed from a JPEG on disk, as the browser makes them.
-CExposureBatch* browserPicture(const QString& path) {
-    FIBITMAP* bitmap = FreeImage_Load(FIF_JPEG, QFile::encodeName(path).constData());
-    if (!bitmap)
-        return nullptr;
-    auto* picture = new CExposureBatch();
-    const bool ok = picture->Open(path, bitmap) && picture->Load(bitmap, -1.0f);
-    FreeImage_Unload(bitmap);
-    if (!ok) {
-        delete picture;
-        return nullptr;
-    }
-    return picture;
-}
-
 TEST_F(MainWindowTest, ViewerWindowsAreNamedChildrenInConstructionOrder) {
     HDRMainWindow& w = build();
     auto* panorama = w.findChild<HDRPanoramaView*>("panorama_window", Qt::FindDirectChildrenOnly);

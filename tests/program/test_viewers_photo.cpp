@@ -18,26 +18,6 @@
 
 using oktest::WorkflowTest;
 
-namespace {
-
-CExposureBatch* browserPicture(const QString& path) {
-    const QByteArray name = QFile::encodeName(path);
-    const FREE_IMAGE_FORMAT format = FreeImage_GetFileType(name.constData(), 0);
-    FIBITMAP* bitmap = format == FIF_UNKNOWN ? nullptr : FreeImage_Load(format, name.constData());
-    if (!bitmap)
-        return nullptr;
-    auto* picture = new CExposureBatch();
-    const bool ok = picture->Open(path, bitmap) && picture->Load(bitmap, -1.0f);
-    FreeImage_Unload(bitmap);
-    if (!ok) {
-        delete picture;
-        return nullptr;
-    }
-    return picture;
-}
-
-} // namespace
-
 // The main window in the chosen language and style with OK_TEST_PHOTO loaded and a sharpening stack applied;
 // the prefix names the grabs by language and style.
 class PhotoTrial : public WorkflowTest {
@@ -118,7 +98,7 @@ TEST_F(PhotoTrial, ViewerWindowsOnRealPhotographs) {
     w.replaceSeries(nullptr);
     auto* series = new CExposureSeries();
     for (const QString& path : photos.mid(0, 3)) {
-        CExposureBatch* picture = browserPicture(path);
+        CExposureBatch* picture = oktest::browserPicture(path);
         ASSERT_TRUE(picture) << path.toStdString();
         series->AddBatchExposure(picture);
     }

@@ -8,6 +8,7 @@
 #include "gui/widgets/hdr_dialogs.h"
 #include "gui/widgets/hdr_progress.h"
 #include "gui/widgets/hdrslider.h"
+#include "model/exposure/CExposure.h"
 #include "model/services/HDRStatistic.h"
 #include "model/test_exposure_support.h"
 #include "pipeline/CPostProcessing.h"
@@ -17,6 +18,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -125,6 +127,23 @@ class RawOptionsDouble : public TestRawOptions {
     bool deghost = false;
     int type = 0;
 };
+
+// A batch picture developed from a picture file on disk, as the browser makes them; null when it does not load.
+inline CExposureBatch* browserPicture(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    const FREE_IMAGE_FORMAT format = FreeImage_GetFileType(name.constData(), 0);
+    FIBITMAP* bitmap = format == FIF_UNKNOWN ? nullptr : FreeImage_Load(format, name.constData());
+    if (!bitmap)
+        return nullptr;
+    auto* picture = new CExposureBatch();
+    const bool ok = picture->Open(path, bitmap) && picture->Load(bitmap, -1.0f);
+    FreeImage_Unload(bitmap);
+    if (!ok) {
+        delete picture;
+        return nullptr;
+    }
+    return picture;
+}
 
 // Writes a w x h 8-bit JPEG with smooth colour ramps.
 inline void writeJpeg(const QString& path, int w, int h) {
