@@ -25,11 +25,11 @@ configure-test: deps
 build-test: configure-test
 	cmake --build $(TEST_DIR) -j $(JOBS)
 
-# One retry: the leak checker stops every thread at a test process's exit and its tracer can crash while the
-# OpenCL runtime's worker threads are still winding down, failing a test whose every check passed. A test that
-# fails twice fails the run.
+# Every test runs once. Only a test whose failure was the leak checker's tracer crashing at the process's exit
+# (it stops every thread there and can crash while the OpenCL runtime's threads wind down, after every check
+# passed) runs a second time, and the last lines of the log name it; any other failure fails the run at once.
 test: build-test
-	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS) --repeat until-pass:2
+	bash scripts/run-tests.sh $(TEST_DIR) $(JOBS)
 
 bench: bench-deps
 	cmake -S . -B $(BENCH_DIR) -G Ninja $(BENCH_CONFIG)

@@ -132,6 +132,7 @@ HDRMainWindow::HDRMainWindow(const QString& commandLine) : QMainWindow(nullptr),
     hdrOperatorDock->hide();
     m_pHDROperatorDock = hdrOperatorDock;
     InstallInfoDocks(this);
+    createPresetsDock();
     auto* postProcessingDock = new HDRPostProcessingDockWidget(tr("Expertenmodus"), this);
     postProcessingDock->setObjectName("m_pPostProcessingDockWidget");
     postProcessingDock->hide();
@@ -147,7 +148,6 @@ HDRMainWindow::HDRMainWindow(const QString& commandLine) : QMainWindow(nullptr),
     connect(postProcessingDock, &HDRPostProcessingDockWidget::updateCurrentPostProcessing, this,
             &HDRMainWindow::updateCurrentPostProcessing);
     HDRPostProcessingDockWidget::setHost(this);
-    createPresetsDock();
 
     // 12: the start text.
     m_sStartText = tr("Orvane Kestova Start");

@@ -16,7 +16,8 @@ void HDRMainWindow::panoramaView() {
 }
 
 void HDRMainWindow::sequencePlayer() {
-    // The player is not counted: no counter of the statistics is meant by it.
+    // The key names no counter of the statistics: nothing is counted, but the statistics file is written again.
+    count("m_iSequencePlayerOpened");
     if (auto* player = findChild<CSequencePlayer*>("sequence_player_window", Qt::FindDirectChildrenOnly))
         player->exec();
 }

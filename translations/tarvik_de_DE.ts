@@ -4413,6 +4413,66 @@
         <source>tooltip Slider FarbOffset</source>
         <translation>Verschiebt die Farben entlang der Rechenschritte</translation>
     </message>
+    <message>
+        <source>tooltip MP_calcPixelAirBubbles</source>
+        <translation>Lässt Luftblasen über das Bild aufsteigen.</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelLensFlare</source>
+        <translation>Legt die Reflexe einer Aufnahme gegen das Licht über das Bild.</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelMoon</source>
+        <translation>Setzt einen Mond in das Bild.</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelPolarLight</source>
+        <translation>Legt ein Polarlicht über den Himmel des Bildes.</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelRain</source>
+        <translation>Lässt Regen über das Bild fallen.</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelRegenbogen</source>
+        <translation>Spannt einen Regenbogen über das Bild.</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelSnow</source>
+        <translation>Lässt Schneeflocken über das Bild fallen.</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelSoapBubbles</source>
+        <translation>Lässt schillernde Seifenblasen über das Bild schweben.</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelStars</source>
+        <translation>Legt einen Sternenhimmel über das Bild.</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelStructureDouble</source>
+        <translation>Belichtet das Bild ein zweites Mal mit einer Struktur.</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelStructureFilmframe</source>
+        <translation>Rahmt das Bild mit einem Filmstreifen ein.</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelStructureLight</source>
+        <translation>Legt eine Lichtstruktur über das Bild.</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelStructureProjection</source>
+        <translation>Projiziert eine Struktur auf das Bild.</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelStructureTone</source>
+        <translation>Tönt das Bild mit einer Struktur.</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelStructureVignette</source>
+        <translation>Dunkelt die Bildränder mit einer Struktur ab.</translation>
+    </message>
 </context>
 <context>
     <name>HDROperatorDockWidget</name>
@@ -5125,7 +5185,7 @@
     </message>
     <message>
         <source>Orvane Kestova updatePage</source>
-        <translation>Orvane Kestova updatePage</translation>
+        <translation>Orvane Kestova Aktualisierungen</translation>
     </message>
     <message>
         <source>Panorama Viewer</source>
@@ -5197,7 +5257,7 @@
     </message>
     <message>
         <source>orvane kestova Einzelbild laden...</source>
-        <translation>orvane kestova Einzelbild laden...</translation>
+        <translation>Einzelbild laden...</translation>
     </message>
     <message>
         <source>Über Orvane Kestova...</source>
@@ -5471,7 +5531,7 @@
     <name>HDRMainWindow</name>
     <message>
         <source>orvane kestova Einzelbild laden</source>
-        <translation>orvane kestova Einzelbild laden</translation>
+        <translation>Einzelbild laden</translation>
     </message>
     <message>
         <source>Bildsequenz laden</source>
@@ -7584,6 +7644,38 @@
         <source>tooltip GPS-Position auf Karte öffnen</source>
         <translation>Öffnet die Aufnahmeposition des Bildes auf einer Karte im Webbrowser</translation>
     </message>
+    <message>
+        <source>Comments</source>
+        <translation>Kommentare</translation>
+    </message>
+    <message>
+        <source>Exif - main info</source>
+        <translation>Exif – Hauptangaben</translation>
+    </message>
+    <message>
+        <source>Exif - advanced info</source>
+        <translation>Exif – erweiterte Angaben</translation>
+    </message>
+    <message>
+        <source>Exif GPS</source>
+        <translation>Exif GPS</translation>
+    </message>
+    <message>
+        <source>Exif interoperability</source>
+        <translation>Exif-Interoperabilität</translation>
+    </message>
+    <message>
+        <source>IPTC/NAA</source>
+        <translation>IPTC/NAA</translation>
+    </message>
+    <message>
+        <source>GEOTIFF</source>
+        <translation>GEOTIFF</translation>
+    </message>
+    <message>
+        <source>%1 Makernote</source>
+        <translation>%1 Herstellerdaten</translation>
+    </message>
 </context>
 <context>
     <name>HDRExposureGroupBox</name>
@@ -7840,6 +7932,425 @@
     <message>
         <source>tooltip Sequence Player Window Close</source>
         <translation>Schließt den Bildsequenz-Player.</translation>
+    </message>
+</context>
+<context>
+    <name>ExifValue</name>
+    <message>
+        <source>(No unit)</source>
+        <translation>(keine Einheit)</translation>
+    </message>
+    <message>
+        <source>(Not defined)</source>
+        <translation>(nicht angegeben)</translation>
+    </message>
+    <message>
+        <source>(Other)</source>
+        <translation>(andere)</translation>
+    </message>
+    <message>
+        <source>Aperture priority</source>
+        <translation>Zeitautomatik (Blendenvorwahl)</translation>
+    </message>
+    <message>
+        <source>Auto bracket</source>
+        <translation>Belichtungsreihe</translation>
+    </message>
+    <message>
+        <source>Auto exposure</source>
+        <translation>Belichtungsautomatik</translation>
+    </message>
+    <message>
+        <source>Auto white balance</source>
+        <translation>Automatischer Weißabgleich</translation>
+    </message>
+    <message>
+        <source>Average</source>
+        <translation>Integral</translation>
+    </message>
+    <message>
+        <source>Center of pixel array</source>
+        <translation>Mitte des Pixelfelds</translation>
+    </message>
+    <message>
+        <source>Center weighted average</source>
+        <translation>Mittenbetont integral</translation>
+    </message>
+    <message>
+        <source>Close view</source>
+        <translation>Nah</translation>
+    </message>
+    <message>
+        <source>Cloudy weather</source>
+        <translation>Bewölkt</translation>
+    </message>
+    <message>
+        <source>Color sequential area sensor</source>
+        <translation>Farbsequenzieller Flächensensor</translation>
+    </message>
+    <message>
+        <source>Color sequential linear sensor</source>
+        <translation>Farbsequenzieller Zeilensensor</translation>
+    </message>
+    <message>
+        <source>Cool white fluorescent (W 3900 - 4500K)</source>
+        <translation>Kaltweiße Leuchtstofflampe (W 3900 - 4500K)</translation>
+    </message>
+    <message>
+        <source>Custom process</source>
+        <translation>Eigene Verarbeitung</translation>
+    </message>
+    <message>
+        <source>D50</source>
+        <translation>D50</translation>
+    </message>
+    <message>
+        <source>D55</source>
+        <translation>D55</translation>
+    </message>
+    <message>
+        <source>D65</source>
+        <translation>D65</translation>
+    </message>
+    <message>
+        <source>D75</source>
+        <translation>D75</translation>
+    </message>
+    <message>
+        <source>Datum point</source>
+        <translation>Bezugspunkt</translation>
+    </message>
+    <message>
+        <source>Day white fluorescent (N 4600 - 5400K)</source>
+        <translation>Neutralweiße Leuchtstofflampe (N 4600 - 5400K)</translation>
+    </message>
+    <message>
+        <source>Daylight</source>
+        <translation>Tageslicht</translation>
+    </message>
+    <message>
+        <source>Daylight fluorescent (D 5700 - 7100K)</source>
+        <translation>Tageslicht-Leuchtstofflampe (D 5700 - 7100K)</translation>
+    </message>
+    <message>
+        <source>Distant view</source>
+        <translation>Fern</translation>
+    </message>
+    <message>
+        <source>Fine weather</source>
+        <translation>Sonnig</translation>
+    </message>
+    <message>
+        <source>Flash</source>
+        <translation>Blitz</translation>
+    </message>
+    <message>
+        <source>Flash did not fire</source>
+        <translation>Blitz nicht ausgelöst</translation>
+    </message>
+    <message>
+        <source>Flash did not fire, auto mode</source>
+        <translation>Blitz nicht ausgelöst, Automatik</translation>
+    </message>
+    <message>
+        <source>Flash did not fire, compulsory flash mode</source>
+        <translation>Blitz nicht ausgelöst, Blitz erzwungen</translation>
+    </message>
+    <message>
+        <source>Flash fired</source>
+        <translation>Blitz ausgelöst</translation>
+    </message>
+    <message>
+        <source>Flash fired, auto mode</source>
+        <translation>Blitz ausgelöst, Automatik</translation>
+    </message>
+    <message>
+        <source>Flash fired, auto mode, red-eye reduction mode</source>
+        <translation>Blitz ausgelöst, Automatik, Rote-Augen-Reduzierung</translation>
+    </message>
+    <message>
+        <source>Flash fired, auto mode, return light detected</source>
+        <translation>Blitz ausgelöst, Automatik, Reflexion erkannt</translation>
+    </message>
+    <message>
+        <source>Flash fired, auto mode, return light detected, red-eye reduction mode</source>
+        <translation>Blitz ausgelöst, Automatik, Reflexion erkannt, Rote-Augen-Reduzierung</translation>
+    </message>
+    <message>
+        <source>Flash fired, auto mode, return light not detected</source>
+        <translation>Blitz ausgelöst, Automatik, Reflexion nicht erkannt</translation>
+    </message>
+    <message>
+        <source>Flash fired, auto mode, return light not detected, red-eye reduction mode</source>
+        <translation>Blitz ausgelöst, Automatik, Reflexion nicht erkannt, Rote-Augen-Reduzierung</translation>
+    </message>
+    <message>
+        <source>Flash fired, compulsory flash mode</source>
+        <translation>Blitz ausgelöst, Blitz erzwungen</translation>
+    </message>
+    <message>
+        <source>Flash fired, compulsory flash mode, red-eye reduction mode</source>
+        <translation>Blitz ausgelöst, Blitz erzwungen, Rote-Augen-Reduzierung</translation>
+    </message>
+    <message>
+        <source>Flash fired, compulsory flash mode, red-eye reduction mode, return light detected</source>
+        <translation>Blitz ausgelöst, Blitz erzwungen, Rote-Augen-Reduzierung, Reflexion erkannt</translation>
+    </message>
+    <message>
+        <source>Flash fired, compulsory flash mode, red-eye reduction mode, return light not detected</source>
+        <translation>Blitz ausgelöst, Blitz erzwungen, Rote-Augen-Reduzierung, Reflexion nicht erkannt</translation>
+    </message>
+    <message>
+        <source>Flash fired, compulsory flash mode, return light detected</source>
+        <translation>Blitz ausgelöst, Blitz erzwungen, Reflexion erkannt</translation>
+    </message>
+    <message>
+        <source>Flash fired, compulsory flash mode, return light not detected</source>
+        <translation>Blitz ausgelöst, Blitz erzwungen, Reflexion nicht erkannt</translation>
+    </message>
+    <message>
+        <source>Flash fired, red-eye reduction mode</source>
+        <translation>Blitz ausgelöst, Rote-Augen-Reduzierung</translation>
+    </message>
+    <message>
+        <source>Flash fired, red-eye reduction mode, return light detected</source>
+        <translation>Blitz ausgelöst, Rote-Augen-Reduzierung, Reflexion erkannt</translation>
+    </message>
+    <message>
+        <source>Flash fired, red-eye reduction mode, return light not detected</source>
+        <translation>Blitz ausgelöst, Rote-Augen-Reduzierung, Reflexion nicht erkannt</translation>
+    </message>
+    <message>
+        <source>Fluorescent</source>
+        <translation>Leuchtstofflampe</translation>
+    </message>
+    <message>
+        <source>Hard</source>
+        <translation>Hart</translation>
+    </message>
+    <message>
+        <source>High gain down</source>
+        <translation>Hohe Abschwächung</translation>
+    </message>
+    <message>
+        <source>High gain up</source>
+        <translation>Hohe Verstärkung</translation>
+    </message>
+    <message>
+        <source>High saturation</source>
+        <translation>Hohe Sättigung</translation>
+    </message>
+    <message>
+        <source>ISO studio tungsten</source>
+        <translation>ISO-Studio-Kunstlicht</translation>
+    </message>
+    <message>
+        <source>Landscape</source>
+        <translation>Landschaft</translation>
+    </message>
+    <message>
+        <source>Landscape mode</source>
+        <translation>Landschaftsmodus</translation>
+    </message>
+    <message>
+        <source>Low gain down</source>
+        <translation>Geringe Abschwächung</translation>
+    </message>
+    <message>
+        <source>Low gain up</source>
+        <translation>Geringe Verstärkung</translation>
+    </message>
+    <message>
+        <source>Low saturation</source>
+        <translation>Geringe Sättigung</translation>
+    </message>
+    <message>
+        <source>Macro</source>
+        <translation>Makro</translation>
+    </message>
+    <message>
+        <source>Manual control</source>
+        <translation>Manuell</translation>
+    </message>
+    <message>
+        <source>Manual exposure</source>
+        <translation>Manuelle Belichtung</translation>
+    </message>
+    <message>
+        <source>Manual white balance</source>
+        <translation>Manueller Weißabgleich</translation>
+    </message>
+    <message>
+        <source>Multi-segment</source>
+        <translation>Mehrfeld</translation>
+    </message>
+    <message>
+        <source>Multi-spot</source>
+        <translation>Mehrfach-Spot</translation>
+    </message>
+    <message>
+        <source>Night scene</source>
+        <translation>Nachtaufnahme</translation>
+    </message>
+    <message>
+        <source>No flash function</source>
+        <translation>Keine Blitzfunktion</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>Keine</translation>
+    </message>
+    <message>
+        <source>Normal</source>
+        <translation>Normal</translation>
+    </message>
+    <message>
+        <source>Normal process</source>
+        <translation>Normale Verarbeitung</translation>
+    </message>
+    <message>
+        <source>One-chip color area sensor</source>
+        <translation>Ein-Chip-Farbflächensensor</translation>
+    </message>
+    <message>
+        <source>Partial</source>
+        <translation>Selektiv</translation>
+    </message>
+    <message>
+        <source>Portrait</source>
+        <translation>Porträt</translation>
+    </message>
+    <message>
+        <source>Portrait mode</source>
+        <translation>Porträtmodus</translation>
+    </message>
+    <message>
+        <source>Program action (high-speed program)</source>
+        <translation>Actionprogramm (kurze Belichtungszeit)</translation>
+    </message>
+    <message>
+        <source>Program creative (slow program)</source>
+        <translation>Kreativprogramm (lange Belichtungszeit)</translation>
+    </message>
+    <message>
+        <source>Program normal</source>
+        <translation>Programmautomatik</translation>
+    </message>
+    <message>
+        <source>Shade</source>
+        <translation>Schatten</translation>
+    </message>
+    <message>
+        <source>Shutter priority</source>
+        <translation>Blendenautomatik (Zeitvorwahl)</translation>
+    </message>
+    <message>
+        <source>Soft</source>
+        <translation>Weich</translation>
+    </message>
+    <message>
+        <source>Spot</source>
+        <translation>Spot</translation>
+    </message>
+    <message>
+        <source>Standard</source>
+        <translation>Standard</translation>
+    </message>
+    <message>
+        <source>Standard light A</source>
+        <translation>Normlicht A</translation>
+    </message>
+    <message>
+        <source>Standard light B</source>
+        <translation>Normlicht B</translation>
+    </message>
+    <message>
+        <source>Standard light C</source>
+        <translation>Normlicht C</translation>
+    </message>
+    <message>
+        <source>Strobe return light detected</source>
+        <translation>Blitzreflexion erkannt</translation>
+    </message>
+    <message>
+        <source>Strobe return light not detected</source>
+        <translation>Blitzreflexion nicht erkannt</translation>
+    </message>
+    <message>
+        <source>Three-chip color area sensor</source>
+        <translation>Drei-Chip-Farbflächensensor</translation>
+    </message>
+    <message>
+        <source>Trilinear sensor</source>
+        <translation>Trilinearer Sensor</translation>
+    </message>
+    <message>
+        <source>Tungsten (incandescent light)</source>
+        <translation>Kunstlicht (Glühlampe)</translation>
+    </message>
+    <message>
+        <source>Two-chip color area sensor</source>
+        <translation>Zwei-Chip-Farbflächensensor</translation>
+    </message>
+    <message>
+        <source>Undefined</source>
+        <translation>Nicht festgelegt</translation>
+    </message>
+    <message>
+        <source>Unknown</source>
+        <translation>Unbekannt</translation>
+    </message>
+    <message>
+        <source>White fluorescent (WW 3200 - 3700K)</source>
+        <translation>Warmweiße Leuchtstofflampe (WW 3200 - 3700K)</translation>
+    </message>
+    <message>
+        <source>bottom, left side</source>
+        <translation>unten, linke Seite</translation>
+    </message>
+    <message>
+        <source>bottom, right side</source>
+        <translation>unten, rechte Seite</translation>
+    </message>
+    <message>
+        <source>cm</source>
+        <translation>cm</translation>
+    </message>
+    <message>
+        <source>inches</source>
+        <translation>Zoll</translation>
+    </message>
+    <message>
+        <source>left side, bottom</source>
+        <translation>linke Seite, unten</translation>
+    </message>
+    <message>
+        <source>left side, top</source>
+        <translation>linke Seite, oben</translation>
+    </message>
+    <message>
+        <source>right side, bottom</source>
+        <translation>rechte Seite, unten</translation>
+    </message>
+    <message>
+        <source>right side, top</source>
+        <translation>rechte Seite, oben</translation>
+    </message>
+    <message>
+        <source>sRGB</source>
+        <translation>sRGB</translation>
+    </message>
+    <message>
+        <source>top, left side</source>
+        <translation>oben, linke Seite</translation>
+    </message>
+    <message>
+        <source>top, right side</source>
+        <translation>oben, rechte Seite</translation>
+    </message>
+    <message>
+        <source>unknown</source>
+        <translation>unbekannt</translation>
     </message>
 </context>
 </TS>

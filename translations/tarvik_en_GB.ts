@@ -4413,6 +4413,66 @@
         <source>tooltip Slider FarbOffset</source>
         <translation>Shifts the colours along the steps</translation>
     </message>
+    <message>
+        <source>tooltip MP_calcPixelAirBubbles</source>
+        <translation>Lets air bubbles rise across the picture.</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelLensFlare</source>
+        <translation>Lays the reflections of a shot against the light over the picture.</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelMoon</source>
+        <translation>Places a moon in the picture.</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelPolarLight</source>
+        <translation>Lays polar lights over the picture&apos;s sky.</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelRain</source>
+        <translation>Lets rain fall across the picture.</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelRegenbogen</source>
+        <translation>Spans a rainbow across the picture.</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelSnow</source>
+        <translation>Lets snowflakes fall across the picture.</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelSoapBubbles</source>
+        <translation>Lets shimmering soap bubbles float across the picture.</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelStars</source>
+        <translation>Lays a starry sky over the picture.</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelStructureDouble</source>
+        <translation>Exposes the picture a second time with a texture.</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelStructureFilmframe</source>
+        <translation>Frames the picture with a strip of film.</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelStructureLight</source>
+        <translation>Lays a texture of light over the picture.</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelStructureProjection</source>
+        <translation>Projects a texture onto the picture.</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelStructureTone</source>
+        <translation>Tones the picture with a texture.</translation>
+    </message>
+    <message>
+        <source>tooltip MP_calcPixelStructureVignette</source>
+        <translation>Darkens the picture&apos;s edges with a texture.</translation>
+    </message>
 </context>
 <context>
     <name>HDROperatorDockWidget</name>
@@ -7584,6 +7644,38 @@
         <source>tooltip GPS-Position auf Karte öffnen</source>
         <translation>Opens the position where the picture was taken on a map in the web browser</translation>
     </message>
+    <message>
+        <source>Comments</source>
+        <translation>Comments</translation>
+    </message>
+    <message>
+        <source>Exif - main info</source>
+        <translation>Exif - main info</translation>
+    </message>
+    <message>
+        <source>Exif - advanced info</source>
+        <translation>Exif - advanced info</translation>
+    </message>
+    <message>
+        <source>Exif GPS</source>
+        <translation>Exif GPS</translation>
+    </message>
+    <message>
+        <source>Exif interoperability</source>
+        <translation>Exif interoperability</translation>
+    </message>
+    <message>
+        <source>IPTC/NAA</source>
+        <translation>IPTC/NAA</translation>
+    </message>
+    <message>
+        <source>GEOTIFF</source>
+        <translation>GEOTIFF</translation>
+    </message>
+    <message>
+        <source>%1 Makernote</source>
+        <translation>%1 Makernote</translation>
+    </message>
 </context>
 <context>
     <name>HDRExposureGroupBox</name>
@@ -7840,6 +7932,425 @@
     <message>
         <source>tooltip Sequence Player Window Close</source>
         <translation>Closes the sequence player.</translation>
+    </message>
+</context>
+<context>
+    <name>ExifValue</name>
+    <message>
+        <source>(No unit)</source>
+        <translation>(No unit)</translation>
+    </message>
+    <message>
+        <source>(Not defined)</source>
+        <translation>(Not defined)</translation>
+    </message>
+    <message>
+        <source>(Other)</source>
+        <translation>(Other)</translation>
+    </message>
+    <message>
+        <source>Aperture priority</source>
+        <translation>Aperture priority</translation>
+    </message>
+    <message>
+        <source>Auto bracket</source>
+        <translation>Auto bracket</translation>
+    </message>
+    <message>
+        <source>Auto exposure</source>
+        <translation>Auto exposure</translation>
+    </message>
+    <message>
+        <source>Auto white balance</source>
+        <translation>Auto white balance</translation>
+    </message>
+    <message>
+        <source>Average</source>
+        <translation>Average</translation>
+    </message>
+    <message>
+        <source>Center of pixel array</source>
+        <translation>Center of pixel array</translation>
+    </message>
+    <message>
+        <source>Center weighted average</source>
+        <translation>Center weighted average</translation>
+    </message>
+    <message>
+        <source>Close view</source>
+        <translation>Close view</translation>
+    </message>
+    <message>
+        <source>Cloudy weather</source>
+        <translation>Cloudy weather</translation>
+    </message>
+    <message>
+        <source>Color sequential area sensor</source>
+        <translation>Color sequential area sensor</translation>
+    </message>
+    <message>
+        <source>Color sequential linear sensor</source>
+        <translation>Color sequential linear sensor</translation>
+    </message>
+    <message>
+        <source>Cool white fluorescent (W 3900 - 4500K)</source>
+        <translation>Cool white fluorescent (W 3900 - 4500K)</translation>
+    </message>
+    <message>
+        <source>Custom process</source>
+        <translation>Custom process</translation>
+    </message>
+    <message>
+        <source>D50</source>
+        <translation>D50</translation>
+    </message>
+    <message>
+        <source>D55</source>
+        <translation>D55</translation>
+    </message>
+    <message>
+        <source>D65</source>
+        <translation>D65</translation>
+    </message>
+    <message>
+        <source>D75</source>
+        <translation>D75</translation>
+    </message>
+    <message>
+        <source>Datum point</source>
+        <translation>Datum point</translation>
+    </message>
+    <message>
+        <source>Day white fluorescent (N 4600 - 5400K)</source>
+        <translation>Day white fluorescent (N 4600 - 5400K)</translation>
+    </message>
+    <message>
+        <source>Daylight</source>
+        <translation>Daylight</translation>
+    </message>
+    <message>
+        <source>Daylight fluorescent (D 5700 - 7100K)</source>
+        <translation>Daylight fluorescent (D 5700 - 7100K)</translation>
+    </message>
+    <message>
+        <source>Distant view</source>
+        <translation>Distant view</translation>
+    </message>
+    <message>
+        <source>Fine weather</source>
+        <translation>Fine weather</translation>
+    </message>
+    <message>
+        <source>Flash</source>
+        <translation>Flash</translation>
+    </message>
+    <message>
+        <source>Flash did not fire</source>
+        <translation>Flash did not fire</translation>
+    </message>
+    <message>
+        <source>Flash did not fire, auto mode</source>
+        <translation>Flash did not fire, auto mode</translation>
+    </message>
+    <message>
+        <source>Flash did not fire, compulsory flash mode</source>
+        <translation>Flash did not fire, compulsory flash mode</translation>
+    </message>
+    <message>
+        <source>Flash fired</source>
+        <translation>Flash fired</translation>
+    </message>
+    <message>
+        <source>Flash fired, auto mode</source>
+        <translation>Flash fired, auto mode</translation>
+    </message>
+    <message>
+        <source>Flash fired, auto mode, red-eye reduction mode</source>
+        <translation>Flash fired, auto mode, red-eye reduction mode</translation>
+    </message>
+    <message>
+        <source>Flash fired, auto mode, return light detected</source>
+        <translation>Flash fired, auto mode, return light detected</translation>
+    </message>
+    <message>
+        <source>Flash fired, auto mode, return light detected, red-eye reduction mode</source>
+        <translation>Flash fired, auto mode, return light detected, red-eye reduction mode</translation>
+    </message>
+    <message>
+        <source>Flash fired, auto mode, return light not detected</source>
+        <translation>Flash fired, auto mode, return light not detected</translation>
+    </message>
+    <message>
+        <source>Flash fired, auto mode, return light not detected, red-eye reduction mode</source>
+        <translation>Flash fired, auto mode, return light not detected, red-eye reduction mode</translation>
+    </message>
+    <message>
+        <source>Flash fired, compulsory flash mode</source>
+        <translation>Flash fired, compulsory flash mode</translation>
+    </message>
+    <message>
+        <source>Flash fired, compulsory flash mode, red-eye reduction mode</source>
+        <translation>Flash fired, compulsory flash mode, red-eye reduction mode</translation>
+    </message>
+    <message>
+        <source>Flash fired, compulsory flash mode, red-eye reduction mode, return light detected</source>
+        <translation>Flash fired, compulsory flash mode, red-eye reduction mode, return light detected</translation>
+    </message>
+    <message>
+        <source>Flash fired, compulsory flash mode, red-eye reduction mode, return light not detected</source>
+        <translation>Flash fired, compulsory flash mode, red-eye reduction mode, return light not detected</translation>
+    </message>
+    <message>
+        <source>Flash fired, compulsory flash mode, return light detected</source>
+        <translation>Flash fired, compulsory flash mode, return light detected</translation>
+    </message>
+    <message>
+        <source>Flash fired, compulsory flash mode, return light not detected</source>
+        <translation>Flash fired, compulsory flash mode, return light not detected</translation>
+    </message>
+    <message>
+        <source>Flash fired, red-eye reduction mode</source>
+        <translation>Flash fired, red-eye reduction mode</translation>
+    </message>
+    <message>
+        <source>Flash fired, red-eye reduction mode, return light detected</source>
+        <translation>Flash fired, red-eye reduction mode, return light detected</translation>
+    </message>
+    <message>
+        <source>Flash fired, red-eye reduction mode, return light not detected</source>
+        <translation>Flash fired, red-eye reduction mode, return light not detected</translation>
+    </message>
+    <message>
+        <source>Fluorescent</source>
+        <translation>Fluorescent</translation>
+    </message>
+    <message>
+        <source>Hard</source>
+        <translation>Hard</translation>
+    </message>
+    <message>
+        <source>High gain down</source>
+        <translation>High gain down</translation>
+    </message>
+    <message>
+        <source>High gain up</source>
+        <translation>High gain up</translation>
+    </message>
+    <message>
+        <source>High saturation</source>
+        <translation>High saturation</translation>
+    </message>
+    <message>
+        <source>ISO studio tungsten</source>
+        <translation>ISO studio tungsten</translation>
+    </message>
+    <message>
+        <source>Landscape</source>
+        <translation>Landscape</translation>
+    </message>
+    <message>
+        <source>Landscape mode</source>
+        <translation>Landscape mode</translation>
+    </message>
+    <message>
+        <source>Low gain down</source>
+        <translation>Low gain down</translation>
+    </message>
+    <message>
+        <source>Low gain up</source>
+        <translation>Low gain up</translation>
+    </message>
+    <message>
+        <source>Low saturation</source>
+        <translation>Low saturation</translation>
+    </message>
+    <message>
+        <source>Macro</source>
+        <translation>Macro</translation>
+    </message>
+    <message>
+        <source>Manual control</source>
+        <translation>Manual control</translation>
+    </message>
+    <message>
+        <source>Manual exposure</source>
+        <translation>Manual exposure</translation>
+    </message>
+    <message>
+        <source>Manual white balance</source>
+        <translation>Manual white balance</translation>
+    </message>
+    <message>
+        <source>Multi-segment</source>
+        <translation>Multi-segment</translation>
+    </message>
+    <message>
+        <source>Multi-spot</source>
+        <translation>Multi-spot</translation>
+    </message>
+    <message>
+        <source>Night scene</source>
+        <translation>Night scene</translation>
+    </message>
+    <message>
+        <source>No flash function</source>
+        <translation>No flash function</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>Normal</source>
+        <translation>Normal</translation>
+    </message>
+    <message>
+        <source>Normal process</source>
+        <translation>Normal process</translation>
+    </message>
+    <message>
+        <source>One-chip color area sensor</source>
+        <translation>One-chip color area sensor</translation>
+    </message>
+    <message>
+        <source>Partial</source>
+        <translation>Partial</translation>
+    </message>
+    <message>
+        <source>Portrait</source>
+        <translation>Portrait</translation>
+    </message>
+    <message>
+        <source>Portrait mode</source>
+        <translation>Portrait mode</translation>
+    </message>
+    <message>
+        <source>Program action (high-speed program)</source>
+        <translation>Program action (high-speed program)</translation>
+    </message>
+    <message>
+        <source>Program creative (slow program)</source>
+        <translation>Program creative (slow program)</translation>
+    </message>
+    <message>
+        <source>Program normal</source>
+        <translation>Program normal</translation>
+    </message>
+    <message>
+        <source>Shade</source>
+        <translation>Shade</translation>
+    </message>
+    <message>
+        <source>Shutter priority</source>
+        <translation>Shutter priority</translation>
+    </message>
+    <message>
+        <source>Soft</source>
+        <translation>Soft</translation>
+    </message>
+    <message>
+        <source>Spot</source>
+        <translation>Spot</translation>
+    </message>
+    <message>
+        <source>Standard</source>
+        <translation>Standard</translation>
+    </message>
+    <message>
+        <source>Standard light A</source>
+        <translation>Standard light A</translation>
+    </message>
+    <message>
+        <source>Standard light B</source>
+        <translation>Standard light B</translation>
+    </message>
+    <message>
+        <source>Standard light C</source>
+        <translation>Standard light C</translation>
+    </message>
+    <message>
+        <source>Strobe return light detected</source>
+        <translation>Strobe return light detected</translation>
+    </message>
+    <message>
+        <source>Strobe return light not detected</source>
+        <translation>Strobe return light not detected</translation>
+    </message>
+    <message>
+        <source>Three-chip color area sensor</source>
+        <translation>Three-chip color area sensor</translation>
+    </message>
+    <message>
+        <source>Trilinear sensor</source>
+        <translation>Trilinear sensor</translation>
+    </message>
+    <message>
+        <source>Tungsten (incandescent light)</source>
+        <translation>Tungsten (incandescent light)</translation>
+    </message>
+    <message>
+        <source>Two-chip color area sensor</source>
+        <translation>Two-chip color area sensor</translation>
+    </message>
+    <message>
+        <source>Undefined</source>
+        <translation>Undefined</translation>
+    </message>
+    <message>
+        <source>Unknown</source>
+        <translation>Unknown</translation>
+    </message>
+    <message>
+        <source>White fluorescent (WW 3200 - 3700K)</source>
+        <translation>White fluorescent (WW 3200 - 3700K)</translation>
+    </message>
+    <message>
+        <source>bottom, left side</source>
+        <translation>bottom, left side</translation>
+    </message>
+    <message>
+        <source>bottom, right side</source>
+        <translation>bottom, right side</translation>
+    </message>
+    <message>
+        <source>cm</source>
+        <translation>cm</translation>
+    </message>
+    <message>
+        <source>inches</source>
+        <translation>inches</translation>
+    </message>
+    <message>
+        <source>left side, bottom</source>
+        <translation>left side, bottom</translation>
+    </message>
+    <message>
+        <source>left side, top</source>
+        <translation>left side, top</translation>
+    </message>
+    <message>
+        <source>right side, bottom</source>
+        <translation>right side, bottom</translation>
+    </message>
+    <message>
+        <source>right side, top</source>
+        <translation>right side, top</translation>
+    </message>
+    <message>
+        <source>sRGB</source>
+        <translation>sRGB</translation>
+    </message>
+    <message>
+        <source>top, left side</source>
+        <translation>top, left side</translation>
+    </message>
+    <message>
+        <source>top, right side</source>
+        <translation>top, right side</translation>
+    </message>
+    <message>
+        <source>unknown</source>
+        <translation>unknown</translation>
     </message>
 </context>
 </TS>

@@ -6,6 +6,7 @@
 #include "model/exposure/CExposureSeries.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -26,6 +27,30 @@ QString toolTipText(const QString& text) { return "<H4><p>" + text + "</p></H4><
 bool isPositionText(const QString& text) {
     static const QRegularExpression form(QStringLiteral("^[NSEW][0-9]+(\\.[0-9]+)?$"));
     return form.match(text).hasMatch();
+}
+
+// The section titles the picture's metadata carries (the image library's model names), in the chosen language.
+const char* const kSectionTitles[] = {
+    QT_TRANSLATE_NOOP("HDRExifDockwidget", "Comments"),
+    QT_TRANSLATE_NOOP("HDRExifDockwidget", "Exif - main info"),
+    QT_TRANSLATE_NOOP("HDRExifDockwidget", "Exif - advanced info"),
+    QT_TRANSLATE_NOOP("HDRExifDockwidget", "Exif GPS"),
+    QT_TRANSLATE_NOOP("HDRExifDockwidget", "Exif interoperability"),
+    QT_TRANSLATE_NOOP("HDRExifDockwidget", "IPTC/NAA"),
+    QT_TRANSLATE_NOOP("HDRExifDockwidget", "GEOTIFF"),
+};
+
+QString shownTitle(const QString& title) {
+    for (const char* known : kSectionTitles)
+        if (title == QLatin1String(known))
+            return QCoreApplication::translate("HDRExifDockwidget", known);
+    // The makernote is titled by the camera's make.
+    const QString makernote = QStringLiteral(" Makernote");
+    if (title.endsWith(makernote))
+        return QCoreApplication::translate("HDRExifDockwidget", "%1 Makernote")
+            .arg(title.left(title.size() - makernote.size()))
+            .trimmed();
+    return title;
 }
 
 } // namespace
@@ -107,7 +132,7 @@ void HDRExifDockwidget::setExposure(CExposure* exposure) {
             section->hide();
             continue;
         }
-        section->setTitle(m_titles.value(k));
+        section->setTitle(shownTitle(m_titles.value(k)));
         m_browsers[size_t(k - 1)]->setHtml(m_tables.value(k));
         section->show();
     }

@@ -9,6 +9,7 @@
 #include "model/exposure/CExposure.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QFile>
 #include <QStringDecoder>
 #include <QStringList>
@@ -107,6 +108,122 @@ QString shutterText(qint64 n, qint64 d) {
     return nearest >= 0.3 - 1e-9 ? QString::number(nearest, 'f', 1)
                                  : QStringLiteral("1/%1").arg(qint64(std::llround(1.0 / nearest)));
 }
+
+// The tags whose values the image library writes as fixed English texts.
+const char* const kEnumeratedTags[] = {
+    "Orientation",   "ResolutionUnit", "FocalPlaneResolutionUnit", "YCbCrPositioning", "ExposureProgram",
+    "MeteringMode",  "LightSource",    "Flash",                    "ColorSpace",       "SensingMethod",
+    "CustomRendered", "ExposureMode",  "WhiteBalance",             "SceneCaptureType", "GainControl",
+    "Contrast",      "Saturation",     "Sharpness",                "SubjectDistanceRange",
+};
+
+// Those texts, each one translated under "ExifValue".
+const char* const kEnumeratedValues[] = {
+    QT_TRANSLATE_NOOP("ExifValue", "(No unit)"),
+    QT_TRANSLATE_NOOP("ExifValue", "(Not defined)"),
+    QT_TRANSLATE_NOOP("ExifValue", "(Other)"),
+    QT_TRANSLATE_NOOP("ExifValue", "Aperture priority"),
+    QT_TRANSLATE_NOOP("ExifValue", "Auto bracket"),
+    QT_TRANSLATE_NOOP("ExifValue", "Auto exposure"),
+    QT_TRANSLATE_NOOP("ExifValue", "Auto white balance"),
+    QT_TRANSLATE_NOOP("ExifValue", "Average"),
+    QT_TRANSLATE_NOOP("ExifValue", "Center of pixel array"),
+    QT_TRANSLATE_NOOP("ExifValue", "Center weighted average"),
+    QT_TRANSLATE_NOOP("ExifValue", "Close view"),
+    QT_TRANSLATE_NOOP("ExifValue", "Cloudy weather"),
+    QT_TRANSLATE_NOOP("ExifValue", "Color sequential area sensor"),
+    QT_TRANSLATE_NOOP("ExifValue", "Color sequential linear sensor"),
+    QT_TRANSLATE_NOOP("ExifValue", "Cool white fluorescent (W 3900 - 4500K)"),
+    QT_TRANSLATE_NOOP("ExifValue", "Custom process"),
+    QT_TRANSLATE_NOOP("ExifValue", "D50"),
+    QT_TRANSLATE_NOOP("ExifValue", "D55"),
+    QT_TRANSLATE_NOOP("ExifValue", "D65"),
+    QT_TRANSLATE_NOOP("ExifValue", "D75"),
+    QT_TRANSLATE_NOOP("ExifValue", "Datum point"),
+    QT_TRANSLATE_NOOP("ExifValue", "Day white fluorescent (N 4600 - 5400K)"),
+    QT_TRANSLATE_NOOP("ExifValue", "Daylight"),
+    QT_TRANSLATE_NOOP("ExifValue", "Daylight fluorescent (D 5700 - 7100K)"),
+    QT_TRANSLATE_NOOP("ExifValue", "Distant view"),
+    QT_TRANSLATE_NOOP("ExifValue", "Fine weather"),
+    QT_TRANSLATE_NOOP("ExifValue", "Flash"),
+    QT_TRANSLATE_NOOP("ExifValue", "Flash did not fire"),
+    QT_TRANSLATE_NOOP("ExifValue", "Flash did not fire, auto mode"),
+    QT_TRANSLATE_NOOP("ExifValue", "Flash did not fire, compulsory flash mode"),
+    QT_TRANSLATE_NOOP("ExifValue", "Flash fired"),
+    QT_TRANSLATE_NOOP("ExifValue", "Flash fired, auto mode"),
+    QT_TRANSLATE_NOOP("ExifValue", "Flash fired, auto mode, red-eye reduction mode"),
+    QT_TRANSLATE_NOOP("ExifValue", "Flash fired, auto mode, return light detected"),
+    QT_TRANSLATE_NOOP("ExifValue", "Flash fired, auto mode, return light detected, red-eye reduction mode"),
+    QT_TRANSLATE_NOOP("ExifValue", "Flash fired, auto mode, return light not detected"),
+    QT_TRANSLATE_NOOP("ExifValue", "Flash fired, auto mode, return light not detected, red-eye reduction mode"),
+    QT_TRANSLATE_NOOP("ExifValue", "Flash fired, compulsory flash mode"),
+    QT_TRANSLATE_NOOP("ExifValue", "Flash fired, compulsory flash mode, red-eye reduction mode"),
+    QT_TRANSLATE_NOOP("ExifValue", "Flash fired, compulsory flash mode, red-eye reduction mode, return light detected"),
+    QT_TRANSLATE_NOOP("ExifValue", "Flash fired, compulsory flash mode, red-eye reduction mode, return light not detected"),
+    QT_TRANSLATE_NOOP("ExifValue", "Flash fired, compulsory flash mode, return light detected"),
+    QT_TRANSLATE_NOOP("ExifValue", "Flash fired, compulsory flash mode, return light not detected"),
+    QT_TRANSLATE_NOOP("ExifValue", "Flash fired, red-eye reduction mode"),
+    QT_TRANSLATE_NOOP("ExifValue", "Flash fired, red-eye reduction mode, return light detected"),
+    QT_TRANSLATE_NOOP("ExifValue", "Flash fired, red-eye reduction mode, return light not detected"),
+    QT_TRANSLATE_NOOP("ExifValue", "Fluorescent"),
+    QT_TRANSLATE_NOOP("ExifValue", "Hard"),
+    QT_TRANSLATE_NOOP("ExifValue", "High gain down"),
+    QT_TRANSLATE_NOOP("ExifValue", "High gain up"),
+    QT_TRANSLATE_NOOP("ExifValue", "High saturation"),
+    QT_TRANSLATE_NOOP("ExifValue", "ISO studio tungsten"),
+    QT_TRANSLATE_NOOP("ExifValue", "Landscape"),
+    QT_TRANSLATE_NOOP("ExifValue", "Landscape mode"),
+    QT_TRANSLATE_NOOP("ExifValue", "Low gain down"),
+    QT_TRANSLATE_NOOP("ExifValue", "Low gain up"),
+    QT_TRANSLATE_NOOP("ExifValue", "Low saturation"),
+    QT_TRANSLATE_NOOP("ExifValue", "Macro"),
+    QT_TRANSLATE_NOOP("ExifValue", "Manual control"),
+    QT_TRANSLATE_NOOP("ExifValue", "Manual exposure"),
+    QT_TRANSLATE_NOOP("ExifValue", "Manual white balance"),
+    QT_TRANSLATE_NOOP("ExifValue", "Multi-segment"),
+    QT_TRANSLATE_NOOP("ExifValue", "Multi-spot"),
+    QT_TRANSLATE_NOOP("ExifValue", "Night scene"),
+    QT_TRANSLATE_NOOP("ExifValue", "No flash function"),
+    QT_TRANSLATE_NOOP("ExifValue", "None"),
+    QT_TRANSLATE_NOOP("ExifValue", "Normal"),
+    QT_TRANSLATE_NOOP("ExifValue", "Normal process"),
+    QT_TRANSLATE_NOOP("ExifValue", "One-chip color area sensor"),
+    QT_TRANSLATE_NOOP("ExifValue", "Partial"),
+    QT_TRANSLATE_NOOP("ExifValue", "Portrait"),
+    QT_TRANSLATE_NOOP("ExifValue", "Portrait mode"),
+    QT_TRANSLATE_NOOP("ExifValue", "Program action (high-speed program)"),
+    QT_TRANSLATE_NOOP("ExifValue", "Program creative (slow program)"),
+    QT_TRANSLATE_NOOP("ExifValue", "Program normal"),
+    QT_TRANSLATE_NOOP("ExifValue", "Shade"),
+    QT_TRANSLATE_NOOP("ExifValue", "Shutter priority"),
+    QT_TRANSLATE_NOOP("ExifValue", "Soft"),
+    QT_TRANSLATE_NOOP("ExifValue", "Spot"),
+    QT_TRANSLATE_NOOP("ExifValue", "Standard"),
+    QT_TRANSLATE_NOOP("ExifValue", "Standard light A"),
+    QT_TRANSLATE_NOOP("ExifValue", "Standard light B"),
+    QT_TRANSLATE_NOOP("ExifValue", "Standard light C"),
+    QT_TRANSLATE_NOOP("ExifValue", "Strobe return light detected"),
+    QT_TRANSLATE_NOOP("ExifValue", "Strobe return light not detected"),
+    QT_TRANSLATE_NOOP("ExifValue", "Three-chip color area sensor"),
+    QT_TRANSLATE_NOOP("ExifValue", "Trilinear sensor"),
+    QT_TRANSLATE_NOOP("ExifValue", "Tungsten (incandescent light)"),
+    QT_TRANSLATE_NOOP("ExifValue", "Two-chip color area sensor"),
+    QT_TRANSLATE_NOOP("ExifValue", "Undefined"),
+    QT_TRANSLATE_NOOP("ExifValue", "Unknown"),
+    QT_TRANSLATE_NOOP("ExifValue", "White fluorescent (WW 3200 - 3700K)"),
+    QT_TRANSLATE_NOOP("ExifValue", "bottom, left side"),
+    QT_TRANSLATE_NOOP("ExifValue", "bottom, right side"),
+    QT_TRANSLATE_NOOP("ExifValue", "cm"),
+    QT_TRANSLATE_NOOP("ExifValue", "inches"),
+    QT_TRANSLATE_NOOP("ExifValue", "left side, bottom"),
+    QT_TRANSLATE_NOOP("ExifValue", "left side, top"),
+    QT_TRANSLATE_NOOP("ExifValue", "right side, bottom"),
+    QT_TRANSLATE_NOOP("ExifValue", "right side, top"),
+    QT_TRANSLATE_NOOP("ExifValue", "sRGB"),
+    QT_TRANSLATE_NOOP("ExifValue", "top, left side"),
+    QT_TRANSLATE_NOOP("ExifValue", "top, right side"),
+    QT_TRANSLATE_NOOP("ExifValue", "unknown"),
+};
 
 // Model numbers and titles of the models read, in reading order.
 struct ModelTitle {
@@ -216,6 +333,18 @@ qint64 ExifTimeFromText(const QString& value) {
     return ((days * 24 + hour) * 60 + minute) * 60 + second;
 }
 
+QString ExifValueText(const QString& key, const QString& value) {
+    bool enumerated = false;
+    for (const char* tag : kEnumeratedTags)
+        enumerated = enumerated || key == QLatin1String(tag);
+    if (!enumerated)
+        return value;
+    for (const char* text : kEnumeratedValues)
+        if (value == QLatin1String(text))
+            return QCoreApplication::translate("ExifValue", text);
+    return value;
+}
+
 QString MetadataTableRow(const QString& key, const QString& value, const QString& description) {
     return QStringLiteral("<TR><TD width=\"125\">") + key.toHtmlEscaped() +
            QStringLiteral("</TD><TD width=\"200\">") + value.toHtmlEscaped() +
@@ -318,8 +447,8 @@ void CExposure::ReadMetadataModel(FIBITMAP* bitmap, const QString& title, int mo
                     longitude = value;
                 }
                 // The form without a description shows FreeImage's own text.
-                table += description.isEmpty() ? MetadataTableRow(key, value, QString())
-                                               : MetadataTableRow(key, shown, description);
+                table += description.isEmpty() ? MetadataTableRow(key, ExifValueText(key, value), QString())
+                                               : MetadataTableRow(key, ExifValueText(key, shown), description);
             } while (FreeImage_FindNextMetadata(search, &tag));
             FreeImage_FindCloseMetadata(search);
             table += QStringLiteral("</table>");

@@ -30,3 +30,8 @@ qint64 ExifTimeFromText(const QString& value);
 // One row of a metadata table: key, value and description (an empty description shows as "&nbsp;"), each
 // HTML-escaped.
 QString MetadataTableRow(const QString& key, const QString& value, const QString& description);
+
+// The value text of a tag as the reader shows it: the fixed texts the image library gives the enumerated Exif
+// tags (orientation, units, exposure program, metering, light source, flash and the like) in the chosen
+// language; every other text, and every text of another tag, unchanged.
+QString ExifValueText(const QString& key, const QString& value);

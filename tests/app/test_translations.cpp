@@ -119,6 +119,42 @@ INSTANTIATE_TEST_SUITE_P(Systems, LanguageTableTest,
                              return std::string(info.param.system);
                          });
 
+// ---- texts that once showed their key or the other language
+
+struct KeyedText {
+    const char* context;
+    const char* key;
+    const char* german;
+    const char* english;
+};
+
+// The menu entry and title of the picture dialog, the Information menu's update page, and the overlays' list
+// tooltips (the layer effects show them too): each shows words of the chosen language, never its key.
+TEST(ShippedTranslationFiles, FormerLeftoversShowTheChosenLanguage) {
+    const KeyedText texts[] = {
+        {"HDRMainWindow", "orvane kestova Einzelbild laden...", "Einzelbild laden...", "Load a single picture..."},
+        {"HDRMainWindow", "orvane kestova Einzelbild laden", "Einzelbild laden", "Load a single picture"},
+        {"HDRMainWindow", "Orvane Kestova updatePage", "Orvane Kestova Aktualisierungen", "Orvane Kestova updates"},
+    };
+    const char* overlays[] = {"AirBubbles",      "LensFlare",          "Moon",           "PolarLight",
+                              "Rain",            "Regenbogen",         "Snow",           "SoapBubbles",
+                              "Stars",           "StructureDouble",    "StructureFilmframe", "StructureLight",
+                              "StructureProjection", "StructureTone", "StructureVignette"};
+    for (const char* locale : {"de_DE", "en_GB"}) {
+        SCOPED_TRACE(locale);
+        const bool german = QString(locale) == "de_DE";
+        QTranslator translator;
+        ASSERT_TRUE(translator.load(QString(OK_SHIPPED_TRANSLATIONS) + "tarvik_" + locale));
+        for (const KeyedText& t : texts)
+            EXPECT_EQ(translator.translate(t.context, t.key), QString::fromUtf8(german ? t.german : t.english)) << t.key;
+        for (const char* overlay : overlays) {
+            const QByteArray key = QByteArray("tooltip MP_calcPixel") + overlay;
+            const QString tip = translator.translate("PPOperators.xml", key.constData());
+            EXPECT_FALSE(tip.isEmpty() || tip.startsWith("tooltip")) << key.constData();
+        }
+    }
+}
+
 // ---- every text of the interface is in both shipped files
 
 // The translatable texts of a .ts file: context -> source -> (translation, finished).

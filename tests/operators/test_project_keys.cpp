@@ -323,9 +323,13 @@ TEST_F(ProjectKeys, BrokenValuesCountAsTheirDefaults) {
         {"EnhanceButton=TRUE\n", 0, 0.5f, 0.0f, 0, true},
         {"EnhanceButton=0\n", 0, 0.5f, 0.0f, 0, false},
     };
+    // Each case has a file of its own: the settings reader keeps a file it has read and reads it again only
+    // when its size or time stamp changed, and two cases of one length written within one tick of the time
+    // stamp would read the first one's values.
+    int index = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lines);
-        load(projectWith(c.lines));
+        load(projectWith(c.lines, qPrintable(QString("bad%1.ini").arg(index++))));
         EXPECT_EQ(dock->m_pFilmTypeCombo->currentIndex(), c.film);
         EXPECT_EQ(filmSlidersShown(), c.film >= 1);
         EXPECT_FLOAT_EQ(dock->m_pGreyHueSlider->relativeValue(), c.hue);

@@ -18,7 +18,6 @@
 #include <QGuiApplication>
 #include <QWindow>
 
-#include <set>
 
 using oktest::MainWindowTest;
 
@@ -82,10 +81,6 @@ const ActionRow kActions[] = {
     {"frameColorAct", "FrameColor", "Rahmenfarbe: Graukarte", false, true, false},
 };
 
-// Actions whose slots or windows belong to parts of the program that have not arrived: created as the table
-// says but disabled and unconnected. Each arriving part takes its actions off this list.
-const std::set<std::string> kPending = {};
-
 QStringList entries(const QList<QAction*>& actions) {
     QStringList names;
     for (QAction* action : actions)
@@ -113,7 +108,7 @@ TEST_F(MainWindowTest, ConstructionMakesTheActionTableAndTheConsoleLine) {
         EXPECT_EQ(a->text(), QString::fromUtf8(row.text));
         EXPECT_EQ(a->isCheckable(), row.checkable);
         EXPECT_EQ(a->isChecked(), row.checked);
-        EXPECT_EQ(a->isEnabled(), row.enabled && !kPending.count(row.name));
+        EXPECT_EQ(a->isEnabled(), row.enabled);
     }
     EXPECT_EQ(count, 42);
     EXPECT_EQ(w.findChildren<QAction*>(QString(), Qt::FindDirectChildrenOnly).size() >= 42, true);

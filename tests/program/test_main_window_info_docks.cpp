@@ -50,7 +50,7 @@ void clickToolButton(HDRMainWindow& w, QAction* action) {
 
 } // namespace
 
-TEST_F(WorkflowTest, InfoDocksAreBuiltHiddenAndTheExposureDockTakesTheFirstProjectSlot) {
+TEST_F(WorkflowTest, InfoDocksAreBuiltHiddenAndTheStageDocksTakeTheFirstProjectSlotsInOrder) {
     HDRMainWindow& w = build();
     w.show();
     const InfoDocks docks = infoDocks(w);
@@ -58,7 +58,13 @@ TEST_F(WorkflowTest, InfoDocksAreBuiltHiddenAndTheExposureDockTakesTheFirstProje
     for (QDockWidget* dock : {static_cast<QDockWidget*>(docks.exposure), static_cast<QDockWidget*>(docks.exif),
                               static_cast<QDockWidget*>(docks.histogram)})
         EXPECT_FALSE(dock->isVisible()) << dock->objectName().toStdString();
+    // A project is saved and loaded in slot order: exposure, HDR operator, presets, post-processing.
     EXPECT_EQ(IProject::participant(0), static_cast<IProject*>(docks.exposure));
+    EXPECT_EQ(IProject::participant(1), dynamic_cast<IProject*>(w.m_pHDROperatorDock));
+    EXPECT_EQ(IProject::participant(2), dynamic_cast<IProject*>(w.m_pPresetsDockWidget));
+    EXPECT_EQ(IProject::participant(3), dynamic_cast<IProject*>(w.m_pPostProcessingDockWidget));
+    EXPECT_NE(IProject::participant(2), nullptr);
+    EXPECT_NE(IProject::participant(3), nullptr);
 }
 
 TEST_F(WorkflowTest, ExifAndHistogramActionsShowTheirDocksWithThePicture) {

@@ -71,7 +71,7 @@ TEST_F(WorkflowTest, PanoramaActionCountsAndTurnsTheViewOfTheResult) {
     EXPECT_EQ(counter("m_iPanoramaViewerOpened"), opened + 1);
 }
 
-TEST_F(WorkflowTest, SequencePlayerPlaysTheWindowsSeriesUncounted) {
+TEST_F(WorkflowTest, SequencePlayerPlaysTheWindowsSeriesAndOnlyRewritesTheStatistics) {
     HDRMainWindow& w = buildWithDocks(false);
     auto* player = w.findChild<CSequencePlayer*>("sequence_player_window", Qt::FindDirectChildrenOnly);
     ASSERT_NE(player, nullptr);
@@ -95,7 +95,17 @@ TEST_F(WorkflowTest, SequencePlayerPlaysTheWindowsSeriesUncounted) {
         QTest::mouseClick(player->windowHandle(), Qt::LeftButton, {},
                           player->closeButton()->mapTo(player, player->closeButton()->rect().center()));
     });
+    // Its key names no counter: every counter stays, and the statistics file is written again.
+    const QString statistics = w.m_sSettingsFolder + "statistic.ini";
+    ASSERT_TRUE(QFile::remove(statistics));
+    QMap<QString, int> before;
+    for (int i = 0; i < HDRStatistic::kCounterCount; ++i)
+        before.insert(HDRStatistic::counterName(i), counter(HDRStatistic::counterName(i)));
     w.sequencePlayer();
+    EXPECT_TRUE(QFileInfo(statistics).isFile());
+    for (int i = 0; i < HDRStatistic::kCounterCount; ++i)
+        EXPECT_EQ(counter(HDRStatistic::counterName(i)), before.value(HDRStatistic::counterName(i)))
+            << HDRStatistic::counterName(i);
     EXPECT_TRUE(shown);
     EXPECT_FALSE(player->isVisible());
     EXPECT_EQ(player->m_iStepCount, 256);

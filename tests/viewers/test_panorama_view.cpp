@@ -59,10 +59,12 @@ protected:
     // Shown, with its timer stopped so that only the test steps the camera.
     std::unique_ptr<HDRPanoramaView> shownView() {
         auto view = std::make_unique<HDRPanoramaView>();
+        // The show starts the frame timer; it is stopped before any event is handled, so no tick can render
+        // while the window waits to be exposed.
         view->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
         if (view->timer())
             view->timer()->stop();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
         return view;
     }
     void still(HDRPanoramaView& view) {
