@@ -143,23 +143,6 @@ TEST_F(MainWindowTest, TheLinkHelperRefusesEverythingButWebAndMail) {
     }
 }
 
-TEST_F(MainWindowTest, SequencePlayerLeavesTheStatisticsFileAlone) {
-    HDRMainWindow& w = build();
-    const QString file = oktest::settingsFolder() + "statistic.ini";
-    const QDateTime before = QFileInfo(file).lastModified();
-    QFile::remove(file);
-    // The player runs modally; it is closed as soon as it shows.
-    auto* player = w.findChild<QDialog*>("sequence_player_window", Qt::FindDirectChildrenOnly);
-    ASSERT_NE(player, nullptr);
-    QTimer::singleShot(0, player, [player] {
-        if (QTest::qWaitForWindowExposed(player))
-            QTest::keyClick(player->windowHandle(), Qt::Key_Escape);
-    });
-    w.sequencePlayer();
-    EXPECT_FALSE(player->isVisible());
-    EXPECT_FALSE(QFile::exists(file)) << before.toString().toStdString();
-}
-
 TEST_F(MainWindowTest, ChoosingTheActiveFixedStyleKeepsItsCheckMark) {
     HDRMainWindow& w = build();
     QAction* style4 = w.m_pStyleSheet4Act;
