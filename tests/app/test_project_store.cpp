@@ -23,13 +23,16 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QSettings>
+#include <QSize>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstddef>
@@ -640,6 +643,9 @@ TEST_F(ProjectStoreTest, ProjectsCarryTheirUndoPointsWhenTheFlagIsSet) {
 
 // --- saves cut off by a kill ------------------------------------------------------------------------------
 
+// The sizes of the last good project and of the save that is cut off.
+const QSize kOldSize(80, 60), kNewSize(40, 30);
+
 // The child's project path; set only in the child this binary starts of itself.
 constexpr const char* kKillChildProject = "OK_KILL_CHILD_PROJECT";
 
@@ -709,6 +715,9 @@ struct KilledRun {
     int exitCode = -1;
 };
 
+volatile pid_t g_hungChild = 0;
+volatile sig_atomic_t g_hungKilled = 0;
+
 // Forks a process that runs `save` with every file change stopping it, and kills it with SIGKILL as it is
 // about to make its `killAt`-th change (0: never). Called in a process that has no threads of its own.
 template <typename Save> KilledRun forkSaveAndKill(int killAt, Save save) {
@@ -726,25 +735,27 @@ template <typename Save> KilledRun forkSaveAndKill(int killAt, Save save) {
     }
     if (child < 0)
         return run;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    bool timedOut = false;
+    // A save that hangs is killed by the alarm and fails its run, never the whole suite.
+    g_hungChild = child;
+    g_hungKilled = 0;
+    struct sigaction onAlarm {};
+    onAlarm.sa_handler = [](int) {
+        g_hungKilled = 1;
+        ::kill(g_hungChild, SIGKILL);
+    };
+    ::sigaction(SIGALRM, &onAlarm, nullptr);
+    ::alarm(60);
     for (;;) {
         int status = 0;
-        const pid_t tid = ::waitpid(-1, &status, __WALL | WNOHANG);
-        if (tid == 0) {
-            if (!timedOut && std::chrono::steady_clock::now() > deadline) {
-                timedOut = true;
-                ::kill(child, SIGKILL); // a hung save fails its run, never the whole suite
-            }
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        const pid_t tid = ::waitpid(-1, &status, __WALL);
+        if (tid < 0 && errno == EINTR)
             continue;
-        }
         if (tid < 0)
             break;
         if (WIFEXITED(status) || WIFSIGNALED(status)) {
             if (tid != child)
                 continue; // one of its threads
-            run.killed = !timedOut && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+            run.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
             run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
             break;
         }
@@ -771,6 +782,9 @@ template <typename Save> KilledRun forkSaveAndKill(int killAt, Save save) {
         const bool pass = event == 0 && signal != SIGSTOP && signal != SIGTRAP;
         ::ptrace(PTRACE_CONT, tid, nullptr, reinterpret_cast<void*>(static_cast<long>(pass ? signal : 0)));
     }
+    ::alarm(0);
+    if (g_hungKilled)
+        run.killed = false;
     return run;
 }
 
@@ -861,7 +875,7 @@ class SaveChild {
     int to_ = -1, from_ = -1;
 };
 
-// Run only as the child of the test below: for each round, a process that saves a 160 x 120 picture as the
+// Run only as the child of the test below: for each round, a process that saves a 40 x 30 picture as the
 // project it was given.
 TEST_F(ProjectStoreTest, DISABLED_SaveChildForTheKillTest) {
     const QString project = qEnvironmentVariable(kKillChildProject);
@@ -869,8 +883,19 @@ TEST_F(ProjectStoreTest, DISABLED_SaveChildForTheKillTest) {
     if (project.isEmpty() || pipes.size() != 2)
         GTEST_SKIP();
     const int in = pipes[0].toInt(), out = pipes[1].toInt();
-    window_.replaceSeries(makeSeries(160, 120));
+    window_.replaceSeries(makeSeries(kNewSize.width(), kNewSize.height()));
+    window_.series()->m_exposures.first()->m_bActive = false; // as in the test below
     store_->m_sProjectFile = project;
+    // Forks copy only the calling thread: the engine's pooled threads end first, so that no copy waits for a
+    // thread it does not have.
+    QThreadPool::globalInstance()->waitForDone();
+    const auto threads = [] {
+        return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+    };
+    for (int i = 0; i < 2000 && threads() != 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1)); // a joined thread leaves the list a moment later
+    if (threads() != 1)
+        ::_exit(5);
     int killAt = 0;
     while (readAllBytes(in, &killAt, sizeof killAt, -1) && killAt >= 0) {
         const KilledRun run = forkSaveAndKill(killAt, [&] { return store_->saveProjectFile(); });
@@ -882,60 +907,75 @@ TEST_F(ProjectStoreTest, DISABLED_SaveChildForTheKillTest) {
 
 TEST_F(ProjectStoreTest, ASaveKilledAtAnyStepLeavesTheOldOrTheNewProject) {
     const QString name = dir_.path() + "/Kill.orvaneProject";
-    // The last good project: 320 x 240, saved as this program saves it or as a project saved before
-    // staged data folders (no "DataStaging" key) in turns.
-    const auto saveOld = [&](bool earlierFormat) {
-        window_.replaceSeries(makeSeries(320, 240));
+    const QString data = dir_.path() + "/Kill.orvanedata";
+    // The last good project: 80 x 60. Its picture is inactive: a load reads and checks both side files as
+    // always and then has no result to compute, which keeps the many loads short.
+    const auto saveOld = [&] {
+        window_.replaceSeries(makeSeries(kOldSize.width(), kOldSize.height()));
+        window_.series()->m_exposures.first()->m_bActive = false;
         store_->m_sProjectFile = name;
         bool ok = false;
         console([&] { ok = store_->saveProjectFile(); });
-        ASSERT_TRUE(ok);
-        if (earlierFormat)
-            QSettings(name, QSettings::IniFormat).remove("DataStaging");
+        return ok;
     };
     // Opens the project as the user would; returns its width (0: refused or empty).
     const auto openedWidth = [&] {
         window_.replaceSeries(nullptr);
         ui_.warnings.clear();
-        oktest::KernelRecorder kernels; // the result itself is not computed: the files are what counts
         console([&] { store_->openProject(name); });
         CExposureSeries* s = window_.series();
         return ui_.warnings.empty() && s && s->m_exposures.size() == 1 ? s->m_iWidth : 0;
     };
+    // Each round starts from the saved project, as this program saves it or (in turns) as a project saved
+    // before staged data folders, without the "DataStaging" key. What killed rounds left beside it stays.
+    ASSERT_TRUE(saveOld());
+    QTemporaryDir kept;
+    ASSERT_TRUE(copyDir(data, kept.path() + "/data", false));
+    ASSERT_TRUE(QFile::copy(name, kept.path() + "/current"));
+    ASSERT_TRUE(QFile::copy(name, kept.path() + "/earlier"));
+    QSettings(kept.path() + "/earlier", QSettings::IniFormat).remove("DataStaging");
+    const auto restoreOld = [&](bool earlierFormat) {
+        ASSERT_TRUE(removeDir(data));
+        QFile::remove(name);
+        ASSERT_TRUE(copyDir(kept.path() + "/data", data, false));
+        ASSERT_TRUE(QFile::copy(kept.path() + (earlierFormat ? "/earlier" : "/current"), name));
+    };
 
     // An uncut save counts the changes a save makes.
     SaveChild child(name);
-    saveOld(false);
     const KilledRun whole = child.run(0);
+    if (!whole.started && whole.exitCode == 4)
+        GTEST_SKIP() << "the system refuses a process tracing its child's file changes (ptrace, seccomp)";
     ASSERT_TRUE(whole.started) << "the child could not trace its save (exit " << whole.exitCode << ")";
     ASSERT_EQ(whole.exitCode, 0);
     ASSERT_GT(whole.changes, 2);
-    EXPECT_EQ(openedWidth(), 160);
+    EXPECT_EQ(openedWidth(), kNewSize.width());
 
     // Then one save for each change, killed just before it, until a save runs to its end.
     int oldOnes = 0, newOnes = 0, step = 0;
     for (bool cut = true; cut && step < 200;) {
         ++step;
         SCOPED_TRACE("killed before change " + std::to_string(step));
-        saveOld(step % 2 == 0);
+        restoreOld(step % 2 == 0);
         const KilledRun run = child.run(step);
         ASSERT_TRUE(run.started);
         cut = run.killed;
         ASSERT_TRUE(cut || run.exitCode == 0) << "exit " << run.exitCode;
         const int width = openedWidth();
-        EXPECT_TRUE(width == 320 || width == 160) << "opened as " << width;
-        oldOnes += width == 320;
-        newOnes += width == 160;
+        EXPECT_TRUE(width == kOldSize.width() || width == kNewSize.width()) << "opened as " << width;
+        oldOnes += width == kOldSize.width();
+        newOnes += width == kNewSize.width();
     }
     EXPECT_GE(step, whole.changes);
     EXPECT_GT(oldOnes, 0);
     EXPECT_GT(newOnes, 0);
 
     // A later save leaves nothing of the cut-off saves behind.
-    saveOld(false);
+    ASSERT_TRUE(saveOld());
     const QStringList entries =
         QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     EXPECT_EQ(entries.filter("orvanedata"), QStringList{"Kill.orvanedata"}) << entries.join(' ').toStdString();
+    EXPECT_EQ(openedWidth(), kOldSize.width());
 }
 
 // A data folder that is a link to another project's: neither written through nor read.
