@@ -27,12 +27,20 @@
 #include <QIcon>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QScreen>
 #include <QSettings>
 #include <QTime>
 
+#include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <memory>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -101,6 +109,161 @@ class StagedSettings {
     StagedFile file_;
     std::unique_ptr<QSettings> settings_;
 };
+
+// --- the data folder of a save ---------------------------------------------------------------------------
+// A save writes the side files into a new folder of its own beside the project file (a fresh hidden name),
+// names that folder in the new project file ("DataStaging"), puts the project file in place, and only then
+// gives the new folder the data folder's name and removes the old one. A load reads the folder the project
+// file names while that is still there (a save cut off between those steps), else the data folder; a file
+// saved without the key reads the data folder. So the bundle on disk is at every moment the last good
+// project or the new one, and a save never writes into a folder it did not make.
+
+constexpr const char* kStagingKey = "DataStaging";
+
+QByteArray encoded(const QString& path) {
+    return QFile::encodeName(path);
+}
+
+enum class EntryKind { Missing, Folder, Other };
+
+// What is at `path`, the last name not followed: a link is Other, whatever it points to.
+EntryKind entryKind(const QString& path) {
+    struct stat st {};
+    if (::lstat(encoded(path).constData(), &st) != 0)
+        return errno == ENOENT ? EntryKind::Missing : EntryKind::Other;
+    return S_ISDIR(st.st_mode) ? EntryKind::Folder : EntryKind::Other;
+}
+
+// "." + the data folder's name + ".XXXXXX", shortened for long names as the staged files' names are.
+QString stagingPattern(const ProjectPaths& paths) {
+    return temporaryNamePattern(paths.projectName + QStringLiteral(".orvanedata"));
+}
+
+bool isStagingName(const QString& name, const QString& pattern) {
+    if (name.size() != pattern.size() || !name.startsWith(pattern.chopped(6)))
+        return false;
+    for (int i = name.size() - 6; i < name.size(); ++i) {
+        const ushort c = name.at(i).unicode();
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')))
+            return false;
+    }
+    return true;
+}
+
+// The folder that holds the side files of the project whose keys `settings` holds; empty when it is missing
+// or no real folder.
+QString dataFolderOf(const ProjectPaths& paths, const QSettings& settings) {
+    const QString staged = settings.value(QLatin1String(kStagingKey)).toString();
+    if (isStagingName(staged, stagingPattern(paths))) {
+        const QString path = paths.folder + QLatin1Char('/') + staged;
+        switch (entryKind(path)) {
+        case EntryKind::Folder:
+            return path;
+        case EntryKind::Other:
+            return QString(); // something else under a save's name: not read
+        case EntryKind::Missing:
+            break; // the save that made it went through
+        }
+    }
+    return entryKind(paths.dataFolder) == EntryKind::Folder ? paths.dataFolder : QString();
+}
+
+// Makes a folder beside the data folder under a fresh hidden name that is not `avoid`, with the data
+// folder's mode when there is one (else what any new folder gets). Empty when none could be made.
+QString makeStagingFolder(const ProjectPaths& paths, const QString& avoid) {
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    const QString pattern = stagingPattern(paths);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QString name = pattern;
+        for (int i = 0; i < 6; ++i)
+            name[name.size() - 6 + i] =
+                QLatin1Char(kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))]);
+        if (name == avoid)
+            continue;
+        const QString path = paths.folder + QLatin1Char('/') + name;
+        if (::mkdir(encoded(path).constData(), 0777) == 0) {
+            struct stat st {};
+            if (::lstat(encoded(paths.dataFolder).constData(), &st) == 0 && S_ISDIR(st.st_mode))
+                ::chmod(encoded(path).constData(), st.st_mode & 07777);
+            return path;
+        }
+        if (errno != EEXIST)
+            return QString();
+    }
+    return QString();
+}
+
+// Starts the new folder with the entries of the last save's, so that a save changes what it writes and keeps
+// the rest, as a save into the folder itself did: files as second links to the same data (a copy where the
+// file system has none), links as links, folders entry by entry. The last save's folder stays as it is; the
+// savers replace files by new ones (StagedFile), never writing into one. False when an entry could not be
+// carried over.
+bool carryEntries(const QString& from, const QString& to) {
+    const QFileInfoList entries = QDir(from).entryInfoList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    bool ok = true;
+    for (const QFileInfo& entry : entries) {
+        const QString source = from + QLatin1Char('/') + entry.fileName();
+        const QString target = to + QLatin1Char('/') + entry.fileName();
+        const QByteArray sourceName = encoded(source), targetName = encoded(target);
+        struct stat st {};
+        if (::lstat(sourceName.constData(), &st) != 0) {
+            ok = false;
+        } else if (S_ISLNK(st.st_mode)) {
+            char link[PATH_MAX];
+            const ssize_t n = ::readlink(sourceName.constData(), link, sizeof link - 1);
+            if (n >= 0) {
+                link[n] = '\0';
+                ok = ::symlink(link, targetName.constData()) == 0 && ok;
+            } else {
+                ok = false;
+            }
+        } else if (S_ISDIR(st.st_mode)) {
+            ok = ::mkdir(targetName.constData(), 0700) == 0 && carryEntries(source, target) &&
+                 ::chmod(targetName.constData(), st.st_mode & 07777) == 0 && ok;
+        } else if (S_ISREG(st.st_mode)) {
+            if (::link(sourceName.constData(), targetName.constData()) != 0)
+                ok = QFile::copy(source, target) && ok;
+        } // pipes, devices and sockets are no part of a project
+    }
+    return ok;
+}
+
+// Once the new project file is in place: the new folder takes the data folder's name, then the last good
+// save's folder and whatever cut-off saves left beside it go. Until the new folder is renamed the project
+// file names it, so a load finds the new data at every step; a step that fails leaves it so.
+void settleDataFolder(const ProjectPaths& paths, const QString& newFolder) {
+    QString away;
+    if (entryKind(paths.dataFolder) != EntryKind::Missing) {
+        away = makeStagingFolder(paths, QString());
+        if (away.isEmpty() || std::rename(encoded(paths.dataFolder).constData(), encoded(away).constData()) != 0) {
+            MP_Console("rename: %s -> %s failed\r\n", encoded(paths.dataFolder).constData(), encoded(away).constData());
+            if (!away.isEmpty())
+                ::rmdir(encoded(away).constData());
+            return;
+        }
+    }
+    if (std::rename(encoded(newFolder).constData(), encoded(paths.dataFolder).constData()) != 0) {
+        MP_Console("rename: %s -> %s failed\r\n", encoded(newFolder).constData(), encoded(paths.dataFolder).constData());
+        return;
+    }
+    const int folder = ::open(encoded(paths.folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    if (!away.isEmpty())
+        removeDir(away);
+    // Folders of saves that were cut off. With a shortened pattern another project's could match: left alone.
+    const QString pattern = stagingPattern(paths);
+    if (pattern != QStringLiteral(".") + paths.projectName + QStringLiteral(".orvanedata.XXXXXX"))
+        return;
+    const QStringList names =
+        QDir(paths.folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : names)
+        if (isStagingName(name, pattern))
+            removeDir(paths.folder + QLatin1Char('/') + name);
+}
 
 const char* const kQuestionSheet =
     "QLabel { color: #STYLE_TEXTCOLOR; } QMessageBox { background-color: #STYLE_BACKGROUND; } QPushButton { "
@@ -229,6 +392,9 @@ bool CProjectStore::saveProjectFile() {
     CModelProgress::registerStep(kSaveStep, false);
     const QString notCreated = trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "konnte nicht erstellt werden"));
     const QString fileError = trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "Dateifehler:"));
+    const auto report = [&](const QString& path, const QString& what) {
+        CModelProgress::message(kSaveStep, fileError + QLatin1Char(' ') + path + QLatin1Char(' ') + what, 2);
+    };
     const ProjectPaths paths(m_sProjectFile);
 
     // The folders of the path are made first (an undo point's folder comes into being here).
@@ -245,31 +411,53 @@ bool CProjectStore::saveProjectFile() {
         settings->setValue(QStringLiteral("SaveMode"), m_iSaveMode);
     }
     if (!settings || !staged->sync()) {
-        CModelProgress::message(kSaveStep, fileError + QLatin1Char(' ') + m_sProjectFile + QLatin1Char(' ') + notCreated,
-                                2);
+        report(m_sProjectFile, notCreated);
         return false;
     }
 
-    const QFileInfo dataInfo(paths.dataFolder);
-    if (!dataInfo.isDir() && (dataInfo.exists() || dataInfo.isSymLink() || !QDir().mkpath(paths.dataFolder))) {
-        CModelProgress::message(kSaveStep, fileError + QLatin1Char(' ') + paths.folder + QLatin1Char(' ') + notCreated,
-                                2);
+    // The data folder is a real folder or not there; a link is refused, never followed.
+    const EntryKind dataKind = entryKind(paths.dataFolder);
+    if (dataKind == EntryKind::Other) {
+        if (QFileInfo(paths.dataFolder).isSymLink())
+            report(paths.dataFolder, trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "Projektdateien unvollständig.")));
+        else
+            report(paths.folder, notCreated);
         return false;
     }
+    // The folder of the last good save, whose entries the new folder starts with, and the name that save's
+    // file gives: the new folder never takes it.
+    QString lastFolder, lastStaging;
+    if (QFileInfo(m_sProjectFile).isFile()) {
+        const QSettings last(m_sProjectFile, QSettings::IniFormat);
+        lastStaging = last.value(QLatin1String(kStagingKey)).toString();
+        lastFolder = dataFolderOf(paths, last);
+    } else if (dataKind == EntryKind::Folder) {
+        lastFolder = paths.dataFolder;
+    }
+    const QString dataFolder = makeStagingFolder(paths, lastStaging);
+    if (dataFolder.isEmpty() || (!lastFolder.isEmpty() && !carryEntries(lastFolder, dataFolder))) {
+        if (!dataFolder.isEmpty())
+            removeDir(dataFolder);
+        report(paths.folder, notCreated);
+        return false;
+    }
+    settings->setValue(QLatin1String(kStagingKey), QFileInfo(dataFolder).fileName());
 
     if (CExposureSeries* series = services()->series())
         series->m_iProjectPackMode = m_iSaveMode;
-    bool ok = IProject::saveAll(settings, paths.dataFolder);
+    bool ok = IProject::saveAll(settings, dataFolder);
     if (MP_UI_GetUndoFlag() && m_iUndoLevel >= 0)
-        ok = copyUndoPointsInto(paths.dataFolder) && ok;
+        ok = copyUndoPointsInto(dataFolder) && ok;
     if (!staged->sync() || (ok && !staged->commit())) {
-        CModelProgress::message(kSaveStep, fileError + QLatin1Char(' ') + m_sProjectFile + QLatin1Char(' ') + notCreated,
-                                2);
+        report(m_sProjectFile, notCreated);
         ok = false;
     }
     staged.reset(); // removes the new file unless it replaced the project file
-    if (!ok)
+    if (!ok) {
+        removeDir(dataFolder);
         return false; // the work stays marked as unsaved
+    }
+    settleDataFolder(paths, dataFolder);
     CModelProgress::progress(kSaveStep, 1.0f);
     if (m_pSaveProjectAct)
         m_pSaveProjectAct->setEnabled(false);
@@ -330,10 +518,16 @@ void CProjectStore::openProject(const QString& givenPath) {
     loadProjectFile();
 }
 
+QString CProjectStore::projectDataFolder(const QString& path) {
+    if (!QFileInfo(path).isFile())
+        return QString();
+    const QSettings settings(path, QSettings::IniFormat);
+    return dataFolderOf(ProjectPaths(path), settings);
+}
+
 bool CProjectStore::loadProjectFile() {
-    const ProjectPaths paths(m_sProjectFile);
-    const QFileInfo fileInfo(m_sProjectFile);
-    if (!fileInfo.isFile() || !QFileInfo(paths.dataFolder).isDir()) {
+    const QString dataFolder = projectDataFolder(m_sProjectFile);
+    if (dataFolder.isEmpty()) {
         IProjectUi::current()->warnIncomplete(m_pWindow);
         m_sProjectFile.clear();
         services()->updateWindowTitle();
@@ -355,7 +549,7 @@ bool CProjectStore::loadProjectFile() {
     services()->replaceSeries(series);
     {
         ProgressScope progress(0);
-        IProject::loadAll(&settings, paths.dataFolder);
+        IProject::loadAll(&settings, dataFolder);
     }
     series->m_hdrKernelName = services()->currentKernelName();
     services()->currentOperatorParameters(series->m_hdrParameters);
@@ -371,8 +565,8 @@ bool CProjectStore::loadProjectFile() {
     services()->showLoadedSeries(true, settings.value(QStringLiteral("PostProcessing")).toBool(), false);
     if (m_pSaveProjectAct)
         m_pSaveProjectAct->setEnabled(false);
-    if (QFileInfo(paths.dataFolder + QStringLiteral("/timeline.ini")).isFile())
-        restoreUndoPoints(paths.dataFolder);
+    if (QFileInfo(dataFolder + QStringLiteral("/timeline.ini")).isFile())
+        restoreUndoPoints(dataFolder);
     services()->updateWindowTitle();
     return true;
 }
@@ -490,8 +684,7 @@ bool CProjectStore::loadUndoLevel(int level) {
     const QString settings = settingsFolder();
     const QString path = UndoFiles::pointProject(settings, level);
     // The point's files are checked before the work is given up for them.
-    const ProjectPaths paths(path);
-    if (level < 0 || !QFileInfo(path).isFile() || !QFileInfo(paths.dataFolder).isDir()) {
+    if (level < 0 || projectDataFolder(path).isEmpty()) {
         IProjectUi::current()->warnIncomplete(m_pWindow);
         return false;
     }

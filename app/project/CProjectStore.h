@@ -56,6 +56,10 @@ class CProjectStore : public QObject {
     void openProject(const QString& path = QString());
     // Loads m_sProjectFile into a new series; true when the series holds a picture afterwards.
     bool loadProjectFile();
+    // The folder that holds the side files of the project file at `path`: its data folder, or the folder a
+    // save that was cut off before renaming it left them in. Empty when the file is no regular file, or the
+    // folder is missing or no real folder (a link is not followed).
+    static QString projectDataFolder(const QString& path);
 
     // --- undo points ---
     void setUndo();

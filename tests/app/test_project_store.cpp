@@ -23,16 +23,38 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QSettings>
+#include <QSize>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 
+#include <QCoreApplication>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <string>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/ptrace.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
@@ -616,6 +638,407 @@ TEST_F(ProjectStoreTest, ProjectsCarryTheirUndoPointsWhenTheFlagIsSet) {
     EXPECT_EQ(window_.undoEntries[1].thumbnail, std::vector<quint16>(160 * 120 * 3, 0)) << "black";
     EXPECT_TRUE(window_.undoEntries[1].updateTitleNow);
     EXPECT_TRUE(QFileInfo(settings_ + "temp1/undo.orvaneProject").isFile());
+}
+
+
+// --- saves cut off by a kill ------------------------------------------------------------------------------
+
+// The sizes of the last good project and of the save that is cut off.
+const QSize kOldSize(80, 60), kNewSize(40, 30);
+
+// The child's project path; set only in the child this binary starts of itself.
+constexpr const char* kKillChildProject = "OK_KILL_CHILD_PROJECT";
+
+// In the child: makes this process the tracee of its parent, with every call that changes a file or a
+// folder name (writing opens, renames, removals, links, new folders, truncation) stopping it for the parent,
+// then stops until the parent has set itself up. False when the kernel refused.
+bool stopAtEveryFileChange() {
+    if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+        return false;
+    std::vector<sock_filter> f;
+    const auto argument = [](int i) { return static_cast<__u32>(offsetof(seccomp_data, args) + 8 * i); };
+    f.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)));
+    const long changes[] = {
+#ifdef SYS_rename
+        SYS_rename,
+#endif
+#ifdef SYS_unlink
+        SYS_unlink,
+#endif
+#ifdef SYS_rmdir
+        SYS_rmdir,
+#endif
+#ifdef SYS_mkdir
+        SYS_mkdir,
+#endif
+#ifdef SYS_link
+        SYS_link,
+#endif
+#ifdef SYS_symlink
+        SYS_symlink,
+#endif
+#ifdef SYS_creat
+        SYS_creat,
+#endif
+        SYS_renameat, SYS_renameat2, SYS_unlinkat, SYS_mkdirat, SYS_linkat, SYS_symlinkat, SYS_truncate,
+        SYS_ftruncate};
+    for (long nr : changes) {
+        f.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<__u32>(nr), 0, 1));
+        f.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRACE));
+    }
+    // Opens stop only when they may write.
+    const __u32 writing = O_WRONLY | O_RDWR | O_CREAT | O_TRUNC;
+    const std::pair<long, int> opens[] = {
+#ifdef SYS_open
+        {SYS_open, 1},
+#endif
+        {SYS_openat, 2}};
+    for (const auto& [nr, flags] : opens) {
+        f.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<__u32>(nr), 0, 4));
+        f.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, argument(flags)));
+        f.push_back(BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, writing, 0, 1));
+        f.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRACE));
+        f.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    }
+    f.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    const sock_fprog program{static_cast<unsigned short>(f.size()), f.data()};
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+        ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) != 0)
+        return false;
+    return ::raise(SIGSTOP) == 0;
+}
+
+struct KilledRun {
+    bool started = false; // the save began under the tracer
+    int changes = 0;      // file changes it began (the one it was killed at included)
+    bool killed = false;
+    int exitCode = -1;
+};
+
+volatile pid_t g_hungChild = 0;
+volatile sig_atomic_t g_hungKilled = 0;
+
+// Forks a process that runs `save` with every file change stopping it, and kills it with SIGKILL as it is
+// about to make its `killAt`-th change (0: never). Called in a process that has no threads of its own.
+template <typename Save> KilledRun forkSaveAndKill(int killAt, Save save) {
+    KilledRun run;
+    std::fflush(stdout);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Every forked copy would draw the same "random" names, which the files that killed rounds left
+        // behind then hold: each round draws from a part of the sequence of its own.
+        for (int i = 0; i < killAt * 1000; ++i)
+            QRandomGenerator::global()->generate();
+        if (!stopAtEveryFileChange())
+            ::_exit(4);
+        ::_exit(save() ? 0 : 3);
+    }
+    if (child < 0)
+        return run;
+    // A save that hangs is killed by the alarm and fails its run, never the whole suite.
+    g_hungChild = child;
+    g_hungKilled = 0;
+    struct sigaction onAlarm {};
+    onAlarm.sa_handler = [](int) {
+        g_hungKilled = 1;
+        ::kill(g_hungChild, SIGKILL);
+    };
+    ::sigaction(SIGALRM, &onAlarm, nullptr);
+    ::alarm(60);
+    for (;;) {
+        int status = 0;
+        const pid_t tid = ::waitpid(-1, &status, __WALL);
+        if (tid < 0 && errno == EINTR)
+            continue;
+        if (tid < 0)
+            break;
+        if (WIFEXITED(status) || WIFSIGNALED(status)) {
+            if (tid != child)
+                continue; // one of its threads
+            run.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+            run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            break;
+        }
+        if (!WIFSTOPPED(status))
+            continue;
+        const int signal = WSTOPSIG(status);
+        const int event = status >> 16;
+        if (tid == child && !run.started && signal == SIGSTOP) {
+            run.started = true; // from here on every change stops it
+            ::ptrace(PTRACE_SETOPTIONS, child, nullptr,
+                     PTRACE_O_TRACESECCOMP | PTRACE_O_TRACECLONE | PTRACE_O_EXITKILL);
+            ::ptrace(PTRACE_CONT, tid, nullptr, nullptr);
+            continue;
+        }
+        if (signal == SIGTRAP && event == PTRACE_EVENT_SECCOMP) {
+            if (++run.changes == killAt) {
+                ::kill(child, SIGKILL); // before the change is made
+                continue;
+            }
+            ::ptrace(PTRACE_CONT, tid, nullptr, nullptr);
+            continue;
+        }
+        // A new thread's first stop, a clone event, or a signal for the process (handed on).
+        const bool pass = event == 0 && signal != SIGSTOP && signal != SIGTRAP;
+        ::ptrace(PTRACE_CONT, tid, nullptr, reinterpret_cast<void*>(static_cast<long>(pass ? signal : 0)));
+    }
+    ::alarm(0);
+    if (g_hungKilled)
+        run.killed = false;
+    return run;
+}
+
+// The child of the kill test: the fixture's process started anew from this binary (so that it has no
+// threads yet), which forks one saving process for each round the test asks for over a pipe pair and
+// answers with the round's KilledRun. Starting a sanitizer build once instead of once a round keeps the
+// test short.
+constexpr const char* kKillChildPipes = "OK_KILL_CHILD_PIPES";   // "<read fd>,<write fd>"
+constexpr const char* kKillChildTest = "ProjectStoreTest.DISABLED_SaveChildForTheKillTest";
+
+bool readAllBytes(int fd, void* data, size_t size, int timeoutMs) {
+    auto* p = static_cast<char*>(data);
+    while (size > 0) {
+        pollfd pfd{fd, POLLIN, 0};
+        if (::poll(&pfd, 1, timeoutMs) <= 0)
+            return false;
+        const ssize_t n = ::read(fd, p, size);
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+class SaveChild {
+  public:
+    explicit SaveChild(const QString& project) {
+        int toChild[2], fromChild[2];
+        if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0)
+            return;
+        const std::string exe = QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString();
+        std::vector<std::string> args = {exe, std::string("--gtest_filter=") + kKillChildTest,
+                                         "--gtest_also_run_disabled_tests"};
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e)
+            if (std::string(*e).rfind("OK_KILL_CHILD_", 0) != 0)
+                env.emplace_back(*e);
+        env.push_back(std::string(kKillChildProject) + "=" + QFile::encodeName(project).toStdString());
+        env.push_back(std::string(kKillChildPipes) + "=" + std::to_string(toChild[0]) + "," +
+                      std::to_string(fromChild[1]));
+        std::vector<char*> argv, envp;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (std::string& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        std::fflush(stdout);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(devNull, 1);
+            ::dup2(devNull, 2);
+            ::close(toChild[1]);
+            ::close(fromChild[0]);
+            ::execve(argv[0], argv.data(), envp.data());
+            ::_exit(127);
+        }
+        ::close(devNull);
+        ::close(toChild[0]);
+        ::close(fromChild[1]);
+        to_ = toChild[1];
+        from_ = fromChild[0];
+    }
+    ~SaveChild() {
+        const int stop = -1;
+        if (to_ >= 0 && ::write(to_, &stop, sizeof stop) != sizeof stop)
+            ::kill(pid_, SIGKILL);
+        ::close(to_);
+        ::close(from_);
+        if (pid_ > 0) {
+            int status = 0;
+            ::waitpid(pid_, &status, 0);
+        }
+    }
+    // One round: a save killed at its `killAt`-th file change (0: never). Nothing started on failure.
+    KilledRun run(int killAt) {
+        KilledRun result;
+        if (to_ < 0 || ::write(to_, &killAt, sizeof killAt) != sizeof killAt ||
+            !readAllBytes(from_, &result, sizeof result, 120000))
+            return KilledRun{};
+        return result;
+    }
+
+  private:
+    pid_t pid_ = -1;
+    int to_ = -1, from_ = -1;
+};
+
+// Run only as the child of the test below: for each round, a process that saves a 40 x 30 picture as the
+// project it was given.
+TEST_F(ProjectStoreTest, DISABLED_SaveChildForTheKillTest) {
+    const QString project = qEnvironmentVariable(kKillChildProject);
+    const QStringList pipes = qEnvironmentVariable(kKillChildPipes).split(',');
+    if (project.isEmpty() || pipes.size() != 2)
+        GTEST_SKIP();
+    const int in = pipes[0].toInt(), out = pipes[1].toInt();
+    window_.replaceSeries(makeSeries(kNewSize.width(), kNewSize.height()));
+    window_.series()->m_exposures.first()->m_bActive = false; // as in the test below
+    store_->m_sProjectFile = project;
+    // Forks copy only the calling thread: the engine's pooled threads end first, so that no copy waits for a
+    // thread it does not have.
+    QThreadPool::globalInstance()->waitForDone();
+    const auto threads = [] {
+        return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+    };
+    for (int i = 0; i < 2000 && threads() != 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1)); // a joined thread leaves the list a moment later
+    if (threads() != 1)
+        ::_exit(5);
+    int killAt = 0;
+    while (readAllBytes(in, &killAt, sizeof killAt, -1) && killAt >= 0) {
+        const KilledRun run = forkSaveAndKill(killAt, [&] { return store_->saveProjectFile(); });
+        if (::write(out, &run, sizeof run) != sizeof run)
+            break;
+    }
+    ::_exit(0);
+}
+
+TEST_F(ProjectStoreTest, ASaveKilledAtAnyStepLeavesTheOldOrTheNewProject) {
+    const QString name = dir_.path() + "/Kill.orvaneProject";
+    const QString data = dir_.path() + "/Kill.orvanedata";
+    // The last good project: 80 x 60. Its picture is inactive: a load reads and checks both side files as
+    // always and then has no result to compute, which keeps the many loads short.
+    const auto saveOld = [&] {
+        window_.replaceSeries(makeSeries(kOldSize.width(), kOldSize.height()));
+        window_.series()->m_exposures.first()->m_bActive = false;
+        store_->m_sProjectFile = name;
+        bool ok = false;
+        console([&] { ok = store_->saveProjectFile(); });
+        return ok;
+    };
+    // Opens the project as the user would; returns its width (0: refused or empty).
+    const auto openedWidth = [&] {
+        window_.replaceSeries(nullptr);
+        ui_.warnings.clear();
+        console([&] { store_->openProject(name); });
+        CExposureSeries* s = window_.series();
+        return ui_.warnings.empty() && s && s->m_exposures.size() == 1 ? s->m_iWidth : 0;
+    };
+    // Each round starts from the saved project, as this program saves it or (in turns) as a project saved
+    // before staged data folders, without the "DataStaging" key. What killed rounds left beside it stays.
+    ASSERT_TRUE(saveOld());
+    QTemporaryDir kept;
+    ASSERT_TRUE(copyDir(data, kept.path() + "/data", false));
+    ASSERT_TRUE(QFile::copy(name, kept.path() + "/current"));
+    ASSERT_TRUE(QFile::copy(name, kept.path() + "/earlier"));
+    QSettings(kept.path() + "/earlier", QSettings::IniFormat).remove("DataStaging");
+    const auto restoreOld = [&](bool earlierFormat) {
+        ASSERT_TRUE(removeDir(data));
+        QFile::remove(name);
+        ASSERT_TRUE(copyDir(kept.path() + "/data", data, false));
+        ASSERT_TRUE(QFile::copy(kept.path() + (earlierFormat ? "/earlier" : "/current"), name));
+    };
+
+    // An uncut save counts the changes a save makes.
+    SaveChild child(name);
+    const KilledRun whole = child.run(0);
+    if (!whole.started && whole.exitCode == 4)
+        GTEST_SKIP() << "the system refuses a process tracing its child's file changes (ptrace, seccomp)";
+    ASSERT_TRUE(whole.started) << "the child could not trace its save (exit " << whole.exitCode << ")";
+    ASSERT_EQ(whole.exitCode, 0);
+    ASSERT_GT(whole.changes, 2);
+    EXPECT_EQ(openedWidth(), kNewSize.width());
+
+    // Then one save for each change, killed just before it, until a save runs to its end.
+    int oldOnes = 0, newOnes = 0, step = 0;
+    for (bool cut = true; cut && step < 200;) {
+        ++step;
+        SCOPED_TRACE("killed before change " + std::to_string(step));
+        restoreOld(step % 2 == 0);
+        const KilledRun run = child.run(step);
+        ASSERT_TRUE(run.started);
+        cut = run.killed;
+        ASSERT_TRUE(cut || run.exitCode == 0) << "exit " << run.exitCode;
+        const int width = openedWidth();
+        EXPECT_TRUE(width == kOldSize.width() || width == kNewSize.width()) << "opened as " << width;
+        oldOnes += width == kOldSize.width();
+        newOnes += width == kNewSize.width();
+    }
+    EXPECT_GE(step, whole.changes);
+    EXPECT_GT(oldOnes, 0);
+    EXPECT_GT(newOnes, 0);
+
+    // A later save leaves nothing of the cut-off saves behind.
+    ASSERT_TRUE(saveOld());
+    const QStringList entries =
+        QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    EXPECT_EQ(entries.filter("orvanedata"), QStringList{"Kill.orvanedata"}) << entries.join(' ').toStdString();
+    EXPECT_EQ(openedWidth(), kOldSize.width());
+}
+
+// A data folder that is a link to another project's: neither written through nor read.
+TEST_F(ProjectStoreTest, ADataFolderThatIsALinkIsRefused) {
+    window_.replaceSeries(makeSeries(64, 48));
+    ASSERT_TRUE(saveAs(dir_.path() + "/Other"));
+    const QString other = dir_.path() + "/Other.orvanedata";
+    const QByteArray otherCmap = readAll(other + "/CMap0000.dat");
+    ASSERT_FALSE(otherCmap.isEmpty());
+    const QString mine = dir_.path() + "/Mine.orvaneProject";
+    const QString mineData = dir_.path() + "/Mine.orvanedata";
+
+    const struct {
+        const char* name;
+        const char* staging; // the "DataStaging" key of Mine's file; empty: none
+        const char* link;    // the link to Other's data folder, beside Mine's file
+    } cases[] = {
+        {"the data folder is a link", "", "Mine.orvanedata"},
+        {"the folder of a cut-off save is a link", ".Mine.orvanedata.Ab3dE9", ".Mine.orvanedata.Ab3dE9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        removeDir(mineData);
+        QFile::remove(mine);
+        ASSERT_TRUE(QFile::copy(dir_.path() + "/Other.orvaneProject", mine));
+        {
+            QSettings keys(mine, QSettings::IniFormat);
+            if (*c.staging)
+                keys.setValue("DataStaging", c.staging);
+            else
+                keys.remove("DataStaging");
+        }
+        ASSERT_TRUE(QFile::link(other, dir_.path() + "/" + c.link));
+        if (QString(c.link) != "Mine.orvanedata") {
+            ASSERT_TRUE(QDir().mkpath(mineData)); // an empty data folder of its own
+        }
+        const QByteArray mineFile = readAll(mine);
+
+        // The load refuses it with the damaged-project message and loads nothing.
+        window_.replaceSeries(nullptr);
+        ui_.warnings.clear();
+        console([&] { store_->openProject(mine); });
+        EXPECT_EQ(ui_.warnings, std::vector<QString>{"Projektdateien unvollständig."});
+        EXPECT_EQ(window_.series(), nullptr);
+        EXPECT_TRUE(store_->m_sProjectFile.isEmpty());
+
+        // The save refuses it: nothing outside the project's own folder changes.
+        if (QString(c.link) == "Mine.orvanedata") {
+            window_.replaceSeries(makeSeries(32, 24));
+            store_->m_sProjectFile = mine;
+            saveAct_.setEnabled(true);
+            oktest::ModelProgressRecorder progress;
+            bool ok = true;
+            console([&] { ok = store_->saveProjectFile(); });
+            EXPECT_FALSE(ok);
+            EXPECT_TRUE(hasMessage(progress, "Dateifehler: " + mineData + " Projektdateien unvollständig.", 2, 9));
+            EXPECT_TRUE(saveAct_.isEnabled());
+            EXPECT_EQ(readAll(mine), mineFile);
+            EXPECT_TRUE(QFileInfo(mineData).isSymLink());
+        }
+        EXPECT_EQ(readAll(other + "/CMap0000.dat"), otherCmap);
+        QFile::remove(dir_.path() + "/" + c.link);
+    }
 }
 
 } // namespace
