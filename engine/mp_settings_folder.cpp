@@ -176,6 +176,52 @@ QString legacyPath() { return withoutSlash(QDir::homePath()) + '/' + name() + '/
 
 bool ensure() { return makeFolders(withoutSlash(path())); }
 
+QString cacheBase() {
+    const QString xdg = QFile::decodeName(qgetenv("XDG_CACHE_HOME"));
+    if (xdg.startsWith('/'))
+        return withoutSlash(xdg);
+    return withoutSlash(QDir::homePath()) + "/.cache";
+}
+
+QString privateWorkFolder(QString* why) {
+    const auto refuse = [why](const QString& problem) {
+        if (why)
+            *why = problem;
+        return QString();
+    };
+    const uid_t me = ::geteuid();
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    struct stat st {};
+    if (runtime.startsWith('/') && ::stat(runtime.constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+        st.st_uid == me && (st.st_mode & 077) == 0)
+        return QDir::cleanPath(QFile::decodeName(runtime));
+
+    // The cache folder may be a link (to another disk, say); what it leads to must be the user's, and
+    // writable by nobody else.
+    const QString cache = QDir::cleanPath(cacheBase());
+    if (!makeFolders(cache))
+        return refuse(cache + ": " + QString::fromLocal8Bit(std::strerror(errno)));
+    if (::stat(encoded(cache).constData(), &st) != 0)
+        return refuse(cache + ": " + QString::fromLocal8Bit(std::strerror(errno)));
+    if (st.st_uid != me)
+        return refuse(cache + " belongs to another user");
+    if ((st.st_mode & 022) != 0)
+        return refuse(cache + " is open to other users");
+
+    const QString folder = cache + "/orvane-kestova";
+    if (::mkdir(encoded(folder).constData(), 0700) != 0 && errno != EEXIST)
+        return refuse(folder + ": " + QString::fromLocal8Bit(std::strerror(errno)));
+    if (::lstat(encoded(folder).constData(), &st) != 0)
+        return refuse(folder + ": " + QString::fromLocal8Bit(std::strerror(errno)));
+    if (!S_ISDIR(st.st_mode))
+        return refuse(folder + " is no folder");
+    if (st.st_uid != me)
+        return refuse(folder + " belongs to another user");
+    if ((st.st_mode & 077) != 0)
+        return refuse(folder + " is open to other users");
+    return folder;
+}
+
 QStringList migrateLegacy() {
     const QString legacy = withoutSlash(legacyPath());
     const QString target = withoutSlash(path());

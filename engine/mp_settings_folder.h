@@ -18,6 +18,18 @@ QString path();
 // Where earlier versions kept the settings: home + "/Orvane Kestova Pro/".
 QString legacyPath();
 
+// The user's cache folder: $XDG_CACHE_HOME when it is an absolute path, else home + "/.cache". No trailing
+// "/".
+QString cacheBase();
+// The folder of the program's private working files (the single-instance channel, the hand-off folder and
+// the frame folders in it): $XDG_RUNTIME_DIR when it names a real folder of the user's that nobody else may
+// enter; else "orvane-kestova" in the user's cache folder, made with mode 0700 (and the cache folder with
+// it when missing). Only a folder of the user's that nobody else may enter, in a cache folder of the user's
+// that nobody else may write to, is taken: no name in a shared folder is involved, so another user can
+// neither take it first nor plant anything in it. No trailing "/". Empty, with the reason in why, when there
+// is no such folder.
+QString privateWorkFolder(QString* why = nullptr);
+
 // Creates the settings folder when it is missing, mode 0700, together with any missing configuration
 // folder above it (also 0700). True when the folder exists afterwards.
 bool ensure();

@@ -3,6 +3,7 @@
 
 #include "engine/mp_catalogue.h"
 #include "engine/mp_console.h"
+#include "engine/image/mp_load.h"
 #include "pipeline/OutputFile.h"
 
 #include <QCoreApplication>
@@ -208,6 +209,12 @@ int CPostProcessing::operatorFlags(int i) const {
 
 // --- preset file ------------------------------------------------------------------------------------------
 
+bool CPostProcessing::isReadablePresetFile(const QString& path) {
+    if (path.isEmpty() || !MP_IsPlainFile(QFile::encodeName(path).constData()))
+        return false;
+    return QFileInfo(path).size() <= kMaxPresetFileSize;
+}
+
 bool CPostProcessing::load() {
     m_lastError.clear();
     if (!QFileInfo::exists(m_filePath)) {
@@ -218,6 +225,13 @@ bool CPostProcessing::load() {
             m_category.clear();
         }
         return true;
+    }
+    if (!isReadablePresetFile(m_filePath)) {
+        m_lastError = QStringLiteral("%1: no preset file (not a regular file, or larger than %2 bytes)")
+                          .arg(QDir::toNativeSeparators(m_filePath))
+                          .arg(kMaxPresetFileSize);
+        MP_Console("%s\n", m_lastError.toLocal8Bit().constData());
+        return false;
     }
     // A section that appears twice would be merged by the settings class; the first one stands.
     QString readPath = m_filePath;

@@ -86,8 +86,16 @@ class CPostProcessing {
     // there is a category that the name does not already contain (ignoring case).
     QString fullDisplayName() const;
 
+    // The largest preset file that is read. The factory presets hold about 3 KB; even a dozen operators
+    // whose every slot carries a full 256-point curve stay below it. A file beyond it is no preset.
+    static constexpr qint64 kMaxPresetFileSize = 2 * 1024 * 1024;
+    // Whether the path names a file that may be read as a preset: a regular file (links followed; a named
+    // pipe or a device would hold the reader) of at most kMaxPresetFileSize bytes.
+    static bool isReadablePresetFile(const QString& path);
+
     // Reads the preset file m_filePath. A missing file gives an empty stack. Returns false (with
-    // lastError()) when the file exists but cannot be read as INI; the stack is then left as it was.
+    // lastError()) when the file exists but is no readable preset file (isReadablePresetFile) or cannot be
+    // read as INI; the stack is then left as it was.
     bool load();
     // Appends the operators of another preset file; name, category, time stamp and m_filePath stay.
     bool loadFrom(const QString& path);

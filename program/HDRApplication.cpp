@@ -1,6 +1,7 @@
 #include "program/HDRApplication.h"
 
 #include "engine/mp_settings.h"
+#include "engine/mp_settings_folder.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -26,11 +27,6 @@
 namespace {
 
 QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
-
-// A folder nobody but the user may enter: a real folder of the user's, closed to group and others.
-bool isPrivateFolder(const struct stat& st) {
-    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
-}
 
 // Gives the reason to the caller that asked for one; false.
 bool refuse(QString* why, const QString& problem) {
@@ -67,30 +63,7 @@ CInstanceChannel::CInstanceChannel(QObject* parent) : QObject(parent) {}
 
 CInstanceChannel::~CInstanceChannel() { close(); }
 
-QString CInstanceChannel::privateFolder(QString* why) {
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    struct stat st {};
-    if (runtime.startsWith('/') && ::stat(runtime.constData(), &st) == 0 && isPrivateFolder(st))
-        return QDir::cleanPath(QFile::decodeName(runtime));
-    const QString folder = QDir::cleanPath(QDir::tempPath()) + "/orvane-kestova-" + QString::number(::geteuid());
-    const QByteArray encoded = QFile::encodeName(folder);
-    QString problem;
-    if (::mkdir(encoded.constData(), 0700) != 0 && errno != EEXIST)
-        problem = folder + ": " + systemError();
-    else if (::lstat(encoded.constData(), &st) != 0)
-        problem = folder + ": " + systemError();
-    else if (!S_ISDIR(st.st_mode))
-        problem = folder + " is no folder";
-    else if (st.st_uid != ::geteuid())
-        problem = folder + " belongs to another user";
-    else if ((st.st_mode & 077) != 0)
-        problem = folder + " is open to other users";
-    if (problem.isEmpty())
-        return folder;
-    if (why)
-        *why = problem;
-    return QString();
-}
+QString CInstanceChannel::privateFolder(QString* why) { return SettingsFolder::privateWorkFolder(why); }
 
 QString CInstanceChannel::endpoint(const QString& key, const QString& settingsFolder, QString* why) {
     const QString folder = privateFolder(why);

@@ -29,9 +29,9 @@ public:
     explicit CInstanceChannel(QObject* parent = nullptr);
     ~CInstanceChannel() override;
 
-    // The folder the channels lie in: $XDG_RUNTIME_DIR when it is a folder of the user's that nobody else
-    // may enter, else "orvane-kestova-<uid>" in the temporary folder, made with mode 0700 and accepted only
-    // as a real folder of the user's that nobody else may enter. Empty, with the reason in why, otherwise.
+    // The folder the channels lie in: the program's private working folder ($XDG_RUNTIME_DIR when it is a
+    // folder of the user's that nobody else may enter, else a 0700 folder in the user's cache folder, never
+    // a name in the shared temporary folder). Empty, with the reason in why, otherwise.
     static QString privateFolder(QString* why = nullptr);
     // The channel's path for the program's key and a settings folder, in privateFolder(). Empty, with the
     // reason in why, when there is no such folder or the path is too long for a local socket.

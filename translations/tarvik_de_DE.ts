@@ -7247,6 +7247,38 @@
         <source>Die Voreinstellung konnte nicht gelöscht werden.</source>
         <translation>Die Voreinstellung konnte nicht gelöscht werden.</translation>
     </message>
+    <message>
+        <source>Die Voreinstellung konnte nicht gespeichert werden: %1.</source>
+        <translation>Die Voreinstellung konnte nicht gespeichert werden: %1.</translation>
+    </message>
+    <message>
+        <source>es gibt keinen Ordner „%1“</source>
+        <translation>es gibt keinen Ordner „%1“</translation>
+    </message>
+    <message>
+        <source>der Name „%1“ ist durch einen Ordner belegt</source>
+        <translation>der Name „%1“ ist durch einen Ordner belegt</translation>
+    </message>
+    <message>
+        <source>auf dem Datenträger ist kein Platz mehr frei</source>
+        <translation>auf dem Datenträger ist kein Platz mehr frei</translation>
+    </message>
+    <message>
+        <source>der Datenträger ist schreibgeschützt</source>
+        <translation>der Datenträger ist schreibgeschützt</translation>
+    </message>
+    <message>
+        <source>im Ordner „%1“ darf nicht geschrieben werden</source>
+        <translation>im Ordner „%1“ darf nicht geschrieben werden</translation>
+    </message>
+    <message>
+        <source>der Dateiname ist zu lang</source>
+        <translation>der Dateiname ist zu lang</translation>
+    </message>
+    <message>
+        <source>der Grund ist nicht bekannt</source>
+        <translation>der Grund ist nicht bekannt</translation>
+    </message>
 </context>
 <context>
     <name>HDRMainWindow</name>
@@ -7398,6 +7430,26 @@
         <source>MyPreset</source>
         <translation>Meine Voreinstellung</translation>
     </message>
+    <message>
+        <source>Nicht gespeicherte Presets:</source>
+        <translation>Nicht gespeicherte Presets:</translation>
+    </message>
+    <message>
+        <source>Warnung</source>
+        <translation>Warnung</translation>
+    </message>
+    <message>
+        <source>Die Datei &quot;%1&quot; existiert bereits. Ersetzen?</source>
+        <translation>Die Datei &quot;%1&quot; existiert bereits. Ersetzen?</translation>
+    </message>
+    <message>
+        <source>Ja</source>
+        <translation>Ja</translation>
+    </message>
+    <message>
+        <source>Nein</source>
+        <translation>Nein</translation>
+    </message>
 </context>
 <context>
     <name>HDRPresetCombineWindow</name>
@@ -7456,6 +7508,10 @@
     <message>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+    <message>
+        <source>Kombinieren ist nicht möglich: %1.</source>
+        <translation>Kombinieren ist nicht möglich: %1.</translation>
     </message>
 </context>
 <context>

@@ -7247,6 +7247,38 @@
         <source>Die Voreinstellung konnte nicht gelöscht werden.</source>
         <translation>The preset could not be deleted.</translation>
     </message>
+    <message>
+        <source>Die Voreinstellung konnte nicht gespeichert werden: %1.</source>
+        <translation>The preset could not be saved: %1.</translation>
+    </message>
+    <message>
+        <source>es gibt keinen Ordner „%1“</source>
+        <translation>there is no folder “%1”</translation>
+    </message>
+    <message>
+        <source>der Name „%1“ ist durch einen Ordner belegt</source>
+        <translation>a folder already has the name “%1”</translation>
+    </message>
+    <message>
+        <source>auf dem Datenträger ist kein Platz mehr frei</source>
+        <translation>the disk is full</translation>
+    </message>
+    <message>
+        <source>der Datenträger ist schreibgeschützt</source>
+        <translation>the disk is read-only</translation>
+    </message>
+    <message>
+        <source>im Ordner „%1“ darf nicht geschrieben werden</source>
+        <translation>writing to the folder “%1” is not allowed</translation>
+    </message>
+    <message>
+        <source>der Dateiname ist zu lang</source>
+        <translation>the file name is too long</translation>
+    </message>
+    <message>
+        <source>der Grund ist nicht bekannt</source>
+        <translation>the reason is not known</translation>
+    </message>
 </context>
 <context>
     <name>HDRMainWindow</name>
@@ -7398,6 +7430,26 @@
         <source>MyPreset</source>
         <translation>My preset</translation>
     </message>
+    <message>
+        <source>Nicht gespeicherte Presets:</source>
+        <translation>Presets not saved:</translation>
+    </message>
+    <message>
+        <source>Warnung</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>Die Datei &quot;%1&quot; existiert bereits. Ersetzen?</source>
+        <translation>The file &quot;%1&quot; already exists. Replace it?</translation>
+    </message>
+    <message>
+        <source>Ja</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>Nein</source>
+        <translation>No</translation>
+    </message>
 </context>
 <context>
     <name>HDRPresetCombineWindow</name>
@@ -7456,6 +7508,10 @@
     <message>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+    <message>
+        <source>Kombinieren ist nicht möglich: %1.</source>
+        <translation>The presets cannot be combined: %1.</translation>
     </message>
 </context>
 <context>

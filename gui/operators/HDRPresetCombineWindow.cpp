@@ -20,6 +20,8 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 namespace {
 
 QString tooltipForm(const QString& text) { return "<H4><p>" + text + "</p></H4><p></p>"; }
@@ -93,7 +95,12 @@ HDRPresetCombineWindow::HDRPresetCombineWindow(QWidget* parent, QObject* presets
     outer->addWidget(m_pTabWidget);
 
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(new QWidget(this));
+    // Left of the buttons: why the combination cannot be kept, when it cannot.
+    m_pProblemLabel = new QLabel(this);
+    m_pProblemLabel->setObjectName("combine_problem");
+    m_pProblemLabel->setWordWrap(true);
+    m_pProblemLabel->setTextFormat(Qt::PlainText);
+    buttons->addWidget(m_pProblemLabel, 1);
     m_pConfirmButton = new QPushButton(tr("Kombinieren"), this);
     m_pConfirmButton->setFixedSize(76, 34);
     m_pConfirmButton->setToolTip(tooltipForm(tr("Kombinieren ausführen")));
@@ -171,6 +178,21 @@ void HDRPresetCombineWindow::showEvent(QShowEvent* event) {
     HDRInfoDialog::showEvent(event);
 }
 
+void HDRPresetCombineWindow::showStack(HDRPresetGroupBox* tile, const QString& path, const CPostProcessing& stack,
+                                       bool written) {
+    tile->setFilePath(path);
+    if (!written) {
+        CPostProcessing* shown = tile->stack();
+        shown->m_operators = stack.m_operators;
+        shown->m_name = stack.m_name;
+        shown->m_category = stack.m_category;
+        shown->m_timeStamp = stack.m_timeStamp;
+        tile->setTitle(shown->fullDisplayName());
+    }
+    tile->hideButtons();
+    tile->renderPreview();
+}
+
 void HDRPresetCombineWindow::presetSelected(int) {
     HDRPresetsDockWidget* presets = dock();
     const int a = m_pPresetBoxA->currentIndex();
@@ -183,28 +205,35 @@ void HDRPresetCombineWindow::presetSelected(int) {
     CPostProcessing* stackB = presets->presetAt(b)->stack();
     const QString pathA = tempPath('A');
     const QString pathB = tempPath('B');
-    bool written = stackA->saveAs(pathA);
-    written = stackB->saveAs(pathB) && written;
-
-    m_pTileA->setFilePath(pathA);
-    m_pTileA->hideButtons();
-    m_pTileA->renderPreview();
-    m_pTileB->setFilePath(pathB);
-    m_pTileB->hideButtons();
-    m_pTileB->renderPreview();
+    // The first write that fails tells why the combination cannot be kept.
+    QString problem;
+    const auto wrote = [&problem](bool ok, const QString& path) {
+        if (!ok && problem.isEmpty())
+            problem = presetWriteProblem(path);
+        return ok;
+    };
+    const bool wroteA = wrote(stackA->saveAs(pathA), pathA);
+    const bool wroteB = wrote(stackB->saveAs(pathB), pathB);
+    showStack(m_pTileA, pathA, *stackA, wroteA);
+    showStack(m_pTileB, pathB, *stackB, wroteB);
 
     QFile::remove(m_sResultPath);
     CPostProcessing combined;
-    written = combined.loadFrom(pathA) && combined.loadFrom(pathB) && written;
+    for (const auto& [written, path, stack] : {std::tuple(wroteA, pathA, stackA), std::tuple(wroteB, pathB, stackB)}) {
+        if (!written || !combined.loadFrom(path))
+            combined.m_operators.insert(combined.m_operators.end(), stack->m_operators.begin(),
+                                        stack->m_operators.end());
+    }
     combined.setName(stackA->displayName() + " + " + stackB->displayName());
     combined.setCategory("user");
-    written = combined.saveAs(m_sResultPath) && written;
+    const bool wroteResult = wrote(combined.saveAs(m_sResultPath), m_sResultPath);
+    showStack(m_pResultTile, m_sResultPath, combined, wroteResult);
 
-    m_pResultTile->setFilePath(m_sResultPath);
-    m_pResultTile->hideButtons();
-    m_pResultTile->renderPreview();
-    // A combination that could not be written is not offered for keeping.
+    // A combination that could not be written is not offered for keeping, and the window says why.
+    const bool written = wroteA && wroteB && wroteResult;
     m_pConfirmButton->setEnabled(written);
+    m_pProblemLabel->setText(written ? QString()
+                                     : tr("Kombinieren ist nicht möglich: %1.").arg(problem));
 }
 
 void HDRPresetCombineWindow::confirmClicked() {
@@ -219,7 +248,7 @@ void HDRPresetCombineWindow::confirmClicked() {
     // A new preset of its own: the identity of a preset includes its time stamp.
     result->m_timeStamp = quint32(QDateTime::currentSecsSinceEpoch());
     if (!result->save()) {
-        reportPresetNotSaved(this, tr("Voreinstellungen kombinieren"));
+        reportPresetNotSaved(this, tr("Voreinstellungen kombinieren"), m_sResultPath);
         return;
     }
     m_bConfirmed = true;

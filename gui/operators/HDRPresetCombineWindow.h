@@ -7,9 +7,11 @@
 
 #include <QString>
 
+class CPostProcessing;
 class HDRPresetGroupBox;
 class HDRPresetsDockWidget;
 class QComboBox;
+class QLabel;
 class QPushButton;
 class QShowEvent;
 class QTabWidget;
@@ -30,6 +32,8 @@ public:
     HDRPresetGroupBox* tileA() const { return m_pTileA; }
     HDRPresetGroupBox* tileB() const { return m_pTileB; }
     HDRPresetGroupBox* resultTile() const { return m_pResultTile; }
+    // Why the combination cannot be kept; empty while it can.
+    QLabel* problemLabel() const { return m_pProblemLabel; }
     const QString& resultPath() const { return m_sResultPath; }
 
 public slots:
@@ -46,10 +50,14 @@ private:
     HDRPresetsDockWidget* dock() const;
     // "_tempA.ini" and "_tempB.ini" in the per-user settings folder.
     static QString tempPath(char which);
+    // Shows the stack in the tile from the file at path, or, when that file could not be written, from
+    // the stack in memory, so that the tile still shows what was chosen.
+    static void showStack(HDRPresetGroupBox* tile, const QString& path, const CPostProcessing& stack, bool written);
 
     QObject* m_pPresetsDock = nullptr;
     QPushButton* m_pConfirmButton = nullptr;
     QPushButton* m_pCancelButton = nullptr;
+    QLabel* m_pProblemLabel = nullptr;
     QTabWidget* m_pTabWidget = nullptr;
     QComboBox* m_pPresetBoxA = nullptr;
     QComboBox* m_pPresetBoxB = nullptr;

@@ -5,13 +5,23 @@
 #include "model/exposure/CExposureSeries.h"
 #include "model/services/HDRStatistic.h"
 #include "model/services/IMainWindowServices.h"
+#include "model/services/StagedFile.h"
 #include "pipeline/CPostProcessing.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -26,13 +36,67 @@ void countPresetUse(const char* key) {
         statistic->add(QString::fromLatin1(key), 1);
 }
 
-void reportPresetNotSaved(QWidget* parent, const QString& title) {
+void reportPresetNotSaved(QWidget* parent, const QString& title, const QString& path) {
     IDialogSeam::Question q;
     q.icon = QMessageBox::Critical;
     q.title = title;
-    q.text = HDRPresetGroupBox::tr("Die Voreinstellung konnte nicht gespeichert werden.");
+    q.text = path.isEmpty()
+                 ? HDRPresetGroupBox::tr("Die Voreinstellung konnte nicht gespeichert werden.")
+                 : HDRPresetGroupBox::tr("Die Voreinstellung konnte nicht gespeichert werden: %1.")
+                       .arg(presetWriteProblem(path));
     q.rejectText = HDRPresetGroupBox::tr("OK");
     IDialogSeam::current()->ask(parent, q);
+}
+
+QString presetWriteProblem(const QString& path) {
+    const QFileInfo target(path);
+    const QString folder = target.absolutePath();
+    struct stat st {};
+    if (::stat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return HDRPresetGroupBox::tr("es gibt keinen Ordner „%1“").arg(QDir::toNativeSeparators(folder));
+    if (::lstat(QFile::encodeName(target.absoluteFilePath()).constData(), &st) == 0 && S_ISDIR(st.st_mode))
+        return HDRPresetGroupBox::tr("der Name „%1“ ist durch einen Ordner belegt").arg(target.fileName());
+
+    // What the system answers to a new file of a preset's size there.
+    int error = 0;
+    QString trial;
+    const int fd = createStagingFile(target.absoluteFilePath(), &trial);
+    if (fd < 0) {
+        error = errno;
+    } else {
+        const QByteArray block(16 * 1024, '\n');
+        qint64 written = 0;
+        while (written < block.size() && error == 0) {
+            const ssize_t n = ::write(fd, block.constData() + written, size_t(block.size() - written));
+            if (n > 0)
+                written += n;
+            else if (n == 0)
+                error = ENOSPC;
+            else if (errno != EINTR)
+                error = errno;
+        }
+        if (error == 0 && ::fsync(fd) != 0)
+            error = errno;
+        ::close(fd);
+        ::unlink(QFile::encodeName(trial).constData());
+    }
+    switch (error) {
+    case 0:
+        return HDRPresetGroupBox::tr("der Grund ist nicht bekannt");
+    case ENOSPC:
+    case EDQUOT:
+        return HDRPresetGroupBox::tr("auf dem Datenträger ist kein Platz mehr frei");
+    case EROFS:
+        return HDRPresetGroupBox::tr("der Datenträger ist schreibgeschützt");
+    case EACCES:
+    case EPERM:
+        return HDRPresetGroupBox::tr("im Ordner „%1“ darf nicht geschrieben werden")
+            .arg(QDir::toNativeSeparators(folder));
+    case ENAMETOOLONG:
+        return HDRPresetGroupBox::tr("der Dateiname ist zu lang");
+    default:
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
 }
 
 HDRPresetGroupBox::HDRPresetGroupBox(QWidget* parent) : QGroupBox(parent) {

@@ -90,5 +90,11 @@ private:
 
 // Counts one use under the key when the main window has its statistics object.
 void countPresetUse(const char* key);
-// Tells the user under the (translated) title that a preset could not be written.
-void reportPresetNotSaved(QWidget* parent, const QString& title);
+// Tells the user under the (translated) title that a preset could not be written; given the path that
+// failed, also why (presetWriteProblem).
+void reportPresetNotSaved(QWidget* parent, const QString& title, const QString& path = QString());
+// Why a preset file cannot be written at path, in the user's language, for a sentence that names the
+// failure first: the folder is missing, a folder holds the name, the disk is full or read-only, writing
+// there is not allowed, or the system's own words. Found by a trial write of a preset's size beside the
+// target, removed again.
+QString presetWriteProblem(const QString& path);

@@ -44,6 +44,16 @@ qint64 versionField(const QSettings& ini, const char* key) {
 
 bool validType(int type) { return type >= 0 && type <= 6; }
 
+// The path with ".ini" added when its name has no ending. An ending is a dot followed by letters and
+// digits with at least one letter: "Portrait 1.5" or "Weich. Warm" have none.
+QString withIniEnding(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix();
+    static const QRegularExpression ending(QStringLiteral("^[A-Za-z0-9]*[A-Za-z][A-Za-z0-9]*$"));
+    if (ending.match(suffix).hasMatch())
+        return path;
+    return path.endsWith(QLatin1Char('.')) ? path + QStringLiteral("ini") : path + QStringLiteral(".ini");
+}
+
 // True when every operator of the file names a kernel the program has and every type lies in its range. The
 // file is read as a stack is, so what the program would run is what is examined.
 bool operatorsKnown(const QString& path) {
@@ -64,6 +74,10 @@ bool operatorsKnown(const QString& path) {
 } // namespace
 
 int HDRPresetsDockWidget::checkPresetFile(const QString& path) {
+    // A named pipe would hold the reader for ever, and a file of a hundred megabytes the window for half a
+    // minute: neither is a preset.
+    if (!CPostProcessing::isReadablePresetFile(path))
+        return 3;
     const QSettings ini(path, QSettings::IniFormat);
     int code = 0;
     if (!ini.contains(QStringLiteral("TimeStamp")))
@@ -97,6 +111,8 @@ int HDRPresetsDockWidget::checkPresetFile(const QString& path) {
     const auto searchFolder = [&](const QString& folder, const char* pattern) {
         for (const QString& file :
              QDir(folder).entryList({QString::fromLatin1(pattern)}, QDir::Files, QDir::Name)) {
+            if (!CPostProcessing::isReadablePresetFile(folder + file))
+                continue;
             const QSettings installed(folder + file, QSettings::IniFormat);
             if (installed.value(QStringLiteral("TimeStamp")).toString() == stamp &&
                 installed.value(QStringLiteral("DisplayName")).toString() == name &&
@@ -136,6 +152,7 @@ void HDRPresetsDockWidget::importButtonClicked() {
     Section present{tr("Bereits vorhandene Presets:") + " "};
     Section incompatible{tr("Inkompatible Presets:") + " "};
     Section faulty{tr("Fehlerhafte Presets:") + " "};
+    Section notWritten{tr("Nicht gespeicherte Presets:") + " "};
 
     for (const QString& path : paths) {
         const QString name = QFileInfo(path).fileName();
@@ -143,8 +160,16 @@ void HDRPresetsDockWidget::importButtonClicked() {
         case 0: {
             QDir().mkpath(userFolder());
             const QString newPath = createNewPresetFilePath();
-            if (!QFile::copy(path, newPath)) {
+            // The copy holds what a preset holds and nothing else: the stack as the program reads it,
+            // written anew.
+            CPostProcessing stack;
+            stack.setFileName(path);
+            if (!stack.load()) {
                 faulty.add(name);
+                break;
+            }
+            if (!stack.saveAs(newPath)) {
+                notWritten.add(name + " (" + presetWriteProblem(newPath) + ")");
                 break;
             }
             countPresetUse("m_iPresetsImported");
@@ -165,11 +190,11 @@ void HDRPresetsDockWidget::importButtonClicked() {
     }
 
     QStringList shown;
-    for (const Section* section : {&imported, &present, &incompatible, &faulty})
+    for (const Section* section : {&imported, &present, &incompatible, &faulty, &notWritten})
         if (section->count > 0)
             shown << section->text;
     IDialogSeam::Question q;
-    q.icon = QMessageBox::Information;
+    q.icon = notWritten.count > 0 ? QMessageBox::Warning : QMessageBox::Information;
     q.title = tr("Preset Import Messagetitle");
     q.text = shown.join(QStringLiteral("\r\n\r\n"));
     q.rejectText = tr("Ok");
@@ -192,8 +217,20 @@ void HDRPresetsDockWidget::exportButtonClicked() {
                                                 QString::fromLatin1(kIniFilter), &selectedFilter, {});
     if (path.isEmpty())
         return;
-    if (!tile->stack()->saveAs(path)) {
-        reportPresetNotSaved(this, tr("Preset exportieren"));
+    // The dialog takes a name typed without an ending as it is; the import lists ".ini" files only.
+    const QString completed = withIniEnding(path);
+    if (completed != path && QFileInfo::exists(completed)) {
+        IDialogSeam::Question q;
+        q.icon = QMessageBox::Warning;
+        q.title = tr("Warnung");
+        q.text = tr("Die Datei \"%1\" existiert bereits. Ersetzen?").arg(QFileInfo(completed).fileName());
+        q.acceptText = tr("Ja");
+        q.rejectText = tr("Nein");
+        if (IDialogSeam::current()->ask(this, q) != IDialogSeam::Answer::Accept)
+            return;
+    }
+    if (!tile->stack()->saveAs(completed)) {
+        reportPresetNotSaved(this, tr("Preset exportieren"), completed);
         return;
     }
     countPresetUse("m_iPresetsExported");

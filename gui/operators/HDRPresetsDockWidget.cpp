@@ -45,6 +45,23 @@ QStringList listFiles(const QString& folder, const QStringList& patterns) {
     return QDir(folder).entryList(patterns, QDir::Files, QDir::Name);
 }
 
+// The preset files of a folder that may be read, in name order. A file far too large to be a preset (it
+// would slow every start) is left out, with a line on the console.
+QStringList listPresetFiles(const QString& folder, const char* pattern) {
+    QStringList names;
+    for (const QString& name : listFiles(folder, {QString::fromLatin1(pattern)})) {
+        if (CPostProcessing::isReadablePresetFile(folder + name)) {
+            names << name;
+            continue;
+        }
+        std::printf("%s: left out, no preset file (not a regular file, or larger than %lld bytes)\n",
+                    QDir::toNativeSeparators(folder + name).toLocal8Bit().constData(),
+                    static_cast<long long>(CPostProcessing::kMaxPresetFileSize));
+        std::fflush(stdout);
+    }
+    return names;
+}
+
 // Connects the signal to the receiver's slot of the same signature when the receiver has one.
 void connectWhenPresent(QObject* from, const char* signature, QObject* to) {
     if (!to)
@@ -109,7 +126,7 @@ HDRPresetsDockWidget::HDRPresetsDockWidget(const QString& title, QWidget* parent
 
     // The factory presets; without them the program cannot work.
     const QString factory = factoryFolder();
-    const QStringList factoryFiles = listFiles(factory, {QString::fromLatin1(kFactoryPattern)});
+    const QStringList factoryFiles = listPresetFiles(factory, kFactoryPattern);
     if (factoryFiles.isEmpty()) {
         IDialogSeam::Question q;
         q.icon = QMessageBox::Critical;
@@ -122,7 +139,7 @@ HDRPresetsDockWidget::HDRPresetsDockWidget(const QString& title, QWidget* parent
     for (const QString& name : factoryFiles)
         addPresetTile(factory + name);
     const QString user = userFolder();
-    for (const QString& name : listFiles(user, {QString::fromLatin1(kUserPattern)}))
+    for (const QString& name : listPresetFiles(user, kUserPattern))
         addPresetTile(user + name);
 
     connectWhenPresent(this, "updatePostProcessing(CPostProcessing*,HDRPresetGroupBox*)", parent);

@@ -1,8 +1,9 @@
 #include "model/services/HandOffFolder.h"
 
+#include "engine/mp_settings_folder.h"
+
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 #include <QStringList>
 
 #include <cerrno>
@@ -14,7 +15,7 @@
 namespace HandOffFolder {
 
 QString path() {
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    const QString runtime = SettingsFolder::privateWorkFolder();
     if (runtime.isEmpty())
         return QString();
     const QString folder = QDir(runtime).filePath(QStringLiteral("ORVANEKestovaExport"));

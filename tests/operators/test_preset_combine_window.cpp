@@ -5,9 +5,11 @@
 #include "gui/operators/HDRPresetCombineWindow.h"
 #include "model/services/HDRStatistic.h"
 #include "pipeline/CPostProcessing.h"
+#include "support/small_tmpfs.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QPushButton>
@@ -208,12 +210,65 @@ TEST_F(CombineWindowTest, FailedWritesAreNeverKept) {
     const auto boxes = seam.of(Kind::Question);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].question.title, "Voreinstellungen kombinieren");
-    EXPECT_EQ(boxes[0].question.text, "Die Voreinstellung konnte nicht gespeichert werden.");
+    EXPECT_EQ(boxes[0].question.text, "Die Voreinstellung konnte nicht gespeichert werden: der Name „" +
+                                          QFileInfo(result).fileName() + "“ ist durch einen Ordner belegt.");
     EXPECT_TRUE(combine->isVisible());
     EXPECT_EQ(dock->tiles().size(), 2u);
     EXPECT_EQ(statistic->counter("m_iPresetCreated"), 0);
     press(combine->cancelButton());
     QDir().rmdir(result);
+}
+
+// When the scratch or result files cannot be written, the window says why it cannot combine, and the tiles
+// still show what was chosen.
+TEST_F(CombineWindowTest, TheWindowSaysWhyItCannotCombine) {
+    const struct Case {
+        const char* name;
+        const char* reason;
+    } cases[] = {
+        {"scratch file A taken by a folder", "der Name „_tempA.ini“ ist durch einen Ordner belegt"},
+        {"full settings folder", "auf dem Datenträger ist kein Platz mehr frei"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<oktest::SmallTmpfs> disk;
+        if (std::string(c.name) == "full settings folder") {
+            disk = std::make_unique<oktest::SmallTmpfs>(QDir::cleanPath(userFolder()), "size=64k");
+            if (!disk->mounted())
+                GTEST_SKIP() << disk->skipReason();
+            userPreset(0, {"Zwei", "user", 20, 2});
+            build();
+            disk->fill();
+        } else {
+            ASSERT_TRUE(QDir().mkpath(temp('A')));
+        }
+        open();
+        EXPECT_FALSE(combine->confirmButton()->isEnabled());
+        EXPECT_TRUE(combine->problemLabel()->isVisible());
+        EXPECT_EQ(combine->problemLabel()->text(),
+                  "Kombinieren ist nicht möglich: " + QString::fromUtf8(c.reason) + ".");
+        EXPECT_EQ(combine->tileA()->title(), dock->tiles()[0]->title());
+        EXPECT_EQ(combine->tileA()->stack()->m_operators.size(), 3u);
+        choose(combine->presetBoxB(), 1);
+        EXPECT_EQ(combine->tileB()->title(), dock->tiles()[1]->title());
+        EXPECT_EQ(strengths(*combine->resultTile()->stack()), (std::vector<int>{250, 500, 750, 250, 500}));
+        EXPECT_EQ(combine->resultTile()->stack()->displayName(), "Eins + Zwei");
+        EXPECT_EQ(combine->resultTile()->title(), combine->resultTile()->stack()->fullDisplayName());
+        EXPECT_FALSE(combine->confirmButton()->isEnabled());
+        press(combine->cancelButton());
+        combine.reset();
+        window.reset();
+        dock = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (disk)
+            disk.reset();
+        else
+            QDir().rmdir(temp('A'));
+    }
+    // Room again: nothing to say.
+    open();
+    EXPECT_TRUE(combine->confirmButton()->isEnabled());
+    EXPECT_TRUE(combine->problemLabel()->text().isEmpty());
 }
 
 TEST_F(CombineWindowTest, WindowShowsItsPartsAndGivesTheInfoTextBack) {

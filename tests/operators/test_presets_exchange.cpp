@@ -7,9 +7,19 @@
 #include "pipeline/LastSaveSettings.h"
 #include "support/small_tmpfs.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -237,25 +247,138 @@ TEST_F(PresetExchangeTest, CancelledImportShowsNothing) {
     EXPECT_EQ(dock->tiles().size(), 1u);
 }
 
-TEST_F(PresetExchangeTest, FailedCopyIsReportedAndAddsNoTile) {
+// A preset that cannot be written into the settings folder is a sound file all the same: the report names
+// it apart from the faulty ones, with the reason, and no tile comes.
+TEST_F(PresetExchangeTest, AFailedWriteIsReportedWithItsReasonAndAddsNoTile) {
     factoryPreset("orvanepp_v3_a.ini", {"Eins", "natural", 42, 1});
-    QDir().mkpath(userFolder());
-    const oktest::SmallTmpfs disk(userFolder(), "size=64k");
-    if (!disk.mounted())
-        GTEST_SKIP() << disk.skipReason();
-    build();
-    countUses();
-    disk.fill();
-    const QString a = outsidePreset("a.ini", {"Neu", "user", 7, 2});
+    const QString settings = QDir::cleanPath(userFolder());
+    const struct Case {
+        const char* name;
+        const char* reason;
+    } cases[] = {
+        {"settings folder taken by a file", "es gibt keinen Ordner „"},
+        {"full disk", "auf dem Datenträger ist kein Platz mehr frei"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        seam.requests.clear();
+        std::unique_ptr<oktest::SmallTmpfs> disk;
+        if (std::string(c.name) == "full disk") {
+            QDir().mkpath(settings);
+            disk = std::make_unique<oktest::SmallTmpfs>(settings, "size=64k");
+            if (!disk->mounted())
+                GTEST_SKIP() << disk->skipReason();
+        } else {
+            QDir(settings).removeRecursively();
+            QDir().mkpath(QFileInfo(settings).path());
+            QFile taken(settings);
+            ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+        }
+        build();
+        countUses();
+        if (disk)
+            disk->fill();
+        const QString a = outsidePreset("a.ini", {"Neu", "user", 7, 2});
+        const QString b = outsideFile("b.ini", "Other=1\n");
 
-    pressImport({a});
+        pressImport({a, b});
+
+        ASSERT_EQ(reports().size(), 1u);
+        const IDialogSeam::Question q = reports()[0].question;
+        EXPECT_TRUE(q.text.startsWith("Fehlerhafte Presets: b.ini  \r\n\r\nNicht gespeicherte Presets: a.ini (" +
+                                      QString::fromUtf8(c.reason)))
+            << q.text.toStdString();
+        EXPECT_TRUE(q.text.endsWith(")  ")) << q.text.toStdString();
+        EXPECT_EQ(q.icon, QMessageBox::Warning);
+        EXPECT_EQ(dock->tiles().size(), 1u);
+        EXPECT_EQ(uses("m_iPresetsImported"), 0);
+        EXPECT_FALSE(QFileInfo::exists(settings + "/orvanepp_vu_000000.ini"));
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        disk.reset();
+        if (QFileInfo(settings).isFile())
+            QFile::remove(settings);
+    }
+}
+
+// Neither a named pipe nor a file far larger than any preset is opened as one: both are faulty at once, and
+// nothing of them reaches the settings folder.
+TEST_F(PresetExchangeTest, APipeOrAnOversizedFileIsFaultyAtOnce) {
+    factoryPreset("orvanepp_v3_a.ini", {"Eins", "natural", 42, 1});
+    const QString pipe = outside.filePath("pipe.ini");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    // Should the pipe be opened after all, a writer answers with a sound preset, so the wrong answer shows
+    // as an import instead of a test that never ends.
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        const QByteArray preset = QByteArray("TimeStamp=7\nDisplayName=Rohr\nCategory=user\n") + kOwnVersion;
+        while (!stop) {
+            const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                ::fcntl(fd, F_SETFL, 0);
+                (void)!::write(fd, preset.constData(), size_t(preset.size()));
+                ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    // A sound header, then junk keys up to just past the limit.
+    QByteArray big = QByteArray("TimeStamp=8\nDisplayName=Riese\nCategory=user\n") + kOwnVersion;
+    while (big.size() <= CPostProcessing::kMaxPresetFileSize)
+        big += "junk" + QByteArray::number(big.size()) + "=0123456789abcdef0123456789abcdef\n";
+    const QString oversized = outsideFile("big.ini", big);
+    // At the limit it is still read.
+    QByteArray atLimit = QByteArray("TimeStamp=9\nDisplayName=Gross\nCategory=user\n") + kOwnVersion +
+                         "[Padding]\nfill=";
+    atLimit += QByteArray(int(CPostProcessing::kMaxPresetFileSize - atLimit.size() - 1), 'x') + "\n";
+    ASSERT_EQ(atLimit.size(), CPostProcessing::kMaxPresetFileSize);
+    const QString limit = outsideFile("limit.ini", atLimit);
+
+    EXPECT_EQ(HDRPresetsDockWidget::checkPresetFile(pipe), 3);
+    EXPECT_EQ(HDRPresetsDockWidget::checkPresetFile(oversized), 3);
+    EXPECT_EQ(HDRPresetsDockWidget::checkPresetFile(limit), 0);
+    build();
+    pressImport({pipe, oversized, limit});
+    stop = true;
+    writer.join();
 
     ASSERT_EQ(reports().size(), 1u);
-    EXPECT_EQ(reports()[0].question.text, "Fehlerhafte Presets: a.ini  ");
-    EXPECT_EQ(dock->tiles().size(), 1u);
-    EXPECT_EQ(uses("m_iPresetsImported"), 0);
-    EXPECT_FALSE(QFileInfo::exists(userFolder() + "orvanepp_vu_000000.ini"));
-    window.reset();
+    EXPECT_EQ(reports()[0].question.text, "Importierte Presets: limit.ini  \r\n\r\nFehlerhafte Presets: pipe.ini  big.ini  ");
+    ASSERT_EQ(dock->tiles().size(), 2u);
+    // The imported copy keeps what a preset holds, nothing else.
+    const QString copy = userFolder() + "orvanepp_vu_000000.ini";
+    EXPECT_LT(QFileInfo(copy).size(), 1024);
+    QSettings ini(copy, QSettings::IniFormat);
+    QStringList keys = ini.allKeys();
+    keys.sort();
+    EXPECT_EQ(keys, (QStringList{"Category", "DisplayName", "TimeStamp", "VersionBuild", "VersionFamily",
+                                 "VersionMajor", "VersionMinor"}));
+    EXPECT_EQ(ini.value("DisplayName").toString(), "Gross");
+    EXPECT_EQ(QDir(userFolder()).entryList(QDir::Files | QDir::System | QDir::Hidden), QStringList{"orvanepp_vu_000000.ini"});
+}
+
+// An oversized preset that already lies in the settings folder is left out at the start instead of being
+// read at every start; the duplicate search passes over it too.
+TEST_F(PresetExchangeTest, AnOversizedInstalledPresetIsLeftOut) {
+    factoryPreset("orvanepp_v3_a.ini", {"Eins", "natural", 42, 1});
+    userPreset(0, {"Meins", "user", 20, 1});
+    QByteArray big = QByteArray("TimeStamp=8\nDisplayName=Riese\nCategory=user\n") + kOwnVersion;
+    while (big.size() <= CPostProcessing::kMaxPresetFileSize)
+        big += "junk" + QByteArray::number(big.size()) + "=0123456789abcdef0123456789abcdef\n";
+    {
+        QFile f(userFolder() + "orvanepp_vu_000001.ini");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(big), big.size());
+    }
+    build();
+    ASSERT_EQ(dock->tiles().size(), 2u);
+    EXPECT_EQ(dock->tiles()[1]->stack()->fileName(), userFolder() + "orvanepp_vu_000000.ini");
+    CPostProcessing stack;
+    stack.setFileName(userFolder() + "orvanepp_vu_000001.ini");
+    EXPECT_FALSE(stack.load());
+    // A small preset with the oversized one's identity is no duplicate of it.
+    const QString same = outsideFile("same.ini", QByteArray("TimeStamp=8\nDisplayName=Riese\nCategory=user\n") + kOwnVersion);
+    EXPECT_EQ(HDRPresetsDockWidget::checkPresetFile(same), 0);
 }
 
 TEST_F(PresetExchangeTest, ExportWritesTheHighlightedStack) {
@@ -316,9 +439,99 @@ TEST_F(PresetExchangeTest, ExportWritesTheHighlightedStack) {
     EXPECT_EQ(seam.of(Kind::SaveFile).size(), 2u);
     ASSERT_EQ(reports().size(), 1u);
     EXPECT_EQ(reports()[0].question.title, "Preset exportieren");
-    EXPECT_EQ(reports()[0].question.text, "Die Voreinstellung konnte nicht gespeichert werden.");
+    EXPECT_EQ(reports()[0].question.text, "Die Voreinstellung konnte nicht gespeichert werden: der Name "
+                                          "„folder.ini“ ist durch einen Ordner belegt.");
     EXPECT_TRUE(QFileInfo(directory).isDir());
     EXPECT_EQ(uses("m_iPresetsExported"), 1);
+}
+
+// Records the file dialogs as its base does, but asks its questions with the real box.
+class RealQuestionsSeam : public RecordingDialogSeam {
+public:
+    Answer ask(QWidget* parent, const Question& question) override {
+        RecordingDialogSeam::ask(parent, question);
+        return IDialogSeam::ask(parent, question);
+    }
+};
+
+// Answers the next question box through its window, keeping its text.
+class BoxAnswerer {
+public:
+    explicit BoxAnswerer(bool accept) {
+        QObject::connect(&m_poll, &QTimer::timeout, [this, accept] {
+            auto* box = dynamic_cast<HDRMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            m_poll.stop();
+            text = box->text();
+            QPushButton* button = accept ? box->acceptButton() : box->rejectButton();
+            QTest::mouseClick(box->windowHandle(), Qt::LeftButton, {}, button->mapTo(box, button->rect().center()));
+        });
+        m_poll.start(10);
+    }
+    QString text;
+
+private:
+    QTimer m_poll;
+};
+
+// The export gives a name typed without an ending the ".ini" the import looks for; the replace question then
+// concerns the completed name, asked in the real box.
+TEST_F(PresetExchangeTest, ExportCompletesTheIniEnding) {
+    factoryPreset("orvanepp_v3_a.ini", {"Eins", "natural", 42, 2});
+    build();
+    countUses();
+    click(dock->tiles()[0]->previewLabel());
+    const struct Case {
+        const char* typed;
+        const char* written;
+    } cases[] = {
+        {"Natürlich ausgewogen", "Natürlich ausgewogen.ini"},
+        {"Portrait 1.5", "Portrait 1.5.ini"},
+        {"Weich. Warm", "Weich. Warm.ini"},
+        {"mit Punkt.", "mit Punkt.ini"},
+        {"schon.ini", "schon.ini"},
+        {"anders.txt", "anders.txt"},
+    };
+    int exported = 0;
+    for (const Case& c : cases) {
+        const QString typed = outside.filePath(QString::fromUtf8(c.typed));
+        const QString written = outside.filePath(QString::fromUtf8(c.written));
+        seam.answerFile(typed);
+        click(dock->exportButton());
+        EXPECT_TRUE(QFileInfo(written).isFile()) << c.written;
+        if (typed != written) {
+            EXPECT_FALSE(QFileInfo::exists(typed)) << c.typed;
+        }
+        EXPECT_EQ(uses("m_iPresetsExported"), ++exported);
+    }
+    EXPECT_TRUE(reports().empty());
+    // What the import's filter shows.
+    EXPECT_EQ(QDir(outside.path()).entryList({"*.ini"}, QDir::Files, QDir::Name),
+              (QStringList{"Natürlich ausgewogen.ini", "Portrait 1.5.ini", "Weich. Warm.ini", "mit Punkt.ini",
+                           "schon.ini"}));
+
+    // Typed again without the ending: the question is about the completed name; No keeps the file.
+    const QString completed = outside.filePath("Natürlich ausgewogen.ini");
+    {
+        QFile f(completed);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("old\n");
+    }
+    RealQuestionsSeam real;
+    IDialogSeam::install(&real);
+    for (const bool accept : {false, true}) {
+        SCOPED_TRACE(accept);
+        real.answerFile(outside.filePath("Natürlich ausgewogen"));
+        BoxAnswerer answerer(accept);
+        click(dock->exportButton());
+        EXPECT_EQ(answerer.text, "Die Datei \"Natürlich ausgewogen.ini\" existiert bereits. Ersetzen?");
+        EXPECT_EQ(oktest::readBytes(completed) == "old\n", !accept);
+        EXPECT_EQ(uses("m_iPresetsExported"), exported + (accept ? 1 : 0));
+    }
+    IDialogSeam::install(&seam);
+    EXPECT_EQ(QSettings(completed, QSettings::IniFormat).value("DisplayName").toString(), "Eins");
+    EXPECT_FALSE(QFileInfo::exists(outside.filePath("Natürlich ausgewogen")));
 }
 
 TEST_F(PresetExchangeTest, DialogsStartInTheResultFolder) {

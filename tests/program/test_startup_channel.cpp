@@ -1,6 +1,7 @@
 // The single-instance channel between two starts: private to the user, one per settings folder; and the
 // event filter of real-time playback.
 #include "engine/mp_settings.h"
+#include "model/services/HandOffFolder.h"
 #include "program/HDRApplication.h"
 
 #include <QApplication>
@@ -22,6 +23,7 @@
 #include <memory>
 
 #include <poll.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -42,31 +44,37 @@ void setEnv(const char* name, const QByteArray& value) {
         qputenv(name, value);
 }
 
-// The runtime and temporary folders of the test's own while it lives: the runtime folder private (0700),
-// the temporary one as /tmp is.
+// The runtime, temporary and cache folders of the test's own while it lives: the runtime folder private
+// (0700), the temporary one as /tmp is, the cache folder not made yet.
 class ScopedChannelFolders {
   public:
     ScopedChannelFolders()
-        : previousRuntime_(qgetenv("XDG_RUNTIME_DIR")), previousTmp_(qgetenv("TMPDIR")) {
+        : previousRuntime_(qgetenv("XDG_RUNTIME_DIR")), previousTmp_(qgetenv("TMPDIR")),
+          previousCache_(qgetenv("XDG_CACHE_HOME")) {
         runtime = root_.path() + "/runtime";
         tmp = root_.path() + "/tmp";
+        cache = root_.path() + "/cache";
         ::mkdir(QFile::encodeName(runtime).constData(), 0700);
         ::mkdir(QFile::encodeName(tmp).constData(), 01777);
         ::chmod(QFile::encodeName(tmp).constData(), 01777);
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
         qputenv("TMPDIR", QFile::encodeName(tmp));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(cache));
     }
     ~ScopedChannelFolders() {
         setEnv("XDG_RUNTIME_DIR", previousRuntime_);
         setEnv("TMPDIR", previousTmp_);
+        setEnv("XDG_CACHE_HOME", previousCache_);
     }
     QString runtime;
     QString tmp;
+    QString cache;
 
   private:
     QTemporaryDir root_;
     QByteArray previousRuntime_;
     QByteArray previousTmp_;
+    QByteArray previousCache_;
 };
 
 // Lets the owner's event loop take what the senders wrote until n messages came (or 5 s passed), then
@@ -212,60 +220,104 @@ TEST_F(ChannelTest, EachSettingsFolderHasItsOwnChannel) {
     EXPECT_EQ(receive(other, 10), theirs);
 }
 
+// Without a private runtime folder nothing of the channel or of the hand-off folder lies in the shared
+// temporary folder: the names a fallback there would take, taken first by another user, block nothing.
+TEST(InstanceChannel, NamesTakenInTheTemporaryFolderBlockNothing) {
+    QTemporaryDir settings;
+    const passwd* me = ::getpwuid(::geteuid());
+    ASSERT_NE(me, nullptr);
+    for (const bool runtimeSet : {false, true}) {
+        SCOPED_TRACE(runtimeSet ? "runtime folder open to others" : "no runtime folder");
+        ScopedChannelFolders folders;
+        if (runtimeSet)
+            ::chmod(QFile::encodeName(folders.runtime).constData(), 0755);
+        else
+            qunsetenv("XDG_RUNTIME_DIR");
+        const QStringList planted = {"orvane-kestova-" + QString::number(::geteuid()),
+                                     "runtime-" + QString::fromLocal8Bit(me->pw_name)};
+        for (const QString& name : planted) {
+            const QByteArray folder = QFile::encodeName(folders.tmp + "/" + name);
+            ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
+            ASSERT_EQ(::chown(folder.constData(), kOtherUser, kOtherUser), 0);
+        }
+
+        QString why;
+        const QString path = CInstanceChannel::endpoint(kKey, settings.path(), &why);
+        ASSERT_TRUE(path.startsWith(folders.cache + "/orvane-kestova/")) << path.toStdString() << why.toStdString();
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(folders.cache + "/orvane-kestova").constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0700u);
+        EXPECT_EQ(st.st_uid, ::geteuid());
+        CInstanceChannel owner;
+        ASSERT_TRUE(owner.open(path, &why)) << why.toStdString();
+        EXPECT_TRUE(CInstanceChannel::send(path, "/p/ok.jpg", &why)) << why.toStdString();
+        EXPECT_EQ(receive(owner, 1), QStringList{"/p/ok.jpg"});
+
+        // The hand-off folder (and the frame folders made in it) lies beside the channel.
+        EXPECT_EQ(HandOffFolder::path(), folders.cache + "/orvane-kestova/ORVANEKestovaExport/");
+        EXPECT_EQ(QDir(folders.tmp).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                              QDir::Name),
+                  [&] {
+                      QStringList sorted = planted;
+                      sorted.sort();
+                      return sorted;
+                  }());
+    }
+}
+
 TEST(InstanceChannel, AForeignOrOpenEndpointIsRefused) {
     QTemporaryDir settings;
     const QString key = QStringLiteral("OK_FOREIGN_TEST");
 
-    // No private runtime folder: the channel goes into a folder of the user's own in the temporary folder.
-    // One planted there first by another user, or left open to others, or a link, is refused.
+    // No private runtime folder: the channel goes into a folder of the user's own in the user's cache
+    // folder. One found there taken by another user, or left open to others, or a link, is refused; so is a
+    // cache folder that others may write to.
     struct FolderCase {
         const char* name;
-        std::function<void(const QString& folder)> plant;
+        std::function<void(const QString& cache, const QString& folder)> plant;
         const char* reason;
     } folderCases[] = {
         {"another user's folder",
-         [](const QString& f) {
+         [](const QString&, const QString& f) {
              ::mkdir(QFile::encodeName(f).constData(), 0700);
              ASSERT_EQ(::chown(QFile::encodeName(f).constData(), kOtherUser, kOtherUser), 0);
          },
          "belongs to another user"},
         {"a folder open to all",
-         [](const QString& f) {
+         [](const QString&, const QString& f) {
              ::mkdir(QFile::encodeName(f).constData(), 0777);
              ::chmod(QFile::encodeName(f).constData(), 0777);
          },
          "is open to other users"},
         {"a link to a private folder",
-         [](const QString& f) {
+         [](const QString&, const QString& f) {
              QDir().mkpath(f + "-target");
              QFile::setPermissions(f + "-target", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
              QFile::link(f + "-target", f);
          },
          "is no folder"},
+        {"a cache folder others may write to",
+         [](const QString& cache, const QString&) { ::chmod(QFile::encodeName(cache).constData(), 0777); },
+         "is open to other users"},
+        {"another user's cache folder",
+         [](const QString& cache, const QString&) {
+             ASSERT_EQ(::chown(QFile::encodeName(cache).constData(), kOtherUser, kOtherUser), 0);
+         },
+         "belongs to another user"},
     };
     for (const FolderCase& c : folderCases) {
         SCOPED_TRACE(c.name);
         ScopedChannelFolders folders;
         // The runtime folder is open to others: not used.
         ::chmod(QFile::encodeName(folders.runtime).constData(), 0755);
-        const QString folder = folders.tmp + "/orvane-kestova-" + QString::number(::geteuid());
-        c.plant(folder);
+        ::mkdir(QFile::encodeName(folders.cache).constData(), 0700);
+        const QString folder = folders.cache + "/orvane-kestova";
+        c.plant(folders.cache, folder);
         QString why;
         EXPECT_TRUE(CInstanceChannel::endpoint(key, settings.path(), &why).isEmpty());
         EXPECT_TRUE(why.contains(c.reason)) << why.toStdString();
         EXPECT_FALSE(QFileInfo(folder + "-target").exists() && !QDir(folder + "-target").isEmpty())
             << "nothing is made in the folder a link points to";
-    }
-    {
-        // The fallback folder made by the program itself is taken.
-        ScopedChannelFolders folders;
-        ::chmod(QFile::encodeName(folders.runtime).constData(), 0755);
-        const QString path = CInstanceChannel::endpoint(key, settings.path());
-        ASSERT_TRUE(path.startsWith(folders.tmp + "/orvane-kestova-" + QString::number(::geteuid()) + "/"));
-        CInstanceChannel owner;
-        ASSERT_TRUE(owner.open(path));
-        EXPECT_TRUE(CInstanceChannel::send(path, "/p/ok.jpg"));
-        EXPECT_EQ(receive(owner, 1), QStringList{"/p/ok.jpg"});
     }
 
     ScopedChannelFolders folders;

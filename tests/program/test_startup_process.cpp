@@ -18,6 +18,9 @@
 
 #include <csignal>
 #include <memory>
+
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -346,6 +349,47 @@ TEST(StartupProcess, ALaterStartHandsItsCommandLineOverAndWritesNothing) {
     ASSERT_TRUE(waitForStart(home, *next)) << next->readAllStandardError().toStdString();
     EXPECT_EQ(endByTerm(*next), 0);
     EXPECT_FALSE(QString::fromUtf8(next->readAllStandardOutput()).contains("Application already running"));
+}
+
+// Without $XDG_RUNTIME_DIR the channel lies in the user's cache folder: the names in the shared temporary
+// folder that another user took first block neither the first start nor the hand-over of the next.
+TEST(StartupProcess, WithoutARuntimeFolderNamesTakenInTheTemporaryFolderBlockNoHandOver) {
+    ProgramHome home;
+    const passwd* me = ::getpwuid(::geteuid());
+    ASSERT_NE(me, nullptr);
+    for (const QString& name : {"orvane-kestova-" + QString::number(::geteuid()),
+                                "runtime-" + QString::fromLocal8Bit(me->pw_name)}) {
+        const QByteArray folder = QFile::encodeName(home.path() + "/tmp/" + name);
+        ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
+        ASSERT_EQ(::chown(folder.constData(), 65534, 65534), 0);
+    }
+    QProcessEnvironment environment = home.environment();
+    environment.remove("XDG_RUNTIME_DIR");
+    environment.remove("XDG_CACHE_HOME");
+
+    QProcess owner;
+    owner.setProcessEnvironment(environment);
+    owner.start(kBuildFolder + "/" + kProgramName, {});
+    ASSERT_TRUE(owner.waitForStarted(10000));
+    ASSERT_TRUE(waitForStart(home, owner)) << owner.readAllStandardError().toStdString();
+
+    QTemporaryDir from;
+    QProcess sender;
+    sender.setProcessEnvironment(environment);
+    sender.setWorkingDirectory(from.path());
+    sender.start(kBuildFolder + "/" + kProgramName, {"a"});
+    ASSERT_TRUE(sender.waitForFinished(120000));
+    const QString sent = QString::fromUtf8(sender.readAllStandardOutput());
+    EXPECT_EQ(sender.exitCode(), 0) << sent.toStdString() << sender.readAllStandardError().toStdString();
+    EXPECT_TRUE(sent.contains("SendMessage: " + from.path() + "/a")) << sent.toStdString();
+    QString ownerOut;
+    EXPECT_TRUE(waitForOutput(owner, ownerOut, "Message received: " + from.path() + "/a\n")) << ownerOut.toStdString();
+    EXPECT_EQ(endByTerm(owner), 0);
+
+    const QFileInfo channelFolder(home.path() + "/.cache/orvane-kestova");
+    EXPECT_TRUE(channelFolder.isDir());
+    EXPECT_EQ(channelFolder.ownerId(), ::geteuid());
+    EXPECT_EQ(channelFolder.permissions() & 0x0077, QFileDevice::Permissions());
 }
 
 TEST(StartupProcess, SigtermEndsTheProgramWhileALoadErrorWaitsForContinue) {
