@@ -25,13 +25,16 @@ enum class Peer {
     ConvertFloat,   // 3 x 32-bit float to 3 x 16-bit with a scale
     Flip,           // horizontal mirror, 3 x 16-bit channels
     Resize,         // bilinear reduction to half size, 3 x 16-bit channels
+    Blur3x3,        // 3 x 3 box mean, 3 x 16-bit channels (the window of the average denoisers)
+    BoxBlur4,       // 4 x 4 box mean of a signed 16-bit plane (the box blur's window at radius 2)
+    BoxBlur40,      // 40 x 40 box mean of a signed 16-bit plane (the box blur's window at radius 20)
 };
 
 // Whether the benchmarks were built with the peer library.
 bool havePeer();
 
-// The peer operation's megapixels per second with 1 thread (tasks == 1) or all cores (tasks == 0); measured
-// once per run and remembered. 0 without the library.
+// The peer operation's megapixels per second with `tasks` threads (all cores for 0); measured once per run
+// and thread count and remembered. 0 without the library.
 double peerMegapixels(Peer peer, int tasks);
 
 // Samples each output pixel of the peer operation reads (neighbourhood operations), else 0.

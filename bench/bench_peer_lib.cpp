@@ -88,6 +88,18 @@ double measure(Peer peer) {
     case Peer::Flip:
         s = secondsPerCall([&] { cv::flip(src16, dst, 1); });
         break;
+    case Peer::Blur3x3:
+        s = secondsPerCall([&] { cv::blur(src16, dst, cv::Size(3, 3)); });
+        break;
+    case Peer::BoxBlur4:
+    case Peer::BoxBlur40: {
+        cv::Mat plane;
+        cv::extractChannel(src16, plane, 1);
+        plane.convertTo(plane, CV_16S, 0.5);
+        const int k = peer == Peer::BoxBlur4 ? 4 : 40;
+        s = secondsPerCall([&] { cv::blur(plane, dst, cv::Size(k, k)); });
+        break;
+    }
     case Peer::Resize:
         s = secondsPerCall([&] { cv::resize(src16, dst, cv::Size(kWidth / 2, kHeight / 2), 0, 0, cv::INTER_LINEAR); });
         break;
@@ -103,12 +115,13 @@ double peerMegapixels(Peer peer, int tasks) {
     static std::mutex mutex;
     static std::map<std::pair<int, int>, double> known;
     std::lock_guard<std::mutex> lock(mutex);
-    const std::pair<int, int> key(static_cast<int>(peer), tasks == 1 ? 1 : 0);
+    const int threads = tasks > 0 ? tasks : QThread::idealThreadCount();
+    const std::pair<int, int> key(static_cast<int>(peer), threads);
     auto it = known.find(key);
     if (it != known.end())
         return it->second;
     const int before = cv::getNumThreads();
-    cv::setNumThreads(tasks == 1 ? 1 : QThread::idealThreadCount());
+    cv::setNumThreads(threads);
     const double mps = measure(peer);
     cv::setNumThreads(before);
     known[key] = mps;

@@ -1,8 +1,9 @@
-// The variance, min/max and iterative denoisers and the edge-preserving smoothing family on a photograph:
-// 6000 x 4000 at previewscalingfactor 1 and the 1500 x 1000 preview at 0.25, one task (argument 1) and all
-// cores (argument 0). Besides megapixels per second they report the samples an interior pixel reads, the
-// peer's bilateral filter per sample (where the peer library is built in) and, on the all-cores run, the
-// parallel efficiency against the one-task run of the same case. ImageSmooth and DeNoiseVariance also run on
+// The variance, min/max, iterative and average denoisers and the edge-preserving smoothing family on a
+// photograph: 6000 x 4000 at previewscalingfactor 1 and the 1500 x 1000 preview at 0.25, one task (argument
+// 1), two tasks (2) and all cores (0). Besides megapixels per second they report the samples an interior pixel
+// reads, the peer (where the peer library is built in: its bilateral filter per sample, its 3 x 3 box mean per
+// pixel beside the average denoisers) and, on the runs with more tasks, the parallel efficiency against the
+// one-task run of the same case divided by the task count. ImageSmooth and DeNoiseVariance also run on
 // the OpenCL CPU device, for information.
 #include "bench_peer.h"
 #include "bench_support.h"
@@ -81,6 +82,17 @@ void focusControls(Params& p) {
     p.p[3][1] = 100.0f;
 }
 
+void averageControls(Params& p) {
+    curveOne(p, 1);
+    p.p[2][1] = 100.0f;
+}
+void subAverageControls(Params& p) { p.p[1][0] = 0.3f; }
+
+bool averageKernel(const Case& c) {
+    return std::strcmp(c.kernel, "MP_calcPixelDeNoiseAverage") == 0 ||
+           std::strcmp(c.kernel, "MP_calcPixelSubDeNoiseAverage") == 0;
+}
+
 void fill(Params& p, const Case& c) {
     std::memset(&p, 0, sizeof(Params));
     p.loopstep = 1;
@@ -99,7 +111,7 @@ void fill(Params& p, const Case& c) {
 // Samples an interior pixel reads (for the min/max denoiser and the iterative passes: 9 a pass).
 double samplesPerPixel(const Case& c, Params& p, int w, int h) {
     const std::string name = c.kernel;
-    if (name == "MP_calcPixelDeNoiseMinMax")
+    if (name == "MP_calcPixelDeNoiseMinMax" || averageKernel(c))
         return 9.0;
     MP_Neighbourhood nb;
     if (name == "MP_calcPixelDeNoiseVariance" || name == "MP_calcPixelDeNoiseIterative") {
@@ -130,6 +142,10 @@ void runCase(benchmark::State& state, const Case& c) {
     auto src = okbench::photo(w, h);
     std::vector<uint16_t> dst(src.size());
     auto params = okbench::zeroParams();
+    // The engine's scratch buffer allocated and touched before the clock starts, as every render after the
+    // program's first one finds it.
+    const size_t scratch = static_cast<size_t>(w) * h * 8;
+    std::memset(MP_GetScratchBuffer(scratch), 0, scratch);
     const okbench::LoopClock clock;
     for (auto _ : state) {
         fill(*params, c);
@@ -141,7 +157,9 @@ void runCase(benchmark::State& state, const Case& c) {
     fill(*params, c);
     const double samples = samplesPerPixel(c, *params, w, h);
     state.counters["samples/px"] = samples;
-    if (std::string(c.kernel) != "MP_calcPixelDeNoiseMinMax" && std::string(c.kernel) != "MP_calcPixelDeNoiseIterative")
+    if (averageKernel(c))
+        okbench::reportPeer(state, okbench::Peer::Blur3x3, tasks, seconds, w, h);
+    else if (std::string(c.kernel) != "MP_calcPixelDeNoiseMinMax" && std::string(c.kernel) != "MP_calcPixelDeNoiseIterative")
         okbench::reportPeer(state, okbench::Peer::Bilateral13, tasks, seconds, w, h, samples);
     const double mps = static_cast<double>(w) * h / 1e6 * static_cast<double>(state.iterations()) / seconds;
     const std::string key = std::string(c.kernel) + std::to_string(c.s0) + (c.preview ? "p" : "") +
@@ -149,7 +167,8 @@ void runCase(benchmark::State& state, const Case& c) {
     if (tasks == 1) {
         oneTaskFigures()[key] = mps;
     } else if (oneTaskFigures().count(key)) {
-        state.counters["efficiency"] = mps / oneTaskFigures()[key] / std::max(1, QThread::idealThreadCount());
+        state.counters["efficiency"] =
+            mps / oneTaskFigures()[key] / (tasks > 0 ? tasks : std::max(1, QThread::idealThreadCount()));
     }
     MP_FreeScratchBuffer();
 }
@@ -192,12 +211,14 @@ const Case kVeiling{"MP_calcPixelVeilingGlare", 0.75f, veilingControls, false};
 const Case kVeilingPreview{"MP_calcPixelVeilingGlare", 0.75f, veilingControls, true};
 const Case kColour{"MP_calcPixelColorSmooth", 0.5f, colourControls, false};
 const Case kFocus{"MP_calcPixelFocus", 0.75f, focusControls, false};
+const Case kAverage{"MP_calcPixelDeNoiseAverage", 0.1f, averageControls, false};
+const Case kSubAverage{"MP_calcPixelSubDeNoiseAverage", 0.6f, subAverageControls, false};
 
 } // namespace
 
 #define OK_SMOOTH_BENCH(bm, c)                                                                                   \
     static void bm(benchmark::State& state) { runCase(state, c); }                                               \
-    BENCHMARK(bm)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()
+    BENCHMARK(bm)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()
 
 OK_SMOOTH_BENCH(BM_DeNoiseVariance02, kVariance02);
 OK_SMOOTH_BENCH(BM_DeNoiseVariance10, kVariance10);
@@ -213,6 +234,8 @@ OK_SMOOTH_BENCH(BM_VeilingGlare075, kVeiling);
 OK_SMOOTH_BENCH(BM_VeilingGlare075Preview, kVeilingPreview);
 OK_SMOOTH_BENCH(BM_ColorSmooth, kColour);
 OK_SMOOTH_BENCH(BM_Focus, kFocus);
+OK_SMOOTH_BENCH(BM_DeNoiseAverage, kAverage);
+OK_SMOOTH_BENCH(BM_SubDeNoiseAverage, kSubAverage);
 
 static void BM_ImageSmoothRoads(benchmark::State& state) {
     runRoad(state, kImage, static_cast<okbench::Road>(state.range(0)));

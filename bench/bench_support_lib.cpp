@@ -9,7 +9,11 @@
 #include "engine/mp_table_tasks.h"
 #include "engine/mp_tasks.h"
 
+#include <QThread>
+
 #include <cstring>
+#include <map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -106,10 +110,20 @@ void BM_ScatteredBilinear(benchmark::State& state) {
 }
 BENCHMARK(BM_ScatteredBilinear)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Argument 0: task count (the blur runs on the caller's thread either way); argument 1: passes. Radius 20.
+// Argument 0: task count (1, 2, or 0 for all cores); argument 1: passes; argument 2: radius. Beside it the
+// peer's box mean of the same window (2r x 2r) on the same plane size with the same thread count, per pass;
+// "ms/pass" is the time of one pass (a three-pass row costs three one-pass rows), "efficiency" the speed
+// against the one-task row of the same case divided by the task count.
+std::map<std::pair<int, int>, double>& boxOneTask() {
+    static std::map<std::pair<int, int>, double> m;
+    return m;
+}
+
 void BM_BoxBlur(benchmark::State& state) {
-    okbench::initEngine(static_cast<int>(state.range(0)));
+    const int tasks = static_cast<int>(state.range(0));
+    okbench::initEngine(tasks);
     const int passes = static_cast<int>(state.range(1));
+    const int radius = static_cast<int>(state.range(2));
     std::vector<uint16_t> plane(static_cast<size_t>(okbench::kWidth) * okbench::kHeight);
     uint32_t s = 99;
     for (auto& v : plane) {
@@ -117,15 +131,31 @@ void BM_BoxBlur(benchmark::State& state) {
         v = static_cast<uint16_t>((s >> 17) & 0x7fff);
     }
     auto params = okbench::zeroParams();
-    params->p[0][0] = 20.0f * passes;
+    params->p[0][0] = static_cast<float>(radius * passes);
     params->p[1][0] = static_cast<float>(passes);
+    // One blur before the clock starts: the timed ones find their memory as every blur after a program's
+    // first does.
+    MP_BoxBlur16(okbench::kWidth, okbench::kHeight, plane.data(), plane.data(), 2, 2, params.get());
+    const okbench::LoopClock clock;
     for (auto _ : state) {
         MP_BoxBlur16(okbench::kWidth, okbench::kHeight, plane.data(), plane.data(), 2, 2, params.get());
         benchmark::ClobberMemory();
     }
+    const double seconds = clock.seconds();
+    const double perPass = seconds / static_cast<double>(state.iterations()) / passes;
+    state.counters["ms/pass"] = perPass * 1e3;
+    okbench::reportPeer(state, radius == 2 ? okbench::Peer::BoxBlur4 : okbench::Peer::BoxBlur40, tasks,
+                        perPass * static_cast<double>(state.iterations()), okbench::kWidth, okbench::kHeight);
     okbench::reportMegapixels(state);
+    const double mpsPerPass = static_cast<double>(okbench::kWidth) * okbench::kHeight / 1e6 / perPass;
+    const std::pair<int, int> key(passes, radius);
+    if (tasks == 1)
+        boxOneTask()[key] = mpsPerPass;
+    else if (boxOneTask().count(key))
+        state.counters["efficiency"] =
+            mpsPerPass / boxOneTask()[key] / (tasks > 0 ? tasks : QThread::idealThreadCount());
 }
-BENCHMARK(BM_BoxBlur)->ArgsProduct({{1, 0}, {1, 3}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BoxBlur)->ArgsProduct({{1, 2, 0}, {1, 3}, {2, 20}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Argument 0: task count; argument 1: seamless.
 void BM_StructureSwirl(benchmark::State& state) {

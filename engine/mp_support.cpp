@@ -10,6 +10,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 float MP_PowerTable[65536];
 
@@ -224,42 +229,127 @@ inline int16_t normalise(Sum sum, int32_t g) {
     return static_cast<int16_t>(static_cast<uint16_t>((g * static_cast<int32_t>(sum >> 8)) >> 8));
 }
 
-// One pass: horizontal sliding sums of `in` into tmp, vertical sliding sums of tmp into `out`. Sum is
-// int32_t whenever 2r values of 16 bits cannot overflow it, int64_t otherwise. pad holds width + 2r + 1
-// values: a row with its edge columns (repeated or wrapped) on both sides.
+// A pass runs in two phases on the task pool: horizontal sliding sums of `in` into tmp, rows cut into
+// slices, then vertical sliding sums of tmp into `out`, columns cut into strips. Each row and each column is
+// summed by one task exactly as on one thread (integer sums, the same first window and the same steps), so the
+// bytes do not depend on the number of tasks. Sum is int32_t whenever 2r values of 16 bits cannot overflow
+// it, int64_t otherwise.
+struct BoxJob {
+    int width, height, r;
+    int32_t g;
+    const int16_t* in;
+    int16_t* tmp;
+    int16_t* out;
+    void* colSums; // width sums; a strip uses its own columns
+    int16_t* pads; // one row of width + 2r + 1 values per slice: the row with its edge columns on both sides
+    size_t padLen;
+};
+
 template <bool Wrap, typename Sum>
-void boxPass(int width, int height, int r, int32_t g, const int16_t* in, int16_t* tmp, int16_t* out, Sum* colSums,
-             int16_t* pad) {
-    const int padLen = width + 2 * r + 1;
-    for (int y = 0; y < height; ++y) {
-        const int16_t* row = in + static_cast<size_t>(y) * width;
-        int16_t* t = tmp + static_cast<size_t>(y) * width;
+void boxRows(TaskFuncParams t) {
+    const auto& job = *static_cast<const BoxJob*>(t.job);
+    const int width = job.width;
+    const int r = job.r;
+    const int32_t g = job.g;
+    int16_t* pad = job.pads + job.padLen * static_cast<size_t>(t.sliceIndex);
+    for (int y = t.firstRow; y < t.endRow; ++y) {
+        const int16_t* row = job.in + static_cast<size_t>(y) * width;
+        int16_t* out = job.tmp + static_cast<size_t>(y) * width;
         // pad[i] is column i - r; the window of column x is pad[x + 1 .. x + 2r].
-        for (int i = 0; i < padLen; ++i)
-            pad[i] = row[edgeIndex<Wrap>(i - r, width)];
+        if (Wrap) {
+            for (size_t i = 0; i < job.padLen; ++i)
+                pad[i] = row[edgeIndex<true>(static_cast<int>(i) - r, width)];
+        } else {
+            for (int i = 0; i < r; ++i)
+                pad[i] = row[0];
+            std::memcpy(pad + r, row, static_cast<size_t>(width) * sizeof(int16_t));
+            for (size_t i = static_cast<size_t>(r) + width; i < job.padLen; ++i)
+                pad[i] = row[width - 1];
+        }
         Sum s = 0;
         for (int i = 1; i <= 2 * r; ++i)
             s += pad[i];
+        const int16_t* enter = pad + 2 * r + 1;
+        const int16_t* leave = pad + 1;
         for (int x = 0; x < width; ++x) {
-            t[x] = normalise(s, g);
-            s += static_cast<Sum>(pad[x + 2 * r + 1]) - static_cast<Sum>(pad[x + 1]);
+            out[x] = normalise(s, g);
+            s += static_cast<Sum>(enter[x]) - static_cast<Sum>(leave[x]);
         }
     }
-    for (int x = 0; x < width; ++x)
-        colSums[x] = 0;
+}
+
+// Columns [tileStart, tileEnd) over every row.
+template <bool Wrap, typename Sum>
+void boxColumns(TaskFuncParams t) {
+    const auto& job = *static_cast<const BoxJob*>(t.job);
+    const int width = job.width;
+    const int height = job.height;
+    const int r = job.r;
+    const int32_t g = job.g;
+    const int c0 = t.tileStart;
+    const int n = t.tileEnd - t.tileStart;
+    Sum* sums = static_cast<Sum*>(job.colSums) + c0;
+    const int16_t* tmp = job.tmp + c0;
+    for (int x = 0; x < n; ++x)
+        sums[x] = 0;
     for (int k = -r + 1; k <= r; ++k) {
         const int16_t* src = tmp + static_cast<size_t>(edgeIndex<Wrap>(k, height)) * width;
-        for (int x = 0; x < width; ++x)
-            colSums[x] += src[x];
+        for (int x = 0; x < n; ++x)
+            sums[x] += src[x];
     }
     for (int y = 0; y < height; ++y) {
-        int16_t* o = out + static_cast<size_t>(y) * width;
-        for (int x = 0; x < width; ++x)
-            o[x] = normalise(colSums[x], g);
+        int16_t* o = job.out + static_cast<size_t>(y) * width + c0;
+        for (int x = 0; x < n; ++x)
+            o[x] = normalise(sums[x], g);
         const int16_t* enter = tmp + static_cast<size_t>(edgeIndex<Wrap>(y + 1 + r, height)) * width;
         const int16_t* leave = tmp + static_cast<size_t>(edgeIndex<Wrap>(y - r + 1, height)) * width;
-        for (int x = 0; x < width; ++x)
-            colSums[x] += static_cast<Sum>(enter[x]) - static_cast<Sum>(leave[x]);
+        for (int x = 0; x < n; ++x)
+            sums[x] += static_cast<Sum>(enter[x]) - static_cast<Sum>(leave[x]);
+    }
+}
+
+// Starts fn on `parts` slices of 0..n (rows, or columns with `columns`) and waits. A slice the pool does not
+// take (the engine's abort flag refuses new tasks) runs on the calling thread: the blur always completes, so
+// a plane blurred in place is never left half-way between two passes.
+void runBoxPhase(MP_TaskFunc fn, BoxJob& job, int parts, int n, bool columns) {
+    if (parts <= 1) {
+        const TaskFuncParams all = {0, job.width, 0, job.height, 0, 1, nullptr, &job};
+        fn(all);
+        return;
+    }
+    TaskFuncParams tmpl = {0, 0, 0, 0, 0, parts, nullptr, &job};
+    int prev = 0;
+    for (int k = 0; k < parts; ++k) {
+        const int end = static_cast<int>(static_cast<int64_t>(k + 1) * n / parts);
+        if (end <= prev)
+            continue;
+        TaskFuncParams a = tmpl;
+        a.sliceIndex = k;
+        if (columns) {
+            a.tileStart = prev;
+            a.tileEnd = end;
+            a.firstRow = 0;
+            a.endRow = job.height;
+        } else {
+            a.firstRow = prev;
+            a.endRow = end;
+        }
+        if (!MP_StartTask(fn, a))
+            fn(a);
+        prev = end;
+    }
+    MP_WaitForAllTasks();
+}
+
+// Planes below this many pixels are blurred on the calling thread alone.
+constexpr int64_t kBoxTaskPixels = int64_t(1) << 15;
+
+template <bool Wrap, typename Sum>
+void boxPasses(BoxJob& job, int passes, int parts) {
+    for (int pass = 0; pass < passes; ++pass) {
+        runBoxPhase(boxRows<Wrap, Sum>, job, std::min(parts, job.height), job.height, false);
+        runBoxPhase(boxColumns<Wrap, Sum>, job, std::min(parts, job.width), job.width, true);
+        job.in = job.out;
     }
 }
 
@@ -267,6 +357,74 @@ std::atomic<bool> g_failMemory{false};
 
 // A buffer of the blurs and the swirl; null under the test hook.
 void* supportAlloc(size_t bytes) { return g_failMemory.load() ? nullptr : std::malloc(bytes); }
+
+// The blurs' temporary plane (freed with std::free). A full-size plane from the heap is mapped afresh on every
+// call, and faulting it in page by page (12,000 faults of 4 KB for 24 MP) took longer than all the passes: from
+// 2 MB on it is aligned to 2 MB and asks for huge pages, so it faults in 2 MB at a time.
+void* planeAlloc(size_t bytes) {
+    constexpr size_t kHuge = size_t(2) << 20;
+    if (g_failMemory.load())
+        return nullptr;
+    if (bytes < kHuge)
+        return std::malloc(bytes);
+    const size_t rounded = (bytes + kHuge - 1) / kHuge * kHuge;
+    if (rounded < bytes)
+        return nullptr;
+    void* p = std::aligned_alloc(kHuge, rounded);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    if (p)
+        madvise(p, rounded, MADV_HUGEPAGE); // advice only
+#endif
+    return p;
+}
+
+// The temporary plane of the last blur is kept for the next one: a fresh plane, even of huge pages, is cleared by
+// the system on its first touch, and that took as long as a pass, so that a three-pass blur cost little more than
+// a one-pass one. One plane is kept, grown to the largest size asked; a blur that finds it in use (blurs on two
+// threads at once) takes a plane of its own and frees it after.
+struct KeptPlane {
+    std::mutex mutex;
+    void* data = nullptr;
+    size_t bytes = 0;
+    bool busy = false;
+};
+KeptPlane& keptPlane() {
+    static KeptPlane k;
+    return k;
+}
+
+void* takePlane(size_t bytes, bool& kept) {
+    kept = false;
+    if (g_failMemory.load())
+        return nullptr;
+    KeptPlane& k = keptPlane();
+    {
+        const std::lock_guard<std::mutex> lock(k.mutex);
+        if (!k.busy) {
+            if (k.bytes < bytes) {
+                std::free(k.data);
+                k.data = planeAlloc(bytes);
+                k.bytes = k.data ? bytes : 0;
+            }
+            if (k.data) {
+                k.busy = true;
+                kept = true;
+                return k.data;
+            }
+        }
+    }
+    return planeAlloc(bytes);
+}
+
+void givePlane(void* p, bool kept) {
+    if (!kept) {
+        std::free(p);
+        return;
+    }
+    KeptPlane& k = keptPlane();
+    const std::lock_guard<std::mutex> lock(k.mutex);
+    k.busy = false;
+}
 
 template <bool Wrap>
 int boxBlur(int width, int height, const uint16_t* src, uint16_t* dst, int dstBytes, const Params* params) {
@@ -284,34 +442,34 @@ int boxBlur(int width, int height, const uint16_t* src, uint16_t* dst, int dstBy
     if (r < 1)
         return 0;
     const int passes = s1 >= 2147483647.0f ? INT_MAX : static_cast<int>(s1);
+    // Row slices and column strips: one per task; a small plane (the brush's window) stays on the calling
+    // thread, where it takes less time than starting a task.
+    const int parts = static_cast<int64_t>(width) * height < kBoxTaskPixels ? 1 : std::max(1, MP_UI_GetThreadCount());
     const size_t n = static_cast<size_t>(width) * height;
     const size_t tmpBytes = n * static_cast<size_t>(std::max(dstBytes, 2));
     const bool wide = static_cast<int64_t>(2) * r * 32768 > INT32_MAX;
+    const size_t padLen = static_cast<size_t>(width) + 2 * static_cast<size_t>(r) + 1;
     void* sums = supportAlloc(static_cast<size_t>(width) * (wide ? sizeof(int64_t) : sizeof(int32_t)));
-    auto* tmp = static_cast<int16_t*>(supportAlloc(tmpBytes));
-    auto* pad = static_cast<int16_t*>(supportAlloc((static_cast<size_t>(width) + 2 * static_cast<size_t>(r) + 1) *
-                                                  sizeof(int16_t)));
-    if (!sums || !tmp || !pad) {
+    bool kept = false;
+    auto* tmp = static_cast<int16_t*>(takePlane(tmpBytes, kept));
+    auto* pads = static_cast<int16_t*>(supportAlloc(padLen * static_cast<size_t>(parts) * sizeof(int16_t)));
+    if (!sums || !tmp || !pads) {
         std::free(sums);
-        std::free(tmp);
-        std::free(pad);
+        givePlane(tmp, kept);
+        std::free(pads);
         return -1;
     }
-    const int32_t g = 65536 / (2 * r);
     // The first pass reads the source; later passes read the destination, so the passes compound also when
     // source and destination are distinct planes.
-    const auto* in = reinterpret_cast<const int16_t*>(src);
-    auto* out = reinterpret_cast<int16_t*>(dst);
-    for (int pass = 0; pass < passes; ++pass) {
-        if (wide)
-            boxPass<Wrap, int64_t>(width, height, r, g, in, tmp, out, static_cast<int64_t*>(sums), pad);
-        else
-            boxPass<Wrap, int32_t>(width, height, r, g, in, tmp, out, static_cast<int32_t*>(sums), pad);
-        in = out;
-    }
+    BoxJob job{width, height, r, 65536 / (2 * r), reinterpret_cast<const int16_t*>(src), tmp,
+               reinterpret_cast<int16_t*>(dst), sums, pads, padLen};
+    if (wide)
+        boxPasses<Wrap, int64_t>(job, passes, parts);
+    else
+        boxPasses<Wrap, int32_t>(job, passes, parts);
     std::free(sums);
-    std::free(tmp);
-    std::free(pad);
+    givePlane(tmp, kept);
+    std::free(pads);
     return 0;
 }
 

@@ -114,7 +114,10 @@ void MP_cubicSplineTable(int first, int end, float* table, float x1, float x2, f
 // --- box blur ---------------------------------------------------------------------------------------------
 // Iterated box blur of a one-channel plane read as signed 16-bit values: radius trunc(p[0][0] / p[1][0]),
 // trunc(p[1][0]) passes, each horizontal then vertical over 2r values. Source and destination may be one
-// plane. Returns 0, or -1 (destination untouched) when its buffers cannot be allocated.
+// plane. Each pass runs its rows, then its columns, on the task pool (MP_UI_GetThreadCount tasks) and gives the
+// same bytes for any task count; a slice the pool refuses (abort) runs on the calling thread, so the blur always
+// completes. The temporary plane is kept for the next blur (one plane, grown to the largest size asked).
+// Returns 0, or -1 (destination untouched) when its buffers cannot be allocated.
 int MP_BoxBlur16(int width, int height, const uint16_t* src, uint16_t* dst, int srcBytes, int dstBytes,
                  const Params* params);
 // As MP_BoxBlur16, wrapping around the plane's edges instead of repeating them.

@@ -266,8 +266,8 @@ const int kCores = QThread::idealThreadCount();
 } // namespace
 
 // 24 MP in seconds per run, the 1 MP preview (1224 x 816, the photograph's 3:2) in milliseconds; the preview
-// on one task too, its work without the other cores (on a loaded machine the figure to compare); the preview's
-// CPU column counts every thread.
+// on one, two and four tasks too, its work without the other cores and its scaling (on a loaded machine the
+// figures to compare); the preview's CPU column counts every thread.
 BENCHMARK(BM_ProcessReference)
     ->Args({6000, 4000, 1})
     ->Args({6000, 4000, kCores})
@@ -276,6 +276,8 @@ BENCHMARK(BM_ProcessReference)
 BENCHMARK(BM_ProcessReference)
     ->Args({1224, 816, kCores})
     ->Args({1224, 816, 1})
+    ->Args({1224, 816, 2})
+    ->Args({1224, 816, 4})
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();

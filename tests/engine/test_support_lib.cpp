@@ -307,6 +307,47 @@ TEST_F(SupportLib, BoxBlurMatchesDirectSummation) {
         }
 }
 
+// A plane large enough to be cut into tasks gives the same bytes with 1, 2 and 16 tasks, in place and into
+// another plane, also when the abort flag refuses every task (the blur then runs on the calling thread and
+// still completes), for radii of one, of more than the height and of the whole width.
+TEST_F(SupportLib, BoxBlurSameBytesForAnyTaskCount) {
+    const int W = 300, H = 160;
+    std::vector<int16_t> plane(static_cast<size_t>(W) * H);
+    uint32_t s = 11;
+    for (auto& v : plane) {
+        s = s * 1664525u + 1013904223u;
+        v = static_cast<int16_t>(s >> 16);
+    }
+    const struct {
+        float s0, s1;
+        int r, passes;
+    } cases[] = {{2, 2, 1, 2}, {14, 2, 7, 2}, {400, 2, 200, 2}, {5000, 1, W - 1, 1}};
+    for (bool wrap : {false, true})
+        for (const auto& c : cases) {
+            const auto expected = naiveBlur(plane, W, H, c.r, c.passes, wrap);
+            auto p = blurParams(c.s0, c.s1);
+            for (const int tasks : {1, 2, 16})
+                for (const bool abort : {false, true}) {
+                    initEngine(tasks);
+                    MP_UI_SetAbort(abort ? 1 : 0);
+                    auto inPlace = plane;
+                    auto* data = reinterpret_cast<uint16_t*>(inPlace.data());
+                    ASSERT_EQ(wrap ? MP_BoxBlur16Wrap(W, H, data, data, 2, 2, p.get())
+                                   : MP_BoxBlur16(W, H, data, data, 2, 2, p.get()),
+                              0);
+                    std::vector<int16_t> out(plane.size(), 0);
+                    const auto* src = reinterpret_cast<const uint16_t*>(plane.data());
+                    auto* dst = reinterpret_cast<uint16_t*>(out.data());
+                    ASSERT_EQ(wrap ? MP_BoxBlur16Wrap(W, H, src, dst, 2, 2, p.get())
+                                   : MP_BoxBlur16(W, H, src, dst, 2, 2, p.get()),
+                              0);
+                    MP_UI_SetAbort(0);
+                    EXPECT_TRUE(inPlace == expected && out == expected)
+                        << "r " << c.r << " wrap " << wrap << " tasks " << tasks << " abort " << abort;
+                }
+        }
+}
+
 TEST_F(SupportLib, BoxBlurConstantPlaneAndDegenerateInputs) {
     for (float passes : {1.0f, 2.0f}) {
         std::vector<uint16_t> plane(30 * 20, 1000);

@@ -42,6 +42,90 @@ inline int leftOf(int x, int w, bool pano) { return x > 0 ? x - 1 : (pano ? w - 
 inline int rightOf(int x, int w, bool pano) { return x < w - 1 ? x + 1 : (pano ? 0 : w - 1); }
 
 // --- DeNoiseAverage ----------------------------------------------------------------------------------------
+// A row goes piece by piece. A piece copies its three rows' pixels with the edge columns (repeated, or wrapped
+// in panorama mode) beside them, takes each neighbour's luminance once instead of once for each of its nine
+// readers, sums the channels of three rows per column and then of three columns (integers: any order gives
+// the same sum) and adds the nine table values of each pixel in the order rows top to bottom, columns left to
+// right, as the rule says. Every loop runs over adjacent pixels, so the compiler runs it as vectors.
+constexpr int kAvgPiece = 256;
+
+// Whether every neighbour luminance and its products stay within 32 bits: non-negative 14-bit weights that
+// sum to at most 16384 (the engine's normalised weights) keep the weighted sum below 16384 x 65536 = 2^30.
+inline bool smallWeights(const Weights16383& w) {
+    return w.r >= 0 && w.g >= 0 && w.b >= 0 && w.r + w.g + w.b <= 16384;
+}
+
+struct AveragePiece {
+    int32_t S[3 * kAvgPiece]; // channel sums of the nine samples
+    float sa[kAvgPiece];      // sum of the nine table values
+    int L0[kAvgPiece];        // the pixel's own luminance (float weights)
+};
+
+// The sums of pixels x0 .. x0 + n - 1 of row `mid`, with rows `up` and `down` above and below (edge rows
+// repeated by the caller) and the columns beside the row's ends clamped or wrapped.
+MP_ROW_CLONES void averageSums(const uint16_t* up, const uint16_t* mid, const uint16_t* down, int w, bool pano,
+                               int x0, int n, int32_t wr, int32_t wg, int32_t wb, float lr, float lg, float lb,
+                               const float* A, AveragePiece& out) {
+    constexpr int kCols = kAvgPiece + 2;
+    uint16_t seg[3][3 * kCols];
+    const uint16_t* rows[3] = {up, mid, down};
+    const int left = leftOf(x0, w, pano), right = rightOf(x0 + n - 1, w, pano);
+    for (int r = 0; r < 3; ++r) {
+        const uint16_t* row = rows[r];
+        for (int c = 0; c < 3; ++c) {
+            seg[r][c] = row[3 * left + c];
+            seg[r][3 * (n + 1) + c] = row[3 * right + c];
+        }
+        std::memcpy(&seg[r][3], row + 3 * static_cast<size_t>(x0), 3 * static_cast<size_t>(n) * sizeof(uint16_t));
+    }
+    int32_t Ln[3][kCols];
+    for (int r = 0; r < 3; ++r)
+        for (int i = 0; i < n + 2; ++i)
+            Ln[r][i] = (wr * seg[r][3 * i] + wg * seg[r][3 * i + 1] + wb * seg[r][3 * i + 2]) >> 14;
+    int32_t V[3 * kCols];
+    for (int j = 0; j < 3 * (n + 2); ++j)
+        V[j] = seg[0][j] + seg[1][j] + seg[2][j];
+    for (int j = 0; j < 3 * n; ++j)
+        out.S[j] = V[j] + V[j + 3] + V[j + 6];
+    for (int i = 0; i < n; ++i) {
+        const uint16_t* px = &seg[1][3 * (i + 1)];
+        const float r = px[0] * MP_INV65535, g = px[1] * MP_INV65535, b = px[2] * MP_INV65535;
+        out.L0[i] = MP_TableIndex(((lg * g + lr * r) + lb * b) * 65535.0f);
+        out.sa[i] = 0.0f;
+    }
+    for (int r = 0; r < 3; ++r)
+        for (int k = 0; k < 3; ++k) {
+            const int32_t* L = Ln[r] + k;
+            for (int i = 0; i < n; ++i) {
+                const int32_t d = out.L0[i] - L[i];
+                const int32_t ad = d < 0 ? -d : d;
+                out.sa[i] += A[ad > 65535 ? 65535 : ad];
+            }
+        }
+}
+
+// The fast write of a piece: the effect and the mask curve of every pixel, clamped to 0..1 and written as
+// trunc(v * 65535), value by value.
+MP_ROW_CLONES void averageStore(const AveragePiece& pc, const uint16_t* src, int n, const float* curve, uint16_t* dst) {
+    float v3[3 * kAvgPiece], f3[3 * kAvgPiece], t3[3 * kAvgPiece];
+    for (int i = 0; i < n; ++i) {
+        const float v = pc.sa[i] * 0.11111111f;
+        const float f = (1.0f - v) * 1.6954469e-06f;
+        const float tb = curve[pc.L0[i]];
+        v3[3 * i] = v3[3 * i + 1] = v3[3 * i + 2] = v;
+        f3[3 * i] = f3[3 * i + 1] = f3[3 * i + 2] = f;
+        t3[3 * i] = t3[3 * i + 1] = t3[3 * i + 2] = tb;
+    }
+    for (int j = 0; j < 3 * n; ++j) {
+        const float c = src[j] * MP_INV65535;
+        const float e = static_cast<float>(pc.S[j]) * f3[j] + v3[j] * c;
+        const float tb = t3[j];
+        const float o = (1.0f - tb) * c + tb * e;
+        const float k = o > 0.0f ? (o < 1.0f ? o : 1.0f) : 0.0f;
+        dst[j] = static_cast<uint16_t>(k * 65535.0f);
+    }
+}
+
 template <bool Full>
 void averageRows(TaskFuncParams t) {
     const auto* job = static_cast<const KernelJobRecord*>(t.job);
@@ -55,27 +139,15 @@ void averageRows(TaskFuncParams t) {
     const float* curve = MP_WorkTableB;
     auto* out = static_cast<uint16_t*>(job->aux[kResult]);
     const MP_FinishState fin = MP_FinishBegin(params, w, h, 2, 3);
+    const bool pieces = smallWeights(lw);
+    AveragePiece pc;
     for (int y = t.firstRow; y < t.endRow; ++y) {
         const uint16_t* rows[3] = {job->src + static_cast<size_t>(std::max(y - 1, 0)) * w * 3,
                                    job->src + static_cast<size_t>(y) * w * 3,
                                    job->src + static_cast<size_t>(std::min(y + 1, h - 1)) * w * 3};
         const uint16_t* srcRow = rows[1];
         uint16_t* dstRow = out + static_cast<size_t>(y) * w * 3;
-        auto effect = [&](int x, MP_RGB c) -> MP_RGB {
-            const int L0 = MP_TableIndex(((lg * c.g + lr * c.r) + lb * c.b) * 65535.0f);
-            const int cols[3] = {leftOf(x, w, pano), x, rightOf(x, w, pano)};
-            float sa = 0.0f;
-            int64_t S[3] = {0, 0, 0};
-            for (int r = 0; r < 3; ++r)
-                for (int k = 0; k < 3; ++k) {
-                    const uint16_t* n = rows[r] + 3 * cols[k];
-                    int64_t d = L0 - lum16383(lw, n);
-                    d = d < 0 ? -d : d;
-                    sa += A[d > 65535 ? 65535 : d];
-                    S[0] += n[0];
-                    S[1] += n[1];
-                    S[2] += n[2];
-                }
+        auto blend = [&](MP_RGB c, const int64_t S[3], float sa, int L0) -> MP_RGB {
             const float v = sa * 0.11111111f;
             const float f = (1.0f - v) * 1.6954469e-06f;
             const MP_RGB e = {static_cast<float>(S[0]) * f + v * c.r, static_cast<float>(S[1]) * f + v * c.g,
@@ -84,7 +156,43 @@ void averageRows(TaskFuncParams t) {
             const float ub = 1.0f - tb;
             return {ub * c.r + tb * e.r, ub * c.g + tb * e.g, ub * c.b + tb * e.b};
         };
-        MP_FinishOrStoreRow<Full>(fin, y, 0, w, srcRow, dstRow, effect);
+        if (!pieces) {
+            // Weights outside the engine's normalised range: 64-bit luminances, pixel by pixel.
+            auto effect = [&](int x, MP_RGB c) -> MP_RGB {
+                const int L0 = MP_TableIndex(((lg * c.g + lr * c.r) + lb * c.b) * 65535.0f);
+                const int cols[3] = {leftOf(x, w, pano), x, rightOf(x, w, pano)};
+                float sa = 0.0f;
+                int64_t S[3] = {0, 0, 0};
+                for (int r = 0; r < 3; ++r)
+                    for (int k = 0; k < 3; ++k) {
+                        const uint16_t* n = rows[r] + 3 * cols[k];
+                        int64_t d = L0 - lum16383(lw, n);
+                        d = d < 0 ? -d : d;
+                        sa += A[d > 65535 ? 65535 : d];
+                        S[0] += n[0];
+                        S[1] += n[1];
+                        S[2] += n[2];
+                    }
+                return blend(c, S, sa, L0);
+            };
+            MP_FinishOrStoreRow<Full>(fin, y, 0, w, srcRow, dstRow, effect);
+            continue;
+        }
+        for (int x0 = 0; x0 < w; x0 += kAvgPiece) {
+            const int n = std::min(kAvgPiece, w - x0);
+            averageSums(rows[0], rows[1], rows[2], w, pano, x0, n, static_cast<int32_t>(lw.r),
+                        static_cast<int32_t>(lw.g), static_cast<int32_t>(lw.b), lr, lg, lb, A, pc);
+            if (!Full) {
+                averageStore(pc, srcRow + 3 * static_cast<size_t>(x0), n, curve, dstRow + 3 * static_cast<size_t>(x0));
+                continue;
+            }
+            auto effect = [&](int x, MP_RGB c) -> MP_RGB {
+                const int i = x - x0;
+                const int64_t S[3] = {pc.S[3 * i], pc.S[3 * i + 1], pc.S[3 * i + 2]};
+                return blend(c, S, pc.sa[i], pc.L0[i]);
+            };
+            MP_FinishOrStoreRow<true>(fin, y, x0, x0 + n, srcRow, dstRow, effect);
+        }
     }
 }
 

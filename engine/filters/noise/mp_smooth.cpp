@@ -17,6 +17,14 @@
 #include <cmath>
 #include <cstring>
 
+// The AVX-512 form of the block sums; under ThreadSanitizer, as for the row clones, only the plain loops.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+#define OK_SMOOTH_WIDE 1
+#include <immintrin.h>
+#else
+#define OK_SMOOTH_WIDE 0
+#endif
+
 namespace {
 enum Kind { kVariance = 0, kChannel = 1, kImage = 2, kVeiling = 3, kColor = 4, kFocus = 5 };
 
@@ -218,6 +226,73 @@ MP_ROW_INLINE int laneSums(const Ctx& c, int x, int y, const int* Lc, LaneSums& 
     return count;
 }
 
+#if OK_SMOOTH_WIDE
+// laneSums with 512-bit vectors: the sixteen lanes of a block are one vector, and each lane takes the same
+// single-precision steps in the same order as in laneSums (no fused multiply-add: the project compiles with
+// -ffp-contract=off, which holds for these operations too). The sixteen pixels' 48 channel values are
+// loaded as they lie and sorted into red, green and blue by two-vector permutes of 16-bit lanes.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+alignas(64) constexpr uint16_t kPickRGB[3][32] = {
+    {0, 3, 6, 9, 12, 15, 18, 21, 24, 27, 30, 33, 36, 39, 42, 45, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+    {1, 4, 7, 10, 13, 16, 19, 22, 25, 28, 31, 34, 37, 40, 43, 46, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+    {2, 5, 8, 11, 14, 17, 20, 23, 26, 29, 32, 35, 38, 41, 44, 47, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}};
+
+MP_ROW_WIDE inline __m512 channel16(__m512i lo, __m512i hi, __m512i pick) {
+    const __m512i v = _mm512_permutex2var_epi16(lo, pick, hi);
+    return _mm512_cvtepi32_ps(_mm512_cvtepu16_epi32(_mm512_castsi512_si256(v)));
+}
+
+template <int K>
+MP_ROW_WIDE int laneSumsWide(const Ctx& c, int x, int y, const int* Lc, LaneSums& s) {
+    static_assert(kLanes == 16, "one 512-bit vector of lanes");
+    __m512 sw = _mm512_setzero_ps(), sr = sw, sg = sw, sb = sw, sa = sw;
+    const __m512i lc = _mm512_loadu_si512(Lc);
+    const __m512 unit = _mm512_set1_ps(MP_INV65535);
+    const __m512 range = _mm512_set1_ps(rangeConstantOf(K));
+    const __m512 one = _mm512_set1_ps(1.0f);
+    const __m512i pickR = _mm512_load_si512(kPickRGB[0]);
+    const __m512i pickG = _mm512_load_si512(kPickRGB[1]);
+    const __m512i pickB = _mm512_load_si512(kPickRGB[2]);
+    const MP_Neighbourhood& nb = *c.nb;
+    int first, last;
+    nb.rows(y, first, last);
+    const int step = nb.step;
+    const float* A = c.A;
+    int count = 0;
+    for (int ky = first; ky <= last; ky += step) {
+        const int h = nb.half[MP_MAX_KERNEL_HEIGHT + ky];
+        const size_t at = static_cast<size_t>(y + ky) * c.w + x;
+        const uint16_t* row = c.plane + at;
+        const uint16_t* rgb = c.src + 3 * at;
+        const float* wrow = weightRow(ky);
+        for (int kx = -h; kx <= h; kx += step, ++count) {
+            const __m512 wv = _mm512_set1_ps(wrow[kx]);
+            const __m512i p = _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + kx)));
+            const __m512i ad = _mm512_abs_epi32(_mm512_sub_epi32(lc, p));
+            const __m512 den = _mm512_add_ps(_mm512_mul_ps(_mm512_cvtepi32_ps(ad), unit), range);
+            const __m512 wt = _mm512_mul_ps(wv, _mm512_div_ps(one, den));
+            const uint16_t* q = rgb + 3 * kx;
+            const __m512i lo = _mm512_loadu_si512(q);
+            const __m512i hi = _mm512_castsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 32)));
+            sw = _mm512_add_ps(sw, wt);
+            sr = _mm512_add_ps(sr, _mm512_mul_ps(channel16(lo, hi, pickR), wt));
+            sg = _mm512_add_ps(sg, _mm512_mul_ps(channel16(lo, hi, pickG), wt));
+            sb = _mm512_add_ps(sb, _mm512_mul_ps(channel16(lo, hi, pickB), wt));
+            if (withA<K>())
+                sa = _mm512_add_ps(sa, _mm512_mul_ps(_mm512_i32gather_ps(ad, A, 4), wt));
+        }
+    }
+    _mm512_storeu_ps(s.sw, sw);
+    _mm512_storeu_ps(s.sr, sr);
+    _mm512_storeu_ps(s.sg, sg);
+    _mm512_storeu_ps(s.sb, sb);
+    _mm512_storeu_ps(s.sa, sa);
+    return count;
+}
+#pragma GCC diagnostic pop
+#endif
+
 template <int K, bool Full>
 MP_ROW_INLINE void discRows(TaskFuncParams t) {
     const auto* job = static_cast<const KernelJobRecord*>(t.job);
@@ -240,6 +315,9 @@ MP_ROW_INLINE void discRows(TaskFuncParams t) {
     const MP_FinishState fin = MP_FinishBegin(params, w, h, layerSlot, layerSlot + 1);
     const int lo = c.nb->widest;
     const int hi = w - c.nb->widest;
+#if OK_SMOOTH_WIDE
+    const bool wide = MP_RowWide();
+#endif
     for (int tx = 0; tx < w; tx += kTileColumns) {
         const int tend = w - tx > kTileColumns ? tx + kTileColumns : w;
         for (int y = t.firstRow; y < t.endRow; ++y) {
@@ -259,7 +337,11 @@ MP_ROW_INLINE void discRows(TaskFuncParams t) {
                 if (needed) {
                     for (int i = 0; i < kLanes; ++i)
                         Lc[i] = centreLum<K>(c, MP_ReadPixel(srcRow + 3 * (x + i)));
+#if OK_SMOOTH_WIDE
+                    count = wide ? laneSumsWide<K>(c, x, y, Lc, s) : laneSums<K>(c, x, y, Lc, s);
+#else
                     count = laneSums<K>(c, x, y, Lc, s);
+#endif
                 }
                 const int x0 = x;
                 emit(x, x + kLanes, [&](int xx, MP_RGB px) {
