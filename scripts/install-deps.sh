@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   ccache xvfb xauth
   desktop-file-utils shared-mime-info
+  mate-backgrounds
 )
 
 # Benchmarks only (`make bench`, never `make test`): the peer library the benchmarks time beside each kernel.

@@ -59,10 +59,21 @@ float MP_drawingPow(float a, float e)
 }
 
 /* The luminance of a colour as the drawing kernels compare it: the dot product with the luminance weights,
- * in the CPU's order of terms. */
+ * in the CPU's order of terms and, like the CPU, without fused multiply-adds (a luminance that lands on a
+ * table step must truncate to the same index). */
 float MP_drawingLum(float4 c, STRUCTTYPE Params* params)
 {
+#pragma OPENCL FP_CONTRACT OFF
     return c.y * params->lumg + c.x * params->lumr + c.z * params->lumb;
+}
+
+/* The pixel (x, y) as the CPU reads it: each 16-bit value times the single-precision 1/65535 (1.5259022e-05).
+ * Its luminance index trunc(lum x 65535) lands exactly on an integer for every grey, so the read must be the
+ * CPU's to the last bit (a division by 65535 rounds some of them the other way). */
+float4 MP_drawingPixel(int x, int y, int sizex, __global const ushort* image)
+{
+    size_t i = ((size_t)y * sizex + x) * 3;
+    return (float4)((float)image[i], (float)image[i + 1], (float)image[i + 2], 0.0f) * 1.5259022e-05f;
 }
 
 /* The CPU's table index of a 0..1 value: trunc(v x 65535) within 0..65535 (no number: 0). */

@@ -7,9 +7,10 @@
  * slot 6. */
 __kernel void MP_calcPixelComicPaint(const unsigned int sizex, const unsigned int sizey, __global const ushort* source, __global ushort* dest, STRUCTTYPE Params* params)
 {
+#pragma OPENCL FP_CONTRACT OFF
     int x = get_global_id(0);
     int y = get_global_id(1);
-    float4 color0 = MP_tex2D16intNoClip(x, y, sizex, source);
+    float4 color0 = MP_drawingPixel(x, y, sizex, source);
     float wmask = MP_calcGeometryMethodOpacity(x, y, sizex, sizey, 6, params);
     if (!(wmask > 0.0f)) {
         MP_writePixel(dest, x, y, sizex, color0);

@@ -3,8 +3,9 @@
 /* The four kernels compare each pixel with a weighted mean of the disc around it (radius slot 0, at most
  * MP_MAX_BL_KERNELSIZE): rows on the step grid within the radius and the disc of the kernel's margin rule,
  * clipped at the top and bottom (in panorama mode a clipped first row starts at -y exactly, as on the CPU),
- * columns by the disc's half-widths (MP_detailColumns), wrapping in panorama mode. A sample weighs
- * exp(-(kx^2 + ky^2) / r^2), the three contrast kernels times 1 / (|lum0 - lum1| + 0.01), the neighbours'
+ * columns by the disc's half-widths (MP_detailColumns), wrapping in panorama mode. A sample of the three
+ * contrast kernels weighs exp(-(kx^2 + ky^2) / (2 r^2)) / (|lum0 - lum1| + 0.01), one of the bloom
+ * exp(-(kx^2 + ky^2) / r^2); the neighbours'
  * luminance being the dot product of their colour with the luminance weights; curves come from the runner's
  * spline coefficients. A window that holds no sample (a loop step wider than the radius at the first row)
  * is flat: its mean is the pixel itself. */
@@ -35,7 +36,10 @@ MP_ContrastSums MP_contrastWindow(int x, int y, int sizex, int sizey, __global c
     int r = rs.x;
     int s = rs.y;
     int disc = MP_detailDisc(slider, params);
-    float invr2 = 1.0f / (float)(r * r);
+    /* The bilateral kernels weigh exp(-(kx^2 + ky^2) / (2 r^2)) as the CPU's weight table does: with r^2 the
+     * narrower window moved the mean enough that the contour kernel's strength x 20 turned it into large steps.
+     * The bloom keeps its Gaussian falloff over r^2. */
+    float invr2 = 1.0f / (float)(bilateral ? 2 * r * r : r * r);
     MP_ContrastSums q;
     q.sv = 0.0f;
     q.sc = (float4)(0.0f);

@@ -64,7 +64,12 @@ const std::vector<ToneCase>& colourToneCases() {
          [](Params* p, float v) {
              sliders(p, {v});
              flatCurve(p, 1, v);
-         }},
+         },
+         {},
+         // Camera photographs are brighter than the fixture, so the last-bit differences of the per-pixel
+         // powers reach more values: measured 5 max / 1.7 mean at the control ends.
+         8,
+         2.5},
         {"MP_calcPixelDaytime",
          2,
          3,
@@ -82,7 +87,12 @@ const std::vector<ToneCase>& colourToneCases() {
          [](Params* p, float v) {
              sliders(p, {v});
              flatCurve(p, 1, v);
-         }},
+         },
+         {},
+         // Measured on camera photographs: 9 max / 1.6 mean at the control ends, 5 / 2.8 at the defaults (the
+         // same rounding, on brighter pixels).
+         12,
+         3.0},
         {"MP_calcPixelGreyscale",
          6,
          7,
@@ -216,7 +226,12 @@ const std::vector<ToneCase>& colourToneCases() {
          // truncated indexes; near black the square root's table step is largest: a squared channel below
          // 1/65535 reads sqrt 0 from the table where the device gives up to 1/256 (measured 167).
          "power and square-root tables against pow and sqrt",
-         [](Params* p, float v) { sliders(p, {v, v, v, v, v, v}); }},
+         [](Params* p, float v) { sliders(p, {v, v, v, v, v, v}); },
+         {},
+         // On camera photographs the control ends turn the whole hue circle, so every saturated pixel sits on
+         // the quantised hue step: measured 241 max / 5.0 mean.
+         256,
+         7.5},
         {"MP_calcPixelHueExpose",
          6,
          7,
@@ -235,7 +250,12 @@ const std::vector<ToneCase>& colourToneCases() {
          2,
          0.6,
          "distance sum divided by 3 against times 0.3333",
-         [](Params* p, float v) { sliders(p, {v, v, v, v, v, v, v, v}); }},
+         [](Params* p, float v) { sliders(p, {v, v, v, v, v, v, v, v}); },
+         {},
+         // On camera photographs the control ends put more pixels on a palette boundary: measured 12 max /
+         // 1.7 mean.
+         18,
+         2.5},
         {"MP_calcPixelColorSpaceConversion",
          -1,
          -1,

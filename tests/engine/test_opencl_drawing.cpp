@@ -9,7 +9,10 @@
 // luminance, so the CPU's difference of two pixels of the same colour is a few units rather than 0. Where a
 // kernel raises the difference to a small power (comic and pencil drawing, exponents 0.1 to 0.26), that offset
 // would carry weight (one unit to the power 0.14 is already 0.21 of the full edge term), so those two twins
-// build the plane's values from the 16-bit channels as the CPU does.
+// build the plane's values from the 16-bit channels as the CPU does, and read the pixel (value x 1/65535) and
+// sum its luminance (no fused multiply-add) as the CPU does: the luminance index of every grey lands exactly
+// on a table step, and a division by 65535 or a fused sum truncated some greys one step lower, which in the
+// dark flat grounds of a camera photograph moved pencil strokes by 14370 units and comic outlines by 39858.
 #include "test_opencl_tone_support.h"
 
 #include "engine/opencl/mp_opencl_manager.h"
@@ -57,7 +60,15 @@ const std::vector<ToneCase>& drawingToneCases() {
          // The radius leaves its range; the strength stays at 1: at or below 0 the runner skips the kernel
          // as neutral, and above 1 it scales the weight difference of the two roads (measured 1082 mean at
          // 2). The host-model test runs both sliders out of range.
-         [](Params* p, float v) { sliders(p, {v, 1.0f}); }},
+         [](Params* p, float v) { sliders(p, {v, 1.0f}); },
+         {},
+         // By design the twin weighs exp(-d^2 / r^2) and 1 / (|d| + 0.005) where the CPU takes exp(-d^2 / (2
+         // r^2)) and 1 / (|d| + 0.001). With every control at 1 a 160 x 100 photograph lies in one window
+         // whose mean colour the two weightings place apart, and the push away from it is strongest in
+         // saturated colour: on camera photographs measured 14483 max / 319 mean there, 5378 / 155 at the
+         // defaults.
+         20000,
+         450.0},
         {"MP_calcPixelChromaticAberration",
          2,
          3,
@@ -68,7 +79,12 @@ const std::vector<ToneCase>& drawingToneCases() {
          16,
          1.0,
          "range weight 1 / (|d| + 0.05) on float luminances; lum0 from the colour, not the plane",
-         [](Params* p, float v) { sliders(p, {v, v}); }},
+         [](Params* p, float v) { sliders(p, {v, v}); },
+         {},
+         // On camera photographs the pull towards the luminance moves whole areas by the plane's offset at
+         // full strength: measured 9 max / 2.3 mean at the control ends.
+         16,
+         3.5},
         {"MP_calcPixelComicPaint",
          5,
          6,

@@ -59,7 +59,12 @@ const std::vector<ToneCase>& lensToneCases() {
          // brightening divides by it and drives edge channels near full scale, where that relative step is
          // 6.75 / q units at the default sharpness (measured 11 at q about 0.6). The mean stays near 1.
          "alpha table indexed by the quantised dz / n; brightening divides by alpha",
-         [](Params* p, float v) { vignette(p, v, v, v, v, v, v, v, v); }},
+         [](Params* p, float v) { vignette(p, v, v, v, v, v, v, v, v); },
+         {},
+         // On camera photographs, brighter than the fixture, the alpha of the CPU's table (truncated index)
+         // moves more values by its last step: measured 8 max / 1.5 mean at the defaults.
+         12,
+         2.5},
         {"MP_calcPixelCenterLight",
          4,
          5,

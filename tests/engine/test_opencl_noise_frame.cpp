@@ -4,9 +4,9 @@
 // the common checks of test_opencl_tone.cpp), and the checks of their own: windows without a sample, the
 // pipeline pair through a mask, banded runs against whole ones, and panorama mode.
 //
-// Where the roads differ by design (each row says which): the disc kernels weigh exp(-k^2 / r^2) and float
-// luminance with direct powers where the CPU reads exp(-k^2 / (2 r^2)) (flat weights for the bloom) and
-// 16-bit tables against a truncated luminance plane; the 3 x 3 kernels take float luminance where the CPU
+// Where the roads differ by design (each row says which): the disc kernels weigh exp(-k^2 / (2 r^2)) as the
+// CPU's table does (the bloom exp(-k^2 / r^2) against the CPU's flat disc) but use float luminance with
+// direct powers where the CPU reads 16-bit tables against a truncated luminance plane; the 3 x 3 kernels take float luminance where the CPU
 // takes 14-bit integer weights, the average denoiser its power s + 0.001 of the differences to the samples
 // inside the image where the CPU averages nine edge-repeated samples with s + 0.005, the pipeline pair
 // repeats edge columns in panorama mode too; every curve comes from the runner's spline coefficients, not a
@@ -75,16 +75,16 @@ void allSliders(Params* p, float v, int sliders) {
 const std::vector<ToneCase>& noiseFrameToneCases() {
     static const std::vector<ToneCase> cases = {
         {"MP_calcPixelLocalContrast", 3, 4, {discDefaults(0.5f), discFurther(0.9f)}, 450, 40.0,
-         "r^2 against 2r^2 weights; float luminance and direct powers against the 16-bit tables",
+         "float luminance and direct powers against the 16-bit tables",
          [](Params* p, float v) { allSliders(p, v, 2); }},
         {"MP_calcPixelLocalContour", 3, 4, {discDefaults(0.6f), discFurther(0.9f)}, 700, 40.0,
-         "r^2 against 2r^2 weights; float luminance against the 16-bit plane and range table",
+         "float luminance against the 16-bit plane and range table",
          [](Params* p, float v) { allSliders(p, v, 2); },
          {},
          1600,
          60.0},
         {"MP_calcPixelColorContrast", 3, 4, {discDefaults(0.5f), discFurther(0.9f)}, 800, 40.0,
-         "r^2 against 2r^2 weights; float luminance and direct powers against the 16-bit tables",
+         "float luminance and direct powers against the 16-bit tables",
          [](Params* p, float v) { allSliders(p, v, 2); }},
         {"MP_calcPixelImageBloom",
          4,
@@ -115,8 +115,11 @@ const std::vector<ToneCase>& noiseFrameToneCases() {
                  p->p[1][0] = v;
          },
          {},
-         2000,
-         300.0},
+         // By design the twin glows with a Gaussian falloff where the CPU weighs its disc flat; on camera
+         // photographs the difference is largest around clipped highlights at the smallest radius (every
+         // control at 0): measured 7475 max / 137 mean; 2298 / 222 at the defaults.
+         11000,
+         330.0},
         {"MP_calcPixelSharpen",
          2,
          3,
@@ -174,8 +177,10 @@ const std::vector<ToneCase>& noiseFrameToneCases() {
          "float luminance against the 16383-based integer weights",
          [](Params* p, float v) { allSliders(p, v, 2); },
          {},
-         600,
-         1.0},
+         // On camera photographs with every control at 1 the edge columns (left out and mixed by six on the
+         // CPU, repeated and mixed by nine on the device) carry hard edges: measured 1413 max / 1.5 mean.
+         2000,
+         2.5},
         {"MP_calcPixelDeNoiseAverage",
          2,
          3,
@@ -200,8 +205,10 @@ const std::vector<ToneCase>& noiseFrameToneCases() {
                  curve(p, 1, {v, v, v, v, v, v});
          },
          {},
-         2200,
-         30.0},
+         // On camera photographs the power of the differences and the edge repetition part on hard edges:
+         // measured 3877 max / 7.6 mean with every control at 1, 1772 / 40 at the defaults.
+         5500,
+         60.0},
         {"MP_calcPixelDeNoiseMedian",
          2,
          3,
@@ -223,7 +230,12 @@ const std::vector<ToneCase>& noiseFrameToneCases() {
                  p->p[0][0] = v;
              else
                  curve(p, 1, {v, v, v, v, v, v});
-         }},
+         },
+         {},
+         // On camera photographs: measured 1 max / 0.14 mean (the read and write rounding on more bright
+         // values).
+         2,
+         0.25},
         {"MP_calcPixelDeNoiseHD", 3, 4, {hdDefaults(0.3f), hdFurther()}, 2, 0.1,
          "the same distance weights; the curve from coefficients",
          [](Params* p, float v) { p->p[0][0] = v; }},

@@ -85,7 +85,12 @@ const std::vector<ToneCase>& smoothToneCases() {
          kFamilyMax,
          kFamilyMean,
          "r^2 against 2r^2 weights; float luminance and direct powers against the tables",
-         [](Params* p, float v) { allSliders(p, v, 2); }},
+         [](Params* p, float v) { allSliders(p, v, 2); },
+         {},
+         // On camera photographs at the smallest radius (every control at 0) the weight difference of the
+         // roads falls on hard edges: measured 4148 max / 162 mean; 869 / 48 at the defaults.
+         6000,
+         250.0},
         {"MP_calcPixelDeNoiseMinMax",
          2,
          3,
@@ -153,7 +158,12 @@ const std::vector<ToneCase>& smoothToneCases() {
          kFamilyMax,
          kFamilyMean,
          "r^2 against 2r^2 weights; float luminance and direct powers against the tables",
-         [](Params* p, float v) { allSliders(p, v, 2); }},
+         [](Params* p, float v) { allSliders(p, v, 2); },
+         {},
+         // On camera photographs at the control ends the glare of the two weightings differs most beside
+         // clipped highlights: measured 6924 max / 122 mean; 1407 / 56 at the defaults.
+         10000,
+         200.0},
         {"MP_calcPixelColorSmooth",
          3,
          4,
@@ -170,7 +180,12 @@ const std::vector<ToneCase>& smoothToneCases() {
          [](Params* p, float v) {
              allSliders(p, v, 2);
              colour(p, 2, v, v, v);
-         }},
+         },
+         {},
+         // On camera photographs with every control at 0 the roads' weights part on the hard edges of fine
+         // detail: measured 3304 max / 20 mean; 410 / 6.6 at the defaults.
+         5000,
+         35.0},
         {"MP_calcPixelSkySmooth",
          3,
          4,
@@ -187,7 +202,12 @@ const std::vector<ToneCase>& smoothToneCases() {
          [](Params* p, float v) {
              allSliders(p, v, 2);
              colour(p, 2, v, v, v);
-         }},
+         },
+         {},
+         // As ColorSmooth on camera photographs: measured 3304 max / 20 mean with every control at 0; 136 /
+         // 1.1 at the defaults.
+         5000,
+         35.0},
         {"MP_calcPixelFocus",
          3,
          4,
@@ -205,7 +225,12 @@ const std::vector<ToneCase>& smoothToneCases() {
          [](Params* p, float v) {
              allSliders(p, v, 2);
              p->p[2][0] = p->p[2][1] = v;
-         }},
+         },
+         {},
+         // On camera photographs at the smallest radius the two weightings part on hard edges: measured 4632
+         // max / 162 mean; 539 / 88 at the defaults.
+         7000,
+         250.0},
     };
     return cases;
 }

@@ -7,6 +7,9 @@
 // difference, as the table below says per row.
 #include "test_opencl_tone_support.h"
 
+#include "engine/mp_catalogue.h"
+#include "support/camera_photographs.h"
+
 namespace oktest::ocl::tone {
 
 const std::vector<ToneCase>& mainRoadToneCases() {
@@ -43,7 +46,14 @@ const std::vector<ToneCase>& mainRoadToneCases() {
          [](Params* p, float v) {
              for (int i = 0; i < 6; ++i)
                  p->p[0][2 * i + 1] = i % 2 ? v : 0.5f;
-         }},
+         },
+         {},
+         // On camera photographs the control ends lift the curve at 0 to 0.5, so the gain curve(v) / v of the
+         // deepest shadows (luminance indexes of a few dozen after the reduction) is in the hundreds, and the
+         // CPU's gain, read at the truncated index, is off by up to one index step in a few dozen: measured
+         // 849 max / 12.1 mean there, 18 / 0.08 at the defaults.
+         1300,
+         18.0},
         {"MP_calcPixelBasicTools",
          4,
          5,
@@ -83,7 +93,13 @@ const std::vector<ToneCase>& mainRoadToneCases() {
          // |vex - 1| * g * x / lum units. The brighter branch at 0.8 has vex - 1 = -0.62 and gains above 10
          // in the darkest pixels of the fixture (measured 12 units there).
          "CPU gain indexed by the quantised luminance; steep gain in the deepest shadows",
-         [](Params* p, float v) { p->p[0][0] = v; }},
+         [](Params* p, float v) { p->p[0][0] = v; },
+         {},
+         // The CPU's gain table ends at index 65535, so a luminance above 0.999 reads the last entry (gain
+         // 1), while the twin computes (lum + 0.001)^(vex - 1) up to 1.002^2 at vex 3 (every control at 0):
+         // 0.2 % of full scale on the brightest pixels of a camera photograph, measured 131 max / 1.4 mean.
+         200,
+         2.5},
         {"MP_calcPixelReExposePicture",
          -1,
          -1,
@@ -159,8 +175,13 @@ const std::vector<ToneCase>& mainRoadToneCases() {
                  p->p[2][2 * i + 1] = v;
          },
          {},
-         6000,
-         70.0},
+         // By design the twin does not clip the gained colour at 1 before it takes the grey. On camera
+         // photographs bright saturated colour (a yellow flower, an orange blur) passes 1 by up to 40 % after
+         // the S-curve's gain, and the unclipped channel lifts the grey that is mixed in; with every control
+         // at 1 (steepest curve, all grey) the result is that grey: measured 15335 max / 6388 mean there,
+         // 6943 / 1595 at the defaults.
+         21000,
+         9000.0},
         {"MP_calcPixelmanualbwpoint",
          2,
          3,
@@ -194,6 +215,19 @@ namespace {
 
 using namespace oktest::ocl;
 using namespace oktest::ocl::tone;
+using oktest::CameraCrop;
+using oktest::CameraPhotograph;
+using oktest::kCameraPhotographFolder;
+using oktest::loadCameraPhotographs;
+
+// Where the photographs are cut (after the reduction to 640 x 400): the seeds against the orange blur, the
+// ladybird on its stem, and the petals' edge against the dark ground, whose greys sit exactly on the luminance
+// table's steps.
+const std::vector<CameraCrop> kPhotoCrops = {
+    {"TwoWings.jpg", 4, 240, 120, 160, 100},
+    {"LadyBird.jpg", 4, 350, 150, 160, 100},
+    {"YellowFlower.jpg", 4, 470, 0, 160, 100},
+};
 
 // The checks over the tolerance table run per group of rows, each group its own test suite, so that the
 // slow groups (the neighbourhood twins on the OpenCL CPU device) run beside the others.
@@ -294,26 +328,54 @@ TEST_P(OpenCLToneTable, TwinsMatchTheCPUWithinTheirBounds) {
     }
 }
 
-// Every row of the table holds on a photograph too, at the operator defaults (through the layer when the
-// defaults are neutral): its flat areas, clipped highlights and hard edges are where the roads' documented
+// The camera photographs of the photograph check: three nature photographs of 2560 x 1600, reduced to a
+// quarter and cropped to 160 x 100 where they hold what the roads' documented differences weigh most on: deep
+// shadows and clipped highlights, saturated colour, fine hard edges (seeds, a stem, an insect, petals against a
+// nearly black ground) and wide flat blur. Each row runs nine times on 16000 pixels, so the whole table costs
+// little beyond the device's first build of each kernel.
+const std::vector<CameraPhotograph>& photographs() {
+    static const std::vector<CameraPhotograph> photos = loadCameraPhotographs(kPhotoCrops);
+    return photos;
+}
+
+// The settings of the photograph check: the operator defaults (through the layer when they are neutral) and
+// every control at 0 and at 1.
+struct PhotoSetting {
+    const char* what;
+    float end; // < 0: the defaults
+};
+constexpr PhotoSetting kPhotoSettings[] = {
+    {"defaults", -1.0f}, {"every control at 0", 0.0f}, {"every control at 1", 1.0f}};
+
+// Every row of the table holds on real camera photographs, at the operator defaults and at the control ends:
+// their flat areas, clipped highlights, deep shadows and hard edges are where the roads' documented
 // differences weigh most.
-TEST_P(OpenCLToneTable, TwinsMatchTheCPUOnAPhotograph) {
-    const auto photo = photoLikeImage(kW, kH);
+TEST_P(OpenCLToneTable, TwinsMatchTheCPUOnCameraPhotographs) {
+    if (photographs().empty())
+        GTEST_SKIP() << "the camera photographs of mate-backgrounds (" << kCameraPhotographFolder
+                     << ") are not installed: scripts/install-deps.sh installs them";
     setTasks(4);
     for (const ToneCase& c : GetParam().rows()) {
-        const Setting& s = c.settings.front();
-        auto p = baseParams();
-        s.set(p.get());
-        applyPath(p.get(), s.neutral ? Layered : Plain, c.layerSlot, c.geometrySlot);
-        const std::string what = std::string(c.kernel) + " on a photograph";
-        const auto cpu = runForced(c.kernel, MP_CALCMODE_CPU, photo, *p);
-        const auto device = runForced(c.kernel, MP_CALCMODE_OPENCL_CPU, photo, *p);
-        const Diff d = compare(device, cpu);
-        EXPECT_LE(d.max, c.photoMaxDiff >= 0 ? c.photoMaxDiff : c.maxDiff)
-            << what << " (" << c.reason << ") at value " << d.at << ": device " << device[d.at] << ", CPU "
-            << cpu[d.at];
-        EXPECT_LE(d.mean, c.photoMeanDiff >= 0.0 ? c.photoMeanDiff : c.meanDiff)
-            << what << " (" << c.reason << ")";
+        for (const CameraPhotograph& photo : photographs()) {
+            for (const PhotoSetting& s : kPhotoSettings) {
+                auto p = baseParams();
+                c.settings.front().set(p.get());
+                if (s.end >= 0.0f)
+                    c.outOfRange(p.get(), s.end);
+                if (!MP_IsKernelActive(c.kernel, p.get()))
+                    applyPath(p.get(), Layered, c.layerSlot, c.geometrySlot);
+                const std::string what = std::string(c.kernel) + " on " + photo.name + " / " + s.what;
+                const auto cpu = runImage(c.kernel, MP_CALCMODE_CPU, photo.width, photo.height, photo.rgb, *p);
+                const auto device =
+                    runImage(c.kernel, MP_CALCMODE_OPENCL_CPU, photo.width, photo.height, photo.rgb, *p);
+                const Diff d = compare(device, cpu);
+                EXPECT_LE(d.max, c.photoMaxDiff >= 0 ? c.photoMaxDiff : c.maxDiff)
+                    << what << " (" << c.reason << ") at value " << d.at << ": device " << device[d.at]
+                    << ", CPU " << cpu[d.at];
+                EXPECT_LE(d.mean, c.photoMeanDiff >= 0.0 ? c.photoMeanDiff : c.meanDiff)
+                    << what << " (" << c.reason << ")";
+            }
+        }
     }
 }
 

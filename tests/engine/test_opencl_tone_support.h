@@ -126,9 +126,10 @@ struct ToneCase {
     // fractions of a pixel compare on a smooth picture, where a position difference times the step between
     // neighbours stays small instead of measuring the noise.
     std::function<std::vector<uint16_t>()> fixture = {};
-    // The bounds on a photograph (photoLikeImage) where they differ from maxDiff and meanDiff: for the rows
-    // compared on a smooth fixture, whose documented differences move samples by fractions of a pixel, and
-    // a photograph's hard edges turn such a move into a large step. Set from measurements; -1: the row's.
+    // The bounds on camera photographs (at the defaults and at the control ends) where they differ from
+    // maxDiff and meanDiff: a photograph's hard edges, clipped highlights, deep shadows and saturated colour
+    // weigh a documented difference more than the fixture does. Set from measurements, each with its
+    // reason beside it; -1: the row's.
     int photoMaxDiff = -1;
     double photoMeanDiff = -1.0;
 };

@@ -160,8 +160,9 @@ const std::vector<ToneCase>& warpToneCases() {
          "distance scaled by 0.9995 before the twist term on the device (host model below)",
          allTo(3, 3),
          kSmooth,
-         // On a photograph that turn meets hard edges (measured 14 max, 0.51 mean).
-         30,
+         // On camera photographs a sub-pixel position difference meets steeper edges than on the smooth
+         // fixture: measured 56 max / 0.6 mean.
+         80,
          1.0},
         {"MP_calcPixelMagnet",
          4,
@@ -193,10 +194,9 @@ const std::vector<ToneCase>& warpToneCases() {
          "divides by the distance itself and powers directly on the device (host model below)",
          allTo(2, 2),
          kSmooth,
-         // On a photograph a tenth of a pixel across the house's edges is a step of up to 1690 units, and the
-         // mean grows with the edges' share (measured 1690 max, 20.2 mean).
+         // On camera photographs at the control ends: measured 1226 max / 34 mean; 761 / 23 at the defaults.
          2500,
-         30.0},
+         50.0},
         {"MP_calcPixelWaveDistort",
          6,
          7,
@@ -218,7 +218,11 @@ const std::vector<ToneCase>& warpToneCases() {
          // amplified there (measured 14 max at the fast waves, 5 at the defaults, 1.3 mean).
          "sine, cosine and curve tables against direct values; 14-bit bilinear weights",
          allTo(5, -1),
-         kSmooth},
+         kSmooth,
+         // On camera photographs a sub-pixel position difference meets steeper edges than on the smooth
+         // fixture: measured 83 max / 2.5 mean at the control ends.
+         120,
+         3.5},
         {"MP_calcPixelWarp",
          4,
          5,
@@ -280,7 +284,12 @@ const std::vector<ToneCase>& warpToneCases() {
          // The device raises the difference, taken at the CPU table's 16-bit steps, to the power 0.65
          // itself; the curve as for DirBlur (measured 6 max).
          "power and curve computed directly against tables at quantised indexes",
-         allTo(1, 1, 4)},
+         allTo(1, 1, 4),
+         {},
+         // On camera photographs the sharpening of a sub-pixel position difference on hard edges: measured 10
+         // max / 0.1 mean at the defaults.
+         15,
+         1.0},
         {"MP_calcPixelRadialBlur",
          2,
          3,
@@ -294,10 +303,12 @@ const std::vector<ToneCase>& warpToneCases() {
          "float angle per sample against the fixed-point angle over the sine table (host model below)",
          allTo(2, -1),
          kSmooth,
-         // On a photograph a sample on the neighbouring pixel across a hard edge weighs up to a sample's share
-         // of that edge's step (measured 969 max, 8.3 mean).
-         1500,
-         12.0},
+         // On camera photographs the sample positions of the two roads, a fraction of a pixel apart, fall on
+         // either side of the hard edges of seeds and petals at the longest blur (every control at 1):
+         // measured 11254 max / 26.5 mean; 2998 / 18.6 at the defaults. The share of values beyond the
+         // fixture's 1500 stays below 3.5 %.
+         16000,
+         40.0},
     };
     return cases;
 }

@@ -1,0 +1,91 @@
+// Real camera photographs for the comparisons that synthetic pictures flatter: the nature photographs of the
+// Debian package mate-backgrounds (scripts/install-deps.sh installs it for the tests), read from /usr/share at
+// test time and never copied into the repository. Each is reduced by averaging whole blocks (which gives the
+// 16-bit values a reduced 8-bit photograph has: smooth gradients between the JPEG's steps) and cropped to the
+// part that holds what the comparisons need.
+#pragma once
+
+#include "engine/image/mp_load.h"
+
+#include <FreeImage.h>
+
+#include <QFile>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace oktest {
+
+inline constexpr const char* kCameraPhotographFolder = "/usr/share/backgrounds/mate/nature/";
+
+struct CameraPhotograph {
+    std::string name; // the file's name, for messages
+    int width = 0, height = 0;
+    std::vector<uint16_t> rgb; // engine image: three 16-bit channels a pixel, rows top first
+};
+
+// Where a photograph is cut: the file, the reduction (a block of reduce x reduce pixels becomes one) and the
+// crop of the reduced picture.
+struct CameraCrop {
+    const char* file;
+    int reduce;
+    int x, y, width, height;
+};
+
+// The photograph of one crop; an empty picture when the file is missing, unreadable or too small.
+inline CameraPhotograph loadCameraPhotograph(const CameraCrop& c) {
+    CameraPhotograph photo;
+    photo.name = c.file;
+    const QByteArray path = QFile::encodeName(QString::fromUtf8(kCameraPhotographFolder) + QString::fromUtf8(c.file));
+    FIBITMAP* loaded = MP_LoadBitmap(FIF_JPEG, path.constData(), JPEG_ACCURATE);
+    if (!loaded)
+        return photo;
+    FIBITMAP* bmp = FreeImage_ConvertTo24Bits(loaded);
+    FreeImage_Unload(loaded);
+    if (!bmp)
+        return photo;
+    const int w = static_cast<int>(FreeImage_GetWidth(bmp)), h = static_cast<int>(FreeImage_GetHeight(bmp));
+    const int f = c.reduce;
+    if (f < 1 || c.width < 1 || c.height < 1 || c.x < 0 || c.y < 0 || (c.x + c.width) * f > w ||
+        (c.y + c.height) * f > h) {
+        FreeImage_Unload(bmp);
+        return photo;
+    }
+    photo.width = c.width;
+    photo.height = c.height;
+    photo.rgb.assign(static_cast<size_t>(c.width) * c.height * 3, 0);
+    const uint64_t blockArea = static_cast<uint64_t>(f) * f;
+    for (int y = 0; y < c.height; ++y)
+        for (int x = 0; x < c.width; ++x) {
+            uint64_t sum[3] = {0, 0, 0};
+            for (int by = 0; by < f; ++by) {
+                // FreeImage keeps the bottom row first.
+                const BYTE* line = FreeImage_GetScanLine(bmp, h - 1 - ((c.y + y) * f + by));
+                for (int bx = 0; bx < f; ++bx) {
+                    const BYTE* px = line + static_cast<size_t>((c.x + x) * f + bx) * 3;
+                    sum[0] += px[FI_RGBA_RED];
+                    sum[1] += px[FI_RGBA_GREEN];
+                    sum[2] += px[FI_RGBA_BLUE];
+                }
+            }
+            uint16_t* out = &photo.rgb[(static_cast<size_t>(y) * c.width + x) * 3];
+            for (int k = 0; k < 3; ++k)
+                out[k] = static_cast<uint16_t>((sum[k] * 257 + blockArea / 2) / blockArea);
+        }
+    FreeImage_Unload(bmp);
+    return photo;
+}
+
+// The photographs of the given crops, in order; empty when any of them cannot be had (the package is missing).
+inline std::vector<CameraPhotograph> loadCameraPhotographs(const std::vector<CameraCrop>& crops) {
+    std::vector<CameraPhotograph> photos;
+    for (const CameraCrop& c : crops) {
+        photos.push_back(loadCameraPhotograph(c));
+        if (photos.back().rgb.empty())
+            return {};
+    }
+    return photos;
+}
+
+} // namespace oktest
