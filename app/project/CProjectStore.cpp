@@ -324,10 +324,29 @@ void CProjectStore::openProject(const QString& givenPath) {
     }
     if (path.isEmpty())
         return;
+    // A project that would not load leaves the work as it was, with the load's own message.
+    if (!checkProject(path))
+        return;
     if (services()->series())
         services()->discardWork();
     m_sProjectFile = path;
     loadProjectFile();
+}
+
+bool CProjectStore::checkProject(const QString& path) {
+    const ProjectPaths paths(path);
+    if (!QFileInfo(path).isFile() || !QFileInfo(paths.dataFolder).isDir()) {
+        IProjectUi::current()->warnIncomplete(m_pWindow);
+        return false;
+    }
+    QSettings settings(path, QSettings::IniFormat);
+    if (settings.status() != QSettings::NoError || settings.value(QStringLiteral("Version")).toInt() != 300 ||
+        !ProjectSeriesKeysValid(&settings)) {
+        IProjectUi::current()->warnIncompatible(m_pWindow);
+        return false;
+    }
+    ProgressScope progress(0);
+    return CExposureSeries::ProjectSideFilesSound(&settings, paths.dataFolder);
 }
 
 bool CProjectStore::loadProjectFile() {

@@ -56,6 +56,10 @@ class CProjectStore : public QObject {
     void openProject(const QString& path = QString());
     // Loads m_sProjectFile into a new series; true when the series holds a picture afterwards.
     bool loadProjectFile();
+    // The whole project at `path` checked before the work is given up for it: the file and data folder,
+    // the frame and series keys, and every side file decompressed to its size. False with the message the
+    // load would show.
+    bool checkProject(const QString& path);
 
     // --- undo points ---
     void setUndo();
