@@ -30,6 +30,8 @@
 #include "program/HDRStyleSelectWindow.h"
 #include "program/post_processing_adapters.h"
 
+#include <FreeImage.h>
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -1482,24 +1484,42 @@ void HDRMainWindow::loadExposureLatitude(const QStringList& files) {
 }
 
 void HDRMainWindow::openChosenFiles(const QStringList& list) {
-    // Every file is checked in parallel first; only what the loader can read goes on, in list order.
-    VecSExp tested;
+    VecSExp entries;
+    for (const QString& file : list)
+        entries.push_back(SExp{file, nullptr, -1.0f});
+    openDecodedList(entries);
+}
+
+bool HDRMainWindow::openDecodedList(const VecSExp& list) {
+    // Every file is decoded in parallel first, in full, while the work is still there: what does not give a
+    // whole picture (no picture, a refused one, one the loader reports damaged or incomplete) is left out with
+    // its error line, and only the pictures that did are handed on, in list order, already decoded.
+    VecSExp decoded;
     {
         ProgressWindow progress = progressWindow(1, 1000);
         CImageLoader loader;
-        for (const QString& file : list)
-            loader.addFile(file, false);
+        for (const SExp& entry : list)
+            loader.addFile(entry.path, true, true);
         loader.loadAll();
         for (int i = 0; i < list.size() && i < loader.m_bitmaps.size(); ++i)
-            if (loader.m_bitmaps.at(i))
-                tested.push_back(SExp{list.at(i), nullptr, -1.0f});
+            if (FIBITMAP* bitmap = loader.m_bitmaps.at(i)) {
+                SExp entry{list.at(i).path, bitmap, loader.m_values.value(i, -1.0f)};
+                decoded.push_back(entry);
+            }
     }
-    // Nothing readable among them: the work stays as it was.
-    if (tested.isEmpty())
-        return;
+    // Nothing whole among them: the work stays as it was.
+    if (decoded.isEmpty())
+        return false;
     if (m_pExposureSeries)
         discardWork();
-    loadExposureLatitudeVecSExp(tested);
+    loadExposureLatitudeVecSExp(decoded);
+    // Bitmaps the load did not reach (it stops once the series is full) are not kept.
+    for (SExp& entry : decoded)
+        if (entry.bitmap) {
+            FreeImage_Unload(entry.bitmap);
+            entry.bitmap = nullptr;
+        }
+    return m_pExposureSeries != nullptr;
 }
 
 int HDRMainWindow::loadStepCount() {
@@ -1599,7 +1619,7 @@ bool HDRMainWindow::newProject() {
 }
 
 bool HDRMainWindow::confirmDiscard() {
-    return !m_pExposureSeries || MP_UI_GetProjectFlag() == 0 || !saveProjectAct->isEnabled() ||
+    return m_bWorkReleased || !m_pExposureSeries || MP_UI_GetProjectFlag() == 0 || !saveProjectAct->isEnabled() ||
            askSaveProject(true) != -1;
 }
 
@@ -1677,11 +1697,15 @@ void HDRMainWindow::discardWork() {
 }
 
 bool HDRMainWindow::batchProcessing() {
-    if (m_pExposureSeries && !newProject())
+    const bool browser = sender() == exposureSeriesBrowseAct || m_bBrowserRequest;
+    // The browser hands over a series or nothing: the question about unsaved work comes first, and the work
+    // goes only once a series it handed over has loaded. The batch run starts from a new project.
+    const bool keepsWork = browser && m_pExposureSeries;
+    if (keepsWork ? !confirmDiscard() : m_pExposureSeries && !newProject())
         return false;
+    const float previewScale = MP_UI_GetPreviewScale();
     VecSExp series;
     QStringList files;
-    const bool browser = sender() == exposureSeriesBrowseAct || m_bBrowserRequest;
     if (m_pBatchWindow) {
         count(browser ? "m_iImageBrowserOpened" : "m_iBatchProcessingOpened");
         m_pBatchWindow->setBrowserMode(browser);
@@ -1693,15 +1717,19 @@ bool HDRMainWindow::batchProcessing() {
         series = m_pBatchWindow->takeSeriesList();
         files = m_pBatchWindow->takeFileNames();
     }
-    if (!series.isEmpty()) {
-        loadExposureLatitudeVecSExp(series);
-        return true;
-    }
+    if (keepsWork && m_pExposureSeries)
+        takeBackWorkAfterBrowser(previewScale);
+    if (!series.isEmpty())
+        return openDecodedList(series);
     if (files.isEmpty()) {
+        if (keepsWork)
+            return false; // left without choosing: the work stays as it was
         saveProjectAct->setEnabled(false);
         return newProject();
     }
+    m_bWorkReleased = true;
     loadExposureLatitude(files);
+    m_bWorkReleased = false;
     return true;
 }
 
@@ -1851,6 +1879,18 @@ void HDRMainWindow::mainRun(CPostProcessing* stack, bool thumbnail) {
         m_pPreview->setPixmap(CPostProcessing::bufferPixmap(true, false));
     const QSize histogram = histogramPictureSize();
     updateHistogramImages(nullptr, true, histogram.width(), histogram.height(), true);
+}
+
+void HDRMainWindow::takeBackWorkAfterBrowser(float previewScale) {
+    m_pExposureSeries->makeCurrent();
+    MP_UI_SetPreviewScale(previewScale);
+    if (m_pExposureDock)
+        m_pExposureDock->setSeries(m_pExposureSeries, false);
+    // The shown result was drawn from the engine's work buffer, which the browser's previews reused.
+    if (m_pCurrentPostProcessing && !isExposureDockVisible()) {
+        ProgressWindow progress = postProcessingProgress(progressDelay());
+        mainRun(m_pCurrentPostProcessing, false);
+    }
 }
 
 void HDRMainWindow::tileRun(CPostProcessing* stack, IPresetTile* tile, bool previewSize) {

@@ -477,8 +477,24 @@ private:
     QString dialogStartFolder(const QString& optionsFolder) const override;
     void setSeriesActions(bool on);
     void openFromOutside(const char* what, const QStringList& paths);
-    // Tests the chosen files and, when any can be read, gives up the work for them and loads them.
+    // Whether the work may go for a picture or project that comes from outside (a later start's hand-over, a
+    // drop): without unsaved work at once; with it only after the question the File menu's open asks, false
+    // when the user cancelled it (or the save it asked for failed).
+    bool mayReplaceWorkFromOutside();
+    // Decodes the chosen files in full and, when any gives a whole picture, gives up the work for them and
+    // loads them.
     void openChosenFiles(const QStringList& files);
+    // The same for a list of entries; true when a series was loaded. Files without a whole picture are left
+    // out with their error line; with none left the work stays exactly as it was.
+    bool openDecodedList(const VecSExp& list);
+    // After the browser was left without a series: the kept series is the current one again and the views
+    // show it again (the browser's pictures used the same engine buffers and preview scale).
+    void takeBackWorkAfterBrowser(float previewScale);
+    // Set while an open runs whose question about the work was already answered (a hand-over, a drop, the
+    // browser): the open asks no second time.
+    bool m_bWorkReleased = false;
+    // The engine's project flag as it was before the command line being opened changed it; -1 outside.
+    int m_iCallerProjectFlag = -1;
 
     IPresetsDock* m_pPresets = nullptr;
     IExposureDock* m_pExposureDock = nullptr;

@@ -235,11 +235,33 @@ void HDRMainWindow::loadTextureFile(const QString& name, int slot, int width, in
 
 // ---- opening from outside -----------------------------------------------------------------------------------
 
+bool HDRMainWindow::mayReplaceWorkFromOutside() {
+    const int projectFlag = m_iCallerProjectFlag >= 0 ? m_iCallerProjectFlag : MP_UI_GetProjectFlag();
+    if (!m_pExposureSeries || projectFlag == 0 || !saveProjectAct || !saveProjectAct->isEnabled())
+        return true;
+    return askSaveProject(true) != -1;
+}
+
 void HDRMainWindow::openFromOutside(const char* what, const QStringList& paths) {
+    // What replaces the work asks about unsaved work first, as the File menu's open does; a cancel keeps
+    // everything and the open is dropped.
+    const bool replacesWork = std::strcmp(what, "openProject") == 0 || std::strcmp(what, "loadImage") == 0 ||
+                              std::strcmp(what, "loadExposureLatitude") == 0;
+    if (replacesWork && !mayReplaceWorkFromOutside()) {
+        std::cout << "Open cancelled, the work is kept: " << paths.join(' ').toStdString() << std::endl;
+        return;
+    }
     if (s_externalOpenRecorder) {
         s_externalOpenRecorder(what, paths);
         return;
     }
+    // The question was answered: the open itself asks no second time.
+    struct Released {
+        bool& flag;
+        const bool before;
+        Released(bool& f, bool on) : flag(f), before(f) { flag = flag || on; }
+        ~Released() { flag = before; }
+    } released{m_bWorkReleased, replacesWork};
     if (std::strcmp(what, "openProject") == 0) {
         m_pProjectStore->openProject(paths.value(0));
         updateWindowTitle();
@@ -284,10 +306,14 @@ void HDRMainWindow::openHandOvers() {
 void HDRMainWindow::openFromCommandLine(const QString& commandLine) {
     const int savedOpenMode = MP_UI_GetOpenMode();
     const int savedProjectFlag = MP_UI_GetProjectFlag();
+    // The question about unsaved work goes by the flag as it was, not as this open sets it.
+    const int callerFlag = m_iCallerProjectFlag;
+    m_iCallerProjectFlag = savedProjectFlag;
     MP_UI_SetProjectFlag(0);
     if (commandLine.isEmpty()) {
         MP_UI_SetProjectFlag(savedProjectFlag);
         MP_UI_SetOpenMode(savedOpenMode);
+        m_iCallerProjectFlag = callerFlag;
         return;
     }
     if (m_pRawDevelopmentWindow)
@@ -378,6 +404,7 @@ void HDRMainWindow::openFromCommandLine(const QString& commandLine) {
         m_pRawDevelopmentWindow->restoreGroupStates();
     MP_UI_SetProjectFlag(savedProjectFlag);
     MP_UI_SetOpenMode(savedOpenMode);
+    m_iCallerProjectFlag = callerFlag;
 }
 
 void HDRMainWindow::dragEnterEvent(QDragEnterEvent* event) {

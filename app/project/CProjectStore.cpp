@@ -512,6 +512,9 @@ void CProjectStore::openProject(const QString& givenPath) {
     }
     if (path.isEmpty())
         return;
+    // A project that would not load leaves the work as it was, with the load's own message.
+    if (!checkProject(path))
+        return;
     if (services()->series())
         services()->discardWork();
     m_sProjectFile = path;
@@ -523,6 +526,23 @@ QString CProjectStore::projectDataFolder(const QString& path) {
         return QString();
     const QSettings settings(path, QSettings::IniFormat);
     return dataFolderOf(ProjectPaths(path), settings);
+}
+
+bool CProjectStore::checkProject(const QString& path) {
+    // The side files are read where the load would read them.
+    const QString dataFolder = projectDataFolder(path);
+    if (dataFolder.isEmpty()) {
+        IProjectUi::current()->warnIncomplete(m_pWindow);
+        return false;
+    }
+    QSettings settings(path, QSettings::IniFormat);
+    if (settings.status() != QSettings::NoError || settings.value(QStringLiteral("Version")).toInt() != 300 ||
+        !ProjectSeriesKeysValid(&settings)) {
+        IProjectUi::current()->warnIncompatible(m_pWindow);
+        return false;
+    }
+    ProgressScope progress(0);
+    return CExposureSeries::ProjectSideFilesSound(&settings, dataFolder);
 }
 
 bool CProjectStore::loadProjectFile() {

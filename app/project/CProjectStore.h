@@ -60,6 +60,10 @@ class CProjectStore : public QObject {
     // save that was cut off before renaming it left them in. Empty when the file is no regular file, or the
     // folder is missing or no real folder (a link is not followed).
     static QString projectDataFolder(const QString& path);
+    // The whole project at `path` checked before the work is given up for it: the file and data folder,
+    // the frame and series keys, and every side file decompressed to its size. False with the message the
+    // load would show.
+    bool checkProject(const QString& path);
 
     // --- undo points ---
     void setUndo();

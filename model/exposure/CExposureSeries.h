@@ -73,6 +73,8 @@ class CExposureSeries : public IExposure, public IProject, public ISequenceFrame
 
     // The series the docks and viewers work on: the one constructed last, null after any series went.
     static CExposureSeries* current();
+    // Makes this series the current one again, after another one was made and went.
+    void makeCurrent();
 
     // Project keys and side files (written by the project storage). The save writes the side files of the
     // first picture beside their final names and moves them into place only when all of them were written;
@@ -81,6 +83,10 @@ class CExposureSeries : public IExposure, public IProject, public ISequenceFrame
     // side file that is refused, leave the series without pictures.
     bool saveToProject(QSettings* settings, const QString& dataFolder) override;
     void loadFromProject(QSettings* settings, const QString& dataFolder) override;
+    // Whether a load of the project's series would succeed with these keys and side files: the keys describe
+    // a picture this program can hold and every side file decompresses to exactly its size. The check before
+    // the work is given up for the project; false with the load's error line (step 10).
+    static bool ProjectSideFilesSound(QSettings* settings, const QString& dataFolder);
     // The pack mode of the side files (the project's "SaveMode"): set by the project storage before a save
     // or load.
     int m_iProjectPackMode = 8;

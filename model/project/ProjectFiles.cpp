@@ -92,6 +92,8 @@ bool writeCompressed(StagedFile& file, const char* data, qint64 length) {
     return ok;
 }
 
+// Inflates the stream after the count into `destination`, or, with no destination, into a scratch chunk
+// that only counts the bytes (the check before a load).
 bool readCompressed(QFile& file, char* destination, qint64 length) {
     unsigned char header[4];
     if (file.read(reinterpret_cast<char*>(header), 4) != 4)
@@ -105,7 +107,8 @@ bool readCompressed(QFile& file, char* destination, qint64 length) {
     if (inflateInit(&zs) != Z_OK)
         return false;
     std::unique_ptr<char[]> in(new (std::nothrow) char[kChunk]);
-    bool ok = in != nullptr;
+    std::unique_ptr<char[]> scratch(destination ? nullptr : new (std::nothrow) char[kChunk]);
+    bool ok = in != nullptr && (destination || scratch);
     bool ended = false;
     qint64 produced = 0;
     while (ok && !ended) {
@@ -120,8 +123,10 @@ bool readCompressed(QFile& file, char* destination, qint64 length) {
             // Output goes straight into the destination, never past `length` bytes.
             const qint64 room = length - produced;
             char spare;
-            zs.next_out = reinterpret_cast<Bytef*>(room > 0 ? destination + produced : &spare);
-            const uInt avail = room > 0 ? static_cast<uInt>(std::min<qint64>(room, qint64(1) << 30)) : 1u;
+            char* const into = !destination ? scratch.get() : room > 0 ? destination + produced : &spare;
+            const qint64 limit = destination ? qint64(1) << 30 : kChunk;
+            zs.next_out = reinterpret_cast<Bytef*>(into);
+            const uInt avail = room > 0 ? static_cast<uInt>(std::min<qint64>(room, limit)) : 1u;
             zs.avail_out = avail;
             const int rc = inflate(&zs, Z_NO_FLUSH);
             const qint64 made = avail - zs.avail_out;
@@ -203,6 +208,23 @@ bool ReadBufferFile(char* destination, qint64 length, const QString& path) {
         done += got;
     }
     return true;
+}
+
+bool SideFileDecodes(const QString& path, qint64 length) {
+    if (length < 0)
+        return false;
+    if (!MP_UI_GetCompressTemp())
+        return SideFileFits(path, length);
+    qint64 size = 0;
+    const int fd = openSideFile(path, &size);
+    if (fd < 0)
+        return false;
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return readCompressed(file, nullptr, length);
 }
 
 bool SideFileFits(const QString& path, qint64 length) {

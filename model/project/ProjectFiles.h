@@ -27,6 +27,10 @@ bool ReadBufferFile(char* destination, qint64 length, const QString& path);
 // on, a count of `length` and a stream long enough to give that many bytes.
 bool SideFileFits(const QString& path, qint64 length);
 
+// Whether ReadBufferFile would accept the side file at `path` for `length` bytes, found by reading and
+// decompressing all of it without keeping the bytes (the check before the work is given up for a project).
+bool SideFileDecodes(const QString& path, qint64 length);
+
 // Tests only: every side file write fails once it would take the file past `bytes` bytes (negative:
 // no limit, the default).
 void SetSideFileWriteLimit(qint64 bytes);

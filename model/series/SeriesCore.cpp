@@ -69,6 +69,10 @@ CExposureSeries* CExposureSeries::current() {
     return g_current;
 }
 
+void CExposureSeries::makeCurrent() {
+    g_current = this;
+}
+
 // --- pictures -------------------------------------------------------------------------------------------------
 
 bool CExposureSeries::AddExposure(SExp& entry) {

@@ -11,6 +11,24 @@
 #include <FreeImage.h>
 #include <QCoreApplication>
 
+namespace {
+
+// Releases the bitmaps the caller handed in with the entries from `from` on, which no picture took; returns
+// how many there were.
+int releaseGivenBitmaps(VecSExp& list, int from) {
+    int released = 0;
+    for (int j = from; j < list.size(); ++j) {
+        if (list[j].bitmap) {
+            FreeImage_Unload(list[j].bitmap);
+            list[j].bitmap = nullptr;
+            ++released;
+        }
+    }
+    return released;
+}
+
+} // namespace
+
 void CExposureSeries::LoadExposures(VecSExp& list) {
     CModelProgress::registerStep(1, false);
     CModelProgress::setTitle(QCoreApplication::translate("ProgressWindowTitle", "Ladevorgang"));
@@ -18,16 +36,22 @@ void CExposureSeries::LoadExposures(VecSExp& list) {
         CModelProgress::message(
             2, QCoreApplication::translate("IExposure", "Es steht nicht genug Arbeitsspeicher zur Verfügung."), 2);
         ReleaseReserve();
+        releaseGivenBitmaps(list, 0);
         return;
     }
     const int startCount = m_exposures.size();
 
+    // An entry that comes with its bitmap (decoded already by the caller) is not read again.
     CImageLoader loader;
+    bool anyToRead = false;
     for (const SExp& entry : list) {
-        if (!entry.path.isEmpty())
+        if (!entry.path.isEmpty() && !entry.bitmap) {
             loader.addFile(entry.path, true);
+            anyToRead = true;
+        }
     }
-    loader.loadAll();
+    if (anyToRead)
+        loader.loadAll();
 
     CModelProgress::registerStep(2, false);
     CModelProgress::setTitle(QCoreApplication::translate("ProgressWindowTitle", "Bildvorbereitung"));
@@ -35,6 +59,7 @@ void CExposureSeries::LoadExposures(VecSExp& list) {
     const int n = list.size();
     const int results = loader.m_bitmaps.size();
     int k = 0;
+    int stoppedAt = n;
     bool full = false;
     for (int i = 0; i < n; ++i) {
         SExp& entry = list[i];
@@ -44,18 +69,24 @@ void CExposureSeries::LoadExposures(VecSExp& list) {
                                 FileNameFromPath(entry.path) + QStringLiteral(": ") +
                                     QCoreApplication::translate("CExposureSeries", "Bild wird vorbereitet"),
                                 0, static_cast<float>(i + 1) / static_cast<float>(n));
-        FIBITMAP* loaded = k < results ? loader.m_bitmaps[k] : nullptr;
-        entry.value = k < loader.m_values.size() ? loader.m_values[k] : -1.0f;
-        entry.damaged = k < loader.m_damaged.size() && loader.m_damaged[k];
-        if (k < results)
-            loader.m_bitmaps[k] = nullptr; // taken over by the entry
-        ++k;
+        FIBITMAP* loaded = nullptr;
+        if (entry.bitmap) {
+            loaded = entry.bitmap; // decoded by the caller, with its value and damage flag
+        } else {
+            loaded = k < results ? loader.m_bitmaps[k] : nullptr;
+            entry.value = k < loader.m_values.size() ? loader.m_values[k] : -1.0f;
+            entry.damaged = k < loader.m_damaged.size() && loader.m_damaged[k];
+            if (k < results)
+                loader.m_bitmaps[k] = nullptr; // taken over by the entry
+            ++k;
+        }
         entry.bitmap = RescaleLoadedBitmap(loaded, -1.0f);
         if (AddExposure(entry)) {
             CModelProgress::message(
                 2, QCoreApplication::translate("CExposureSeries", "Die maximale Anzahl ladbarer Bilddateien ist erreicht."),
                 1);
             full = true;
+            stoppedAt = i;
             break;
         }
     }
@@ -68,6 +99,7 @@ void CExposureSeries::LoadExposures(VecSExp& list) {
             loader.m_bitmaps[j] = nullptr;
         }
         dropped = 1 + (results > k ? results - k : 0);
+        dropped += releaseGivenBitmaps(list, stoppedAt + 1);
     }
     if (dropped > 1 || loader.hasWaiting())
         CModelProgress::message(

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <future>
 #include <new>
 
 namespace {
@@ -107,6 +108,40 @@ bool CExposureSeries::saveToProject(QSettings* settings, const QString& dataFold
     }
     MP_Console("%11.4f ms Save Project time\r\n", MP_TimeSince(start));
     return !failed;
+}
+
+bool CExposureSeries::ProjectSideFilesSound(QSettings* settings, const QString& dataFolder) {
+    CModelProgress::registerStep(kLoadStep, false);
+    CModelProgress::message(kLoadStep, seriesText(QT_TRANSLATE_NOOP("CExposureSeries", "Lade Projektdatei.")), 0);
+    CModelProgress::setTitle(QCoreApplication::translate("ProgressWindowTitle", "Projekt laden"));
+    const QString notLoaded = seriesText(QT_TRANSLATE_NOOP("CExposureSeries", "Projekt could not be loaded"));
+    if (!ProjectSeriesKeysValid(settings)) {
+        CModelProgress::message(kLoadStep, notLoaded, 2);
+        return false;
+    }
+    const int count = settings->value(QStringLiteral("ExposureSeries/Size")).toInt();
+    const qint64 pixels = settings->value(QStringLiteral("ExposureSeries/Width")).toLongLong() *
+                          settings->value(QStringLiteral("ExposureSeries/Height")).toLongLong();
+    for (int i = 0; i < count && i < 1; ++i) {
+        const bool synthetic =
+            settings->value(QString::asprintf("Exposure%04i/", i) + QStringLiteral("Synthetic")).toBool();
+        const QString imageFile = sideFile(dataFolder, "CMap%04i.dat", i);
+        const QString maskFile = sideFile(dataFolder, "MWMap%04i.dat", i);
+        // Both files are decompressed side by side, as the load reads them.
+        std::future<bool> image = std::async(std::launch::async, [&] {
+            return synthetic || SideFileDecodes(imageFile, pixels * 6);
+        });
+        const bool maskSound = SideFileDecodes(maskFile, pixels * 2);
+        const bool imageSound = image.get();
+        if (!imageSound || !maskSound) {
+            CModelProgress::message(kLoadStep,
+                                    QFileInfo(imageSound ? maskFile : imageFile).fileName() + QStringLiteral(": ") +
+                                        notLoaded,
+                                    2);
+            return false;
+        }
+    }
+    return true;
 }
 
 void CExposureSeries::loadFromProject(QSettings* settings, const QString& dataFolder) {

@@ -122,6 +122,25 @@ void CLoadThread::run() {
         m_pBitmap = MP_LoadBitmap(format, path.constData(), 0, &report);
     }
     m_bDamaged = report.damaged;
+    if (m_bWholeOnly && report.damaged) {
+        // A part of a picture is no picture: the rest would show as a flat grey area.
+        if (m_pBitmap)
+            FreeImage_Unload(m_pBitmap);
+        m_pBitmap = nullptr;
+        CModelProgress::message(
+            kLoadStep,
+            FileNameFromPath(m_path) + QStringLiteral(": ") +
+                QCoreApplication::translate("CLoadThread", "Datei ist beschädigt oder unvollständig"),
+            2);
+        return;
+    }
+    if (m_bWholeOnly && !m_pBitmap && report.outcome != MP_LoadTooLarge && report.outcome != MP_LoadRefused) {
+        CModelProgress::message(kLoadStep,
+                                FileNameFromPath(m_path) + QStringLiteral(": ") +
+                                    QCoreApplication::translate("IExposure", "Datei konnte nicht geladen werden."),
+                                2);
+        return;
+    }
     reportLoad(m_path, report);
 }
 
@@ -137,8 +156,10 @@ CImageLoader::~CImageLoader() {
     m_threads.clear();
 }
 
-void CImageLoader::addFile(const QString& path, bool load) {
-    m_threads.append(new CLoadThread(path, load));
+void CImageLoader::addFile(const QString& path, bool load, bool wholeOnly) {
+    auto* thread = new CLoadThread(path, load);
+    thread->m_bWholeOnly = wholeOnly;
+    m_threads.append(thread);
 }
 
 void CImageLoader::loadAll() {

@@ -30,6 +30,10 @@ class CLoadThread : public QThread {
     FIBITMAP* m_pBitmap = nullptr; // the bitmap, CheckedMarker() after a successful check, null on failure
     float m_fValue = -1.0f;        // a RAW file's embedded-preview luminance (NaN when it has none), else -1
     bool m_bDamaged = false;       // the loader reported the file damaged or incomplete (the bitmap may be partial)
+    // Whole pictures only: a file the loader reports damaged or incomplete gives no bitmap, and every file
+    // that gives none has its error line ("Datei ist beschädigt oder unvollständig", "Datei konnte nicht
+    // geladen werden." or the loader's own refusal).
+    bool m_bWholeOnly = false;
     ThreadDoneFence m_doneFence;   // marked as run() ends
 
   protected:
@@ -51,8 +55,8 @@ class CImageLoader {
     CImageLoader(const CImageLoader&) = delete;
     CImageLoader& operator=(const CImageLoader&) = delete;
 
-    // A new thread for the file (not started).
-    void addFile(const QString& path, bool load);
+    // A new thread for the file (not started); `wholeOnly` as CLoadThread::m_bWholeOnly.
+    void addFile(const QString& path, bool load, bool wholeOnly = false);
     // Reads every added file: "Ladevorgang" and the window title "Bilder laden" first, then "Lade Bild:
     // <name>" or "Prüfe Datei: <name>" as each thread starts and the finished share after each wait (all on
     // step 1). Fills the bitmaps and values in the order of addFile, then deletes the threads.

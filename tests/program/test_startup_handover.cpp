@@ -1,5 +1,5 @@
 // A later start's hand-over as the running window meets it: while a modal question is open it waits for the
-// question to end, and the window's language stays the one read at start.
+// question to end and is then asked about itself, and the window's language stays the one read at start.
 #include "model/services/CApplicationSettings.h"
 #include "workflow_support.h"
 
@@ -62,8 +62,11 @@ TEST_F(HandOverTest, AHandOverWaitsUntilTheModalQuestionIsAnswered) {
     EXPECT_TRUE(openedDuringQuestion.isEmpty()) << "nothing is opened underneath the question";
     EXPECT_EQ(activeAfterHandOver, seen) << "the question stays on top";
     EXPECT_TRUE(w.isVisible()) << "cancel keeps the window";
-    // Once the question is gone the hand-over is opened.
+    // Once the question is gone the hand-over is asked about on its own, since the work is still unsaved;
+    // "Nein" lets it open.
+    oktest::QuestionAnswerer answer(QStringLiteral("no"));
     QTRY_COMPARE_WITH_TIMEOUT(opened, QStringList{"loadImage:" + next}, 5000);
+    EXPECT_TRUE(answer.asked);
     HDRMainWindow::s_externalOpenRecorder = nullptr;
     MP_UI_SetProjectFlag(0);
 }
