@@ -304,6 +304,10 @@
         <source>Speichern wird vorbereitet.</source>
         <translation>Speichern wird vorbereitet.</translation>
     </message>
+    <message>
+        <source>Alle Bilder</source>
+        <translation>Alle Bilder</translation>
+    </message>
 </context>
 <context>
     <name>HDRInfoDialog</name>
@@ -5360,6 +5364,10 @@
         <source>Belichtungsreihe wird exportiert.</source>
         <translation>Belichtungsreihe wird exportiert.</translation>
     </message>
+    <message>
+        <source>Videobild %1 von %2</source>
+        <translation>Videobild %1 von %2</translation>
+    </message>
 </context>
 <context>
     <name>CExposureSeries</name>
@@ -7583,6 +7591,10 @@
     <message>
         <source>tooltip GPS-Position auf Karte öffnen</source>
         <translation>Öffnet die Aufnahmeposition des Bildes auf einer Karte im Webbrowser</translation>
+    </message>
+    <message>
+        <source>Keine Exif-Daten</source>
+        <translation>Keine Exif-Daten</translation>
     </message>
 </context>
 <context>

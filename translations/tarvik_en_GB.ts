@@ -304,6 +304,10 @@
         <source>Speichern wird vorbereitet.</source>
         <translation>Preparing to save.</translation>
     </message>
+    <message>
+        <source>Alle Bilder</source>
+        <translation>All pictures</translation>
+    </message>
 </context>
 <context>
     <name>HDRInfoDialog</name>
@@ -5360,6 +5364,10 @@
         <source>Belichtungsreihe wird exportiert.</source>
         <translation>Exporting exposure series.</translation>
     </message>
+    <message>
+        <source>Videobild %1 von %2</source>
+        <translation>Movie frame %1 of %2</translation>
+    </message>
 </context>
 <context>
     <name>CExposureSeries</name>
@@ -7583,6 +7591,10 @@
     <message>
         <source>tooltip GPS-Position auf Karte öffnen</source>
         <translation>Opens the position where the picture was taken on a map in the web browser</translation>
+    </message>
+    <message>
+        <source>Keine Exif-Daten</source>
+        <translation>No Exif data</translation>
     </message>
 </context>
 <context>
