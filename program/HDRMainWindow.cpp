@@ -25,6 +25,7 @@
 #include "model/exposure/CExposureSeries.h"
 #include "model/project/ProjectFiles.h"
 #include "model/services/HDRStatistic.h"
+#include "program/FloatingDockPlacement.h"
 #include "program/HDRAboutWindow.h"
 #include "program/HDRInfoDockWidget.h"
 #include "program/HDRStyleSelectWindow.h"
@@ -217,15 +218,40 @@ HDRMainWindow::HDRMainWindow(const QString& commandLine) : QMainWindow(nullptr),
 
     // 17: shortcuts, then the file-dialog filters.
     applyShortcuts();
-    m_sOpenImageFilter = tr("Alle Dateien") + " (*.*)" + ";;JPEG (*.jpeg *.jpg *.jp2 *.jif)" +
-                         ";;TIFF (*.tif *.tiff *.tif32)" + ";;BMP (*.bmp)" + ";;PNG (*.png)" + ";;PSD (*.psd)" +
-                         ";;PCX (*.pcx)" + ";;TARGA (*.tga)" + ";;Open EXR (*.exr)" + ";;Radiance RGBE (*.hdr)" +
-                         ";;Portable Floatmap (*.pfm)" + ";;Canon RAW (*.cr2 *.crw)" + ";;Fuji RAW (*.raf)" +
-                         ";;Hasselblad RAW (*.fff *.3fr)" + ";;Leica RAW (*.dng)" + ";;Kodak RAW (*.kdc *.dcr)" +
-                         ";;Minolta RAW (*.mrw)" + ";;Nikon RAW (*.nef *.nrw *.nrf)" + ";;Olympus RAW (*.orf)" +
-                         ";;Panasonic RAW (*.rw2 *.raw *.rwl)" + ";;Pentax RAW (*.pef)" +
-                         ";;Samsung RAW (*.srw)" + ";;Sony RAW (*.sr2 *.srf *.arw)" + ";;Photo CD (*.pcd)" +
-                         ";;Portable Pixmap (*.ppm)" + ";;others (*.koa *.iff *.lbm *.pict *.pct *.pic *.sgi)";
+    {
+        // The picture types, led by one entry that holds them all, so the dialog opens listing every picture
+        // the program reads; all files last.
+        const QStringList types = {"JPEG (*.jpeg *.jpg *.jp2 *.jif)",
+                                   "TIFF (*.tif *.tiff *.tif32)",
+                                   "BMP (*.bmp)",
+                                   "PNG (*.png)",
+                                   "PSD (*.psd)",
+                                   "PCX (*.pcx)",
+                                   "TARGA (*.tga)",
+                                   "Open EXR (*.exr)",
+                                   "Radiance RGBE (*.hdr)",
+                                   "Portable Floatmap (*.pfm)",
+                                   "Canon RAW (*.cr2 *.crw)",
+                                   "Fuji RAW (*.raf)",
+                                   "Hasselblad RAW (*.fff *.3fr)",
+                                   "Leica RAW (*.dng)",
+                                   "Kodak RAW (*.kdc *.dcr)",
+                                   "Minolta RAW (*.mrw)",
+                                   "Nikon RAW (*.nef *.nrw *.nrf)",
+                                   "Olympus RAW (*.orf)",
+                                   "Panasonic RAW (*.rw2 *.raw *.rwl)",
+                                   "Pentax RAW (*.pef)",
+                                   "Samsung RAW (*.srw)",
+                                   "Sony RAW (*.sr2 *.srf *.arw)",
+                                   "Photo CD (*.pcd)",
+                                   "Portable Pixmap (*.ppm)",
+                                   "others (*.koa *.iff *.lbm *.pict *.pct *.pic *.sgi)"};
+        QStringList patterns;
+        for (const QString& type : types)
+            patterns << type.section('(', 1).chopped(1);
+        m_sOpenImageFilter = tr("Alle Bilder") + " (" + patterns.join(' ') + ");;" + types.join(";;") + ";;" +
+                             tr("Alle Dateien") + " (*.*)";
+    }
     m_sSaveImageFilter = QString("TIF 8-Bit (*.tif)") + ";;Jpeg 8-Bit (*.jpg)" + ";;TIFF 16-Bit (*.tiff)" +
                          ";;PNG 16-Bit (*.png)" + ";;Jpeg 16-Bit (*.jp2)";
     m_sProjectFilter = ";;" + tr("Orvane-Kestova Projektdatei") + "(*" + ".orvaneProject" + ")";
@@ -1026,8 +1052,13 @@ void HDRMainWindow::saveRestoreWindowState(bool save) {
         ini.sync();
         return;
     }
-    if (ini.contains("window/geometry"))
-        restoreGeometry(ini.value("window/geometry").toByteArray());
+    if (ini.contains("window/geometry")) {
+        const QByteArray geometry = ini.value("window/geometry").toByteArray();
+        // Back to the frame's own corner: the restore alone opens the window lower by a guessed frame height.
+        if (restoreGeometry(geometry))
+            if (const auto corner = window_placement::savedFrameTopLeft(geometry))
+                move(*corner);
+    }
     if (ini.contains("window/state"))
         restoreState(ini.value("window/state").toByteArray(), 0);
     // A stored size is used only when both values are present and each fits the screen.

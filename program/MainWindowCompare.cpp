@@ -1,5 +1,6 @@
 // The compare dock as the main window holds it: built once as its child, reading the window's buffers, and
 // reached through the window's compare-dock interface.
+#include "program/FloatingDockPlacement.h"
 #include "program/HDRMainWindow.h"
 #include "program/MainWindowParts.h"
 #include "program/post_processing_adapters.h"
@@ -53,4 +54,5 @@ void InstallCompareDock(HDRMainWindow* window) {
     auto* link = new CompareDockLink(window, dock);
     window->installCompareDock(link);
     QObject::connect(dock, &CCompareDockWidget::SigClosed, window, &HDRMainWindow::OnCompareWindowClosed);
+    FloatingDocksOf(window)->watch(dock);
 }

@@ -7,6 +7,9 @@
 #include "gui/viewers/hdr_exif_dock.h"
 #include "gui/viewers/hdr_exposure_dock.h"
 #include "gui/viewers/hdr_histogram_dock.h"
+#include "gui/viewers/hdr_image_preview.h"
+#include "gui/viewers/preview_area.h"
+#include "program/FloatingDockPlacement.h"
 
 #include <QCheckBox>
 #include <QPointer>
@@ -93,6 +96,21 @@ void InstallExposureDock(HDRMainWindow* window) {
     window->installExposureDock(new ExposureDockLink(dock));
 }
 
+FloatingDockPlacement* FloatingDocksOf(HDRMainWindow* window) {
+    if (auto* placement = window->findChild<FloatingDockPlacement*>(QStringLiteral("floating_dock_placement"),
+                                                                     Qt::FindDirectChildrenOnly))
+        return placement;
+    // The floating docks open over the picture, the preview's scroll area, once the preview is shown.
+    auto* placement = new FloatingDockPlacement(window, [window]() -> QRect {
+        QWidget* area = window->m_pPreview ? static_cast<QWidget*>(window->m_pPreview->scrollArea()) : nullptr;
+        if (!area || !area->isVisible())
+            return QRect();
+        return QRect(area->mapToGlobal(QPoint(0, 0)), area->size());
+    });
+    placement->setObjectName(QStringLiteral("floating_dock_placement"));
+    return placement;
+}
+
 void InstallInfoDocks(HDRMainWindow* window) {
     auto* exif = new HDRExifDockwidget(HDRMainWindow::tr("Exif-Informationen"), window);
     exif->setObjectName("m_pExifDock");
@@ -103,4 +121,8 @@ void InstallInfoDocks(HDRMainWindow* window) {
     histogram->setObjectName("m_pHistogramDock");
     histogram->hide();
     window->installHistogramDock(new HistogramDockLink(histogram));
+
+    FloatingDockPlacement* placement = FloatingDocksOf(window);
+    placement->watch(exif);
+    placement->watch(histogram);
 }

@@ -8,6 +8,7 @@
 #include "gui/widgets/widget_host.h"
 #include "model/exposure/CExposure.h"
 #include "model/services/HDRStatistic.h"
+#include "model/services/CModelProgress.h"
 #include "model/services/HandOffFolder.h"
 #include "pipeline/AnimationOutput.h"
 #include "pipeline/CPostProcessing.h"
@@ -77,6 +78,46 @@ QString stamp(const QDateTime& now) {
 }
 
 void reportError(int step, const QString& text) { HDRProgressThread::message(step, text, 2); }
+
+// While the movie's frames are written into their private folder, the writer's log lines name the frame by
+// its number instead of by that folder's path; everything else passes unchanged to the sink installed before.
+class FrameLogSink : public IProgressSink {
+public:
+    FrameLogSink() : m_previous(CModelProgress::install(this)) {}
+    ~FrameLogSink() override { CModelProgress::install(m_previous); }
+    FrameLogSink(const FrameLogSink&) = delete;
+    FrameLogSink& operator=(const FrameLogSink&) = delete;
+
+    void nameFrame(const QString& path, const QString& name) {
+        m_path = path;
+        m_name = name;
+    }
+    void registerStep(int step, bool closeList) override {
+        if (m_previous)
+            m_previous->registerStep(step, closeList);
+    }
+    void message(int step, const QString& text, int kind, float value) override {
+        if (!m_previous)
+            return;
+        QString line = text;
+        if (!m_path.isEmpty())
+            line.replace(m_path, m_name);
+        m_previous->message(step, line, kind, value);
+    }
+    void progress(int step, float value) override {
+        if (m_previous)
+            m_previous->progress(step, value);
+    }
+    void setTitle(const QString& text, const QString& suffix) override {
+        if (m_previous)
+            m_previous->setTitle(text, suffix);
+    }
+
+private:
+    IProgressSink* m_previous;
+    QString m_path;
+    QString m_name;
+};
 
 // The movie's frames, read whole from the frame folder; a frame that cannot be read counts with 0 bytes.
 std::array<QByteArray, animation::kFrameCount> readFrames(const QStringList& paths) {
@@ -232,6 +273,7 @@ bool CResultOutput::saveAnimationVideo(int quality, const QString& author, const
     }
 
     QStringList framePaths;
+    FrameLogSink frameLog;
     for (int n = 0; n < animation::kFrameCount; ++n) {
         animation::composeFrame(n, image.before, image.after, image.width, image.height, composition.get());
         if (m_frameObserver)
@@ -239,6 +281,7 @@ bool CResultOutput::saveAnimationVideo(int quality, const QString& author, const
         animation::renderMovieFrame(composition.get(), image.width, image.height, geometry, frame.get(),
                                     canvas.get());
         const QString framePath = frameFolder->path() + QString::asprintf("/%04d.jpg", n);
+        frameLog.nameFrame(framePath, tr("Videobild %1 von %2").arg(n + 1).arg(animation::kFrameCount));
         writeImageFile(framePath, canvas.get(), static_cast<unsigned int>(quality), false, animation::kCanvasWidth,
                        animation::kCanvasHeight, QString(), &crop);
         framePaths << framePath;

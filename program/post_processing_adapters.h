@@ -69,5 +69,9 @@ void InstallCompareDock(HDRMainWindow* window);
 // Builds the exposure dock ("m_pExposureSeriesDock", hidden) and installs it in the window.
 void InstallExposureDock(HDRMainWindow* window);
 // Builds the Exif dock ("m_pExifDock") and the histogram dock ("m_pHistogramDock"), both hidden, and installs
-// them in the window.
+// them in the window; both open where the window's floating-dock placement puts them.
 void InstallInfoDocks(HDRMainWindow* window);
+
+class FloatingDockPlacement;
+// The window's floating-dock placement ("floating_dock_placement"), made on first use.
+FloatingDockPlacement* FloatingDocksOf(HDRMainWindow* window);

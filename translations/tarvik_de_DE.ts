@@ -304,6 +304,10 @@
         <source>Speichern wird vorbereitet.</source>
         <translation>Speichern wird vorbereitet.</translation>
     </message>
+    <message>
+        <source>Alle Bilder</source>
+        <translation>Alle Bilder</translation>
+    </message>
 </context>
 <context>
     <name>HDRInfoDialog</name>
@@ -5420,6 +5424,10 @@
         <source>Belichtungsreihe wird exportiert.</source>
         <translation>Belichtungsreihe wird exportiert.</translation>
     </message>
+    <message>
+        <source>Videobild %1 von %2</source>
+        <translation>Videobild %1 von %2</translation>
+    </message>
 </context>
 <context>
     <name>CExposureSeries</name>
@@ -7731,6 +7739,10 @@
     <message>
         <source>%1 Makernote</source>
         <translation>%1 Herstellerdaten</translation>
+    </message>
+    <message>
+        <source>Keine Exif-Daten</source>
+        <translation>Keine Exif-Daten</translation>
     </message>
 </context>
 <context>

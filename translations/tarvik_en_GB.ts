@@ -304,6 +304,10 @@
         <source>Speichern wird vorbereitet.</source>
         <translation>Preparing to save.</translation>
     </message>
+    <message>
+        <source>Alle Bilder</source>
+        <translation>All pictures</translation>
+    </message>
 </context>
 <context>
     <name>HDRInfoDialog</name>
@@ -5420,6 +5424,10 @@
         <source>Belichtungsreihe wird exportiert.</source>
         <translation>Exporting exposure series.</translation>
     </message>
+    <message>
+        <source>Videobild %1 von %2</source>
+        <translation>Movie frame %1 of %2</translation>
+    </message>
 </context>
 <context>
     <name>CExposureSeries</name>
@@ -7731,6 +7739,10 @@
     <message>
         <source>%1 Makernote</source>
         <translation>%1 Makernote</translation>
+    </message>
+    <message>
+        <source>Keine Exif-Daten</source>
+        <translation>No Exif data</translation>
     </message>
 </context>
 <context>

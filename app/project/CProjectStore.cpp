@@ -2,6 +2,7 @@
 
 #include "engine/mp_console.h"
 #include "engine/mp_settings.h"
+#include "gui/widgets/dialog_seam.h"
 #include "gui/widgets/hdr_dialogs.h"
 #include "gui/widgets/hdr_progress.h"
 #include "gui/widgets/widget_host.h"
@@ -21,7 +22,6 @@
 #include <QAction>
 #include <QDate>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
@@ -278,14 +278,16 @@ const char* const kQuestionSheet =
 
 // --- dialogs ----------------------------------------------------------------------------------------------
 
+// The project dialogs are the kit's file dialogs: the project type is the only entry of their list, and a
+// start folder that does not exist opens its nearest parent.
 QString IProjectUi::saveFileName(QWidget* parent, const QString& caption, const QString& startPath,
                                  const QString& filter) {
-    return QFileDialog::getSaveFileName(parent, caption, startPath, filter);
+    return IDialogSeam::current()->getSaveFileName(parent, caption, startPath, filter);
 }
 
 QString IProjectUi::openFileName(QWidget* parent, const QString& caption, const QString& startFolder,
                                  const QString& filter) {
-    return QFileDialog::getOpenFileName(parent, caption, startFolder, filter);
+    return IDialogSeam::current()->getOpenFileName(parent, caption, startFolder, filter);
 }
 
 void IProjectUi::warnIncomplete(QWidget* parent) {

@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QColor>
+#include <QHash>
 #include <QIcon>
 #include <QMenu>
 #include <QSettings>
@@ -175,8 +177,35 @@ const ComputedText kComputedText[] = {
     {"STYLE_VIEWTEXT", {"STYLE_BACKGROUND+9", "STYLE_BACKGROUND+6"}},
     {"STYLE_BARTEXT", {"STYLE_BACKGROUND+2", "STYLE_MAINCOLOR-1"}},
 };
-constexpr int kComputedTexts = int(sizeof(kComputedText) / sizeof(kComputedText[0]));
 constexpr double kReadableContrast = 7.0;
+
+// Text that carries a meaning in its colour: the progress log's info, warning and error lines on the log's
+// background ("STYLE_BACKGROUND+3" to "STYLE_BACKGROUND+2"). The line keeps its own colour where that reads at
+// 4.5 : 1 on both ends; otherwise it takes the nearest tone of the same hue (the lightness changed, hue and
+// saturation kept) that reads at 4.6 : 1, as little paler or darker as the log allows, so that the line keeps
+// as much of its colour as it can; black or white only when no tone of the hue gets there.
+struct ComputedTone {
+    const char* placeholder;
+    unsigned preferred; // 0xRRGGBB
+    const char* backgrounds[2];
+};
+const ComputedTone kComputedTone[] = {
+    {"STYLE_LOGINFO", 0x80FF80, {"STYLE_BACKGROUND+3", "STYLE_BACKGROUND+2"}},
+    {"STYLE_LOGWARNING", 0xFFFF80, {"STYLE_BACKGROUND+3", "STYLE_BACKGROUND+2"}},
+    {"STYLE_LOGERROR", 0xFF8080, {"STYLE_BACKGROUND+3", "STYLE_BACKGROUND+2"}},
+};
+constexpr double kKeptToneContrast = 4.5;
+constexpr double kToneContrast = 4.6;
+
+// The text of a disabled push button, on its flat "STYLE_BACKGROUND+1": the enabled text colour
+// ("STYLE_TEXTCOLOR+1") moved toward that background until it reads at about 3 : 1, and always at less
+// contrast than the enabled text has on its own background ("STYLE_BACKGROUND+3" to "STYLE_BACKGROUND+2"), so
+// the disabled button never looks the more active one.
+constexpr const char* kDisabledText = "STYLE_DISABLEDTEXT";
+constexpr const char* kDisabledBackground = "STYLE_BACKGROUND+1";
+constexpr const char* kEnabledText = "STYLE_TEXTCOLOR+1";
+constexpr const char* kEnabledBackgrounds[2] = {"STYLE_BACKGROUND+3", "STYLE_BACKGROUND+2"};
+constexpr double kDisabledContrast = 3.0;
 
 double relativeLuminance(const QString& hex) {
     const uint rgb = hex.toUInt(nullptr, 16);
@@ -203,6 +232,12 @@ double worstContrast(const QString& colour, const QStringList& backgrounds) {
     return worst;
 }
 
+QString blackOrWhite(const QStringList& backgrounds) {
+    const QString black = QStringLiteral("000000");
+    const QString white = QStringLiteral("ffffff");
+    return worstContrast(black, backgrounds) >= worstContrast(white, backgrounds) ? black : white;
+}
+
 QString readableText(const QStringList& backgrounds, const QStringList& paletteColours) {
     QString best;
     double bestRatio = 0.0;
@@ -215,26 +250,80 @@ QString readableText(const QStringList& backgrounds, const QStringList& paletteC
     }
     if (bestRatio >= kReadableContrast)
         return best;
-    const QString black = QStringLiteral("000000");
-    const QString white = QStringLiteral("ffffff");
-    return worstContrast(black, backgrounds) >= worstContrast(white, backgrounds) ? black : white;
+    return blackOrWhite(backgrounds);
 }
 
-// The backgrounds of each computed text colour, in the order of kComputedText.
-using Backgrounds = std::array<QStringList, kComputedTexts>;
+QString hexOf(const QColor& colour) {
+    return QString::number(colour.rgb() & 0xFFFFFFu, 16).rightJustified(6, QLatin1Char('0'));
+}
 
-// Records the value of a palette row when it is one of the backgrounds the computed text colours read on.
-void noteBackground(const char* name, const QString& value, Backgrounds& backgrounds) {
-    for (int i = 0; i < kComputedTexts; ++i)
-        for (const char* background : kComputedText[i].backgrounds)
-            if (background && qstrcmp(name, background) == 0)
-                backgrounds[size_t(i)] << value;
+QString readableTone(unsigned preferred, const QStringList& backgrounds) {
+    const QColor own(QRgb(0xFF000000u | preferred));
+    if (worstContrast(hexOf(own), backgrounds) >= kKeptToneContrast)
+        return hexOf(own);
+    float hue = 0.0f, saturation = 0.0f, lightness = 0.0f;
+    own.getHslF(&hue, &saturation, &lightness);
+    // The nearest lightness first, in steps of 1/200, whichever side it lies on.
+    for (int step = 1; step <= 200; ++step)
+        for (int side : {-1, 1}) {
+            const float l = lightness + float(side * step) / 200.0f;
+            if (l < 0.0f || l > 1.0f)
+                continue;
+            const QString tone = hexOf(QColor::fromHslF(hue, saturation, l));
+            if (worstContrast(tone, backgrounds) >= kToneContrast)
+                return tone;
+        }
+    return blackOrWhite(backgrounds);
+}
+
+QString mixedHex(const QString& from, const QString& to, double t) {
+    const uint a = from.toUInt(nullptr, 16), b = to.toUInt(nullptr, 16);
+    int channels[3];
+    for (int c = 0; c < 3; ++c) {
+        const int shift = 16 - 8 * c;
+        const double va = (a >> shift) & 0xFF, vb = (b >> shift) & 0xFF;
+        channels[c] = int(std::lround(va + (vb - va) * t));
+    }
+    return QString::number(channels[0] * 65536 + channels[1] * 256 + channels[2], 16).rightJustified(6, QLatin1Char('0'));
+}
+
+QString disabledText(const QString& enabledText, const QStringList& enabledBackgrounds,
+                     const QString& disabledBackground) {
+    const QStringList background{disabledBackground};
+    const double enabled = worstContrast(enabledText, enabledBackgrounds);
+    // Below the enabled contrast by a clear step, and no higher than the target.
+    const double target = std::min(kDisabledContrast, enabled / 1.5);
+    for (int step = 0; step <= 100; ++step) {
+        const QString colour = mixedHex(enabledText, disabledBackground, step / 100.0);
+        if (worstContrast(colour, background) <= target)
+            return colour;
+    }
+    return disabledBackground;
+}
+
+// The values of the palette's rows, by name, as the sheet received them.
+using PaletteValues = QHash<QString, QString>;
+
+QStringList valuesOf(const PaletteValues& values, const char* const (&names)[2]) {
+    QStringList list;
+    for (const char* name : names)
+        if (name && values.contains(QLatin1String(name)))
+            list << values.value(QLatin1String(name));
+    return list;
 }
 
 // Replaces the computed text colours once every palette row is known.
-void replaceComputedText(QString& sheet, const Backgrounds& backgrounds, const QStringList& colours) {
-    for (int i = 0; i < kComputedTexts; ++i)
-        sheet.replace(QLatin1String(kComputedText[i].placeholder), readableText(backgrounds[size_t(i)], colours),
+void replaceComputedText(QString& sheet, const PaletteValues& values, const QStringList& colours) {
+    for (const ComputedText& text : kComputedText)
+        sheet.replace(QLatin1String(text.placeholder), readableText(valuesOf(values, text.backgrounds), colours),
+                      Qt::CaseSensitive);
+    for (const ComputedTone& tone : kComputedTone)
+        sheet.replace(QLatin1String(tone.placeholder), readableTone(tone.preferred, valuesOf(values, tone.backgrounds)),
+                      Qt::CaseSensitive);
+    if (sheet.contains(QLatin1String(kDisabledText)))
+        sheet.replace(QLatin1String(kDisabledText),
+                      disabledText(values.value(QLatin1String(kEnabledText)), valuesOf(values, kEnabledBackgrounds),
+                                   values.value(QLatin1String(kDisabledBackground))),
                       Qt::CaseSensitive);
 }
 
@@ -330,7 +419,7 @@ QString CStyleEngine::freeStylePalette(QString sheet, int r, int g, int b, bool 
     const int mean = (r + g + b) / 3;
     const bool dark = mean < 128;
     QStringList colours;
-    Backgrounds backgrounds;
+    PaletteValues values;
     for (const FreeRow& row : kFree) {
         QString value;
         const float f = dark ? row.dark : row.bright;
@@ -347,9 +436,9 @@ QString CStyleEngine::freeStylePalette(QString sheet, int r, int g, int b, bool 
         }
         sheet.replace(QLatin1String(row.name), value, Qt::CaseSensitive);
         colours << value;
-        noteBackground(row.name, value, backgrounds);
+        values.insert(QLatin1String(row.name), value);
     }
-    replaceComputedText(sheet, backgrounds, colours);
+    replaceComputedText(sheet, values, colours);
     const int rb = r & 0xFF, gb = g & 0xFF, bb = b & 0xFF;
     if (dark) {
         MP_UI_SetBackgroundColor(((rb >> 1) << 16) | ((gb >> 1) << 8) | (bb >> 1));
@@ -371,15 +460,15 @@ QString CStyleEngine::resolveStyleSheet(QString sheet) const {
     if (m_iStyleCode < 0 || m_iStyleCode >= kFixedPalettes)
         return sheet;
     QStringList colours;
-    Backgrounds backgrounds;
+    PaletteValues values;
     for (const FixedRow& row : kFixed) {
         const QLatin1String value(row.value[m_iStyleCode]);
         sheet.replace(QLatin1String(row.name), value, Qt::CaseSensitive);
         if (!value.endsWith(QLatin1String("px")))
             colours << value;
-        noteBackground(row.name, value, backgrounds);
+        values.insert(QLatin1String(row.name), value);
     }
-    replaceComputedText(sheet, backgrounds, colours);
+    replaceComputedText(sheet, values, colours);
     MP_UI_SetBackgroundColor(kFixedBackground[m_iStyleCode]);
     MP_UI_SetAccentColor(kFixedAccent[m_iStyleCode]);
     return sheet;

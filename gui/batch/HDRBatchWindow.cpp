@@ -1026,4 +1026,7 @@ void HDRBatchWindow::batchProcessFinished() {
                                        : tr("Fertig: %1 geschrieben, %2 übersprungen"))
                                 .arg(written)
                                 .arg(skipped));
+    // The reset above emptied the bar; a run that went through to its end shows it full beside its summary.
+    if (!cancelled)
+        m_pProgressBar->setValue(m_pProgressBar->maximum());
 }

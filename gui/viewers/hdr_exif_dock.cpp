@@ -10,10 +10,14 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTextBrowser>
 #include <QUrlQuery>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
 
 #ifndef OK_MAP_HOST
@@ -79,6 +83,12 @@ HDRExifDockwidget::HDRExifDockwidget(const QString& title, QWidget* parent, Qt::
     layout->setContentsMargins(1, 1, 1, 1);
     layout->setSpacing(1);
     layout->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Said instead of an empty area when the picture carries no metadata the dock shows.
+    m_pNoDataLabel = new QLabel(tr("Keine Exif-Daten"), innerWidget());
+    m_pNoDataLabel->setObjectName(QStringLiteral("exif_no_data"));
+    m_pNoDataLabel->setContentsMargins(8, 8, 8, 8);
+    m_pNoDataLabel->hide();
+    layout->addWidget(m_pNoDataLabel);
     for (int i = 0; i < kSections; ++i) {
         auto* section = new HDRCollapsible(innerWidget());
         section->setStyleSheet(QStringLiteral("padding-top: 0px;"));
@@ -126,6 +136,7 @@ void HDRExifDockwidget::setExposure(CExposure* exposure) {
     m_titles = maps.titles;
     m_tables = maps.tables;
     m_bHasMetadata = true;
+    int shown = 0;
     for (int k = 1; k <= kSections; ++k) {
         HDRCollapsible* section = m_sections[size_t(k - 1)];
         if (!m_titles.contains(k)) {
@@ -135,8 +146,31 @@ void HDRExifDockwidget::setExposure(CExposure* exposure) {
         section->setTitle(shownTitle(m_titles.value(k)));
         m_browsers[size_t(k - 1)]->setHtml(m_tables.value(k));
         section->show();
+        ++shown;
     }
+    m_pNoDataLabel->setVisible(shown == 0);
     resizeContent();
+    fitFloatingSize();
+}
+
+bool HDRExifDockwidget::showsNoData() const { return !m_pNoDataLabel->isHidden(); }
+
+void HDRExifDockwidget::fitFloatingSize() {
+    if (!isFloating() || !isVisible())
+        return;
+    // Floating, the dock is as wide as its tables (both columns in view), within its screen's free area.
+    const QScreen* screen = this->screen();
+    const int room = screen ? screen->availableGeometry().width() : QWIDGETSIZE_MAX;
+    resize(std::clamp(contentWidth(), minimumWidth(), std::max(minimumWidth(), std::min(maximumWidth(), room))),
+           height());
+}
+
+int HDRExifDockwidget::contentWidth() const {
+    if (!m_pNoDataLabel->isHidden())
+        return 282;
+    // The tables, the scroll area's frame and its vertical scroll bar, which long tables bring.
+    return innerWidget()->width() + 2 * scrollArea()->frameWidth() +
+           scrollArea()->verticalScrollBar()->sizeHint().width() + 2;
 }
 
 void HDRExifDockwidget::resizeContent() {
@@ -156,9 +190,12 @@ void HDRExifDockwidget::resizeContent() {
         section->setFixedWidth(580);
         sum += height;
     }
-    innerWidget()->setFixedWidth(m_sections[0]->width() + 20);
-    innerWidget()->setFixedHeight(sum + 50);
-    setMaximumWidth(innerWidget()->width() + 20);
+    const bool noData = !m_pNoDataLabel->isHidden();
+    // Without metadata the dock keeps its narrow form, the note in view.
+    innerWidget()->setFixedWidth(noData ? 282 - 10 : m_sections[0]->width() + 20);
+    innerWidget()->setFixedHeight(noData ? std::max(50, m_pNoDataLabel->sizeHint().height() + 20) : sum + 50);
+    // Room for the tables beside the scroll bar as well.
+    setMaximumWidth(std::max(innerWidget()->width() + 20, contentWidth()));
 }
 
 void HDRExifDockwidget::showEvent(QShowEvent* event) {
@@ -169,7 +206,8 @@ void HDRExifDockwidget::showEvent(QShowEvent* event) {
         return;
     if (isFloating()) {
         setMinimumWidth(282);
-        setMaximumWidth(innerWidget()->width() + 20);
+        setMaximumWidth(std::max(282, std::max(contentWidth(), innerWidget()->width() + 20)));
+        fitFloatingSize();
     } else {
         setFixedWidth(282);
     }

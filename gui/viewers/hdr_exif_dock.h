@@ -13,6 +13,7 @@
 
 class CExposure;
 class HDRCollapsible;
+class QLabel;
 class QPushButton;
 class QTextBrowser;
 
@@ -38,6 +39,8 @@ public:
     HDRCollapsible* section(int i) const { return m_sections[size_t(i)]; }
     QTextBrowser* browser(int i) const { return m_browsers[size_t(i)]; }
     QPushButton* gpsButton() const { return m_pGpsButton; }
+    // True while the shown picture has none of the metadata groups the dock shows ("Keine Exif-Daten").
+    bool showsNoData() const;
 
 signals:
     void closeClicked();
@@ -51,9 +54,15 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Floating and shown: widens the dock to its content, so both columns of the tables are in view.
+    void fitFloatingSize();
+    // The floating width that shows the whole content.
+    int contentWidth() const;
+
     std::array<HDRCollapsible*, kSections> m_sections{};
     std::array<QTextBrowser*, kSections> m_browsers{};
     QPushButton* m_pGpsButton = nullptr;
+    QLabel* m_pNoDataLabel = nullptr;
     bool m_bHasMetadata = false;
     QMap<int, QString> m_titles;
     QMap<int, QString> m_tables;

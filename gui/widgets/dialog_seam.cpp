@@ -3,6 +3,7 @@
 #include "gui/widgets/hdr_dialogs.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -37,20 +38,43 @@ QWidget* shownParent(QWidget* parent) {
     return parent;
 }
 
+// The folder itself when it exists, else its nearest existing parent (the home folder when none is left).
+QString nearestFolder(const QString& path) {
+    QString current = QFileInfo(path).absoluteFilePath();
+    for (;;) {
+        const QFileInfo info(current);
+        if (info.isDir())
+            return current;
+        const QString parent = info.absolutePath();
+        if (parent == current)
+            return QDir::homePath();
+        current = parent;
+    }
+}
+
 // Runs a file dialog of the kit and returns the chosen names (empty when cancelled).
 QStringList runFileDialog(QWidget* parent, const QString& caption, const QString& startPath, const QString& filter,
                           QString* selectedFilter, QFileDialog::Options options, QFileDialog::FileMode mode,
                           QFileDialog::AcceptMode accept) {
-    QFileDialog dialog(shownParent(parent), caption, QString(), filter);
+    // An empty entry of the list (a filter string that starts with ";;") would be offered as a type of its
+    // own that lists every file.
+    QStringList filters = filter.split(QStringLiteral(";;"));
+    filters.removeIf([](const QString& entry) { return entry.trimmed().isEmpty(); });
+    QFileDialog dialog(shownParent(parent), caption, QString(), filters.join(QStringLiteral(";;")));
     dialog.setOptions(options);
     dialog.setFileMode(mode);
     dialog.setAcceptMode(accept);
     const QFileInfo start(startPath);
     if (!startPath.isEmpty() && (start.isDir() || mode == QFileDialog::Directory)) {
-        dialog.setDirectory(startPath);
-    } else if (!startPath.isEmpty()) {
-        dialog.setDirectory(start.absolutePath());
+        dialog.setDirectory(nearestFolder(startPath));
+    } else if (!startPath.isEmpty() && (accept == QFileDialog::AcceptSave || start.isFile())) {
+        // A name to save under, or a file that exists, is offered in the name field.
+        dialog.setDirectory(nearestFolder(start.absolutePath()));
         dialog.selectFile(start.fileName());
+    } else if (!startPath.isEmpty()) {
+        // A start folder that does not exist (a pictures folder never made) opens its nearest existing
+        // parent; its name is no file to open and never goes into the name field.
+        dialog.setDirectory(nearestFolder(startPath));
     }
     if (selectedFilter && !selectedFilter->isEmpty())
         dialog.selectNameFilter(*selectedFilter);

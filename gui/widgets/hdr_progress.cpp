@@ -91,6 +91,19 @@ HDRProgressWindow::HDRProgressWindow(HDRProgressThread* owner) : QWidget(nullptr
     m_pLog->setReadOnly(true);
     m_pLog->setFixedHeight(200);
     m_pLog->setStyleSheet(WidgetHost::resolveStyleSheet(kLogSheet));
+    // The line colours by kind: light green, yellow and red where they read on the log (the dark styles);
+    // the style engine gives darker (or lighter) tones of the same hues where they would not. Without a style
+    // engine the colours stay the light ones.
+    const struct {
+        const char* placeholder;
+        QColor light;
+    } kinds[3] = {{"#STYLE_LOGINFO", QColor(128, 255, 128)},
+                  {"#STYLE_LOGWARNING", QColor(255, 255, 128)},
+                  {"#STYLE_LOGERROR", QColor(255, 128, 128)}};
+    for (int k = 0; k < 3; ++k) {
+        const QColor resolved(WidgetHost::resolveStyleSheet(QString::fromLatin1(kinds[k].placeholder)).trimmed());
+        m_logColours[size_t(k)] = resolved.isValid() ? resolved : kinds[k].light;
+    }
     m_pLog->hide();
     logRow->addWidget(m_pLog);
 
@@ -149,11 +162,7 @@ void HDRProgressWindow::centerOnMainWindow() {
 
 void HDRProgressWindow::receiveMessage(SMessage sMessage, f32 fOverallProgress) {
     if (!sMessage.text.isEmpty()) {
-        QColor colour(128, 255, 128);
-        if (sMessage.kind == 1)
-            colour = QColor(255, 255, 128);
-        else if (sMessage.kind == 2)
-            colour = QColor(255, 128, 128);
+        const QColor colour = m_logColours[sMessage.kind == 1 ? 1 : sMessage.kind == 2 ? 2 : 0];
         // Appended as a plain-text paragraph: file names and messages are never read as markup.
         QTextCursor cursor(m_pLog->document());
         cursor.movePosition(QTextCursor::End);

@@ -4,6 +4,7 @@
 // the user presses continue.
 #pragma once
 
+#include <QColor>
 #include <QMetaType>
 #include <QString>
 #include <QThread>
@@ -48,6 +49,8 @@ public:
     unsigned highestKind() const { return m_uHighestKind; }
 
     QTextEdit* log() const { return m_pLog; }
+    // The colour of a log line of kind 0 (info), 1 (warning) or 2 (error) under the current style.
+    QColor logColour(int kind) const { return m_logColours[size_t(kind == 1 ? 1 : kind == 2 ? 2 : 0)]; }
     QProgressBar* progressBar() const { return m_pProgressBar; }
     QLabel* waitIcon() const { return m_pWaitIcon; }
     QPushButton* continueButton() const { return m_pContinueButton; }
@@ -76,6 +79,7 @@ private:
     QPushButton* m_pCancelButton = nullptr;
     unsigned m_uHighestKind = 0;
     QString m_baseTitle;
+    std::array<QColor, 3> m_logColours;
 };
 
 class HDRProgressThread : public QThread {

@@ -371,7 +371,7 @@ QString shippedSheet() {
     return QString::fromLatin1(file.readAll());
 }
 
-TEST_F(StyleEngineTest, ShippedSheetUsesThirtyPaletteNamesAndTheSelectionTextAndResolvesUnderEveryStyle) {
+TEST_F(StyleEngineTest, ShippedSheetUsesTwentyNinePaletteNamesAndTheComputedTextsAndResolvesUnderEveryStyle) {
     QFile file(":/styles/style.css");
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
@@ -386,7 +386,7 @@ TEST_F(StyleEngineTest, ShippedSheetUsesThirtyPaletteNamesAndTheSelectionTextAnd
     std::set<QString> expected;
     for (const PaletteRow& p : kPalettes)
         expected.insert(p.name);
-    for (const char* unused : {"STYLE_BORDERCOLOR+2", "STYLE_TEXTCOLOR-9", "STYLE_TEXTCOLOR-8",
+    for (const char* unused : {"STYLE_BORDERCOLOR+2", "STYLE_TEXTCOLOR-9", "STYLE_TEXTCOLOR-8", "STYLE_TEXTCOLOR-4",
                                "STYLE_TEXTCOLOR+2", "STYLE_SELECTCOLOR", "STYLE_MAINCOLOR+5"})
         expected.erase(unused);
     // Selected items, text views and the menu bar's titles write in the colour the engine finds readable on
@@ -394,6 +394,8 @@ TEST_F(StyleEngineTest, ShippedSheetUsesThirtyPaletteNamesAndTheSelectionTextAnd
     expected.insert("STYLE_SELECTTEXT");
     expected.insert("STYLE_VIEWTEXT");
     expected.insert("STYLE_BARTEXT");
+    // Disabled buttons write in the colour the engine dims below the enabled text.
+    expected.insert("STYLE_DISABLEDTEXT");
     EXPECT_EQ(used, expected);
 
     const int codes[] = {0, 1, 2, 3, 4, 5, 6, 99};

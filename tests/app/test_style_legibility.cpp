@@ -10,6 +10,7 @@
 #include "gui/widgets/hdrslider.h"
 #include "gui/widgets/widget_kit.h"
 #include "model/scoped_home.h"
+#include "support/grab_dir.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,7 +24,12 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTextEdit>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTimer>
+#include <QAbstractTextDocumentLayout>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -241,6 +247,115 @@ TEST_P(MenuBar, TitlesReadOnTheBar) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Styles, MenuBar, testing::ValuesIn(kStyles),
+                         [](const testing::TestParamInfo<Style>& info) { return std::string(info.param.name); });
+
+// ---- the progress log
+
+// The progress window of an operation that failed, as the user sees it: an info line, a warning and an error,
+// then the error state's own line. Every line reads on the log's background at 4.5 : 1 and keeps its hue (info
+// green, warning yellow, error red), measured on the rendered log while the window waits for continue.
+class ProgressLog : public StyledHost, public testing::WithParamInterface<Style> {};
+
+TEST_P(ProgressLog, LinesReadOnTheLogAndKeepTheirHue) {
+    styledHost(GetParam());
+    struct Line {
+        const char* text;
+        int kind;
+    };
+    const Line lines[] = {{"Bild wird geladen: Landschaft.jpg", 0},
+                          {"Warnung: Farbprofil fehlt, sRGB wird angenommen", 1},
+                          {"Dateifehler: /home/nutzer/Bilder/Ergebnis.tif konnte nicht erstellt werden", 2}};
+    std::vector<Measure> measured;
+    std::vector<int> kinds;
+    bool sawErrorState = false;
+    QTimer poll;
+    {
+        HDRProgressThread progress(1, 0);
+        HDRProgressThread::registerStep(1, false);
+        for (const Line& line : lines)
+            HDRProgressThread::message(1, line.text, line.kind);
+        HDRProgressWindow* window = progress.window();
+        // Finishing after the error waits for continue: the log is measured then, and continue pressed.
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!window->continueButton()->isVisible() || !window->log()->isVisible() || sawErrorState)
+                return;
+            sawErrorState = true;
+            QTextEdit* log = window->log();
+            QApplication::processEvents();
+            const QImage image = log->viewport()->grab().toImage();
+            const QPoint scroll(log->horizontalScrollBar()->value(), log->verticalScrollBar()->value());
+            QTextDocument* document = log->document();
+            for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+                const QRect rect =
+                    document->documentLayout()->blockBoundingRect(block).toAlignedRect().translated(-scroll);
+                const QRect line(0, rect.top(), image.width(), rect.height());
+                measured.push_back(measureItem(image, line));
+                kinds.push_back(block.blockNumber() < 3 ? lines[block.blockNumber()].kind : 2);
+            }
+            oktest::keepGrab(window->grab(), QString("progress_log_%1.png").arg(GetParam().name));
+            QPushButton* button = window->continueButton();
+            QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, button->mapTo(window, button->rect().center()));
+        });
+        poll.start(20);
+    }
+    poll.stop();
+    ASSERT_TRUE(sawErrorState);
+    ASSERT_EQ(measured.size(), 4u);
+    for (size_t i = 0; i < measured.size(); ++i) {
+        const Measure& m = measured[i];
+        SCOPED_TRACE("line " + std::to_string(i) + ": text " + hex(m.text) + " on " + hex(m.background));
+        EXPECT_GE(m.ratio, 4.5);
+        const int r = qRed(m.text), g = qGreen(m.text), b = qBlue(m.text);
+        switch (kinds[i]) {
+        case 0:
+            EXPECT_GT(g, r + 20);
+            EXPECT_GT(g, b + 20);
+            break;
+        case 1:
+            EXPECT_GT(std::min(r, g), b + 20);
+            EXPECT_LE(std::abs(r - g), 12);
+            break;
+        default:
+            EXPECT_GT(r, g + 20);
+            EXPECT_GT(r, b + 20);
+            break;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, ProgressLog, testing::ValuesIn(kStyles),
+                         [](const testing::TestParamInfo<Style>& info) { return std::string(info.param.name); });
+
+// ---- disabled buttons
+
+// A disabled button is the less prominent one: its text reads less than the enabled button's, and its face
+// stands out less from the panel behind it, under every style.
+class DisabledButton : public StyledHost, public testing::WithParamInterface<Style> {};
+
+TEST_P(DisabledButton, IsLessProminentThanTheEnabledOne) {
+    QMainWindow* window = styledHost(GetParam());
+    QWidget* page = window->centralWidget();
+    auto* enabled = new QPushButton("Kombinieren", page);
+    auto* disabled = new QPushButton("Kombinieren", page);
+    disabled->setEnabled(false);
+    for (QPushButton* b : {enabled, disabled}) {
+        b->setFixedSize(90, 30);
+        page->layout()->addWidget(b);
+    }
+    QApplication::processEvents();
+    const QImage panel = page->grab().toImage();
+    const QRgb panelColour = panel.pixel(1, 1) | 0xFF000000u;
+    const Measure on = measureItem(enabled->grab().toImage(), enabled->rect());
+    const Measure off = measureItem(disabled->grab().toImage(), disabled->rect());
+    SCOPED_TRACE("enabled " + hex(on.text) + " on " + hex(on.background) + ", disabled " + hex(off.text) + " on " +
+                 hex(off.background) + ", panel " + hex(panelColour));
+    EXPECT_LT(off.ratio, on.ratio);
+    EXPECT_LE(contrast(off.background, panelColour), contrast(on.background, panelColour));
+    // Still legible.
+    EXPECT_GE(off.ratio, 2.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, DisabledButton, testing::ValuesIn(kStyles),
                          [](const testing::TestParamInfo<Style>& info) { return std::string(info.param.name); });
 
 // ---- every kit widget's sheet parses and is resolved

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProgressBar>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -122,6 +123,9 @@ TEST_F(BatchSkippedTest, DamagedAndUnreadableFilesAreListedAndNeverWritten) {
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(written(), QStringList({"sound1_jpg.jpg", "sound2_jpg.jpg"}));
     EXPECT_EQ(window->statusLabel()->text(), QString::fromUtf8("Fertig: 2 geschrieben, 4 übersprungen"));
+    // The bar beside the summary of a finished run is full.
+    EXPECT_EQ(window->progressBar()->value(), window->progressBar()->maximum());
+    EXPECT_EQ(window->progressBar()->text(), "100%");
     EXPECT_EQ(skippedShown(), expected) << "the list stays in view after the run";
     window->grab().save("/tmp/q6c-batch-summary.png");
 
@@ -183,6 +187,8 @@ TEST_F(BatchSkippedTest, ACancelledRunSaysWhatWasWrittenAndSkipped) {
     QObject::disconnect(hook);
     EXPECT_EQ(written(), QStringList({"c2_jpg.jpg"}));
     EXPECT_EQ(window->statusLabel()->text(), QString::fromUtf8("Abgebrochen: 1 geschrieben, 1 übersprungen"));
+    // A cancelled run never claims to be complete.
+    EXPECT_LT(window->progressBar()->value(), window->progressBar()->maximum());
 }
 
 } // namespace

@@ -183,7 +183,11 @@ TEST_F(MainWindowTest, TitleFollowsTheProjectAndItsUnsavedState) {
     EXPECT_EQ(w.m_sProjectFilter, ";;Orvane-Kestova Projektdatei(*.orvaneProject)");
     EXPECT_EQ(w.m_sSaveImageFilter,
               "TIF 8-Bit (*.tif);;Jpeg 8-Bit (*.jpg);;TIFF 16-Bit (*.tiff);;PNG 16-Bit (*.png);;Jpeg 16-Bit (*.jp2)");
-    EXPECT_TRUE(w.m_sOpenImageFilter.startsWith("Alle Dateien (*.*);;JPEG (*.jpeg *.jpg *.jp2 *.jif)"));
+    // The picture types first, led by one entry that holds them all; all files last.
+    EXPECT_TRUE(w.m_sOpenImageFilter.startsWith("Alle Bilder (*.jpeg *.jpg *.jp2 *.jif *.tif *.tiff *.tif32 *.bmp "))
+        << w.m_sOpenImageFilter.toStdString();
+    EXPECT_TRUE(w.m_sOpenImageFilter.contains(";;JPEG (*.jpeg *.jpg *.jp2 *.jif);;TIFF (*.tif *.tiff *.tif32);;"));
+    EXPECT_TRUE(w.m_sOpenImageFilter.endsWith("*.pic *.sgi);;Alle Dateien (*.*)"));
 }
 
 // The platform appends " — " and the display name to every window title that does not end with it; the

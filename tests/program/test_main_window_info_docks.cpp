@@ -8,12 +8,16 @@
 #include "gui/viewers/hdr_exif_dock.h"
 #include "gui/viewers/hdr_exposure_dock.h"
 #include "gui/viewers/hdr_histogram_dock.h"
+#include "gui/viewers/hdr_image_preview.h"
+#include "gui/viewers/preview_area.h"
 #include "gui/widgets/hdr_collapsible.h"
 #include "model/project/IProject.h"
 #include "support/grab_dir.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QMenuBar>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTest>
 #include <QToolBar>
@@ -156,4 +160,120 @@ TEST_F(WorkflowTest, ExposurePresetStaysUntilTheWeightMovesAndTravelsWithTheProj
     EXPECT_EQ(docks.exposure->presetCombo()->currentIndex(), 1);
     w.projectStore()->openProject(project);
     EXPECT_EQ(docks.exposure->presetCombo()->currentIndex(), 3);
+}
+
+namespace {
+
+// The rectangle of a widget on the screen.
+QRect onScreen(const QWidget* widget) { return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()); }
+
+// Where a shown floating dock may lie: inside the window's frame, below its menu bar, clear of every control
+// of the window (tool bars, docked docks) when the picture area has room for it.
+void expectPlacedClearOfControls(HDRMainWindow& w, QDockWidget* dock, const char* what) {
+    SCOPED_TRACE(what);
+    ASSERT_TRUE(dock->isVisible());
+    ASSERT_TRUE(dock->isFloating());
+    const QRect frame = dock->frameGeometry();
+    EXPECT_TRUE(w.frameGeometry().contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                                   << frame.height();
+    EXPECT_GE(frame.top(), onScreen(w.menuBar()).bottom() + 1);
+    std::vector<QWidget*> controls = {w.m_pToolBar, w.m_pToolBarImage};
+    for (QDockWidget* docked : w.findChildren<QDockWidget*>())
+        if (docked->isVisible() && !docked->isFloating())
+            controls.push_back(docked);
+    for (QWidget* control : controls)
+        if (control && control->isVisible())
+            EXPECT_FALSE(frame.intersects(onScreen(control))) << control->objectName().toStdString();
+}
+
+} // namespace
+
+// Show the histogram and the Exif data, quit, start again: the docks come back shown with their switches
+// pressed, on the window's frame clear of its controls; one click of a switch hides its dock, the next shows it.
+TEST_F(WorkflowTest, FloatingInfoDocksComeBackAsTheyWereAfterARestart) {
+    HDRMainWindow* w = &loadedWindow(320, 240);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    w->move(0, 0);
+    w->setWorkflowStage(3);
+    QCoreApplication::processEvents();
+    InfoDocks docks = infoDocks(*w);
+    clickToolButton(*w, w->showHistogramAct);
+    clickToolButton(*w, w->showExifAct);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(docks.histogram->isVisible());
+    ASSERT_TRUE(docks.exif->isVisible());
+    expectPlacedClearOfControls(*w, docks.histogram, "histogram, first shown");
+    expectPlacedClearOfControls(*w, docks.exif, "Exif, first shown");
+    EXPECT_FALSE(docks.histogram->frameGeometry().intersects(docks.exif->frameGeometry()));
+    EXPECT_TRUE(oktest::keepGrab(w->grab(), "docks_first_run.png"));
+    // The user moves both docks to free places of the picture; they come back there. (The places lie on the
+    // test's screen: a restored floating dock is kept on its screen.)
+    const QRect picture = onScreen(w->m_pPreview->scrollArea());
+    const QRect screen = w->screen()->geometry();
+    docks.histogram->move(picture.topLeft() + QPoint(20, 20));
+    docks.exif->move(docks.histogram->frameGeometry().bottomLeft() + QPoint(0, 20));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(screen.contains(docks.histogram->frameGeometry()) && screen.contains(docks.exif->frameGeometry()))
+        << "the picture area is off the test's screen";
+    ASSERT_FALSE(docks.histogram->frameGeometry().intersects(docks.exif->frameGeometry()));
+    const QPoint histogramAt = docks.histogram->frameGeometry().topLeft();
+    const QPoint exifAt = docks.exif->frameGeometry().topLeft();
+    const QPoint windowAt = w->frameGeometry().topLeft();
+
+    // Quit (the layout is written) and start again.
+    ASSERT_TRUE(w->close());
+    window.reset();
+    // The stage-dock doubles went with the window; the new window gets new ones.
+    presets.dock = new oktest::StageDockDouble(QStringLiteral("Presets"));
+    exposure.dock = new oktest::StageDockDouble(QStringLiteral("Belichtungsreihe"));
+    w = &loadedWindow(320, 240);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    w->setWorkflowStage(3);
+    QCoreApplication::processEvents();
+    docks = infoDocks(*w);
+    // The window opens where it was, not lower by a frame height.
+    EXPECT_EQ(w->frameGeometry().topLeft(), windowAt);
+    EXPECT_TRUE(w->showHistogramAct->isChecked());
+    EXPECT_TRUE(w->showHistogramMenuAct->isChecked());
+    EXPECT_TRUE(w->showExifAct->isChecked());
+    ASSERT_TRUE(docks.histogram->isVisible());
+    ASSERT_TRUE(docks.exif->isVisible());
+    expectPlacedClearOfControls(*w, docks.histogram, "histogram, restored");
+    expectPlacedClearOfControls(*w, docks.exif, "Exif, restored");
+    EXPECT_EQ(docks.histogram->frameGeometry().topLeft(), histogramAt);
+    EXPECT_EQ(docks.exif->frameGeometry().topLeft(), exifAt);
+    EXPECT_TRUE(oktest::keepGrab(w->grab(), "docks_restored.png"));
+
+    // Each switch matches its dock: the first click hides, the second shows again at the same place.
+    for (auto [action, dock] : {std::pair<QAction*, QDockWidget*>{w->showHistogramAct, docks.histogram},
+                                std::pair<QAction*, QDockWidget*>{w->showExifAct, docks.exif}}) {
+        SCOPED_TRACE(dock->objectName().toStdString());
+        const QPoint at = dock->frameGeometry().topLeft();
+        clickToolButton(*w, action);
+        EXPECT_FALSE(action->isChecked());
+        EXPECT_FALSE(dock->isVisible());
+        clickToolButton(*w, action);
+        EXPECT_TRUE(action->isChecked());
+        EXPECT_TRUE(dock->isVisible());
+        EXPECT_EQ(dock->frameGeometry().topLeft(), at);
+    }
+}
+
+// A dock that would open off the window (a layout written on a larger screen, or a position of none) opens
+// on the window's frame instead, clear of its menu bar and controls.
+TEST_F(WorkflowTest, AFloatingDockOutsideTheWindowOpensOnItsFrame) {
+    HDRMainWindow& w = loadedWindow(320, 240);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.setWorkflowStage(3);
+    const InfoDocks docks = infoDocks(w);
+    for (const QPoint& at : {QPoint(0, 0), QPoint(5000, 3000), w.frameGeometry().topLeft()}) {
+        SCOPED_TRACE(std::to_string(at.x()) + "," + std::to_string(at.y()));
+        if (docks.histogram->isVisible())
+            clickToolButton(w, w.showHistogramAct);
+        ASSERT_FALSE(docks.histogram->isVisible());
+        docks.histogram->move(at);
+        clickToolButton(w, w.showHistogramAct);
+        QCoreApplication::processEvents();
+        expectPlacedClearOfControls(w, docks.histogram, "histogram");
+    }
 }

@@ -384,7 +384,15 @@ TEST_F(SequenceOutputTest, MovieHoldsTheFourteenFramesInItsContainer) {
         subtitles.push_back(crop->strText);
     });
     seam.answerFile(path("clip"));
-    ASSERT_TRUE(quiet([&] { return output->saveAnimationVideo(80, "Author", "Title"); }));
+    {
+        // The log names the frames by their number, never by the private folder they are written into.
+        ProgressLogWatcher watcher;
+        ASSERT_TRUE(quiet([&] { return output->saveAnimationVideo(80, "Author", "Title"); }));
+        EXPECT_TRUE(watcher.log.contains("Videobild 1 von 14 wird als 8-Bit .jpg gespeichert."))
+            << watcher.log.toStdString();
+        EXPECT_FALSE(watcher.log.contains("frames-")) << watcher.log.toStdString();
+        EXPECT_FALSE(watcher.log.contains(".jpg wird")) << watcher.log.toStdString();
+    }
     ASSERT_EQ(seam.requests.size(), 1u);
     EXPECT_EQ(seam.requests[0].caption, "Video speichern");
     EXPECT_EQ(seam.requests[0].filter, ";;Quicktime (*.mov)");

@@ -11,6 +11,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
+#include <QScrollArea>
 #include <QDesktopServices>
 #include <QUrlQuery>
 #include <QMainWindow>
@@ -256,6 +258,51 @@ TEST_F(InfoDockTest, ExifDockShowsThePresentGroupsAndSizesTheirSections) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     EXPECT_EQ(dock->width(), 282);
     EXPECT_FALSE(dock->gpsButton()->isVisible());
+}
+
+// Floating, the dock is as wide as its tables, so the value column is in view beside the names; a picture
+// without metadata gets a note instead of an empty area, and a picture with metadata after it takes the note
+// away again.
+TEST_F(InfoDockTest, ExifDockFloatsWideEnoughForItsTablesAndSaysWhenThereIsNoMetadata) {
+    QMainWindow window;
+    auto* dock = new HDRExifDockwidget("Exif", &window);
+    window.addDockWidget(Qt::LeftDockWidgetArea, dock);
+    dock->setFloating(true);
+    dock->resize(0, 0); // as the default layout leaves it
+    auto picture = pictureWithMetadata();
+    dock->setExposure(picture.get());
+    showFloating(*dock);
+    QApplication::processEvents();
+    EXPECT_FALSE(dock->showsNoData());
+    EXPECT_GE(dock->scrollArea()->viewport()->width(), dock->innerWidget()->width())
+        << "dock " << dock->width() << " px wide";
+    // The value column of the first table ends inside the dock's visible part.
+    QTextBrowser* table = dock->browser(0);
+    const QPoint tableRight = table->mapTo(dock->scrollArea()->viewport(), QPoint(table->width() - 1, 0));
+    EXPECT_LT(tableRight.x(), dock->scrollArea()->viewport()->width());
+
+    CExposure bare;
+    bare.m_fileName = "scan.png";
+    bare.m_bMetadataLoaded = true;
+    dock->setExposure(&bare);
+    QApplication::processEvents();
+    EXPECT_TRUE(dock->showsNoData());
+    auto* note = dock->findChild<QLabel*>("exif_no_data");
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text(), QStringLiteral("Keine Exif-Daten"));
+    for (int i = 0; i < HDRExifDockwidget::kSections; ++i)
+        EXPECT_FALSE(dock->section(i)->isVisible()) << i;
+    EXPECT_EQ(dock->windowTitle(), QStringLiteral("Exif: scan.png"));
+    // The note lies inside the dock's visible part.
+    const QRect noteRect(note->mapTo(dock->scrollArea()->viewport(), QPoint(0, 0)), note->size());
+    EXPECT_TRUE(dock->scrollArea()->viewport()->rect().contains(noteRect)) << noteRect.x() << "," << noteRect.y();
+
+    dock->setExposure(picture.get());
+    QApplication::processEvents();
+    EXPECT_FALSE(dock->showsNoData());
+    EXPECT_FALSE(note->isVisible());
+    EXPECT_TRUE(dock->section(0)->isVisible());
 }
 
 TEST_F(InfoDockTest, ExifDockShowsMarkupAsTextFollowsNoLinkAndOutlivesItsPicture) {

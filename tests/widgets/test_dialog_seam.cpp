@@ -5,6 +5,10 @@
 #include "support/dialog_seam_double.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QTemporaryDir>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -90,6 +94,68 @@ TEST_F(DialogSeamTest, TheRealTextInputReturnsTheEntryOnlyAfterOk) {
             EXPECT_EQ(text, std::optional<QString>("Abend"));
         else
             EXPECT_FALSE(text.has_value());
+    }
+}
+
+// The real file dialog as it opens: the folder it shows, what stands in the name field, and which types its
+// list offers and starts at.
+TEST_F(DialogSeamTest, TheRealFileDialogOpensInAFolderThatExistsWithTheCallersTypes) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QDir(home.path()).mkpath("Bilder/Urlaub");
+    QFile existing(home.path() + "/Bilder/Urlaub/Strand.jpg");
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.close();
+    const QString pictures = home.path() + "/Bilder";
+    const QString images = "Alle Bilder (*.jpg *.png);;JPEG (*.jpg);;PNG (*.png);;Alle Dateien (*.*)";
+    enum Kind { Open, Save };
+    struct Case {
+        const char* name;
+        Kind kind;
+        QString start;
+        QString filter;
+        QString folder;
+        QString nameField;
+        QStringList types;
+    };
+    const std::vector<Case> cases = {
+        // A pictures folder that was never made: its parent, an empty name field, the first type.
+        {"missing start folder", Open, home.path() + "/Pictures", images, home.path(), "",
+         images.split(";;")},
+        {"missing folder two levels deep", Open, pictures + "/2019/Mai", images, pictures, "", images.split(";;")},
+        {"existing folder", Open, pictures + "/Urlaub", images, pictures + "/Urlaub", "", images.split(";;")},
+        {"existing file", Open, pictures + "/Urlaub/Strand.jpg", images, pictures + "/Urlaub", "Strand.jpg",
+         images.split(";;")},
+        // The project list: its leading empty entry is no type of its own.
+        {"project list", Open, pictures, ";;Orvane-Kestova Projektdatei(*.orvaneProject)", pictures, "",
+         {"Orvane-Kestova Projektdatei(*.orvaneProject)"}},
+        // A new name to save under stays in the name field, also in a folder still to be made.
+        {"save name", Save, pictures + "/Neu/Projekt", ";;Orvane-Kestova Projektdatei(*.orvaneProject)", pictures,
+         "Projekt", {"Orvane-Kestova Projektdatei(*.orvaneProject)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString folder, nameField, selected;
+        QStringList types;
+        whenModal([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            folder = dialog->directory().absolutePath();
+            auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_NE(edit, nullptr);
+            nameField = edit->text();
+            types = dialog->nameFilters();
+            selected = dialog->selectedNameFilter();
+            dialog->reject();
+        });
+        const QString chosen = c.kind == Open ? IDialogSeam::current()->getOpenFileName(nullptr, "Laden", c.start, c.filter)
+                                              : IDialogSeam::current()->getSaveFileName(nullptr, "Speichern", c.start,
+                                                                                        c.filter);
+        EXPECT_TRUE(chosen.isEmpty());
+        EXPECT_EQ(folder, c.folder);
+        EXPECT_EQ(nameField, c.nameField);
+        EXPECT_EQ(types, c.types);
+        EXPECT_EQ(selected, c.types.value(0));
     }
 }
 

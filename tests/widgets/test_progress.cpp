@@ -185,6 +185,9 @@ TEST_F(ProgressTest, StaticOperationsWithoutAProgressThreadDoNothing) {
 }
 
 TEST_F(ProgressTest, LogLinesAreColouredByKind) {
+    // Without a style engine the lines keep their light colours (the engine's tones for each style are
+    // measured in the style legibility tests).
+    WidgetHost::setStyleSheetResolver({});
     auto* thread = new HDRProgressThread(1, 500);
     HDRProgressThread::registerStep(1, false);
     HDRProgressThread::message(1, "info", 0);
