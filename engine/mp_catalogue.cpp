@@ -1,6 +1,7 @@
 #include "mp_catalogue.h"
 
 #include "mp_settings.h"
+#include "filters/mp_slot.h"
 
 #include <cmath>
 #include <cstring>
@@ -641,8 +642,9 @@ const SlotEntry kGeometrySlots[] = {
 
 constexpr float kEps = 0.001f;
 
+// A slot's first value as the kernels read it: a value that is not a finite number reads as 0.
 float slot(const Params* p, int k) {
-    return p->p[k][0];
+    return MP_SlotValue(p->p[k][0]);
 }
 bool atZero(float s) {
     return s <= kEps;
@@ -663,8 +665,8 @@ bool allMid(const Params* p, int first, int last) {
     return true;
 }
 
-// Each rule tells whether the kernel's parameters leave the image unchanged. NaN fails every comparison, so
-// a record with NaN in a tested slot counts as active and the kernel runs.
+// Each rule tells whether the kernel's parameters leave the image unchanged. The values are read as the kernels
+// read them, so a record with a non-finite value in a tested place counts as neutral exactly where 0 does.
 using NeutralRule = bool (*)(const Params*);
 
 struct NeutralEntry {
@@ -713,7 +715,7 @@ bool neutralColorLightShadow(const Params* p) {
     return allMid(p, 0, 1) && atZero(slot(p, 2));
 }
 bool neutralWhitebalance(const Params* p) {
-    const float r = p->p[0][2], g = p->p[0][3], b = p->p[0][4];
+    const float r = MP_SlotValue(p->p[0][2]), g = MP_SlotValue(p->p[0][3]), b = MP_SlotValue(p->p[0][4]);
     return approx(r, g) && approx(g, b) && approx(r, b) && atZero(slot(p, 1));
 }
 bool neutralImageBloom(const Params* p) {
@@ -730,7 +732,7 @@ bool neutralImageSmooth(const Params* p) {
 }
 bool neutralGradation(const Params* p) {
     for (int i = 0; i < 6; ++i)
-        if (!approx(p->p[0][2 * i], p->p[0][2 * i + 1]))
+        if (!approx(MP_SlotValue(p->p[0][2 * i]), MP_SlotValue(p->p[0][2 * i + 1])))
             return false;
     return atZero(slot(p, 1));
 }

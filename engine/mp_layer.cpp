@@ -113,6 +113,7 @@ MP_RGB MP_calcLayerMethod(MP_RGB b, MP_RGB e, int id) {
 }
 
 MP_RGB MP_calcLayerMethodOpacity(MP_RGB b, MP_RGB e, int id, float opacity) {
+    opacity = MP_SlotUnit(opacity);
     if (id > 0)
         e = MP_calcLayerMethod(b, e, id);
     if (opacity < 1.0f) {
@@ -223,7 +224,16 @@ bool runPass(void (*fn)(TaskFuncParams), int n) {
     return MP_RunSlices(fn, tmpl, n);
 }
 
-MP_PreparedMask prepare(const float* s, int width, int height) {
+// A mask's eight floats as the preparation reads them: a value that is not a finite number reads as 0, as
+// every slot value does (a direction of NaN or +-Inf leaves the mask unused).
+void maskValues(const float* set, float* s) {
+    for (int k = 0; k < 8; ++k)
+        s[k] = MP_SlotValue(set[k]);
+}
+
+MP_PreparedMask prepare(const float* set, int width, int height) {
+    float s[8];
+    maskValues(set, s);
     MP_PreparedMask g;
     g.direction = s[0];
     g.sizeh = 1.0f / ((s[1] * 0.999f + 0.001f) * static_cast<float>(width));
@@ -325,11 +335,12 @@ int MP_PrepareGeometrySets(int width, int height, int slot, Params* params) {
     bool complete = true;
     for (int i = 0; i < MP_MAX_GEOMETRYSETS; ++i) {
         const float* set = s + 8 * i;
-        if (set[0] == 0.0f)
+        const float direction = MP_SlotValue(set[0]);
+        if (direction == 0.0f)
             continue;
         ++needed;
-        const bool additive = set[0] == 1.0f;
-        const bool subtractive = set[0] == 2.0f;
+        const bool additive = direction == 1.0f;
+        const bool subtractive = direction == 2.0f;
         if (additive)
             params->geometry_addidx[params->geometry_addam++] = i;
         else if (subtractive)

@@ -11,6 +11,7 @@
 #include "mp_params.h"
 #include "mp_row_dispatch.h"
 #include "mp_support.h"
+#include "filters/mp_slot.h"
 
 #include <cmath>
 #include <cstdint>
@@ -30,6 +31,14 @@ constexpr int32_t MP_GEOMETRY_ONE = 1 << 28;
 // or outside 0..36.
 inline int MP_LayerMethodId(float v) {
     return (v >= 0.0f && v < static_cast<float>(MP_LAYER_METHOD_MAX + 1)) ? static_cast<int>(v) : 0;
+}
+
+// The opacity of layer slot `layerSlot`: its percent (second float) * 0.01 in single precision, held to 0..1 (a
+// share of the effect: below 0 it would push the picture away from the effect, to black where the effect
+// brightens, and from 1 up the effect is taken whole anyway); a percent that is not a finite number reads as
+// 0, as every slot value does. Every reader of an opacity takes it from here.
+inline float MP_LayerOpacity(const Params* params, int layerSlot) {
+    return MP_SlotUnit(params->p[layerSlot][1] * 0.01f);
 }
 
 // The layer method `id` of base B and effect E per channel (ids 1..31; every other id returns E).
@@ -147,7 +156,7 @@ inline MP_FinishState MP_FinishBegin(const Params* params, int width, int height
     f.height = height;
     f.geometrySlot = geometrySlot;
     f.method = MP_LayerMethodId(params->p[layerSlot][0]);
-    f.opacity = params->p[layerSlot][1] * 0.01f;
+    f.opacity = MP_LayerOpacity(params, layerSlot);
     // Masks count only when prepared buffers cover this image (a record whose geometry_needed was left over
     // from elsewhere must not make the weight read past the buffers).
     const MP_GeometryBuffers& G = MP_Geometry;

@@ -588,6 +588,6 @@ bool MP_NeedsFullRowTask(const Params* params, int layerSlot) {
         return true;
     // Non-finite or out-of-range ids act as the normal method, without an undefined conversion.
     const int method = MP_LayerMethodId(params->p[layerSlot][0]);
-    const float opacity = params->p[layerSlot][1] * 0.01f;
+    const float opacity = MP_LayerOpacity(params, layerSlot);
     return method > 0 || opacity < 1.0f;
 }

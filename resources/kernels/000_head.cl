@@ -120,11 +120,20 @@ float MP_vividLight(float b, float e)
     return b <= 0.5f ? 1.0f - (1.0f - e) / (2.0f * b + MP_EPSILON) : e / (2.0f * (1.0f - b) + MP_EPSILON);
 }
 
+/* The method id of a layer slot's first float: its integer part, or 0 (normal) when the value is not finite
+ * or outside 0..36, as on the CPU. */
+int MP_layerMethodId(float v)
+{
+    return (v >= 0.0f && v < 37.0f) ? (int)v : 0;
+}
+
 /* Layer method `type` (0..36) of the effect colore over the base color0, mixed by the opacity and clamped to
- * 0..1. Another number takes the effect as it is, as method 0 does. */
+ * 0..1. Another number takes the effect as it is, as method 0 does. The opacity is held to 0..1, and one that
+ * is not a finite number counts as 0, as on the CPU. */
 float4 MP_calcLayerMethodOpacity(float4 color0, float4 colore, int type, float opacity)
 {
 #ifdef FEATURE_FILTERLIST_LAYEREFFECT
+    opacity = MP_slotUnit(opacity);
     float4 b = color0;
     float4 e = colore;
     float4 r;
@@ -259,10 +268,14 @@ float MP_calcGeometryMethodOpacity(int x, int y, int sizex, int sizey, int idx, 
     float px = (float)x;
     float py = (float)(y + params->y_offset);
     for (int i = 0; i < MP_MAX_GEOMETRYSETS; i++) {
-        STRUCTTYPE const float* g = &params->p[idx][i * 8];
-        float direction = g[0];
+        /* A mask value that is not a finite number counts as 0, as on the CPU. */
+        STRUCTTYPE const float* gs = &params->p[idx][i * 8];
+        float direction = MP_slotValue(gs[0]);
         if (direction == 0.0f)
             continue;
+        float g[8];
+        for (int k = 1; k < 8; k++)
+            g[k] = MP_slotValue(gs[k]);
         if (direction == 1.0f)
             additive = 1;
         float s = (1.0f - g[3]) * (2.0f - MP_EPSILON) + MP_EPSILON;
@@ -573,7 +586,7 @@ float4 MP_frameLayer(float4 color0, float4 colore, float lum0, int curve, int la
         colore = color0 * (1.0f - v) + colore * v;
     }
     if (layerslot >= 0 && layerslot < MP_MAX_PARAMETER)
-        colore = MP_calcLayerMethodOpacity(color0, colore, (int)params->p[layerslot][0], params->p[layerslot][1] * 0.01f);
+        colore = MP_calcLayerMethodOpacity(color0, colore, MP_layerMethodId(params->p[layerslot][0]), params->p[layerslot][1] * 0.01f);
     return colore;
 }
 

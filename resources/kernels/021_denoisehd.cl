@@ -31,7 +31,7 @@ float MP_hdLum(float4 c, STRUCTTYPE Params* params)
  * luminance (lum = 1). */
 float4 MP_hdMean(int x, int y, int sizex, int sizey, __global const ushort* source, __global const float* table, int lum, STRUCTTYPE Params* params)
 {
-    float q = params->p[1][0] * 9.0f + 0.1f;
+    float q = MP_slotValue(params->p[1][0]) * 9.0f + 0.1f;
     int qi = q >= 9.0f ? 9 : (q > 0.0f ? (int)q : 0);
     int K = MP_hdPatchRadius[qi];
     int L = MP_hdSearchRadius[qi];

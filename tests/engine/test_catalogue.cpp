@@ -88,8 +88,9 @@ TEST(CatalogueNeutral, DecidesWhetherAKernelChangesTheImage) {
         {"SoftRGBContrast", {}, false},
         {"LocalContrast", {{1, 0, 0.25f}}, false},
         {"LocalContrast", {{1, 0, 0.3f}}, true},
-        // NaN passes no neutral test: the kernel runs.
-        {"Sharpen", {{0, 0, nan}}, true},
+        // A value that is not a finite number reads as 0, as in the kernels: Sharpen at NaN is neutral as at 0,
+        // ColorBalance at NaN as active as at 0.
+        {"Sharpen", {{0, 0, nan}}, false},
         {"ColorBalance", {{0, 0, nan}, {1, 0, 0.5f}, {2, 0, 0.5f}}, true},
         // Kernels without a rule are always active.
         {"YFlip", {}, true},

@@ -1,4 +1,5 @@
-// Hostile values in the slots of the colour, drawing, smoothing, lens-blur, warp, texture and overlay kernels:
+// Hostile values in the slots of the colour, drawing, smoothing, lens-blur, warp, texture and overlay kernels
+// and of the denoise, sharpening and local-contrast kernels:
 // a value that is no finite number reads as 0 in every slider, colour and position slot, and every slot at
 // once filled with non-finite, huge, negative or too large values runs clean, also on a single pixel and in
 // place.
@@ -19,7 +20,7 @@ namespace {
 
 using noisetest::Image;
 
-// The kernels of the seven families, by family.
+// The kernels of the eight families, by family.
 const std::vector<std::vector<const char*>>& families() {
     static const std::vector<std::vector<const char*>> f = {
         // colour composites, mosaic, pop-art, border and channel operators
@@ -40,6 +41,9 @@ const std::vector<std::vector<const char*>>& families() {
         {"StructureMetal", "GlasStruct", "StructureCloth", "StructureCrack", "StructurePaper", "StructurePuzzle",
          "StructureStone", "Cubify", "StructureDust", "LightTuner", "WaxPaint", "Plastics", "SoftRelief",
          "AddReflector"},
+        // average, median and HD denoise, sharpening, local contrast and bloom
+        {"DeNoiseAverage", "SubDeNoiseAverage", "DeNoiseMedian", "DeNoiseHD", "DeNoiseLumHD", "Sharpen", "SubSharpen",
+         "HDSharpen", "HDLumSharpen", "LocalContrast", "LocalContour", "ColorContrast", "ImageBloom"},
         // placed texture overlays, light, weather and sprite overlays
         {"Stars", "Moon", "StructureTone", "StructureLight", "StructureDouble", "StructureFilmframe",
          "StructureProjection", "StructureVignette", "LensFlare", "Rain", "Snow", "AirBubbles", "SoapBubbles",
@@ -53,6 +57,9 @@ const std::vector<std::pair<std::string, int>> kOtherCurves = {
     {"StructureTone", 7}, {"StructureLight", 5}, {"StructureDouble", 5}, {"Cubify", 3},
 };
 
+// The kernels without a layer slot and local masks, with the number of their slots.
+const std::vector<std::pair<std::string, int>> kWithoutLayer = {{"SubSharpen", 2}, {"SubDeNoiseAverage", 2}};
+
 struct Kernel {
     std::string name;
     int layer;               // layer slot; the local masks follow it
@@ -65,7 +72,12 @@ std::vector<Kernel> allKernels() {
         for (const char* shortName : family) {
             Kernel k;
             k.name = std::string("MP_calcPixel") + shortName;
-            const int geometry = MP_GetGeometrySlot(k.name.c_str());
+            int geometry = MP_GetGeometrySlot(k.name.c_str());
+            for (const auto& w : kWithoutLayer)
+                if (w.first == shortName) {
+                    EXPECT_EQ(geometry, -1) << k.name;
+                    geometry = w.second + 1; // the slot after the last reads as the layer, which they ignore
+                }
             EXPECT_GT(geometry, 0) << k.name;
             k.layer = geometry > 0 ? geometry - 1 : 0;
             k.curve.assign(static_cast<size_t>(k.layer), false);

@@ -84,7 +84,10 @@ TEST_F(LayerMasks, LayerMethodsThroughTheFinishingStep) {
         {-3, 100, 65535, 0.25f, 16383},  // negative id acts as 0
         {0, 100, 0, kNaN, 0},            // NaN effect clamps to 0
         {0, 100, 0, kInf, 65535},
-        {3, kNaN, 65535, 0.5f, 32767},   // NaN opacity skips the mix
+        {3, kNaN, 65535, 0.5f, 65535},   // NaN opacity reads as 0: the base
+        {3, -kInf, 65535, 0.5f, 65535},  // so does -Inf, which mixed would be black
+        {3, -50, 65535, 0.5f, 65535},    // below 0 the opacity is held to 0
+        {3, 250, 65535, 0.5f, 32767},    // from 100 % up the effect is taken whole
     };
     for (const auto& c : cases) {
         const int got = finishOne(c.method, c.opacity, c.base, c.effect);

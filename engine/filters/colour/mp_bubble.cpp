@@ -154,7 +154,7 @@ int MP_calcPixelBubble(int width, int height, uint16_t* src, uint16_t* dst, int,
     const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
     std::fill(heights, heights + pixels, 0.0f);
     const int layer = MP_LayerMethodId(params->p[3][0]);
-    const float opacity = params->p[3][1] * 0.01f;
+    const float opacity = MP_LayerOpacity(params, 3);
     if (MP_NeedsFullRowTask(params, 3)) {
         MP_DrawBubblesFull(a, L, cf, width, height, src, scratch, heights, c, c, layer, opacity, params);
         MP_FinishState f = MP_FinishBegin(params, width, height, 3, 4);

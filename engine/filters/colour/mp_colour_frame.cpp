@@ -53,7 +53,7 @@ int MP_RunColourKernel(int width, int height, uint16_t* src, uint16_t* dst, Para
     KernelJob.params = params;
     if (run.layerSlot >= 0) {
         KernelJob.layerMethod = MP_LayerMethodId(params->p[run.layerSlot][0]);
-        KernelJob.opacity = params->p[run.layerSlot][1] * 0.01f;
+        KernelJob.opacity = MP_LayerOpacity(params, run.layerSlot);
     } else {
         KernelJob.layerMethod = 0;
         KernelJob.opacity = 1.0f;

@@ -56,7 +56,7 @@ int compositeFinish(int width, int height, uint16_t* src, uint16_t* dst, const u
     if (MP_PrepareGeometrySets(width, height, geometrySlot, params) < 0)
         return -1;
     const int method = MP_LayerMethodId(params->p[layerSlot][0]);
-    const float opacity = MP_SlotValue(params->p[layerSlot][1]) * 0.01f;
+    const float opacity = MP_LayerOpacity(params, layerSlot);
     if (method > 0 || opacity < 1.0f || params->geometry_needed != 0) {
         KernelJob.width = width;
         KernelJob.height = height;

@@ -309,7 +309,7 @@ void setCommonJob(int width, int height, const uint16_t* src, uint16_t* dst, Par
     KernelJob.dst = dst;
     KernelJob.params = params;
     KernelJob.layerMethod = MP_LayerMethodId(params->p[layerSlot][0]);
-    KernelJob.opacity = params->p[layerSlot][1] * 0.01f;
+    KernelJob.opacity = MP_LayerOpacity(params, layerSlot);
 }
 
 TaskFuncParams taskTemplate(Params* params) {

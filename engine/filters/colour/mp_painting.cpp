@@ -209,7 +209,7 @@ int paintRegionMeans(Grower& g, uint16_t* dst, Params* params, int layerSlot) {
     KernelJob.dst = dst;
     KernelJob.params = params;
     KernelJob.layerMethod = MP_LayerMethodId(params->p[layerSlot][0]);
-    KernelJob.opacity = params->p[layerSlot][1] * 0.01f;
+    KernelJob.opacity = MP_LayerOpacity(params, layerSlot);
     KernelJob.ival[0] = layerSlot;
     KernelJob.aux[kLabels] = g.labels;
     KernelJob.aux[kSums] = sums;
@@ -378,7 +378,7 @@ int MP_calcPixelOelbild(int width, int height, uint16_t* src, uint16_t* dst, int
         MP_ReportProgress(MP_KernelProgress.step, MP_KernelProgress.scale * 0.75f + MP_KernelProgress.offset);
 
     const int layer = MP_LayerMethodId(params->p[4][0]);
-    const float opacity = params->p[4][1] * 0.01f;
+    const float opacity = MP_LayerOpacity(params, 4);
     relief.p[1][0] = 0.5f;
     relief.p[2][0] = MP_SlotValue(params->p[3][0]) * 0.3f + 0.35f;
     relief.p[2][1] = MP_SlotValue(params->p[3][1]) * 0.3f + 0.35f;

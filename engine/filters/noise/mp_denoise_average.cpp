@@ -9,6 +9,7 @@
 #include "../../mp_settings.h"
 #include "../../mp_table_tasks.h"
 #include "../tone/mp_lumplane.h"
+#include "../mp_slot.h"
 
 #include <algorithm>
 #include <cmath>
@@ -693,7 +694,7 @@ int MP_calcPixelDeNoiseAverage(int width, int height, uint16_t* src, uint16_t* d
         return -1;
     if (MP_PrepareGeometrySets(width, height, 3, params) < 0)
         return -1;
-    KernelJob.fval[kStrength] = params->p[0][0];
+    KernelJob.fval[kStrength] = MP_SlotValue(params->p[0][0]);
     TaskFuncParams tmpl = KernelTaskTemplate;
     tmpl.params = params;
     tmpl.job = &KernelJob;
@@ -716,8 +717,8 @@ int MP_calcPixelSubDeNoiseAverage(int width, int height, uint16_t* src, uint16_t
     uint8_t* scratch = MP_NoiseScratch(bytes);
     if (!scratch)
         return -1;
-    KernelJob.fval[kStrength] = params->p[0][0];
-    KernelJob.fval[kScale] = params->p[1][0];
+    KernelJob.fval[kStrength] = MP_SlotValue(params->p[0][0]);
+    KernelJob.fval[kScale] = MP_SlotValue(params->p[1][0]);
     const MP_TaskFunc rows =
         params->geometry_needed != 0 ? MP_calcSubDeNoiseAverageRowsFull : MP_calcSubDeNoiseAverageRowsFast;
     runRows(rows, width, height, src, dst, params, reinterpret_cast<uint16_t*>(scratch), 8);
@@ -737,7 +738,7 @@ int MP_calcPixelDeNoiseMedian(int width, int height, uint16_t* src, uint16_t* ds
     tmpl.params = params;
     tmpl.job = &KernelJob;
     if (MP_RunTableTasks(MP_calcSplineTableSlot1B, tmpl) && !MP_UI_GetAbort()) {
-        KernelJob.fval[kStrength] = params->p[0][0];
+        KernelJob.fval[kStrength] = MP_SlotValue(params->p[0][0]);
         KernelJob.ival[kFlatCurve] = MP_TableHasOneValue(MP_WorkTableB);
         const MP_TaskFunc rows =
             MP_NeedsFullRowTask(params, 2) ? MP_calcDeNoiseMedianRowsFull : MP_calcDeNoiseMedianRowsFast;

@@ -3,6 +3,7 @@
 // copy of the source in the scratch buffer, so the kernels run in place: R, G, B side by side, and for the
 // luminance pair a luminance plane after them.
 #include "mp_denoise_hd_blocks.h"
+#include "../mp_slot.h"
 
 std::atomic<bool> MP_HDForceGeneral{false};
 
@@ -29,7 +30,7 @@ int runHD(bool lum, int effect, int width, int height, uint16_t* src, uint16_t* 
     KernelJob.ival[kSearchL] = s.L;
     KernelJob.aux[kCopy] = copy;
     KernelJob.layerMethod = MP_LayerMethodId(params->p[3][0]);
-    KernelJob.opacity = params->p[3][1] * 0.01f;
+    KernelJob.opacity = MP_LayerOpacity(params, 3);
     TaskFuncParams tmpl = KernelTaskTemplate;
     tmpl.params = params;
     tmpl.job = &KernelJob;
@@ -57,13 +58,13 @@ int runHD(bool lum, int effect, int width, int height, uint16_t* src, uint16_t* 
 } // namespace
 
 MP_HDSettings MP_calcHDSettings(const Params* params, float hf) {
-    const float s0 = params->p[0][0];
+    const float s0 = MP_SlotValue(params->p[0][0]);
     const float noise = std::pow(s0, 2.0f);
     const float g = std::pow(1.0f - params->previewscalingfactor, 0.5f);
     MP_HDSettings s;
     s.h = (1.0f - g) * (noise * hf) + 0.000001f;
     // The quality slider indexes ten-entry tables; values outside 0..1 (or NaN) are held to its ends.
-    const float q = params->p[1][0] * 9.0f + 0.1f;
+    const float q = MP_SlotValue(params->p[1][0]) * 9.0f + 0.1f;
     s.qi = q >= 9.0f ? 9 : (q > 0.0f ? static_cast<int>(q) : 0);
     s.K = kQKernel[s.qi];
     s.L = kQSearch[s.qi];

@@ -139,7 +139,7 @@ int MP_calcPixelDeNoiseIterative(int width, int height, uint16_t* src, uint16_t*
     int P = MP_TruncToInt(MP_SlotUnit(params->p[1][0]) * 9.0f + 1.0f);
     const float w = MP_SlotUnit(params->p[2][0]) * 0.99f;
     const int method = MP_LayerMethodId(params->p[4][0]);
-    const float opacity = params->p[4][1] * 0.01f;
+    const float opacity = MP_LayerOpacity(params, 4);
 
     // The variance pass's record: its "Schärfe" from slot 2, the mask curve from slot 3, normal layer at
     // 100 %, no local masks; the radius and everything else as the caller's.

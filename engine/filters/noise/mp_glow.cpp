@@ -236,7 +236,7 @@ int runGlow(int kind, int width, int height, uint16_t* src, uint16_t* dst, Param
     KernelJob.dst = dst;
     KernelJob.params = params;
     KernelJob.layerMethod = MP_LayerMethodId(params->p[layerSlot][0]);
-    KernelJob.opacity = params->p[layerSlot][1] * 0.01f;
+    KernelJob.opacity = MP_LayerOpacity(params, layerSlot);
     KernelJob.aux[kPlane] = plane;
     KernelJob.fval[kStrength] = strength;
     KernelJob.fval[kPower] = s2 * s2 * 10.0f + 1.0f;

@@ -266,7 +266,7 @@ void commonJob(int width, int height, uint16_t* src, uint16_t* dst, Params* para
     KernelJob.dst = dst;
     KernelJob.params = params;
     KernelJob.layerMethod = MP_LayerMethodId(params->p[layerSlot][0]);
-    KernelJob.opacity = params->p[layerSlot][1] * 0.01f;
+    KernelJob.opacity = MP_LayerOpacity(params, layerSlot);
 }
 
 // TiltFog and TiltColor: direct, in place per pixel.

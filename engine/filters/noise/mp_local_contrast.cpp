@@ -12,6 +12,7 @@
 #include "../../mp_settings.h"
 #include "../../mp_table_tasks.h"
 #include "../tone/mp_lumplane.h"
+#include "../mp_slot.h"
 
 #include <algorithm>
 #include <cmath>
@@ -294,9 +295,9 @@ int runDisc(int kind, int width, int height, uint16_t* src, uint16_t* dst, Param
         {MP_calcImageBloomRowsFull, MP_calcImageBloomRowsFast, MP_calcSplineTableSlot3B},
     };
     const KindInfo& k = info[kind];
-    const MP_RadiusStep rs = MP_calcLoopstep(params->p[0][0], 500.0f, params);
+    const MP_RadiusStep rs = MP_calcLoopstep(MP_SlotValue(params->p[0][0]), 500.0f, params);
     const int r = rs.radius;
-    const float s1 = params->p[1][0];
+    const float s1 = MP_SlotValue(params->p[1][0]);
     const float strength = kind == kContrast ? (s1 - 0.25f) * 5.0f
                            : kind == kContour ? (s1 - 0.5f) * 3.0f
                            : kind == kColor   ? (s1 - 0.25f) * 8.0f
@@ -328,7 +329,7 @@ int runDisc(int kind, int width, int height, uint16_t* src, uint16_t* dst, Param
 
     float gr = 0.0f, gg = 0.0f, gb = 0.0f;
     if (kind == kBloom)
-        MP_ColorTemperatureToRGB(MP_ImageBloomKelvin(params->p[2][0]), &gr, &gg, &gb);
+        MP_ColorTemperatureToRGB(MP_ImageBloomKelvin(MP_SlotValue(params->p[2][0])), &gr, &gg, &gb);
     const bool intoScratch = kind == kColor || kind == kBloom;
     KernelJob.width = width;
     KernelJob.height = height;
@@ -341,7 +342,7 @@ int runDisc(int kind, int width, int height, uint16_t* src, uint16_t* dst, Param
     KernelJob.scratch = scratch;
     KernelJob.lumPlane = plane;
     KernelJob.layerMethod = MP_LayerMethodId(params->p[layerSlot][0]);
-    KernelJob.opacity = params->p[layerSlot][1] * 0.01f;
+    KernelJob.opacity = MP_LayerOpacity(params, layerSlot);
     KernelJob.fval[kStrength] = strength;
     KernelJob.fval[kGainR] = gr;
     KernelJob.fval[kGainG] = gg;

@@ -231,7 +231,7 @@ int runRank(int member, int width, int height, uint16_t* src, uint16_t* dst, Par
         KernelJob.radius = c;
         KernelJob.lumPlane = plane;
         KernelJob.layerMethod = MP_LayerMethodId(params->p[3][0]);
-        KernelJob.opacity = params->p[3][1] * 0.01f;
+        KernelJob.opacity = MP_LayerOpacity(params, 3);
         KernelJob.aux[kWrap] = wrap;
         KernelJob.fval[kSigma] = sigma;
         KernelJob.fval[kGauss] = g;

@@ -8,6 +8,7 @@
 #include "../../mp_settings.h"
 #include "../../mp_table_tasks.h"
 #include "../tone/mp_lumplane.h"
+#include "../mp_slot.h"
 
 #include <algorithm>
 
@@ -197,7 +198,7 @@ MP_ROW_CLONES void MP_calcSubSharpenRowsFast(TaskFuncParams t) { subSharpenRows<
 int MP_calcPixelSharpen(int width, int height, uint16_t* src, uint16_t* dst, int, int, Params* params) {
     if (width <= 0 || height <= 0)
         return 0;
-    const float s = params->p[0][0];
+    const float s = MP_SlotValue(params->p[0][0]);
     uint8_t* scratch = MP_NoiseScratch(MP_NoiseImageBytes(width, height, 2));
     if (!scratch)
         return -1;
@@ -220,8 +221,8 @@ int MP_calcPixelSharpen(int width, int height, uint16_t* src, uint16_t* dst, int
 int MP_calcPixelSubSharpen(int width, int height, uint16_t* src, uint16_t* dst, int, int, Params* params) {
     if (width <= 0 || height <= 0)
         return 0;
-    const float i = params->p[0][0];
-    const float sc = params->p[1][0];
+    const float i = MP_SlotValue(params->p[0][0]);
+    const float sc = MP_SlotValue(params->p[1][0]);
     if (MP_PrepareGeometrySets(width, height, 2, params) < 0)
         return -1;
     uint8_t* scratch = MP_NoiseScratch(MP_NoiseImageBytes(width, height, 2));

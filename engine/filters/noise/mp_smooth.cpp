@@ -479,7 +479,7 @@ int runDisc(int kind, int width, int height, uint16_t* src, uint16_t* dst, Param
     KernelJob.scratch = scratch;
     KernelJob.lumPlane = plane;
     KernelJob.layerMethod = MP_LayerMethodId(params->p[k.layerSlot][0]);
-    KernelJob.opacity = params->p[k.layerSlot][1] * 0.01f;
+    KernelJob.opacity = MP_LayerOpacity(params, k.layerSlot);
     KernelJob.aux[kWindow] = &nb;
     KernelJob.aux[kValues] = &v;
     const MP_TaskFunc rows = MP_NeedsFullRowTask(params, k.layerSlot) ? k.full : k.fast;

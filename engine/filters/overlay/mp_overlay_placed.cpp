@@ -391,7 +391,7 @@ int MP_calcPixelStructureLight(int width, int height, uint16_t* src, uint16_t* d
     if (o != Outcome::Done || width <= 0 || height <= 0)
         return resultOf(o);
     const float method = static_cast<float>(MP_LayerMethodId(p->p[6][0]));
-    const float opacity = p->p[6][1] * 0.01f * 100.0f;
+    const float opacity = MP_LayerOpacity(p, 6) * 100.0f;
     std::memset(p->p, 0, sizeof p->p);
     p->p[0][0] = method;
     p->p[0][1] = opacity;

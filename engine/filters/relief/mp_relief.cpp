@@ -398,7 +398,7 @@ int runRelief(int kind, int width, int height, uint16_t* src, uint16_t* dst, Par
     KernelJob.radius = r;
     KernelJob.step = 1;
     KernelJob.layerMethod = MP_LayerMethodId(params->p[layerSlot][0]);
-    KernelJob.opacity = params->p[layerSlot][1] * 0.01f;
+    KernelJob.opacity = MP_LayerOpacity(params, layerSlot);
     KernelJob.aux[kRunSlot] = run.get();
     const KindInfo& k = infoOf(kind);
     MP_RunRowBatches(MP_NeedsFullRowTask(params, layerSlot) ? k.full : k.fast, tmpl, height, MP_CADENCE_EVERY);

@@ -38,7 +38,7 @@ TaskFuncParams beginJob(int width, int height, const uint16_t* src, uint16_t* ou
     KernelJob.srcBpp = 6;
     KernelJob.dstBpp = 6;
     KernelJob.layerMethod = layerSlot >= 0 ? MP_LayerMethodId(params->p[layerSlot][0]) : 0;
-    KernelJob.opacity = layerSlot >= 0 ? params->p[layerSlot][1] * 0.01f : 1.0f;
+    KernelJob.opacity = layerSlot >= 0 ? MP_LayerOpacity(params, layerSlot) : 1.0f;
     KernelJob.aux[kTexData] = const_cast<uint16_t*>(tex.data);
     KernelJob.ival[kTexWidth] = tex.width;
     KernelJob.ival[kTexHeight] = tex.height;

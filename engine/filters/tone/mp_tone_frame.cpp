@@ -25,7 +25,7 @@ TaskFuncParams beginJob(int width, int height, const uint16_t* src, uint16_t* ds
     KernelJob.dstBpp = 6;
     if (layerSlot >= 0) {
         KernelJob.layerMethod = MP_LayerMethodId(params->p[layerSlot][0]);
-        KernelJob.opacity = params->p[layerSlot][1] * 0.01f;
+        KernelJob.opacity = MP_LayerOpacity(params, layerSlot);
     } else {
         KernelJob.layerMethod = 0;
         KernelJob.opacity = 1.0f;

@@ -531,7 +531,7 @@ int runToneMap(const Operator& op, int width, int height, const uint16_t* src, u
     KernelJob.fval[kMicro] = s4;
     KernelJob.fval[kMacro] = s3;
     KernelJob.fval[kCompression] = s2;
-    KernelJob.opacity = params->p[MP_TM_LAYER_SLOT][1] * 0.01f;
+    KernelJob.opacity = MP_LayerOpacity(params, MP_TM_LAYER_SLOT);
     KernelJob.layerMethod = MP_LayerMethodId(params->p[MP_TM_LAYER_SLOT][0]);
     KernelJob.src = src;
     KernelJob.dst = surreal ? reinterpret_cast<uint16_t*>(scratch) : dst;

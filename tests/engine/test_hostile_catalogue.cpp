@@ -1,0 +1,204 @@
+// Every kernel of the name table, through the kernel runner on the CPU, with one hostile value in one place of
+// its record: each slot in turn (the whole slot, and its first value alone) and the layer opacity set to +Inf,
+// -Inf, NaN, +-1e30 or 2^31. A value that is no finite number reads as 0, so no such value may turn a picture
+// black where the same place at 0 gives one; a non-finite opacity gives the picture of opacity 0.
+#include "test_texture_support.h"
+
+#include "support/engine_fixtures.h"
+
+#include "engine/mp_catalogue.h"
+#include "engine/mp_kernels.h"
+#include "engine/mp_settings.h"
+#include "engine/opencl/mp_opencl_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kW = 11;
+constexpr int kH = 7;
+
+const float kInf = std::numeric_limits<float>::infinity();
+const float kHostile[] = {kInf, -kInf, std::numeric_limits<float>::quiet_NaN(), 1e30f, -1e30f, 2147483648.0f};
+
+// Sliders at 0.6, the curve slot flat at 1, and layer "normal" at 100 % before the masks.
+std::unique_ptr<Params> baseRecord(const std::string& name) {
+    auto p = oktest::zeroParams();
+    p->loopstep = 1;
+    p->lumr = 0.3333f;
+    p->lumg = 0.3334f;
+    p->lumb = 0.3333f;
+    p->lummin = 0.1f;
+    p->lummax = 0.9f;
+    p->previewscalingfactor = 1.0f;
+    p->kernel_exponent = 2.0f;
+    // Snow draws its full count of flakes (40000 a layer at density 1) whatever the picture's size, seconds a
+    // run in the sanitizer build; a preview scale keeps the count, not the sizes, small.
+    if (name == "MP_calcPixelSnow")
+        p->previewscalingfactor = 0.02f;
+    const int geometry = MP_GetGeometrySlot(name.c_str());
+    const int spline = MP_GetSplineSlot(name.c_str());
+    const int top = geometry > 0 ? geometry - 1 : 3;
+    for (int s = 0; s < top; ++s) {
+        if (s == spline)
+            colourtest::flatCurve(*p, s, 1.0f);
+        else
+            colourtest::fillSlot(*p, s, 0.6f);
+    }
+    if (geometry > 0)
+        colourtest::setLayer(*p, geometry - 1, 0, 100);
+    return p;
+}
+
+using Picture = std::vector<uint16_t>;
+
+bool allZero(const Picture& v) {
+    return std::all_of(v.begin(), v.end(), [](uint16_t x) { return x == 0; });
+}
+
+// The whole slot s, or its first value alone, set to v.
+void setSlot(Params& p, int s, bool whole, float v) {
+    if (whole)
+        std::fill(p.p[s], p.p[s] + MP_MAX_PARAMETERSETS, v);
+    else
+        p.p[s][0] = v;
+}
+
+std::string describe(float v) {
+    if (std::isnan(v))
+        return "NaN";
+    return std::to_string(v);
+}
+
+// Kernels whose formulas carry a finite slider far outside 0..1 (1e30, 2^31: only a damaged preset holds
+// one) to a black picture. Whether they should hold such sliders to their range is still open; they are
+// checked for the non-finite values and for a clean run.
+bool extrapolatesToBlack(const std::string& name) {
+    static const char* const kernels[] = {
+        "BleachBypass", "ColorMix", "ColorSolarize", "ComicPaint", "LocalContour", "manualbwpoint", "PencilPaint",
+        "Polfilter", "ReExposePicture", "Sepia", "SyntheticExposePicture", "TMconstgradlum", "TMfattal", "TMgradlum",
+        "TMintense", "TMlummeangrad", "TMmeanexp", "TMmeanlin", "TMmeanlog", "TMsigmoid", "UnderWater"};
+    for (const char* k : kernels)
+        if (name == std::string("MP_calcPixel") + k)
+            return true;
+    return false;
+}
+
+class HostileCatalogue : public testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        colourtest::initEngine(2);
+        texturetest::putEveryTexture();
+        for (int slot = 62; slot <= 67; ++slot)
+            texturetest::putDustSheet(slot);
+        for (int slot = 0; slot < MP_TEXTURE_SLOTS; ++slot)
+            if (!MP_GetTextureData(slot))
+                texturetest::putBumps(slot, 16, 12);
+    }
+    void SetUp() override { MP_UI_SetCalcForceMode(MP_CALCMODE_CPU); }
+    void TearDown() override {
+        MP_UI_SetCalcForceMode(MP_CALCMODE_NONE);
+        MP_UI_SetAbort(0);
+    }
+
+    // One run of kernel `name` through the runner on a copy of the picture.
+    static Picture run(const std::string& name, const Picture& picture, const Params& record, int& result) {
+        int srcBpp = 6, dstBpp = 6;
+        oktest::kernelPixelSizes(name, srcBpp, dstBpp);
+        Picture src(picture.begin(), picture.begin() + size_t(kW) * kH * srcBpp / 2);
+        Picture dst = dstBpp == 6 ? src : Picture(size_t(kW) * kH * dstBpp / 2, 0xBEEF);
+        Params p = record;
+        MP_SetRandomSeed(4711);
+        result = OpenCLManager::instance()->executeKernel(name.c_str(), kW, kH, src.data(), dst.data(), srcBpp,
+                                                          dstBpp, &p, -1, 0.0f, 1.0f);
+        return dst;
+    }
+};
+
+std::vector<std::string> tableNames() {
+    std::vector<std::string> out;
+    for (int i = 0; i < MP_KernelTableSize(); ++i)
+        out.push_back(MP_KernelTable()[i].name);
+    return out;
+}
+
+} // namespace
+
+// Each slot, whole and first value, of every kernel: a run gives 0 or -1, no hostile value blackens a picture
+// that the slot at 0 leaves, and a non-finite value in the layer slot or the local masks gives the picture of
+// 0 there.
+TEST_F(HostileCatalogue, NoHostileSlotValueBlackensThePicture) {
+    const Picture picture = oktest::patternImage(kW, kH, 7);
+    for (const std::string& name : tableNames()) {
+        // Snow costs many times any other kernel even at its small preview scale: its slots take the three
+        // non-finite values only, as the first value alone.
+        const bool snow = name == "MP_calcPixelSnow";
+        const int geometry = MP_GetGeometrySlot(name.c_str());
+        const int layer = geometry > 0 ? geometry - 1 : -1;
+        // The local masks are a kernel's last slot; kernels without them may read any.
+        const int last = geometry > 0 ? geometry : MP_MAX_PARAMETER - 1;
+        for (int s = 0; s <= last; ++s)
+            for (bool whole : {true, false}) {
+                if (snow && whole)
+                    continue;
+                auto zero = baseRecord(name);
+                setSlot(*zero, s, whole, 0.0f);
+                int r = 0;
+                const Picture reference = run(name, picture, *zero, r);
+                if (allZero(reference))
+                    continue;
+                for (float v : kHostile) {
+                    if (snow && std::isfinite(v))
+                        continue;
+                    auto p = baseRecord(name);
+                    setSlot(*p, s, whole, v);
+                    const Picture out = run(name, picture, *p, r);
+                    EXPECT_TRUE(r == 0 || r == -1) << name << " slot " << s << " = " << describe(v) << ": " << r;
+                    if (std::isfinite(v) && extrapolatesToBlack(name))
+                        continue;
+                    EXPECT_FALSE(allZero(out)) << name << (whole ? " slot " : " first value of slot ") << s
+                                               << " = " << describe(v) << " blackens the picture";
+                    // The layer record and the local masks read a non-finite value as 0 in every kernel.
+                    if ((s == layer || s == geometry) && !std::isfinite(v)) {
+                        EXPECT_TRUE(out == reference) << name << (whole ? " slot " : " first value of slot ") << s
+                                                      << " = " << describe(v) << " does not read as 0";
+                    }
+                }
+            }
+    }
+}
+
+// The layer opacity of every kernel with a layer slot: a non-finite percent reads as 0 (the source picture
+// wherever the kernel runs at opacity 0), and no hostile percent blackens the picture.
+TEST_F(HostileCatalogue, HostileOpacityReadsAsZeroOrKeepsThePicture) {
+    const Picture picture = oktest::patternImage(kW, kH, 9);
+    for (const std::string& name : tableNames()) {
+        const int geometry = MP_GetGeometrySlot(name.c_str());
+        if (geometry <= 0)
+            continue;
+        const int layer = geometry - 1;
+        auto zero = baseRecord(name);
+        zero->p[layer][1] = 0.0f;
+        int r = 0;
+        const Picture reference = run(name, picture, *zero, r);
+        for (float v : kHostile) {
+            auto p = baseRecord(name);
+            p->p[layer][1] = v;
+            const Picture out = run(name, picture, *p, r);
+            EXPECT_TRUE(r == 0 || r == -1) << name << " opacity " << describe(v) << ": " << r;
+            if (!std::isfinite(v)) {
+                EXPECT_TRUE(out == reference) << name << " opacity " << describe(v) << " is not opacity 0";
+            }
+            if (!allZero(reference)) {
+                EXPECT_FALSE(allZero(out)) << name << " opacity " << describe(v) << " blackens the picture";
+            }
+        }
+    }
+}
+
