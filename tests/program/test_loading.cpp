@@ -78,7 +78,9 @@ TEST_F(WorkflowTest, OnlyFilesThatPassTheTestReachTheSeriesInListOrder) {
     ASSERT_EQ(seen[0].size(), 2);
     EXPECT_EQ(seen[0][0].path, a);
     EXPECT_EQ(seen[0][1].path, b);
-    EXPECT_EQ(seen[0][0].bitmap, nullptr);
+    // Decoded in full by the test, and not read a second time by the series.
+    EXPECT_NE(seen[0][0].bitmap, nullptr);
+    EXPECT_NE(seen[0][1].bitmap, nullptr);
     ASSERT_TRUE(w.m_pExposureSeries);
     EXPECT_EQ(w.m_pExposureSeries->m_exposures.size(), 1);
 }
