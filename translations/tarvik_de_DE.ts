@@ -5360,6 +5360,17 @@
         <source>Belichtungsreihe wird exportiert.</source>
         <translation>Belichtungsreihe wird exportiert.</translation>
     </message>
+    <message numerus="yes">
+        <source>%n Datei(en) existieren bereits. Ersetzen?</source>
+        <translation>
+            <numerusform>%n Datei existiert bereits. Ersetzen?</numerusform>
+            <numerusform>%n Dateien existieren bereits. Ersetzen?</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Für eine Tiefenkarte wird eine Fokusreihe benötigt.</source>
+        <translation>Für eine Tiefenkarte wird eine Fokusreihe benötigt.</translation>
+    </message>
 </context>
 <context>
     <name>CExposureSeries</name>

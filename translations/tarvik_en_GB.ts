@@ -5360,6 +5360,17 @@
         <source>Belichtungsreihe wird exportiert.</source>
         <translation>Exporting exposure series.</translation>
     </message>
+    <message numerus="yes">
+        <source>%n Datei(en) existieren bereits. Ersetzen?</source>
+        <translation>
+            <numerusform>%n file already exists. Replace it?</numerusform>
+            <numerusform>%n files already exist. Replace them?</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Für eine Tiefenkarte wird eine Fokusreihe benötigt.</source>
+        <translation>A depth map needs a focus series.</translation>
+    </message>
 </context>
 <context>
     <name>CExposureSeries</name>
