@@ -199,8 +199,10 @@ TEST_F(WorkflowTest, SequenceOutputsOfARealPhotograph) {
         series->m_iDepthMapWidth = width;
         series->m_iDepthMapHeight = height;
         dock->grab().save(grabs + "/depth_dock.png");
-        DialogDriver driver(grabs, "depth", {out + "/depth"});
-        clickThroughWindow(dock->m_pDepthSaveButton);
+        {
+            DialogDriver driver(grabs, "depth", {out + "/depth"});
+            clickThroughWindow(dock->m_pDepthSaveButton);
+        }
         series->m_pDepthMap = nullptr;
         series->m_iDepthMapWidth = series->m_iDepthMapHeight = 0;
         EXPECT_TRUE(QFileInfo(out + "/depth.tiff").isFile());
