@@ -73,19 +73,36 @@ QString CResultOutput::withFilterEnding(const QString& path, const QString& sele
     return base + match.captured(1);
 }
 
+bool CResultOutput::confirmReplace(const QString& path) {
+    IDialogSeam::Question question;
+    question.icon = QMessageBox::Warning;
+    question.title = tr("Warnung");
+    question.text = tr("Die Datei \"%1\" existiert bereits. Ersetzen?").arg(QFileInfo(path).fileName());
+    question.acceptText = tr("Ja");
+    question.rejectText = tr("Nein");
+    return IDialogSeam::current()->ask(m_host->dialogParent(), question) == IDialogSeam::Answer::Accept;
+}
+
+bool CResultOutput::confirmReplaceFiles(const QStringList& paths) {
+    int existing = 0;
+    for (const QString& path : paths)
+        existing += replacesAFile(path) ? 1 : 0;
+    if (existing == 0)
+        return true;
+    IDialogSeam::Question question;
+    question.icon = QMessageBox::Warning;
+    question.title = tr("Warnung");
+    question.text = tr("%n Datei(en) existieren bereits. Ersetzen?", nullptr, existing);
+    question.acceptText = tr("Ja");
+    question.rejectText = tr("Nein");
+    return IDialogSeam::current()->ask(m_host->dialogParent(), question) == IDialogSeam::Answer::Accept;
+}
+
 bool CResultOutput::completeWithFilterEnding(QString& path, const QString& selectedFilter) {
     // The dialog does not add the filter's ending to a name typed without one.
     const QString completed = withFilterEnding(path, selectedFilter);
-    if (completed != path && QFileInfo::exists(completed)) {
-        IDialogSeam::Question question;
-        question.icon = QMessageBox::Warning;
-        question.title = tr("Warnung");
-        question.text = tr("Die Datei \"%1\" existiert bereits. Ersetzen?").arg(QFileInfo(completed).fileName());
-        question.acceptText = tr("Ja");
-        question.rejectText = tr("Nein");
-        if (IDialogSeam::current()->ask(m_host->dialogParent(), question) != IDialogSeam::Answer::Accept)
-            return false;
-    }
+    if (completed != path && QFileInfo::exists(completed) && !confirmReplace(completed))
+        return false;
     path = completed;
     return true;
 }

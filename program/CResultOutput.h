@@ -115,19 +115,22 @@ public:
     QString openHelp();
 
     // Asks for a file and writes the current series' depth map as a grey picture (its green values in all
-    // three channels). Without a depth map it prints a line and asks nothing.
+    // three channels). Without a depth map it prints a line and tells the user that one needs a focus series.
     void saveDepthMap();
     // The before/after wipe of the working image in fourteen frames, written as an 800 x 600 JPEG movie
-    // (".mov") and opened with the system's player. True when the movie was written completely.
+    // (".mov") and opened with the system's player. A name completed with ".mov" that exists is asked about
+    // first. True when the movie was written completely; a frame that fails fails the movie.
     bool saveAnimationVideo(int quality, const QString& author, const QString& title);
-    // The same fourteen frames as a folder with the frames and the page "Web.html", opened in the browser.
-    // True when the page was written completely.
+    // The same fourteen frames as a new folder of its own (never one that exists) with the frames and the
+    // page "Web.html", opened in the browser. True when the page was written completely; a failed export
+    // leaves no folder behind.
     bool saveWebAnimation(int quality, const QString& author, const QString& title);
     // Writes 3, 5 or 9 tone-curve variants of the result (the count is asked) and starts the external
-    // editor with them when every file was written. An empty path asks for one.
+    // editor with them when every file was written. An empty path asks for one. When files of the series
+    // exist, the user is asked once whether to replace them; No writes nothing.
     void createExposureSeries(const QString& path = QString());
     // Writes the series' pictures with their weight and mask planes and starts the external editor with
-    // them when every file was written. An empty path asks for one.
+    // them when every file was written. An empty path asks for one. Existing files are asked about as above.
     void exportExposureSeries(const QString& path = QString());
 
     // programFolder + "/help/orvanehelp3_" + locale + ".pdf", else the en_GB document; the locale's path
@@ -150,6 +153,10 @@ public:
     static QRect paintResultPage(QPaintDevice* device, const QImage& picture);
 
 private:
+    // Asks whether the file at path may be replaced ("Die Datei … existiert bereits. Ersetzen?"); true on Yes.
+    bool confirmReplace(const QString& path);
+    // Asks once whether the files of paths that exist may be replaced; true when none exists or on Yes.
+    bool confirmReplaceFiles(const QStringList& paths);
     // Completes a typed name with the filter's ending, asking before an existing file would be replaced.
     // False when the user declined.
     bool completeWithFilterEnding(QString& path, const QString& selectedFilter);

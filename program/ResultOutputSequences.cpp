@@ -10,6 +10,7 @@
 #include "model/services/HDRStatistic.h"
 #include "model/services/CModelProgress.h"
 #include "model/services/HandOffFolder.h"
+#include "model/services/StagedFile.h"
 #include "pipeline/AnimationOutput.h"
 #include "pipeline/CPostProcessing.h"
 #include "pipeline/ImageWriter.h"
@@ -19,10 +20,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <array>
+#include <cerrno>
+#include <sys/stat.h>
 
 using namespace result_output;
 
@@ -130,7 +132,8 @@ std::array<QByteArray, animation::kFrameCount> readFrames(const QStringList& pat
     return frames;
 }
 
-// Writes the movie through a save file: nothing replaces the target unless every byte was written.
+// Writes the movie as a new file of its own that replaces the target only once every byte was written (a
+// link at the target is replaced, never written through).
 bool writeMovie(const QString& path, const std::array<QByteArray, animation::kFrameCount>& frames) {
     std::array<quint32, animation::kFrameCount> sizes{};
     quint32 mediaBytes = 0;
@@ -138,31 +141,36 @@ bool writeMovie(const QString& path, const std::array<QByteArray, animation::kFr
         sizes[n] = static_cast<quint32>(frames[n].size());
         mediaBytes += sizes[n];
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    StagedFile file(path);
+    if (!file.isOpen())
         return false;
-    const auto put = [&file](const QByteArray& bytes) { return file.write(bytes) == bytes.size(); };
+    const auto put = [&file](const QByteArray& bytes) { return file.write(bytes.constData(), bytes.size()); };
     bool ok = put(animation::movieHeader(mediaBytes));
     for (const QByteArray& frame : frames)
         ok = ok && put(frame);
     ok = ok && put(animation::movieAtom(sizes));
-    if (!ok) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return ok && file.commit();
 }
 
 bool writePage(const QString& path, const QString& text) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
+    StagedFile file(path);
     const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
+    return file.isOpen() && file.write(bytes.constData(), bytes.size()) && file.commit();
+}
+
+// Makes the web export's own folder in `parent`: `name`, or name + "_2", "_3" … when that name is taken by
+// anything at all (whatever is there is never used). The folder is made for this user alone, so nothing
+// can be put into it while the export writes; the caller gives it a new folder's usual mode at the end.
+// Empty when no folder could be made; `tried` then holds the name that failed.
+QString makeExportFolder(const QString& parent, const QString& name, QString* tried) {
+    for (int attempt = 1; attempt <= 100; ++attempt) {
+        *tried = parent + QLatin1Char('/') + name + (attempt > 1 ? QStringLiteral("_%1").arg(attempt) : QString());
+        if (::mkdir(QFile::encodeName(*tried).constData(), 0700) == 0)
+            return *tried;
+        if (errno != EEXIST)
+            return QString();
     }
-    return file.commit();
+    return QString();
 }
 
 // The count box's sheet: text colour, background, wide buttons in the background gradient with the main
@@ -188,6 +196,12 @@ void CResultOutput::saveDepthMap() {
     CExposureSeries* series = CExposureSeries::current();
     if (!series || !series->m_pDepthMap || series->m_iDepthMapWidth < 1 || series->m_iDepthMapHeight < 1) {
         printLine(QStringLiteral("saveDepthMap: no depth map"));
+        IDialogSeam::Question box;
+        box.icon = QMessageBox::Information;
+        box.title = tr("Tiefenkarte speichern");
+        box.text = tr("Für eine Tiefenkarte wird eine Fokusreihe benötigt.");
+        box.rejectText = tr("Ok");
+        IDialogSeam::current()->ask(m_host->dialogParent(), box);
         return;
     }
     const QString resultFolder = m_host->resultFolder();
@@ -236,6 +250,11 @@ bool CResultOutput::saveAnimationVideo(int quality, const QString& author, const
         QStringLiteral(";;Quicktime (*.mov)"));
     if (chosen.isEmpty())
         return false;
+    // The dialog asked about the name it returned; the completed name is asked about here.
+    const QString moviePath =
+        chosen.endsWith(QLatin1String(".mov"), Qt::CaseInsensitive) ? chosen : chosen + QStringLiteral(".mov");
+    if (moviePath != chosen && replacesAFile(moviePath) && !confirmReplace(moviePath))
+        return false;
     if (HDRStatistic* stats = statistic())
         stats->add(QStringLiteral("m_iVideoCreated"), 1);
 
@@ -244,9 +263,6 @@ bool CResultOutput::saveAnimationVideo(int quality, const QString& author, const
     crop.bBackground = true;
     crop.iFontSize = 0;
     crop.strText = animation::subtitle(title, author);
-
-    const QString moviePath =
-        chosen.endsWith(QLatin1String(".mov"), Qt::CaseInsensitive) ? chosen : chosen + QStringLiteral(".mov");
 
     HDRProgressThread progress(1, 0);
     HDRProgressThread::registerStep(kAnimationStep, false);
@@ -272,9 +288,11 @@ bool CResultOutput::saveAnimationVideo(int quality, const QString& author, const
         return false;
     }
 
+    // A frame the writer could not write (it reported why) fails the movie: no movie with a gap is made.
     QStringList framePaths;
     FrameLogSink frameLog;
-    for (int n = 0; n < animation::kFrameCount; ++n) {
+    bool framesWritten = true;
+    for (int n = 0; n < animation::kFrameCount && framesWritten; ++n) {
         animation::composeFrame(n, image.before, image.after, image.width, image.height, composition.get());
         if (m_frameObserver)
             m_frameObserver(n, composition.get(), image.width, image.height, &crop);
@@ -282,14 +300,14 @@ bool CResultOutput::saveAnimationVideo(int quality, const QString& author, const
                                     canvas.get());
         const QString framePath = frameFolder->path() + QString::asprintf("/%04d.jpg", n);
         frameLog.nameFrame(framePath, tr("Videobild %1 von %2").arg(n + 1).arg(animation::kFrameCount));
-        writeImageFile(framePath, canvas.get(), static_cast<unsigned int>(quality), false, animation::kCanvasWidth,
-                       animation::kCanvasHeight, QString(), &crop);
+        framesWritten = writeImageFile(framePath, canvas.get(), static_cast<unsigned int>(quality), false,
+                                       animation::kCanvasWidth, animation::kCanvasHeight, QString(), &crop);
         framePaths << framePath;
         HDRProgressThread::progress(kAnimationStep, float(n + 1) / animation::kFrameCount * 0.995f);
     }
 
-    const bool written = writeMovie(moviePath, readFrames(framePaths));
-    if (!written)
+    const bool written = framesWritten && writeMovie(moviePath, readFrames(framePaths));
+    if (framesWritten && !written)
         reportError(kAnimationStep, writerFileErrorText(moviePath));
     for (const QString& framePath : framePaths) {
         if (!QFileInfo::exists(framePath))
@@ -334,25 +352,39 @@ bool CResultOutput::saveWebAnimation(int quality, const QString& author, const Q
         return false;
     }
 
+    // The export's folder is a new one of its own: a folder of that name made by anyone else (with links to
+    // the user's files in it, say) is never written into. Everything in it is new, and a failed export takes
+    // it away again whole.
     const QDateTime now = m_clock();
-    const QString exportFolder = folder + QLatin1Char('/') + programName() + QStringLiteral("_html_") + stamp(now);
+    QString tried;
+    const QString exportFolder =
+        makeExportFolder(folder, programName() + QStringLiteral("_html_") + stamp(now), &tried);
     const QString imageFolder = exportFolder + QStringLiteral("/ImageSequence");
-    if (!QDir().mkpath(imageFolder)) {
-        reportError(kAnimationStep, writerFileErrorText(imageFolder));
+    if (exportFolder.isEmpty() || ::mkdir(QFile::encodeName(imageFolder).constData(), 0777) != 0) {
+        reportError(kAnimationStep, writerFileErrorText(exportFolder.isEmpty() ? tried : imageFolder));
+        if (!exportFolder.isEmpty())
+            QDir(exportFolder).removeRecursively();
         HDRProgressThread::progress(kAnimationStep, 1.0f);
         return false;
     }
 
+    // A frame the writer could not write (it reported why) fails the export: no page shows missing frames.
     const CropData* used = crop.data.bValid || !crop.data.strText.isEmpty() ? &crop.data : nullptr;
-    for (int n = 0; n < animation::kFrameCount; ++n) {
+    bool framesWritten = true;
+    for (int n = 0; n < animation::kFrameCount && framesWritten; ++n) {
         animation::composeFrame(n, image.before, image.after, image.width, image.height, composition.get());
         if (m_frameObserver)
             m_frameObserver(n, composition.get(), image.width, image.height, used);
         animation::renderWebFrame(composition.get(), image.width, image.height, frameSize, frame.get());
-        writeImageFile(imageFolder + QString::asprintf("/%04d.jpg", n), frame.get(),
-                       static_cast<unsigned int>(quality), false, frameSize.width(), frameSize.height(), QString(),
-                       used);
+        framesWritten = writeImageFile(imageFolder + QString::asprintf("/%04d.jpg", n), frame.get(),
+                                       static_cast<unsigned int>(quality), false, frameSize.width(),
+                                       frameSize.height(), QString(), used);
         HDRProgressThread::progress(kAnimationStep, float(n + 1) / animation::kFrameCount * 0.995f);
+    }
+    if (!framesWritten) {
+        QDir(exportFolder).removeRecursively();
+        HDRProgressThread::progress(kAnimationStep, 1.0f);
+        return false;
     }
 
     animation::WebPage page;
@@ -365,9 +397,18 @@ bool CResultOutput::saveWebAnimation(int quality, const QString& author, const Q
     page.creditText = tr("Erstellt mit");
     page.homepage = m_host->homepageUrl();
     const QString pagePath = exportFolder + QStringLiteral("/Web.html");
-    const bool written = writePage(pagePath, animation::webPageText(page));
-    if (!written)
+    bool written = writePage(pagePath, animation::webPageText(page));
+    if (!written) {
         reportError(kAnimationStep, writerFileErrorText(pagePath));
+        QDir(exportFolder).removeRecursively();
+    } else {
+        // Finished: the folder gets the mode any new folder of the user gets.
+        written = ::chmod(QFile::encodeName(exportFolder).constData(), newFolderMode()) == 0;
+        if (!written) {
+            reportError(kAnimationStep, writerFileErrorText(exportFolder));
+            QDir(exportFolder).removeRecursively();
+        }
+    }
     HDRProgressThread::progress(kAnimationStep, 1.0f);
     if (written)
         m_urlOpener(QUrl::fromLocalFile(pagePath));
@@ -385,7 +426,8 @@ QString CResultOutput::exposureSeriesPath(const QString& given) {
     QString path = IDialogSeam::current()->getSaveFileName(
         m_host->dialogParent(), tr("Belichtungsreihe exportieren"),
         dialogStartFolder(resultFolder) + QLatin1Char('/') + resultFileName(),
-        QStringLiteral("TIF 8-Bit (*.tif)") + QStringLiteral(";;TIFF 16-Bit (*.tiff)"), &selectedFilter);
+        QStringLiteral("TIF 8-Bit (*.tif)") + QStringLiteral(";;TIFF 16-Bit (*.tiff)"), &selectedFilter,
+        QFileDialog::DontConfirmOverwrite); // the chosen name itself is never written; its files are asked about
     if (path.isEmpty())
         return QString();
     path = withFilterEnding(path, selectedFilter);
@@ -427,6 +469,11 @@ void CResultOutput::createExposureSeries(const QString& givenPath) {
 
     const QString path = exposureSeriesPath(givenPath);
     if (path.isEmpty())
+        return;
+    QStringList names;
+    for (int k = 1; k <= n; ++k)
+        names << animation::seriesFileName(path, k);
+    if (!confirmReplaceFiles(names))
         return;
 
     const float compression = m_host->compressionRelativeValue();
@@ -479,6 +526,11 @@ void CResultOutput::exportExposureSeries(const QString& givenPath) {
     }
     const QString path = exposureSeriesPath(givenPath);
     if (path.isEmpty())
+        return;
+    QStringList names;
+    for (int k = 1; k <= series->m_exposures.size(); ++k)
+        names << animation::seriesFileName(path, k);
+    if (!confirmReplaceFiles(names))
         return;
     const bool switched = switchToFullSize(m_host);
     QStringList files;

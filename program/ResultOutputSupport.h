@@ -7,6 +7,7 @@
 #include "model/services/IMainWindowServices.h"
 #include "program/CResultOutput.h"
 
+#include <QFileInfo>
 #include <QString>
 
 #include <cstdio>
@@ -31,6 +32,13 @@ inline QString resultFileName() {
 // Preview mode is on and the preview is smaller than the picture.
 inline bool previewQuestionNeeded() {
     return CApplicationSettings::instance()->previewMode.load() && MP_UI_GetPreviewScale() < 1.0f;
+}
+
+// Whether writing to path replaces something: a file or a link (a dangling one included). A folder is
+// never replaced; the write fails and the writer says so.
+inline bool replacesAFile(const QString& path) {
+    const QFileInfo info(path);
+    return info.isSymLink() || (info.exists() && !info.isDir());
 }
 
 } // namespace result_output

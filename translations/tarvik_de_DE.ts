@@ -5428,6 +5428,17 @@
         <source>Videobild %1 von %2</source>
         <translation>Videobild %1 von %2</translation>
     </message>
+    <message numerus="yes">
+        <source>%n Datei(en) existieren bereits. Ersetzen?</source>
+        <translation>
+            <numerusform>%n Datei existiert bereits. Ersetzen?</numerusform>
+            <numerusform>%n Dateien existieren bereits. Ersetzen?</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Für eine Tiefenkarte wird eine Fokusreihe benötigt.</source>
+        <translation>Für eine Tiefenkarte wird eine Fokusreihe benötigt.</translation>
+    </message>
 </context>
 <context>
     <name>CExposureSeries</name>

@@ -5428,6 +5428,17 @@
         <source>Videobild %1 von %2</source>
         <translation>Movie frame %1 of %2</translation>
     </message>
+    <message numerus="yes">
+        <source>%n Datei(en) existieren bereits. Ersetzen?</source>
+        <translation>
+            <numerusform>%n file already exists. Replace it?</numerusform>
+            <numerusform>%n files already exist. Replace them?</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Für eine Tiefenkarte wird eine Fokusreihe benötigt.</source>
+        <translation>A depth map needs a focus series.</translation>
+    </message>
 </context>
 <context>
     <name>CExposureSeries</name>

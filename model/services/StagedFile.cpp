@@ -19,22 +19,30 @@ QByteArray encoded(const QString& path) {
 
 } // namespace
 
-unsigned newFileMode() {
-    // The kernel shows the mask in the process status; reading it leaves it untouched for other threads.
+namespace {
+
+// The process's file-creation mask. The kernel shows it in the process status; reading it leaves it
+// untouched for other threads. Without the status file: the usual mask of a desktop session.
+unsigned creationMask() {
     if (FILE* status = std::fopen("/proc/self/status", "re")) {
         char line[256];
         while (std::fgets(line, sizeof line, status)) {
             unsigned mask = 0;
             if (std::sscanf(line, "Umask: %o", &mask) == 1) {
                 std::fclose(status);
-                return 0666u & ~mask;
+                return mask;
             }
         }
         std::fclose(status);
     }
-    // Without the status file: the usual mask of a desktop session.
-    return 0644u;
+    return 022u;
 }
+
+} // namespace
+
+unsigned newFileMode() { return 0666u & ~creationMask(); }
+
+unsigned newFolderMode() { return 0777u & ~creationMask(); }
 
 QString temporaryNamePattern(const QString& fileName, int limit) {
     const QString suffix = QStringLiteral(".XXXXXX");

@@ -12,6 +12,8 @@
 
 // The mode bits a new file gets from open(…, 0666): 0666 less the umask, read without changing it.
 unsigned newFileMode();
+// The mode bits a new folder gets from mkdir(…, 0777): 0777 less the umask.
+unsigned newFolderMode();
 
 // The temporary name beside `fileName` for a file system whose names hold at most `limit` bytes: "." + the
 // name + ".XXXXXX", the name shortened (on a character boundary) when the whole would not fit.

@@ -15,25 +15,35 @@
 #include "support/continue_presser.h"
 #include "support/dialog_seam_double.h"
 #include "support/main_window_double.h"
+#include "support/small_tmpfs.h"
+#include "gui/widgets/hdr_dialogs.h"
+#include "pipeline/ImageWriter.h"
 
 #include <FreeImage.h>
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <QTranslator>
 
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -42,6 +52,84 @@ using oktest::Launch;
 
 using oktest::RecordingDialogSeam;
 using Kind = RecordingDialogSeam::Kind;
+
+// Records every request; with realQuestions set the questions are the real boxes (answered by a
+// QuestionAnswerer), otherwise they end as closed.
+class SequenceSeam : public RecordingDialogSeam {
+public:
+    bool realQuestions = false;
+    Answer ask(QWidget* parent, const Question& question) override {
+        const Answer recorded = RecordingDialogSeam::ask(parent, question);
+        return realQuestions ? IDialogSeam::ask(parent, question) : recorded;
+    }
+};
+
+// Answers the real question boxes through their windows, one answer each in order (true: the accept
+// button, false: the reject button), and keeps what each box showed.
+class QuestionAnswerer {
+public:
+    struct Shown {
+        QString title;
+        QString text;
+        bool hasAccept = false;
+    };
+    explicit QuestionAnswerer(std::deque<bool> answers) : m_answers(std::move(answers)) {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { poll(); });
+        m_timer.start(10);
+    }
+    std::vector<Shown> shown;
+
+private:
+    void poll() {
+        auto* box = dynamic_cast<HDRMessageBox*>(QApplication::activeModalWidget());
+        if (!box || box == m_last || !box->isVisible() || !box->windowHandle() || !box->windowHandle()->isExposed())
+            return;
+        m_last = box;
+        shown.push_back({box->windowTitle(), box->text(), box->acceptButton() != nullptr});
+        const bool accept = !m_answers.empty() && m_answers.front();
+        if (!m_answers.empty())
+            m_answers.pop_front();
+        QPushButton* button = accept && box->acceptButton() ? box->acceptButton() : box->rejectButton();
+        QTest::mouseClick(box->windowHandle(), Qt::LeftButton, {}, button->mapTo(box, button->rect().center()));
+    }
+    QTimer m_timer;
+    QPointer<QWidget> m_last;
+    std::deque<bool> m_answers;
+};
+
+// The program's shipped translation of a language while it lives.
+class ScopedLanguage {
+public:
+    explicit ScopedLanguage(const QString& locale) {
+        m_loaded = m_translator.load(QStringLiteral(OK_PROGRAM_DIR) + "/translations/tarvik_" + locale);
+        QCoreApplication::installTranslator(&m_translator);
+    }
+    ~ScopedLanguage() { QCoreApplication::removeTranslator(&m_translator); }
+    bool loaded() const { return m_loaded; }
+
+private:
+    QTranslator m_translator;
+    bool m_loaded = false;
+};
+
+QByteArray fileBytes(const QString& path);
+
+// A file of its own with the given bytes.
+void putFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    f.write(bytes);
+}
+
+// The mode a new folder of this process gets.
+unsigned newFolderModeHere(const QString& scratch) {
+    const QByteArray name = QFile::encodeName(scratch);
+    ::mkdir(name.constData(), 0777);
+    struct stat st {};
+    ::stat(name.constData(), &st);
+    ::rmdir(name.constData());
+    return st.st_mode & 07777;
+}
 
 constexpr int kFullWidth = 60, kFullHeight = 40;
 constexpr int kPreviewWidth = 30, kPreviewHeight = 20;
@@ -304,7 +392,7 @@ protected:
     std::vector<quint16> after;
     std::unique_ptr<HDRStatistic> m_statistic;
     oktest::RecordingMainWindow m_services;
-    RecordingDialogSeam seam;
+    SequenceSeam seam;
     oktest::ScopedDialogSeam seamGuard{&seam};
     std::unique_ptr<SequenceHost> host;
     std::unique_ptr<CResultOutput> output;
@@ -358,10 +446,33 @@ TEST_F(SequenceOutputTest, DepthMapIsWrittenAsGreyFromItsGreenValues) {
     EXPECT_TRUE(QFileInfo::exists(path("z.tiff")));
 }
 
-TEST_F(SequenceOutputTest, WithoutADepthMapNothingIsAsked) {
-    quietly([&] { output->saveDepthMap(); });
-    EXPECT_TRUE(seam.requests.empty());
-    EXPECT_EQ(console, "saveDepthMap: no depth map\n");
+TEST_F(SequenceOutputTest, WithoutADepthMapTheUserIsToldItNeedsAFocusSeries) {
+    // A single photograph's series has no depth map: the box says why, in the chosen language, and no file
+    // is asked for.
+    struct Case {
+        const char* locale;
+        const char* title;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"de_DE", "Tiefenkarte speichern", "F\xc3\xbcr eine Tiefenkarte wird eine Fokusreihe ben\xc3\xb6tigt."},
+        {"en_GB", "Save depth map", "A depth map needs a focus series."},
+    };
+    seam.realQuestions = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        ScopedLanguage language(c.locale);
+        ASSERT_TRUE(language.loaded());
+        seam.requests.clear();
+        QuestionAnswerer answerer({false});
+        quietly([&] { output->saveDepthMap(); });
+        ASSERT_EQ(answerer.shown.size(), 1u);
+        EXPECT_EQ(answerer.shown[0].title, QString::fromUtf8(c.title));
+        EXPECT_EQ(answerer.shown[0].text, QString::fromUtf8(c.text));
+        EXPECT_FALSE(answerer.shown[0].hasAccept) << "a message, not a question";
+        EXPECT_TRUE(seam.of(Kind::SaveFile).empty());
+        EXPECT_EQ(console, "saveDepthMap: no depth map\n");
+    }
 }
 
 // ---- movie ----------------------------------------------------------------------------------------------------
@@ -435,6 +546,36 @@ TEST_F(SequenceOutputTest, MovieHoldsTheFourteenFramesInItsContainer) {
     EXPECT_EQ(subtitles.front(), "Author");
 }
 
+TEST_F(SequenceOutputTest, AMovieNameCompletedToAnExistingFileIsAskedAbout) {
+    // "clip" becomes clip.mov, which exists: the picture save's question decides; No keeps the old movie.
+    seam.realQuestions = true;
+    putFile(path("clip.mov"), "old movie");
+    struct Case {
+        bool replace;
+        bool written;
+    };
+    for (const Case c : {Case{false, false}, Case{true, true}}) {
+        SCOPED_TRACE(c.replace);
+        opened.clear();
+        const int counted = counter("m_iVideoCreated");
+        QuestionAnswerer answerer({c.replace});
+        seam.answerFile(path("clip"));
+        EXPECT_EQ(quiet([&] { return output->saveAnimationVideo(80, "", ""); }), c.written);
+        ASSERT_EQ(answerer.shown.size(), 1u);
+        EXPECT_EQ(answerer.shown[0].title, "Warnung");
+        EXPECT_EQ(answerer.shown[0].text, "Die Datei \"clip.mov\" existiert bereits. Ersetzen?");
+        EXPECT_TRUE(answerer.shown[0].hasAccept);
+        EXPECT_EQ(fileBytes(path("clip.mov")) == "old movie", !c.written);
+        EXPECT_EQ(opened.size(), c.written ? 1u : 0u);
+        EXPECT_EQ(counter("m_iVideoCreated") - counted, c.written ? 1 : 0);
+    }
+    // The name the dialog returned was asked about by the dialog itself.
+    QuestionAnswerer answerer({});
+    seam.answerFile(path("clip.mov"));
+    EXPECT_TRUE(quiet([&] { return output->saveAnimationVideo(80, "", ""); }));
+    EXPECT_TRUE(answerer.shown.empty());
+}
+
 TEST_F(SequenceOutputTest, AnimationFramesWipeBetweenTheTwoResults) {
     const std::size_t count = std::size_t(kFullWidth) * kFullHeight * 3;
     // Which source each frame's columns came from: 'b' before, 'a' after, per column of row 0.
@@ -491,6 +632,19 @@ TEST_F(SequenceOutputTest, MovieFailuresAreReportedAndNothingIsOpened) {
     EXPECT_TRUE(presser.log.contains("Nicht genug Arbeitsspeicher zum Speichern verfügbar."));
     EXPECT_FALSE(QFileInfo::exists(path("memory.mov")));
     EXPECT_TRUE(opened.empty());
+
+    // The sixth frame cannot be written: the movie fails and the one that was there stays.
+    static int frameWrites;
+    frameWrites = 0;
+    const WriterAllocationHook writerBefore = setCropAllocationHook([](std::size_t) { return ++frameWrites != 6; });
+    putFile(path("gap.mov"), "old movie");
+    seam.answerFile(path("gap.mov"));
+    EXPECT_FALSE(quiet([&] { return output->saveAnimationVideo(80, "", ""); }));
+    setCropAllocationHook(writerBefore);
+    EXPECT_EQ(presser.presses, 3);
+    EXPECT_EQ(fileBytes(path("gap.mov")), "old movie");
+    EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(handOffFrames().isEmpty());
 }
 
 // ---- web page -------------------------------------------------------------------------------------------------
@@ -530,17 +684,98 @@ TEST_F(SequenceOutputTest, WebExportWritesThePageAndItsFrames) {
     EXPECT_EQ(counter("m_iWebAnimCreated"), 1);
 }
 
-TEST_F(SequenceOutputTest, WebPageThatCannotBeWrittenIsReported) {
-    ContinuePresser presser;
-    const QString chosen = path("blocked");
-    QDir().mkpath(webFolder(chosen) + "/Web.html");
+TEST_F(SequenceOutputTest, WebExportNeverWritesIntoAFolderPlantedByAnother) {
+    // Another user shares the chosen folder and has made the export's folder for this second, with the
+    // page and the first frame as links to the victim's files; the next name is a link to a folder of the
+    // victim's. The export makes a folder of its own under a third name and writes nothing through them.
+    constexpr uid_t kOtherUser = 4321;
+    const QString shared = path("shared");
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ::chmod(QFile::encodeName(shared).constData(), 01777);
+    putFile(path("victim.html"), "victim's page");
+    putFile(path("victim.jpg"), "victim's picture");
+    QDir().mkpath(path("victim-folder"));
+    const QString planted = webFolder(shared);
+    ASSERT_TRUE(QDir().mkpath(planted + "/ImageSequence"));
+    ASSERT_TRUE(QFile::link(path("victim.html"), planted + "/Web.html"));
+    ASSERT_TRUE(QFile::link(path("victim.jpg"), planted + "/ImageSequence/0000.jpg"));
+    ASSERT_TRUE(QFile::link(path("victim-folder"), planted + "_2"));
+    if (::geteuid() == 0) {
+        for (const QString& f : {planted, planted + "/ImageSequence", planted + "/Web.html",
+                                 planted + "/ImageSequence/0000.jpg", planted + "_2"})
+            ASSERT_EQ(::lchown(QFile::encodeName(f).constData(), kOtherUser, kOtherUser), 0);
+        ::chmod(QFile::encodeName(planted).constData(), 0777);
+        ::chmod(QFile::encodeName(planted + "/ImageSequence").constData(), 0777);
+    }
+
     host->crop.status = 0;
-    seam.answerFile(chosen);
-    EXPECT_FALSE(quiet([&] { return output->saveWebAnimation(70, "", ""); }));
-    EXPECT_EQ(presser.presses, 1);
-    EXPECT_TRUE(presser.log.contains("Dateifehler: " + webFolder(chosen) + "/Web.html konnte nicht erstellt werden"));
-    EXPECT_TRUE(QFileInfo(webFolder(chosen) + "/ImageSequence/0013.jpg").isFile());
-    EXPECT_TRUE(opened.empty());
+    seam.answerFile(shared);
+    ASSERT_TRUE(quiet([&] { return output->saveWebAnimation(70, "", "Titel"); }));
+
+    EXPECT_EQ(fileBytes(path("victim.html")), "victim's page");
+    EXPECT_EQ(fileBytes(path("victim.jpg")), "victim's picture");
+    EXPECT_TRUE(QDir(path("victim-folder")).isEmpty());
+    EXPECT_EQ(QDir(planted).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System),
+              (QStringList{"ImageSequence", "Web.html"}));
+    EXPECT_EQ(QDir(planted + "/ImageSequence").entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System),
+              QStringList{"0000.jpg"});
+
+    const QString own = planted + "_3";
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], QUrl::fromLocalFile(own + "/Web.html"));
+    const QFileInfo folder(own);
+    EXPECT_TRUE(folder.isDir() && !folder.isSymLink());
+    EXPECT_EQ(folder.ownerId(), ::geteuid());
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(own).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, newFolderModeHere(path("reference-folder"))) << "a new folder's usual mode";
+    EXPECT_TRUE(QFileInfo(own + "/Web.html").isFile() && !QFileInfo(own + "/Web.html").isSymLink());
+    for (int n = 0; n < 14; ++n) {
+        const QFileInfo frame(own + QString::asprintf("/ImageSequence/%04d.jpg", n));
+        EXPECT_TRUE(frame.isFile() && !frame.isSymLink()) << n;
+    }
+}
+
+TEST_F(SequenceOutputTest, AFailedWebExportShowsTheErrorAndLeavesNothing) {
+    // A full disk takes one frame, or leaves no room for the page: the writer's error is shown, no page is
+    // written or opened, and no part of the export stays behind.
+    struct Case {
+        const char* name;
+        const char* options;
+        int fullAtFrame;   // the disk is full while this frame is written (-1: never)
+        const char* error; // the file the error names
+    };
+    // The small disk's inodes: its root, the export's folder, "ImageSequence" and the fourteen frames (each
+    // new file takes the inode of the name it is written under); the page finds none left.
+    const Case cases[] = {
+        {"frame", "size=1m", 5, "/ImageSequence/0005.jpg"},
+        {"page", "size=1m,nr_inodes=17", -1, "/Web.html"},
+    };
+    host->crop.status = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const oktest::SmallTmpfs disk(path(c.name), c.options);
+        if (!disk.mounted())
+            GTEST_SKIP() << disk.skipReason();
+        opened.clear();
+        output->setFrameObserver([&](int n, const quint16*, int, int, const CropData*) {
+            if (n == c.fullAtFrame)
+                disk.fill();
+            else if (n == c.fullAtFrame + 1)
+                disk.drain();
+        });
+        ContinuePresser presser;
+        seam.answerFile(disk.path());
+        EXPECT_FALSE(quiet([&] { return output->saveWebAnimation(70, "", ""); }));
+        output->setFrameObserver(nullptr);
+        EXPECT_EQ(presser.presses, 1);
+        EXPECT_TRUE(presser.log.contains("Dateifehler: " + webFolder(disk.path()) + c.error +
+                                         " konnte nicht erstellt werden"))
+            << presser.log.toStdString();
+        EXPECT_TRUE(opened.empty());
+        disk.drain();
+        EXPECT_TRUE(QDir(disk.path()).isEmpty()) << QDir(disk.path()).entryList().join(", ").toStdString();
+    }
 }
 
 TEST_F(SequenceOutputTest, AnimationFilesAreEqualWithOneTwoAndSixteenTasks) {
@@ -611,6 +846,8 @@ TEST_F(SequenceOutputTest, NineExposuresKeepTheSourceInTheMiddleFile) {
     for (std::size_t offset = 0; offset < 65536; offset += count) {
         fillAfter([offset](std::size_t i) { return quint16((i + offset) & 0xffff); });
         seam.choiceAnswers.push_back(2);
+        if (offset > 0)
+            seam.answer(IDialogSeam::Answer::Accept); // the files of the last round are replaced
         quietly([&] { output->createExposureSeries(path("ramp")); });
         const Picture middle = readPicture(path("ramp_05.tiff"));
         ASSERT_EQ(middle.values.size(), count);
@@ -662,6 +899,68 @@ TEST_F(SequenceOutputTest, ABlockedSeriesFileStartsNothing) {
     EXPECT_TRUE(presser.log.contains("Nicht genug Arbeitsspeicher zum Speichern verfügbar."));
     EXPECT_FALSE(QFileInfo::exists(path("none_01.tiff")));
     EXPECT_TRUE(launches.empty());
+}
+
+TEST_F(SequenceOutputTest, ExistingSeriesFilesAreAskedAboutOnce) {
+    // Before a series is written, the files of it that exist are asked about in one question, in the chosen
+    // language; No writes nothing and starts nothing.
+    addExposure();
+    host->editor = editorProgram;
+    seam.realQuestions = true;
+    struct Case {
+        bool exportSeries;  // the series export (one picture) instead of the synthetic series (three)
+        const char* locale;
+        QStringList existing;
+        bool replace;
+        const char* text;
+    };
+    const Case cases[] = {
+        {false, "de_DE", {"shot_01.tiff", "shot_03.tiff"}, false, "2 Dateien existieren bereits. Ersetzen?"},
+        {false, "en_GB", {"shot_02.tiff"}, true, "1 file already exists. Replace it?"},
+        {true, "de_DE", {"shot_01.tiff"}, false, "1 Datei existiert bereits. Ersetzen?"},
+        {true, "en_GB", {"shot_01.tiff", "shot_02.tiff"}, true, "1 file already exists. Replace it?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.exportSeries ? "export " : "create ") + c.locale);
+        ScopedLanguage language(c.locale);
+        ASSERT_TRUE(language.loaded());
+        for (const char* name : {"shot_01.tiff", "shot_02.tiff", "shot_03.tiff"})
+            QFile::remove(path(name));
+        for (const QString& name : c.existing)
+            putFile(path(name), "old");
+        launches.clear();
+        QuestionAnswerer answerer({c.replace});
+        if (c.exportSeries) {
+            quietly([&] { output->exportExposureSeries(path("shot.tiff")); });
+        } else {
+            seam.choiceAnswers.push_back(0);
+            quietly([&] { output->createExposureSeries(path("shot.tiff")); });
+        }
+        ASSERT_EQ(answerer.shown.size(), 1u);
+        EXPECT_EQ(answerer.shown[0].text, QString::fromUtf8(c.text));
+        EXPECT_TRUE(answerer.shown[0].hasAccept);
+        const int count = c.exportSeries ? 1 : 3;
+        for (int k = 1; k <= 3; ++k) {
+            const QString name = QString("shot_%1.tiff").arg(k, 2, 10, QChar('0'));
+            SCOPED_TRACE(name.toStdString());
+            const bool wasThere = c.existing.contains(name);
+            if (k <= count && c.replace) {
+                EXPECT_EQ(readPicture(path(name)).width, c.exportSeries ? kPreviewWidth : kFullWidth);
+            } else if (wasThere) {
+                EXPECT_EQ(fileBytes(path(name)), "old");
+            } else {
+                EXPECT_FALSE(QFileInfo::exists(path(name)));
+            }
+        }
+        EXPECT_EQ(launches.size(), c.replace ? 1u : 0u);
+        EXPECT_EQ(console.contains("Exportiere"), c.replace);
+    }
+    // A series whose files are all new asks nothing.
+    QuestionAnswerer answerer({});
+    seam.choiceAnswers.push_back(0);
+    quietly([&] { output->createExposureSeries(path("new.tiff")); });
+    EXPECT_TRUE(answerer.shown.empty());
+    EXPECT_TRUE(QFileInfo(path("new_03.tiff")).isFile());
 }
 
 TEST_F(SequenceOutputTest, SeriesExportWritesEachPictureWithItsPlanes) {
@@ -730,10 +1029,11 @@ TEST_F(SequenceOutputTest, CommandsEndBeforeAnyDialogWithoutTheirPicture) {
     EXPECT_TRUE(seam.requests.empty());
     EXPECT_EQ(host->cropCalls, 0);
 
-    // No series at all.
+    // No series at all: only the depth map's message that it needs a focus series.
     series.reset();
     runAll(true);
-    EXPECT_TRUE(seam.requests.empty());
+    ASSERT_EQ(seam.requests.size(), 1u);
+    EXPECT_EQ(seam.requests[0].kind, Kind::Question);
     EXPECT_EQ(host->cropCalls, 0);
     EXPECT_TRUE(launches.empty());
     series = std::make_unique<CExposureSeries>();

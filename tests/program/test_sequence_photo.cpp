@@ -1,15 +1,20 @@
 // The sequence outputs of a real photograph through the real window, its entries and its real dialogs: with
 // OK_TEST_PHOTO naming a photograph and OK_GRAB_DIR a folder, the depth map, the web page, the movie, the
 // synthetic series and the series export are made there from their entries, and every dialog and progress
-// window is saved there as a PNG for a look by eye. The language is the one start-up takes from the system's
+// window is saved there as a PNG for a look by eye. The replace questions come up too: the movie and the
+// synthetic series are made a second time under the same names, and the web export meets folders of its
+// coming names made beforehand with links to other files in them, as another user could plant them. The language is the one start-up takes from the system's
 // locale (LANG); OK_GRAB_STYLE names a style action (e.g. m_pStyleSheet3Act) that is triggered first.
 #include "gui/operators/HDROperatorDockWidget.h"
 #include "gui/operators/HDRPostProcessingDockWidget.h"
+#include "gui/widgets/hdr_dialogs.h"
 #include "gui/widgets/hdr_progress.h"
 #include "model/exposure/CExposureSeries.h"
 #include "walk_support.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -35,7 +40,8 @@ void typeThroughWindow(QWindow* window, const QString& text) {
 }
 
 // Answers each modal dialog through its window: a file or folder dialog gets the next prepared answer typed
-// and Return (Escape when none is left), a question box its first action button, anything else Return. Each
+// and Return (Escape when none is left), a question its accept button (a message its only button), a box
+// of choices its first action button, anything else Return. Each
 // is grabbed first; so is every progress window, once when it shows and once more when it has advanced, but
 // a progress window is never answered.
 class DialogDriver : public QObject {
@@ -88,6 +94,10 @@ private:
     }
     void answer(QWidget* modal) {
         QWindow* window = modal->windowHandle();
+        if (auto* question = dynamic_cast<HDRMessageBox*>(modal)) {
+            clickThroughWindow(question->acceptButton() ? question->acceptButton() : question->rejectButton());
+            return;
+        }
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             QAbstractButton* first = box->buttons().value(0);
             for (QAbstractButton* b : box->buttons())
@@ -189,12 +199,18 @@ TEST_F(WorkflowTest, SequenceOutputsOfARealPhotograph) {
         series->m_iDepthMapWidth = width;
         series->m_iDepthMapHeight = height;
         dock->grab().save(grabs + "/depth_dock.png");
-        DialogDriver driver(grabs, "depth", {out + "/depth"});
-        clickThroughWindow(dock->m_pDepthSaveButton);
+        {
+            DialogDriver driver(grabs, "depth", {out + "/depth"});
+            clickThroughWindow(dock->m_pDepthSaveButton);
+        }
         series->m_pDepthMap = nullptr;
         series->m_iDepthMapWidth = series->m_iDepthMapHeight = 0;
-        putGroupBack(dock, dock->m_pDepthMapGroup);
         EXPECT_TRUE(QFileInfo(out + "/depth.tiff").isFile());
+        // Without a depth map the user is told why there is none.
+        DialogDriver message(grabs, "depthnone", {});
+        clickThroughWindow(dock->m_pDepthSaveButton);
+        EXPECT_EQ(message.answered, 1) << message.titles.join(" | ").toStdString();
+        putGroupBack(dock, dock->m_pDepthMapGroup);
     }
     auto* post = qobject_cast<HDRPostProcessingDockWidget*>(w.m_pPostProcessingDockWidget);
     ASSERT_TRUE(post);
@@ -205,9 +221,30 @@ TEST_F(WorkflowTest, SequenceOutputsOfARealPhotograph) {
         clickThroughWindow(post->m_pWebAnimAuthorEdit);
         typeThroughWindow(post->windowHandle(), QStringLiteral("Autorin"));
         post->grab().save(grabs + "/web_dock.png");
+        // The export's folder names of the coming minute, made beforehand with the page and the first frame
+        // as links to files of the user's.
+        QFile victim(out + "/victim.html");
+        ASSERT_TRUE(victim.open(QIODevice::WriteOnly));
+        victim.write("the user's own page");
+        victim.close();
+        const QDateTime now = QDateTime::currentDateTime();
+        for (int second = 0; second < 60; ++second) {
+            const QString planted = out + "/" + QCoreApplication::translate("Program", "VERSION_NAME ORVANE") +
+                                    "_html_" + now.addSecs(second).toString("yyyyMMdd_HHmmss");
+            QDir().mkpath(planted + "/ImageSequence");
+            QFile::link(out + "/victim.html", planted + "/Web.html");
+            QFile::link(out + "/victim.html", planted + "/ImageSequence/0000.jpg");
+        }
         DialogDriver driver(grabs, "web", {out});
         clickThroughWindow(post->m_pWebAnimSaveButton);
         EXPECT_EQ(pages.opened, 1);
+        QFile check(out + "/victim.html");
+        ASSERT_TRUE(check.open(QIODevice::ReadOnly));
+        EXPECT_EQ(check.readAll(), "the user's own page");
+        ASSERT_FALSE(pages.urls.isEmpty());
+        std::printf("web page %s\n", qPrintable(pages.urls.last().toLocalFile()));
+        EXPECT_TRUE(QFileInfo(pages.urls.last().toLocalFile()).isFile());
+        EXPECT_FALSE(QFileInfo(pages.urls.last().toLocalFile()).isSymLink());
     }
     {
         // No control is connected to the movie's slot: it is the movie's only entry.
@@ -216,12 +253,25 @@ TEST_F(WorkflowTest, SequenceOutputsOfARealPhotograph) {
         EXPECT_TRUE(QFileInfo(out + "/movie.mov").isFile());
         EXPECT_EQ(pages.opened, 2);
     }
+    {
+        // The same name again: the completed movie.mov exists, and the replace question decides.
+        DialogDriver driver(grabs, "movieagain", {out + "/movie"});
+        ASSERT_TRUE(QMetaObject::invokeMethod(post, "webAnimVideoSaveButtonClicked"));
+        EXPECT_EQ(driver.answered, 2) << driver.titles.join(" | ").toStdString();
+        EXPECT_EQ(pages.opened, 3);
+    }
     putGroupBack(post, post->m_pWebAnimGroup);
     {
         // No editor is chosen yet: the chooser asks for one, and a harmless program is picked.
         DialogDriver driver(grabs, "series", {out + "/shot.tiff", QStringLiteral("/bin/true")});
         ASSERT_TRUE(QMetaObject::invokeMethod(&w, "createExposureSeries"));
         EXPECT_TRUE(QFileInfo(out + "/shot_03.tiff").isFile());
+        EXPECT_EQ(driver.answered, 3) << driver.titles.join(" | ").toStdString();
+    }
+    {
+        // Again under the same name: one question for the three files that exist.
+        DialogDriver driver(grabs, "seriesagain", {out + "/shot.tiff"});
+        ASSERT_TRUE(QMetaObject::invokeMethod(&w, "createExposureSeries"));
         EXPECT_EQ(driver.answered, 3) << driver.titles.join(" | ").toStdString();
     }
     {
