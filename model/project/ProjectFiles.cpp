@@ -177,6 +177,18 @@ int openSideFile(const QString& path, qint64* size) {
     return fd;
 }
 
+// Opens a side file for reading into `file`, with its size; false when it cannot be opened.
+bool openSideFileInto(QFile& file, const QString& path, qint64* size) {
+    const int fd = openSideFile(path, size);
+    if (fd < 0)
+        return false;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool WriteBufferFile(const char* data, qint64 length, const QString& path) {
@@ -188,14 +200,9 @@ bool ReadBufferFile(char* destination, qint64 length, const QString& path) {
     if (!destination || length < 0)
         return false;
     qint64 size = 0;
-    const int fd = openSideFile(path, &size);
-    if (fd < 0)
-        return false;
     QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
+    if (!openSideFileInto(file, path, &size))
         return false;
-    }
     if (MP_UI_GetCompressTemp())
         return readCompressed(file, destination, length);
     if (size != length)
@@ -216,14 +223,9 @@ bool SideFileDecodes(const QString& path, qint64 length) {
     if (!MP_UI_GetCompressTemp())
         return SideFileFits(path, length);
     qint64 size = 0;
-    const int fd = openSideFile(path, &size);
-    if (fd < 0)
-        return false;
     QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
+    if (!openSideFileInto(file, path, &size))
         return false;
-    }
     return readCompressed(file, nullptr, length);
 }
 

@@ -1,6 +1,7 @@
 // The engine as a whole: the name table in its order, every row of the catalogue naming kernels of the table,
 // and every kernel of the table run through the kernel runner on the CPU with its textures present: clean,
 // equal for any task count, and with a local mask acting only inside it.
+#include "catalogue_record.h"
 #include "test_texture_support.h"
 
 #include "support/engine_fixtures.h"
@@ -257,30 +258,6 @@ TEST(CatalogueTables, EveryRowNamesTableKernelsAndEveryKernelHasOneRow) {
 constexpr int kW = 64;
 constexpr int kH = 48;
 
-// Sliders at 0.6, the curve slot flat at 1, and layer "normal" at 100 % before the masks.
-std::unique_ptr<Params> record(const std::string& name) {
-    auto p = oktest::zeroParams();
-    p->loopstep = 1;
-    p->lumr = 0.3333f;
-    p->lumg = 0.3334f;
-    p->lumb = 0.3333f;
-    p->lummin = 0.1f;
-    p->lummax = 0.9f;
-    p->previewscalingfactor = 1.0f;
-    p->kernel_exponent = 2.0f;
-    const int geometry = MP_GetGeometrySlot(name.c_str());
-    const int spline = MP_GetSplineSlot(name.c_str());
-    const int top = geometry > 0 ? geometry - 1 : 3;
-    for (int s = 0; s < top; ++s) {
-        if (s == spline)
-            colourtest::flatCurve(*p, s, 1.0f);
-        else
-            colourtest::fillSlot(*p, s, 0.6f);
-    }
-    if (geometry > 0)
-        colourtest::setLayer(*p, geometry - 1, 0, 100);
-    return p;
-}
 
 std::vector<uint16_t> runKernel(const std::string& name, const std::vector<uint16_t>& picture, Params* p) {
     int srcBpp = 6, dstBpp = 6;
@@ -329,7 +306,7 @@ TEST_F(EveryKernel, RunsCleanWithEqualBytesForAnyTaskCount) {
         putTextures();
         MP_UI_SetCalcForceMode(MP_CALCMODE_CPU);
         for (const std::string& name : tableNames()) {
-            auto p = record(name);
+            auto p = oktest::catalogueRecord(name);
             const std::vector<uint16_t> out = runKernel(name, picture, p.get());
             if (tasks == 1)
                 reference[name] = out;
@@ -348,7 +325,7 @@ TEST_F(EveryKernel, AdditiveMaskOverTheLeftThirdLeavesTheRightThird) {
         const int g = MP_GetGeometrySlot(name.c_str());
         if (g < 0)
             continue;
-        auto p = record(name);
+        auto p = oktest::catalogueRecord(name);
         float* mask = p->p[g];
         mask[0] = 1.0f;         // additive
         mask[1] = 1.0f / 6.0f;  // half the width of a third

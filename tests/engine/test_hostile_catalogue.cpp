@@ -2,6 +2,7 @@
 // its record: each slot in turn (the whole slot, and its first value alone) and the layer opacity set to +Inf,
 // -Inf, NaN, +-1e30 or 2^31. A value that is no finite number reads as 0, so no such value may turn a picture
 // black where the same place at 0 gives one; a non-finite opacity gives the picture of opacity 0.
+#include "catalogue_record.h"
 #include "test_texture_support.h"
 
 #include "support/engine_fixtures.h"
@@ -27,32 +28,12 @@ constexpr int kH = 7;
 const float kInf = std::numeric_limits<float>::infinity();
 const float kHostile[] = {kInf, -kInf, std::numeric_limits<float>::quiet_NaN(), 1e30f, -1e30f, 2147483648.0f};
 
-// Sliders at 0.6, the curve slot flat at 1, and layer "normal" at 100 % before the masks.
+// The every-kernel record; Snow draws its full count of flakes (40000 a layer at density 1) whatever the
+// picture's size, seconds a run in the sanitizer build, and a preview scale keeps the count, not the sizes, small.
 std::unique_ptr<Params> baseRecord(const std::string& name) {
-    auto p = oktest::zeroParams();
-    p->loopstep = 1;
-    p->lumr = 0.3333f;
-    p->lumg = 0.3334f;
-    p->lumb = 0.3333f;
-    p->lummin = 0.1f;
-    p->lummax = 0.9f;
-    p->previewscalingfactor = 1.0f;
-    p->kernel_exponent = 2.0f;
-    // Snow draws its full count of flakes (40000 a layer at density 1) whatever the picture's size, seconds a
-    // run in the sanitizer build; a preview scale keeps the count, not the sizes, small.
+    auto p = oktest::catalogueRecord(name);
     if (name == "MP_calcPixelSnow")
         p->previewscalingfactor = 0.02f;
-    const int geometry = MP_GetGeometrySlot(name.c_str());
-    const int spline = MP_GetSplineSlot(name.c_str());
-    const int top = geometry > 0 ? geometry - 1 : 3;
-    for (int s = 0; s < top; ++s) {
-        if (s == spline)
-            colourtest::flatCurve(*p, s, 1.0f);
-        else
-            colourtest::fillSlot(*p, s, 0.6f);
-    }
-    if (geometry > 0)
-        colourtest::setLayer(*p, geometry - 1, 0, 100);
     return p;
 }
 
