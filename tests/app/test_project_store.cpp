@@ -264,7 +264,7 @@ TEST_F(ProjectStoreTest, ARoundTripBringsBackTheSeriesAndTheModeOfTheFile) {
     EXPECT_EQ(QSettings(project(), QSettings::IniFormat).value("SaveMode").toInt(), 8);
 }
 
-TEST_F(ProjectStoreTest, RefusedFilesLeaveNoPathAndNoSeries) {
+TEST_F(ProjectStoreTest, RefusedFilesLeaveTheWorkAsItWas) {
     window_.replaceSeries(makeSeries(64, 48));
     ASSERT_TRUE(saveAs(dir_.path() + "/Test"));
     const QString good = project() + ".good";
@@ -298,9 +298,10 @@ TEST_F(ProjectStoreTest, RefusedFilesLeaveNoPathAndNoSeries) {
         }
         window_.replaceSeries(nullptr);
         ui_.warnings.clear();
+        const QString path = store_->m_sProjectFile;
         console([&] { store_->openProject(project()); });
         EXPECT_EQ(ui_.warnings, std::vector<QString>{incompatible});
-        EXPECT_TRUE(store_->m_sProjectFile.isEmpty());
+        EXPECT_EQ(store_->m_sProjectFile, path);
         EXPECT_EQ(window_.series(), nullptr);
     }
 
@@ -309,20 +310,23 @@ TEST_F(ProjectStoreTest, RefusedFilesLeaveNoPathAndNoSeries) {
     ASSERT_TRUE(QFile::copy(good, project()));
     ASSERT_TRUE(QDir().rename(data(), data() + ".away"));
     ui_.warnings.clear();
+    const QString path = store_->m_sProjectFile;
     console([&] { store_->openProject(project()); });
     EXPECT_EQ(ui_.warnings, std::vector<QString>{"Projektdateien unvollständig."});
-    EXPECT_TRUE(store_->m_sProjectFile.isEmpty());
+    EXPECT_EQ(store_->m_sProjectFile, path);
     ASSERT_TRUE(QDir().rename(data() + ".away", data()));
 
-    // A damaged side file: the kind-2 line names it, and the work returns to the start state.
+    // A damaged side file: the kind-2 line names it, found before the work is given up, which stays.
     QFile cmap(data() + "/CMap0000.dat");
     ASSERT_TRUE(cmap.resize(cmap.size() - 1));
     oktest::ModelProgressRecorder progress;
+    window_.replaceSeries(makeSeries(32, 24));
+    CExposureSeries* kept = window_.series();
     const int before = window_.newProjects;
     console([&] { store_->openProject(project()); });
     EXPECT_TRUE(hasMessage(progress, "CMap0000.dat: Projekt could not be loaded", 2, 10));
-    EXPECT_TRUE(window_.series() == nullptr || window_.series()->m_exposures.isEmpty());
-    EXPECT_EQ(window_.newProjects, before + 1) << "back to the start state";
+    EXPECT_EQ(window_.series(), kept);
+    EXPECT_EQ(window_.newProjects, before) << "the work is kept";
 }
 
 TEST_F(ProjectStoreTest, FailedSavesKeepTheWorkMarkedUnsavedAndTheOldFiles) {
@@ -1017,10 +1021,11 @@ TEST_F(ProjectStoreTest, ADataFolderThatIsALinkIsRefused) {
         // The load refuses it with the damaged-project message and loads nothing.
         window_.replaceSeries(nullptr);
         ui_.warnings.clear();
+        const QString path = store_->m_sProjectFile;
         console([&] { store_->openProject(mine); });
         EXPECT_EQ(ui_.warnings, std::vector<QString>{"Projektdateien unvollständig."});
         EXPECT_EQ(window_.series(), nullptr);
-        EXPECT_TRUE(store_->m_sProjectFile.isEmpty());
+        EXPECT_EQ(store_->m_sProjectFile, path);
 
         // The save refuses it: nothing outside the project's own folder changes.
         if (QString(c.link) == "Mine.orvanedata") {

@@ -615,19 +615,21 @@ TEST_F(Runner, BadInputCausesNoCrash) {
     EXPECT_EQ(r.result, 0);
     EXPECT_TRUE(std::all_of(dst.begin(), dst.end(), [](uint16_t v) { return v == kSentinel; }));
 
-    // Slot and header values no control gives.
+    // Slot and header values no control gives. A value that is no finite number reads as 0, so a record of
+    // nothing else is as neutral as one of zeros: the curve kernel is then skipped, and prints no timing line.
     const struct {
         const char* name;
         float value;
         float exponent;
+        bool runs;
     } cases[] = {
-        {"MP_calcPixelEnhance", nan, 4.0f},
-        {"MP_calcPixelEnhance", 1e30f, nan},
-        {"MP_calcPixelEnhance", -inf, -3.0f},
-        {"MP_calcPixelHDRlinBlurHorVer", 3e9f, 4.0f},
-        {"MP_calcPixelGradationLagrange", nan, 4.0f},
-        {"MP_calcPixelGradationLagrange", inf, 4.0f},
-        {"MP_calcPixelYFlip", nan, nan},
+        {"MP_calcPixelEnhance", nan, 4.0f, true},
+        {"MP_calcPixelEnhance", 1e30f, nan, true},
+        {"MP_calcPixelEnhance", -inf, -3.0f, true},
+        {"MP_calcPixelHDRlinBlurHorVer", 3e9f, 4.0f, true},
+        {"MP_calcPixelGradationLagrange", nan, 4.0f, false},
+        {"MP_calcPixelGradationLagrange", inf, 4.0f, false},
+        {"MP_calcPixelYFlip", nan, nan, true},
     };
     for (const auto& c : cases) {
         auto p = zeroParams();
@@ -636,7 +638,7 @@ TEST_F(Runner, BadInputCausesNoCrash) {
         p->kernel_exponent = c.exponent;
         r = run(c.name, w, h, src.data(), dst.data(), p.get());
         EXPECT_LE(r.result, 0) << c.name << " " << c.value;
-        EXPECT_NE(timingLine(r.log), "") << c.name << " " << c.value;
+        EXPECT_EQ(timingLine(r.log) != "", c.runs) << c.name << " " << c.value;
         // Whatever the radius, the shape table stays within its bounds.
         for (int16_t v : p->lx)
             EXPECT_TRUE(v >= 0 && v <= 501) << c.name << " " << c.value;
