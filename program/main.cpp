@@ -67,8 +67,7 @@ void closeOnSignal() {
     g_signalPending = true;
     if (MP_UI_GetPlayback() == 1)
         MP_UI_SetPlaybackStop(1);
-    if (HDRProgressThread* progress = HDRProgressThread::current())
-        progress->continueClicked();
+    HDRProgressThread::continueEveryWait();
     if (g_signalWindow) {
         const int projectFlag = MP_UI_GetProjectFlag();
         MP_UI_SetProjectFlag(0);

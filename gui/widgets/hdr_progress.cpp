@@ -29,6 +29,8 @@ namespace {
 // lock keeps a progress thread from going away while a sender on another thread uses it.
 QReadWriteLock g_currentLock;
 std::atomic<HDRProgressThread*> g_current{nullptr};
+// Set once the program ends by a signal: no progress window waits for "continue" any more.
+std::atomic<bool> g_continueEveryWait{false};
 
 QString toolTipText(const QString& text) { return "<H4><p>" + text + "</p></H4><p></p>"; }
 
@@ -412,6 +414,13 @@ void HDRProgressThread::sendLocked(const SMessage& message) {
     emit repaintWindow();
 }
 
+void HDRProgressThread::continueEveryWait() {
+    g_continueEveryWait.store(true);
+    QReadLocker lock(&g_currentLock);
+    if (HDRProgressThread* self = g_current.load(std::memory_order_acquire))
+        self->continueClicked();
+}
+
 void HDRProgressThread::continueClicked() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_bWaitingForContinue = false;
@@ -439,7 +448,7 @@ void HDRProgressThread::finish() {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_bFinished = true;
         const unsigned highest = std::max(m_uHighestKind.load(), m_pWindow ? m_pWindow->highestKind() : 0u);
-        error = highest >= 2;
+        error = highest >= 2 && !g_continueEveryWait.load();
         if (error)
             m_bWaitingForContinue = true;
         m_condition.notify_all();

@@ -102,6 +102,9 @@ public:
     static void setTitle(const QString& text, const QString& suffix = QString());
     // Finishes the current progress thread without destroying it (the main window closes).
     static void finishCurrent();
+    // The program is ending (a signal): the window that waits for "continue" now, and every one that would
+    // wait later, continues at once.
+    static void continueEveryWait();
 
     static HDRProgressThread* current();
 
