@@ -63,20 +63,8 @@ class NoToEveryQuestion : public QObject {
     QPointer<QMessageBox> answered_;
 };
 
-// Clicks `action` of `menu` through the menu's own window, once the menu shows.
-void clickInMenu(QMenu* menu, QAction* action) {
-    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible() && menu->windowHandle() && menu->windowHandle()->isExposed(); }));
-    const QPoint at = menu->actionGeometry(action).center();
-    QTest::mouseMove(menu->windowHandle(), at);
-    QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
-}
-
-// Opens the "Datei" menu by a click on the window's menu bar.
-void openFileMenu(HDRMainWindow& w) {
-    QMenuBar* bar = w.menuBar();
-    const QPoint at = bar->mapTo(&w, bar->actionGeometry(w.m_pFileMenu->menuAction()).center());
-    QTest::mouseClick(w.windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
-}
+using oktest::clickInMenu;
+using oktest::openFileMenu;
 
 } // namespace
 

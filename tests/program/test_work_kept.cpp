@@ -116,18 +116,8 @@ class ProjectDialogs : public IProjectUi {
     IProjectUi* previous_ = nullptr;
 };
 
-void clickInMenu(QMenu* menu, QAction* action) {
-    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible() && menu->windowHandle() && menu->windowHandle()->isExposed(); }));
-    const QPoint at = menu->actionGeometry(action).center();
-    QTest::mouseMove(menu->windowHandle(), at);
-    QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
-}
-
-void openFileMenu(HDRMainWindow& w) {
-    QMenuBar* bar = w.menuBar();
-    const QPoint at = bar->mapTo(&w, bar->actionGeometry(w.m_pFileMenu->menuAction()).center());
-    QTest::mouseClick(w.windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
-}
+using oktest::clickInMenu;
+using oktest::openFileMenu;
 
 // Drags the data over the window and drops it, as the platform delivers a drop.
 void dropOn(HDRMainWindow& w, QMimeData* data) {

@@ -3,6 +3,10 @@
 // pictures made on disk.
 #pragma once
 
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+
 #include "gui/operators/HDROperatorDockWidget.h"
 #include "gui/operators/operator_lists.h"
 #include "gui/widgets/hdr_dialogs.h"
@@ -36,6 +40,22 @@
 #include <vector>
 
 namespace oktest {
+
+// Clicks `action` of `menu` through the menu's own window, once the menu shows.
+inline void clickInMenu(QMenu* menu, QAction* action) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible() && menu->windowHandle() && menu->windowHandle()->isExposed(); }));
+    const QPoint at = menu->actionGeometry(action).center();
+    QTest::mouseMove(menu->windowHandle(), at);
+    QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+}
+
+// Opens the "Datei" menu by a click on the window's menu bar.
+inline void openFileMenu(HDRMainWindow& w) {
+    QMenuBar* bar = w.menuBar();
+    const QPoint at = bar->mapTo(&w, bar->actionGeometry(w.m_pFileMenu->menuAction()).center());
+    QTest::mouseClick(w.windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+}
+
 
 // A plain dock of the kit for the stage docks the program has not built yet.
 class StageDockDouble : public HDRDockWidget {
