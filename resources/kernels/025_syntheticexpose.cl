@@ -7,7 +7,7 @@ __kernel void MP_calcPixelSyntheticExposePicture(const unsigned int sizex, const
 {
     int x = get_global_id(0);
     int y = get_global_id(1);
-    float s = params->p[0][0];
+    float s = MP_slotUnit(params->p[0][0]);
     float st, vex, vadd;
     if (s > 0.5f) {
         st = (s - 0.5f) * 2.0f;
@@ -31,8 +31,8 @@ __kernel void MP_calcPixelReExposePicture(const unsigned int sizex, const unsign
 {
     int x = get_global_id(0);
     int y = get_global_id(1);
-    float eOld = pow((1.0f - params->p[0][0]) + 0.5f, 1.3f);
-    float eNew = pow((1.0f - params->p[1][0]) + 0.5f, 1.3f);
+    float eOld = pow((1.0f - MP_slotUnit(params->p[0][0])) + 0.5f, 1.3f);
+    float eNew = pow((1.0f - MP_slotUnit(params->p[1][0])) + 0.5f, 1.3f);
     float q = eNew * (1.0f / eOld);
     float4 color0 = MP_tex2D16intNoClip(x, y, sizex, source);
     MP_writePixel(dest, x, y, sizex, MYPOW(color0, (float4)(q)));

@@ -95,7 +95,7 @@ __kernel void MP_calcPixelUnderWater(const unsigned int sizex, const unsigned in
     float4 lumkonv = (float4)(params->lumr, params->lumg, params->lumb, 0.0f);
     float4 color0 = MP_tex2D16intNoClip(x, y, sizex, source);
     float lum0 = dot(color0, lumkonv);
-    float depth = MP_slotValue(params->p[0][0]) + ((float)(y + params->y_offset) / (float)params->height) * 0.2f;
+    float depth = MP_slotUnit(params->p[0][0]) + ((float)(y + params->y_offset) / (float)params->height) * 0.2f;
     float4 k = clamp((float4)(1.5f * depth, 1.5f * (depth - 0.25f), 1.5f * (depth - 0.5f), 0.0f), 0.0f, 1.0f);
     float4 colore = color0 * ((float4)(1.0f) - k);
     colore.w = 0.0f;
@@ -110,7 +110,7 @@ __kernel void MP_calcPixelColorSolarize(const unsigned int sizex, const unsigned
 {
     int x = get_global_id(0);
     int y = get_global_id(1);
-    float k = MP_slotValue(params->p[0][0]) * 5.0f + 0.999f;
+    float k = MP_slotUnit(params->p[0][0]) * 5.0f + 0.999f;
     float4 lumkonv = (float4)(params->lumr, params->lumg, params->lumb, 0.0f);
     float4 color0 = MP_tex2D16intNoClip(x, y, sizex, source);
     float lum0 = dot(color0, lumkonv);
@@ -169,8 +169,8 @@ __kernel void MP_calcPixelColorMix(const unsigned int sizex, const unsigned int 
 {
     int x = get_global_id(0);
     int y = get_global_id(1);
-    float s = MP_slotValue(params->p[0][0]);
-    float4 colour = (float4)(MP_slotValue(params->p[1][2]), MP_slotValue(params->p[1][3]), MP_slotValue(params->p[1][4]), 0.0f);
+    float s = MP_slotUnit(params->p[0][0]);
+    float4 colour = (float4)(MP_slotUnit(params->p[1][2]), MP_slotUnit(params->p[1][3]), MP_slotUnit(params->p[1][4]), 0.0f);
     float4 lumkonv = (float4)(params->lumr, params->lumg, params->lumb, 0.0f);
     float4 color0 = MP_tex2D16intNoClip(x, y, sizex, source);
     float lum0 = dot(color0, lumkonv);

@@ -27,8 +27,8 @@ __kernel void MP_calcPixelmanualbwpoint(const unsigned int sizex, const unsigned
 {
     int x = get_global_id(0);
     int y = get_global_id(1);
-    float lummin = params->p[0][0] * 0.499f;
-    float lummax = params->p[1][0] * 0.499f + 0.501f;
+    float lummin = MP_slotUnit(params->p[0][0]) * 0.499f;
+    float lummax = MP_slotUnit(params->p[1][0]) * 0.499f + 0.501f;
     float4 lumkonv = (float4)(params->lumr, params->lumg, params->lumb, 0.0f);
     float4 color0 = MP_tex2D16intNoClip(x, y, sizex, source);
     float lum0 = dot(color0, lumkonv);

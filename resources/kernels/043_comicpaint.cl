@@ -24,7 +24,7 @@ __kernel void MP_calcPixelComicPaint(const unsigned int sizex, const unsigned in
     float slider = MP_slotValue(params->p[0][0]);
     int r = MP_drawingRadius(slider, 50.0f, params);
     int disc = MP_drawingDisc(slider, 50.0f, params);
-    float e = 1.0f - (MP_slotValue(params->p[1][0]) * 0.08f + 0.82f) + 0.001f;
+    float e = 1.0f - (MP_slotUnit(params->p[1][0]) * 0.08f + 0.82f) + 0.001f;
     int2 rows = MP_drawingSpan(y, min(r, disc), sizey);
     float sl = 0.0f;
     float4 sum = (float4)(0.0f);
@@ -58,11 +58,11 @@ __kernel void MP_calcPixelComicPaint(const unsigned int sizex, const unsigned in
     float g = (edge - 0.5f) * 2.0f;
     g = g < 0.0f ? 0.0f : sqrt(sqrt(g));
     float v = (1.0f - g) * (1.0f - g);
-    float4 line = (float4)(MP_slotValue(params->p[4][2]), MP_slotValue(params->p[4][3]), MP_slotValue(params->p[4][4]), 0.0f);
+    float4 line = (float4)(MP_slotUnit(params->p[4][2]), MP_slotUnit(params->p[4][3]), MP_slotUnit(params->p[4][4]), 0.0f);
     float4 colore = log2(mean + 1.0f) * v + line * (1.0f - v);
     /* The gain divides by the luminance itself; a luminance of 0 or below, where that quotient is no number,
      * takes the CPU's divisor 0.001. */
-    float step = (0.3f - MP_slotValue(params->p[3][0]) * 0.3f) * 0.99f + 0.005f;
+    float step = (0.3f - MP_slotUnit(params->p[3][0]) * 0.3f) * 0.99f + 0.005f;
     float gain = (lumf - fmod(lumf, step)) / (lumf > 0.0f ? lumf : 0.001f);
     colore = colore * gain;
     colore.w = 0.0f;

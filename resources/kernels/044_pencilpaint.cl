@@ -26,8 +26,8 @@ __kernel void MP_calcPixelPencilPaint(const unsigned int sizex, const unsigned i
     int r = max(rv >= (float)MP_MAX_KERNEL_HEIGHT ? MP_MAX_KERNEL_HEIGHT : (rv > 0.0f ? (int)rv : 0), 2);
     /* The disc of the margin rule never holds fewer rows than the radius of 2. */
     int disc = max(MP_drawingDisc(1.0f, 25.0f, params), r);
-    float e = 1.0f - (MP_slotValue(params->p[0][0]) * 0.16f + 0.74f) + 0.001f;
-    float hardness = (1.0f - MP_slotValue(params->p[1][0])) * 0.5f + 0.4f;
+    float e = 1.0f - (MP_slotUnit(params->p[0][0]) * 0.16f + 0.74f) + 0.001f;
+    float hardness = (1.0f - MP_slotUnit(params->p[1][0])) * 0.5f + 0.4f;
     int2 rows = MP_drawingSpan(y, min(r, disc), sizey);
     float sum = 0.0f;
     int n = 0;

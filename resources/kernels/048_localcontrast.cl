@@ -120,7 +120,7 @@ __kernel void MP_calcPixelLocalContour(const unsigned int sizex, const unsigned 
         return;
     float4 lumkonv = (float4)(params->lumr, params->lumg, params->lumb, 0.0f);
     float lum0 = dot(color0, lumkonv);
-    float strength = (MP_slotValue(params->p[1][0]) - 0.5f) * 3.0f;
+    float strength = (MP_slotUnit(params->p[1][0]) - 0.5f) * 3.0f;
     MP_ContrastSums q = MP_contrastWindow(x, y, sizex, sizey, source, lum0, 1, 0, params);
     float mean = q.n > 0 && q.sw > 0.0f ? q.sv / q.sw : lum0;
     float k = 1.0f - (1.0f - fabs(lum0 - mean) * (strength * 20.0f));

@@ -8,9 +8,10 @@ __kernel void MP_calcPixelBleachBypass(const unsigned int sizex, const unsigned 
 {
     int x = get_global_id(0);
     int y = get_global_id(1);
-    float y2 = pow(0.2f, params->p[0][0] + 1.0f);
-    float y3 = pow(0.4f, params->p[0][0] + 1.0f);
-    float grey = 1.0f - params->p[1][0];
+    float s0 = MP_slotUnit(params->p[0][0]);
+    float y2 = pow(0.2f, s0 + 1.0f);
+    float y3 = pow(0.4f, s0 + 1.0f);
+    float grey = 1.0f - MP_slotUnit(params->p[1][0]);
     float4 lumkonv = (float4)(params->lumr, params->lumg, params->lumb, 0.0f);
     float4 color0 = MP_tex2D16intNoClip(x, y, sizex, source);
     float lum0 = dot(color0, lumkonv);

@@ -8,7 +8,7 @@ __kernel void MP_calcPixelSepia(const unsigned int sizex, const unsigned int siz
 {
     int x = get_global_id(0);
     int y = get_global_id(1);
-    float4 tone = (float4)(MP_slotValue(params->p[1][2]), MP_slotValue(params->p[1][3]), MP_slotValue(params->p[1][4]), 0.0f);
+    float4 tone = (float4)(MP_slotUnit(params->p[1][2]), MP_slotUnit(params->p[1][3]), MP_slotUnit(params->p[1][4]), 0.0f);
     float mean = (tone.x + tone.y + tone.z) / 3.0f;
     float4 k = tone - (float4)(mean) + (float4)(1.0f);
     __global const float* m = params->p[0];

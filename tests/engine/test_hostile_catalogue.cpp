@@ -57,20 +57,6 @@ std::string describe(float v) {
     return std::to_string(v);
 }
 
-// Kernels whose formulas carry a finite slider far outside 0..1 (1e30, 2^31: only a damaged preset holds
-// one) to a black picture. Whether they should hold such sliders to their range is still open; they are
-// checked for the non-finite values and for a clean run.
-bool extrapolatesToBlack(const std::string& name) {
-    static const char* const kernels[] = {
-        "BleachBypass", "ColorMix", "ColorSolarize", "ComicPaint", "LocalContour", "manualbwpoint", "PencilPaint",
-        "Polfilter", "ReExposePicture", "Sepia", "SyntheticExposePicture", "TMconstgradlum", "TMfattal", "TMgradlum",
-        "TMintense", "TMlummeangrad", "TMmeanexp", "TMmeanlin", "TMmeanlog", "TMsigmoid", "UnderWater"};
-    for (const char* k : kernels)
-        if (name == std::string("MP_calcPixel") + k)
-            return true;
-    return false;
-}
-
 class HostileCatalogue : public testing::Test {
   protected:
     static void SetUpTestSuite() {
@@ -141,8 +127,6 @@ TEST_F(HostileCatalogue, NoHostileSlotValueBlackensThePicture) {
                     setSlot(*p, s, whole, v);
                     const Picture out = run(name, picture, *p, r);
                     EXPECT_TRUE(r == 0 || r == -1) << name << " slot " << s << " = " << describe(v) << ": " << r;
-                    if (std::isfinite(v) && extrapolatesToBlack(name))
-                        continue;
                     EXPECT_FALSE(allZero(out)) << name << (whole ? " slot " : " first value of slot ") << s
                                                << " = " << describe(v) << " blackens the picture";
                     // The layer record and the local masks read a non-finite value as 0 in every kernel.

@@ -133,9 +133,9 @@ void MP_ColorBalanceExponents(float cyanRed, float magentaGreen, float yellowBlu
 }
 
 void MP_SepiaFactors(float r, float g, float b, float k[3]) {
-    r = MP_SlotValue(r);
-    g = MP_SlotValue(g);
-    b = MP_SlotValue(b);
+    r = MP_SlotUnit(r);
+    g = MP_SlotUnit(g);
+    b = MP_SlotUnit(b);
     const float m = (r + g + b) / 3.0f;
     k[0] = r - m + 1.0f;
     k[1] = g - m + 1.0f;

@@ -15,8 +15,10 @@
 // --- slot and weight values -------------------------------------------------------------------------------
 
 // Slider, colour and position values go through MP_SlotUnit (the weight kernels and the luminance weights,
-// and the colour operators' sliders that pick a table position or an index: an hour of the day, a colour
-// temperature in fixed point) or MP_SlotValue (the colour operators' other sliders, used as they stand).
+// the colour operators' sliders that pick a table position or an index: an hour of the day, a colour
+// temperature in fixed point; and the sliders and colours whose formulas carry a value far outside 0..1 to a
+// black picture: the depth of UnderWater, the solarisation, the mix colour, the sepia tone) or MP_SlotValue
+// (the colour operators' other sliders, used as they stand).
 
 // The luminance weights of a record, each limited to 0..1 (0 when not finite). The engine keeps them
 // normalised, so valid records pass unchanged; every index derived from them is still clamped to 0..65535.

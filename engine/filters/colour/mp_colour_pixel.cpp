@@ -531,13 +531,13 @@ int MP_calcPixelGreyscale(int width, int height, uint16_t* src, uint16_t* dst, i
 }
 
 int MP_calcPixelUnderWater(int width, int height, uint16_t* src, uint16_t* dst, int, int, Params* params) {
-    KernelJob.fval[0] = MP_SlotValue(params->p[0][0]);
+    KernelJob.fval[0] = MP_SlotUnit(params->p[0][0]);
     return runMember(width, height, src, dst, params, MP_calcUnderWaterRowsFull, MP_calcUnderWaterRowsFast, nullptr,
                      1, 8);
 }
 
 int MP_calcPixelColorSolarize(int width, int height, uint16_t* src, uint16_t* dst, int, int, Params* params) {
-    KernelJob.fval[0] = MP_SlotValue(params->p[0][0]) * 5.0f + 0.999f;
+    KernelJob.fval[0] = MP_SlotUnit(params->p[0][0]) * 5.0f + 0.999f;
     return runMember(width, height, src, dst, params, MP_calcColorSolarizeRowsFull, MP_calcColorSolarizeRowsFast,
                      nullptr, 1, 8);
 }
@@ -552,9 +552,9 @@ int MP_calcPixelColorIntensity(int width, int height, uint16_t* src, uint16_t* d
 }
 
 int MP_calcPixelColorMix(int width, int height, uint16_t* src, uint16_t* dst, int, int, Params* params) {
-    KernelJob.fval[0] = MP_SlotValue(params->p[0][0]);
+    KernelJob.fval[0] = MP_SlotUnit(params->p[0][0]);
     for (int c = 0; c < 3; ++c)
-        KernelJob.fval[1 + c] = MP_SlotValue(params->p[1][2 + c]);
+        KernelJob.fval[1 + c] = MP_SlotUnit(params->p[1][2 + c]);
     return runMember(width, height, src, dst, params, MP_calcColorMixRowsFull, MP_calcColorMixRowsFast, nullptr, 2,
                      8);
 }

@@ -164,9 +164,9 @@ int MP_calcPixelPolfilter(int width, int height, uint16_t* src, uint16_t* dst, i
                           Params* params) {
     if (emptyRun(width, height, src, dst, params))
         return 0;
-    const float D = MP_SlotValue(params->p[0][0]);
-    const float L = MP_SlotValue(params->p[1][0]);
-    const float F = MP_SlotValue(params->p[2][0]);
+    const float D = MP_SlotUnit(params->p[0][0]);
+    const float L = MP_SlotUnit(params->p[1][0]);
+    const float F = MP_SlotUnit(params->p[2][0]);
     ImageBuffer buffer = imageBuffer(width, height);
     if (!buffer)
         return -1;

@@ -493,11 +493,11 @@ int MP_calcPixelComicPaint(int width, int height, uint16_t* src, uint16_t* dst, 
     setCommonJob(width, height, src, reinterpret_cast<uint16_t*>(scratch), params, 5);
     KernelJob.radius = nb.radius;
     KernelJob.step = 2;
-    KernelJob.fval[kStrength] = 1.0f - (MP_SlotValue(params->p[1][0]) * 0.08f + 0.82f);
+    KernelJob.fval[kStrength] = 1.0f - (MP_SlotUnit(params->p[1][0]) * 0.08f + 0.82f);
     KernelJob.fval[kSolar] = MP_SlotValue(params->p[2][0]) * 2.0f + 1.0f;
-    KernelJob.fval[kPosterise] = (0.3f - MP_SlotValue(params->p[3][0]) * 0.3f) * 0.99f + 0.005f;
+    KernelJob.fval[kPosterise] = (0.3f - MP_SlotUnit(params->p[3][0]) * 0.3f) * 0.99f + 0.005f;
     for (int c = 0; c < 3; ++c)
-        KernelJob.fval[kLine + c] = MP_SlotValue(params->p[4][2 + c]);
+        KernelJob.fval[kLine + c] = MP_SlotUnit(params->p[4][2 + c]);
     TaskFuncParams tmpl = taskTemplate(params);
     if (!finished(MP_RunTableTasks(MP_calcComicPaintTable, tmpl)))
         return 0;
@@ -523,8 +523,8 @@ int MP_calcPixelPencilPaint(int width, int height, uint16_t* src, uint16_t* dst,
     if (MP_PrepareGeometrySets(width, height, 4, params) < 0 ||
         nb.prepare(width, height, r, 1, MP_UI_GetPanoramaMode() != 0, params, disc) != 0)
         return -1;
-    KernelJob.fval[kStrength] = 1.0f - (MP_SlotValue(params->p[0][0]) * 0.16f + 0.74f);
-    KernelJob.fval[kHardness] = (1.0f - MP_SlotValue(params->p[1][0])) * 0.5f + 0.4f;
+    KernelJob.fval[kStrength] = 1.0f - (MP_SlotUnit(params->p[0][0]) * 0.16f + 0.74f);
+    KernelJob.fval[kHardness] = (1.0f - MP_SlotUnit(params->p[1][0])) * 0.5f + 0.4f;
     TaskFuncParams tmpl = taskTemplate(params);
     bool complete = MP_RunLumPlane(width, height, src, plane, params);
     complete = complete && MP_RunTableTasks(MP_calcPencilPaintTables, tmpl);

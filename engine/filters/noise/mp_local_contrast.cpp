@@ -297,7 +297,9 @@ int runDisc(int kind, int width, int height, uint16_t* src, uint16_t* dst, Param
     const KindInfo& k = info[kind];
     const MP_RadiusStep rs = MP_calcLoopstep(MP_SlotValue(params->p[0][0]), 500.0f, params);
     const int r = rs.radius;
-    const float s1 = MP_SlotValue(params->p[1][0]);
+    // LocalContour's strength is held to its slider range: its edge term, scaled far below 0, is black
+    // everywhere (the other kinds keep the picture where a pixel equals its window's mean).
+    const float s1 = kind == kContour ? MP_SlotUnit(params->p[1][0]) : MP_SlotValue(params->p[1][0]);
     const float strength = kind == kContrast ? (s1 - 0.25f) * 5.0f
                            : kind == kContour ? (s1 - 0.5f) * 3.0f
                            : kind == kColor   ? (s1 - 0.25f) * 8.0f

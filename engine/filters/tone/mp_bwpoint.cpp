@@ -55,8 +55,8 @@ int runBwPoint(int width, int height, uint16_t* src, uint16_t* dst, Params* para
     if (geoSlot >= 0 && MP_PrepareGeometrySets(width, height, geoSlot, params) < 0)
         return -1;
     if (manual) {
-        params->lummin = slider(params, 0) * 0.499f;
-        params->lummax = slider(params, 1) * 0.499f + 0.501f;
+        params->lummin = unitSlider(params, 0) * 0.499f;
+        params->lummax = unitSlider(params, 1) * 0.499f + 0.501f;
     }
     TaskFuncParams tmpl = beginJob(width, height, src, dst, params, layerSlot);
     KernelJob.ival[kLayerSlot] = layerSlot;
@@ -316,7 +316,7 @@ int MP_calcPixelSyntheticExposePicture(int width, int height, uint16_t* src, uin
         return -2;
     if (width < 1 || height < 1)
         return 0;
-    const float s = slider(params, 0);
+    const float s = unitSlider(params, 0);
     const bool brighter = s > 0.5f;
     const float st = brighter ? (s - 0.5f) * 2.0f : (0.5f - s) * 2.0f;
     const float vex = brighter ? 1.0f / (st * 2.0f + 1.0f) : st * 2.0f + 1.0f;
@@ -337,8 +337,8 @@ int MP_calcPixelReExposePicture(int width, int height, uint16_t* src, uint16_t* 
     auto* table = static_cast<uint16_t*>(allocate(kTableBytes));
     if (!table)
         return -1;
-    const float e = MP_Pow((1.0f - slider(params, 0)) + 0.5f, 1.3f);
-    const float f = MP_Pow((1.0f - slider(params, 1)) + 0.5f, 1.3f);
+    const float e = MP_Pow((1.0f - unitSlider(params, 0)) + 0.5f, 1.3f);
+    const float f = MP_Pow((1.0f - unitSlider(params, 1)) + 0.5f, 1.3f);
     TaskFuncParams tmpl = beginJob(width, height, src, dst, params, -1);
     KernelJob.fval[kInvOld] = 1.0f / e;
     KernelJob.fval[kNew] = f;

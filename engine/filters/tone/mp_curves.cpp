@@ -888,8 +888,8 @@ int MP_calcPixelWhitebalance(int width, int height, uint16_t* src, uint16_t* dst
 
 int MP_calcPixelBleachBypass(int width, int height, uint16_t* src, uint16_t* dst, int, int, Params* params) {
     return runCurve(kBleachBypass, width, height, src, dst, params, 0, [params](float* f) {
-        const float s0 = slider(params, 0);
-        f[kV0] = 1.0f - slider(params, 1);
+        const float s0 = unitSlider(params, 0);
+        f[kV0] = 1.0f - unitSlider(params, 1);
         f[kV1] = std::pow(0.2f, s0 + 1.0f);
         f[kV2] = std::pow(0.4f, s0 + 1.0f);
     });

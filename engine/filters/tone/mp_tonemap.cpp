@@ -6,6 +6,7 @@
 #include "../../mp_support.h"
 #include "../../mp_table_tasks.h"
 #include "../../mp_tasks.h"
+#include "../mp_slot.h"
 #include "mp_lumplane.h"
 #include "mp_tonemap_curves.h"
 
@@ -45,8 +46,9 @@ constexpr int kMacro = 2;
 constexpr int kCompression = 3;
 constexpr int kWindow = 0;
 
-// A slider value from a record: non-finite values (damaged preset files) count as 0.
-inline float slider(float v) { return std::isfinite(v) ? v : 0.0f; }
+// A slider value from a record, held to its 0..1 range: a damaged preset's intensity far below 0 or light
+// compression far above 1 would carry every pixel to black; non-finite values count as 0.
+inline float slider(float v) { return MP_SlotUnit(v); }
 
 // The neighbourhood sums of one pixel.
 struct Sums {
