@@ -5,12 +5,16 @@
 // Both roads walk the same neighbourhood, but weigh it differently by design: the CPU reads spatial weights
 // exp(-k^2 / (2 r^2)) from a table (a flat weight for ArtworkEnhance) and indexes its tables by 16-bit
 // luminance differences against a truncated luminance plane; the device uses the float luminance and
-// weighs exp(-k^2 / r^2), except Enhance, which reads the CPU's spatial table; Oilpaint counts darker and brighter neighbours by luminance on the device and by
-// channel sums on the CPU. The shared bound of the family is therefore a mean below 1 % and a maximum
-// below 5 % of full scale; ArtworkEnhance and Oilpaint are wider, for the measured reasons in their rows.
+// weighs exp(-k^2 / r^2), except Enhance, which reads the CPU's spatial table; Oilpaint counts darker and
+// brighter neighbours by luminance on the device and darker ones by channel sums on the CPU. The shared bound
+// of the family is therefore a mean below 1 % and a maximum below 5 % of full scale; ArtworkEnhance and
+// Oilpaint are wider, for the measured reasons in their rows, and on photographs, where their different
+// rules decide single values differently, they hold the share of values beyond their bound.
 #include "test_opencl_tone_support.h"
 
+#include "engine/filters/tone/mp_lumplane.h"
 #include "engine/mp_settings.h"
+#include "support/camera_photographs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -110,18 +114,26 @@ const std::vector<ToneCase>& detailToneCases() {
          "Gaussian against flat spatial weights; |d|^p steepest at the differences the weights favour",
          // Detail above 1 makes the power negative: |d|^p then explodes at the smallest differences, which
          // are whole steps on the CPU and continuous on the device, so the roads share no operator there
-         // (both stay finite; equal neighbours add nothing). Detail goes out of range downwards only.
+         // (both stay finite; equal neighbours add nothing). Detail goes to its ends and out of range
+         // downwards only.
          [](Params* p, float v) {
              p->p[0][0] = v;
-             if (v < 0.0f)
+             if (v <= 1.0f)
                  p->p[1][0] = v;
          },
          {},
-         // On camera photographs the Gaussian against the flat weights (by design) and |d|^p on the
-         // continuous differences of the device take the detail apart most at the smallest radius: measured
-         // 17825 max / 1864 mean with every control at 0, 15314 / 940 at the defaults.
-         25000,
-         2800.0},
+         // On camera photographs both rules the device is given weigh more (the host models of
+         // ArtworkAndOilpaintFollowTheRuleOfTheirRoad show each road computing its own). The Gaussian weights
+         // carry the mean: with the CPU's flat weights the device's formula stays within 683 mean. The
+         // continuous differences carry the largest values: at Detail 1 the power 0.002 turns each difference
+         // into its sign, so a neighbour within a 16-bit step of the mean adds nothing on the CPU (a
+         // difference of 0) and a whole +-1 on the device, and single values move by up to the pixel's own
+         // value (measured 61971). So the share of values beyond the fixture's bound is held instead of the
+         // largest difference: measured at most 6.5 % with every control at 1, 0.013 % at the defaults, none
+         // at 0; mean 3292 at 1, 940 at the defaults, 381 at 0 (largest 61971, 15314, 6331).
+         -1,
+         5000.0,
+         0.10},
         {"MP_calcPixelOilpaint",
          1,
          2,
@@ -131,19 +143,22 @@ const std::vector<ToneCase>& detailToneCases() {
          // The device counts darker and brighter neighbours by luminance against 3/4 of the window, the CPU
          // darker ones by channel sum against 3 x its luminance, strictly between n/4 and 3n/4: pixels near
          // the threshold take the mean on one road and stay on the other. Where the window is one-sided (the
-         // bottom rows) the mean lies far from the pixel: measured 5352 max (8 %) at the defaults, 14 mean. On
-         // a photograph a pixel beside a hard edge can take the window's mean on one road and keep its own
-         // colour on the other (measured 34260 max there; the mean stays within the family's).
+         // bottom rows) the mean lies far from the pixel: measured 5352 max (8 %) at the defaults, 14 mean.
          "different counting rule near the 3/4 threshold",
          [](Params* p, float v) { p->p[0][0] = v; },
          {},
-         // By design the roads decide by different counting rules; where they decide differently a value
-         // moves by the distance between the pixel and its window's mean, which on a camera photograph's hard
-         // edges is most of the scale. Saturated colour (a yellow flower) counts as darker on the CPU
-         // (channel sum against 3 x luminance) and not on the device: measured 36595 max / 985 mean at the
-         // defaults, 41275 / 526 at the control ends.
-         55000,
-         1500.0},
+         // By design the roads decide by different counting rules (host models of
+         // ArtworkAndOilpaintFollowTheRuleOfTheirRoad: each road follows its own exactly); where they decide
+         // differently a value moves by the distance between the pixel and its window's mean, on a
+         // photograph's hard edges most of the scale (measured 41275). Saturated colour (the yellow flower)
+         // counts as darker than itself on the CPU (channel sum against 3 x luminance) and not on the device,
+         // so there whole areas take the mean on one road only. So the share of values beyond the fixture's
+         // bound is held instead of the largest difference: measured at most 6.9 % at the defaults (the
+         // yellow flower; 0.2 % on the others), 1.9 % with every control at 1, 0.5 % at 0; mean 985 at the
+         // defaults, 526 at 1, 198 at 0 (largest 36595, 41275, 24178).
+         -1,
+         1500.0,
+         0.10},
     };
     return cases;
 }
@@ -394,6 +409,217 @@ std::vector<uint16_t> deviceModel(const char* kernel, int w, int h, const std::v
                     static_cast<uint16_t>(std::clamp(e.c[k], 0.0f, 1.0f) * 65535.0f);
         }
     return out;
+}
+
+// The formulas of ArtworkEnhance and Oilpaint on both roads, normal layer at 100 %, no mask: one model per
+// kernel whose rules are those of the CPU or those the device is given, so a comparison of the two shows
+// what the rules alone set apart, and each can be swapped on its own to see which one carries a difference.
+
+// What the neighbours' luminance is: the CPU's 16-bit plane with the truncated centre q0 and, for
+// ArtworkEnhance, the truncated mean qm (whole-step differences), or the device's float dot product
+// (continuous differences).
+enum class Luminance { Plane16, Float };
+// ArtworkEnhance's spatial weight: the CPU's table at the scale 1 / (r x r) (flat: 1, exp(-1/65535) or
+// exp(-2/65535)), or the device's exp(-(kx^2 + ky^2) / r^2).
+enum class Weights { Flat, Gaussian };
+
+struct ArtworkRule {
+    Luminance lum;
+    Weights weights;
+    float pOffset; // p = 0.5 - s1 x 0.5 + pOffset: 0.001 on the CPU, 0.002 on the device
+};
+constexpr ArtworkRule kArtworkCpu{Luminance::Plane16, Weights::Flat, 0.001f};
+constexpr ArtworkRule kArtworkDevice{Luminance::Float, Weights::Gaussian, 0.002f};
+
+// The engine's luminance plane of an image (the plane of the CPU road).
+std::vector<uint16_t> lumPlane(int w, int h, const std::vector<uint16_t>& src, const Params& p) {
+    std::vector<uint16_t> plane(static_cast<size_t>(w) * h);
+    Params copy = p;
+    EXPECT_TRUE(MP_RunLumPlane(w, h, src.data(), plane.data(), &copy));
+    return plane;
+}
+
+// The centre's 16-bit luminance q0 of the CPU road.
+int centreQ0(const Rgb& c, const Params& p) {
+    const float v = ((c.c[1] * p.lumg + c.c[0] * p.lumr) + c.c[2] * p.lumb) * 65535.0f;
+    return v >= 65535.0f ? 65535 : (v > 0.0f ? static_cast<int>(v) : 0);
+}
+
+std::vector<uint16_t> artworkModel(int w, int h, const std::vector<uint16_t>& src, const Params& p,
+                                   const ArtworkRule& rule) {
+    const DeviceWalk walk(w, h, p, false);
+    const std::vector<uint16_t> plane = lumPlane(w, h, src, p);
+    const float c = 1.0f / 65535.0f;
+    const float power = 0.5f - p.p[1][0] * 0.5f + rule.pOffset;
+    const float flatScale = 1.0f / static_cast<float>(walk.r * walk.r);
+    auto spatial = [&](int kx, int ky) {
+        const int d = kx * kx + ky * ky;
+        if (rule.weights == Weights::Gaussian)
+            return std::exp(-static_cast<float>(d) * (1.0f / static_cast<float>(walk.r * walk.r)));
+        const float v = static_cast<float>(d) * flatScale;
+        return MP_Tables.negExp[v >= 65535.0f ? 65535 : static_cast<int>(v)];
+    };
+    // Luminances 0..1: the plane's 16-bit steps or the float dot product.
+    auto lumAt = [&](int x, int y) {
+        if (rule.lum == Luminance::Plane16)
+            return plane[static_cast<size_t>(y) * w + x] * c;
+        const Rgb n = pixelAt(src, w, x, y);
+        return p.lumr * n.c[0] + p.lumg * n.c[1] + p.lumb * n.c[2];
+    };
+    // The bilateral weight: the CPU multiplies by its reciprocal table's entry, the device divides.
+    auto weight = [&](int kx, int ky, float a) {
+        return rule.lum == Luminance::Plane16 ? spatial(kx, ky) * (1.0f / (a + 0.001f))
+                                              : spatial(kx, ky) / (a + 0.001f);
+    };
+    auto powOf = [&](float a) { return a > 0.0f ? std::pow(a, power) : 0.0f; };
+    std::vector<uint16_t> out(src.size());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const Rgb c0 = pixelAt(src, w, x, y);
+            const bool steps = rule.lum == Luminance::Plane16;
+            const float l0 =
+                steps ? centreQ0(c0, p) * c : p.lumr * c0.c[0] + p.lumg * c0.c[1] + p.lumb * c0.c[2];
+            // |difference| of two luminances: whole 16-bit steps times c on the CPU, float on the device.
+            auto absDiff = [&](float a, float b) {
+                if (!steps)
+                    return std::fabs(a - b);
+                return static_cast<float>(std::abs(std::lround(a * 65535.0f) - std::lround(b * 65535.0f))) *
+                       c;
+            };
+            float wsum = 0.0f, lsum = 0.0f; // the device's float sums; the CPU's double sums below
+            double wsumD = 0.0, lsumD = 0.0;
+            walk.visit(x, y, [&](int sx, int sy, int kx, int ky) {
+                const float l = lumAt(sx, sy);
+                const float wt = weight(kx, ky, absDiff(l0, l));
+                wsum += wt;
+                lsum += l * wt;
+                wsumD += wt;
+                lsumD += static_cast<double>(std::lround(l * 65535.0f)) * wt;
+            });
+            Rgb e = c0;
+            if (wsum > 0.0f) {
+                float qm = lsum / wsum;
+                if (steps) { // the CPU's mean, truncated to whole 16-bit steps
+                    const double m = lsumD / wsumD + 1e-6;
+                    qm = static_cast<float>(m >= 65535.0 ? 65535 : (m > 0.0 ? static_cast<int>(m) : 0)) * c;
+                }
+                float wsum2 = 0.0f, det = 0.0f;
+                walk.visit(x, y, [&](int sx, int sy, int kx, int ky) {
+                    const float l = lumAt(sx, sy);
+                    const float a = absDiff(qm, l);
+                    const float wt = weight(kx, ky, a);
+                    wsum2 += wt;
+                    if (qm != l)
+                        det += (qm < l ? -wt : wt) * powOf(a);
+                });
+                const float g = det / wsum2 + 1.0f;
+                for (int k = 0; k < 3; ++k)
+                    e.c[k] = g * c0.c[k];
+            }
+            for (int k = 0; k < 3; ++k)
+                out[(static_cast<size_t>(y) * w + x) * 3 + k] =
+                    static_cast<uint16_t>(std::clamp(e.c[k], 0.0f, 1.0f) * 65535.0f);
+        }
+    return out;
+}
+
+// Oilpaint's counting rule: the CPU counts the neighbours whose channel sum lies below 3 x q0 and keeps the
+// pixel where that count lies strictly between trunc(n / 4) and trunc(3n / 4); the device counts the
+// neighbours whose luminance lies below and those whose luminance lies above the pixel's and takes the mean
+// where either count reaches 0.75 n.
+enum class OilCount { ChannelSum, Luminance };
+
+std::vector<uint16_t> oilModel(int w, int h, const std::vector<uint16_t>& src, const Params& p,
+                               OilCount rule) {
+    const DeviceWalk walk(w, h, p, false);
+    std::vector<uint16_t> out(src.size());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const size_t at = (static_cast<size_t>(y) * w + x) * 3;
+            const Rgb c0 = pixelAt(src, w, x, y);
+            const int qc = 3 * centreQ0(c0, p);
+            const float l0 = p.lumr * c0.c[0] + p.lumg * c0.c[1] + p.lumb * c0.c[2];
+            int n = 0, below = 0, above = 0;
+            int64_t sum[3] = {0, 0, 0};
+            walk.visit(x, y, [&](int sx, int sy, int, int) {
+                const uint16_t* q = &src[(static_cast<size_t>(sy) * w + sx) * 3];
+                ++n;
+                for (int k = 0; k < 3; ++k)
+                    sum[k] += q[k];
+                if (rule == OilCount::ChannelSum) {
+                    below += q[0] + q[1] + q[2] < qc;
+                } else {
+                    const Rgb s = pixelAt(src, w, sx, sy);
+                    const float l = p.lumr * s.c[0] + p.lumg * s.c[1] + p.lumb * s.c[2];
+                    below += l < l0;
+                    above += l > l0;
+                }
+            });
+            const bool mean =
+                n > 0 && (rule == OilCount::ChannelSum ? !(n / 4 < below && below < 3 * n / 4)
+                                                       : (below >= 0.75f * n || above >= 0.75f * n));
+            const float k = n > 0 ? 1.0f / 65535.0f / static_cast<float>(n) : 0.0f;
+            for (int i = 0; i < 3; ++i) {
+                const float e = mean ? static_cast<float>(sum[i]) * k : c0.c[i];
+                out[at + i] = static_cast<uint16_t>(std::clamp(e, 0.0f, 1.0f) * 65535.0f);
+            }
+        }
+    return out;
+}
+
+// The crops of the photograph check (test_opencl_tone.cpp).
+const std::vector<oktest::CameraCrop> kPhotoCrops = {
+    {"TwoWings.jpg", 4, 240, 120, 160, 100},
+    {"LadyBird.jpg", 4, 350, 150, 160, 100},
+    {"YellowFlower.jpg", 4, 470, 0, 160, 100},
+};
+
+// ArtworkEnhance and Oilpaint on the camera photographs of the photograph check, at the defaults and with
+// every control at 0 and at 1: each road computes the formula it is given (the host models above, which
+// differ only in the rules the device is given on purpose), so the difference their rows allow is that of
+// the rules and nothing else. Measured against the models: the CPU 10 max / 0.01 mean for ArtworkEnhance,
+// 1 / 0.09 for Oilpaint; the device 1 / 0.01 for Oilpaint, and for ArtworkEnhance 0.36 mean, with single
+// values apart where the power 0.002 (Detail 1) turns a float luminance difference near 0 into its sign
+// (6740 max, at most 0.006 % of the values beyond 64).
+TEST_F(OpenCLDetail, ArtworkAndOilpaintFollowTheRuleOfTheirRoad) {
+    const auto photos = oktest::loadCameraPhotographs(kPhotoCrops);
+    if (photos.empty())
+        GTEST_SKIP() << "the camera photographs of mate-backgrounds are not installed";
+    setTasks(4);
+    for (const ToneCase& c : detailToneCases()) {
+        const std::string name = c.kernel;
+        const bool oil = name == "MP_calcPixelOilpaint";
+        if (!oil && name != "MP_calcPixelArtworkEnhance")
+            continue;
+        for (const auto& photo : photos)
+            for (float end : {-1.0f, 0.0f, 1.0f}) {
+                auto p = baseParams();
+                c.settings.front().set(p.get());
+                if (end >= 0.0f)
+                    c.outOfRange(p.get(), end);
+                const std::string what = name + " on " + photo.name +
+                                         (end < 0.0f   ? " at the defaults"
+                                          : end > 0.0f ? " at 1"
+                                                       : " at 0");
+                const int w = photo.width, h = photo.height;
+                const auto cpu = runImage(c.kernel, MP_CALCMODE_CPU, w, h, photo.rgb, *p);
+                const auto device = runImage(c.kernel, MP_CALCMODE_OPENCL_CPU, w, h, photo.rgb, *p);
+                const auto cpuModel = oil ? oilModel(w, h, photo.rgb, *p, OilCount::ChannelSum)
+                                          : artworkModel(w, h, photo.rgb, *p, kArtworkCpu);
+                const auto deviceModel = oil ? oilModel(w, h, photo.rgb, *p, OilCount::Luminance)
+                                             : artworkModel(w, h, photo.rgb, *p, kArtworkDevice);
+                const Diff onCpu = compare(cpu, cpuModel), onDevice = compare(device, deviceModel);
+                EXPECT_LE(onCpu.max, oil ? 1 : 16) << what << " at " << onCpu.at;
+                EXPECT_LE(onCpu.mean, 0.2) << what;
+                EXPECT_LE(onDevice.mean, 1.0) << what;
+                if (oil)
+                    EXPECT_LE(onDevice.max, 1) << what << " at " << onDevice.at;
+                else
+                    EXPECT_LE(shareBeyond(device, deviceModel, 64), 0.0005) << what;
+                // The rule alone sets the roads apart: the device's model against the CPU's.
+                EXPECT_FALSE(cpuModel == deviceModel) << what;
+            }
+    }
 }
 
 // Panorama mode with radius slider 1 on 64 x 40: the half-widths (up to 235) are far above the width, so

@@ -369,9 +369,13 @@ TEST_P(OpenCLToneTable, TwinsMatchTheCPUOnCameraPhotographs) {
                 const auto device =
                     runImage(c.kernel, MP_CALCMODE_OPENCL_CPU, photo.width, photo.height, photo.rgb, *p);
                 const Diff d = compare(device, cpu);
-                EXPECT_LE(d.max, c.photoMaxDiff >= 0 ? c.photoMaxDiff : c.maxDiff)
-                    << what << " (" << c.reason << ") at value " << d.at << ": device " << device[d.at]
-                    << ", CPU " << cpu[d.at];
+                if (c.photoShareBeyond >= 0.0)
+                    EXPECT_LE(shareBeyond(device, cpu, c.maxDiff), c.photoShareBeyond)
+                        << what << " (" << c.reason << "): share of values beyond " << c.maxDiff;
+                else
+                    EXPECT_LE(d.max, c.photoMaxDiff >= 0 ? c.photoMaxDiff : c.maxDiff)
+                        << what << " (" << c.reason << ") at value " << d.at << ": device " << device[d.at]
+                        << ", CPU " << cpu[d.at];
                 EXPECT_LE(d.mean, c.photoMeanDiff >= 0.0 ? c.photoMeanDiff : c.meanDiff)
                     << what << " (" << c.reason << ")";
             }

@@ -132,6 +132,10 @@ struct ToneCase {
     // reason beside it; -1: the row's.
     int photoMaxDiff = -1;
     double photoMeanDiff = -1.0;
+    // Rows whose roads decide by different rules by design (a pixel takes one of two outcomes, so single
+    // values can move by the whole distance between them) bound on photographs the share of values that
+    // differ by more than maxDiff instead of the largest difference; -1: the largest difference is bounded.
+    double photoShareBeyond = -1.0;
 };
 
 inline std::vector<uint16_t> fixtureOf(const ToneCase& c) {
@@ -157,6 +161,14 @@ inline Diff compare(const std::vector<uint16_t>& a, const std::vector<uint16_t>&
     }
     d.mean = sum / static_cast<double>(a.size());
     return d;
+}
+
+// The share (0..1) of values of a and b that differ by more than bound.
+inline double shareBeyond(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b, int bound) {
+    size_t n = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        n += std::abs(static_cast<int>(a[i]) - static_cast<int>(b[i])) > bound ? 1 : 0;
+    return a.empty() ? 0.0 : static_cast<double>(n) / static_cast<double>(a.size());
 }
 
 inline void setTasks(int tasks) {
