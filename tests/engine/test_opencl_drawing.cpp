@@ -16,6 +16,7 @@
 #include "test_opencl_tone_support.h"
 
 #include "engine/opencl/mp_opencl_manager.h"
+#include "support/camera_photographs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -63,12 +64,16 @@ const std::vector<ToneCase>& drawingToneCases() {
          [](Params* p, float v) { sliders(p, {v, 1.0f}); },
          {},
          // By design the twin weighs exp(-d^2 / r^2) and 1 / (|d| + 0.005) where the CPU takes exp(-d^2 / (2
-         // r^2)) and 1 / (|d| + 0.001). With every control at 1 a 160 x 100 photograph lies in one window
-         // whose mean colour the two weightings place apart, and the push away from it is strongest in
-         // saturated colour: on camera photographs measured 14483 max / 319 mean there, 5378 / 155 at the
-         // defaults.
-         20000,
-         450.0},
+         // r^2)) and 1 / (|d| + 0.001). The range weight carries it: the CPU's steep one takes the surroundings'
+         // colour almost only from samples of the pixel's own luminance, the twin's flatter one also from the
+         // rest of the window, and at full strength a channel is scaled by up to 2.35 away from that colour.
+         // Where colours of nearly one luminance lie side by side (the blue-grey blur below the ladybird's
+         // green stem) the two means lie far apart: on camera photographs measured 14483 max / 319 mean with
+         // both controls at 1 (the whole picture one window), 5378 / 155 at the defaults, 1126 / 22 with the
+         // radius at 0; with the CPU's range weight on the twin the same runs part by 1285 / 28 at most. The
+         // model test below holds the twin to its own rule on that photograph.
+         17500,
+         400.0},
         {"MP_calcPixelChromaticAberration",
          2,
          3,
@@ -143,18 +148,21 @@ using namespace oktest::ocl::tone;
 class OpenCLDrawing : public OpenCLPanoramaTest {};
 
 // The record as the runner completes it for a run (quality, loop-step multipliers, panorama, size).
-Params completedRecord(const char* kernel, const std::vector<uint16_t>& src, const Params& p) {
+Params completedRecord(const char* kernel, const std::vector<uint16_t>& src, const Params& p, int w = kW,
+                       int h = kH) {
     MP_UI_SetCalcForceMode(MP_CALCMODE_OPENCL_CPU);
     std::vector<uint16_t> in = src, out(src.size());
     Params copy = p;
-    EXPECT_EQ(run(kernel, kW, kH, in.data(), out.data(), &copy).result, 0);
+    EXPECT_EQ(run(kernel, w, h, in.data(), out.data(), &copy).result, 0);
     return copy;
 }
 
 // The local white balance as its twin computes it, in double precision: the disc of the margin rule, rows on
 // the step grid (also in panorama mode), weights exp(-(kx^2 + ky^2) / r^2) / (|lum0 - lum1| + 0.005) on float
-// luminances, the squared mean normalised to its largest channel; half-widths at most 500; plain path.
-std::vector<uint16_t> localWhitebalanceModel(const std::vector<uint16_t>& src, const Params& p) {
+// luminances, the squared mean normalised to its largest channel; half-widths at most 500; plain path; a
+// picture of w x h pixels.
+std::vector<uint16_t> localWhitebalanceModel(const std::vector<uint16_t>& src, const Params& p, int w = kW,
+                                             int h = kH) {
     const double slider = p.p[0][0];
     const float product = static_cast<float>(slider) * 500.0f * p.previewscalingfactor * p.unit_kernel_multiplier;
     int r = product >= 500.0f ? 500 : (product > 0.0f ? static_cast<int>(product) : 0);
@@ -172,18 +180,18 @@ std::vector<uint16_t> localWhitebalanceModel(const std::vector<uint16_t>& src, c
     std::vector<uint16_t> out(src.size());
     auto colourOf = [&](int x, int y, double c[3]) {
         for (int k = 0; k < 3; ++k)
-            c[k] = src[(static_cast<size_t>(y) * kW + x) * 3 + k] / 65535.0;
+            c[k] = src[(static_cast<size_t>(y) * w + x) * 3 + k] / 65535.0;
     };
     auto lum = [&](const double c[3]) { return c[0] * p.lumr + c[1] * p.lumg + c[2] * p.lumb; };
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x) {
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
             double c0[3], c1[3];
             colourOf(x, y, c0);
             const double lum0 = lum(c0);
             int first = -rr;
             if (y + first < 0)
                 first += ((-(y + first) + s - 1) / s) * s;
-            const int last = y + rr >= kH - 1 ? kH - 1 - y : rr;
+            const int last = y + rr >= h - 1 ? h - 1 - y : rr;
             double sum[3] = {0.0, 0.0, 0.0}, sw = 0.0;
             for (int ky = first; ky <= last; ky += s) {
                 const int half = std::min<int>(shape.lx[500 + ky], 500); // the shape's 501 capped
@@ -191,10 +199,10 @@ std::vector<uint16_t> localWhitebalanceModel(const std::vector<uint16_t>& src, c
                 if (!pano) {
                     if (x + kx0 < 0)
                         kx0 += ((-(x + kx0) + s - 1) / s) * s;
-                    kx1 = std::min(kx1, kW - 1 - x);
+                    kx1 = std::min(kx1, w - 1 - x);
                 }
                 for (int kx = kx0; kx <= kx1; kx += s) {
-                    colourOf(((x + kx) % kW + kW) % kW, y + ky, c1);
+                    colourOf(((x + kx) % w + w) % w, y + ky, c1);
                     const double w = std::exp(-static_cast<double>(kx * kx + ky * ky) / (static_cast<double>(r) * r)) /
                                      (std::fabs(lum0 - lum(c1)) + 0.005);
                     for (int k = 0; k < 3; ++k)
@@ -213,7 +221,7 @@ std::vector<uint16_t> localWhitebalanceModel(const std::vector<uint16_t>& src, c
             const double avg = (a[0] + a[1] + a[2]) * 0.33333 + 1.0;
             for (int k = 0; k < 3; ++k) {
                 const double e = ((avg - a[k]) * (avg - a[k]) * st + (1.0 - st)) * c0[k];
-                out[(static_cast<size_t>(y) * kW + x) * 3 + k] =
+                out[(static_cast<size_t>(y) * w + x) * 3 + k] =
                     static_cast<uint16_t>(std::clamp(e, 0.0, 1.0) * 65535.0);
             }
         }
@@ -244,6 +252,31 @@ TEST_F(OpenCLDrawing, LocalWhitebalanceTwinFollowsItsModel) {
                                 << ": device " << device[d.at] << ", model " << model[d.at];
             EXPECT_FALSE(device == src);
         }
+}
+
+// On a camera photograph, where the twin's weights place the mean colour of the surroundings apart from the
+// CPU's by up to 14483 units (its row), the twin still computes its own rule: within 2 units of the model at
+// the defaults and with both controls at 1 (the whole picture one window). The ladybird on its stem: saturated
+// red, green and blue-grey side by side.
+TEST_F(OpenCLDrawing, LocalWhitebalanceTwinFollowsItsModelOnAPhotograph) {
+    const auto photos = oktest::loadCameraPhotographs({{"LadyBird.jpg", 4, 350, 150, 160, 100}});
+    if (photos.empty())
+        GTEST_SKIP() << "the camera photographs of mate-backgrounds (" << oktest::kCameraPhotographFolder
+                     << ") are not installed: scripts/install-deps.sh installs them";
+    const oktest::CameraPhotograph& photo = photos.front();
+    for (float v : {0.5f, 1.0f}) {
+        auto p = baseParams();
+        p->p[0][0] = p->p[1][0] = v;
+        const Params done =
+            completedRecord("MP_calcPixelLocalWhitebalance", photo.rgb, *p, photo.width, photo.height);
+        const auto device = runImage("MP_calcPixelLocalWhitebalance", MP_CALCMODE_OPENCL_CPU, photo.width,
+                                     photo.height, photo.rgb, *p);
+        const auto model = localWhitebalanceModel(photo.rgb, done, photo.width, photo.height);
+        const Diff d = compare(device, model);
+        EXPECT_LE(d.max, 2) << "both controls at " << v << " at " << d.at << ": device " << device[d.at]
+                            << ", model " << model[d.at];
+        EXPECT_FALSE(device == photo.rgb);
+    }
 }
 
 // Local white balance on 800 x 1000 where only a band fits mode 2's limit runs in two bands and equals the

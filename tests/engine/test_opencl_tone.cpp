@@ -165,9 +165,7 @@ const std::vector<ToneCase>& mainRoadToneCases() {
          1.0,
          // The CPU gain S(v)/v and the mask curve come from tables at the truncated luminance index: one
          // index step times the slope of each. The fixture keeps channels below 1 after the gain, where the
-         // CPU would clip before the desaturation and the device does not. A photograph's bright saturated
-         // pixels pass 1 after the gain: there the device's unclipped channel pulls the grey it mixes in up
-         // (measured 5450 max, 62.3 mean at the defaults).
+         // CPU clips before the desaturation and the twin by design does not.
          "gain and mask tables indexed by the quantised luminance; no clip before the desaturation on the device",
          [](Params* p, float v) {
              p->p[0][0] = p->p[1][0] = v;
@@ -175,13 +173,15 @@ const std::vector<ToneCase>& mainRoadToneCases() {
                  p->p[2][2 * i + 1] = v;
          },
          {},
-         // By design the twin does not clip the gained colour at 1 before it takes the grey. On camera
-         // photographs bright saturated colour (a yellow flower, an orange blur) passes 1 by up to 40 % after
-         // the S-curve's gain, and the unclipped channel lifts the grey that is mixed in; with every control
-         // at 1 (steepest curve, all grey) the result is that grey: measured 15335 max / 6388 mean there,
-         // 6943 / 1595 at the defaults.
-         21000,
-         9000.0},
+         // The twin by design does not clip the gained colour at 1 before it takes the grey it mixes in. On
+         // camera photographs bright saturated colour (the yellow flower, the orange blur) passes 1 by up to
+         // 40 % after the S-curve's gain, and the unclipped channel lifts that grey and, where the desaturation
+         // leaves colour, the channel itself until the final clamp: measured 6943 max / 1595 mean at the
+         // defaults, 15335 / 6388 with every control at 1 (steepest curve, all grey), none with every control
+         // at 0 (a mask curve at 0 keeps the source). Apart from the clip both roads follow their own rule
+         // within a few units (the test below), so these bounds measure the clip alone.
+         18500,
+         7700.0},
         {"MP_calcPixelmanualbwpoint",
          2,
          3,
@@ -729,6 +729,72 @@ TEST_F(OpenCLTone, DivergentTwinsStayTheSameOperatorOutOfRange) {
                                       << cpu[d.at];
         }
     }
+}
+
+// The bleach bypass by the rule of each road, in single precision without tables: the S-curve of the
+// strength and the mask curve of slot 2 by the spline, the gain S(lum) / lum (lum raised to 0.001 when not
+// above 0), then the grey of the gained colour mixed in by the desaturation and the result mixed with the
+// source by the mask curve. The CPU clips the gained colour at 1 before it takes the grey, the twin does not.
+std::vector<uint16_t> bleachBypassModel(const std::vector<uint16_t>& src, const Params& p, bool clip) {
+    const float y2 = std::pow(0.2f, p.p[0][0] + 1.0f), y3 = std::pow(0.4f, p.p[0][0] + 1.0f);
+    const float grey = 1.0f - p.p[1][0];
+    const float* m = p.p[2];
+    std::vector<uint16_t> out(src.size());
+    for (size_t i = 0; i < src.size(); i += 3) {
+        const float in[3] = {src[i] / 65535.0f, src[i + 1] / 65535.0f, src[i + 2] / 65535.0f};
+        const float lum = lumOf(in, p);
+        const float s = MP_cubicSpline(lum, 0.0f, 0.2f, 0.4f, 0.6f, 0.8f, 1.0f, 0.0f, y2, y3, 1.0f - y3,
+                                       1.0f - y2, 1.0f, 1);
+        const float g = s / (lum > 0.0f ? lum : 0.001f);
+        float c[3];
+        for (int k = 0; k < 3; ++k)
+            c[k] = clip ? std::min(g * in[k], 1.0f) : g * in[k];
+        const float l2 = lumOf(c, p);
+        const float v =
+            MP_cubicSpline(lum, m[0], m[2], m[4], m[6], m[8], m[10], m[1], m[3], m[5], m[7], m[9], m[11], 1);
+        for (int k = 0; k < 3; ++k) {
+            const float e = (1.0f - v) * in[k] + v * (c[k] * grey + l2 * (1.0f - grey));
+            out[i + k] = static_cast<uint16_t>(std::clamp(e, 0.0f, 1.0f) * 65535.0f);
+        }
+    }
+    return out;
+}
+
+// The bleach bypass twin parts from the CPU by design only in the clip of the gained colour, which the
+// photograph bounds of its row allow for: on camera photographs, at the defaults and with every control at 1,
+// each road follows the model of its own rule (the twin within 4 units, its curves from the runner's spline
+// coefficients; the CPU within 40, its gain and mask read at the truncated luminance index, where S(v) / v is
+// steep in the deepest shadows: measured 1 and 20), while the clip itself moves values by thousands.
+TEST_F(OpenCLTone, BleachBypassTwinDiffersFromTheCPUOnlyByTheClipBeforeTheGrey) {
+    if (photographs().empty())
+        GTEST_SKIP() << "the camera photographs of mate-backgrounds (" << kCameraPhotographFolder
+                     << ") are not installed: scripts/install-deps.sh installs them";
+    const char* kernel = "MP_calcPixelBleachBypass";
+    const auto row = std::find_if(mainRoadToneCases().begin(), mainRoadToneCases().end(),
+                                  [&](const ToneCase& c) { return std::string(c.kernel) == kernel; });
+    ASSERT_NE(row, mainRoadToneCases().end());
+    setTasks(4);
+    int clipMoves = 0;
+    for (const CameraPhotograph& photo : photographs())
+        for (float end : {-1.0f, 1.0f}) {
+            auto p = baseParams();
+            row->settings.front().set(p.get());
+            if (end >= 0.0f)
+                row->outOfRange(p.get(), end);
+            const std::string what = photo.name + (end < 0.0f ? " / defaults" : " / every control at 1");
+            const auto cpu = runImage(kernel, MP_CALCMODE_CPU, photo.width, photo.height, photo.rgb, *p);
+            const auto device =
+                runImage(kernel, MP_CALCMODE_OPENCL_CPU, photo.width, photo.height, photo.rgb, *p);
+            const auto clipped = bleachBypassModel(photo.rgb, *p, true);
+            const auto unclipped = bleachBypassModel(photo.rgb, *p, false);
+            const Diff d = compare(device, unclipped), c = compare(cpu, clipped);
+            EXPECT_LE(d.max, 4) << what << " at " << d.at << ": device " << device[d.at] << ", model "
+                                << unclipped[d.at];
+            EXPECT_LE(c.max, 40) << what << " at " << c.at << ": CPU " << cpu[c.at] << ", model "
+                                 << clipped[c.at];
+            clipMoves = std::max(clipMoves, compare(clipped, unclipped).max);
+        }
+    EXPECT_GT(clipMoves, 5000) << "the photographs no longer drive gained colour above 1";
 }
 
 // Posterize keeps black black on the device.

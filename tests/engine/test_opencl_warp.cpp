@@ -295,20 +295,21 @@ const std::vector<ToneCase>& warpToneCases() {
          3,
          {{"defaults", [](Params* p) { sliders(p, {0.5f, 0.6f}); }},
           {"longest, turning the other way", [](Params* p) { sliders(p, {1.0f, 0.3f}); }}},
-         // The samples are truncated positions; the device's float angle and the CPU's fixed-point
-         // table index put some on the neighbouring pixel, most of all where the circle runs along the
-         // black border (measured 90 max, 2.2 mean).
-         120,
-         4.0,
-         "float angle per sample against the fixed-point angle over the sine table (host model below)",
+         // The twin walks the circle with the CPU's fixed-point angle and takes sine and cosine at the same
+         // 16-bit index, so both roads read the same pixels; a sample position that lies within a rounding
+         // error of a pixel border (an arc tangent or a sine one step apart) may still truncate the other way
+         // and move one sample of n by one pixel (measured 11 max, 0.001 mean).
+         24,
+         0.5,
+         "the CPU's fixed-point angle over the sine table's angles; a sample on a pixel border may truncate the "
+         "other way",
          allTo(2, -1),
          kSmooth,
-         // On camera photographs the sample positions of the two roads, a fraction of a pixel apart, fall on
-         // either side of the hard edges of seeds and petals at the longest blur (every control at 1):
-         // measured 11254 max / 26.5 mean; 2998 / 18.6 at the defaults. The share of values beyond the
-         // fixture's 1500 stays below 3.5 %.
-         16000,
-         40.0},
+         // On camera photographs such a sample moves across a hard edge: at most one of the defaults' 100
+         // samples by a full edge is 655 units. Measured 68 max / 0.01 mean with every control at 1, 0 at the
+         // defaults (with a float angle per sample the roads parted by 11254 max / 26.5 mean).
+         700,
+         1.0},
     };
     return cases;
 }
@@ -345,21 +346,17 @@ void sampleOrBlack(const std::vector<uint16_t>& src, float x, float y, float* ou
     }
 }
 
-// A host model of a twin: the effect of pixel (x, y) as fractions and, per channel, the units by which the
-// device may lie beyond it where a sample position sits on a pixel border.
-using Model = std::function<void(const std::vector<uint16_t>& src, const Params& p, int x, int y, float* out,
-                                 float* slack)>;
+// A host model of a twin: the effect of pixel (x, y) as fractions.
+using Model = std::function<void(const std::vector<uint16_t>& src, const Params& p, int x, int y, float* out)>;
 
-void addFrameModel(const std::vector<uint16_t>& src, const Params& p, int x, int y, float* out, float* slack) {
-    std::fill(slack, slack + 3, 0.0f);
+void addFrameModel(const std::vector<uint16_t>& src, const Params& p, int x, int y, float* out) {
     const float zoom = unitOf(p.p[0][0]) * 0.5f + 0.5f;
     const float cx = kW * unitOf(p.p[1][0]), cy = kH * unitOf(p.p[1][1]);
     const float f = (1.0f / zoom) * 0.9995f;
     sampleOrBlack(src, (x - cx) * f + cx, (y - cy) * f + cy, out);
 }
 
-void twirlModel(const std::vector<uint16_t>& src, const Params& p, int x, int y, float* out, float* slack) {
-    std::fill(slack, slack + 3, 0.0f);
+void twirlModel(const std::vector<uint16_t>& src, const Params& p, int x, int y, float* out) {
     const float size = unitOf(p.p[0][0]) + 0.001f;
     const float twist = ((1.0f - unitOf(p.p[1][0])) - 0.5f) * 0.01f / p.previewscalingfactor;
     const float zoom = unitOf(p.p[2][0]) + 1.0f;
@@ -379,8 +376,7 @@ void twirlModel(const std::vector<uint16_t>& src, const Params& p, int x, int y,
     sampleOrBlack(src, -(d * s) * f + cx, d * c * f + cy, out);
 }
 
-void airbagModel(const std::vector<uint16_t>& src, const Params& p, int x, int y, float* out, float* slack) {
-    std::fill(slack, slack + 3, 0.0f);
+void airbagModel(const std::vector<uint16_t>& src, const Params& p, int x, int y, float* out) {
     const float e = unitOf(p.p[0][0]) * 0.5f + 1.0f;
     const float zoom = unitOf(p.p[1][0]) + 1.0f;
     const float px = unitOf(p.p[2][0]), py = unitOf(p.p[2][1]);
@@ -391,71 +387,13 @@ void airbagModel(const std::vector<uint16_t>& src, const Params& p, int x, int y
     sampleOrBlack(src, f * dx * W + W * px, f * dy * H + H * py, out);
 }
 
-// The radial blur's samples are truncated positions on a circle; where a position lies within a rounding
-// error of a pixel border (the first sample lies on the pixel itself) either neighbour is right. `slack`
-// receives, per channel, how far such samples can move the average.
-void radialBlurModel(const std::vector<uint16_t>& src, const Params& p, int x, int y, float* out, float* slack) {
-    const float l = unitOf(p.p[0][0]), a = unitOf(p.p[1][0]);
-    const int n = static_cast<int>(l * 200.0f * p.previewscalingfactor);
-    const float A = ((1.0f - a) - 0.5f) * 2.0f * 3.1415927f;
-    const float inc = (1.0f / p.previewscalingfactor) * 0.002f * A;
-    const float hw = kW * 0.5f, hh = kH * 0.5f;
-    const float dx = x - hw, dy = y - hh;
-    const float r = std::sqrt(dx * dx + dy * dy);
-    const float angle = std::atan2(dy, dx) - 1.5707964f;
-    auto inside = [](int sx, int sy) { return sx >= 0 && sx < kW && sy >= 0 && sy < kH; };
-    auto value = [&](int sx, int sy, int c) { return static_cast<double>(src[(static_cast<size_t>(sy) * kW + sx) * 3 + c]); };
-    double sum[3] = {0, 0, 0}, moved[3] = {0, 0, 0};
-    int count = 0, borderline = 0;
-    const float eps = 2e-3f;
-    for (int k = 0; k < n; ++k) {
-        const float ak = angle + static_cast<float>(k) * inc;
-        const float fx = hw - r * std::sin(ak), fy = r * std::cos(ak) + hh;
-        const int sx = static_cast<int>(fx), sy = static_cast<int>(fy);
-        const int ax = static_cast<int>(fx + (fx - std::floor(fx) < 0.5f ? -eps : eps));
-        const int ay = static_cast<int>(fy + (fy - std::floor(fy) < 0.5f ? -eps : eps));
-        const bool in = inside(sx, sy);
-        if (in) {
-            for (int c = 0; c < 3; ++c)
-                sum[c] += value(sx, sy, c);
-            ++count;
-        }
-        if (ax == sx && ay == sy)
-            continue;
-        const int alternatives[3][2] = {{ax, sy}, {sx, ay}, {ax, ay}};
-        bool countMoves = false;
-        double most[3] = {0, 0, 0};
-        for (const auto& alt : alternatives) {
-            if (alt[0] == sx && alt[1] == sy)
-                continue;
-            if (in && inside(alt[0], alt[1])) {
-                for (int c = 0; c < 3; ++c)
-                    most[c] = std::max(most[c], std::abs(value(alt[0], alt[1], c) - value(sx, sy, c)));
-            } else if (in || inside(alt[0], alt[1])) {
-                countMoves = true; // the other candidate changes the count
-            }
-        }
-        for (int c = 0; c < 3; ++c)
-            moved[c] += most[c];
-        if (countMoves)
-            ++borderline;
-    }
-    for (int c = 0; c < 3; ++c) {
-        out[c] = count ? static_cast<float>(sum[c]) * ((1.0f / 65535.0f) / count)
-                       : src[(static_cast<size_t>(y) * kW + x) * 3 + c] / 65535.0f;
-        const double spread = count > 1 ? moved[c] / count + borderline * 65535.0 / (count - 1) : (borderline || moved[c] > 0 ? 65535.0 : 0.0);
-        slack[c] = static_cast<float>(spread);
-    }
-}
-
 // The twins whose mapping differs from the CPU's by design follow a host model of their own rule (2 units:
 // float rounding of the same single-precision steps before the truncating write) and stay the same operator
 // as the CPU (mean difference below 1 % of full scale).
 TEST_F(OpenCLWarp, DesignedDifferencesFollowTheirOwnRule) {
     const std::pair<const char*, Model> models[] = {{"MP_calcPixelAddFrame", addFrameModel},
                                                     {"MP_calcPixelTwirl", twirlModel},
-                                                    {"MP_calcPixelAirbag", airbagModel},
-                                                    {"MP_calcPixelRadialBlur", radialBlurModel}};
+                                                    {"MP_calcPixelAirbag", airbagModel}};
     for (const auto& [kernel, model] : models) {
         const auto row = std::find_if(warpToneCases().begin(), warpToneCases().end(),
                                       [&](const ToneCase& c) { return std::string(c.kernel) == kernel; });
@@ -465,19 +403,19 @@ TEST_F(OpenCLWarp, DesignedDifferencesFollowTheirOwnRule) {
             auto p = baseParams();
             s.set(p.get());
             const auto device = runForced(kernel, MP_CALCMODE_OPENCL_CPU, src, *p);
-            int worst = 0; // the largest difference beyond the model's slack
+            int worst = 0;
             size_t at = 0;
             std::vector<uint16_t> expected(src.size());
             for (int y = 0; y < kH; ++y)
                 for (int x = 0; x < kW; ++x) {
-                    float out[3], slack[3];
-                    model(src, *p, x, y, out, slack);
+                    float out[3];
+                    model(src, *p, x, y, out);
                     for (int k = 0; k < 3; ++k) {
                         const size_t i = (static_cast<size_t>(y) * kW + x) * 3 + k;
                         expected[i] = static_cast<uint16_t>(std::clamp(out[k], 0.0f, 1.0f) * 65535.0f);
-                        const int beyond = std::abs(device[i] - expected[i]) - static_cast<int>(std::ceil(slack[k]));
-                        if (beyond > worst) {
-                            worst = beyond;
+                        const int e = std::abs(device[i] - expected[i]);
+                        if (e > worst) {
+                            worst = e;
                             at = i;
                         }
                     }
