@@ -311,9 +311,10 @@ TEST_F(WorkKeptTest, ALaterStartAsksBeforeItReplacesUnsavedWork) {
     {
         SaveQuestionAnswers answers("no");
         running.startAgain({second});
+        // Told by the picture's path, not by the series' address: the new series may well be allocated
+        // where the discarded one lived.
         EXPECT_TRUE(QTest::qWaitFor([&] {
-            return w.m_pExposureSeries && w.m_pExposureSeries != before.series &&
-                   w.m_pExposureSeries->m_exposures.size() == 1 &&
+            return w.m_pExposureSeries && w.m_pExposureSeries->m_exposures.size() == 1 &&
                    w.m_pExposureSeries->m_exposures[0]->FilePath() == second;
         }, 60000));
         EXPECT_EQ(answers.questions, 1);
