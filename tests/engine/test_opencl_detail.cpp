@@ -567,13 +567,6 @@ std::vector<uint16_t> oilModel(int w, int h, const std::vector<uint16_t>& src, c
     return out;
 }
 
-// The crops of the photograph check (test_opencl_tone.cpp).
-const std::vector<oktest::CameraCrop> kPhotoCrops = {
-    {"TwoWings.jpg", 4, 240, 120, 160, 100},
-    {"LadyBird.jpg", 4, 350, 150, 160, 100},
-    {"YellowFlower.jpg", 4, 470, 0, 160, 100},
-};
-
 // ArtworkEnhance and Oilpaint on the camera photographs of the photograph check, at the defaults and with
 // every control at 0 and at 1: each road computes the formula it is given (the host models above, which
 // differ only in the rules the device is given on purpose), so the difference their rows allow is that of
@@ -582,7 +575,7 @@ const std::vector<oktest::CameraCrop> kPhotoCrops = {
 // values apart where the power 0.002 (Detail 1) turns a float luminance difference near 0 into its sign
 // (6740 max, at most 0.006 % of the values beyond 64).
 TEST_F(OpenCLDetail, ArtworkAndOilpaintFollowTheRuleOfTheirRoad) {
-    const auto photos = oktest::loadCameraPhotographs(kPhotoCrops);
+    const auto photos = oktest::loadCameraPhotographs(oktest::kTwinCheckCrops);
     if (photos.empty())
         GTEST_SKIP() << "the camera photographs of mate-backgrounds are not installed";
     setTasks(4);

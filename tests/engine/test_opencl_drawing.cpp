@@ -259,7 +259,7 @@ TEST_F(OpenCLDrawing, LocalWhitebalanceTwinFollowsItsModel) {
 // the defaults and with both controls at 1 (the whole picture one window). The ladybird on its stem: saturated
 // red, green and blue-grey side by side.
 TEST_F(OpenCLDrawing, LocalWhitebalanceTwinFollowsItsModelOnAPhotograph) {
-    const auto photos = oktest::loadCameraPhotographs({{"LadyBird.jpg", 4, 350, 150, 160, 100}});
+    const auto photos = oktest::loadCameraPhotographs({oktest::kTwinCheckCrops[1]});
     if (photos.empty())
         GTEST_SKIP() << "the camera photographs of mate-backgrounds (" << oktest::kCameraPhotographFolder
                      << ") are not installed: scripts/install-deps.sh installs them";

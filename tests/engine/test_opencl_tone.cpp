@@ -215,19 +215,10 @@ namespace {
 
 using namespace oktest::ocl;
 using namespace oktest::ocl::tone;
-using oktest::CameraCrop;
 using oktest::CameraPhotograph;
 using oktest::kCameraPhotographFolder;
 using oktest::loadCameraPhotographs;
 
-// Where the photographs are cut (after the reduction to 640 x 400): the seeds against the orange blur, the
-// ladybird on its stem, and the petals' edge against the dark ground, whose greys sit exactly on the luminance
-// table's steps.
-const std::vector<CameraCrop> kPhotoCrops = {
-    {"TwoWings.jpg", 4, 240, 120, 160, 100},
-    {"LadyBird.jpg", 4, 350, 150, 160, 100},
-    {"YellowFlower.jpg", 4, 470, 0, 160, 100},
-};
 
 // The checks over the tolerance table run per group of rows, each group its own test suite, so that the
 // slow groups (the neighbourhood twins on the OpenCL CPU device) run beside the others.
@@ -334,7 +325,7 @@ TEST_P(OpenCLToneTable, TwinsMatchTheCPUWithinTheirBounds) {
 // nearly black ground) and wide flat blur. Each row runs nine times on 16000 pixels, so the whole table costs
 // little beyond the device's first build of each kernel.
 const std::vector<CameraPhotograph>& photographs() {
-    static const std::vector<CameraPhotograph> photos = loadCameraPhotographs(kPhotoCrops);
+    static const std::vector<CameraPhotograph> photos = loadCameraPhotographs(oktest::kTwinCheckCrops);
     return photos;
 }
 

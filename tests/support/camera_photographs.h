@@ -88,4 +88,13 @@ inline std::vector<CameraPhotograph> loadCameraPhotographs(const std::vector<Cam
     return photos;
 }
 
+// Where the device-twin checks cut the photographs (after the reduction to 640 x 400): the seeds against the
+// orange blur, the ladybird on its stem, and the petals' edge against the dark ground, whose greys sit exactly
+// on the luminance table's steps.
+inline const std::vector<CameraCrop> kTwinCheckCrops = {
+    {"TwoWings.jpg", 4, 240, 120, 160, 100},
+    {"LadyBird.jpg", 4, 350, 150, 160, 100},
+    {"YellowFlower.jpg", 4, 470, 0, 160, 100},
+};
+
 } // namespace oktest
