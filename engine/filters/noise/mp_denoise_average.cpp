@@ -16,6 +16,15 @@
 #include <cstdlib>
 #include <cstring>
 
+// The AVX-512 form of SubDeNoiseAverage's factors; under ThreadSanitizer, as for the row clones, only the plain
+// loops.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+#define OK_SUB_WIDE 1
+#include <immintrin.h>
+#else
+#define OK_SUB_WIDE 0
+#endif
+
 namespace {
 constexpr int kStrength = 0;  // fval: s, or intensity i (SubDeNoiseAverage)
 constexpr int kScale = 1;     // fval: sc (SubDeNoiseAverage)
@@ -224,13 +233,89 @@ inline void subAveragePixel(const Weights16383& lw, int64_t P, float sc, float i
 // Interior pixels x0 .. x0 + n - 1 (x0 >= 1, x0 + n <= width - 1, n <= kSubPiece) of a row with both
 // neighbour rows r0 and r2, without local masks: the same values as subAveragePixel<9>, in loops that run as
 // vectors. The 64-bit integer steps are taken in double precision, where they are exact: every product and
-// sum stays below 2^46 (weights and the scale within +-2^20, sums of nine 16-bit values below 2^20), a
-// quotient by 9 rounded to double and truncated is the truncated integer quotient (a fraction of a ninth
-// lies farther from the next integer than the rounding error), and >> 14 is floor(v / 16384), a division
-// by a power of two.
+// sum stays below 2^46 (weights and the scale within +-2^20, sums of nine 16-bit values below 2^20), >> 14 is
+// floor(v / 16384), a division by a power of two, and the truncated quotient of an integer v by 9 is
+// floor((|v| + 0.5) / 9) with the sign of v: (|v| + 0.5) / 9 lies at least 1/18 away from every integer,
+// much farther than the rounding error of the product with 1/9 (below 2^-10 for |v| < 2^42).
 constexpr int kSubPiece = 256;
-MP_ROW_CLONES void subAveragePiece(const uint16_t* r0, const uint16_t* r1, const uint16_t* r2, int x0, int n,
-                                   const Weights16383& lw, int64_t P, float sc, float in, uint16_t* dstRow) {
+
+inline double quotientBy9(double v) {
+    return std::copysign(std::floor((std::fabs(v) + 0.5) * (1.0 / 9.0)), v);
+}
+
+#if OK_SUB_WIDE
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+// quotientBy9 and std::floor of eight doubles, and entries pick of the 32-bit values lo, hi as doubles.
+MP_ROW_WIDE inline __m512d floorWide(__m512d v) { return _mm512_roundscale_pd(v, _MM_FROUND_TO_NEG_INF); }
+MP_ROW_WIDE inline __m512d quotientBy9Wide(__m512d v) {
+    const __m512i signBit = _mm512_set1_epi64(INT64_MIN);
+    const __m512i bits = _mm512_castpd_si512(v);
+    const __m512d m = _mm512_castsi512_pd(_mm512_andnot_si512(signBit, bits));
+    const __m512d f = floorWide(_mm512_mul_pd(_mm512_add_pd(m, _mm512_set1_pd(0.5)), _mm512_set1_pd(1.0 / 9.0)));
+    return _mm512_castsi512_pd(_mm512_or_si512(_mm512_castpd_si512(f), _mm512_and_si512(bits, signBit)));
+}
+MP_ROW_WIDE inline __m512d splitWide(__m512i lo, __m512i hi, __m512i pick) {
+    return _mm512_cvtepi32_pd(_mm512_castsi512_si256(_mm512_permutex2var_epi32(lo, pick, hi)));
+}
+
+// The factors a and b of pixels 0 .. n - 1 (sp their channels, S their channel sums, both red, green, blue
+// in turn) eight at a time in 512-bit vectors of doubles and floats: every lane takes the steps of the plain
+// loop in subAveragePiece in the same order.
+MP_ROW_WIDE void subAverageFactorsWide(const uint16_t* sp, const int32_t* S, int n, double wr, double wg, double wb,
+                                       double p, double q, float sc, float in, float* a, float* b) {
+    alignas(64) static constexpr int32_t kPick[3][16] = {{0, 3, 6, 9, 12, 15, 18, 21, 0, 0, 0, 0, 0, 0, 0, 0},
+                                                         {1, 4, 7, 10, 13, 16, 19, 22, 0, 0, 0, 0, 0, 0, 0, 0},
+                                                         {2, 5, 8, 11, 14, 17, 20, 23, 0, 0, 0, 0, 0, 0, 0, 0}};
+    const __m512i pick0 = _mm512_load_si512(kPick[0]), pick1 = _mm512_load_si512(kPick[1]),
+                  pick2 = _mm512_load_si512(kPick[2]);
+    const __m512d vwr = _mm512_set1_pd(wr), vwg = _mm512_set1_pd(wg), vwb = _mm512_set1_pd(wb);
+    const __m512d vp = _mm512_set1_pd(p), vq = _mm512_set1_pd(q);
+    const __m512d quarter14 = _mm512_set1_pd(1.0 / 16384.0);
+        const __m256 inv = _mm256_set1_ps(1.0f / 9.0f), unit = _mm256_set1_ps(MP_INV65535), one = _mm256_set1_ps(1.0f);
+    const __m256 vsc = _mm256_set1_ps(sc), vin = _mm256_set1_ps(in);
+    const __m256 usc = _mm256_set1_ps(1.0f - sc), uin = _mm256_set1_ps(1.0f - in);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        // Eight pixels: 24 values of each input, split into red, green and blue.
+        const __m512i s0 = _mm512_loadu_si512(S + 3 * i);
+        const __m512i s1 = _mm512_castsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(S + 3 * i + 16)));
+        const __m512i c0 = _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(sp + 3 * i)));
+        const __m512i c1 = _mm512_cvtepu16_epi32(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sp + 3 * i + 16))));
+        const __m512d sr = splitWide(s0, s1, pick0), sg = splitWide(s0, s1, pick1), sb = splitWide(s0, s1, pick2);
+        const __m512d pr = splitWide(c0, c1, pick0), pg = splitWide(c0, c1, pick1), pb = splitWide(c0, c1, pick2);
+        const __m512d L0 = floorWide(_mm512_mul_pd(
+            _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(vwr, pr), _mm512_mul_pd(vwg, pg)), _mm512_mul_pd(vwb, pb)),
+            quarter14));
+        const __m512d X =
+            _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(vwr, sr), _mm512_mul_pd(vwg, sg)), _mm512_mul_pd(vwb, sb));
+        const __m512d Lm = floorWide(_mm512_mul_pd(quotientBy9Wide(X), quarter14));
+        const __m512d mix =
+            quotientBy9Wide(floorWide(_mm512_mul_pd(_mm512_add_pd(_mm512_mul_pd(vq, L0), _mm512_mul_pd(vp, Lm)), quarter14)));
+        const __m512d d = _mm512_abs_pd(_mm512_sub_pd(L0, mix));
+        const __m256 wd = _mm256_mul_ps(_mm256_mul_ps(_mm512_cvtpd_ps(d), inv), unit);
+        const __m256 uwd = _mm256_sub_ps(one, wd);
+        _mm256_storeu_ps(a + i, _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(inv, vsc), uwd), vin));
+        _mm256_storeu_ps(b + i,
+                         _mm256_add_ps(_mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(usc, uwd), wd), vin), uin));
+    }
+    const float finv = 1.0f / 9.0f;
+    for (; i < n; ++i) {
+        const double L0 = std::floor((wr * sp[3 * i] + wg * sp[3 * i + 1] + wb * sp[3 * i + 2]) * (1.0 / 16384.0));
+        const double X = wr * S[3 * i] + wg * S[3 * i + 1] + wb * S[3 * i + 2];
+        const double Lm = std::floor(quotientBy9(X) * (1.0 / 16384.0));
+        const double mix = quotientBy9(std::floor((q * L0 + p * Lm) * (1.0 / 16384.0)));
+        const double d = std::fabs(L0 - mix);
+        const float wd = static_cast<float>(d) * finv * MP_INV65535;
+        a[i] = finv * sc * (1.0f - wd) * in;
+        b[i] = ((1.0f - sc) * (1.0f - wd) + wd) * in + (1.0f - in);
+    }
+}
+#pragma GCC diagnostic pop
+#endif
+
+MP_ROW_CLONES_WIDE void subAveragePiece(const uint16_t* r0, const uint16_t* r1, const uint16_t* r2, int x0, int n,
+                                        const Weights16383& lw, int64_t P, float sc, float in, uint16_t* dstRow) {
     int32_t S[3 * kSubPiece];
     const int j0 = 3 * x0;
     for (int j = 0; j < 3 * n; ++j) {
@@ -240,22 +325,32 @@ MP_ROW_CLONES void subAveragePiece(const uint16_t* r0, const uint16_t* r1, const
     const double wr = static_cast<double>(lw.r), wg = static_cast<double>(lw.g), wb = static_cast<double>(lw.b);
     const double p = static_cast<double>(P), q = 16384.0 - p;
     const float inv = 1.0f / 9.0f;
+    // The two factors of every pixel, from its own channels and its channel sums.
+    float a[kSubPiece], b[kSubPiece];
+    const uint16_t* sp = r1 + j0;
+#if OK_SUB_WIDE
+    if (MP_RowWide()) {
+        subAverageFactorsWide(sp, S, n, wr, wg, wb, p, q, sc, in, a, b);
+    } else
+#endif
+    {
+        for (int i = 0; i < n; ++i) {
+            const double L0 = std::floor((wr * sp[3 * i] + wg * sp[3 * i + 1] + wb * sp[3 * i + 2]) * (1.0 / 16384.0));
+            const double X = wr * S[3 * i] + wg * S[3 * i + 1] + wb * S[3 * i + 2];
+            const double Lm = std::floor(quotientBy9(X) * (1.0 / 16384.0));
+            const double mix = quotientBy9(std::floor((q * L0 + p * Lm) * (1.0 / 16384.0)));
+            const double d = std::fabs(L0 - mix);
+            const float wd = static_cast<float>(d) * inv * MP_INV65535;
+            a[i] = inv * sc * (1.0f - wd) * in;
+            b[i] = ((1.0f - sc) * (1.0f - wd) + wd) * in + (1.0f - in);
+        }
+    }
     float a3[3 * kSubPiece], b3[3 * kSubPiece];
     for (int i = 0; i < n; ++i) {
-        const uint16_t* sp = r1 + j0 + 3 * i;
-        const double L0 = std::floor((wr * sp[0] + wg * sp[1] + wb * sp[2]) * (1.0 / 16384.0));
-        const double X = wr * S[3 * i] + wg * S[3 * i + 1] + wb * S[3 * i + 2];
-        const double Lm = std::floor(std::trunc(X / 9.0) * (1.0 / 16384.0));
-        const double mix = std::trunc(std::floor((q * L0 + p * Lm) * (1.0 / 16384.0)) / 9.0);
-        const double d = std::fabs(L0 - mix);
-        const float wd = static_cast<float>(d) * inv * MP_INV65535;
-        const float a = inv * sc * (1.0f - wd) * in;
-        const float b = ((1.0f - sc) * (1.0f - wd) + wd) * in + (1.0f - in);
-        a3[3 * i] = a3[3 * i + 1] = a3[3 * i + 2] = a;
-        b3[3 * i] = b3[3 * i + 1] = b3[3 * i + 2] = b;
+        a3[3 * i] = a3[3 * i + 1] = a3[3 * i + 2] = a[i];
+        b3[3 * i] = b3[3 * i + 1] = b3[3 * i + 2] = b[i];
     }
     uint16_t* dp = dstRow + j0;
-    const uint16_t* sp = r1 + j0;
     for (int j = 0; j < 3 * n; ++j) {
         const float nv = static_cast<float>(S[j]) * a3[j] + static_cast<float>(sp[j]) * b3[j];
         // MP_Store16 in a form without branches: below 0 (and NaN) 0, above 65535 65535, else trunc.
