@@ -65,6 +65,31 @@ inline bool smallWeights(const Weights16383& w) {
     return w.r >= 0 && w.g >= 0 && w.b >= 0 && w.r + w.g + w.b <= 16384;
 }
 
+#if OK_SUB_WIDE
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+// The table sums of averageSums for pixels 0 .. 16 k - 1 (the largest k with 16 k <= n), sixteen lanes at a
+// time with gathered table reads, each lane adding its nine values in the same order. Returns 16 k.
+MP_ROW_WIDE int averageTableSumsWide(const int* L0, const int32_t* up, const int32_t* mid, const int32_t* down, int n,
+                                     const float* A, float* sa) {
+    const int32_t* rows[3] = {up, mid, down};
+    const __m512i top = _mm512_set1_epi32(65535);
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m512i l0 = _mm512_loadu_si512(L0 + i);
+        __m512 s = _mm512_setzero_ps();
+        for (int r = 0; r < 3; ++r)
+            for (int k = 0; k < 3; ++k) {
+                const __m512i ad = _mm512_abs_epi32(_mm512_sub_epi32(l0, _mm512_loadu_si512(rows[r] + i + k)));
+                s = _mm512_add_ps(s, _mm512_i32gather_ps(_mm512_min_epi32(ad, top), A, 4));
+            }
+        _mm512_storeu_ps(sa + i, s);
+    }
+    return i;
+}
+#pragma GCC diagnostic pop
+#endif
+
 struct AveragePiece {
     int32_t S[3 * kAvgPiece]; // channel sums of the nine samples
     float sa[kAvgPiece];      // sum of the nine table values
@@ -73,7 +98,7 @@ struct AveragePiece {
 
 // The sums of pixels x0 .. x0 + n - 1 of row `mid`, with rows `up` and `down` above and below (edge rows
 // repeated by the caller) and the columns beside the row's ends clamped or wrapped.
-MP_ROW_CLONES void averageSums(const uint16_t* up, const uint16_t* mid, const uint16_t* down, int w, bool pano,
+MP_ROW_CLONES_WIDE void averageSums(const uint16_t* up, const uint16_t* mid, const uint16_t* down, int w, bool pano,
                                int x0, int n, int32_t wr, int32_t wg, int32_t wb, float lr, float lg, float lb,
                                const float* A, AveragePiece& out) {
     constexpr int kCols = kAvgPiece + 2;
@@ -101,22 +126,29 @@ MP_ROW_CLONES void averageSums(const uint16_t* up, const uint16_t* mid, const ui
         const uint16_t* px = &seg[1][3 * (i + 1)];
         const float r = px[0] * MP_INV65535, g = px[1] * MP_INV65535, b = px[2] * MP_INV65535;
         out.L0[i] = MP_TableIndex(((lg * g + lr * r) + lb * b) * 65535.0f);
-        out.sa[i] = 0.0f;
     }
-    for (int r = 0; r < 3; ++r)
-        for (int k = 0; k < 3; ++k) {
-            const int32_t* L = Ln[r] + k;
-            for (int i = 0; i < n; ++i) {
-                const int32_t d = out.L0[i] - L[i];
+    // Each pixel's nine table values summed in a register, one pixel a lane.
+    int i0 = 0;
+#if OK_SUB_WIDE
+    if (MP_RowWide())
+        i0 = averageTableSumsWide(out.L0, Ln[0], Ln[1], Ln[2], n, A, out.sa);
+#endif
+    for (int i = i0; i < n; ++i) {
+        const int32_t L0 = out.L0[i];
+        float sa = 0.0f;
+        for (int r = 0; r < 3; ++r)
+            for (int k = 0; k < 3; ++k) {
+                const int32_t d = L0 - Ln[r][i + k];
                 const int32_t ad = d < 0 ? -d : d;
-                out.sa[i] += A[ad > 65535 ? 65535 : ad];
+                sa += A[ad > 65535 ? 65535 : ad];
             }
-        }
+        out.sa[i] = sa;
+    }
 }
 
 // The fast write of a piece: the effect and the mask curve of every pixel, clamped to 0..1 and written as
 // trunc(v * 65535), value by value.
-MP_ROW_CLONES void averageStore(const AveragePiece& pc, const uint16_t* src, int n, const float* curve, uint16_t* dst) {
+MP_ROW_CLONES_WIDE void averageStore(const AveragePiece& pc, const uint16_t* src, int n, const float* curve, uint16_t* dst) {
     float v3[3 * kAvgPiece], f3[3 * kAvgPiece], t3[3 * kAvgPiece];
     for (int i = 0; i < n; ++i) {
         const float v = pc.sa[i] * 0.11111111f;
