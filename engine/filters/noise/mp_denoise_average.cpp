@@ -291,57 +291,74 @@ MP_ROW_WIDE inline __m512d splitWide(__m512i lo, __m512i hi, __m512i pick) {
     return _mm512_cvtepi32_pd(_mm512_castsi512_si256(_mm512_permutex2var_epi32(lo, pick, hi)));
 }
 
-// The factors a and b of pixels 0 .. n - 1 (sp their channels, S their channel sums, both red, green, blue
-// in turn) eight at a time in 512-bit vectors of doubles and floats: every lane takes the steps of the plain
-// loop in subAveragePiece in the same order.
-MP_ROW_WIDE void subAverageFactorsWide(const uint16_t* sp, const int32_t* S, int n, double wr, double wg, double wb,
-                                       double p, double q, float sc, float in, float* a, float* b) {
+// Interior pixels x0 .. x0 + m - 1 of subAveragePiece, m the largest multiple of 8 up to n, eight at a time in
+// 512-bit vectors from the three rows to the result: the channel sums in 32-bit integers, the factors in
+// doubles and floats, the mix in floats; every value takes the steps of the plain loops in the same order.
+// Returns m.
+MP_ROW_WIDE int subAverageWide(const uint16_t* r0, const uint16_t* r1, const uint16_t* r2, int x0, int n, double wr,
+                               double wg, double wb, double p, double q, float sc, float in, uint16_t* dstRow) {
     alignas(64) static constexpr int32_t kPick[3][16] = {{0, 3, 6, 9, 12, 15, 18, 21, 0, 0, 0, 0, 0, 0, 0, 0},
                                                          {1, 4, 7, 10, 13, 16, 19, 22, 0, 0, 0, 0, 0, 0, 0, 0},
                                                          {2, 5, 8, 11, 14, 17, 20, 23, 0, 0, 0, 0, 0, 0, 0, 0}};
+    alignas(64) static constexpr int32_t kSpread[24] = {0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3,
+                                                        4, 4, 4, 5, 5, 5, 6, 6, 6, 7, 7, 7};
     const __m512i pick0 = _mm512_load_si512(kPick[0]), pick1 = _mm512_load_si512(kPick[1]),
                   pick2 = _mm512_load_si512(kPick[2]);
+    const __m512i spreadLo = _mm512_load_si512(kSpread);
+    const __m256i spreadHi = _mm256_load_si256(reinterpret_cast<const __m256i*>(kSpread + 16));
     const __m512d vwr = _mm512_set1_pd(wr), vwg = _mm512_set1_pd(wg), vwb = _mm512_set1_pd(wb);
     const __m512d vp = _mm512_set1_pd(p), vq = _mm512_set1_pd(q);
     const __m512d quarter14 = _mm512_set1_pd(1.0 / 16384.0);
-        const __m256 inv = _mm256_set1_ps(1.0f / 9.0f), unit = _mm256_set1_ps(MP_INV65535), one = _mm256_set1_ps(1.0f);
+    const __m256 inv = _mm256_set1_ps(1.0f / 9.0f), unit = _mm256_set1_ps(MP_INV65535), one = _mm256_set1_ps(1.0f);
     const __m256 vsc = _mm256_set1_ps(sc), vin = _mm256_set1_ps(in);
     const __m256 usc = _mm256_set1_ps(1.0f - sc), uin = _mm256_set1_ps(1.0f - in);
+    const __m512 zero = _mm512_setzero_ps(), top = _mm512_set1_ps(65535.0f);
+    const uint16_t* rows[3] = {r0, r1, r2};
     int i = 0;
     for (; i + 8 <= n; i += 8) {
-        // Eight pixels: 24 values of each input, split into red, green and blue.
-        const __m512i s0 = _mm512_loadu_si512(S + 3 * i);
-        const __m512i s1 = _mm512_castsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(S + 3 * i + 16)));
-        const __m512i c0 = _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(sp + 3 * i)));
-        const __m512i c1 = _mm512_cvtepu16_epi32(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sp + 3 * i + 16))));
-        const __m512d sr = splitWide(s0, s1, pick0), sg = splitWide(s0, s1, pick1), sb = splitWide(s0, s1, pick2);
-        const __m512d pr = splitWide(c0, c1, pick0), pg = splitWide(c0, c1, pick1), pb = splitWide(c0, c1, pick2);
+        // Eight pixels: 24 values; the sums of their nine samples, then split into red, green and blue.
+        const int k = 3 * (x0 + i);
+        __m512i slo = _mm512_setzero_si512();
+        __m256i shi = _mm256_setzero_si256();
+        for (int r = 0; r < 3; ++r)
+            for (int o = -3; o <= 3; o += 3) {
+                const uint16_t* v = rows[r] + k + o;
+                slo = _mm512_add_epi32(slo, _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(v))));
+                shi = _mm256_add_epi32(shi, _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v + 16))));
+            }
+        const __m512i clo = _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r1 + k)));
+        const __m256i chi = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + k + 16)));
+        const __m512i shiW = _mm512_castsi256_si512(shi), chiW = _mm512_castsi256_si512(chi);
+        const __m512d sr = splitWide(slo, shiW, pick0), sg = splitWide(slo, shiW, pick1), sb = splitWide(slo, shiW, pick2);
+        const __m512d pr = splitWide(clo, chiW, pick0), pg = splitWide(clo, chiW, pick1), pb = splitWide(clo, chiW, pick2);
         const __m512d L0 = floorWide(_mm512_mul_pd(
             _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(vwr, pr), _mm512_mul_pd(vwg, pg)), _mm512_mul_pd(vwb, pb)),
             quarter14));
         const __m512d X =
             _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(vwr, sr), _mm512_mul_pd(vwg, sg)), _mm512_mul_pd(vwb, sb));
         const __m512d Lm = floorWide(_mm512_mul_pd(quotientBy9Wide(X), quarter14));
-        const __m512d mix =
-            quotientBy9Wide(floorWide(_mm512_mul_pd(_mm512_add_pd(_mm512_mul_pd(vq, L0), _mm512_mul_pd(vp, Lm)), quarter14)));
+        const __m512d mix = quotientBy9Wide(
+            floorWide(_mm512_mul_pd(_mm512_add_pd(_mm512_mul_pd(vq, L0), _mm512_mul_pd(vp, Lm)), quarter14)));
         const __m512d d = _mm512_abs_pd(_mm512_sub_pd(L0, mix));
         const __m256 wd = _mm256_mul_ps(_mm256_mul_ps(_mm512_cvtpd_ps(d), inv), unit);
         const __m256 uwd = _mm256_sub_ps(one, wd);
-        _mm256_storeu_ps(a + i, _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(inv, vsc), uwd), vin));
-        _mm256_storeu_ps(b + i,
-                         _mm256_add_ps(_mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(usc, uwd), wd), vin), uin));
+        const __m256 a = _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(inv, vsc), uwd), vin);
+        const __m256 b = _mm256_add_ps(_mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(usc, uwd), wd), vin), uin);
+        // Each pixel's factors over its three values, the mix, and the write clamped to 0 .. 65535 (NaN 0).
+        const __m512 alo = _mm512_permutexvar_ps(spreadLo, _mm512_castps256_ps512(a));
+        const __m512 blo = _mm512_permutexvar_ps(spreadLo, _mm512_castps256_ps512(b));
+        const __m256 ahi = _mm256_permutevar8x32_ps(a, spreadHi), bhi = _mm256_permutevar8x32_ps(b, spreadHi);
+        const __m512 nlo = _mm512_add_ps(_mm512_mul_ps(_mm512_cvtepi32_ps(slo), alo),
+                                         _mm512_mul_ps(_mm512_cvtepi32_ps(clo), blo));
+        const __m256 nhi = _mm256_add_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(shi), ahi),
+                                         _mm256_mul_ps(_mm256_cvtepi32_ps(chi), bhi));
+        const __m512i olo = _mm512_cvttps_epi32(_mm512_min_ps(_mm512_max_ps(nlo, zero), top));
+        const __m256i ohi = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(nhi, _mm512_castps512_ps256(zero)),
+                                                              _mm512_castps512_ps256(top)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dstRow + k), _mm512_cvtepi32_epi16(olo));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dstRow + k + 16), _mm256_cvtepi32_epi16(ohi));
     }
-    const float finv = 1.0f / 9.0f;
-    for (; i < n; ++i) {
-        const double L0 = std::floor((wr * sp[3 * i] + wg * sp[3 * i + 1] + wb * sp[3 * i + 2]) * (1.0 / 16384.0));
-        const double X = wr * S[3 * i] + wg * S[3 * i + 1] + wb * S[3 * i + 2];
-        const double Lm = std::floor(quotientBy9(X) * (1.0 / 16384.0));
-        const double mix = quotientBy9(std::floor((q * L0 + p * Lm) * (1.0 / 16384.0)));
-        const double d = std::fabs(L0 - mix);
-        const float wd = static_cast<float>(d) * finv * MP_INV65535;
-        a[i] = finv * sc * (1.0f - wd) * in;
-        b[i] = ((1.0f - sc) * (1.0f - wd) + wd) * in + (1.0f - in);
-    }
+    return i;
 }
 #pragma GCC diagnostic pop
 #endif
@@ -360,22 +377,15 @@ MP_ROW_CLONES_WIDE void subAveragePiece(const uint16_t* r0, const uint16_t* r1, 
     // The two factors of every pixel, from its own channels and its channel sums.
     float a[kSubPiece], b[kSubPiece];
     const uint16_t* sp = r1 + j0;
-#if OK_SUB_WIDE
-    if (MP_RowWide()) {
-        subAverageFactorsWide(sp, S, n, wr, wg, wb, p, q, sc, in, a, b);
-    } else
-#endif
-    {
-        for (int i = 0; i < n; ++i) {
-            const double L0 = std::floor((wr * sp[3 * i] + wg * sp[3 * i + 1] + wb * sp[3 * i + 2]) * (1.0 / 16384.0));
-            const double X = wr * S[3 * i] + wg * S[3 * i + 1] + wb * S[3 * i + 2];
-            const double Lm = std::floor(quotientBy9(X) * (1.0 / 16384.0));
-            const double mix = quotientBy9(std::floor((q * L0 + p * Lm) * (1.0 / 16384.0)));
-            const double d = std::fabs(L0 - mix);
-            const float wd = static_cast<float>(d) * inv * MP_INV65535;
-            a[i] = inv * sc * (1.0f - wd) * in;
-            b[i] = ((1.0f - sc) * (1.0f - wd) + wd) * in + (1.0f - in);
-        }
+    for (int i = 0; i < n; ++i) {
+        const double L0 = std::floor((wr * sp[3 * i] + wg * sp[3 * i + 1] + wb * sp[3 * i + 2]) * (1.0 / 16384.0));
+        const double X = wr * S[3 * i] + wg * S[3 * i + 1] + wb * S[3 * i + 2];
+        const double Lm = std::floor(quotientBy9(X) * (1.0 / 16384.0));
+        const double mix = quotientBy9(std::floor((q * L0 + p * Lm) * (1.0 / 16384.0)));
+        const double d = std::fabs(L0 - mix);
+        const float wd = static_cast<float>(d) * inv * MP_INV65535;
+        a[i] = inv * sc * (1.0f - wd) * in;
+        b[i] = ((1.0f - sc) * (1.0f - wd) + wd) * in + (1.0f - in);
     }
     float a3[3 * kSubPiece], b3[3 * kSubPiece];
     for (int i = 0; i < n; ++i) {
@@ -404,6 +414,11 @@ void subAverageRows(TaskFuncParams t) {
     const int64_t P = MP_Fixed14(sc);
     auto* out = static_cast<uint16_t*>(job->aux[kResult]);
     const bool masks = Full && MP_FinishBegin(params, w, h, 0, 2).masks;
+#if OK_SUB_WIDE
+    const bool wide = MP_RowWide();
+    const double wr = static_cast<double>(lw.r), wg = static_cast<double>(lw.g), wb = static_cast<double>(lw.b);
+    const double pd = static_cast<double>(P), qd = 16384.0 - pd;
+#endif
     for (int y = t.firstRow; y < t.endRow; ++y) {
         // Outside panorama mode the rows repeat at the edges and columns outside are left out; in panorama
         // mode columns wrap and rows outside are left out.
@@ -422,9 +437,15 @@ void subAverageRows(TaskFuncParams t) {
         uint16_t* dstRow = out + static_cast<size_t>(y) * w * 3;
         // Without masks the inner columns go piece by piece as vectors; the edge columns below.
         const bool pieces = !masks && nrows == 3 && w >= 3;
-        if (pieces)
-            for (int x0 = 1; x0 < w - 1; x0 += kSubPiece)
+        if (pieces) {
+            int x1 = 1;
+#if OK_SUB_WIDE
+            if (wide)
+                x1 += subAverageWide(rows[0], rows[1], rows[2], 1, w - 2, wr, wg, wb, pd, qd, sc, in, dstRow);
+#endif
+            for (int x0 = x1; x0 < w - 1; x0 += kSubPiece)
                 subAveragePiece(rows[0], rows[1], rows[2], x0, std::min(kSubPiece, w - 1 - x0), lw, P, sc, in, dstRow);
+        }
         for (int x = 0; x < w; ++x) {
             if (pieces && x == 1)
                 x = w - 1;
