@@ -328,13 +328,33 @@ MP_ROW_WIDE int tileSumsWide(const Ctx& c, int x0, int y, int blocks, const bool
     for (int ky = first; ky <= last; ky += step) {
         const int h = nb.half[MP_MAX_KERNEL_HEIGHT + ky];
         count += h >= 0 ? 2 * h / step + 1 : 0;
-        // Columns x0 - h .. x0 + 16 * blocks + h - 1 of image row y + ky, all inside the picture.
+        // Columns x0 - h .. x0 + 16 * blocks + h - 1 of image row y + ky. Columns outside the picture take the
+        // wrapped column in panorama mode, else zeros that no lane adds (see below).
         const int n = kLanes * blocks + 2 * h;
-        const size_t at = static_cast<size_t>(y + ky) * c.w + (x0 - h);
-        const uint16_t* prow = c.plane + at;
-        const uint16_t* qrow = c.src + 3 * at;
-        int j = 0;
-        for (; j + kLanes <= n; j += kLanes) {
+        const int c0 = x0 - h;
+        const size_t rowAt = static_cast<size_t>(y + ky) * c.w;
+        const int in0 = std::max(0, -c0), in1 = std::min(n, c.w - c0); // entries inside the picture
+        for (int j = 0; j < n; ++j) {
+            if (j == in0 && in1 > in0)
+                j = in1;
+            if (j >= n)
+                break;
+            const int col = c0 + j;
+            if (nb.panorama) {
+                const size_t i = rowAt + static_cast<size_t>(nb.wrap[nb.widest + col]);
+                R[j] = static_cast<float>(c.src[3 * i]);
+                G[j] = static_cast<float>(c.src[3 * i + 1]);
+                B[j] = static_cast<float>(c.src[3 * i + 2]);
+                L[j] = c.plane[i];
+            } else {
+                R[j] = G[j] = B[j] = 0.0f;
+                L[j] = 0;
+            }
+        }
+        const uint16_t* prow = c.plane + rowAt + c0;
+        const uint16_t* qrow = c.src + 3 * (rowAt + c0);
+        int j = in0;
+        for (; j + kLanes <= in1; j += kLanes) {
             const uint16_t* q = qrow + 3 * j;
             const __m512i lo = _mm512_loadu_si512(q);
             const __m512i hi = _mm512_castsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 32)));
@@ -344,7 +364,7 @@ MP_ROW_WIDE int tileSumsWide(const Ctx& c, int x0, int y, int blocks, const bool
             _mm512_storeu_si512(L + j,
                                 _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(prow + j))));
         }
-        for (; j < n; ++j) {
+        for (; j < in1; ++j) {
             R[j] = static_cast<float>(qrow[3 * j]);
             G[j] = static_cast<float>(qrow[3 * j + 1]);
             B[j] = static_cast<float>(qrow[3 * j + 2]);
@@ -360,6 +380,29 @@ MP_ROW_WIDE int tileSumsWide(const Ctx& c, int x0, int y, int blocks, const bool
             const __m512i lc = _mm512_loadu_si512(Lc + kLanes * b);
             // Column x0 + 16 b + kx of the row is entry 16 b + h + kx of the copies.
             const int base = kLanes * b + h;
+            const int bx = x0 + kLanes * b;
+            if (!nb.panorama && (bx - h < 0 || bx + kLanes - 1 + h > c.w - 1)) {
+                // A block near the left or right edge: a lane leaves out the samples outside the picture, as
+                // the window's clipping does, and adds the others in the same order.
+                const __m512i cols = _mm512_add_epi32(_mm512_set1_epi32(bx), _mm512_set_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0));
+                const __m512i lastCol = _mm512_set1_epi32(c.w - 1);
+                for (int kx = -h; kx <= h; kx += step) {
+                    const int e = base + kx;
+                    const __m512i col = _mm512_add_epi32(cols, _mm512_set1_epi32(kx));
+                    const __mmask16 m = _mm512_cmpge_epi32_mask(col, _mm512_setzero_si512()) &
+                                        _mm512_cmple_epi32_mask(col, lastCol);
+                    const __m512 wv = _mm512_set1_ps(wrow[kx]);
+                    const __m512i ad = _mm512_abs_epi32(_mm512_sub_epi32(lc, _mm512_loadu_si512(L + e)));
+                    const __m512 den = _mm512_add_ps(_mm512_mul_ps(_mm512_cvtepi32_ps(ad), unit), range);
+                    const __m512 wt = _mm512_mul_ps(wv, _mm512_div_ps(one, den));
+                    sw = _mm512_mask_add_ps(sw, m, sw, wt);
+                    sr = _mm512_mask_add_ps(sr, m, sr, _mm512_mul_ps(_mm512_loadu_ps(R + e), wt));
+                    sg = _mm512_mask_add_ps(sg, m, sg, _mm512_mul_ps(_mm512_loadu_ps(G + e), wt));
+                    sb = _mm512_mask_add_ps(sb, m, sb, _mm512_mul_ps(_mm512_loadu_ps(B + e), wt));
+                    if (withA<K>())
+                        sa = _mm512_mask_add_ps(sa, m, sa, _mm512_mul_ps(_mm512_i32gather_ps(ad, A, 4), wt));
+                }
+            } else
             for (int kx = -h; kx <= h; kx += step) {
                 const int e = base + kx;
                 const __m512 wv = _mm512_set1_ps(wrow[kx]);
@@ -409,12 +452,16 @@ MP_ROW_INLINE void discRows(TaskFuncParams t) {
     const int hi = w - c.nb->widest;
 #if OK_SMOOTH_WIDE
     const bool wide = MP_RowWide();
+    // With the 512-bit sums blocks cover the edge columns too (their lanes clip or wrap the window).
+    const int blockLo = wide ? 0 : lo, blockHi = wide ? w : hi;
     // The copies of one window row: the tile's columns and the widest half-width on either side.
     const size_t segLen = static_cast<size_t>(kTileColumns) + 2 * static_cast<size_t>(lo > 0 ? lo : 0) + kLanes;
     std::vector<float> seg(wide ? 4 * segLen : 0);
     LaneSums tileSums[kTileColumns / kLanes];
     int tileLc[kTileColumns];
     bool tileNeeded[kTileColumns / kLanes];
+#else
+    const int blockLo = lo, blockHi = hi;
 #endif
     for (int tx = 0; tx < w; tx += kTileColumns) {
         const int tend = w - tx > kTileColumns ? tx + kTileColumns : w;
@@ -428,10 +475,10 @@ MP_ROW_INLINE void discRows(TaskFuncParams t) {
             };
             const MP_TileRowFinish<Full> emit(fin, y, tx, tend, srcRow, dstRow);
 #if OK_SMOOTH_WIDE
-            // The blocks walkBlocks visits: from the first column of the tile inside [lo, hi) on, while a whole
-            // block fits; their sums are taken together, window row by window row.
-            const int bx0 = std::max(tx, lo);
-            const int blocks = wide ? std::max(0, (std::min(hi, tend) - bx0) / kLanes) : 0;
+            // The blocks walkBlocks visits: from the first column of the tile on, while a whole block fits;
+            // their sums are taken together, window row by window row.
+            const int bx0 = tx;
+            const int blocks = wide ? (tend - tx) / kLanes : 0;
             int tileCount = 0;
             if (blocks > 0) {
                 bool any = false;
@@ -450,7 +497,7 @@ MP_ROW_INLINE void discRows(TaskFuncParams t) {
                     tileCount = tileSumsWide<K>(c, bx0, y, blocks, tileNeeded, tileLc, tileSums, seg.data(), segLen);
             }
 #endif
-            emit.template walkBlocks<kLanes>(lo, hi, single, [&](int x, bool needed) {
+            emit.template walkBlocks<kLanes>(blockLo, blockHi, single, [&](int x, bool needed) {
                 // With local masks a block whose pixels all lie outside them computes no window.
                 LaneSums s;
                 const LaneSums* sp = &s;
