@@ -16,6 +16,15 @@
 #include <cstdlib>
 #include <cstring>
 
+// The AVX-512 form of SubDeNoiseAverage's factors; under ThreadSanitizer, as for the row clones, only the plain
+// loops.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+#define OK_SUB_WIDE 1
+#include <immintrin.h>
+#else
+#define OK_SUB_WIDE 0
+#endif
+
 namespace {
 constexpr int kStrength = 0;  // fval: s, or intensity i (SubDeNoiseAverage)
 constexpr int kScale = 1;     // fval: sc (SubDeNoiseAverage)
@@ -56,6 +65,31 @@ inline bool smallWeights(const Weights16383& w) {
     return w.r >= 0 && w.g >= 0 && w.b >= 0 && w.r + w.g + w.b <= 16384;
 }
 
+#if OK_SUB_WIDE
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+// The table sums of averageSums for pixels 0 .. 16 k - 1 (the largest k with 16 k <= n), sixteen lanes at a
+// time with gathered table reads, each lane adding its nine values in the same order. Returns 16 k.
+MP_ROW_WIDE int averageTableSumsWide(const int* L0, const int32_t* up, const int32_t* mid, const int32_t* down, int n,
+                                     const float* A, float* sa) {
+    const int32_t* rows[3] = {up, mid, down};
+    const __m512i top = _mm512_set1_epi32(65535);
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m512i l0 = _mm512_loadu_si512(L0 + i);
+        __m512 s = _mm512_setzero_ps();
+        for (int r = 0; r < 3; ++r)
+            for (int k = 0; k < 3; ++k) {
+                const __m512i ad = _mm512_abs_epi32(_mm512_sub_epi32(l0, _mm512_loadu_si512(rows[r] + i + k)));
+                s = _mm512_add_ps(s, _mm512_i32gather_ps(_mm512_min_epi32(ad, top), A, 4));
+            }
+        _mm512_storeu_ps(sa + i, s);
+    }
+    return i;
+}
+#pragma GCC diagnostic pop
+#endif
+
 struct AveragePiece {
     int32_t S[3 * kAvgPiece]; // channel sums of the nine samples
     float sa[kAvgPiece];      // sum of the nine table values
@@ -64,7 +98,7 @@ struct AveragePiece {
 
 // The sums of pixels x0 .. x0 + n - 1 of row `mid`, with rows `up` and `down` above and below (edge rows
 // repeated by the caller) and the columns beside the row's ends clamped or wrapped.
-MP_ROW_CLONES void averageSums(const uint16_t* up, const uint16_t* mid, const uint16_t* down, int w, bool pano,
+MP_ROW_CLONES_WIDE void averageSums(const uint16_t* up, const uint16_t* mid, const uint16_t* down, int w, bool pano,
                                int x0, int n, int32_t wr, int32_t wg, int32_t wb, float lr, float lg, float lb,
                                const float* A, AveragePiece& out) {
     constexpr int kCols = kAvgPiece + 2;
@@ -92,22 +126,29 @@ MP_ROW_CLONES void averageSums(const uint16_t* up, const uint16_t* mid, const ui
         const uint16_t* px = &seg[1][3 * (i + 1)];
         const float r = px[0] * MP_INV65535, g = px[1] * MP_INV65535, b = px[2] * MP_INV65535;
         out.L0[i] = MP_TableIndex(((lg * g + lr * r) + lb * b) * 65535.0f);
-        out.sa[i] = 0.0f;
     }
-    for (int r = 0; r < 3; ++r)
-        for (int k = 0; k < 3; ++k) {
-            const int32_t* L = Ln[r] + k;
-            for (int i = 0; i < n; ++i) {
-                const int32_t d = out.L0[i] - L[i];
+    // Each pixel's nine table values summed in a register, one pixel a lane.
+    int i0 = 0;
+#if OK_SUB_WIDE
+    if (MP_RowWide())
+        i0 = averageTableSumsWide(out.L0, Ln[0], Ln[1], Ln[2], n, A, out.sa);
+#endif
+    for (int i = i0; i < n; ++i) {
+        const int32_t L0 = out.L0[i];
+        float sa = 0.0f;
+        for (int r = 0; r < 3; ++r)
+            for (int k = 0; k < 3; ++k) {
+                const int32_t d = L0 - Ln[r][i + k];
                 const int32_t ad = d < 0 ? -d : d;
-                out.sa[i] += A[ad > 65535 ? 65535 : ad];
+                sa += A[ad > 65535 ? 65535 : ad];
             }
-        }
+        out.sa[i] = sa;
+    }
 }
 
 // The fast write of a piece: the effect and the mask curve of every pixel, clamped to 0..1 and written as
 // trunc(v * 65535), value by value.
-MP_ROW_CLONES void averageStore(const AveragePiece& pc, const uint16_t* src, int n, const float* curve, uint16_t* dst) {
+MP_ROW_CLONES_WIDE void averageStore(const AveragePiece& pc, const uint16_t* src, int n, const float* curve, uint16_t* dst) {
     float v3[3 * kAvgPiece], f3[3 * kAvgPiece], t3[3 * kAvgPiece];
     for (int i = 0; i < n; ++i) {
         const float v = pc.sa[i] * 0.11111111f;
@@ -224,13 +265,106 @@ inline void subAveragePixel(const Weights16383& lw, int64_t P, float sc, float i
 // Interior pixels x0 .. x0 + n - 1 (x0 >= 1, x0 + n <= width - 1, n <= kSubPiece) of a row with both
 // neighbour rows r0 and r2, without local masks: the same values as subAveragePixel<9>, in loops that run as
 // vectors. The 64-bit integer steps are taken in double precision, where they are exact: every product and
-// sum stays below 2^46 (weights and the scale within +-2^20, sums of nine 16-bit values below 2^20), a
-// quotient by 9 rounded to double and truncated is the truncated integer quotient (a fraction of a ninth
-// lies farther from the next integer than the rounding error), and >> 14 is floor(v / 16384), a division
-// by a power of two.
+// sum stays below 2^46 (weights and the scale within +-2^20, sums of nine 16-bit values below 2^20), >> 14 is
+// floor(v / 16384), a division by a power of two, and the truncated quotient of an integer v by 9 is
+// floor((|v| + 0.5) / 9) with the sign of v: (|v| + 0.5) / 9 lies at least 1/18 away from every integer,
+// much farther than the rounding error of the product with 1/9 (below 2^-10 for |v| < 2^42).
 constexpr int kSubPiece = 256;
-MP_ROW_CLONES void subAveragePiece(const uint16_t* r0, const uint16_t* r1, const uint16_t* r2, int x0, int n,
-                                   const Weights16383& lw, int64_t P, float sc, float in, uint16_t* dstRow) {
+
+inline double quotientBy9(double v) {
+    return std::copysign(std::floor((std::fabs(v) + 0.5) * (1.0 / 9.0)), v);
+}
+
+#if OK_SUB_WIDE
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+// quotientBy9 and std::floor of eight doubles, and entries pick of the 32-bit values lo, hi as doubles.
+MP_ROW_WIDE inline __m512d floorWide(__m512d v) { return _mm512_roundscale_pd(v, _MM_FROUND_TO_NEG_INF); }
+MP_ROW_WIDE inline __m512d quotientBy9Wide(__m512d v) {
+    const __m512i signBit = _mm512_set1_epi64(INT64_MIN);
+    const __m512i bits = _mm512_castpd_si512(v);
+    const __m512d m = _mm512_castsi512_pd(_mm512_andnot_si512(signBit, bits));
+    const __m512d f = floorWide(_mm512_mul_pd(_mm512_add_pd(m, _mm512_set1_pd(0.5)), _mm512_set1_pd(1.0 / 9.0)));
+    return _mm512_castsi512_pd(_mm512_or_si512(_mm512_castpd_si512(f), _mm512_and_si512(bits, signBit)));
+}
+MP_ROW_WIDE inline __m512d splitWide(__m512i lo, __m512i hi, __m512i pick) {
+    return _mm512_cvtepi32_pd(_mm512_castsi512_si256(_mm512_permutex2var_epi32(lo, pick, hi)));
+}
+
+// Interior pixels x0 .. x0 + m - 1 of subAveragePiece, m the largest multiple of 8 up to n, eight at a time in
+// 512-bit vectors from the three rows to the result: the channel sums in 32-bit integers, the factors in
+// doubles and floats, the mix in floats; every value takes the steps of the plain loops in the same order.
+// Returns m.
+MP_ROW_WIDE int subAverageWide(const uint16_t* r0, const uint16_t* r1, const uint16_t* r2, int x0, int n, double wr,
+                               double wg, double wb, double p, double q, float sc, float in, uint16_t* dstRow) {
+    alignas(64) static constexpr int32_t kPick[3][16] = {{0, 3, 6, 9, 12, 15, 18, 21, 0, 0, 0, 0, 0, 0, 0, 0},
+                                                         {1, 4, 7, 10, 13, 16, 19, 22, 0, 0, 0, 0, 0, 0, 0, 0},
+                                                         {2, 5, 8, 11, 14, 17, 20, 23, 0, 0, 0, 0, 0, 0, 0, 0}};
+    alignas(64) static constexpr int32_t kSpread[24] = {0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3,
+                                                        4, 4, 4, 5, 5, 5, 6, 6, 6, 7, 7, 7};
+    const __m512i pick0 = _mm512_load_si512(kPick[0]), pick1 = _mm512_load_si512(kPick[1]),
+                  pick2 = _mm512_load_si512(kPick[2]);
+    const __m512i spreadLo = _mm512_load_si512(kSpread);
+    const __m256i spreadHi = _mm256_load_si256(reinterpret_cast<const __m256i*>(kSpread + 16));
+    const __m512d vwr = _mm512_set1_pd(wr), vwg = _mm512_set1_pd(wg), vwb = _mm512_set1_pd(wb);
+    const __m512d vp = _mm512_set1_pd(p), vq = _mm512_set1_pd(q);
+    const __m512d quarter14 = _mm512_set1_pd(1.0 / 16384.0);
+    const __m256 inv = _mm256_set1_ps(1.0f / 9.0f), unit = _mm256_set1_ps(MP_INV65535), one = _mm256_set1_ps(1.0f);
+    const __m256 vsc = _mm256_set1_ps(sc), vin = _mm256_set1_ps(in);
+    const __m256 usc = _mm256_set1_ps(1.0f - sc), uin = _mm256_set1_ps(1.0f - in);
+    const __m512 zero = _mm512_setzero_ps(), top = _mm512_set1_ps(65535.0f);
+    const uint16_t* rows[3] = {r0, r1, r2};
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        // Eight pixels: 24 values; the sums of their nine samples, then split into red, green and blue.
+        const int k = 3 * (x0 + i);
+        __m512i slo = _mm512_setzero_si512();
+        __m256i shi = _mm256_setzero_si256();
+        for (int r = 0; r < 3; ++r)
+            for (int o = -3; o <= 3; o += 3) {
+                const uint16_t* v = rows[r] + k + o;
+                slo = _mm512_add_epi32(slo, _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(v))));
+                shi = _mm256_add_epi32(shi, _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v + 16))));
+            }
+        const __m512i clo = _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r1 + k)));
+        const __m256i chi = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + k + 16)));
+        const __m512i shiW = _mm512_castsi256_si512(shi), chiW = _mm512_castsi256_si512(chi);
+        const __m512d sr = splitWide(slo, shiW, pick0), sg = splitWide(slo, shiW, pick1), sb = splitWide(slo, shiW, pick2);
+        const __m512d pr = splitWide(clo, chiW, pick0), pg = splitWide(clo, chiW, pick1), pb = splitWide(clo, chiW, pick2);
+        const __m512d L0 = floorWide(_mm512_mul_pd(
+            _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(vwr, pr), _mm512_mul_pd(vwg, pg)), _mm512_mul_pd(vwb, pb)),
+            quarter14));
+        const __m512d X =
+            _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(vwr, sr), _mm512_mul_pd(vwg, sg)), _mm512_mul_pd(vwb, sb));
+        const __m512d Lm = floorWide(_mm512_mul_pd(quotientBy9Wide(X), quarter14));
+        const __m512d mix = quotientBy9Wide(
+            floorWide(_mm512_mul_pd(_mm512_add_pd(_mm512_mul_pd(vq, L0), _mm512_mul_pd(vp, Lm)), quarter14)));
+        const __m512d d = _mm512_abs_pd(_mm512_sub_pd(L0, mix));
+        const __m256 wd = _mm256_mul_ps(_mm256_mul_ps(_mm512_cvtpd_ps(d), inv), unit);
+        const __m256 uwd = _mm256_sub_ps(one, wd);
+        const __m256 a = _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(inv, vsc), uwd), vin);
+        const __m256 b = _mm256_add_ps(_mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(usc, uwd), wd), vin), uin);
+        // Each pixel's factors over its three values, the mix, and the write clamped to 0 .. 65535 (NaN 0).
+        const __m512 alo = _mm512_permutexvar_ps(spreadLo, _mm512_castps256_ps512(a));
+        const __m512 blo = _mm512_permutexvar_ps(spreadLo, _mm512_castps256_ps512(b));
+        const __m256 ahi = _mm256_permutevar8x32_ps(a, spreadHi), bhi = _mm256_permutevar8x32_ps(b, spreadHi);
+        const __m512 nlo = _mm512_add_ps(_mm512_mul_ps(_mm512_cvtepi32_ps(slo), alo),
+                                         _mm512_mul_ps(_mm512_cvtepi32_ps(clo), blo));
+        const __m256 nhi = _mm256_add_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(shi), ahi),
+                                         _mm256_mul_ps(_mm256_cvtepi32_ps(chi), bhi));
+        const __m512i olo = _mm512_cvttps_epi32(_mm512_min_ps(_mm512_max_ps(nlo, zero), top));
+        const __m256i ohi = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(nhi, _mm512_castps512_ps256(zero)),
+                                                              _mm512_castps512_ps256(top)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dstRow + k), _mm512_cvtepi32_epi16(olo));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dstRow + k + 16), _mm256_cvtepi32_epi16(ohi));
+    }
+    return i;
+}
+#pragma GCC diagnostic pop
+#endif
+
+MP_ROW_CLONES_WIDE void subAveragePiece(const uint16_t* r0, const uint16_t* r1, const uint16_t* r2, int x0, int n,
+                                        const Weights16383& lw, int64_t P, float sc, float in, uint16_t* dstRow) {
     int32_t S[3 * kSubPiece];
     const int j0 = 3 * x0;
     for (int j = 0; j < 3 * n; ++j) {
@@ -240,22 +374,25 @@ MP_ROW_CLONES void subAveragePiece(const uint16_t* r0, const uint16_t* r1, const
     const double wr = static_cast<double>(lw.r), wg = static_cast<double>(lw.g), wb = static_cast<double>(lw.b);
     const double p = static_cast<double>(P), q = 16384.0 - p;
     const float inv = 1.0f / 9.0f;
-    float a3[3 * kSubPiece], b3[3 * kSubPiece];
+    // The two factors of every pixel, from its own channels and its channel sums.
+    float a[kSubPiece], b[kSubPiece];
+    const uint16_t* sp = r1 + j0;
     for (int i = 0; i < n; ++i) {
-        const uint16_t* sp = r1 + j0 + 3 * i;
-        const double L0 = std::floor((wr * sp[0] + wg * sp[1] + wb * sp[2]) * (1.0 / 16384.0));
+        const double L0 = std::floor((wr * sp[3 * i] + wg * sp[3 * i + 1] + wb * sp[3 * i + 2]) * (1.0 / 16384.0));
         const double X = wr * S[3 * i] + wg * S[3 * i + 1] + wb * S[3 * i + 2];
-        const double Lm = std::floor(std::trunc(X / 9.0) * (1.0 / 16384.0));
-        const double mix = std::trunc(std::floor((q * L0 + p * Lm) * (1.0 / 16384.0)) / 9.0);
+        const double Lm = std::floor(quotientBy9(X) * (1.0 / 16384.0));
+        const double mix = quotientBy9(std::floor((q * L0 + p * Lm) * (1.0 / 16384.0)));
         const double d = std::fabs(L0 - mix);
         const float wd = static_cast<float>(d) * inv * MP_INV65535;
-        const float a = inv * sc * (1.0f - wd) * in;
-        const float b = ((1.0f - sc) * (1.0f - wd) + wd) * in + (1.0f - in);
-        a3[3 * i] = a3[3 * i + 1] = a3[3 * i + 2] = a;
-        b3[3 * i] = b3[3 * i + 1] = b3[3 * i + 2] = b;
+        a[i] = inv * sc * (1.0f - wd) * in;
+        b[i] = ((1.0f - sc) * (1.0f - wd) + wd) * in + (1.0f - in);
+    }
+    float a3[3 * kSubPiece], b3[3 * kSubPiece];
+    for (int i = 0; i < n; ++i) {
+        a3[3 * i] = a3[3 * i + 1] = a3[3 * i + 2] = a[i];
+        b3[3 * i] = b3[3 * i + 1] = b3[3 * i + 2] = b[i];
     }
     uint16_t* dp = dstRow + j0;
-    const uint16_t* sp = r1 + j0;
     for (int j = 0; j < 3 * n; ++j) {
         const float nv = static_cast<float>(S[j]) * a3[j] + static_cast<float>(sp[j]) * b3[j];
         // MP_Store16 in a form without branches: below 0 (and NaN) 0, above 65535 65535, else trunc.
@@ -277,6 +414,11 @@ void subAverageRows(TaskFuncParams t) {
     const int64_t P = MP_Fixed14(sc);
     auto* out = static_cast<uint16_t*>(job->aux[kResult]);
     const bool masks = Full && MP_FinishBegin(params, w, h, 0, 2).masks;
+#if OK_SUB_WIDE
+    const bool wide = MP_RowWide();
+    const double wr = static_cast<double>(lw.r), wg = static_cast<double>(lw.g), wb = static_cast<double>(lw.b);
+    const double pd = static_cast<double>(P), qd = 16384.0 - pd;
+#endif
     for (int y = t.firstRow; y < t.endRow; ++y) {
         // Outside panorama mode the rows repeat at the edges and columns outside are left out; in panorama
         // mode columns wrap and rows outside are left out.
@@ -295,9 +437,15 @@ void subAverageRows(TaskFuncParams t) {
         uint16_t* dstRow = out + static_cast<size_t>(y) * w * 3;
         // Without masks the inner columns go piece by piece as vectors; the edge columns below.
         const bool pieces = !masks && nrows == 3 && w >= 3;
-        if (pieces)
-            for (int x0 = 1; x0 < w - 1; x0 += kSubPiece)
+        if (pieces) {
+            int x1 = 1;
+#if OK_SUB_WIDE
+            if (wide)
+                x1 += subAverageWide(rows[0], rows[1], rows[2], 1, w - 2, wr, wg, wb, pd, qd, sc, in, dstRow);
+#endif
+            for (int x0 = x1; x0 < w - 1; x0 += kSubPiece)
                 subAveragePiece(rows[0], rows[1], rows[2], x0, std::min(kSubPiece, w - 1 - x0), lw, P, sc, in, dstRow);
+        }
         for (int x = 0; x < w; ++x) {
             if (pieces && x == 1)
                 x = w - 1;

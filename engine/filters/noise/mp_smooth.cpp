@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 // The AVX-512 form of the block sums; under ThreadSanitizer, as for the row clones, only the plain loops.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
@@ -290,6 +291,140 @@ MP_ROW_WIDE int laneSumsWide(const Ctx& c, int x, int y, const int* Lc, LaneSums
     _mm512_storeu_ps(s.sa, sa);
     return count;
 }
+
+// The sums of a run of blocks of one tile row, x0, x0 + 16, ..., taken window row by window row: each row of
+// the image the windows read is copied once into planar single-precision red, green and blue and 32-bit
+// luminances (seg, 4 x segLen values), and every block then adds that row's samples from there, its sums
+// kept in s between rows. A lane takes the same steps in the same order as in laneSums (window rows top to
+// bottom, each row left to right); only the order in which the blocks take their turns changes, and the
+// copies are read from the first level cache instead of the picture. Blocks whose `needed` is false are
+// left out. Returns the window's sample count.
+template <int K>
+MP_ROW_WIDE int tileSumsWide(const Ctx& c, int x0, int y, int blocks, const bool* needed, const int* Lc, LaneSums* s,
+                             float* seg, size_t segLen) {
+    static_assert(kLanes == 16, "one 512-bit vector of lanes");
+    const __m512 unit = _mm512_set1_ps(MP_INV65535);
+    const __m512 range = _mm512_set1_ps(rangeConstantOf(K));
+    const __m512 one = _mm512_set1_ps(1.0f);
+    const __m512i pickR = _mm512_load_si512(kPickRGB[0]);
+    const __m512i pickG = _mm512_load_si512(kPickRGB[1]);
+    const __m512i pickB = _mm512_load_si512(kPickRGB[2]);
+    float* R = seg;
+    float* G = seg + segLen;
+    float* B = seg + 2 * segLen;
+    auto* L = reinterpret_cast<int32_t*>(seg + 3 * segLen);
+    for (int b = 0; b < blocks; ++b) {
+        if (!needed[b])
+            continue;
+        for (int i = 0; i < kLanes; ++i)
+            s[b].sw[i] = s[b].sr[i] = s[b].sg[i] = s[b].sb[i] = s[b].sa[i] = 0.0f;
+    }
+    const MP_Neighbourhood& nb = *c.nb;
+    int first, last;
+    nb.rows(y, first, last);
+    const int step = nb.step;
+    const float* A = c.A;
+    int count = 0;
+    for (int ky = first; ky <= last; ky += step) {
+        const int h = nb.half[MP_MAX_KERNEL_HEIGHT + ky];
+        count += h >= 0 ? 2 * h / step + 1 : 0;
+        // Columns x0 - h .. x0 + 16 * blocks + h - 1 of image row y + ky. Columns outside the picture take the
+        // wrapped column in panorama mode, else zeros that no lane adds (see below).
+        const int n = kLanes * blocks + 2 * h;
+        const int c0 = x0 - h;
+        const size_t rowAt = static_cast<size_t>(y + ky) * c.w;
+        const int in0 = std::max(0, -c0), in1 = std::min(n, c.w - c0); // entries inside the picture
+        for (int j = 0; j < n; ++j) {
+            if (j == in0 && in1 > in0)
+                j = in1;
+            if (j >= n)
+                break;
+            const int col = c0 + j;
+            if (nb.panorama) {
+                const size_t i = rowAt + static_cast<size_t>(nb.wrap[nb.widest + col]);
+                R[j] = static_cast<float>(c.src[3 * i]);
+                G[j] = static_cast<float>(c.src[3 * i + 1]);
+                B[j] = static_cast<float>(c.src[3 * i + 2]);
+                L[j] = c.plane[i];
+            } else {
+                R[j] = G[j] = B[j] = 0.0f;
+                L[j] = 0;
+            }
+        }
+        const uint16_t* prow = c.plane + rowAt + c0;
+        const uint16_t* qrow = c.src + 3 * (rowAt + c0);
+        int j = in0;
+        for (; j + kLanes <= in1; j += kLanes) {
+            const uint16_t* q = qrow + 3 * j;
+            const __m512i lo = _mm512_loadu_si512(q);
+            const __m512i hi = _mm512_castsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 32)));
+            _mm512_storeu_ps(R + j, channel16(lo, hi, pickR));
+            _mm512_storeu_ps(G + j, channel16(lo, hi, pickG));
+            _mm512_storeu_ps(B + j, channel16(lo, hi, pickB));
+            _mm512_storeu_si512(L + j,
+                                _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(prow + j))));
+        }
+        for (; j < in1; ++j) {
+            R[j] = static_cast<float>(qrow[3 * j]);
+            G[j] = static_cast<float>(qrow[3 * j + 1]);
+            B[j] = static_cast<float>(qrow[3 * j + 2]);
+            L[j] = prow[j];
+        }
+        const float* wrow = weightRow(ky);
+        for (int b = 0; b < blocks; ++b) {
+            if (!needed[b])
+                continue;
+            LaneSums& o = s[b];
+            __m512 sw = _mm512_loadu_ps(o.sw), sr = _mm512_loadu_ps(o.sr), sg = _mm512_loadu_ps(o.sg),
+                   sb = _mm512_loadu_ps(o.sb), sa = _mm512_loadu_ps(o.sa);
+            const __m512i lc = _mm512_loadu_si512(Lc + kLanes * b);
+            // Column x0 + 16 b + kx of the row is entry 16 b + h + kx of the copies.
+            const int base = kLanes * b + h;
+            const int bx = x0 + kLanes * b;
+            if (!nb.panorama && (bx - h < 0 || bx + kLanes - 1 + h > c.w - 1)) {
+                // A block near the left or right edge: a lane leaves out the samples outside the picture, as
+                // the window's clipping does, and adds the others in the same order.
+                const __m512i cols = _mm512_add_epi32(_mm512_set1_epi32(bx), _mm512_set_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0));
+                const __m512i lastCol = _mm512_set1_epi32(c.w - 1);
+                for (int kx = -h; kx <= h; kx += step) {
+                    const int e = base + kx;
+                    const __m512i col = _mm512_add_epi32(cols, _mm512_set1_epi32(kx));
+                    const __mmask16 m = _mm512_cmpge_epi32_mask(col, _mm512_setzero_si512()) &
+                                        _mm512_cmple_epi32_mask(col, lastCol);
+                    const __m512 wv = _mm512_set1_ps(wrow[kx]);
+                    const __m512i ad = _mm512_abs_epi32(_mm512_sub_epi32(lc, _mm512_loadu_si512(L + e)));
+                    const __m512 den = _mm512_add_ps(_mm512_mul_ps(_mm512_cvtepi32_ps(ad), unit), range);
+                    const __m512 wt = _mm512_mul_ps(wv, _mm512_div_ps(one, den));
+                    sw = _mm512_mask_add_ps(sw, m, sw, wt);
+                    sr = _mm512_mask_add_ps(sr, m, sr, _mm512_mul_ps(_mm512_loadu_ps(R + e), wt));
+                    sg = _mm512_mask_add_ps(sg, m, sg, _mm512_mul_ps(_mm512_loadu_ps(G + e), wt));
+                    sb = _mm512_mask_add_ps(sb, m, sb, _mm512_mul_ps(_mm512_loadu_ps(B + e), wt));
+                    if (withA<K>())
+                        sa = _mm512_mask_add_ps(sa, m, sa, _mm512_mul_ps(_mm512_i32gather_ps(ad, A, 4), wt));
+                }
+            } else
+            for (int kx = -h; kx <= h; kx += step) {
+                const int e = base + kx;
+                const __m512 wv = _mm512_set1_ps(wrow[kx]);
+                const __m512i ad = _mm512_abs_epi32(_mm512_sub_epi32(lc, _mm512_loadu_si512(L + e)));
+                const __m512 den = _mm512_add_ps(_mm512_mul_ps(_mm512_cvtepi32_ps(ad), unit), range);
+                const __m512 wt = _mm512_mul_ps(wv, _mm512_div_ps(one, den));
+                sw = _mm512_add_ps(sw, wt);
+                sr = _mm512_add_ps(sr, _mm512_mul_ps(_mm512_loadu_ps(R + e), wt));
+                sg = _mm512_add_ps(sg, _mm512_mul_ps(_mm512_loadu_ps(G + e), wt));
+                sb = _mm512_add_ps(sb, _mm512_mul_ps(_mm512_loadu_ps(B + e), wt));
+                if (withA<K>())
+                    sa = _mm512_add_ps(sa, _mm512_mul_ps(_mm512_i32gather_ps(ad, A, 4), wt));
+            }
+            _mm512_storeu_ps(o.sw, sw);
+            _mm512_storeu_ps(o.sr, sr);
+            _mm512_storeu_ps(o.sg, sg);
+            _mm512_storeu_ps(o.sb, sb);
+            _mm512_storeu_ps(o.sa, sa);
+        }
+    }
+    return count;
+}
 #pragma GCC diagnostic pop
 #endif
 
@@ -317,6 +452,16 @@ MP_ROW_INLINE void discRows(TaskFuncParams t) {
     const int hi = w - c.nb->widest;
 #if OK_SMOOTH_WIDE
     const bool wide = MP_RowWide();
+    // With the 512-bit sums blocks cover the edge columns too (their lanes clip or wrap the window).
+    const int blockLo = wide ? 0 : lo, blockHi = wide ? w : hi;
+    // The copies of one window row: the tile's columns and the widest half-width on either side.
+    const size_t segLen = static_cast<size_t>(kTileColumns) + 2 * static_cast<size_t>(lo > 0 ? lo : 0) + kLanes;
+    std::vector<float> seg(wide ? 4 * segLen : 0);
+    LaneSums tileSums[kTileColumns / kLanes];
+    int tileLc[kTileColumns];
+    bool tileNeeded[kTileColumns / kLanes];
+#else
+    const int blockLo = lo, blockHi = hi;
 #endif
     for (int tx = 0; tx < w; tx += kTileColumns) {
         const int tend = w - tx > kTileColumns ? tx + kTileColumns : w;
@@ -329,17 +474,51 @@ MP_ROW_INLINE void discRows(TaskFuncParams t) {
                 return effectOf<K>(c, x, y, px, Lc, pixelSums<K>(c, x, y, Lc));
             };
             const MP_TileRowFinish<Full> emit(fin, y, tx, tend, srcRow, dstRow);
-            emit.template walkBlocks<kLanes>(lo, hi, single, [&](int x, bool needed) {
+#if OK_SMOOTH_WIDE
+            // The blocks walkBlocks visits: from the first column of the tile on, while a whole block fits;
+            // their sums are taken together, window row by window row.
+            const int bx0 = tx;
+            const int blocks = wide ? (tend - tx) / kLanes : 0;
+            int tileCount = 0;
+            if (blocks > 0) {
+                bool any = false;
+                for (int b = 0; b < blocks; ++b) {
+                    const int x = bx0 + kLanes * b;
+                    bool needed = !Full;
+                    for (int i = 0; i < kLanes && !needed; ++i)
+                        needed = emit.weight(x + i) > 0.0f;
+                    tileNeeded[b] = needed;
+                    any = any || needed;
+                    if (needed)
+                        for (int i = 0; i < kLanes; ++i)
+                            tileLc[kLanes * b + i] = centreLum<K>(c, MP_ReadPixel(srcRow + 3 * (x + i)));
+                }
+                if (any)
+                    tileCount = tileSumsWide<K>(c, bx0, y, blocks, tileNeeded, tileLc, tileSums, seg.data(), segLen);
+            }
+#endif
+            emit.template walkBlocks<kLanes>(blockLo, blockHi, single, [&](int x, bool needed) {
                 // With local masks a block whose pixels all lie outside them computes no window.
                 LaneSums s;
+                const LaneSums* sp = &s;
                 int Lc[kLanes];
+                const int* lp = Lc;
                 int count = 0;
                 if (needed) {
+#if OK_SMOOTH_WIDE
+                    const int b = (x - bx0) / kLanes;
+                    if (x >= bx0 && (x - bx0) % kLanes == 0 && b < blocks && tileNeeded[b]) {
+                        sp = tileSums + b;
+                        lp = tileLc + kLanes * b;
+                        count = tileCount;
+                    } else {
+                        for (int i = 0; i < kLanes; ++i)
+                            Lc[i] = centreLum<K>(c, MP_ReadPixel(srcRow + 3 * (x + i)));
+                        count = wide ? laneSumsWide<K>(c, x, y, Lc, s) : laneSums<K>(c, x, y, Lc, s);
+                    }
+#else
                     for (int i = 0; i < kLanes; ++i)
                         Lc[i] = centreLum<K>(c, MP_ReadPixel(srcRow + 3 * (x + i)));
-#if OK_SMOOTH_WIDE
-                    count = wide ? laneSumsWide<K>(c, x, y, Lc, s) : laneSums<K>(c, x, y, Lc, s);
-#else
                     count = laneSums<K>(c, x, y, Lc, s);
 #endif
                 }
@@ -347,13 +526,13 @@ MP_ROW_INLINE void discRows(TaskFuncParams t) {
                 emit(x, x + kLanes, [&](int xx, MP_RGB px) {
                     const int i = xx - x0;
                     Sums d;
-                    d.sw = s.sw[i];
-                    d.sr = s.sr[i];
-                    d.sg = s.sg[i];
-                    d.sb = s.sb[i];
-                    d.sa = s.sa[i];
+                    d.sw = sp->sw[i];
+                    d.sr = sp->sr[i];
+                    d.sg = sp->sg[i];
+                    d.sb = sp->sb[i];
+                    d.sa = sp->sa[i];
                     d.n = count;
-                    return effectOf<K>(c, xx, y, px, Lc[i], d);
+                    return effectOf<K>(c, xx, y, px, lp[i], d);
                 });
             });
         }
