@@ -244,14 +244,35 @@ MP_ROW_WIDE inline __m512 channel16(__m512i lo, __m512i hi, __m512i pick) {
     return _mm512_cvtepi32_ps(_mm512_cvtepu16_epi32(_mm512_castsi512_si256(v)));
 }
 
+// The running sums of sixteen lanes (one pixel each) in registers.
+struct WideSums {
+    __m512 sw, sr, sg, sb, sa;
+};
+
+// One sample of the window in the lanes of m: its weight, the row's spatial weight wv times
+// 1 / (|lc - l| / 65535 + range), added to sw, and the sample's channels (and the table value at the
+// difference) times the weight to the channel sums. The lanes outside m keep their sums.
+template <int K>
+MP_ROW_WIDE inline void addSample(WideSums& a, __mmask16 m, __m512 wv, __m512i lc, __m512i l, __m512 r, __m512 g,
+                                  __m512 b, const float* A) {
+    const __m512i ad = _mm512_abs_epi32(_mm512_sub_epi32(lc, l));
+    const __m512 den = _mm512_add_ps(_mm512_mul_ps(_mm512_cvtepi32_ps(ad), _mm512_set1_ps(MP_INV65535)),
+                                     _mm512_set1_ps(rangeConstantOf(K)));
+    const __m512 wt = _mm512_mul_ps(wv, _mm512_div_ps(_mm512_set1_ps(1.0f), den));
+    a.sw = _mm512_mask_add_ps(a.sw, m, a.sw, wt);
+    a.sr = _mm512_mask_add_ps(a.sr, m, a.sr, _mm512_mul_ps(r, wt));
+    a.sg = _mm512_mask_add_ps(a.sg, m, a.sg, _mm512_mul_ps(g, wt));
+    a.sb = _mm512_mask_add_ps(a.sb, m, a.sb, _mm512_mul_ps(b, wt));
+    if (withA<K>())
+        a.sa = _mm512_mask_add_ps(a.sa, m, a.sa, _mm512_mul_ps(_mm512_i32gather_ps(ad, A, 4), wt));
+}
+
 template <int K>
 MP_ROW_WIDE int laneSumsWide(const Ctx& c, int x, int y, const int* Lc, LaneSums& s) {
     static_assert(kLanes == 16, "one 512-bit vector of lanes");
-    __m512 sw = _mm512_setzero_ps(), sr = sw, sg = sw, sb = sw, sa = sw;
+    const __m512 zero = _mm512_setzero_ps();
+    WideSums a{zero, zero, zero, zero, zero};
     const __m512i lc = _mm512_loadu_si512(Lc);
-    const __m512 unit = _mm512_set1_ps(MP_INV65535);
-    const __m512 range = _mm512_set1_ps(rangeConstantOf(K));
-    const __m512 one = _mm512_set1_ps(1.0f);
     const __m512i pickR = _mm512_load_si512(kPickRGB[0]);
     const __m512i pickG = _mm512_load_si512(kPickRGB[1]);
     const __m512i pickB = _mm512_load_si512(kPickRGB[2]);
@@ -268,27 +289,19 @@ MP_ROW_WIDE int laneSumsWide(const Ctx& c, int x, int y, const int* Lc, LaneSums
         const uint16_t* rgb = c.src + 3 * at;
         const float* wrow = weightRow(ky);
         for (int kx = -h; kx <= h; kx += step, ++count) {
-            const __m512 wv = _mm512_set1_ps(wrow[kx]);
             const __m512i p = _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + kx)));
-            const __m512i ad = _mm512_abs_epi32(_mm512_sub_epi32(lc, p));
-            const __m512 den = _mm512_add_ps(_mm512_mul_ps(_mm512_cvtepi32_ps(ad), unit), range);
-            const __m512 wt = _mm512_mul_ps(wv, _mm512_div_ps(one, den));
             const uint16_t* q = rgb + 3 * kx;
             const __m512i lo = _mm512_loadu_si512(q);
             const __m512i hi = _mm512_castsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 32)));
-            sw = _mm512_add_ps(sw, wt);
-            sr = _mm512_add_ps(sr, _mm512_mul_ps(channel16(lo, hi, pickR), wt));
-            sg = _mm512_add_ps(sg, _mm512_mul_ps(channel16(lo, hi, pickG), wt));
-            sb = _mm512_add_ps(sb, _mm512_mul_ps(channel16(lo, hi, pickB), wt));
-            if (withA<K>())
-                sa = _mm512_add_ps(sa, _mm512_mul_ps(_mm512_i32gather_ps(ad, A, 4), wt));
+            addSample<K>(a, 0xFFFF, _mm512_set1_ps(wrow[kx]), lc, p, channel16(lo, hi, pickR),
+                         channel16(lo, hi, pickG), channel16(lo, hi, pickB), A);
         }
     }
-    _mm512_storeu_ps(s.sw, sw);
-    _mm512_storeu_ps(s.sr, sr);
-    _mm512_storeu_ps(s.sg, sg);
-    _mm512_storeu_ps(s.sb, sb);
-    _mm512_storeu_ps(s.sa, sa);
+    _mm512_storeu_ps(s.sw, a.sw);
+    _mm512_storeu_ps(s.sr, a.sr);
+    _mm512_storeu_ps(s.sg, a.sg);
+    _mm512_storeu_ps(s.sb, a.sb);
+    _mm512_storeu_ps(s.sa, a.sa);
     return count;
 }
 
@@ -303,9 +316,6 @@ template <int K>
 MP_ROW_WIDE int tileSumsWide(const Ctx& c, int x0, int y, int blocks, const bool* needed, const int* Lc, LaneSums* s,
                              float* seg, size_t segLen) {
     static_assert(kLanes == 16, "one 512-bit vector of lanes");
-    const __m512 unit = _mm512_set1_ps(MP_INV65535);
-    const __m512 range = _mm512_set1_ps(rangeConstantOf(K));
-    const __m512 one = _mm512_set1_ps(1.0f);
     const __m512i pickR = _mm512_load_si512(kPickRGB[0]);
     const __m512i pickG = _mm512_load_si512(kPickRGB[1]);
     const __m512i pickB = _mm512_load_si512(kPickRGB[2]);
@@ -375,8 +385,8 @@ MP_ROW_WIDE int tileSumsWide(const Ctx& c, int x0, int y, int blocks, const bool
             if (!needed[b])
                 continue;
             LaneSums& o = s[b];
-            __m512 sw = _mm512_loadu_ps(o.sw), sr = _mm512_loadu_ps(o.sr), sg = _mm512_loadu_ps(o.sg),
-                   sb = _mm512_loadu_ps(o.sb), sa = _mm512_loadu_ps(o.sa);
+            WideSums a{_mm512_loadu_ps(o.sw), _mm512_loadu_ps(o.sr), _mm512_loadu_ps(o.sg), _mm512_loadu_ps(o.sb),
+                       _mm512_loadu_ps(o.sa)};
             const __m512i lc = _mm512_loadu_si512(Lc + kLanes * b);
             // Column x0 + 16 b + kx of the row is entry 16 b + h + kx of the copies.
             const int base = kLanes * b + h;
@@ -391,36 +401,20 @@ MP_ROW_WIDE int tileSumsWide(const Ctx& c, int x0, int y, int blocks, const bool
                     const __m512i col = _mm512_add_epi32(cols, _mm512_set1_epi32(kx));
                     const __mmask16 m = _mm512_cmpge_epi32_mask(col, _mm512_setzero_si512()) &
                                         _mm512_cmple_epi32_mask(col, lastCol);
-                    const __m512 wv = _mm512_set1_ps(wrow[kx]);
-                    const __m512i ad = _mm512_abs_epi32(_mm512_sub_epi32(lc, _mm512_loadu_si512(L + e)));
-                    const __m512 den = _mm512_add_ps(_mm512_mul_ps(_mm512_cvtepi32_ps(ad), unit), range);
-                    const __m512 wt = _mm512_mul_ps(wv, _mm512_div_ps(one, den));
-                    sw = _mm512_mask_add_ps(sw, m, sw, wt);
-                    sr = _mm512_mask_add_ps(sr, m, sr, _mm512_mul_ps(_mm512_loadu_ps(R + e), wt));
-                    sg = _mm512_mask_add_ps(sg, m, sg, _mm512_mul_ps(_mm512_loadu_ps(G + e), wt));
-                    sb = _mm512_mask_add_ps(sb, m, sb, _mm512_mul_ps(_mm512_loadu_ps(B + e), wt));
-                    if (withA<K>())
-                        sa = _mm512_mask_add_ps(sa, m, sa, _mm512_mul_ps(_mm512_i32gather_ps(ad, A, 4), wt));
+                    addSample<K>(a, m, _mm512_set1_ps(wrow[kx]), lc, _mm512_loadu_si512(L + e), _mm512_loadu_ps(R + e),
+                                 _mm512_loadu_ps(G + e), _mm512_loadu_ps(B + e), A);
                 }
             } else
-            for (int kx = -h; kx <= h; kx += step) {
-                const int e = base + kx;
-                const __m512 wv = _mm512_set1_ps(wrow[kx]);
-                const __m512i ad = _mm512_abs_epi32(_mm512_sub_epi32(lc, _mm512_loadu_si512(L + e)));
-                const __m512 den = _mm512_add_ps(_mm512_mul_ps(_mm512_cvtepi32_ps(ad), unit), range);
-                const __m512 wt = _mm512_mul_ps(wv, _mm512_div_ps(one, den));
-                sw = _mm512_add_ps(sw, wt);
-                sr = _mm512_add_ps(sr, _mm512_mul_ps(_mm512_loadu_ps(R + e), wt));
-                sg = _mm512_add_ps(sg, _mm512_mul_ps(_mm512_loadu_ps(G + e), wt));
-                sb = _mm512_add_ps(sb, _mm512_mul_ps(_mm512_loadu_ps(B + e), wt));
-                if (withA<K>())
-                    sa = _mm512_add_ps(sa, _mm512_mul_ps(_mm512_i32gather_ps(ad, A, 4), wt));
-            }
-            _mm512_storeu_ps(o.sw, sw);
-            _mm512_storeu_ps(o.sr, sr);
-            _mm512_storeu_ps(o.sg, sg);
-            _mm512_storeu_ps(o.sb, sb);
-            _mm512_storeu_ps(o.sa, sa);
+                for (int kx = -h; kx <= h; kx += step) {
+                    const int e = base + kx;
+                    addSample<K>(a, 0xFFFF, _mm512_set1_ps(wrow[kx]), lc, _mm512_loadu_si512(L + e),
+                                 _mm512_loadu_ps(R + e), _mm512_loadu_ps(G + e), _mm512_loadu_ps(B + e), A);
+                }
+            _mm512_storeu_ps(o.sw, a.sw);
+            _mm512_storeu_ps(o.sr, a.sr);
+            _mm512_storeu_ps(o.sg, a.sg);
+            _mm512_storeu_ps(o.sb, a.sb);
+            _mm512_storeu_ps(o.sa, a.sa);
         }
     }
     return count;
