@@ -7,6 +7,7 @@
 #include "../../mp_params.h"
 #include "../../mp_support.h"
 #include "../../mp_tasks.h"
+#include "../mp_slot.h"
 
 #include <cmath>
 #include <cstddef>
@@ -23,10 +24,7 @@ inline float finite(float v) { return std::isfinite(v) ? v : 0.0f; }
 inline float slider(const Params* p, int slot, int entry = 0) { return finite(p->p[slot][entry]); }
 // A slider whose formula carries a value far outside its 0..1 range to a black picture (the exposure, the
 // black and white points, the bleach strength): held to 0..1, non-finite values 0.
-inline float unitSlider(const Params* p, int slot, int entry = 0) {
-    const float v = finite(p->p[slot][entry]);
-    return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
-}
+inline float unitSlider(const Params* p, int slot, int entry = 0) { return MP_SlotUnit(p->p[slot][entry]); }
 
 // Every 16-bit channel a kernel of this family writes: the value in channel scale (0..65535) truncated,
 // clamped to 0..65535, NaN as 0.

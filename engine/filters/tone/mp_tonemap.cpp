@@ -46,9 +46,8 @@ constexpr int kMacro = 2;
 constexpr int kCompression = 3;
 constexpr int kWindow = 0;
 
-// A slider value from a record, held to its 0..1 range: a damaged preset's intensity far below 0 or light
-// compression far above 1 would carry every pixel to black; non-finite values count as 0.
-inline float slider(float v) { return MP_SlotUnit(v); }
+// The sliders are read through MP_SlotUnit, held to their 0..1 range: a damaged preset's intensity far below 0
+// or light compression far above 1 would carry every pixel to black; non-finite values count as 0.
 
 // The neighbourhood sums of one pixel.
 struct Sums {
@@ -472,11 +471,11 @@ int runToneMap(const Operator& op, int width, int height, const uint16_t* src, u
     if (width < 1 || height < 1)
         return 0;
     const bool surreal = op.kind == kMeandiff;
-    const float s1 = slider(params->p[1][0]);
-    const float s2 = slider(params->p[2][0]);
-    const float s3 = slider(params->p[3][0]);
-    const float s4 = slider(params->p[4][0]);
-    const MP_RadiusStep rs = MP_calcLoopstep(slider(params->p[0][0]), MP_MAX_TM_KERNELSIZE, params);
+    const float s1 = MP_SlotUnit(params->p[1][0]);
+    const float s2 = MP_SlotUnit(params->p[2][0]);
+    const float s3 = MP_SlotUnit(params->p[3][0]);
+    const float s4 = MP_SlotUnit(params->p[4][0]);
+    const MP_RadiusStep rs = MP_calcLoopstep(MP_SlotUnit(params->p[0][0]), MP_MAX_TM_KERNELSIZE, params);
     const int r = rs.radius;
 
     if (MP_PrepareGeometrySets(width, height, MP_TM_GEOMETRY_SLOT, params) < 0)
@@ -646,7 +645,7 @@ int MP_calcPixelTMintense(int width, int height, uint16_t* src, uint16_t* dst, i
 }
 
 long MP_ToneMapSamplesPerPixel(Params* params) {
-    const MP_RadiusStep rs = MP_calcLoopstep(slider(params->p[0][0]), MP_MAX_TM_KERNELSIZE, params);
+    const MP_RadiusStep rs = MP_calcLoopstep(MP_SlotUnit(params->p[0][0]), MP_MAX_TM_KERNELSIZE, params);
     MP_Neighbourhood nb;
     nb.prepare(1, 1, rs.radius, rs.step, false, params);
     return nb.interiorSamples();
