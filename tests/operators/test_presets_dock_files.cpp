@@ -411,12 +411,17 @@ TEST_F(PresetProjectTest, FilterAndSelectionKeysAreChecked) {
         {"[PresetsDock]\nSelected=-5\n[Filter]\nButton3=true\n", {3}, -1}, // a button without tiles stays as saved
         {"[PresetsDock]\nSelected=4\n[Filter]\nButton0=false\n", {0}, 4},
     };
+    int n = 0;
     for (const Case& c : cases) {
-        QFile file(projectFile());
+        // A project file of its own for each case: QSettings keeps a file's keys in a cache of the process and
+        // reads the file again only when its size or time stamp changed, which two cases of one size written
+        // within the same moment do not.
+        const QString path = project.filePath(QStringLiteral("case%1.orvaneProject").arg(n++));
+        QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(c.keys);
         file.close();
-        QSettings settings(projectFile(), QSettings::IniFormat);
+        QSettings settings(path, QSettings::IniFormat);
         dock->loadFromProject(&settings, dataFolder());
         EXPECT_EQ(checkedFilters(), c.checked) << c.keys;
         for (int i = 0; i < 5; ++i)
