@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 using namespace noisetest;
 
 namespace {
@@ -150,6 +153,73 @@ TEST_F(NoiseKernels, SubDeNoiseAverageIdentities) {
         ASSERT_EQ(cpu("MP_calcPixelSubDeNoiseAverage", 8, 6, bright, out, p.get()), 0);
         EXPECT_LE(maxDiff(bright, out), 1);
     }
+}
+
+// The rule of SubDeNoiseAverage written out in 64-bit integers, outside panorama mode and without masks:
+// rows repeat at the top and bottom, columns outside are left out.
+Image subAverageReference(const Image& src, int w, int h, const Params& p) {
+    auto w14 = [](float v) { return static_cast<int64_t>(v * 16383.0f); };
+    const int64_t wr = w14(p.lumr), wg = w14(p.lumg), wb = w14(p.lumb);
+    const float in = p.p[0][0], sc = p.p[1][0];
+    const int64_t P = static_cast<int64_t>(sc * 16384.0f);
+    Image out(src.size());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            int64_t S[3] = {0, 0, 0}, k = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int sy = std::clamp(y + dy, 0, h - 1), sx = x + dx;
+                    if (sx < 0 || sx >= w)
+                        continue;
+                    ++k;
+                    for (int c = 0; c < 3; ++c)
+                        S[c] += src[(static_cast<size_t>(sy) * w + sx) * 3 + c];
+                }
+            const uint16_t* sp = &src[(static_cast<size_t>(y) * w + x) * 3];
+            const int64_t L0 = (wr * sp[0] + wg * sp[1] + wb * sp[2]) >> 14;
+            const int64_t Lm = ((wr * S[0] + wg * S[1] + wb * S[2]) / k) >> 14;
+            const int64_t mix = (((16384 - P) * L0 + P * Lm) >> 14) / k;
+            const int64_t d = L0 > mix ? L0 - mix : mix - L0;
+            const float inv = 1.0f / static_cast<float>(k);
+            const float wd = static_cast<float>(d) * inv * 1.5259022e-05f;
+            const float a = inv * sc * (1.0f - wd) * in;
+            const float b = ((1.0f - sc) * (1.0f - wd) + wd) * in + (1.0f - in);
+            for (int c = 0; c < 3; ++c) {
+                const float nv = static_cast<float>(S[c]) * a + static_cast<float>(sp[c]) * b;
+                out[(static_cast<size_t>(y) * w + x) * 3 + c] =
+                    static_cast<uint16_t>(nv > 0.0f ? (nv < 65535.0f ? nv : 65535.0f) : 0.0f);
+            }
+        }
+    return out;
+}
+
+// Every width's columns (single pixels, sixteen-pixel blocks and the pieces of a long row) on pictures that
+// reach the ends of the integer steps: noise over the whole range, white, and black and white stripes, with
+// the usual weights, weights that sum to the largest allowed value, and scales from 0 to 1.
+TEST_F(NoiseKernels, SubDeNoiseAverageFollowsItsRuleToTheBit) {
+    struct Weights {
+        float r, g, b;
+    };
+    const Weights weights[] = {{0.2125f, 0.7154f, 0.0721f}, {0.33337f, 0.33337f, 0.33337f}, {0.0f, 1.0f, 0.0f}};
+    std::mt19937 rng(7);
+    for (int w : {3, 17, 18, 35, 300, 531})
+        for (int picture = 0; picture < 3; ++picture) {
+            const int h = 4;
+            Image src(static_cast<size_t>(w) * h * 3);
+            for (size_t i = 0; i < src.size(); ++i)
+                src[i] = picture == 0 ? static_cast<uint16_t>(rng()) : picture == 1 ? 65535 : ((i / 3) % 2 ? 65535 : 0);
+            for (const Weights& lw : weights)
+                for (float sc : {0.0f, 0.3f, 1.0f}) {
+                    auto p = params();
+                    p->lumr = lw.r, p->lumg = lw.g, p->lumb = lw.b;
+                    p->p[0][0] = 0.8f;
+                    p->p[1][0] = sc;
+                    Image dst(src.size());
+                    ASSERT_EQ(cpu("MP_calcPixelSubDeNoiseAverage", w, h, src, dst, p.get()), 0);
+                    const Image want = subAverageReference(src, w, h, *p);
+                    ASSERT_EQ(dst, want) << "width " << w << " picture " << picture << " weights " << lw.r << " scale " << sc;
+                }
+        }
 }
 
 TEST_F(NoiseKernels, DeNoiseMedianRemovesHotPixelsEverywhere) {

@@ -20,7 +20,7 @@
 // loops.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define OK_SUB_WIDE 1
-#include <immintrin.h>
+#include "mp_rgb_lanes.h"
 #else
 #define OK_SUB_WIDE 0
 #endif
@@ -360,6 +360,113 @@ MP_ROW_WIDE int subAverageWide(const uint16_t* r0, const uint16_t* r1, const uin
     }
     return i;
 }
+
+// The sixteen-pixel form of subAverageWide for the engine's usual weights (smallWeights) and a scale with
+// 0 <= P <= 16384, where every integer of the rule is non-negative and the steps fit in 32-bit lanes:
+// L0 = U >> 14 with U = wr R + wg G + wb B < 2^30; Lm = floor(X / 9) >> 14 = floor(floor(X / 16384) / 9),
+// X = wr SR + wg SG + wb SB formed from the sums' high (S >> 6) and low (S & 63) parts, floor(X / 16384) =
+// (XH + (XL >> 6)) >> 8; mix = floor(((q L0 + P Lm) >> 14) / 9). A quotient by nine of an integer v < 2^21 is
+// floor((v + 0.5) / 9) in single precision: (v + 0.5) / 9 lies at least 1/18 away from every integer and the
+// product's rounding error stays below 0.015. The factors and the mix take the steps of the plain loops in
+// the same order. A row goes in pieces of kSub16 pixels: each piece first sums its columns' three values
+// (red, green and blue apart) and keeps the row's own values, all in the first level cache.
+constexpr int kSub16 = 256;
+
+MP_ROW_WIDE inline __m512i quotientBy9Small(__m512i v) {
+    const __m512 f = _mm512_mul_ps(_mm512_add_ps(_mm512_cvtepi32_ps(v), _mm512_set1_ps(0.5f)), _mm512_set1_ps(1.0f / 9.0f));
+    return _mm512_cvttps_epi32(_mm512_roundscale_ps(f, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
+}
+
+// Red, green and blue of the sixteen pixels at p as 32-bit lanes.
+MP_ROW_WIDE inline void planar16(const uint16_t* p, const __m512i pick[3], __m512i out[3]) {
+    const __m512i lo = _mm512_loadu_si512(p);
+    const __m512i hi = _mm512_castsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32)));
+    for (int c = 0; c < 3; ++c)
+        out[c] = MP_Channel16(lo, hi, pick[c]);
+}
+
+// Pixels x0 .. x0 + m - 1 (m the largest multiple of 16 up to n; x0 >= 1, x0 + n <= width - 1) of the row r1
+// with the rows r0 above and r2 below. Returns m.
+MP_ROW_WIDE int subAverageWide16(const uint16_t* r0, const uint16_t* r1, const uint16_t* r2, int x0, int n, int32_t wr,
+                                 int32_t wg, int32_t wb, int32_t P, float sc, float in, uint16_t* dstRow) {
+    // Value j of the 48 written: channel j % 3 of pixel j / 3, red from lanes 0..15, green 16..31, blue 32..47
+    // of (red | green, blue).
+    alignas(64) static constexpr uint16_t kWeave[48] = {
+        0,  16, 32, 1,  17, 33, 2,  18, 34, 3,  19, 35, 4,  20, 36, 5,  21, 37, 6,  22, 38, 7,  23, 39,
+        8,  24, 40, 9,  25, 41, 10, 26, 42, 11, 27, 43, 12, 28, 44, 13, 29, 45, 14, 30, 46, 15, 31, 47};
+    const __m512i pick[3] = {_mm512_load_si512(MP_PickRGB16[0]), _mm512_load_si512(MP_PickRGB16[1]),
+                             _mm512_load_si512(MP_PickRGB16[2])};
+    const __m512i weaveLo = _mm512_load_si512(kWeave);
+    const __m512i weaveHi = _mm512_castsi256_si512(_mm256_load_si256(reinterpret_cast<const __m256i*>(kWeave + 32)));
+    const __m512i vw[3] = {_mm512_set1_epi32(wr), _mm512_set1_epi32(wg), _mm512_set1_epi32(wb)};
+    const __m512i vP = _mm512_set1_epi32(P), vq = _mm512_set1_epi32(16384 - P);
+    const __m512i low6 = _mm512_set1_epi32(63);
+    const __m512 inv = _mm512_set1_ps(1.0f / 9.0f), unit = _mm512_set1_ps(MP_INV65535), one = _mm512_set1_ps(1.0f);
+    const __m512 invSc = _mm512_mul_ps(inv, _mm512_set1_ps(sc)), vin = _mm512_set1_ps(in);
+    const __m512 usc = _mm512_set1_ps(1.0f - sc), uin = _mm512_set1_ps(1.0f - in);
+    const __m512 zero = _mm512_setzero_ps(), top = _mm512_set1_ps(65535.0f);
+    const uint16_t* rows[3] = {r0, r1, r2};
+    // Entry e of a piece is pixel x0 + p0 - 1 + e: the column sums V of the three rows and the row's own
+    // values C, channel by channel.
+    alignas(64) int32_t V[3][kSub16 + 16], C[3][kSub16 + 16];
+    const int m = n - n % 16;
+    for (int p0 = 0; p0 < m; p0 += kSub16) {
+        const int len = std::min(kSub16, m - p0); // a multiple of 16
+        const int first = x0 + p0 - 1;
+        int e = 0;
+        for (; e + 16 <= len + 2; e += 16) {
+            __m512i s[3], ch[3];
+            planar16(r1 + 3 * static_cast<size_t>(first + e), pick, s);
+            for (int c = 0; c < 3; ++c)
+                _mm512_store_si512(C[c] + e, s[c]);
+            for (int r = 0; r < 3; r += 2) {
+                planar16(rows[r] + 3 * static_cast<size_t>(first + e), pick, ch);
+                for (int c = 0; c < 3; ++c)
+                    s[c] = _mm512_add_epi32(s[c], ch[c]);
+            }
+            for (int c = 0; c < 3; ++c)
+                _mm512_store_si512(V[c] + e, s[c]);
+        }
+        for (; e < len + 2; ++e) {
+            const size_t k = 3 * static_cast<size_t>(first + e);
+            for (int c = 0; c < 3; ++c) {
+                C[c][e] = r1[k + c];
+                V[c][e] = r0[k + c] + r1[k + c] + r2[k + c];
+            }
+        }
+        for (int i = 0; i < len; i += 16) {
+            __m512i S[3], Cc[3], hi = _mm512_setzero_si512(), lo = _mm512_setzero_si512(), U = _mm512_setzero_si512();
+            for (int c = 0; c < 3; ++c) {
+                Cc[c] = _mm512_loadu_si512(C[c] + i + 1);
+                S[c] = _mm512_add_epi32(_mm512_add_epi32(_mm512_load_si512(V[c] + i), _mm512_loadu_si512(V[c] + i + 1)),
+                                        _mm512_loadu_si512(V[c] + i + 2));
+                hi = _mm512_add_epi32(hi, _mm512_mullo_epi32(vw[c], _mm512_srli_epi32(S[c], 6)));
+                lo = _mm512_add_epi32(lo, _mm512_mullo_epi32(vw[c], _mm512_and_si512(S[c], low6)));
+                U = _mm512_add_epi32(U, _mm512_mullo_epi32(vw[c], Cc[c]));
+            }
+            const __m512i L0 = _mm512_srli_epi32(U, 14);
+            const __m512i Lm = quotientBy9Small(_mm512_srli_epi32(_mm512_add_epi32(hi, _mm512_srli_epi32(lo, 6)), 8));
+            const __m512i mix = quotientBy9Small(
+                _mm512_srli_epi32(_mm512_add_epi32(_mm512_mullo_epi32(vq, L0), _mm512_mullo_epi32(vP, Lm)), 14));
+            const __m512 wd = _mm512_mul_ps(_mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_abs_epi32(_mm512_sub_epi32(L0, mix))), inv), unit);
+            const __m512 uwd = _mm512_sub_ps(one, wd);
+            const __m512 a = _mm512_mul_ps(_mm512_mul_ps(invSc, uwd), vin);
+            const __m512 b = _mm512_add_ps(_mm512_mul_ps(_mm512_add_ps(_mm512_mul_ps(usc, uwd), wd), vin), uin);
+            __m256i o[3];
+            for (int c = 0; c < 3; ++c) {
+                const __m512 nv = _mm512_add_ps(_mm512_mul_ps(_mm512_cvtepi32_ps(S[c]), a), _mm512_mul_ps(_mm512_cvtepi32_ps(Cc[c]), b));
+                o[c] = _mm512_cvtepi32_epi16(_mm512_cvttps_epi32(_mm512_min_ps(_mm512_max_ps(nv, zero), top)));
+            }
+            const __m512i rg = _mm512_inserti64x4(_mm512_castsi256_si512(o[0]), o[1], 1);
+            const __m512i bb = _mm512_castsi256_si512(o[2]);
+            uint16_t* dp = dstRow + 3 * static_cast<size_t>(x0 + p0 + i);
+            _mm512_storeu_si512(dp, _mm512_permutex2var_epi16(rg, weaveLo, bb));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dp + 32),
+                                _mm512_castsi512_si256(_mm512_permutex2var_epi16(rg, weaveHi, bb)));
+        }
+    }
+    return m;
+}
 #pragma GCC diagnostic pop
 #endif
 
@@ -418,6 +525,7 @@ void subAverageRows(TaskFuncParams t) {
     const bool wide = MP_RowWide();
     const double wr = static_cast<double>(lw.r), wg = static_cast<double>(lw.g), wb = static_cast<double>(lw.b);
     const double pd = static_cast<double>(P), qd = 16384.0 - pd;
+    const bool small = smallWeights(lw) && P >= 0 && P <= 16384;
 #endif
     for (int y = t.firstRow; y < t.endRow; ++y) {
         // Outside panorama mode the rows repeat at the edges and columns outside are left out; in panorama
@@ -440,8 +548,13 @@ void subAverageRows(TaskFuncParams t) {
         if (pieces) {
             int x1 = 1;
 #if OK_SUB_WIDE
-            if (wide)
-                x1 += subAverageWide(rows[0], rows[1], rows[2], 1, w - 2, wr, wg, wb, pd, qd, sc, in, dstRow);
+            if (wide) {
+                if (small)
+                    x1 += subAverageWide16(rows[0], rows[1], rows[2], 1, w - 2, static_cast<int32_t>(lw.r),
+                                           static_cast<int32_t>(lw.g), static_cast<int32_t>(lw.b),
+                                           static_cast<int32_t>(P), sc, in, dstRow);
+                x1 += subAverageWide(rows[0], rows[1], rows[2], x1, w - 1 - x1, wr, wg, wb, pd, qd, sc, in, dstRow);
+            }
 #endif
             for (int x0 = x1; x0 < w - 1; x0 += kSubPiece)
                 subAveragePiece(rows[0], rows[1], rows[2], x0, std::min(kSubPiece, w - 1 - x0), lw, P, sc, in, dstRow);

@@ -21,7 +21,7 @@
 // The AVX-512 form of the block sums; under ThreadSanitizer, as for the row clones, only the plain loops.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define OK_SMOOTH_WIDE 1
-#include <immintrin.h>
+#include "mp_rgb_lanes.h"
 #else
 #define OK_SMOOTH_WIDE 0
 #endif
@@ -234,14 +234,8 @@ MP_ROW_INLINE int laneSums(const Ctx& c, int x, int y, const int* Lc, LaneSums& 
 // loaded as they lie and sorted into red, green and blue by two-vector permutes of 16-bit lanes.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-alignas(64) constexpr uint16_t kPickRGB[3][32] = {
-    {0, 3, 6, 9, 12, 15, 18, 21, 24, 27, 30, 33, 36, 39, 42, 45, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-    {1, 4, 7, 10, 13, 16, 19, 22, 25, 28, 31, 34, 37, 40, 43, 46, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-    {2, 5, 8, 11, 14, 17, 20, 23, 26, 29, 32, 35, 38, 41, 44, 47, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}};
-
 MP_ROW_WIDE inline __m512 channel16(__m512i lo, __m512i hi, __m512i pick) {
-    const __m512i v = _mm512_permutex2var_epi16(lo, pick, hi);
-    return _mm512_cvtepi32_ps(_mm512_cvtepu16_epi32(_mm512_castsi512_si256(v)));
+    return _mm512_cvtepi32_ps(MP_Channel16(lo, hi, pick));
 }
 
 // The running sums of sixteen lanes (one pixel each) in registers.
@@ -273,9 +267,9 @@ MP_ROW_WIDE int laneSumsWide(const Ctx& c, int x, int y, const int* Lc, LaneSums
     const __m512 zero = _mm512_setzero_ps();
     WideSums a{zero, zero, zero, zero, zero};
     const __m512i lc = _mm512_loadu_si512(Lc);
-    const __m512i pickR = _mm512_load_si512(kPickRGB[0]);
-    const __m512i pickG = _mm512_load_si512(kPickRGB[1]);
-    const __m512i pickB = _mm512_load_si512(kPickRGB[2]);
+    const __m512i pickR = _mm512_load_si512(MP_PickRGB16[0]);
+    const __m512i pickG = _mm512_load_si512(MP_PickRGB16[1]);
+    const __m512i pickB = _mm512_load_si512(MP_PickRGB16[2]);
     const MP_Neighbourhood& nb = *c.nb;
     int first, last;
     nb.rows(y, first, last);
@@ -316,9 +310,9 @@ template <int K>
 MP_ROW_WIDE int tileSumsWide(const Ctx& c, int x0, int y, int blocks, const bool* needed, const int* Lc, LaneSums* s,
                              float* seg, size_t segLen) {
     static_assert(kLanes == 16, "one 512-bit vector of lanes");
-    const __m512i pickR = _mm512_load_si512(kPickRGB[0]);
-    const __m512i pickG = _mm512_load_si512(kPickRGB[1]);
-    const __m512i pickB = _mm512_load_si512(kPickRGB[2]);
+    const __m512i pickR = _mm512_load_si512(MP_PickRGB16[0]);
+    const __m512i pickG = _mm512_load_si512(MP_PickRGB16[1]);
+    const __m512i pickB = _mm512_load_si512(MP_PickRGB16[2]);
     float* R = seg;
     float* G = seg + segLen;
     float* B = seg + 2 * segLen;
