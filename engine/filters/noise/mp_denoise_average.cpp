@@ -415,6 +415,10 @@ MP_ROW_WIDE int subAverageWide16(const uint16_t* r0, const uint16_t* r1, const u
         const int first = x0 + p0 - 1;
         int e = 0;
         for (; e + 16 <= len + 2; e += 16) {
+            // The row below is new to the caches: its next piece is asked for ahead.
+            const char* ahead = reinterpret_cast<const char*>(r2 + 3 * static_cast<size_t>(first + e + kSub16));
+            _mm_prefetch(ahead, _MM_HINT_T0);
+            _mm_prefetch(ahead + 64, _MM_HINT_T0);
             __m512i s[3], ch[3];
             planar16(r1 + 3 * static_cast<size_t>(first + e), pick, s);
             for (int c = 0; c < 3; ++c)
