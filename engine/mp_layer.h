@@ -363,6 +363,16 @@ class MP_TileRowFinish {
     // The mask weight of column x of the tile (1 without Full).
     float weight(int x) const { return Full ? m_weights[x - m_tx] : 1.0f; }
 
+    // Whether the block of Lanes columns from x needs its neighbourhoods: false when local masks give all of
+    // them weight 0.
+    template <int Lanes>
+    bool blockNeeded(int x) const {
+        bool needed = !Full;
+        for (int i = 0; i < Lanes && !needed; ++i)
+            needed = weight(x + i) > 0.0f;
+        return needed;
+    }
+
     // Walks the tile's columns in blocks of Lanes adjacent pixels for the row tasks that sum several
     // neighbourhoods side by side: a block starts at x when x .. x + Lanes - 1 lie inside [lo, hi) and inside
     // the tile. Columns where no block starts are finished one by one through single(x, B); at each block
@@ -381,10 +391,7 @@ class MP_TileRowFinish {
                 x = end;
                 continue;
             }
-            bool needed = !Full;
-            for (int i = 0; i < Lanes && !needed; ++i)
-                needed = weight(x + i) > 0.0f;
-            block(x, needed);
+            block(x, blockNeeded<Lanes>(x));
             x += Lanes;
         }
     }

@@ -15,13 +15,16 @@
 
 // Under ThreadSanitizer the loader would run the clones' selector before the sanitizer's runtime is up, so such a
 // build keeps the baseline form only.
+// MP_ROW_FORMS says whether the forms are built at all; a file with intrinsics of its own for them tests it.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+#define MP_ROW_FORMS 1
 #define MP_ROW_CLONES __attribute__((target_clones("default", "avx2")))
 #define MP_ROW_CLONES_WIDE __attribute__((target_clones("default", "avx2", "arch=x86-64-v4")))
 #define MP_ROW_WIDE __attribute__((target("arch=x86-64-v4")))
 #define MP_ROW_INLINE inline __attribute__((always_inline))
 inline bool MP_RowWide() { return __builtin_cpu_supports("x86-64-v4"); }
 #else
+#define MP_ROW_FORMS 0
 #define MP_ROW_CLONES
 #define MP_ROW_CLONES_WIDE
 #define MP_ROW_WIDE

@@ -16,13 +16,10 @@
 #include <cstdlib>
 #include <cstring>
 
-// The AVX-512 form of SubDeNoiseAverage's factors; under ThreadSanitizer, as for the row clones, only the plain
-// loops.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
-#define OK_SUB_WIDE 1
+// The AVX-512 forms of the two average kernels' rows where the row forms are built (not under ThreadSanitizer).
+#define OK_SUB_WIDE MP_ROW_FORMS
+#if OK_SUB_WIDE
 #include "mp_rgb_lanes.h"
-#else
-#define OK_SUB_WIDE 0
 #endif
 
 namespace {

@@ -25,7 +25,7 @@ extern std::atomic<bool> MP_HDForceGeneral;
 
 // The AVX2 form of the R, G, B pair compiles in a file of its own and is taken where the processor has AVX2, as
 // the loader chooses for MP_ROW_CLONES; where there are no clones (mp_row_dispatch.h) the baseline form serves.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+#if MP_ROW_FORMS
 #define MP_ROW_AVX2 __attribute__((target("avx2")))
 inline bool MP_RowAvx2() { return __builtin_cpu_supports("avx2"); }
 #else

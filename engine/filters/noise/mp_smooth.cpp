@@ -18,12 +18,10 @@
 #include <cstring>
 #include <vector>
 
-// The AVX-512 form of the block sums; under ThreadSanitizer, as for the row clones, only the plain loops.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
-#define OK_SMOOTH_WIDE 1
+// The AVX-512 form of the block sums where the row forms are built (not under ThreadSanitizer).
+#define OK_SMOOTH_WIDE MP_ROW_FORMS
+#if OK_SMOOTH_WIDE
 #include "mp_rgb_lanes.h"
-#else
-#define OK_SMOOTH_WIDE 0
 #endif
 
 namespace {
@@ -189,12 +187,15 @@ static_assert(kTileColumns <= MP_FINISH_CHUNK, "a tile's mask weights are comput
 
 struct LaneSums {
     float sw[kLanes], sr[kLanes], sg[kLanes], sb[kLanes], sa[kLanes];
+    void clear() {
+        for (int i = 0; i < kLanes; ++i)
+            sw[i] = sr[i] = sg[i] = sb[i] = sa[i] = 0.0f;
+    }
 };
 
 template <int K>
 MP_ROW_INLINE int laneSums(const Ctx& c, int x, int y, const int* Lc, LaneSums& s) {
-    for (int i = 0; i < kLanes; ++i)
-        s.sw[i] = s.sr[i] = s.sg[i] = s.sb[i] = s.sa[i] = 0.0f;
+    s.clear();
     const MP_Neighbourhood& nb = *c.nb;
     int first, last;
     nb.rows(y, first, last);
@@ -261,44 +262,6 @@ MP_ROW_WIDE inline void addSample(WideSums& a, __mmask16 m, __m512 wv, __m512i l
         a.sa = _mm512_mask_add_ps(a.sa, m, a.sa, _mm512_mul_ps(_mm512_i32gather_ps(ad, A, 4), wt));
 }
 
-template <int K>
-MP_ROW_WIDE int laneSumsWide(const Ctx& c, int x, int y, const int* Lc, LaneSums& s) {
-    static_assert(kLanes == 16, "one 512-bit vector of lanes");
-    const __m512 zero = _mm512_setzero_ps();
-    WideSums a{zero, zero, zero, zero, zero};
-    const __m512i lc = _mm512_loadu_si512(Lc);
-    const __m512i pickR = _mm512_load_si512(MP_PickRGB16[0]);
-    const __m512i pickG = _mm512_load_si512(MP_PickRGB16[1]);
-    const __m512i pickB = _mm512_load_si512(MP_PickRGB16[2]);
-    const MP_Neighbourhood& nb = *c.nb;
-    int first, last;
-    nb.rows(y, first, last);
-    const int step = nb.step;
-    const float* A = c.A;
-    int count = 0;
-    for (int ky = first; ky <= last; ky += step) {
-        const int h = nb.half[MP_MAX_KERNEL_HEIGHT + ky];
-        const size_t at = static_cast<size_t>(y + ky) * c.w + x;
-        const uint16_t* row = c.plane + at;
-        const uint16_t* rgb = c.src + 3 * at;
-        const float* wrow = weightRow(ky);
-        for (int kx = -h; kx <= h; kx += step, ++count) {
-            const __m512i p = _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + kx)));
-            const uint16_t* q = rgb + 3 * kx;
-            const __m512i lo = _mm512_loadu_si512(q);
-            const __m512i hi = _mm512_castsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 32)));
-            addSample<K>(a, 0xFFFF, _mm512_set1_ps(wrow[kx]), lc, p, channel16(lo, hi, pickR),
-                         channel16(lo, hi, pickG), channel16(lo, hi, pickB), A);
-        }
-    }
-    _mm512_storeu_ps(s.sw, a.sw);
-    _mm512_storeu_ps(s.sr, a.sr);
-    _mm512_storeu_ps(s.sg, a.sg);
-    _mm512_storeu_ps(s.sb, a.sb);
-    _mm512_storeu_ps(s.sa, a.sa);
-    return count;
-}
-
 // The sums of a run of blocks of one tile row, x0, x0 + 16, ..., taken window row by window row: each row of
 // the image the windows read is copied once into planar single-precision red, green and blue and 32-bit
 // luminances (seg, 4 x segLen values), and every block then adds that row's samples from there, its sums
@@ -317,12 +280,9 @@ MP_ROW_WIDE int tileSumsWide(const Ctx& c, int x0, int y, int blocks, const bool
     float* G = seg + segLen;
     float* B = seg + 2 * segLen;
     auto* L = reinterpret_cast<int32_t*>(seg + 3 * segLen);
-    for (int b = 0; b < blocks; ++b) {
-        if (!needed[b])
-            continue;
-        for (int i = 0; i < kLanes; ++i)
-            s[b].sw[i] = s[b].sr[i] = s[b].sg[i] = s[b].sb[i] = s[b].sa[i] = 0.0f;
-    }
+    for (int b = 0; b < blocks; ++b)
+        if (needed[b])
+            s[b].clear();
     const MP_Neighbourhood& nb = *c.nb;
     int first, last;
     nb.rows(y, first, last);
@@ -463,18 +423,16 @@ MP_ROW_INLINE void discRows(TaskFuncParams t) {
             };
             const MP_TileRowFinish<Full> emit(fin, y, tx, tend, srcRow, dstRow);
 #if OK_SMOOTH_WIDE
-            // The blocks walkBlocks visits: from the first column of the tile on, while a whole block fits;
-            // their sums are taken together, window row by window row.
-            const int bx0 = tx;
+            // With the 512-bit sums walkBlocks visits the blocks tx, tx + 16, ... while a whole block fits in
+            // the tile, and the needed ones: their sums are taken here together, window row by window row,
+            // and each block below only finishes its columns from them.
             const int blocks = wide ? (tend - tx) / kLanes : 0;
             int tileCount = 0;
             if (blocks > 0) {
                 bool any = false;
                 for (int b = 0; b < blocks; ++b) {
-                    const int x = bx0 + kLanes * b;
-                    bool needed = !Full;
-                    for (int i = 0; i < kLanes && !needed; ++i)
-                        needed = emit.weight(x + i) > 0.0f;
+                    const int x = tx + kLanes * b;
+                    const bool needed = emit.template blockNeeded<kLanes>(x);
                     tileNeeded[b] = needed;
                     any = any || needed;
                     if (needed)
@@ -482,7 +440,7 @@ MP_ROW_INLINE void discRows(TaskFuncParams t) {
                             tileLc[kLanes * b + i] = centreLum<K>(c, MP_ReadPixel(srcRow + 3 * (x + i)));
                 }
                 if (any)
-                    tileCount = tileSumsWide<K>(c, bx0, y, blocks, tileNeeded, tileLc, tileSums, seg.data(), segLen);
+                    tileCount = tileSumsWide<K>(c, tx, y, blocks, tileNeeded, tileLc, tileSums, seg.data(), segLen);
             }
 #endif
             emit.template walkBlocks<kLanes>(blockLo, blockHi, single, [&](int x, bool needed) {
@@ -494,21 +452,18 @@ MP_ROW_INLINE void discRows(TaskFuncParams t) {
                 int count = 0;
                 if (needed) {
 #if OK_SMOOTH_WIDE
-                    const int b = (x - bx0) / kLanes;
-                    if (x >= bx0 && (x - bx0) % kLanes == 0 && b < blocks && tileNeeded[b]) {
+                    if (wide) {
+                        const int b = (x - tx) / kLanes;
                         sp = tileSums + b;
                         lp = tileLc + kLanes * b;
                         count = tileCount;
-                    } else {
+                    } else
+#endif
+                    {
                         for (int i = 0; i < kLanes; ++i)
                             Lc[i] = centreLum<K>(c, MP_ReadPixel(srcRow + 3 * (x + i)));
-                        count = wide ? laneSumsWide<K>(c, x, y, Lc, s) : laneSums<K>(c, x, y, Lc, s);
+                        count = laneSums<K>(c, x, y, Lc, s);
                     }
-#else
-                    for (int i = 0; i < kLanes; ++i)
-                        Lc[i] = centreLum<K>(c, MP_ReadPixel(srcRow + 3 * (x + i)));
-                    count = laneSums<K>(c, x, y, Lc, s);
-#endif
                 }
                 const int x0 = x;
                 emit(x, x + kLanes, [&](int xx, MP_RGB px) {

@@ -15,11 +15,9 @@
 // (which the compiler leaves half scalar: the table read and the spread of a pixel's gain over its three
 // values).
 // Under ThreadSanitizer, as for the row clones, only the plain loops are built.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
-#define OK_CURVES_AVX2 1
+#define OK_CURVES_AVX2 MP_ROW_FORMS
+#if OK_CURVES_AVX2
 #include <immintrin.h>
-#else
-#define OK_CURVES_AVX2 0
 #endif
 
 // Every dispatcher: (scratch), local masks, per-run values into KernelJob, table passes, then the rows in

@@ -46,9 +46,6 @@ constexpr int kMacro = 2;
 constexpr int kCompression = 3;
 constexpr int kWindow = 0;
 
-// The sliders are read through MP_SlotUnit, held to their 0..1 range: a damaged preset's intensity far below 0
-// or light compression far above 1 would carry every pixel to black; non-finite values count as 0.
-
 // The neighbourhood sums of one pixel.
 struct Sums {
     float wsum = 0.0f;
@@ -471,6 +468,8 @@ int runToneMap(const Operator& op, int width, int height, const uint16_t* src, u
     if (width < 1 || height < 1)
         return 0;
     const bool surreal = op.kind == kMeandiff;
+    // The sliders are held to their 0..1 range: a damaged preset's intensity far below 0 or light compression
+    // far above 1 would carry every pixel to black; non-finite values count as 0.
     const float s1 = MP_SlotUnit(params->p[1][0]);
     const float s2 = MP_SlotUnit(params->p[2][0]);
     const float s3 = MP_SlotUnit(params->p[3][0]);
