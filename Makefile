@@ -1,4 +1,5 @@
 # Front door of the build: `make test` sets up, builds and runs every test; `make bench` measures kernels.
+SHELL      := /bin/bash
 JOBS       ?= $(shell nproc)
 TEST_DIR   ?= build/test
 BENCH_DIR  ?= build/bench
@@ -36,20 +37,24 @@ bench: bench-deps
 	cmake --build $(BENCH_DIR) -j $(JOBS)
 	for b in $(BENCH_DIR)/bench/*_bench; do echo "== $$b"; $$b --benchmark_counters_tabular=true || exit 1; done
 
-# Builds the program with its data in build/run and starts it, with FILE (made absolute) when given. The
-# program's process id goes to build/run/program.pid (scripts/check-run.sh ends it with SIGTERM).
+# Builds the program with its data in build/run and starts it, with FILE when given: one picture or project, or
+# several pictures of one kind separated by blanks (the program's command line joins its arguments by blanks,
+# so a name with blanks is taken whole only when it names one file). Every file is checked before anything is
+# built and handed over as an absolute path. The program's process id goes to build/run/program.pid
+# (scripts/check-run.sh ends it with SIGTERM).
 RUN_DIR    ?= build/run
+run_files = bash scripts/run-files.sh "$(FILE)"
 run:
-	@if [ -n "$(FILE)" ] && [ ! -f "$(FILE)" ]; then echo "FILE not found: $(FILE)"; exit 1; fi
+	@$(run_files) >/dev/null
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
 	  echo "No display: start it on one, or without a screen as: xvfb-run -s \"-screen 0 1920x1080x24\" make run FILE=..."; \
 	  exit 1; fi
 	bash scripts/install-deps.sh
 	cmake -S . -B $(RUN_DIR) -G Ninja $(RUN_CONFIG)
 	cmake --build $(RUN_DIR) -j $(JOBS) --target orvane-kestova-professional
-	@file="$(FILE)"; if [ -n "$$file" ]; then file="$$(realpath -- "$$file")"; fi; \
-	  cd $(RUN_DIR) && echo $$$$ > program.pid && \
-	  if [ -n "$$file" ]; then exec ./orvane-kestova-professional "$$file"; else exec ./orvane-kestova-professional; fi
+	@files="$$($(run_files))" || exit 1; set --; \
+	  if [ -n "$$files" ]; then while IFS= read -r f; do set -- "$$@" "$$f"; done <<< "$$files"; fi; \
+	  cd $(RUN_DIR) && echo $$$$ > program.pid && exec ./orvane-kestova-professional "$$@"
 
 clean:
 	rm -rf build

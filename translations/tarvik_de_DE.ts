@@ -779,7 +779,7 @@
     </message>
     <message>
         <source>Projekt could not be loaded</source>
-        <translation>Projekt could not be loaded</translation>
+        <translation>Projekt konnte nicht geladen werden</translation>
     </message>
     <message>
         <source>Belichtungsreihenbild wird dekomprimiert</source>

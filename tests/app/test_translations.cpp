@@ -263,6 +263,35 @@ TEST(ShippedTranslationFiles, HoldEveryTextOfTheInterfaceFinished) {
     }
 }
 
+// The German file holds German sentences: a translation that still carries common English words is a text left
+// in the source's or the other file's language (as "Projekt could not be loaded" once was). The words are ones
+// German never uses; the names the German texts keep (OpenCL, HDR, Exif, Tonemapping ...) are none of them.
+TEST(ShippedTranslationFiles, GermanTranslationsHoldNoEnglishWords) {
+    const QStringList english = {"the",  "could",  "would", "should", "cannot", "not",  "be",    "been", "is",
+                                 "are",  "was",    "were",  "has",    "have",   "will", "with",  "and",  "or",
+                                 "of",   "to",     "for",   "from",   "this",   "that", "your",  "you",  "please",
+                                 "file", "files",  "error", "failed", "loaded", "saved", "load", "save", "open",
+                                 "close", "picture", "image", "settings", "folder", "missing", "invalid", "unknown"};
+    const QRegularExpression word(QStringLiteral("[A-Za-z\\x{00C4}\\x{00D6}\\x{00DC}\\x{00E4}\\x{00F6}\\x{00FC}\\x{00DF}]+"));
+    const Catalogue german = readCatalogue(QStringLiteral(OK_SOURCE_ROOT) + "/translations/tarvik_de_DE.ts");
+    int checked = 0;
+    for (auto context = german.cbegin(); context != german.cend(); ++context) {
+        for (auto text = context.value().cbegin(); text != context.value().cend(); ++text) {
+            ++checked;
+            QStringList found;
+            for (auto m = word.globalMatch(text.value().translation); m.hasNext();) {
+                const QString w = m.next().captured(0);
+                if (english.contains(w.toLower()))
+                    found << w;
+            }
+            EXPECT_TRUE(found.isEmpty()) << context.key().toStdString() << " / \"" << text.key().toStdString()
+                                         << "\" is translated as \"" << text.value().translation.toStdString()
+                                         << "\", which holds the English " << found.join(", ").toStdString();
+        }
+    }
+    EXPECT_GT(checked, 1000) << "the German file was read";
+}
+
 // A helper that translates the text it is handed under a fixed context (seriesText, trWindow, …) hides a bare
 // literal from the extractor: every literal it gets must be marked with QT_TRANSLATE_NOOP.
 TEST(ShippedTranslationFiles, TextsHandedToTranslatingHelpersAreMarked) {
