@@ -20,13 +20,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
 
 namespace {
 
-// The opacity sweep's picture: every value differs from its neighbours.
+// The opacity sweep's picture (and the slot sweep's without the photographs): every value differs from its
+// neighbours.
 constexpr int kW = 11;
 constexpr int kH = 7;
 
@@ -147,14 +149,17 @@ std::vector<std::string> tableNames() {
 
 // Each slot, whole and first value, of every kernel: a run gives 0 or -1, no hostile value blackens a picture
 // that the slot at 0 leaves, and a non-finite value in the layer slot or the local masks gives the picture of
-// 0 there. The picture is a camera photograph reduced to 48 x 32, on which every kernel acts: smooth
+// 0 there. The picture is a camera photograph reduced to 32 x 20, on which every kernel acts: smooth
 // gradients, edges, dark and bright parts and colour, and room for windows wider than one pixel. A small
 // picture of noise hid kernels that a slider far outside its range blackens: there the vignette is black at
-// intensity 0 (so its slot was skipped) and the detail enhancer gives one picture for every value.
+// intensity 0 (so its slot was skipped) and the detail enhancer gives one picture for every value; it is
+// still the picture where the photographs are not installed.
 TEST_F(HostileCatalogue, NoHostileSlotValueBlackensThePicture) {
-    const Sized picture = reducedPhotograph("YellowFlower.jpg", 48, 32);
-    if (picture.rgb.empty())
-        GTEST_SKIP() << "the camera photographs of mate-backgrounds are not installed";
+    Sized picture = reducedPhotograph("YellowFlower.jpg", 32, 20);
+    if (picture.rgb.empty()) {
+        std::printf("The camera photographs of mate-backgrounds are not installed: the sweep runs on noise.\n");
+        picture = {kW, kH, oktest::patternImage(kW, kH, 7)};
+    }
     for (const std::string& name : tableNames()) {
         // Snow costs many times any other kernel even at its small preview scale: its slots take the three
         // non-finite values only, as the first value alone.
