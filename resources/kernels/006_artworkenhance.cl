@@ -1,7 +1,8 @@
 
 /* MP_calcPixelArtworkEnhance: two passes over the window. The first forms the bilateral mean luminance qm
  * around the pixel's own, the second the detail of the luminances around qm with the power
- * 0.5 - s1 x 0.5 + 0.002 ("Detail"); the gain is 1 + detail. Layer slot 2, geometry slot 3. */
+ * 0.5 - s1 x 0.5 + 0.002 ("Detail", held to 0..1 as on the CPU); the gain is 1 + detail. Layer slot 2,
+ * geometry slot 3. */
 __kernel void MP_calcPixelArtworkEnhance(const unsigned int sizex, const unsigned int sizey, __global const ushort* source, __global ushort* dest, STRUCTTYPE Params* params)
 {
     int x = get_global_id(0);
@@ -14,7 +15,7 @@ __kernel void MP_calcPixelArtworkEnhance(const unsigned int sizex, const unsigne
     }
     float4 lumkonv = (float4)(params->lumr, params->lumg, params->lumb, 0.0f);
     float lum0 = dot(color0, lumkonv);
-    float p = 0.5f - MP_detailSlider(params->p[1][0]) * 0.5f + 0.002f;
+    float p = 0.5f - MP_slotUnit(params->p[1][0]) * 0.5f + 0.002f;
     MP_DetailWindow win = MP_detailWindow(y, sizey, params);
     int s = win.s;
     float wsum = 0.0f;

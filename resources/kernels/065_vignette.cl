@@ -19,14 +19,15 @@ float2 MP_lensOffset(float u, float v, float w, float h, float aspect)
 
 /* MP_calcPixelVignette: towards the edges the pixel fades to its luminance in the tint colour of slot 4 and
  * is darkened (intensity below the middle) or brightened (above) by alpha = (dz / n)^(3 * sharpness),
- * computed per pixel. A brightening divides by alpha kept at least FLT_MIN, as on the CPU, so a black pixel
- * where alpha underflows stays finite. Always run over the whole image: the geometry depends on its size.
+ * computed per pixel. The intensity is held to 0..1 as on the CPU, so dz lies in 0.05..2 and dz / n in
+ * 0..1. A brightening divides by alpha kept at least FLT_MIN, as on the CPU, so a black pixel where alpha
+ * underflows stays finite. Always run over the whole image: the geometry depends on its size.
  * Layer slot 5, geometry slot 6. */
 __kernel void MP_calcPixelVignette(const unsigned int sizex, const unsigned int sizey, __global const ushort* source, __global ushort* dest, STRUCTTYPE Params* params)
 {
     int x = get_global_id(0);
     int y = get_global_id(1);
-    float d = MP_lensSlider(params->p[0][0]) - 0.5f;
+    float d = MP_slotUnit(params->p[0][0]) - 0.5f;
     float vignette = (d > 0.0f ? 1.0f : (d < 0.0f ? -1.0f : 0.0f)) * fabs(d) * 3.9f;
     float s = MP_lensSlider(params->p[1][0]) * 5.0f + 1.0f;
     float sharpness = s * s;
@@ -39,14 +40,7 @@ __kernel void MP_calcPixelVignette(const unsigned int sizex, const unsigned int 
     float2 o = MP_lensOffset((float)x / w - cx, (float)y / h - cy, w, h, aspect);
     float dz = 2.0f - fabs(vignette);
     float n = sqrt(o.x * o.x + o.y * o.y + dz * dz);
-    float q = dz / n;
-    /* Intensities beyond the slider range give dz < 0; the CPU then reads its table at the low 16 bits of
-     * the negative index, that is at about q + 1. No distance at all (0 / 0) reads entry 0. */
-    if (!(q == q))
-        q = 0.0f;
-    else if (q < 0.0f)
-        q += 65536.0f / 65535.0f;
-    float alpha = pow(q, sharpness * 3.0f);
+    float alpha = pow(dz / n, sharpness * 3.0f);
     float v = clamp((alpha - 0.25f) * 2.0f, 0.0f, 1.0f);
     float4 color0 = MP_tex2D16intNoClip(x, y, sizex, source);
     float lum0 = (color0.y * params->lumg + color0.x * params->lumr) + color0.z * params->lumb;

@@ -125,7 +125,7 @@ TEST_F(Detail, ColorEnhanceInPlaceEqualsSeparateBuffers) {
 // A uniform area has no detail: its bilateral mean luminance is the plane value itself. Truncating a mean
 // that float rounding put a hair below that value made d = -1 and, through the steep power, darkened some
 // grey levels by 6 % (Detail 0.5) or to almost black (Detail 1) while their neighbours stayed: bands in
-// every smooth gradient. Detail 2 (beyond the slider, a negative power): equal neighbours add nothing.
+// every smooth gradient. Detail 2 (beyond the slider) is held to 1.
 TEST_F(Detail, ArtworkEnhanceKeepsEveryUniformGrey) {
     for (float detail : {0.0f, 0.5f, 1.0f, 2.0f}) {
         auto p = params();

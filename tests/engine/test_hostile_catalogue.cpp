@@ -7,21 +7,28 @@
 
 #include "support/engine_fixtures.h"
 
+#include "engine/image/mp_load.h"
 #include "engine/mp_catalogue.h"
 #include "engine/mp_kernels.h"
 #include "engine/mp_settings.h"
 #include "engine/opencl/mp_opencl_manager.h"
 
+#include <FreeImage.h>
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
 
 namespace {
 
+// The opacity sweep's picture (and the slot sweep's without the photographs): every value differs from its
+// neighbours.
 constexpr int kW = 11;
 constexpr int kH = 7;
 
@@ -38,6 +45,48 @@ std::unique_ptr<Params> baseRecord(const std::string& name) {
 }
 
 using Picture = std::vector<uint16_t>;
+
+// An engine image with its size.
+struct Sized {
+    int w = 0, h = 0;
+    Picture rgb;
+};
+
+// A camera photograph of mate-backgrounds reduced as a whole to w x h, each pixel the mean of its block of the
+// photograph (blocks of unequal size where the sizes do not divide); empty when the file cannot be read.
+Sized reducedPhotograph(const char* file, int w, int h) {
+    const QByteArray path = QFile::encodeName(QStringLiteral("/usr/share/backgrounds/mate/nature/") + QString::fromUtf8(file));
+    FIBITMAP* loaded = MP_LoadBitmap(FIF_JPEG, path.constData(), JPEG_ACCURATE);
+    FIBITMAP* bmp = loaded ? FreeImage_ConvertTo24Bits(loaded) : nullptr;
+    if (loaded)
+        FreeImage_Unload(loaded);
+    Sized out;
+    if (!bmp)
+        return out;
+    const int fw = static_cast<int>(FreeImage_GetWidth(bmp)), fh = static_cast<int>(FreeImage_GetHeight(bmp));
+    if (fw >= w && fh >= h) {
+        out = {w, h, Picture(static_cast<size_t>(w) * h * 3)};
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const int x0 = x * fw / w, x1 = (x + 1) * fw / w, y0 = y * fh / h, y1 = (y + 1) * fh / h;
+                uint64_t sum[3] = {0, 0, 0};
+                for (int by = y0; by < y1; ++by) {
+                    // FreeImage keeps the bottom row first.
+                    const BYTE* line = FreeImage_GetScanLine(bmp, fh - 1 - by);
+                    for (int bx = x0; bx < x1; ++bx) {
+                        sum[0] += line[bx * 3 + FI_RGBA_RED];
+                        sum[1] += line[bx * 3 + FI_RGBA_GREEN];
+                        sum[2] += line[bx * 3 + FI_RGBA_BLUE];
+                    }
+                }
+                const uint64_t n = static_cast<uint64_t>(x1 - x0) * (y1 - y0);
+                for (int k = 0; k < 3; ++k)
+                    out.rgb[(static_cast<size_t>(y) * w + x) * 3 + k] = static_cast<uint16_t>((sum[k] * 257 + n / 2) / n);
+            }
+    }
+    FreeImage_Unload(bmp);
+    return out;
+}
 
 bool allZero(const Picture& v) {
     return std::all_of(v.begin(), v.end(), [](uint16_t x) { return x == 0; });
@@ -75,15 +124,16 @@ class HostileCatalogue : public testing::Test {
     }
 
     // One run of kernel `name` through the runner on a copy of the picture.
-    static Picture run(const std::string& name, const Picture& picture, const Params& record, int& result) {
+    static Picture run(const std::string& name, const Sized& picture, const Params& record, int& result) {
         int srcBpp = 6, dstBpp = 6;
         oktest::kernelPixelSizes(name, srcBpp, dstBpp);
-        Picture src(picture.begin(), picture.begin() + size_t(kW) * kH * srcBpp / 2);
-        Picture dst = dstBpp == 6 ? src : Picture(size_t(kW) * kH * dstBpp / 2, 0xBEEF);
+        const size_t pixels = size_t(picture.w) * picture.h;
+        Picture src(picture.rgb.begin(), picture.rgb.begin() + pixels * srcBpp / 2);
+        Picture dst = dstBpp == 6 ? src : Picture(pixels * dstBpp / 2, 0xBEEF);
         Params p = record;
         MP_SetRandomSeed(4711);
-        result = OpenCLManager::instance()->executeKernel(name.c_str(), kW, kH, src.data(), dst.data(), srcBpp,
-                                                          dstBpp, &p, -1, 0.0f, 1.0f);
+        result = OpenCLManager::instance()->executeKernel(name.c_str(), picture.w, picture.h, src.data(), dst.data(),
+                                                          srcBpp, dstBpp, &p, -1, 0.0f, 1.0f);
         return dst;
     }
 };
@@ -99,9 +149,17 @@ std::vector<std::string> tableNames() {
 
 // Each slot, whole and first value, of every kernel: a run gives 0 or -1, no hostile value blackens a picture
 // that the slot at 0 leaves, and a non-finite value in the layer slot or the local masks gives the picture of
-// 0 there.
+// 0 there. The picture is a camera photograph reduced to 32 x 20, on which every kernel acts: smooth
+// gradients, edges, dark and bright parts and colour, and room for windows wider than one pixel. A small
+// picture of noise hid kernels that a slider far outside its range blackens: there the vignette is black at
+// intensity 0 (so its slot was skipped) and the detail enhancer gives one picture for every value; it is
+// still the picture where the photographs are not installed.
 TEST_F(HostileCatalogue, NoHostileSlotValueBlackensThePicture) {
-    const Picture picture = oktest::patternImage(kW, kH, 7);
+    Sized picture = reducedPhotograph("YellowFlower.jpg", 32, 20);
+    if (picture.rgb.empty()) {
+        std::printf("The camera photographs of mate-backgrounds are not installed: the sweep runs on noise.\n");
+        picture = {kW, kH, oktest::patternImage(kW, kH, 7)};
+    }
     for (const std::string& name : tableNames()) {
         // Snow costs many times any other kernel even at its small preview scale: its slots take the three
         // non-finite values only, as the first value alone.
@@ -142,7 +200,7 @@ TEST_F(HostileCatalogue, NoHostileSlotValueBlackensThePicture) {
 // The layer opacity of every kernel with a layer slot: a non-finite percent reads as 0 (the source picture
 // wherever the kernel runs at opacity 0), and no hostile percent blackens the picture.
 TEST_F(HostileCatalogue, HostileOpacityReadsAsZeroOrKeepsThePicture) {
-    const Picture picture = oktest::patternImage(kW, kH, 9);
+    const Sized picture{kW, kH, oktest::patternImage(kW, kH, 9)};
     for (const std::string& name : tableNames()) {
         const int geometry = MP_GetGeometrySlot(name.c_str());
         if (geometry <= 0)

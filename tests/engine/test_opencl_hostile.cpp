@@ -106,6 +106,14 @@ const std::vector<Place>& heldPlaces() {
              p->p[0][0] = 0.04f;
              flatCurve(p, 2);
          }},
+        {"MP_calcPixelArtworkEnhance", "detail", 1, 0, [](Params*) {}},
+        {"MP_calcPixelVignette", "intensity", 0, 0,
+         [](Params* p) {
+             p->p[1][0] = 0.1f;
+             p->p[2][0] = 0.5f;
+             p->p[3][0] = p->p[3][1] = 0.5f;
+             std::fill(p->p[4] + 2, p->p[4] + 5, 1.0f);
+         }},
     };
     return v;
 }

@@ -166,22 +166,25 @@ TEST_F(OpenCLLens, VignetteEdgesWhereAlphaUnderflowsMatchTheCPU) {
     EXPECT_LE(d.max, 8) << "at value " << d.at << ": device " << device[d.at] << ", CPU " << cpu[d.at];
 }
 
-// An intensity outside the slider range makes dz negative; at a sharpness whose power has no integer
-// exponent the device's power of a negative base would be NaN and the picture black. Both roads read alpha
-// at the same place instead (the CPU table at the low 16 bits of the negative index): at 2 the edges are
-// brightened, at -1 the picture is darkened to black on both.
-TEST_F(OpenCLLens, VignetteIntensityOutsideTheSliderRangeStaysTheCPUOperator) {
+// An intensity outside the slider range reads as the slider's end on each road: -1 gives the picture of 0
+// (darker edges) and 2 that of 1 (brighter edges), bit for bit. Read as it stood, it made dz negative and
+// blackened the whole picture at -1, the pixel at the position included, and turned every value white at 2.
+// The position sits on pixel (0, 0), whose offset is exactly 0 on both roads: alpha is 1 there, so that
+// pixel keeps its value up to the 16-bit read and write.
+TEST_F(OpenCLLens, VignetteIntensityOutsideTheSliderRangeReadsAsItsEnd) {
     const auto src = gradientNoiseImage(kW, kH);
     for (float intensity : {-1.0f, 2.0f}) {
         auto p = baseParams();
-        vignette(p.get(), intensity, 0.1f, 0.5f, 0.5f, 0.5f, 1.0f, 1.0f, 1.0f);
-        const auto cpu = runForced("MP_calcPixelVignette", MP_CALCMODE_CPU, src, *p);
-        const auto device = runForced("MP_calcPixelVignette", MP_CALCMODE_OPENCL_CPU, src, *p);
-        const auto black = [](const std::vector<uint16_t>& img) {
-            return std::all_of(img.begin(), img.end(), [](uint16_t v) { return v == 0; });
-        };
-        EXPECT_EQ(black(device), black(cpu)) << intensity;
-        EXPECT_LE(compare(device, cpu).mean, 655.35) << intensity;
+        vignette(p.get(), intensity, 0.1f, 0.5f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f);
+        auto atEnd = baseParams();
+        vignette(atEnd.get(), intensity < 0.0f ? 0.0f : 1.0f, 0.1f, 0.5f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f);
+        for (int mode : {MP_CALCMODE_CPU, MP_CALCMODE_OPENCL_CPU}) {
+            const std::string what = "intensity " + std::to_string(intensity) + ", mode " + std::to_string(mode);
+            const auto got = runForced("MP_calcPixelVignette", mode, src, *p);
+            EXPECT_TRUE(got == runForced("MP_calcPixelVignette", mode, src, *atEnd)) << what;
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(got[k], src[k], 1) << what << ", channel " << k;
+        }
     }
 }
 

@@ -10,7 +10,9 @@ int MP_calcPixelHistogramEqualize(int width, int height, uint16_t* src, uint16_t
                                   Params* params) {
     if (width <= 0 || height <= 0 || !src || !dst || !params)
         return 0;
-    const float s = MP_SlotValue(params->p[0][0]);
+    // The strength is held to 0..1: far outside it the curve's points leave the picture's range and carry
+    // every pixel to black.
+    const float s = MP_SlotUnit(params->p[0][0]);
     const MP_LumWeights l = MP_ReadLumWeights(params);
     const uint32_t q[3] = {static_cast<uint32_t>(l.r * 16383.0f), static_cast<uint32_t>(l.g * 16383.0f),
                            static_cast<uint32_t>(l.b * 16383.0f)};

@@ -302,8 +302,7 @@ struct ArtworkKernel {
             const int a = d < 0 ? -d : d;
             const float wv = c.weight(ky, kx) * C[a];
             s.wsum2 += wv;
-            // sign(d): an equal neighbour adds nothing, also where a power below 0 (sliders beyond
-            // their range) makes A[0] infinite.
+            // sign(d): an equal neighbour adds nothing.
             if (d != 0) {
                 const float aw = wv * A[a];
                 s.det += d < 0 ? -aw : aw;
@@ -463,7 +462,9 @@ int runDetail(Kind kind, int width, int height, uint16_t* src, uint16_t* dst, Pa
         complete = MP_RunGaussWeightTable(r, scale, nb.widest) && complete;
     }
     TaskFuncParams tmpl = beginJob(width, height, src, image ? image : dst, params, layerSlot);
-    const float s1 = slider(params, 1), s2 = slider(params, 2);
+    // ArtworkEnhance's Detail is held to 0..1: far above it the power turns negative, its table overflows and
+    // the gain carries every pixel to black.
+    const float s1 = kind == kArtwork ? unitSlider(params, 1) : slider(params, 1), s2 = slider(params, 2);
     KernelJob.radius = r;
     KernelJob.step = rs.step;
     KernelJob.lumPlane = plane;

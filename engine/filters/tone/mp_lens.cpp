@@ -239,7 +239,9 @@ void MP_calcChromaticMoveRowsFast(TaskFuncParams t) { drawRows<false, true>(t); 
 
 int MP_calcPixelVignette(int width, int height, uint16_t* src, uint16_t* dst, int, int, Params* params) {
     return runLens(kVignette, width, height, src, dst, params, [params](float* f) {
-        const float d = slider(params, 0) - 0.5f;
+        // The intensity is held to 0..1: beyond it dz turns negative, and the table read there darkens every
+        // pixel to black below the range and brightens it to white above.
+        const float d = unitSlider(params, 0) - 0.5f;
         f[kAmount] = (d > 0.0f ? 1.0f : (d < 0.0f ? -1.0f : 0.0f)) * std::fabs(d) * 3.9f;
         const float s = slider(params, 1) * 5.0f + 1.0f;
         f[kSharp] = s * s;
