@@ -482,7 +482,16 @@ CCropWindow::~CCropWindow() = default;
 
 CropResult CCropWindow::execCrop() {
     CropResult result;
-    if (exec() != QDialog::Accepted)
+    if (m_reopenAt) {
+        // Opened again with its frame where it was. A window put up once more hands the window manager its
+        // inner corner where the manager takes a frame's, and would open lower by the frame's title each
+        // time; a new one is placed by its frame, as at the first opening.
+        destroy();
+        move(*m_reopenAt);
+    }
+    const int answer = exec();
+    m_reopenAt = frameGeometry().topLeft();
+    if (answer != QDialog::Accepted)
         return result;
     const CCropFrame& frame = m_pLabel->frame();
     if (frame.isCropped()) {
