@@ -137,13 +137,14 @@ void FloatingDockPlacement::windowShown() {
     // Docks shown before the window (a restored layout, a picture or project named on the command line) were
     // put up first. The window manager took them for windows of their own, since the window they belong to
     // was not up yet, and lets the window cover them at the next click: they are put up once more, now as the
-    // window's tool windows. Their stored places are kept where they fit the screen: the window may still be
-    // laying itself out, and its picture area is no measure yet.
+    // window's tool windows. Their stored places on the window are kept where they fit the screen: the window
+    // may still be laying itself out, and its picture area is no measure yet.
     const QList<QPointer<QDockWidget>> upBefore = std::exchange(m_upBeforeWindow, {});
     for (const QPointer<QDockWidget>& dock : upBefore) {
         if (!dock || !dock->isFloating() || !dock->isVisible())
             continue;
-        if (!fitsAScreen(dock->frameGeometry()))
+        const QRect frame = dock->frameGeometry();
+        if (!fitsAScreen(frame) || !m_pWindow->frameGeometry().contains(frame))
             placeNow(dock);
         m_keepPlace << dock;
         dock->hide();
