@@ -490,7 +490,11 @@ CropResult CCropWindow::execCrop() {
         move(*m_reopenAt);
     }
     const int answer = exec();
-    m_reopenAt = frameGeometry().topLeft();
+    // The frame's corner; while the window manager has not yet told the frame's size (a window closed at
+    // once), the size it had before.
+    if (frameGeometry() != geometry())
+        m_frameOffset = geometry().topLeft() - frameGeometry().topLeft();
+    m_reopenAt = geometry().topLeft() - m_frameOffset;
     if (answer != QDialog::Accepted)
         return result;
     const CCropFrame& frame = m_pLabel->frame();
