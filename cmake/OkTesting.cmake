@@ -21,6 +21,11 @@ set(OK_TEST_QTEST_PCH_HEADERS <QSignalSpy> <QTest>)
 set(OK_TEST_WIDGETS_PCH_HEADERS <QApplication> <QCheckBox> <QComboBox> <QLabel> <QLineEdit> <QMainWindow>
                                 <QPushButton> <QWidget>)
 
+# The tests that run under a window manager read the X server's view of their windows through xcb
+# (tests/support/wm_session.h).
+find_path(OK_XCB_INCLUDE_DIR xcb/xcb.h REQUIRED)
+find_library(OK_XCB_LIBRARY xcb REQUIRED)
+
 add_library(oktest_main OBJECT ${PROJECT_SOURCE_DIR}/tests/support/test_main.cpp)
 target_link_libraries(oktest_main PUBLIC GTest::gtest)
 target_compile_definitions(oktest_main PRIVATE OK_LSAN_SUPPRESSIONS=${PROJECT_SOURCE_DIR}/tests/lsan.supp)

@@ -8,10 +8,13 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QScreen>
+#include <QToolBar>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace dock_placement {
@@ -120,14 +123,43 @@ FloatingDockPlacement::FloatingDockPlacement(QMainWindow* window, std::function<
     window->installEventFilter(this);
 }
 
+namespace {
+
+// True when the frame lies wholly on the available part of one screen.
+bool fitsAScreen(const QRect& frame) {
+    const QScreen* screen = QGuiApplication::screenAt(frame.center());
+    return screen && screen->availableGeometry().contains(frame);
+}
+
+} // namespace
+
 void FloatingDockPlacement::windowShown() {
-    // Docks shown before the window (a restored layout, a picture named on the command line) were put up
-    // first: they come above the window again, where they belong, and are placed on its frame.
-    for (QDockWidget* dock : m_docks)
-        if (dock->isFloating() && dock->isVisible()) {
+    // Docks shown before the window (a restored layout, a picture or project named on the command line) were
+    // put up first. The window manager took them for windows of their own, since the window they belong to
+    // was not up yet, and lets the window cover them at the next click: they are put up once more, now as the
+    // window's tool windows. Their stored places on the window are kept where they fit the screen: the window
+    // may still be laying itself out, and its picture area is no measure yet.
+    const QList<QPointer<QDockWidget>> upBefore = std::exchange(m_upBeforeWindow, {});
+    for (const QPointer<QDockWidget>& dock : upBefore) {
+        if (!dock || !dock->isFloating() || !dock->isVisible())
+            continue;
+        const QRect frame = dock->frameGeometry();
+        if (!fitsAScreen(frame) || !m_pWindow->frameGeometry().contains(frame))
             placeNow(dock);
-            dock->raise();
-        }
+        m_keepPlace << dock;
+        dock->hide();
+        dock->show();
+        m_keepPlace.removeAll(dock);
+    }
+}
+
+void FloatingDockPlacement::makeToolWindow(QDockWidget* dock) {
+    // A floating dock is a tool window of the main window: the window manager keeps it above the window
+    // whatever the user clicks, and hides it with the window. The hint is given when the dock is put up.
+    QWindow* own = dock->windowHandle();
+    QWindow* window = m_pWindow->windowHandle();
+    if (own && window && own->transientParent() != window)
+        own->setTransientParent(window);
 }
 
 void FloatingDockPlacement::watch(QDockWidget* dock) {
@@ -141,10 +173,14 @@ void FloatingDockPlacement::watch(QDockWidget* dock) {
 void FloatingDockPlacement::placeNow(QDockWidget* dock) {
     if (!dock || !dock->isFloating() || !m_pWindow->isVisible() || m_pWindow->isMinimized())
         return;
+    // The window's frame below its menu bar and the tool bars above its picture.
     QRect allowed = m_pWindow->frameGeometry();
     const QMenuBar* bar = m_pWindow->menuWidget() ? qobject_cast<QMenuBar*>(m_pWindow->menuWidget()) : nullptr;
     if (bar && bar->isVisible())
         allowed.setTop(std::max(allowed.top(), bar->mapToGlobal(QPoint(0, bar->height())).y()));
+    for (const QToolBar* toolBar : m_pWindow->findChildren<QToolBar*>(QString(), Qt::FindDirectChildrenOnly))
+        if (toolBar->isVisible() && !toolBar->isFloating() && m_pWindow->toolBarArea(toolBar) == Qt::TopToolBarArea)
+            allowed.setTop(std::max(allowed.top(), toolBar->mapToGlobal(QPoint(0, toolBar->height())).y()));
     QRect free = m_pictureArea ? m_pictureArea() : QRect();
     if (free.isEmpty() && m_pWindow->centralWidget() && m_pWindow->centralWidget()->isVisible()) {
         QWidget* central = m_pWindow->centralWidget();
@@ -162,13 +198,20 @@ void FloatingDockPlacement::placeNow(QDockWidget* dock) {
 
 bool FloatingDockPlacement::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_pWindow) {
-        if (event->type() == QEvent::Show)
+        if (event->type() == QEvent::Show && !event->spontaneous()) {
+            // The window is about to be put up; the docks already up went before it.
+            for (QDockWidget* dock : m_docks)
+                if (dock->isFloating() && dock->isVisible() && !m_upBeforeWindow.contains(dock))
+                    m_upBeforeWindow << dock;
             QMetaObject::invokeMethod(this, [this] { windowShown(); }, Qt::QueuedConnection);
+        }
         return QObject::eventFilter(watched, event);
     }
     if (event->type() == QEvent::Show) {
         auto* dock = qobject_cast<QDockWidget*>(watched);
-        if (dock && m_docks.contains(dock)) {
+        if (dock && m_docks.contains(dock) && dock->isFloating())
+            makeToolWindow(dock);
+        if (dock && m_docks.contains(dock) && !m_keepPlace.contains(dock)) {
             // Placed before it appears, and once more when its own showing has settled its size.
             placeNow(dock);
             QPointer<QDockWidget> guard(dock);

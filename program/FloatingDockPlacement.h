@@ -1,11 +1,12 @@
 // Where the main window's floating docks open. A floating dock opens inside the main window's frame, never
-// over its menu bar, and, when there is room, over the picture area only, so that it covers none of the
+// over its menu bar or the tool bars at its top, and, when there is room, over the picture area only, so that it covers none of the
 // window's controls (menu bar, tool bars, docked docks) and none of the other floating docks. A dock that
 // already lies there stays where it is.
 #pragma once
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QPoint>
 #include <QRect>
 
@@ -19,7 +20,7 @@ class QMainWindow;
 namespace dock_placement {
 
 // The top-left corner for a floating dock whose frame is `dock` (global coordinates). `allowed` is the part
-// of the main window's frame below its menu bar, `free` the picture area (covers no control) and `others`
+// of the main window's frame below its menu bar and top tool bars, `free` the picture area (covers no control) and `others`
 // the frames of the other shown floating docks. The dock stays when it lies in `free` clear of the others;
 // otherwise it goes to the nearest place in `free` clear of them (beside or below another dock, or at the
 // free area's top right); with no such place it is moved as little as possible into `allowed`.
@@ -38,9 +39,10 @@ std::optional<QPoint> savedFrameTopLeft(const QByteArray& geometry);
 } // namespace window_placement
 
 // Places the given floating docks of a main window each time one of them is shown (the default layout, a
-// restored layout and the user's switches all open them through a show), and when the window itself is shown,
-// raising the docks that were shown before it. `pictureArea` gives the global rectangle of the picture area,
-// empty while there is none.
+// restored layout and the user's switches all open them through a show), and puts them up as tool windows of
+// the main window, which the window manager keeps above it. Docks shown before the window keep their places
+// where these fit the screen. `pictureArea` gives the global rectangle of the picture area, empty while there
+// is none.
 class FloatingDockPlacement : public QObject {
 public:
     FloatingDockPlacement(QMainWindow* window, std::function<QRect()> pictureArea);
@@ -55,8 +57,11 @@ protected:
 
 private:
     void windowShown();
+    void makeToolWindow(QDockWidget* dock);
 
     QMainWindow* m_pWindow;
     std::function<QRect()> m_pictureArea;
     QList<QDockWidget*> m_docks;
+    QList<QPointer<QDockWidget>> m_upBeforeWindow; // shown before the window was
+    QList<QDockWidget*> m_keepPlace;               // put up once more where they are
 };

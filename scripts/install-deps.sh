@@ -9,6 +9,7 @@ packages=(
   ocl-icd-opencl-dev opencl-c-headers pocl-opencl-icd
   libgtest-dev libgmock-dev libbenchmark-dev
   ccache xvfb xauth
+  openbox libxcb1-dev
   desktop-file-utils shared-mime-info
   mate-backgrounds
 )

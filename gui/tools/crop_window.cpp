@@ -482,7 +482,20 @@ CCropWindow::~CCropWindow() = default;
 
 CropResult CCropWindow::execCrop() {
     CropResult result;
-    if (exec() != QDialog::Accepted)
+    if (m_reopenAt) {
+        // Opened again with its frame where it was. A window put up once more hands the window manager its
+        // inner corner where the manager takes a frame's, and would open lower by the frame's title each
+        // time; a new one is placed by its frame, as at the first opening.
+        destroy();
+        move(*m_reopenAt);
+    }
+    const int answer = exec();
+    // The frame's corner; while the window manager has not yet told the frame's size (a window closed at
+    // once), the size it had before.
+    if (frameGeometry() != geometry())
+        m_frameOffset = geometry().topLeft() - frameGeometry().topLeft();
+    m_reopenAt = geometry().topLeft() - m_frameOffset;
+    if (answer != QDialog::Accepted)
         return result;
     const CCropFrame& frame = m_pLabel->frame();
     if (frame.isCropped()) {

@@ -1,10 +1,12 @@
 // The main window's exposure, Exif and histogram docks: built hidden under their names, shown by their
 // actions with a picture, closed by the user, reset by a new project, and the exposure dock's weight preset
-// in the window and in project files.
+// in the window and in project files; the floating docks' places and, under a window manager, their staying
+// above the window.
 #include "program_support.h"
 #include "workflow_support.h"
 
 #include "app/project/CProjectStore.h"
+#include "gui/tools/crop_window.h"
 #include "gui/viewers/hdr_exif_dock.h"
 #include "gui/viewers/hdr_exposure_dock.h"
 #include "gui/viewers/hdr_histogram_dock.h"
@@ -13,9 +15,11 @@
 #include "gui/widgets/hdr_collapsible.h"
 #include "model/project/IProject.h"
 #include "support/grab_dir.h"
+#include "support/wm_session.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QMenuBar>
 #include <QScreen>
 #include <QSpinBox>
@@ -259,6 +263,46 @@ TEST_F(WorkflowTest, FloatingInfoDocksComeBackAsTheyWereAfterARestart) {
     }
 }
 
+// With a picture named on the command line the docks come back before the window, which is still laying
+// itself out when it appears: the places they were left at are kept all the same.
+TEST_F(WorkflowTest, FloatingDocksKeepTheirPlacesWithAPictureOnTheCommandLine) {
+    HDRMainWindow* w = &loadedWindow(320, 240);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    w->move(0, 0);
+    w->setWorkflowStage(3);
+    QCoreApplication::processEvents();
+    InfoDocks docks = infoDocks(*w);
+    clickToolButton(*w, w->showHistogramAct);
+    clickToolButton(*w, w->showExifAct);
+    // Both at the right of the picture area, one above the other, clear of the window's controls.
+    const QRect picture = onScreen(w->m_pPreview->scrollArea());
+    docks.exif->move(picture.right() - docks.exif->frameGeometry().width() - 10, picture.top() + 30);
+    docks.histogram->move(docks.exif->frameGeometry().left(), docks.exif->frameGeometry().bottom() + 20);
+    QCoreApplication::processEvents();
+    expectPlacedClearOfControls(*w, docks.histogram, "histogram, left");
+    expectPlacedClearOfControls(*w, docks.exif, "Exif, left");
+    const QPoint histogramAt = docks.histogram->frameGeometry().topLeft();
+    const QPoint exifAt = docks.exif->frameGeometry().topLeft();
+    ASSERT_TRUE(w->screen()->availableGeometry().contains(docks.histogram->frameGeometry()));
+    ASSERT_TRUE(w->close());
+    window.reset();
+    presets.dock = new oktest::StageDockDouble(QStringLiteral("Presets"));
+    exposure.dock = new oktest::StageDockDouble(QStringLiteral("Belichtungsreihe"));
+
+    // The next start, as the program makes it: the picture opens while the window is built, the window
+    // appears later.
+    window = std::make_unique<HDRMainWindow>(file("picture.jpg"));
+    w = window.get();
+    docks = infoDocks(*w);
+    ASSERT_TRUE(w->m_pExposureSeries);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(docks.histogram->isVisible() && docks.exif->isVisible());
+    EXPECT_EQ(docks.exif->frameGeometry().topLeft(), exifAt);
+    EXPECT_EQ(docks.histogram->frameGeometry().topLeft(), histogramAt);
+}
+
 // A dock that would open off the window (a layout written on a larger screen, or a position of none) opens
 // on the window's frame instead, clear of its menu bar and controls.
 TEST_F(WorkflowTest, AFloatingDockOutsideTheWindowOpensOnItsFrame) {
@@ -276,4 +320,98 @@ TEST_F(WorkflowTest, AFloatingDockOutsideTheWindowOpensOnItsFrame) {
         QCoreApplication::processEvents();
         expectPlacedClearOfControls(w, docks.histogram, "histogram");
     }
+}
+
+namespace {
+
+// True when each dock lies above the window in the window manager's stack.
+::testing::AssertionResult docksAboveTheWindow(const oktest::XDisplay& x, QWidget* window,
+                                               std::initializer_list<QDockWidget*> docks) {
+    const std::vector<xcb_window_t> order = x.stackingOrder();
+    const int windowAt = oktest::stackPosition(order, xcb_window_t(window->winId()));
+    if (windowAt < 0)
+        return ::testing::AssertionFailure() << "the window manager does not list the window";
+    for (QDockWidget* dock : docks) {
+        const int dockAt = oktest::stackPosition(order, xcb_window_t(dock->winId()));
+        if (dockAt < windowAt)
+            return ::testing::AssertionFailure()
+                   << dock->objectName().toStdString() << " at " << dockAt << " in the stack, the window at " << windowAt;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The whole screen as the window manager shows it, kept when OK_GRAB_DIR is set.
+bool keepScreen(const QString& name) {
+    return oktest::keepGrab(QGuiApplication::primaryScreen()->grabWindow(0), name);
+}
+
+} // namespace
+
+// Under a window manager the floating docks stay above the main window whatever raises it: a click into the
+// window (the window manager raises the window it goes to) and the crop window closed with "Abbrechen", also
+// when the docks came back with the layout and were put up before the window itself.
+TEST_F(WorkflowTest, FloatingDocksStayAboveTheWindowUnderAWindowManager) {
+    if (!oktest::insideWindowManagerSession()) {
+        oktest::runInWindowManagerSession();
+        return;
+    }
+    oktest::XDisplay x;
+    ASSERT_TRUE(x.isOpen());
+    // Both docks shown when the user quits; the next start restores them with the layout.
+    HDRMainWindow* w = &loadedWindow(320, 240);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    w->setWorkflowStage(3);
+    clickToolButton(*w, w->showHistogramAct);
+    clickToolButton(*w, w->showExifAct);
+    ASSERT_TRUE(w->close());
+    window.reset();
+    presets.dock = new oktest::StageDockDouble(QStringLiteral("Presets"));
+    exposure.dock = new oktest::StageDockDouble(QStringLiteral("Belichtungsreihe"));
+    w = &loadedWindow(320, 240);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    w->setWorkflowStage(3);
+    const InfoDocks docks = infoDocks(*w);
+    ASSERT_TRUE(docks.histogram->isVisible() && docks.exif->isVisible());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(docks.histogram) && QTest::qWaitForWindowExposed(docks.exif));
+
+    // The window manager knows them as tool windows of the main window.
+    for (QDockWidget* dock : {static_cast<QDockWidget*>(docks.histogram), static_cast<QDockWidget*>(docks.exif)})
+        EXPECT_EQ(x.transientFor(xcb_window_t(dock->winId())), xcb_window_t(w->winId()))
+            << dock->objectName().toStdString();
+
+    // Another window comes over the main window; a click into the main window raises it again. The docks
+    // are above it once the window manager has raised it over the other window.
+    QWidget other;
+    other.resize(300, 200);
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    auto above = [&x](QWidget* upper, QWidget* lower) {
+        const std::vector<xcb_window_t> order = x.stackingOrder();
+        return oktest::stackPosition(order, xcb_window_t(upper->winId())) >
+               oktest::stackPosition(order, xcb_window_t(lower->winId()));
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return above(&other, w); }));
+    w->raise();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return above(w, &other); }));
+    EXPECT_TRUE(docksAboveTheWindow(x, w, {docks.histogram, docks.exif}));
+    EXPECT_TRUE(keepScreen("wm_docks_after_click.png"));
+
+    // Ctrl+E opens the crop window; "Abbrechen" closes it and the main window is active again.
+    auto* crop = w->findChild<CCropWindow*>("crop_window", Qt::FindDirectChildrenOnly);
+    ASSERT_TRUE(crop);
+    ASSERT_TRUE(w->saveResultImageAct->isEnabled());
+    QTimer::singleShot(0, crop, [crop] {
+        if (!QTest::qWaitForWindowExposed(crop))
+            ADD_FAILURE() << "the crop window was not shown";
+        click(crop->cancelButton(), crop->cancelButton()->rect().center());
+    });
+    w->saveResultImageAct->trigger();
+    EXPECT_FALSE(crop->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return oktest::stackPosition(x.stackingOrder(), xcb_window_t(crop->winId())) < 0 &&
+               QApplication::activeWindow() == w;
+    }));
+    EXPECT_TRUE(docksAboveTheWindow(x, w, {docks.histogram, docks.exif}));
+    EXPECT_TRUE(keepScreen("wm_docks_after_crop.png"));
 }

@@ -5,10 +5,12 @@
 
 #include "gui/tools/crop_window.h"
 #include "gui/widgets/screen_seam.h"
+#include "support/wm_session.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <functional>
@@ -323,6 +325,38 @@ TEST_F(CropWindowTest, PreviewShowsTheSubtitleInTheFrameWithTheBand) {
 }
 
 // A real photograph through the window: the part outside the frame is dimmed, the inside is the picture.
+// Under a window manager that frames the dialog, each opening comes up where the last one was: the frame's
+// corner, not lower by the frame's title at every opening after the first.
+TEST_F(CropWindowTest, ReopensWhereItWasUnderAWindowManager) {
+    if (!insideWindowManagerSession()) {
+        runInWindowManagerSession();
+        return;
+    }
+    XDisplay x;
+    ASSERT_TRUE(x.isOpen());
+    // The main window it belongs to, as in the program.
+    QWidget owner;
+    owner.resize(1500, 950);
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    dialog = std::make_unique<CCropWindow>(&owner);
+    const auto gone = qScopeGuard([this] { dialog.reset(); }); // before its owner
+    std::vector<QPoint> corners;
+    for (int opening = 0; opening < 3; ++opening) {
+        const CropResult r = run([&] {
+            // Where the server has the dialog's own area once the window manager has framed and mapped it.
+            const auto at = x.rootPosition(xcb_window_t(dialog->winId()));
+            if (at)
+                corners.push_back(*at);
+            input::click(dialog->cancelButton());
+        });
+        EXPECT_EQ(r.status, 1);
+    }
+    ASSERT_EQ(corners.size(), 3u);
+    EXPECT_EQ(corners[1], corners[0]) << corners[1].y() - corners[0].y() << " px lower at the second opening";
+    EXPECT_EQ(corners[2], corners[0]) << corners[2].y() - corners[0].y() << " px lower at the third opening";
+}
+
 TEST(CropWindowPhotograph, ShowsARealPhotographAndDimsOutsideTheFrame) {
     const QString path = "/root/.rustup/toolchains/stable-x86_64-unknown-linux-gnu/share/doc/rust/html/"
                          "embedded-book/assets/f3.jpg";
