@@ -82,12 +82,14 @@ void MP_calcSplineTableSlot7B(TaskFuncParams t) { splineSlotTable(t, 7, MP_WorkT
 
 // --- sine table and rotation ------------------------------------------------------------------------------
 
-void MP_calcSineTable(TaskFuncParams t) {
-    const int first = std::max(0, t.firstRow);
-    const int end = std::min(MP_TABLE_SIZE, t.endRow);
+void MP_FillSineTable(int first, int end, float* out) {
+    first = std::max(0, first);
+    end = std::min(MP_TABLE_SIZE, end);
     for (int i = first; i < end; ++i)
-        MP_WorkTableA[i] = std::sin(static_cast<float>(i) * MP_INV65535 * 2.0f * MP_PI);
+        out[i] = std::sin(static_cast<float>(i) * MP_INV65535 * 2.0f * MP_PI);
 }
+
+void MP_calcSineTable(TaskFuncParams t) { MP_FillSineTable(t.firstRow, t.endRow, MP_WorkTableA); }
 
 namespace {
 

@@ -37,6 +37,8 @@ bool MP_TableHasOneValue(const float* table);
 // --- sine table and rotation ------------------------------------------------------------------------------
 // Work table A, entries [firstRow, endRow): sin(i * (1/65535) * 2 * pi).
 void MP_calcSineTable(TaskFuncParams t);
+// The same entries [first, end) into `out` (the device's copy of the table).
+void MP_FillSineTable(int first, int end, float* out);
 
 // Everything a rotation row task reads. Angle and twist in radians, zoom >= 1 magnifies, centre in pixels.
 struct MP_RotateJob {

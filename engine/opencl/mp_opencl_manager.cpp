@@ -114,6 +114,20 @@ bool attachHDTable(MP_DeviceRun& run, std::vector<float>& table, float hf) {
     return true;
 }
 
+// Rotate, Horizon and Twirl turn by the processor's sine table, which the host copies for the run: the device
+// takes the same sine and cosine at the same phase index and so reaches the same source positions.
+bool attachSineTable(MP_DeviceRun& run, std::vector<float>& table) {
+    try {
+        table.assign(MP_TABLE_SIZE, 0.0f);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    MP_FillSineTable(0, MP_TABLE_SIZE, table.data());
+    run.table = table.data();
+    run.tableFloats = table.size();
+    return true;
+}
+
 // The kernels that read a table the host builds for the run as their sixth argument; the others take none.
 // False when the table could not be had: the run then leaves the device alone.
 bool attachWeightTable(MP_DeviceRun& run, std::vector<float>& table) {
@@ -124,6 +138,8 @@ bool attachWeightTable(MP_DeviceRun& run, std::vector<float>& table) {
         return attachHDTable(run, table, 0.27f);
     if (name == "MP_calcPixelDeNoiseLumHD" || name == "MP_calcPixelHDLumSharpen")
         return attachHDTable(run, table, 0.09f);
+    if (name == "MP_calcPixelRotate" || name == "MP_calcPixelHorizon" || name == "MP_calcPixelTwirl")
+        return attachSineTable(run, table);
     return true;
 }
 

@@ -27,9 +27,8 @@ float MP_hdLum(float4 c, STRUCTTYPE Params* params)
     return params->lumg * c.y + params->lumr * c.x + params->lumb * c.z;
 }
 
-/* The weighted mean M of the candidates of pixel (x, y), per channel (lum = 0) or with one weight from the
- * luminance (lum = 1). */
-float4 MP_hdMean(int x, int y, int sizex, int sizey, __global const ushort* source, __global const float* table, int lum, STRUCTTYPE Params* params)
+/* The weighted mean M of the candidates of pixel (x, y), per channel (DeNoiseHD and HDSharpen). */
+float4 MP_hdMean(int x, int y, int sizex, int sizey, __global const ushort* source, __global const float* table, STRUCTTYPE Params* params)
 {
     float q = MP_slotValue(params->p[1][0]) * 9.0f + 0.1f;
     int qi = q >= 9.0f ? 9 : (q > 0.0f ? (int)q : 0);
@@ -45,15 +44,12 @@ float4 MP_hdMean(int x, int y, int sizex, int sizey, __global const ushort* sour
     float gsum = 0.0f;
     for (int ky = kc; ky <= kd; ky++)
         for (int kx = ka; kx <= kb; kx++) {
-            if (abs(kx) + abs(ky) > K || (lum && (abs(kx) > 2 || abs(ky) > 2)))
+            if (abs(kx) + abs(ky) > K)
                 continue;
             off[n] = (int2)(kx, ky);
             g[n] = table[MP_HD_PATCH + (ky + 3) * 7 + kx + 3];
             gsum += g[n];
-            float4 c = MP_hdPixel(x + kx, y + ky, sizex, source);
-            if (lum)
-                c.x = MP_hdLum(c, params);
-            own[n] = c;
+            own[n] = MP_hdPixel(x + kx, y + ky, sizex, source);
             n++;
         }
     float scale = 65535.0f / gsum;
@@ -66,21 +62,13 @@ float4 MP_hdMean(int x, int y, int sizex, int sizey, __global const ushort* sour
         for (int dx = dx0; dx <= dx1; dx++) {
             float4 d2 = (float4)(0.0f);
             for (int i = 0; i < n; i++) {
-                float4 c = MP_hdPixel(x + dx + off[i].x, y + dy + off[i].y, sizex, source);
-                if (lum)
-                    c.x = MP_hdLum(c, params);
-                float4 d = c - own[i];
+                float4 d = MP_hdPixel(x + dx + off[i].x, y + dy + off[i].y, sizex, source) - own[i];
                 d2 += g[i] * (d * d);
             }
             float4 v = d2 * scale;
             int4 idx = convert_int4(clamp(v, 0.0f, 65535.0f));
             float4 cand = MP_hdPixel(x + dx, y + dy, sizex, source);
-            float4 wt;
-            if (lum) {
-                wt = (float4)(table[idx.x]);
-            } else {
-                wt = (float4)(table[idx.x], table[idx.y], table[idx.z], 0.0f);
-            }
+            float4 wt = (float4)(table[idx.x], table[idx.y], table[idx.z], 0.0f);
             sum += wt * cand;
             sumw += wt;
         }
@@ -90,11 +78,84 @@ float4 MP_hdMean(int x, int y, int sizex, int sizey, __global const ushort* sour
     return m;
 }
 
+/* The luminance of a pixel of the float copy as the processor's luminance plane holds it. */
+float MP_hdLumPlane(float4 c, STRUCTTYPE Params* params)
+{
+#pragma OPENCL FP_CONTRACT OFF
+    return params->lumg * c.y + params->lumr * c.x + params->lumb * c.z;
+}
+
+/* The luminance pair's mean M of pixel (x, y), computed as the processor computes it, so that both roads give
+ * every candidate the same weight (at strength 0 only candidates whose distance index is 0 count, and a
+ * distance a rounding step either side of that border takes the whole candidate in or out): for a pixel at
+ * least K + L from every edge the patch weights are divided by their sum and multiplied by 65535 in advance and
+ * the distance is the index; near an edge the distance of the clipped patch is multiplied by 65535 over its
+ * weight sum. Sums in the processor's order, single precision, no contraction. */
+float4 MP_hdLumMean(int x, int y, int sizex, int sizey, __global const ushort* source, __global const float* table, STRUCTTYPE Params* params)
+{
+#pragma OPENCL FP_CONTRACT OFF
+    float q = MP_slotValue(params->p[1][0]) * 9.0f + 0.1f;
+    int qi = q >= 9.0f ? 9 : (q > 0.0f ? (int)q : 0);
+    int K = MP_hdPatchRadius[qi];
+    int L = MP_hdSearchRadius[qi];
+    int w = (int)sizex;
+    int h = (int)sizey;
+    int ka = max(-K, -x), kb = min(K, w - 1 - x);
+    int kc = max(-K, -y), kd = min(K, h - 1 - y);
+    bool interior = x >= K + L && y >= K + L && x < w - K - L && y < h - K - L;
+    int2 off[MP_HD_PATCH_MAX];
+    float g[MP_HD_PATCH_MAX];
+    float own[MP_HD_PATCH_MAX];
+    int n = 0;
+    float gsum = 0.0f;
+    for (int ky = kc; ky <= kd; ky++)
+        for (int kx = ka; kx <= kb; kx++) {
+            if (abs(kx) + abs(ky) > K || abs(kx) > 2 || abs(ky) > 2)
+                continue;
+            off[n] = (int2)(kx, ky);
+            g[n] = table[MP_HD_PATCH + (ky + 3) * 7 + kx + 3];
+            gsum += g[n];
+            own[n] = MP_hdLumPlane(MP_hdPixel(x + kx, y + ky, sizex, source), params);
+            n++;
+        }
+    float scale = 1.0f;
+    if (interior) {
+        for (int i = 0; i < n; i++)
+            g[i] = g[i] * (65535.0f / gsum);
+    } else {
+        scale = 65535.0f / gsum;
+    }
+    float4 sum = (float4)(0.0f);
+    float sumw = 0.0f;
+    int dy0 = max(-L, -(y + kc)), dy1 = min(L, h - 1 - (y + kd));
+    for (int dy = dy0; dy <= dy1; dy++) {
+        int lrow = L - abs(dy);
+        int dx0 = max(-lrow, -(x + ka)), dx1 = min(lrow, w - 1 - (x + kb));
+        for (int dx = dx0; dx <= dx1; dx++) {
+            float D = 0.0f;
+            for (int i = 0; i < n; i++) {
+                float d = MP_hdLumPlane(MP_hdPixel(x + dx + off[i].x, y + dy + off[i].y, sizex, source), params) - own[i];
+                D += g[i] * (d * d);
+            }
+            float v = D * scale;
+            int idx = v >= 65535.0f ? 65535 : (v > 0.0f ? (int)v : 0);
+            float wt = table[idx];
+            float4 cand = MP_hdPixel(x + dx, y + dy, sizex, source);
+            sum.x += wt * cand.x;
+            sum.y += wt * cand.y;
+            sum.z += wt * cand.z;
+            sumw += wt;
+        }
+    }
+    return (float4)(sum.x / sumw, sum.y / sumw, sum.z / sumw, 0.0f);
+}
+
 /* Steps shared by the four kernels: the mask weight (geometry slot 4), the effect of the mean (sharpen 1:
  * 2 x pixel - mean; sharpen 2: that pushed 20 % further from the pixel), the mask curve over the pixel's
  * luminance, the layer slot 3, the write. */
 void MP_hdPixelRule(const unsigned int sizex, const unsigned int sizey, __global const ushort* source, __global ushort* dest, STRUCTTYPE Params* params, __global const float* table, int lum, int sharpen)
 {
+#pragma OPENCL FP_CONTRACT OFF
     int x = get_global_id(0);
     int y = get_global_id(1);
     float4 color0 = MP_hdPixel(x, y, sizex, source);
@@ -104,7 +165,7 @@ void MP_hdPixelRule(const unsigned int sizex, const unsigned int sizey, __global
         return;
     }
     float lum0 = MP_hdLum(color0, params);
-    float4 colore = MP_hdMean(x, y, sizex, sizey, source, table, lum, params);
+    float4 colore = lum ? MP_hdLumMean(x, y, sizex, sizey, source, table, params) : MP_hdMean(x, y, sizex, sizey, source, table, params);
     if (sharpen)
         colore = (color0 + color0) - colore;
     if (sharpen == 2)

@@ -20,6 +20,7 @@
 // the mix by six there, the twin repeats them and divides by nine), DeNoiseAverage 319 / 17.6 and
 // 1682 / 19.2, DeNoiseMedian and the four non-local-means kernels 1 / 0.01.
 #include "test_opencl_tone_support.h"
+#include "test_opencl_whole_views.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -239,14 +240,21 @@ const std::vector<ToneCase>& noiseFrameToneCases() {
         {"MP_calcPixelDeNoiseHD", 3, 4, {hdDefaults(0.3f), hdFurther()}, 2, 0.1,
          "the same distance weights; the curve from coefficients",
          [](Params* p, float v) { p->p[0][0] = v; }},
+        // The luminance pair computes its distances in the processor's order and rounding (weights divided by
+        // their sum in advance far from the edges), so the same candidates count: measured 0 on whole 640 x 400
+        // views of six camera photographs at the defaults and at strength 0 and 1 (before: 442 max at
+        // strength 0, where a distance a rounding step either side of the first table step takes a whole
+        // candidate in or out).
         {"MP_calcPixelDeNoiseLumHD", 3, 4, {hdDefaults(0.3f), hdFurther()}, 2, 0.1,
-         "the same distance weights; the curve from coefficients",
+         "the same distance weights and distances; the curve from coefficients",
          [](Params* p, float v) { p->p[0][0] = v; }},
         {"MP_calcPixelHDSharpen", 3, 4, {hdDefaults(0.5f), hdFurther()}, 2, 0.1,
          "the same distance weights; the curve from coefficients",
          [](Params* p, float v) { p->p[0][0] = v; }},
+        // As DeNoiseLumHD (measured 0 on the whole views at the defaults and at strength 0 and 1; before: 531
+        // max at strength 0).
         {"MP_calcPixelHDLumSharpen", 3, 4, {hdDefaults(0.5f), hdFurther()}, 2, 0.1,
-         "the same distance weights; the curve from coefficients",
+         "the same distance weights and distances; the curve from coefficients",
          [](Params* p, float v) { p->p[0][0] = v; }},
     };
     return cases;
@@ -267,6 +275,35 @@ const ToneCase& row(const char* kernel) {
             return c;
     ADD_FAILURE() << kernel;
     return noiseFrameToneCases().front();
+}
+
+// At strength 0 the luminance pair's weights are 1 for a candidate whose distance index is 0 and 0 for every
+// other, so a distance that lies a rounding step from the first index step takes a whole candidate in or out:
+// on whole views of camera photographs (whose 8-bit steps give many such distances) the device counts the
+// same candidates as the processor, at the edges, where the patch is clipped, as inside.
+TEST_F(OpenCLNoiseFrame, LuminancePairAtStrengthZeroCountsTheProcessorsCandidates) {
+    const auto& views = wholePhotographViews();
+    if (views.empty())
+        GTEST_SKIP() << "the camera photographs of mate-backgrounds (" << oktest::kCameraPhotographFolder
+                     << ") are not installed: scripts/install-deps.sh installs them";
+    setTasks(4);
+    for (const char* kernel : {"MP_calcPixelDeNoiseLumHD", "MP_calcPixelHDLumSharpen"}) {
+        const ToneCase& c = row(kernel);
+        auto p = baseParams();
+        c.settings.front().set(p.get());
+        p->p[0][0] = 0.0f;
+        if (!MP_IsKernelActive(kernel, p.get()))
+            applyPath(p.get(), Layered, c.layerSlot, c.geometrySlot);
+        for (const oktest::CameraPhotograph& photo : views) {
+            const auto cpu = runImage(kernel, MP_CALCMODE_CPU, photo.width, photo.height, photo.rgb, *p);
+            const auto device = runImage(kernel, MP_CALCMODE_OPENCL_CPU, photo.width, photo.height, photo.rgb, *p);
+            const Diff d = compare(device, cpu);
+            EXPECT_LE(d.max, c.maxDiff) << kernel << " on " << photo.name << " at pixel " << d.at / 3 % photo.width
+                                        << ", " << d.at / 3 / photo.width << ": device " << device[d.at] << ", CPU "
+                                        << cpu[d.at];
+            EXPECT_LE(d.mean, c.meanDiff) << kernel << " on " << photo.name;
+        }
+    }
 }
 
 // Loop step 4 with a radius of 0.001: the first row's window and the first column's hold no sample (the

@@ -3,6 +3,9 @@
 // from the CPU's by design follow a host model of their own rule, every slider, position and line slot is
 // read through the same clamp as on the CPU, and the directional path wraps round in panorama mode.
 #include "test_opencl_tone_support.h"
+#include "test_opencl_whole_views.h"
+
+#include "engine/mp_catalogue.h"
 
 #include <limits>
 
@@ -81,11 +84,14 @@ const std::vector<ToneCase>& warpToneCases() {
                sliders(p, {0.55f, 0.6f, 0.2f});
                centre(p, 3, 0.45f, 0.55f);
            }}},
-         8,
-         1.0,
-         // The same phase index on both roads; the table's sinf against the device's sine in the last bits,
-         // 14-bit against float bilinear weights (measured 4 max, 0.5 mean).
-         "sine table against direct sine at the same phase index; 14-bit bilinear weights",
+         // The device turns by the processor's own steps: its sine table, its arc tangent, its 14-bit sample,
+         // no contraction. Measured 0 on the smooth picture and on whole 640 x 400 views of six camera
+         // photographs at the defaults, every control at 0 and every control at 1 (before: 188 max at the
+         // defaults, 818 at 0, and edge pixels black on one road only); 2 leaves room for the layer step's
+         // rounding.
+         2,
+         0.05,
+         "the processor's sine table, arc tangent and 14-bit sample on both roads",
          allTo(3, 3),
          kSmooth},
         {"MP_calcPixelHorizon",
@@ -101,15 +107,13 @@ const std::vector<ToneCase>& warpToneCases() {
                sliders(p, {1.0f, 0.1f});
                centre(p, 2, 0.5f, 0.5f);
            }}},
-         8,
-         1.0,
-         "sine table against direct sine at the same phase index; 14-bit bilinear weights (measured 4)",
+         // Rotate's steps without the twist (measured 0 on the smooth picture and on the whole views of six
+         // camera photographs at the defaults and both control ends; before: 312, 919 and 276 max).
+         2,
+         0.05,
+         "the processor's sine table, arc tangent and 14-bit sample on both roads",
          allTo(2, 2),
-         kSmooth,
-         // On a photograph the same sub-pixel moves meet the house's edges, steps of most of the scale
-         // (measured 90 max, 0.52 mean).
-         150,
-         1.0},
+         kSmooth},
         {"MP_calcPixelAddFrame",
          2,
          3,
@@ -153,17 +157,15 @@ const std::vector<ToneCase>& warpToneCases() {
                sliders(p, {0.8f, 0.8f, 0.1f});
                centre(p, 3, 0.5f, 0.5f);
            }}},
-         // The twist term sees the distance times 0.9995 on the device: a turn of at most
-         // 0.0005 * twist * distance (measured 4 max, 0.5 mean).
-         8,
-         1.0,
-         "distance scaled by 0.9995 before the twist term on the device (host model below)",
+         // The processor's mapping on both roads, the twist term on the distance itself (measured 0 on the
+         // smooth picture and on the whole views of six camera photographs at the defaults and both control
+         // ends; before, with the distance times 0.9995 in the twist term on the device: 379, 444 and 64188
+         // max, 3 % of values beyond 8 at 1).
+         2,
+         0.05,
+         "the processor's sine table, arc tangent and 14-bit sample on both roads",
          allTo(3, 3),
-         kSmooth,
-         // On camera photographs a sub-pixel position difference meets steeper edges than on the smooth
-         // fixture: measured 56 max / 0.6 mean.
-         80,
-         1.0},
+         kSmooth},
         {"MP_calcPixelMagnet",
          4,
          5,
@@ -356,26 +358,6 @@ void addFrameModel(const std::vector<uint16_t>& src, const Params& p, int x, int
     sampleOrBlack(src, (x - cx) * f + cx, (y - cy) * f + cy, out);
 }
 
-void twirlModel(const std::vector<uint16_t>& src, const Params& p, int x, int y, float* out) {
-    const float size = unitOf(p.p[0][0]) + 0.001f;
-    const float twist = ((1.0f - unitOf(p.p[1][0])) - 0.5f) * 0.01f / p.previewscalingfactor;
-    const float zoom = unitOf(p.p[2][0]) + 1.0f;
-    const float cx = kW * unitOf(p.p[3][0]), cy = kH * unitOf(p.p[3][1]);
-    const float dx = x - cx, dy = y - cy;
-    const float d = std::sqrt(dx * dx + dy * dy) * 0.9995f;
-    float a = std::atan2(dy, dx) - 1.5707964f;
-    const float r2 = std::min<float>(kW, kH) * size * 0.5f;
-    if (r2 > d)
-        a = a + ((d * twist) * (1.0f - d / r2)) * (1.0f - d / r2);
-    const float f = 1.0f / zoom;
-    // Sine and cosine at the turn's 16-bit phase index, as on the processor.
-    const float arg = a * 10430.378f;
-    const int k = std::isfinite(arg) ? static_cast<int>(static_cast<int64_t>(arg) & 0xFFFF) : 0;
-    const float s = std::sin(static_cast<float>(k) * 1.5259022e-05f * 2.0f * 3.1415927f);
-    const float c = std::sin(static_cast<float>((k + 16384) & 0xFFFF) * 1.5259022e-05f * 2.0f * 3.1415927f);
-    sampleOrBlack(src, -(d * s) * f + cx, d * c * f + cy, out);
-}
-
 void airbagModel(const std::vector<uint16_t>& src, const Params& p, int x, int y, float* out) {
     const float e = unitOf(p.p[0][0]) * 0.5f + 1.0f;
     const float zoom = unitOf(p.p[1][0]) + 1.0f;
@@ -392,7 +374,6 @@ void airbagModel(const std::vector<uint16_t>& src, const Params& p, int x, int y
 // as the CPU (mean difference below 1 % of full scale).
 TEST_F(OpenCLWarp, DesignedDifferencesFollowTheirOwnRule) {
     const std::pair<const char*, Model> models[] = {{"MP_calcPixelAddFrame", addFrameModel},
-                                                    {"MP_calcPixelTwirl", twirlModel},
                                                     {"MP_calcPixelAirbag", airbagModel}};
     for (const auto& [kernel, model] : models) {
         const auto row = std::find_if(warpToneCases().begin(), warpToneCases().end(),
@@ -424,6 +405,55 @@ TEST_F(OpenCLWarp, DesignedDifferencesFollowTheirOwnRule) {
                                 << ", model " << expected[at];
             const Diff d = compare(device, runForced(kernel, MP_CALCMODE_CPU, src, *p));
             EXPECT_LE(d.mean, 655.35) << kernel << " / " << s.what;
+        }
+    }
+}
+
+// Rotate, Horizon and Twirl decide on the device as on the processor which pixels of the turned picture take a
+// sample and which are black, and sample alike, on whole views of camera photographs at the operator defaults
+// and with every control at 0 and at 1 (centre in a corner, strongest twist, zoom 2): there a sample position
+// a rounding step either side of the picture's edge, or a turn one phase index apart, turns a pixel black on
+// one road only or moves it across the photograph's hard edges.
+TEST_F(OpenCLWarp, TurnsAgreeWithTheProcessorAtThePictureEdges) {
+    const auto& views = wholePhotographViews();
+    if (views.empty())
+        GTEST_SKIP() << "the camera photographs of mate-backgrounds (" << oktest::kCameraPhotographFolder
+                     << ") are not installed: scripts/install-deps.sh installs them";
+    setTasks(4);
+    for (const char* kernel : {"MP_calcPixelRotate", "MP_calcPixelHorizon", "MP_calcPixelTwirl"}) {
+        const auto row = std::find_if(warpToneCases().begin(), warpToneCases().end(),
+                                      [&](const ToneCase& c) { return std::string(c.kernel) == kernel; });
+        ASSERT_NE(row, warpToneCases().end()) << kernel;
+        for (float end : {-1.0f, 0.0f, 1.0f}) {
+            auto p = baseParams();
+            row->settings.front().set(p.get());
+            if (end >= 0.0f)
+                row->outOfRange(p.get(), end);
+            if (!MP_IsKernelActive(kernel, p.get()))
+                applyPath(p.get(), Layered, row->layerSlot, row->geometrySlot);
+            for (const oktest::CameraPhotograph& photo : views) {
+                const std::string what = std::string(kernel) + " on " + photo.name +
+                                         (end < 0.0f ? " / defaults" : end > 0.0f ? " / every control at 1"
+                                                                                  : " / every control at 0");
+                const auto cpu = runImage(kernel, MP_CALCMODE_CPU, photo.width, photo.height, photo.rgb, *p);
+                const auto device =
+                    runImage(kernel, MP_CALCMODE_OPENCL_CPU, photo.width, photo.height, photo.rgb, *p);
+                // Pixels black on one road only: the two decided differently whether the sample lies inside.
+                const auto peak = [](const std::vector<uint16_t>& img, size_t i) {
+                    return std::max({img[i], img[i + 1], img[i + 2]});
+                };
+                size_t blackOnOne = 0;
+                for (size_t i = 0; i < cpu.size(); i += 3)
+                    if ((peak(cpu, i) == 0) != (peak(device, i) == 0) &&
+                        std::max(peak(cpu, i), peak(device, i)) > row->maxDiff)
+                        ++blackOnOne;
+                EXPECT_EQ(blackOnOne, 0u) << what;
+                const Diff d = compare(device, cpu);
+                EXPECT_LE(d.max, row->maxDiff) << what << " at pixel " << d.at / 3 % photo.width << ", "
+                                               << d.at / 3 / photo.width << ": device " << device[d.at] << ", CPU "
+                                               << cpu[d.at];
+                EXPECT_LE(d.mean, row->meanDiff) << what;
+            }
         }
     }
 }
