@@ -215,6 +215,21 @@ bool CPostProcessing::isReadablePresetFile(const QString& path) {
     return QFileInfo(path).size() <= kMaxPresetFileSize;
 }
 
+QString CPostProcessing::presetFileProblem(const QString& path) {
+    if (!isReadablePresetFile(path))
+        return QStringLiteral("no preset file (not a regular file, or larger than %1 bytes)").arg(kMaxPresetFileSize);
+    // Counted as load() takes them: numbered from 0 without gaps.
+    const QSettings s(path, QSettings::IniFormat);
+    const QStringList groupList = s.childGroups();
+    const QSet<QString> groups(groupList.begin(), groupList.end());
+    int count = 0;
+    while (count <= kMaxPresetOperators && groups.contains(QString::asprintf("Operator_%06i", count)))
+        ++count;
+    if (count > kMaxPresetOperators)
+        return QStringLiteral("no preset file (more than %1 operators)").arg(kMaxPresetOperators);
+    return QString();
+}
+
 bool CPostProcessing::load() {
     m_lastError.clear();
     if (!QFileInfo::exists(m_filePath)) {

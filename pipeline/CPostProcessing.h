@@ -92,6 +92,16 @@ class CPostProcessing {
     // Whether the path names a file that may be read as a preset: a regular file (links followed; a named
     // pipe or a device would hold the reader) of at most kMaxPresetFileSize bytes.
     static bool isReadablePresetFile(const QString& path);
+    // The most operators a preset file may hold. The factory presets hold three at most; a stack put together
+    // by hand in the post-processing dock, or joined from two presets in the combination window, holds a few
+    // dozen at the very most. Every operator runs once for each tile preview and each change of the picture,
+    // so a file with thousands of them (a 1.4 MB file holds ten thousand) would hold the window for seconds,
+    // with slow kernels for minutes: a file beyond this bound is no preset.
+    static constexpr int kMaxPresetOperators = 256;
+    // Why the file at path cannot be taken as a preset, as a console text, or an empty text when it can: no
+    // readable preset file (isReadablePresetFile), or more operators than kMaxPresetOperators, counted as
+    // load() reads them. The test that the presets dock's start-up and the preset import share.
+    static QString presetFileProblem(const QString& path);
 
     // Reads the preset file m_filePath. A missing file gives an empty stack. Returns false (with
     // lastError()) when the file exists but is no readable preset file (isReadablePresetFile) or cannot be

@@ -1,6 +1,7 @@
 // "lastsaveformat.ini" in the per-user settings folder: the start folder of the file dialogs
-// ("lastDialogPath") and the index of the format last saved ("lastSavedFormat"), with the save dialog's
-// filter list. The file is opened, read or written and closed within each call.
+// ("lastDialogPath", and "lastPresetPath" of the preset import and export) and the index of the format last
+// saved ("lastSavedFormat"), with the save dialog's filter list. The file is opened, read or written and
+// closed within each call.
 #pragma once
 
 #include <QString>

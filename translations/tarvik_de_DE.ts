@@ -7211,8 +7211,12 @@
         <translation>Voreinstellung kopieren</translation>
     </message>
     <message>
-        <source>Die Voreinstellung konnte nicht gespeichert werden.</source>
-        <translation>Die Voreinstellung konnte nicht gespeichert werden.</translation>
+        <source>Voreinstellung speichern</source>
+        <translation>Voreinstellung speichern</translation>
+    </message>
+    <message>
+        <source>Voreinstellung verschieben</source>
+        <translation>Voreinstellung verschieben</translation>
     </message>
     <message>
         <source>OK</source>

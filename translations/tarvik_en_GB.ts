@@ -7211,8 +7211,12 @@
         <translation>Copy preset</translation>
     </message>
     <message>
-        <source>Die Voreinstellung konnte nicht gespeichert werden.</source>
-        <translation>The preset could not be saved.</translation>
+        <source>Voreinstellung speichern</source>
+        <translation>Save preset</translation>
+    </message>
+    <message>
+        <source>Voreinstellung verschieben</source>
+        <translation>Move preset</translation>
     </message>
     <message>
         <source>OK</source>

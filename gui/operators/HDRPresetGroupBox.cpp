@@ -40,10 +40,8 @@ void reportPresetNotSaved(QWidget* parent, const QString& title, const QString& 
     IDialogSeam::Question q;
     q.icon = QMessageBox::Critical;
     q.title = title;
-    q.text = path.isEmpty()
-                 ? HDRPresetGroupBox::tr("Die Voreinstellung konnte nicht gespeichert werden.")
-                 : HDRPresetGroupBox::tr("Die Voreinstellung konnte nicht gespeichert werden: %1.")
-                       .arg(presetWriteProblem(path));
+    q.text =
+        HDRPresetGroupBox::tr("Die Voreinstellung konnte nicht gespeichert werden: %1.").arg(presetWriteProblem(path));
     q.rejectText = HDRPresetGroupBox::tr("OK");
     IDialogSeam::current()->ask(parent, q);
 }
@@ -215,10 +213,10 @@ void HDRPresetGroupBox::hideButtons() {
 
 void HDRPresetGroupBox::labelClicked() { emit labelClicked(this); }
 
-bool HDRPresetGroupBox::saveStack() {
+bool HDRPresetGroupBox::saveStack(const QString& title) {
     if (m_pStack->save())
         return true;
-    reportPresetNotSaved(this, tr("Voreinstellung kopieren"));
+    reportPresetNotSaved(this, title, m_pStack->fileName());
     return false;
 }
 
@@ -231,7 +229,7 @@ void HDRPresetGroupBox::renameClicked() {
     countPresetUse("m_iPresetRenamed");
     const QString previous = m_pStack->m_name;
     m_pStack->setName(*name);
-    if (!saveStack()) {
+    if (!saveStack(tr("Voreinstellung umbenennen"))) {
         // The file keeps the old name; so does the tile.
         m_pStack->setName(previous);
         return;
@@ -242,7 +240,7 @@ void HDRPresetGroupBox::renameClicked() {
 }
 
 void HDRPresetGroupBox::saveClicked() {
-    if (!saveStack())
+    if (!saveStack(tr("Voreinstellung speichern")))
         return;
     m_pResetButton->setEnabled(false);
     m_pSaveButton->setEnabled(false);

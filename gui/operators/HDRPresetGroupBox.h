@@ -74,8 +74,9 @@ public slots:
 
 private:
     QPushButton* makeButton(const char* icon, const char* tooltip);
-    // Writes the stack to its file; on failure tells the user and keeps both buttons as they are.
-    bool saveStack();
+    // Writes the stack to its file; on failure tells the user why, under the title, and keeps both buttons as
+    // they are.
+    bool saveStack(const QString& title);
 
     HDRExposureLabel* m_pPreviewLabel = nullptr;
     QPushButton* m_pRenameButton = nullptr;
@@ -90,9 +91,9 @@ private:
 
 // Counts one use under the key when the main window has its statistics object.
 void countPresetUse(const char* key);
-// Tells the user under the (translated) title that a preset could not be written; given the path that
-// failed, also why (presetWriteProblem).
-void reportPresetNotSaved(QWidget* parent, const QString& title, const QString& path = QString());
+// Tells the user under the (translated) title that a preset could not be written to path, and why
+// (presetWriteProblem).
+void reportPresetNotSaved(QWidget* parent, const QString& title, const QString& path);
 // Why a preset file cannot be written at path, in the user's language, for a sentence that names the
 // failure first: the folder is missing, a folder holds the name, the disk is full or read-only, writing
 // there is not allowed, or the system's own words. Found by a trial write of a preset's size beside the

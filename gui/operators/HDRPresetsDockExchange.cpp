@@ -21,6 +21,9 @@ namespace {
 const char* const kFactoryPattern = "orvanepp_v3_*.ini";
 const char* const kUserPattern = "orvanepp_vu_*.ini";
 const char* const kIniFilter = "ini (*.ini)";
+// The folder of the last preset file imported or exported, in "lastsaveformat.ini". The shared dialog folder
+// ("lastDialogPath") is left to the dialogs of pictures and projects.
+const char* const kPresetFolderKey = "lastPresetPath";
 
 // The highest version a preset file may carry: 1.14.2132.
 constexpr qint64 kNewestVersion = 11402132;
@@ -74,9 +77,9 @@ bool operatorsKnown(const QString& path) {
 } // namespace
 
 int HDRPresetsDockWidget::checkPresetFile(const QString& path) {
-    // A named pipe would hold the reader for ever, and a file of a hundred megabytes the window for half a
-    // minute: neither is a preset.
-    if (!CPostProcessing::isReadablePresetFile(path))
+    // A named pipe would hold the reader for ever, a file of a hundred megabytes the window for half a
+    // minute, and ten thousand operators every preview for seconds: none of them is a preset.
+    if (!CPostProcessing::presetFileProblem(path).isEmpty())
         return 3;
     const QSettings ini(path, QSettings::IniFormat);
     int code = 0;
@@ -111,7 +114,8 @@ int HDRPresetsDockWidget::checkPresetFile(const QString& path) {
     const auto searchFolder = [&](const QString& folder, const char* pattern) {
         for (const QString& file :
              QDir(folder).entryList({QString::fromLatin1(pattern)}, QDir::Files, QDir::Name)) {
-            if (!CPostProcessing::isReadablePresetFile(folder + file))
+            // What the start leaves out is not installed.
+            if (!CPostProcessing::presetFileProblem(folder + file).isEmpty())
                 continue;
             const QSettings installed(folder + file, QSettings::IniFormat);
             if (installed.value(QStringLiteral("TimeStamp")).toString() == stamp &&
@@ -129,7 +133,21 @@ int HDRPresetsDockWidget::checkPresetFile(const QString& path) {
 
 QString HDRPresetsDockWidget::dialogStartFolder() {
     const QString resultFolder = IMainWindowServices::current()->defaultPath(3);
-    return resultFolder.isEmpty() ? loadLastSetting(QStringLiteral("lastDialogPath")) : resultFolder;
+    if (!resultFolder.isEmpty())
+        return resultFolder;
+    // A remembered folder that is gone no longer counts; with none the dialog starts at home, never at the
+    // root of the file system.
+    for (const char* key : {kPresetFolderKey, "lastDialogPath"}) {
+        const QString folder = loadLastSetting(QLatin1String(key));
+        if (!folder.isEmpty() && QFileInfo(folder).isDir())
+            return folder;
+    }
+    return QDir::homePath();
+}
+
+void HDRPresetsDockWidget::rememberPresetFolder(const QString& chosenPath) {
+    if (IMainWindowServices::current()->defaultPath(3).isEmpty())
+        saveLastSetting(chosenPath, QLatin1String(kPresetFolderKey), true);
 }
 
 void HDRPresetsDockWidget::importButtonClicked() {
@@ -139,6 +157,7 @@ void HDRPresetsDockWidget::importButtonClicked() {
                                                  QString::fromLatin1(kIniFilter), &selectedFilter, {});
     if (paths.isEmpty())
         return;
+    rememberPresetFolder(paths.first());
 
     struct Section {
         QString text;
@@ -217,6 +236,7 @@ void HDRPresetsDockWidget::exportButtonClicked() {
                                                 QString::fromLatin1(kIniFilter), &selectedFilter, {});
     if (path.isEmpty())
         return;
+    rememberPresetFolder(path);
     // The dialog takes a name typed without an ending as it is; the import lists ".ini" files only.
     const QString completed = withIniEnding(path);
     if (completed != path && QFileInfo::exists(completed)) {

@@ -64,28 +64,30 @@ void HDRPresetsDockWidget::copyPresetClicked(HDRPresetGroupBox* tile, QString na
     const QString newPath = createNewPresetFilePath();
     const QString temp = folder + "temp.ini";
 
-    // The stack as it is in memory, with a new time stamp, goes to "temp.ini"; the source keeps its own.
+    // The stack as it is in memory, with a new time stamp, the chosen name and the category "user", goes to
+    // "temp.ini" in one write; the source keeps its own header.
     CPostProcessing* source = tile->stack();
     const quint32 oldStamp = source->m_timeStamp;
+    const QString oldName = source->m_name;
+    const QString oldCategory = source->m_category;
     source->m_timeStamp = quint32(QDateTime::currentSecsSinceEpoch());
-    bool ok = source->saveAs(temp);
+    source->m_name = name;
+    source->m_category = QStringLiteral("user");
+    const bool written = source->saveAs(temp);
     source->m_timeStamp = oldStamp;
+    source->m_name = oldName;
+    source->m_category = oldCategory;
 
-    // A rename never replaces an existing file.
-    ok = ok && QFile::rename(temp, newPath);
-    if (ok) {
-        QSettings ini(newPath, QSettings::IniFormat);
-        ini.setValue("DisplayName", name);
-        ini.setValue("Category", "user");
-        ini.sync();
-        ok = ini.status() == QSettings::NoError;
-        if (!ok)
-            QFile::remove(newPath);
-    }
-    if (!ok) {
+    // The path whose write failed, for the reason the user is told. A rename never replaces an existing file.
+    QString failed;
+    if (!written)
+        failed = temp;
+    else if (!QFile::rename(temp, newPath))
+        failed = newPath;
+    if (!failed.isEmpty()) {
         if (QFileInfo(temp).isFile())
             QFile::remove(temp);
-        reportPresetNotSaved(tile, HDRPresetGroupBox::tr("Voreinstellung kopieren"));
+        reportPresetNotSaved(tile, HDRPresetGroupBox::tr("Voreinstellung kopieren"), failed);
         return;
     }
     createNewPresetFromFilePath(newPath);
@@ -179,8 +181,9 @@ void HDRPresetsDockWidget::movePreset(HDRPresetGroupBox* tile, int step) {
     const QString pathI = atI->fileName();
     atI->setFileName(atJ->fileName());
     atJ->setFileName(pathI);
-    if (!atI->save() || !atJ->save())
-        reportPresetNotSaved(tile, HDRPresetGroupBox::tr("Voreinstellung kopieren"));
+    const CPostProcessing* failed = !atI->save() ? atI : !atJ->save() ? atJ : nullptr;
+    if (failed)
+        reportPresetNotSaved(tile, HDRPresetGroupBox::tr("Voreinstellung verschieben"), failed->fileName());
     relayoutTiles();
 }
 

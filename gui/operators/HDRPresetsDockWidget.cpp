@@ -45,18 +45,19 @@ QStringList listFiles(const QString& folder, const QStringList& patterns) {
     return QDir(folder).entryList(patterns, QDir::Files, QDir::Name);
 }
 
-// The preset files of a folder that may be read, in name order. A file far too large to be a preset (it
-// would slow every start) is left out, with a line on the console.
+// The preset files of a folder that may be read, in name order. A file far too large to be a preset, or one
+// with more operators than any preset (either would slow every start and every preview), is left out, with
+// its reason on the console.
 QStringList listPresetFiles(const QString& folder, const char* pattern) {
     QStringList names;
     for (const QString& name : listFiles(folder, {QString::fromLatin1(pattern)})) {
-        if (CPostProcessing::isReadablePresetFile(folder + name)) {
+        const QString problem = CPostProcessing::presetFileProblem(folder + name);
+        if (problem.isEmpty()) {
             names << name;
             continue;
         }
-        std::printf("%s: left out, no preset file (not a regular file, or larger than %lld bytes)\n",
-                    QDir::toNativeSeparators(folder + name).toLocal8Bit().constData(),
-                    static_cast<long long>(CPostProcessing::kMaxPresetFileSize));
+        std::printf("%s: left out, %s\n", QDir::toNativeSeparators(folder + name).toLocal8Bit().constData(),
+                    problem.toLocal8Bit().constData());
         std::fflush(stdout);
     }
     return names;

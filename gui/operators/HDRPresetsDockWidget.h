@@ -44,8 +44,9 @@ public:
     static QString userFolder();
 
     // The import test of an outside preset file: 0 importable, 1 to 3 a header key missing ("TimeStamp",
-    // "DisplayName", "Category"), 4 incompatible (family or version), 5 already installed, 6 an operator or
-    // slot the program does not know. Reads only.
+    // "DisplayName", "Category"; 3 also for a file that is no preset at all, CPostProcessing::presetFileProblem),
+    // 4 incompatible (family or version), 5 already installed, 6 an operator or slot the program does not know.
+    // Reads only.
     static int checkPresetFile(const QString& path);
 
     HDRPresetGroupBox* addPresetTile(const QString& path);
@@ -124,8 +125,12 @@ private:
     bool waitForPreviews();
     bool hasSeries() const;
     // The start folder of the import and export dialogs: the options' result folder when one is set, else
-    // the last dialog folder.
+    // the folder last used for presets, else the last dialog folder (each only while it is a folder), else
+    // the home folder.
     static QString dialogStartFolder();
+    // Remembers the folder of a file chosen in the import or export dialog as the folder last used for
+    // presets, unless the options set a result folder (the dialogs then always start there).
+    static void rememberPresetFolder(const QString& chosenPath);
     // Makes the tile applied and highlighted, or, with none, drops the current stacks.
     void moveWorkAwayFrom(HDRPresetGroupBox* tile);
     void removeTile(HDRPresetGroupBox* tile);

@@ -3,9 +3,12 @@
 #include "presets_dock_support.h"
 
 #include "pipeline/CPostProcessing.h"
+#include "support/small_tmpfs.h"
 
 #include <QDateTime>
 #include <QPushButton>
+
+#include <functional>
 
 namespace {
 
@@ -129,7 +132,8 @@ TEST_F(PresetFilesTest, BlockedScratchFileReportsAndAddsNothing) {
     const auto boxes = seam.of(Kind::Question);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].question.title, "Voreinstellung kopieren");
-    EXPECT_EQ(boxes[0].question.text, "Die Voreinstellung konnte nicht gespeichert werden.");
+    EXPECT_EQ(boxes[0].question.text,
+              "Die Voreinstellung konnte nicht gespeichert werden: der Name „temp.ini“ ist durch einen Ordner belegt.");
     EXPECT_EQ(source->stack()->m_timeStamp, 11u);
 }
 
@@ -174,8 +178,11 @@ TEST_F(PresetFilesTest, FailedSaveOrRenameKeepsTheMarkAndTellsTheUser) {
     press(tile, tile->saveButton());
     EXPECT_TRUE(tile->resetButton()->isEnabled());
     EXPECT_TRUE(tile->saveButton()->isEnabled());
+    const QString reason = "Die Voreinstellung konnte nicht gespeichert werden: der Name „" +
+                           QFileInfo(path).fileName() + "“ ist durch einen Ordner belegt.";
     ASSERT_EQ(seam.of(Kind::Question).size(), 1u);
-    EXPECT_EQ(seam.of(Kind::Question)[0].question.text, "Die Voreinstellung konnte nicht gespeichert werden.");
+    EXPECT_EQ(seam.of(Kind::Question)[0].question.title, "Voreinstellung speichern");
+    EXPECT_EQ(seam.of(Kind::Question)[0].question.text, reason);
 
     const QString title = tile->title();
     seam.textAnswers.push_back(QString("Anders"));
@@ -183,8 +190,64 @@ TEST_F(PresetFilesTest, FailedSaveOrRenameKeepsTheMarkAndTellsTheUser) {
     EXPECT_TRUE(tile->saveButton()->isEnabled());
     EXPECT_EQ(tile->title(), title);
     EXPECT_EQ(tile->stack()->m_name, "Gesicht");
-    EXPECT_EQ(seam.of(Kind::Question).size(), 2u);
+    ASSERT_EQ(seam.of(Kind::Question).size(), 2u);
+    EXPECT_EQ(seam.of(Kind::Question)[1].question.title, "Voreinstellung umbenennen");
+    EXPECT_EQ(seam.of(Kind::Question)[1].question.text, reason);
     EXPECT_TRUE(QFileInfo(path).isDir());
+}
+
+// On a full disk every tile action that writes says so under its own title, adds no tile and leaves the
+// preset files as they were.
+TEST_F(PresetFilesTest, TileActionsOnAFullDiskNameTheReason) {
+    factoryPreset("orvanepp_v3_a.ini", {"Eins", "natural", 11, 1});
+    oktest::SmallTmpfs disk(QDir::cleanPath(userFolder()), "size=64k");
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.skipReason();
+    userPreset(0, {"Erste", "user", 20, 1});
+    userPreset(1, {"Zweite", "user", 21, 2});
+    build();
+    disk.fill();
+    const QStringList before = userFiles();
+    const QByteArray first = oktest::readBytes(userFolder() + "orvanepp_vu_000000.ini");
+    const QByteArray second = oktest::readBytes(userFolder() + "orvanepp_vu_000001.ini");
+
+    const struct Case {
+        const char* title;
+        std::function<void()> act;
+    } cases[] = {
+        {"Voreinstellung kopieren",
+         [&] {
+             seam.textAnswers.push_back(QString("Kopie"));
+             press(dock->tiles()[0], dock->tiles()[0]->copyButton());
+         }},
+        {"Voreinstellung speichern",
+         [&] {
+             HDRPresetGroupBox* tile = dock->tiles()[1];
+             tile->stack()->m_operators.clear();
+             tile->enablePresetButtons();
+             press(tile, tile->saveButton());
+         }},
+        {"Voreinstellung umbenennen",
+         [&] {
+             seam.textAnswers.push_back(QString("Anders"));
+             press(dock->tiles()[2], dock->tiles()[2]->renameButton());
+         }},
+        {"Voreinstellung verschieben", [&] { dock->movePresetUpClicked(dock->tiles()[2]); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        seam.requests.clear();
+        c.act();
+        const auto boxes = seam.of(Kind::Question);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].question.title, QString::fromUtf8(c.title));
+        EXPECT_EQ(boxes[0].question.text,
+                  "Die Voreinstellung konnte nicht gespeichert werden: auf dem Datenträger ist kein Platz mehr frei.");
+        EXPECT_EQ(dock->tiles().size(), 3u);
+        EXPECT_EQ(userFiles(), before);
+    }
+    EXPECT_EQ(oktest::readBytes(userFolder() + "orvanepp_vu_000000.ini"), first);
+    EXPECT_EQ(oktest::readBytes(userFolder() + "orvanepp_vu_000001.ini"), second);
 }
 
 TEST_F(PresetFilesTest, ResetAsksAndOnYesReadsTheFileAndAppliesIt) {

@@ -354,7 +354,10 @@ TEST_F(PresetExchangeTest, APipeOrAnOversizedFileIsFaultyAtOnce) {
     EXPECT_EQ(keys, (QStringList{"Category", "DisplayName", "TimeStamp", "VersionBuild", "VersionFamily",
                                  "VersionMajor", "VersionMinor"}));
     EXPECT_EQ(ini.value("DisplayName").toString(), "Gross");
-    EXPECT_EQ(QDir(userFolder()).entryList(QDir::Files | QDir::System | QDir::Hidden), QStringList{"orvanepp_vu_000000.ini"});
+    // Besides the copy only the remembered preset folder.
+    EXPECT_EQ(QDir(userFolder()).entryList(QDir::Files | QDir::System | QDir::Hidden),
+              (QStringList{"lastsaveformat.ini", "orvanepp_vu_000000.ini"}));
+    EXPECT_EQ(loadLastSetting("lastPresetPath"), outside.path());
 }
 
 // An oversized preset that already lies in the settings folder is left out at the start instead of being
@@ -381,11 +384,53 @@ TEST_F(PresetExchangeTest, AnOversizedInstalledPresetIsLeftOut) {
     EXPECT_EQ(HDRPresetsDockWidget::checkPresetFile(same), 0);
 }
 
+// A file under the size limit can still hold far more operators than any stack; each would run for every
+// tile preview. Such a file is faulty on import and left out at the start, with its reason; a stack at the
+// bound is still a preset on both roads.
+TEST_F(PresetExchangeTest, APresetWithMoreOperatorsThanAnyStackIsFaulty) {
+    factoryPreset("orvanepp_v3_a.ini", {"Eins", "natural", 42, 1});
+    const int bound = CPostProcessing::kMaxPresetOperators;
+    const QString atBound = outsidePreset("atbound.ini", {"Lang", "user", 7, bound});
+    const QString beyond = outsidePreset("beyond.ini", {"Zu lang", "user", 8, bound + 1});
+    ASSERT_LT(QFileInfo(beyond).size(), CPostProcessing::kMaxPresetFileSize);
+    EXPECT_EQ(HDRPresetsDockWidget::checkPresetFile(atBound), 0);
+    EXPECT_EQ(HDRPresetsDockWidget::checkPresetFile(beyond), 3);
+
+    build();
+    pressImport({beyond, atBound});
+    ASSERT_EQ(reports().size(), 1u);
+    EXPECT_EQ(reports()[0].question.text,
+              "Importierte Presets: atbound.ini  \r\n\r\nFehlerhafte Presets: beyond.ini  ");
+    ASSERT_EQ(dock->tiles().size(), 2u);
+    EXPECT_EQ(dock->tiles()[1]->stack()->m_operators.size(), size_t(bound));
+    EXPECT_EQ(QDir(userFolder()).entryList({"orvanepp_vu_*.ini"}, QDir::Files), QStringList{"orvanepp_vu_000000.ini"});
+    window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // Installed in the settings folder by hand, it is left out at the next start with its reason, and the
+    // duplicate search passes over it.
+    ASSERT_TRUE(QFile::copy(beyond, userFolder() + "orvanepp_vu_000001.ini"));
+    testing::internal::CaptureStdout();
+    build();
+    const std::string console = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(dock->tiles().size(), 2u);
+    EXPECT_EQ(dock->tiles()[1]->stack()->fileName(), userFolder() + "orvanepp_vu_000000.ini");
+    EXPECT_NE(console.find(QString(QDir::toNativeSeparators(userFolder()) + "orvanepp_vu_000001.ini: left out, no "
+                                   "preset file (more than %1 operators)\n")
+                               .arg(bound)
+                               .toStdString()),
+              std::string::npos)
+        << console;
+    const QString sameHeader = outsidePreset("same.ini", {"Zu lang", "user", 8, 1});
+    EXPECT_EQ(HDRPresetsDockWidget::checkPresetFile(sameHeader), 0);
+}
+
 TEST_F(PresetExchangeTest, ExportWritesTheHighlightedStack) {
     factoryPreset("orvanepp_v3_a.ini", {"Eins", "natural", 42, 1});
     factoryPreset("orvanepp_v3_b.ini", {"Zwei", "landscape", 43, 3});
     build();
     countUses();
+    ASSERT_TRUE(QDir().mkpath(outside.path() + "/last"));
     ASSERT_TRUE(saveLastSetting(outside.path() + "/last", "lastDialogPath", false));
 
     // Nothing highlighted: no dialog.
@@ -548,6 +593,49 @@ TEST_F(PresetExchangeTest, DialogsStartInTheResultFolder) {
     EXPECT_EQ(seam.requests[1].startPath, outside.path());
     EXPECT_EQ(loadLastSetting("lastDialogPath"), "/last/folder");
     services.resultFolder.clear();
+}
+
+// With nothing remembered both dialogs start at home, never at the root. A preset file chosen in either makes
+// its folder the start of both, while the shared dialog folder stays as it was; a remembered folder that is
+// gone gives way to the shared one, and that to home.
+TEST_F(PresetExchangeTest, DialogsStartInTheFolderLastUsedForPresets) {
+    factoryPreset("orvanepp_v3_a.ini", {"Eins", "natural", 42, 1});
+    build();
+    click(dock->tiles()[0]->previewLabel());
+    const QString home = QDir::homePath();
+    // The folder part of the export's start path, checked to end in the proposed name.
+    const auto exportStart = [&] {
+        click(dock->exportButton());
+        const QString start = seam.of(Kind::SaveFile).back().startPath;
+        EXPECT_TRUE(start.endsWith("/" + dock->selectedPreset()->stack()->fullDisplayName())) << start.toStdString();
+        return QFileInfo(start).path();
+    };
+    const auto importStart = [&] {
+        pressImport({});
+        return seam.of(Kind::OpenFiles).back().startPath;
+    };
+    ASSERT_NE(home, "/");
+    EXPECT_EQ(exportStart(), home);
+    EXPECT_EQ(importStart(), home);
+
+    const QString presets = outside.filePath("presets");
+    ASSERT_TRUE(QDir().mkpath(presets));
+    seam.answerFile(presets + "/mine.ini");
+    click(dock->exportButton());
+    ASSERT_TRUE(QFileInfo(presets + "/mine.ini").isFile());
+    EXPECT_EQ(exportStart(), presets);
+    EXPECT_EQ(importStart(), presets);
+
+    const QString received = outside.filePath("received");
+    ASSERT_TRUE(QDir().mkpath(received));
+    pressImport({outsidePreset("received/r.ini", {"Neu", "user", 7, 1})});
+    EXPECT_EQ(exportStart(), received);
+    EXPECT_TRUE(loadLastSetting("lastDialogPath").isEmpty());
+
+    ASSERT_TRUE(QDir(received).removeRecursively());
+    EXPECT_EQ(exportStart(), home);
+    ASSERT_TRUE(saveLastSetting(presets, "lastDialogPath", false));
+    EXPECT_EQ(exportStart(), presets);
 }
 
 // A preset from elsewhere whose operators carry more slots than the program keeps and slider values far out
