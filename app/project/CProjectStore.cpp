@@ -22,6 +22,7 @@
 #include <QAction>
 #include <QDate>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
@@ -117,6 +118,11 @@ class StagedSettings {
 // file names while that is still there (a save cut off between those steps), else the data folder; a file
 // saved without the key reads the data folder. So the bundle on disk is at every moment the last good
 // project or the new one, and a save never writes into a folder it did not make.
+//
+// The folder beside the project may be one that others write too (a shared folder with the sticky bit, a
+// group folder): a name alone proves nothing there. The folder a save left is the user's own and nobody
+// else may write it while it is staged; a folder of another user under either name is never read, never
+// carried into a save and never removed.
 
 constexpr const char* kStagingKey = "DataStaging";
 
@@ -124,14 +130,28 @@ QByteArray encoded(const QString& path) {
     return QFile::encodeName(path);
 }
 
-enum class EntryKind { Missing, Folder, Other };
+// What is at `path`, the last name not followed: Private, the user's own folder that nobody else may write;
+// Shared, the user's own folder that others may write; Foreign, another user's folder; Other, a link
+// (whatever it points to), a file or anything else. The folder is judged by the descriptor it was opened as,
+// not by a second look at the name.
+enum class FolderState { Missing, Private, Shared, Foreign, Other };
 
-// What is at `path`, the last name not followed: a link is Other, whatever it points to.
-EntryKind entryKind(const QString& path) {
+FolderState folderState(const QString& path) {
+    const int fd = ::open(encoded(path).constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? FolderState::Missing : FolderState::Other;
     struct stat st {};
-    if (::lstat(encoded(path).constData(), &st) != 0)
-        return errno == ENOENT ? EntryKind::Missing : EntryKind::Other;
-    return S_ISDIR(st.st_mode) ? EntryKind::Folder : EntryKind::Other;
+    const bool known = ::fstat(fd, &st) == 0;
+    ::close(fd);
+    if (!known || !S_ISDIR(st.st_mode))
+        return FolderState::Other;
+    if (st.st_uid != ::geteuid())
+        return FolderState::Foreign;
+    return (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 ? FolderState::Shared : FolderState::Private;
+}
+
+bool ownFolder(FolderState state) {
+    return state == FolderState::Private || state == FolderState::Shared;
 }
 
 // "." + the data folder's name + ".XXXXXX", shortened for long names as the staged files' names are.
@@ -139,40 +159,64 @@ QString stagingPattern(const ProjectPaths& paths) {
     return temporaryNamePattern(paths.projectName + QStringLiteral(".orvanedata"));
 }
 
-bool isStagingName(const QString& name, const QString& pattern) {
-    if (name.size() != pattern.size() || !name.startsWith(pattern.chopped(6)))
-        return false;
-    for (int i = name.size() - 6; i < name.size(); ++i) {
-        const ushort c = name.at(i).unicode();
+// Letters and digits only, as the random part of a staged name.
+bool isRandomPart(const QString& text) {
+    for (const QChar ch : text) {
+        const ushort c = ch.unicode();
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')))
             return false;
     }
     return true;
 }
 
-// The folder that holds the side files of the project whose keys `settings` holds; empty when it is missing
-// or no real folder.
+bool isStagingName(const QString& name, const QString& pattern) {
+    return name.size() == pattern.size() && name.startsWith(pattern.chopped(6)) && isRandomPart(name.right(6));
+}
+
+// The folder that holds the side files of the project whose keys `settings` holds: the folder of a cut-off
+// save the file names, when that is the user's own and nobody else may write it; else the data folder, when
+// that is the user's own. Empty (refused) when the data folder is missing or anything under either name is
+// a link, no folder or another user's.
 QString dataFolderOf(const ProjectPaths& paths, const QSettings& settings) {
     const QString staged = settings.value(QLatin1String(kStagingKey)).toString();
     if (isStagingName(staged, stagingPattern(paths))) {
         const QString path = paths.folder + QLatin1Char('/') + staged;
-        switch (entryKind(path)) {
-        case EntryKind::Folder:
+        switch (folderState(path)) {
+        case FolderState::Private:
             return path;
-        case EntryKind::Other:
-            return QString(); // something else under a save's name: not read
-        case EntryKind::Missing:
-            break; // the save that made it went through
+        case FolderState::Foreign:
+        case FolderState::Other:
+            return QString(); // not the save's own folder: never read
+        case FolderState::Shared:  // others could have put anything into it
+        case FolderState::Missing: // the save that made it went through
+            break;
         }
     }
-    return entryKind(paths.dataFolder) == EntryKind::Folder ? paths.dataFolder : QString();
+    return ownFolder(folderState(paths.dataFolder)) ? paths.dataFolder : QString();
 }
 
-// Makes a folder beside the data folder under a fresh hidden name that is not `avoid`, with the data
-// folder's mode when there is one (else what any new folder gets). Empty when none could be made.
+// Gives the folder at `path` the mode `mode` when it is the user's own real folder (never through a link).
+void setFolderMode(const QString& path, unsigned mode) {
+    const int fd = ::open(encoded(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 07777) != mode)
+        ::fchmod(fd, mode);
+    ::close(fd);
+}
+
+// Makes a folder beside the data folder under a fresh hidden name that is not `avoid`, which only the user
+// may write (the data folder's mode less the others' write bits, else what any new folder gets less them);
+// settleDataFolder() gives it its mode once it is the data folder. Empty when none could be made.
 QString makeStagingFolder(const ProjectPaths& paths, const QString& avoid) {
     static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     const QString pattern = stagingPattern(paths);
+    unsigned mode = newFolderMode();
+    struct stat st {};
+    if (::lstat(encoded(paths.dataFolder).constData(), &st) == 0 && S_ISDIR(st.st_mode))
+        mode = st.st_mode & 07777;
+    mode &= ~unsigned(S_IWGRP | S_IWOTH);
     for (int attempt = 0; attempt < 100; ++attempt) {
         QString name = pattern;
         for (int i = 0; i < 6; ++i)
@@ -181,10 +225,8 @@ QString makeStagingFolder(const ProjectPaths& paths, const QString& avoid) {
         if (name == avoid)
             continue;
         const QString path = paths.folder + QLatin1Char('/') + name;
-        if (::mkdir(encoded(path).constData(), 0777) == 0) {
-            struct stat st {};
-            if (::lstat(encoded(paths.dataFolder).constData(), &st) == 0 && S_ISDIR(st.st_mode))
-                ::chmod(encoded(path).constData(), st.st_mode & 07777);
+        if (::mkdir(encoded(path).constData(), 0700) == 0) {
+            setFolderMode(path, mode);
             return path;
         }
         if (errno != EEXIST)
@@ -196,8 +238,8 @@ QString makeStagingFolder(const ProjectPaths& paths, const QString& avoid) {
 // Starts the new folder with the entries of the last save's, so that a save changes what it writes and keeps
 // the rest, as a save into the folder itself did: files as second links to the same data (a copy where the
 // file system has none), links as links, folders entry by entry. The last save's folder stays as it is; the
-// savers replace files by new ones (StagedFile), never writing into one. False when an entry could not be
-// carried over.
+// savers replace files by new ones (StagedFile), never writing into one. An entry of another user is left
+// out: nothing of someone else's starts a save of the user's. False when an entry could not be carried over.
 bool carryEntries(const QString& from, const QString& to) {
     const QFileInfoList entries = QDir(from).entryInfoList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
@@ -209,6 +251,8 @@ bool carryEntries(const QString& from, const QString& to) {
         struct stat st {};
         if (::lstat(sourceName.constData(), &st) != 0) {
             ok = false;
+        } else if (st.st_uid != ::geteuid()) {
+            continue;
         } else if (S_ISLNK(st.st_mode)) {
             char link[PATH_MAX];
             const ssize_t n = ::readlink(sourceName.constData(), link, sizeof link - 1);
@@ -229,24 +273,76 @@ bool carryEntries(const QString& from, const QString& to) {
     return ok;
 }
 
-// Once the new project file is in place: the new folder takes the data folder's name, then the last good
-// save's folder and whatever cut-off saves left beside it go. Until the new folder is renamed the project
-// file names it, so a load finds the new data at every step; a step that fails leaves it so.
-void settleDataFolder(const ProjectPaths& paths, const QString& newFolder) {
+// Whether `name` is a file a save of the project file leaves when it is cut off: its new file under the
+// pattern (".<name>.orvaneProject.XXXXXX"), or what the settings class made beside that file while writing
+// it (the lock "<new file>.lock" and the new content "<new file>.XXXXXX").
+bool isLeftoverFileName(const QString& name, const QString& pattern) {
+    if (isStagingName(name, pattern))
+        return true;
+    const QString staged = name.left(pattern.size());
+    const QString rest = name.mid(pattern.size());
+    if (!isStagingName(staged, pattern))
+        return false;
+    if (rest == QLatin1String(".lock"))
+        return true;
+    return rest.size() == 7 && rest.at(0) == QLatin1Char('.') && isRandomPart(rest.mid(1));
+}
+
+// What saves that were cut off left beside the project: folders under the data folder's staging pattern and
+// the files of the project file's (isLeftoverFileName). Only the user's own real folders and files go; a
+// link or another user's entry under such a name stays. With a shortened pattern another project's could
+// match: nothing goes.
+void removeLeftovers(const ProjectPaths& paths) {
+    const QString folderPattern = stagingPattern(paths);
+    const QString filePattern = temporaryNamePattern(paths.fileName);
+    const bool folders =
+        folderPattern == QStringLiteral(".") + paths.projectName + QStringLiteral(".orvanedata.XXXXXX");
+    const bool files = filePattern == QStringLiteral(".") + paths.fileName + QStringLiteral(".XXXXXX");
+    if (!folders && !files)
+        return;
+    const QStringList names =
+        QDir(paths.folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        const bool folderName = folders && isStagingName(name, folderPattern);
+        const bool fileName = files && isLeftoverFileName(name, filePattern);
+        if (!folderName && !fileName)
+            continue;
+        const QString path = paths.folder + QLatin1Char('/') + name;
+        struct stat st {};
+        if (::lstat(encoded(path).constData(), &st) != 0 || st.st_uid != ::geteuid())
+            continue;
+        if (folderName && S_ISDIR(st.st_mode))
+            removeDir(path);
+        else if (fileName && S_ISREG(st.st_mode))
+            ::unlink(encoded(path).constData());
+    }
+}
+
+// Once the new project file is in place: the new folder takes the data folder's name (and the mode the data
+// folder had, or a new folder's), then the last good save's folder and whatever cut-off saves left beside it
+// go. Until the new folder is renamed the project file names it, so a load finds the new data at every step;
+// a step that fails leaves it so. False when the new folder could not take the data folder's name.
+bool settleDataFolder(const ProjectPaths& paths, const QString& newFolder) {
+    unsigned mode = newFolderMode();
     QString away;
-    if (entryKind(paths.dataFolder) != EntryKind::Missing) {
+    struct stat st {};
+    if (::lstat(encoded(paths.dataFolder).constData(), &st) == 0) {
+        mode = st.st_mode & 07777;
         away = makeStagingFolder(paths, QString());
         if (away.isEmpty() || std::rename(encoded(paths.dataFolder).constData(), encoded(away).constData()) != 0) {
             MP_Console("rename: %s -> %s failed\r\n", encoded(paths.dataFolder).constData(), encoded(away).constData());
             if (!away.isEmpty())
                 ::rmdir(encoded(away).constData());
-            return;
+            return false;
         }
+    } else if (errno != ENOENT) {
+        return false;
     }
     if (std::rename(encoded(newFolder).constData(), encoded(paths.dataFolder).constData()) != 0) {
         MP_Console("rename: %s -> %s failed\r\n", encoded(newFolder).constData(), encoded(paths.dataFolder).constData());
-        return;
+        return false;
     }
+    setFolderMode(paths.dataFolder, mode);
     const int folder = ::open(encoded(paths.folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
         ::fsync(folder);
@@ -254,15 +350,56 @@ void settleDataFolder(const ProjectPaths& paths, const QString& newFolder) {
     }
     if (!away.isEmpty())
         removeDir(away);
-    // Folders of saves that were cut off. With a shortened pattern another project's could match: left alone.
-    const QString pattern = stagingPattern(paths);
-    if (pattern != QStringLiteral(".") + paths.projectName + QStringLiteral(".orvanedata.XXXXXX"))
-        return;
-    const QStringList names =
-        QDir(paths.folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString& name : names)
-        if (isStagingName(name, pattern))
-            removeDir(paths.folder + QLatin1Char('/') + name);
+    removeLeftovers(paths);
+    return true;
+}
+
+// --- the entries a load reads -----------------------------------------------------------------------------
+
+bool isLink(const QString& path) {
+    struct stat st {};
+    return ::lstat(encoded(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// Whether every entry of `dataFolder` that a load reads is the project's own: the side files, the preset
+// copies the presets dock reads back ("orvanepp_v3_*.ini", "orvanepp_vu_*.ini"), "timeline.ini" and the
+// undo points with everything in them are no links, and every preset copy is a plain file of a preset's
+// size (a file far larger would hold the window while it is read). The first offending path goes to
+// `offending`.
+bool projectEntriesSound(const QString& dataFolder, QString* offending) {
+    const QDir folder(dataFolder);
+    const QDir::Filters all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    const auto refuse = [&](const QString& path) {
+        *offending = path;
+        return false;
+    };
+    for (const QString& name : folder.entryList({QStringLiteral("CMap*.dat"), QStringLiteral("MWMap*.dat"),
+                                                 QStringLiteral("timeline.ini")},
+                                                all, QDir::Name))
+        if (isLink(folder.filePath(name)))
+            return refuse(folder.filePath(name));
+    for (const QString& name :
+         folder.entryList({QStringLiteral("orvanepp_v3_*.ini"), QStringLiteral("orvanepp_vu_*.ini")}, all, QDir::Name)) {
+        const QString path = folder.filePath(name);
+        struct stat st {};
+        if (::lstat(encoded(path).constData(), &st) != 0 || S_ISLNK(st.st_mode) ||
+            (S_ISREG(st.st_mode) && !CPostProcessing::isReadablePresetFile(path)))
+            return refuse(path);
+    }
+    for (const QString& name : folder.entryList(all, QDir::Name)) {
+        if (!UndoFiles::isPointFolderName(name))
+            continue;
+        const QString point = folder.filePath(name);
+        if (isLink(point))
+            return refuse(point);
+        QDirIterator inside(point, all, QDirIterator::Subdirectories); // links are not followed
+        while (inside.hasNext()) {
+            const QString path = inside.next();
+            if (isLink(path))
+                return refuse(path);
+        }
+    }
+    return true;
 }
 
 const char* const kQuestionSheet =
@@ -417,25 +554,29 @@ bool CProjectStore::saveProjectFile() {
         return false;
     }
 
-    // The data folder is a real folder or not there; a link is refused, never followed.
-    const EntryKind dataKind = entryKind(paths.dataFolder);
-    if (dataKind == EntryKind::Other) {
-        if (QFileInfo(paths.dataFolder).isSymLink())
-            report(paths.dataFolder, trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "Projektdateien unvollständig.")));
-        else
-            report(paths.folder, notCreated);
+    // The data folder is the user's own real folder or not there; a link is refused, never followed, and
+    // so is another user's folder under the name (a save could not put its own in place of it).
+    const QString incomplete = trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "Projektdateien unvollständig."));
+    const FolderState dataState = folderState(paths.dataFolder);
+    if (dataState == FolderState::Foreign || (dataState == FolderState::Other && QFileInfo(paths.dataFolder).isSymLink())) {
+        report(paths.dataFolder, incomplete);
         return false;
     }
-    // The folder of the last good save, whose entries the new folder starts with, and the name that save's
-    // file gives: the new folder never takes it.
+    if (dataState == FolderState::Other) {
+        report(paths.folder, notCreated);
+        return false;
+    }
+    // The folder of the last good save, whose entries the new folder starts with (only ever the user's own:
+    // a folder of someone else's that the last file names is passed over for the data folder), and the name
+    // that save's file gives: the new folder never takes it.
     QString lastFolder, lastStaging;
     if (QFileInfo(m_sProjectFile).isFile()) {
         const QSettings last(m_sProjectFile, QSettings::IniFormat);
         lastStaging = last.value(QLatin1String(kStagingKey)).toString();
         lastFolder = dataFolderOf(paths, last);
-    } else if (dataKind == EntryKind::Folder) {
-        lastFolder = paths.dataFolder;
     }
+    if (lastFolder.isEmpty() && ownFolder(dataState))
+        lastFolder = paths.dataFolder;
     const QString dataFolder = makeStagingFolder(paths, lastStaging);
     if (dataFolder.isEmpty() || (!lastFolder.isEmpty() && !carryEntries(lastFolder, dataFolder))) {
         if (!dataFolder.isEmpty())
@@ -459,7 +600,12 @@ bool CProjectStore::saveProjectFile() {
         removeDir(dataFolder);
         return false; // the work stays marked as unsaved
     }
-    settleDataFolder(paths, dataFolder);
+    // The project file names the new folder from here on; a folder that cannot take the data folder's name
+    // leaves the save unfinished, and it says so.
+    if (!settleDataFolder(paths, dataFolder)) {
+        report(paths.dataFolder, notCreated);
+        return false;
+    }
     CModelProgress::progress(kSaveStep, 1.0f);
     if (m_pSaveProjectAct)
         m_pSaveProjectAct->setEnabled(false);
@@ -541,6 +687,14 @@ bool CProjectStore::checkProject(const QString& path) {
     if (settings.status() != QSettings::NoError || settings.value(QStringLiteral("Version")).toInt() != 300 ||
         !ProjectSeriesKeysValid(&settings)) {
         IProjectUi::current()->warnIncompatible(m_pWindow);
+        return false;
+    }
+    // Files a load would read through links (another project's side files, anyone's file) or a preset that
+    // would hold the window: the project is refused as damaged while the work is still there.
+    QString offending;
+    if (!projectEntriesSound(dataFolder, &offending)) {
+        MP_Console("%s: no file of the project's own\r\n", encoded(offending).constData());
+        IProjectUi::current()->warnIncomplete(m_pWindow);
         return false;
     }
     ProgressScope progress(0);

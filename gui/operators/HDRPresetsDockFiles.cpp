@@ -227,6 +227,14 @@ void HDRPresetsDockWidget::loadFromProject(QSettings* settings, const QString& d
         QDir(dataFolder).entryList({"orvanepp_v3_*.ini", kUserPrefix + "*" + kIniSuffix}, QDir::Files, QDir::Name);
     for (const QString& name : names) {
         const QString path = dataFolder + "/" + name;
+        // Only a plain file of a preset's size is read, never through a link: a link would bring in a file
+        // from outside the project, a huge file would hold the window while its keys are read.
+        if (QFileInfo(path).isSymLink() || !CPostProcessing::isReadablePresetFile(path)) {
+            std::printf("%s: left out, no preset file of the project's own\n",
+                        QDir::toNativeSeparators(path).toLocal8Bit().constData());
+            std::fflush(stdout);
+            continue;
+        }
         HDRPresetGroupBox* match = nullptr;
         if (name.contains(QLatin1String("_vu_"))) {
             std::printf("%s", name.toLocal8Bit().constData());

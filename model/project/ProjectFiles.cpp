@@ -163,9 +163,10 @@ bool writeSideFile(StagedFile& file, const char* data, qint64 length) {
 }
 
 // Opens a side file for reading: regular files only, checked on the opened descriptor (a pipe or a device
-// is refused without waiting for a writer). -1 when refused; `size` is the file's size.
+// is refused without waiting for a writer), and never through a link (a link to another project's side file
+// would bring its picture in). -1 when refused; `size` is the file's size.
 int openSideFile(const QString& path, qint64* size) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return -1;
     struct stat st {};

@@ -16,8 +16,8 @@ class QSettings;
 // Returns true on FAILURE (the job ORs it into its error flag); the old file is then untouched.
 bool WriteBufferFile(const char* data, qint64 length, const QString& path);
 // Reads the side file at `path` into exactly `length` bytes of `destination`. Returns true on success.
-// Refused (false, destination contents unspecified) when the file is missing or no regular file (a pipe is
-// refused at once, never waited on), when a raw file is not
+// Refused (false, destination contents unspecified) when the file is missing, a link or no regular file (a
+// pipe is refused at once, never waited on), when a raw file is not
 // exactly `length` bytes, or when a compressed file's count differs from `length` or its stream does not
 // give exactly that many bytes. Nothing is ever written beyond `length` bytes.
 bool ReadBufferFile(char* destination, qint64 length, const QString& path);

@@ -7,12 +7,14 @@
 #include "engine/mp_settings.h"
 #include "model/exposure/CExposure.h"
 #include "model/exposure/CExposureSeries.h"
+#include "model/project/IProject.h"
 #include "model/project/ProjectFiles.h"
 #include "model/project/UndoFiles.h"
 #include "model/services/CApplicationSettings.h"
 #include "model/services/HDRStatistic.h"
 #include "model/test_exposure_support.h"
 #include "support/main_window_double.h"
+#include "support/small_tmpfs.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +22,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QMessageBox>
 #include <QSettings>
@@ -979,6 +982,7 @@ TEST_F(ProjectStoreTest, ASaveKilledAtAnyStepLeavesTheOldOrTheNewProject) {
     const QStringList entries =
         QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     EXPECT_EQ(entries.filter("orvanedata"), QStringList{"Kill.orvanedata"}) << entries.join(' ').toStdString();
+    EXPECT_EQ(entries.filter("orvaneProject"), QStringList{"Kill.orvaneProject"}) << entries.join(' ').toStdString();
     EXPECT_EQ(openedWidth(), kOldSize.width());
 }
 
@@ -1044,6 +1048,384 @@ TEST_F(ProjectStoreTest, ADataFolderThatIsALinkIsRefused) {
         EXPECT_EQ(readAll(other + "/CMap0000.dat"), otherCmap);
         QFile::remove(dir_.path() + "/" + c.link);
     }
+}
+
+// --- folders and files of other users, links and leftovers ---------------------------------------------------
+
+// The second user of the shared-folder cases (tests run as root, which gives files away with chown).
+constexpr uid_t kOtherUser = 65534;
+
+QByteArray encodedPath(const QString& path) {
+    return QFile::encodeName(path);
+}
+
+// Gives the entry at `path`, and everything in it when it is a folder, to `uid` (links not followed).
+bool giveTo(const QString& path, uid_t uid) {
+    if (::lchown(encodedPath(path).constData(), uid, uid) != 0)
+        return false;
+    const QFileInfo info(path);
+    if (!info.isDir() || info.isSymLink())
+        return true;
+    QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        if (::lchown(encodedPath(it.next()).constData(), uid, uid) != 0)
+            return false;
+    return true;
+}
+
+uid_t ownerOf(const QString& path) {
+    struct stat st {};
+    return ::lstat(encodedPath(path).constData(), &st) == 0 ? st.st_uid : uid_t(-1);
+}
+
+// A folder every user may write, with the sticky bit, as /tmp or a folder photographers share.
+QString makeSharedFolder(const QString& path) {
+    EXPECT_TRUE(QDir().mkpath(path));
+    EXPECT_EQ(::chmod(encodedPath(path).constData(), 01777), 0);
+    return path;
+}
+
+// The first pixel value of the loaded picture, -1 without one: the user's pictures start near 20000, the
+// other user's are painted 1000.
+int firstValue(const CExposureSeries* series) {
+    return series && series->m_exposures.size() == 1 ? series->m_exposures.first()->m_pImage[0] : -1;
+}
+
+CExposureSeries* makeOtherUsersSeries(int w, int h) {
+    CExposureSeries* series = makeSeries(w, h);
+    CExposure* p = series->m_exposures.first();
+    std::fill(p->m_pImage, p->m_pImage + size_t(w) * h * 3, uint16_t(1000));
+    return series;
+}
+
+TEST_F(ProjectStoreTest, FoldersOfAnotherUserBesideTheProjectAreNeverReadCarriedOrRemoved) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving files to another user needs root";
+    const QString shared = makeSharedFolder(dir_.path() + "/shared");
+    const QString trip = shared + "/Trip.orvaneProject", tripData = shared + "/Trip.orvanedata";
+
+    // The other user's project of the same size, with another picture; then the user saves "Trip".
+    window_.replaceSeries(makeOtherUsersSeries(64, 48));
+    ASSERT_TRUE(saveAs(shared + "/Other"));
+    window_.replaceSeries(makeSeries(64, 48));
+    ASSERT_TRUE(saveAs(shared + "/Trip"));
+    const QString staging = QSettings(trip, QSettings::IniFormat).value("DataStaging").toString();
+    ASSERT_TRUE(staging.startsWith(".Trip.orvanedata."));
+    const QString planted = shared + "/" + staging;
+    ASSERT_FALSE(QFileInfo::exists(planted)) << "the save went through";
+
+    // The other user makes the folder the file names, with his side files and one more file.
+    ASSERT_TRUE(copyDir(shared + "/Other.orvanedata", planted, false));
+    {
+        QFile mark(planted + "/orvanepp_vu_000001.ini");
+        ASSERT_TRUE(mark.open(QIODevice::WriteOnly));
+        mark.write("TimeStamp=1\n");
+    }
+    ASSERT_TRUE(giveTo(planted, kOtherUser));
+    const QByteArray plantedCmap = readAll(planted + "/CMap0000.dat");
+
+    const auto open = [&] {
+        window_.replaceSeries(nullptr);
+        ui_.warnings.clear();
+        console([&] { store_->openProject(trip); });
+        return firstValue(window_.series());
+    };
+    // The load refuses his folder as damaged and shows no picture of his.
+    EXPECT_EQ(open(), -1);
+    EXPECT_EQ(ui_.warnings, std::vector<QString>{"Projektdateien unvollständig."});
+
+    // The next save starts from the user's own data folder alone and leaves his folder as it is.
+    window_.replaceSeries(makeSeries(64, 48));
+    store_->m_sProjectFile = trip;
+    bool ok = false;
+    console([&] { ok = store_->saveProjectFile(); });
+    EXPECT_TRUE(ok);
+    EXPECT_FALSE(QFileInfo::exists(tripData + "/orvanepp_vu_000001.ini")) << "his file was carried into the save";
+    QDirIterator it(tripData, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString entry = it.next();
+        EXPECT_NE(ownerOf(entry), kOtherUser) << entry.toStdString();
+    }
+    EXPECT_EQ(readAll(planted + "/CMap0000.dat"), plantedCmap);
+    EXPECT_TRUE(QFileInfo::exists(planted + "/orvanepp_vu_000001.ini"));
+    EXPECT_EQ(ownerOf(planted), kOtherUser);
+    EXPECT_GT(open(), 10000) << "the user's own picture";
+    EXPECT_TRUE(ui_.warnings.empty());
+
+    // Which folder a load reads, by whose it is.
+    const struct {
+        const char* name;
+        const char* staging; // the file's "DataStaging"; "": the key the save wrote
+        uid_t stagingOwner;
+        mode_t stagingMode;
+        uid_t dataOwner;
+        bool refused;
+    } cases[] = {
+        {"the data folder is another user's", "", 0, 0, kOtherUser, true},
+        {"a folder of a cut-off save is another user's", ".Trip.orvanedata.Fo0Rgn", kOtherUser, 0755, 0, true},
+        {"a folder of a cut-off save others may write", ".Trip.orvanedata.Sh4Red", 0, 0777, 0, false},
+    };
+    const QByteArray good = readAll(trip);
+    const QByteArray savedStaging = QSettings(trip, QSettings::IniFormat).value("DataStaging").toByteArray();
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each round's file differs in size: the settings class would take a file of the same size and time
+        // for the one it read before.
+        QByteArray bytes = good;
+        if (*c.staging)
+            bytes.replace(savedStaging, c.staging);
+        bytes += "\n[Round]\nPadding=" + QByteArray(++round, 'x') + "\n";
+        QFile::remove(trip);
+        {
+            QFile f(trip);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        const QString folder = shared + "/" + c.staging;
+        if (*c.staging) {
+            ASSERT_TRUE(copyDir(shared + "/Other.orvanedata", folder, false));
+            ASSERT_EQ(::chmod(encodedPath(folder).constData(), c.stagingMode), 0);
+            ASSERT_TRUE(giveTo(folder, c.stagingOwner));
+        }
+        ASSERT_TRUE(giveTo(tripData, c.dataOwner));
+        const int value = open();
+        if (c.refused) {
+            EXPECT_EQ(value, -1);
+            EXPECT_EQ(ui_.warnings, std::vector<QString>{"Projektdateien unvollständig."});
+        } else {
+            EXPECT_GT(value, 10000) << "the data folder is read, not the folder others may write";
+            EXPECT_TRUE(ui_.warnings.empty());
+        }
+        ASSERT_TRUE(giveTo(tripData, 0));
+        if (*c.staging) {
+            ASSERT_TRUE(removeDir(folder));
+        }
+    }
+}
+
+// A participant that records the mode of the folder a save hands it.
+class FolderModeProbe : public IProject {
+  public:
+    bool saveToProject(QSettings*, const QString& dataFolder) override {
+        struct stat st {};
+        mode = ::lstat(QFile::encodeName(dataFolder).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+        return true;
+    }
+    void loadFromProject(QSettings*, const QString&) override {}
+    mode_t mode = 0;
+};
+
+TEST_F(ProjectStoreTest, ASaveThatCannotSettleItsFoldersFailsAndNothingOfItStaysBehind) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving files to another user needs root";
+    const QString shared = makeSharedFolder(dir_.path() + "/shared");
+    const auto staged = [&](const QString& name) {
+        return QDir(shared).entryList({"." + name + ".orvanedata.*", "." + name + ".orvaneProject.*"},
+                                      QDir::AllEntries | QDir::Hidden | QDir::System);
+    };
+
+    // Another user's "Walk.orvanedata" before the user's first save of "Walk".
+    const QString walkData = shared + "/Walk.orvanedata";
+    ASSERT_TRUE(QDir().mkpath(walkData));
+    {
+        QFile his(walkData + "/CMap0000.dat");
+        ASSERT_TRUE(his.open(QIODevice::WriteOnly));
+        his.write("his");
+    }
+    ASSERT_TRUE(giveTo(walkData, kOtherUser));
+    window_.replaceSeries(makeSeries(64, 48));
+    {
+        oktest::ModelProgressRecorder progress;
+        saveAct_.setEnabled(true);
+        EXPECT_FALSE(saveAs(shared + "/Walk"));
+        EXPECT_TRUE(hasMessage(progress, "Dateifehler: " + walkData + " Projektdateien unvollständig.", 2, 9));
+        EXPECT_FALSE(hasMessage(progress, "Projekt gespeichert", 0, 9));
+    }
+    EXPECT_TRUE(saveAct_.isEnabled());
+    EXPECT_FALSE(QFileInfo::exists(shared + "/Walk.orvaneProject"));
+    EXPECT_EQ(staged("Walk"), QStringList());
+    EXPECT_EQ(readAll(walkData + "/CMap0000.dat"), "his");
+    EXPECT_EQ(ownerOf(walkData), kOtherUser);
+
+    // A data folder that cannot be renamed (a mount point here): the project file is in place and names the
+    // new folder, which loads, but the save says it failed.
+    const QString hike = shared + "/Hike.orvaneProject";
+    oktest::SmallTmpfs mount(shared + "/Hike.orvanedata", "size=1m,mode=0755");
+    if (!mount.mounted())
+        GTEST_SKIP() << mount.skipReason();
+    {
+        oktest::ModelProgressRecorder progress;
+        saveAct_.setEnabled(true);
+        EXPECT_FALSE(saveAs(shared + "/Hike"));
+        EXPECT_TRUE(
+            hasMessage(progress, "Dateifehler: " + shared + "/Hike.orvanedata konnte nicht erstellt werden", 2, 9));
+    }
+    EXPECT_TRUE(saveAct_.isEnabled());
+    window_.replaceSeries(nullptr);
+    ui_.warnings.clear();
+    console([&] { store_->openProject(hike); });
+    EXPECT_TRUE(ui_.warnings.empty());
+    EXPECT_GT(firstValue(window_.series()), 10000);
+}
+
+TEST_F(ProjectStoreTest, TheFolderOfASaveInProgressIsTheUsersAlone) {
+    // Under a mask that lets the group write, the folder is closed to others while it is staged and gets
+    // the data folder's mode once it is in place.
+    FolderModeProbe probe;
+    const mode_t mask = ::umask(002);
+    window_.replaceSeries(makeSeries(32, 24));
+    const bool saved = saveAs(dir_.path() + "/Test");
+    const mode_t staged = probe.mode;
+    ASSERT_TRUE(QFileInfo(data()).isDir());
+    ASSERT_EQ(::chmod(encodedPath(data()).constData(), 0775), 0);
+    saveAct_.setEnabled(true);
+    bool again = false;
+    console([&] { again = store_->saveProject(); });
+    ::umask(mask);
+    EXPECT_TRUE(saved && again);
+    EXPECT_EQ(staged, 0755u);
+    EXPECT_EQ(probe.mode, 0755u);
+    struct stat st {};
+    ASSERT_EQ(::lstat(encodedPath(data()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0775u) << "the data folder keeps its mode";
+}
+
+TEST_F(ProjectStoreTest, LinksAndOversizedPresetsInAReceivedProjectAreRefusedBeforeTheWorkGoes) {
+    // Another project of the same size whose files the links name.
+    window_.replaceSeries(makeOtherUsersSeries(64, 48));
+    ASSERT_TRUE(saveAs(dir_.path() + "/Other"));
+    const QString other = dir_.path() + "/Other.orvanedata";
+    QTemporaryDir outside;
+    {
+        QFile preset(outside.path() + "/preset.ini");
+        ASSERT_TRUE(preset.open(QIODevice::WriteOnly));
+        preset.write("TimeStamp=1\nDisplayName=x\nCategory=user\n");
+    }
+    ASSERT_TRUE(QDir().mkpath(outside.path() + "/point"));
+
+    MP_UI_SetUndoFlag(1);
+    CExposureSeries* series = makeSeries(64, 48);
+    window_.replaceSeries(series);
+    ASSERT_TRUE(series->Allocate()); // the result the undo thumbnails show
+    window_.timelineDock = true;
+    console([&] { ASSERT_TRUE(store_->saveUndoLevel()); });
+    ASSERT_TRUE(saveAs(dir_.path() + "/Test"));
+    MP_UI_SetUndoFlag(0);
+    ASSERT_TRUE(QFileInfo(data() + "/temp0/undo.dat").isFile());
+
+    const struct {
+        const char* name;
+        const char* entry;  // in the data folder
+        QString target;     // a link to it; empty: a sparse file far larger than a preset
+    } cases[] = {
+        {"image side file", "CMap0000.dat", other + "/CMap0000.dat"},
+        {"mask side file", "MWMap0000.dat", other + "/MWMap0000.dat"},
+        {"user preset", "orvanepp_vu_000001.ini", outside.path() + "/preset.ini"},
+        {"factory preset", "orvanepp_v3_natural.ini", outside.path() + "/preset.ini"},
+        {"preset far too large", "orvanepp_vu_000002.ini", QString()},
+        {"time line", "timeline.ini", outside.path() + "/preset.ini"},
+        {"undo point", "temp1", outside.path() + "/point"},
+        {"file of an undo point", "temp0/undo.dat", other + "/CMap0000.dat"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString entry = data() + "/" + c.entry;
+        const QString saved = entry + ".saved";
+        const bool existed = QFileInfo::exists(entry);
+        if (existed) {
+            ASSERT_TRUE(QFile::rename(entry, saved));
+        }
+        if (c.target.isEmpty()) {
+            QFile huge(entry);
+            ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+            huge.write("TimeStamp=1\n");
+            ASSERT_TRUE(huge.resize(qint64(1536) << 20)); // 1.5 GB, a few bytes in an archive
+        } else {
+            ASSERT_TRUE(QFile::link(c.target, entry));
+        }
+        CExposureSeries* work = makeSeries(32, 24);
+        window_.replaceSeries(work);
+        const int before = window_.newProjects;
+        ui_.warnings.clear();
+        console([&] { store_->openProject(project()); });
+        EXPECT_EQ(ui_.warnings, std::vector<QString>{"Projektdateien unvollständig."});
+        EXPECT_EQ(window_.series(), work) << "the work is kept";
+        EXPECT_EQ(window_.newProjects, before);
+        ASSERT_TRUE(QFile::remove(entry));
+        if (existed) {
+            ASSERT_TRUE(QFile::rename(saved, entry));
+        }
+    }
+    // Without them the project opens.
+    window_.replaceSeries(nullptr);
+    ui_.warnings.clear();
+    console([&] { store_->openProject(project()); });
+    EXPECT_TRUE(ui_.warnings.empty());
+    EXPECT_GT(firstValue(window_.series()), 10000);
+}
+
+TEST_F(ProjectStoreTest, ALaterSaveRemovesTheLeftoversOfCutOffSavesThatAreTheUsersOwn) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving files to another user needs root";
+    window_.replaceSeries(makeSeries(32, 24));
+    ASSERT_TRUE(saveAs(dir_.path() + "/Test"));
+    QTemporaryDir outside;
+    const QString target = outside.path() + "/keep.txt";
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("kept");
+    }
+    enum Kind { File, Folder, Link };
+    const struct {
+        const char* name;
+        Kind kind;
+        uid_t owner;
+        bool removed;
+    } cases[] = {
+        {".Test.orvaneProject.Ab12Cd", File, 0, true},
+        {".Test.orvaneProject.Zz99Yy", File, 0, true},
+        {".Test.orvanedata.Qr90St", Folder, 0, true},
+        {".Test.orvaneProject.Ab12Cd.lock", File, 0, true},   // the settings class's lock
+        {".Test.orvaneProject.Ab12Cd.Qx9Zz1", File, 0, true}, // and its new content
+        {".Test.orvaneProject.Ef34Gh.lock", File, kOtherUser, false},
+        {".Test.orvaneProject.Ab12Cd.lockx", File, 0, false},
+        {".Test.orvaneProject.Ab12Cd.Qx9Zz", File, 0, false},
+        {".Test.orvaneProject.Ef34Gh", File, kOtherUser, false},
+        {".Test.orvanedata.Mn78Op", Folder, kOtherUser, false},
+        {".Test.orvaneProject.Ij56Kl", Link, 0, false},
+        {".Test.orvaneProject.Uv12Wx", Folder, 0, false},
+        {".Test.orvaneProject.Ab12C", File, 0, false},
+        {".Test.orvaneProject.Ab12C-", File, 0, false},
+        {".Other.orvaneProject.Ab12Cd", File, 0, false},
+        {"Test.orvaneProject.Ab12Cd", File, 0, false},
+    };
+    for (const auto& c : cases) {
+        const QString path = dir_.path() + "/" + c.name;
+        if (c.kind == File) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("[General]\nVersion=300\n");
+        } else if (c.kind == Folder) {
+            ASSERT_TRUE(QDir().mkpath(path + "/inner"));
+        } else {
+            ASSERT_TRUE(QFile::link(target, path));
+        }
+        ASSERT_TRUE(giveTo(path, c.owner));
+    }
+    saveAct_.setEnabled(true);
+    bool ok = false;
+    console([&] { ok = store_->saveProject(); });
+    EXPECT_TRUE(ok);
+    for (const auto& c : cases) {
+        struct stat st {};
+        const bool there = ::lstat(encodedPath(dir_.path() + "/" + c.name).constData(), &st) == 0;
+        EXPECT_EQ(there, !c.removed) << c.name;
+    }
+    EXPECT_EQ(readAll(target), "kept");
 }
 
 } // namespace

@@ -375,6 +375,38 @@ TEST_F(ProjectFilesTest, APipeAsASideFileIsRefusedAtOnce) {
     }
 }
 
+// A side file that is a link, here to the side file of another project of the same size: never read, by
+// the reader itself or by the load.
+TEST_F(ProjectFilesTest, ASideFileThatIsALinkIsRefused) {
+    auto series = makeSeries(64, 48);
+    ASSERT_TRUE(save(*series));
+    QTemporaryDir other;
+    const QString otherCmap = other.path() + "/CMap0000.dat", otherMwmap = other.path() + "/MWMap0000.dat";
+    auto otherSeries = makeSeries(64, 48, 99);
+    ASSERT_EQ(WriteSideFiles(otherSeries->m_exposures.first(), otherCmap, otherMwmap, 8), 0);
+    const struct {
+        const char* name;
+        QString side, target;
+    } cases[] = {{"CMap0000.dat", cmap(), otherCmap}, {"MWMap0000.dat", mwmap(), otherMwmap}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray own = readAll(c.side);
+        ASSERT_TRUE(QFile::remove(c.side));
+        ASSERT_TRUE(QFile::link(c.target, c.side));
+        const qint64 length = 64 * 48 * (c.side == cmap() ? 6 : 2);
+        std::vector<char> buffer(static_cast<size_t>(length));
+        EXPECT_FALSE(ReadBufferFile(buffer.data(), length, c.side));
+        EXPECT_FALSE(SideFileFits(c.side, length));
+        EXPECT_FALSE(SideFileDecodes(c.side, length));
+        oktest::ModelProgressRecorder progress;
+        auto loaded = load(8);
+        EXPECT_TRUE(loaded->m_exposures.isEmpty()) << "the other project's picture was loaded";
+        EXPECT_TRUE(hasMessage(progress, QString(c.name) + ": Projekt could not be loaded", 2, 10));
+        ASSERT_TRUE(QFile::remove(c.side));
+        ASSERT_TRUE(writeFile(c.side, own));
+    }
+}
+
 // The largest single allocation while it records (known only where the sanitizer's allocator hooks exist).
 class LargestAllocation {
   public:

@@ -529,4 +529,38 @@ TEST_F(PresetProjectTest, AUserCopyGoesToTheTileOfItsOwnFileAmongEqualStamps) {
     EXPECT_EQ(dock->tiles()[3]->stack()->fileName(), userFolder() + "orvanepp_vu_000002.ini");
 }
 
+// Copies in a project's data folder that are links, or files far larger than a preset, are left out without
+// being read: the tiles keep their own presets.
+TEST_F(PresetProjectTest, LinkedAndOversizedCopiesAreLeftOut) {
+    factoryPreset("orvanepp_v3_a.ini", {"Eins", "natural", 11, 1});
+    userPreset(0, {"Erste", "user", 50, 1});
+    userPreset(1, {"Zweite", "user", 60, 1});
+    build();
+    QDir().mkpath(dataFolder());
+    QTemporaryDir outside;
+    oktest::writePreset(outside.filePath("factory.ini"), {"Eins fremd", "natural", 11, 3});
+    oktest::writePreset(outside.filePath("user.ini"), {"Erste fremd", "user", 50, 3});
+    ASSERT_TRUE(QFile::link(outside.filePath("factory.ini"), dataFolder() + "/orvanepp_v3_a.ini"));
+    ASSERT_TRUE(QFile::link(outside.filePath("user.ini"), dataFolder() + "/orvanepp_vu_000000.ini"));
+    oktest::writePreset(dataFolder() + "/orvanepp_vu_000001.ini", {"Zweite gross", "user", 60, 3});
+    {
+        QFile huge(dataFolder() + "/orvanepp_vu_000001.ini");
+        ASSERT_TRUE(huge.open(QIODevice::Append));
+        huge.write(QByteArray(int(CPostProcessing::kMaxPresetFileSize), ';'));
+    }
+    QSettings settings(projectFile(), QSettings::IniFormat);
+    testing::internal::CaptureStdout();
+    dock->loadFromProject(&settings, dataFolder());
+    const std::string console = testing::internal::GetCapturedStdout();
+    const char* names[] = {"Eins", "Erste", "Zweite"};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(names[i]);
+        EXPECT_EQ(dock->tiles()[size_t(i)]->stack()->m_name, names[i]);
+        EXPECT_EQ(dock->tiles()[size_t(i)]->stack()->m_operators.size(), 1u);
+        EXPECT_FALSE(dock->tiles()[size_t(i)]->resetButton()->isEnabled());
+    }
+    for (const char* file : {"orvanepp_v3_a.ini", "orvanepp_vu_000000.ini", "orvanepp_vu_000001.ini"})
+        EXPECT_NE(console.find(std::string(file) + ": left out"), std::string::npos) << file << "\n" << console;
+}
+
 } // namespace
