@@ -200,7 +200,7 @@ class MasterFile {
 // Saves through a checked temporary file beside the target that replaces the target only once every byte
 // is on the disk (OutputFile), so a failed write never leaves a broken file in place of a good one and the
 // old file keeps its place, its permissions and its links.
-bool saveBitmap(FIBITMAP* bitmap, FREE_IMAGE_FORMAT fif, int flags, const QString& target,
+bool saveBitmap(FIBITMAP* bitmap, FREE_IMAGE_FORMAT fif, int flags, const OutputTarget& target,
                 const SaveExtras& extra = SaveExtras(), int width = 0, int height = 0) {
     OutputFile out(target);
     if (!out.isOpen())
@@ -544,6 +544,12 @@ void writeProgramTags(FIBITMAP* bitmap) {
 
 bool writeImageFile(const QString& path, quint16* pixels, unsigned int quality, bool seriesResult, int width,
                     int height, const QString& masterPath, const CropData* crop) {
+    return writeImageFile(OutputTarget(path), pixels, quality, seriesResult, width, height, masterPath, crop);
+}
+
+bool writeImageFile(const OutputTarget& where, quint16* pixels, unsigned int quality, bool seriesResult, int width,
+                    int height, const QString& masterPath, const CropData* crop) {
+    const QString& path = where.path;
     MP_FreeScratchBuffer();
     installTiffMessageFilter();
 
@@ -580,7 +586,7 @@ bool writeImageFile(const QString& path, quint16* pixels, unsigned int quality, 
     FREE_IMAGE_TYPE type = FIT_BITMAP;
     unsigned bpp = 0;
     int flags = 0;
-    QString target = path;
+    OutputTarget target = where;
     switch (entry->format) {
     case Format::Tif8:
         bpp = 32;
@@ -610,7 +616,7 @@ bool writeImageFile(const QString& path, quint16* pixels, unsigned int quality, 
                                                                                     : FIF_TIFF;
         flags = entry->format == Format::Exr ? EXR_NONE : entry->format == Format::Tif32 ? TIFF_LZW : 0;
         if (entry->format == Format::Tif32)
-            target = path.left(path.size() - 6) + ".tif"; // only the final ending changes
+            target = where.renamed(path.left(path.size() - 6) + ".tif"); // only the final ending changes
         break;
     case Format::Unknown:
         break;
@@ -657,6 +663,12 @@ bool writeImageFile(const QString& path, quint16* pixels, unsigned int quality, 
 
 bool writeExposureFile(const QString& path, const quint16* rgb, const quint16* weights, const qint16* masks,
                        unsigned int width, unsigned int height, bool withAlpha, const QString& masterPath) {
+    return writeExposureFile(OutputTarget(path), rgb, weights, masks, width, height, withAlpha, masterPath);
+}
+
+bool writeExposureFile(const OutputTarget& where, const quint16* rgb, const quint16* weights, const qint16* masks,
+                       unsigned int width, unsigned int height, bool withAlpha, const QString& masterPath) {
+    const QString& path = where.path;
     MP_FreeScratchBuffer();
     installTiffMessageFilter();
     const bool tif8 = path.endsWith(QLatin1String(".tif"), Qt::CaseSensitive);
@@ -707,7 +719,7 @@ bool writeExposureFile(const QString& path, const quint16* rgb, const quint16* w
     }
     SaveExtras extra;
     master.lendTo(bmp, FIF_TIFF, w, h, &extra);
-    const bool saved = saveBitmap(bmp, FIF_TIFF, TIFF_NONE, path, extra, w, h);
+    const bool saved = saveBitmap(bmp, FIF_TIFF, TIFF_NONE, where, extra, w, h);
     if (!saved)
         reportFileError(path);
     return saved;

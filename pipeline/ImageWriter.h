@@ -5,6 +5,7 @@
 #pragma once
 
 #include "pipeline/CropData.h"
+#include "pipeline/OutputFile.h"
 
 #include <FreeImage.h>
 
@@ -19,11 +20,17 @@
 // written completely; false after any reported failure (the old file, if any, is then untouched).
 bool writeImageFile(const QString& path, quint16* pixels, unsigned int quality, bool seriesResult, int width,
                     int height, const QString& masterPath, const CropData* crop);
+// The same for a name in a folder held open (OutputFile: the name is replaced, nothing outside the folder is
+// written; with a batch the file waits for the rest of its set). Messages name target.path.
+bool writeImageFile(const OutputTarget& target, quint16* pixels, unsigned int quality, bool seriesResult,
+                    int width, int height, const QString& masterPath, const CropData* crop);
 
 // rgb: engine image; weights and masks: one value per pixel. ".tif" writes 8-bit RGBA, ".tiff" 16-bit RGBA;
 // any other ending writes nothing. True when the file was written completely; false after a reported failure
 // and for an ending that writes nothing.
 bool writeExposureFile(const QString& path, const quint16* rgb, const quint16* weights, const qint16* masks,
+                       unsigned int width, unsigned int height, bool withAlpha, const QString& masterPath);
+bool writeExposureFile(const OutputTarget& target, const quint16* rgb, const quint16* weights, const qint16* masks,
                        unsigned int width, unsigned int height, bool withAlpha, const QString& masterPath);
 
 // The writer's error lines: "Dateifehler: <path> konnte nicht erstellt werden" and the memory line.

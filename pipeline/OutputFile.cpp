@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -31,21 +32,88 @@ QString resolveLinks(const QString& target) {
 
 } // namespace
 
+OutputTarget OutputTarget::inFolder(int folderFd, const QString& folderPath, const QString& fileName,
+                                    OutputBatch* batch) {
+    OutputTarget target(folderPath + QLatin1Char('/') + fileName);
+    target.folderFd = folderFd;
+    target.fileName = fileName;
+    target.batch = batch;
+    return target;
+}
+
+OutputTarget OutputTarget::renamed(const QString& newPath) const {
+    OutputTarget target = *this;
+    target.path = newPath;
+    if (folderFd >= 0)
+        target.fileName = QFileInfo(newPath).fileName();
+    return target;
+}
+
+OutputBatch::~OutputBatch() { discard(); }
+
+void OutputBatch::discard() {
+    for (const Entry& entry : entries_)
+        ::unlinkat(entry.folderFd, entry.staged.constData(), 0);
+    entries_.clear();
+}
+
+bool OutputBatch::place(QString* failedPath) {
+    std::vector<int> folders;
+    for (std::size_t n = 0; n < entries_.size(); ++n) {
+        const Entry& entry = entries_[n];
+        if (::renameat(entry.folderFd, entry.staged.constData(), entry.folderFd, entry.name.constData()) != 0) {
+            if (failedPath)
+                *failedPath = entry.path;
+            entries_.erase(entries_.begin(), entries_.begin() + std::ptrdiff_t(n));
+            discard();
+            return false;
+        }
+        if (std::find(folders.begin(), folders.end(), entry.folderFd) == folders.end())
+            folders.push_back(entry.folderFd);
+    }
+    entries_.clear();
+    // The new names reach the disk with their folders.
+    for (const int folder : folders)
+        ::fsync(folder);
+    return true;
+}
+
 OutputFile::OutputFile(const QString& target) {
+    finalPath_ = resolveLinks(target);
+    // A fresh file of its own beside the final one, with the final one's mode and owner.
+    open(createStagingFile(finalPath_, &tempPath_));
+}
+
+OutputFile::OutputFile(const OutputTarget& target) {
+    if (target.folderFd < 0) {
+        finalPath_ = resolveLinks(target.path);
+        batch_ = target.batch;
+        open(createStagingFile(finalPath_, &tempPath_));
+        return;
+    }
+    folderFd_ = target.folderFd;
+    fileName_ = target.fileName;
+    batch_ = target.batch;
+    finalPath_ = target.path;
+    // A folder at the name could never be replaced: no file is begun.
+    struct stat st {};
+    if (::fstatat(folderFd_, QFile::encodeName(fileName_).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISDIR(st.st_mode))
+        return;
+    open(createStagingFileAt(folderFd_, fileName_, &tempPath_));
+}
+
+void OutputFile::open(int fd) {
     io_.read_proc = &OutputFile::readProc;
     io_.write_proc = &OutputFile::writeProc;
     io_.seek_proc = &OutputFile::seekProc;
     io_.tell_proc = &OutputFile::tellProc;
-
-    finalPath_ = resolveLinks(target);
-    // A fresh file of its own beside the final one, with the final one's mode and owner.
-    const int fd = createStagingFile(finalPath_, &tempPath_);
     if (fd < 0)
         return;
     file_ = ::fdopen(fd, "w+b");
     if (!file_) {
         ::close(fd);
-        ::unlink(QFile::encodeName(tempPath_).constData());
+        ::unlinkat(folderFd_ >= 0 ? folderFd_ : AT_FDCWD, QFile::encodeName(tempPath_).constData(), 0);
         tempPath_.clear();
         return;
     }
@@ -56,7 +124,7 @@ OutputFile::~OutputFile() {
     if (file_)
         std::fclose(file_);
     if (!committed_ && !tempPath_.isEmpty())
-        ::unlink(QFile::encodeName(tempPath_).constData());
+        ::unlinkat(folderFd_ >= 0 ? folderFd_ : AT_FDCWD, QFile::encodeName(tempPath_).constData(), 0);
 }
 
 bool OutputFile::rawWrite(const void* data, std::size_t bytes) {
@@ -124,14 +192,24 @@ bool OutputFile::commit() {
     file_ = nullptr;
     if (!ok)
         return false;
+    const int folder = folderFd_ >= 0 ? folderFd_ : AT_FDCWD;
     const QByteArray temp = QFile::encodeName(tempPath_);
-    const QByteArray final = QFile::encodeName(finalPath_);
-    if (std::rename(temp.constData(), final.constData()) != 0)
+    const QByteArray final = QFile::encodeName(folderFd_ >= 0 ? fileName_ : finalPath_);
+    if (batch_) {
+        batch_->add({folder, temp, final, finalPath_});
+        committed_ = true;
+        return true;
+    }
+    if (::renameat(folder, temp.constData(), folder, final.constData()) != 0)
         return false;
     committed_ = true;
     // The new name itself reaches the disk with the folder.
-    const QByteArray folder = QFile::encodeName(QFileInfo(finalPath_).absolutePath());
-    const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd_ >= 0) {
+        ::fsync(folderFd_);
+        return true;
+    }
+    const QByteArray folderPath = QFile::encodeName(QFileInfo(finalPath_).absolutePath());
+    const int dir = ::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);

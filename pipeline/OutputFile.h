@@ -5,9 +5,12 @@
 // the disk, and only then renames the temporary file over the target. Any short write, a failed flush,
 // sync or close, or a failed rename leaves the target as it was and removes the temporary file.
 //
-// A symbolic link is written through: the file it points to is replaced, the link stays. A file that
-// exists keeps its permission bits (and, where the process may, its owner); a new file gets 0666 less the
-// process's umask.
+// Given a path, a symbolic link is written through: the file it points to is replaced, the link stays.
+// Given a folder the caller holds open and a name in it (OutputTarget::inFolder), the name itself is
+// replaced, never a link's target, and nothing outside that folder is touched even when its path is taken
+// over meanwhile; with an OutputBatch the finished file waits under its temporary name until the batch puts
+// every file of a set in place. A file that exists keeps its permission bits (and, where the process may,
+// its owner); a new file gets 0666 less the process's umask.
 #pragma once
 
 #include "model/services/StagedFile.h"
@@ -19,17 +22,66 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <vector>
+
+class OutputBatch;
+
+// Where an output file goes: a path (implicitly), or a name in a folder open as a descriptor.
+struct OutputTarget {
+    OutputTarget(const QString& path) : path(path) {} // NOLINT: a path is the usual target
+    // `fileName` in the folder open as `folderFd` (kept open by the caller while the file or its batch
+    // lives); `folderPath` names that folder in messages. With `batch`, commit() leaves the finished file to
+    // the batch.
+    static OutputTarget inFolder(int folderFd, const QString& folderPath, const QString& fileName,
+                                 OutputBatch* batch = nullptr);
+    // The same target under another name in the same place.
+    OutputTarget renamed(const QString& newPath) const;
+
+    QString path; // the path messages name
+    int folderFd = -1;
+    QString fileName;
+    OutputBatch* batch = nullptr;
+};
+
+// Finished files that take their names together: place() renames them over their names in the order they
+// were committed; whatever was not placed is removed when the batch ends.
+class OutputBatch {
+  public:
+    OutputBatch() = default;
+    ~OutputBatch();
+    OutputBatch(const OutputBatch&) = delete;
+    OutputBatch& operator=(const OutputBatch&) = delete;
+
+    // True when every file took its name; else false with the path of the first that could not in
+    // `failedPath` (the files before it are in place, the rest are removed).
+    bool place(QString* failedPath);
+    int size() const { return static_cast<int>(entries_.size()); }
+
+  private:
+    friend class OutputFile;
+    struct Entry {
+        int folderFd;
+        QByteArray staged;
+        QByteArray name;
+        QString path;
+    };
+    void add(Entry entry) { entries_.push_back(std::move(entry)); }
+    void discard();
+    std::vector<Entry> entries_;
+};
 
 class OutputFile {
   public:
     explicit OutputFile(const QString& target);
+    // A name in a folder held open is replaced as a name; a folder at that name makes no file.
+    explicit OutputFile(const OutputTarget& target);
     ~OutputFile(); // removes the temporary file unless committed
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
     // False when the temporary file could not be created (missing folder, no permission, a name too long).
     bool isOpen() const { return file_ != nullptr; }
-    // The path that commit() replaces: the target, or the file a symbolic link at the target points to.
+    // The path that commit() replaces: the target, or the file a symbolic link at a target path points to.
     const QString& finalPath() const { return finalPath_; }
     const QString& tempPath() const { return tempPath_; }
 
@@ -51,7 +103,8 @@ class OutputFile {
     FreeImageIO* io() { return &io_; }
     fi_handle handle() { return this; }
 
-    // Flush, sync, close, rename. True only when every byte reached the disk and the target is replaced.
+    // Flush, sync, close, rename. True only when every byte reached the disk and the target is replaced
+    // (with a batch: handed to it).
     bool commit();
 
   private:
@@ -61,7 +114,12 @@ class OutputFile {
     static long DLL_CALLCONV tellProc(fi_handle handle);
     bool rawWrite(const void* data, std::size_t bytes);
 
+    void open(int fd);
+
     FILE* file_ = nullptr;
+    int folderFd_ = -1; // the folder held open, or -1 for paths
+    QString fileName_;  // the name in that folder
+    OutputBatch* batch_ = nullptr;
     bool failed_ = false;
     bool committed_ = false;
     QString finalPath_;

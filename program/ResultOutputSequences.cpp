@@ -24,7 +24,10 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace result_output;
 
@@ -152,26 +155,139 @@ bool writeMovie(const QString& path, const std::array<QByteArray, animation::kFr
     return ok && file.commit();
 }
 
-bool writePage(const QString& path, const QString& text) {
-    StagedFile file(path);
-    const QByteArray bytes = text.toUtf8();
-    return file.isOpen() && file.write(bytes.constData(), bytes.size()) && file.commit();
+// A descriptor of an open folder, closed with it.
+class FolderHandle {
+public:
+    FolderHandle() = default;
+    explicit FolderHandle(int fd) : m_fd(fd) {}
+    ~FolderHandle() { reset(); }
+    FolderHandle(const FolderHandle&) = delete;
+    FolderHandle& operator=(const FolderHandle&) = delete;
+    void reset(int fd = -1) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
+    }
+    int fd() const { return m_fd; }
+    bool isOpen() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};
+
+QByteArray encoded(const QString& name) { return QFile::encodeName(name); }
+
+// Opens the folder a user chose (a link the user chose to a folder counts as that folder).
+int openChosenFolder(const QString& path) {
+    return ::open(encoded(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
-// Makes the web export's own folder in `parent`: `name`, or name + "_2", "_3" … when that name is taken by
-// anything at all (whatever is there is never used). The folder is made for this user alone, so nothing
-// can be put into it while the export writes; the caller gives it a new folder's usual mode at the end.
-// Empty when no folder could be made; `tried` then holds the name that failed.
-QString makeExportFolder(const QString& parent, const QString& name, QString* tried) {
-    for (int attempt = 1; attempt <= 100; ++attempt) {
-        *tried = parent + QLatin1Char('/') + name + (attempt > 1 ? QStringLiteral("_%1").arg(attempt) : QString());
-        if (::mkdir(QFile::encodeName(*tried).constData(), 0700) == 0)
-            return *tried;
-        if (errno != EEXIST)
-            return QString();
-    }
-    return QString();
+// Whether `name` in the folder open as `parentFd` still is the folder open as `fd` (not a link, not another
+// folder put there under the same name).
+bool stillNamed(int parentFd, const QString& name, int fd) {
+    struct stat named {};
+    struct stat held {};
+    return ::fstatat(parentFd, encoded(name).constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           ::fstat(fd, &held) == 0 && S_ISDIR(named.st_mode) && named.st_dev == held.st_dev &&
+           named.st_ino == held.st_ino;
 }
+
+bool writePage(const OutputTarget& target, const QString& text) {
+    OutputFile file(target);
+    const QByteArray bytes = text.toUtf8();
+    return file.isOpen() && file.write(bytes.constData(), std::size_t(bytes.size())) && file.commit();
+}
+
+// The web export's own folder: a new one, made by this export in the chosen folder and held open, so every
+// file of the export is made in it (never through its path, which another user who may write the chosen
+// folder can take over by renaming it away).
+struct ExportFolder {
+    QString path;
+    QString name;
+    FolderHandle handle;
+};
+
+// Makes the web export's own folder in the chosen folder (open as `parentFd`, path `parent`): `name`, or
+// name + "_2", "_3" … when that name is taken by anything at all (whatever is there is never used). The
+// folder is made for this user alone, so nothing can be put into it while the export writes; the caller
+// gives it a new folder's usual mode at the end. False when no folder could be made or the one opened is
+// not the one made; `tried` then holds the name that failed.
+bool makeExportFolder(int parentFd, const QString& parent, const QString& name, ExportFolder* made,
+                      QString* tried) {
+    for (int attempt = 1; attempt <= 100; ++attempt) {
+        const QString candidate = name + (attempt > 1 ? QStringLiteral("_%1").arg(attempt) : QString());
+        *tried = parent + QLatin1Char('/') + candidate;
+        if (::mkdirat(parentFd, encoded(candidate).constData(), 0700) != 0) {
+            if (errno != EEXIST)
+                return false;
+            continue;
+        }
+        made->handle.reset(
+            ::openat(parentFd, encoded(candidate).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        // What was opened has to be what was made: this user's, and nobody else's to write into.
+        struct stat st {};
+        if (!made->handle.isOpen() || ::fstat(made->handle.fd(), &st) != 0 || st.st_uid != ::geteuid() ||
+            (st.st_mode & 077) != 0) {
+            made->handle.reset();
+            return false;
+        }
+        made->path = *tried;
+        made->name = candidate;
+        return true;
+    }
+    return false;
+}
+
+// Takes away what the web export made, through the folders it holds: the frames, the page, "ImageSequence",
+// and its folder too while the chosen folder still holds it under its name.
+void removeExport(int parentFd, const ExportFolder& folder, int imageFd) {
+    if (imageFd >= 0) {
+        for (int n = 0; n < animation::kFrameCount; ++n) {
+            char name[16];
+            std::snprintf(name, sizeof name, "%04d.jpg", n);
+            ::unlinkat(imageFd, name, 0);
+        }
+    }
+    ::unlinkat(folder.handle.fd(), "Web.html", 0);
+    ::unlinkat(folder.handle.fd(), "ImageSequence", AT_REMOVEDIR);
+    if (stillNamed(parentFd, folder.name, folder.handle.fd()))
+        ::unlinkat(parentFd, encoded(folder.name).constData(), AT_REMOVEDIR);
+}
+
+// The files of an exposure series, written as a whole: each as a new file of its own in the series' folder
+// (held open), which replaces its name itself (a link there is replaced, never written through); all of them
+// take their names only once every one is written, so a failure leaves an older series whole.
+class SeriesFiles {
+public:
+    explicit SeriesFiles(const QString& path)
+        : m_folderPath(QFileInfo(path).absolutePath()), m_folder(openChosenFolder(m_folderPath)) {}
+
+    // False (with the writer's error line for `file`) when the series' folder could not be opened.
+    bool isOpen(const QString& file) const {
+        if (!m_folder.isOpen())
+            HDRProgressThread::message(kWriterStep, writerFileErrorText(file), 2);
+        return m_folder.isOpen();
+    }
+    OutputTarget target(const QString& file) {
+        OutputTarget target =
+            OutputTarget::inFolder(m_folder.fd(), m_folderPath, QFileInfo(file).fileName(), &m_batch);
+        target.path = file;
+        return target;
+    }
+    // Puts every written file in place; false with the error line of a file that could not take its name.
+    bool place() {
+        QString failed;
+        if (m_batch.place(&failed))
+            return true;
+        HDRProgressThread::message(kWriterStep, writerFileErrorText(failed), 2);
+        return false;
+    }
+
+private:
+    QString m_folderPath;
+    FolderHandle m_folder;
+    OutputBatch m_batch; // after the folder: its staged files are removed while the folder is still open
+};
 
 // The count box's sheet: text colour, background, wide buttons in the background gradient with the main
 // colour under the pointer.
@@ -353,65 +469,78 @@ bool CResultOutput::saveWebAnimation(int quality, const QString& author, const Q
     }
 
     // The export's folder is a new one of its own: a folder of that name made by anyone else (with links to
-    // the user's files in it, say) is never written into. Everything in it is new, and a failed export takes
-    // it away again whole.
+    // the user's files in it, say) is never written into. Every file is made in it through the folder held
+    // open, so nothing outside it is written even when its name is taken over meanwhile; a failed export
+    // takes away what it made.
     const QDateTime now = m_clock();
-    QString tried;
-    const QString exportFolder =
-        makeExportFolder(folder, programName() + QStringLiteral("_html_") + stamp(now), &tried);
-    const QString imageFolder = exportFolder + QStringLiteral("/ImageSequence");
-    if (exportFolder.isEmpty() || ::mkdir(QFile::encodeName(imageFolder).constData(), 0777) != 0) {
-        reportError(kAnimationStep, writerFileErrorText(exportFolder.isEmpty() ? tried : imageFolder));
-        if (!exportFolder.isEmpty())
-            QDir(exportFolder).removeRecursively();
+    QString tried = folder;
+    const FolderHandle parent(openChosenFolder(folder));
+    ExportFolder exportFolder;
+    FolderHandle imageFolder;
+    if (parent.isOpen() &&
+        makeExportFolder(parent.fd(), folder, programName() + QStringLiteral("_html_") + stamp(now), &exportFolder,
+                         &tried)) {
+        tried = exportFolder.path + QStringLiteral("/ImageSequence");
+        if (::mkdirat(exportFolder.handle.fd(), "ImageSequence", 0777) == 0)
+            imageFolder.reset(::openat(exportFolder.handle.fd(), "ImageSequence",
+                                       O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    }
+    if (!imageFolder.isOpen()) {
+        reportError(kAnimationStep, writerFileErrorText(tried));
+        if (exportFolder.handle.isOpen())
+            removeExport(parent.fd(), exportFolder, -1);
         HDRProgressThread::progress(kAnimationStep, 1.0f);
         return false;
     }
+    const QString imagePath = exportFolder.path + QStringLiteral("/ImageSequence");
+    // Whether the chosen folder still shows the export's own folder under its name.
+    const auto stillInPlace = [&] { return stillNamed(parent.fd(), exportFolder.name, exportFolder.handle.fd()); };
 
     // A frame the writer could not write (it reported why) fails the export: no page shows missing frames.
     const CropData* used = crop.data.bValid || !crop.data.strText.isEmpty() ? &crop.data : nullptr;
     bool framesWritten = true;
-    for (int n = 0; n < animation::kFrameCount && framesWritten; ++n) {
+    bool inPlace = true;
+    for (int n = 0; n < animation::kFrameCount && framesWritten && inPlace; ++n) {
         animation::composeFrame(n, image.before, image.after, image.width, image.height, composition.get());
         if (m_frameObserver)
             m_frameObserver(n, composition.get(), image.width, image.height, used);
         animation::renderWebFrame(composition.get(), image.width, image.height, frameSize, frame.get());
-        framesWritten = writeImageFile(imageFolder + QString::asprintf("/%04d.jpg", n), frame.get(),
-                                       static_cast<unsigned int>(quality), false, frameSize.width(),
-                                       frameSize.height(), QString(), used);
+        framesWritten = writeImageFile(
+            OutputTarget::inFolder(imageFolder.fd(), imagePath, QString::asprintf("%04d.jpg", n)), frame.get(),
+            static_cast<unsigned int>(quality), false, frameSize.width(), frameSize.height(), QString(), used);
+        inPlace = stillInPlace();
         HDRProgressThread::progress(kAnimationStep, float(n + 1) / animation::kFrameCount * 0.995f);
     }
-    if (!framesWritten) {
-        QDir(exportFolder).removeRecursively();
-        HDRProgressThread::progress(kAnimationStep, 1.0f);
-        return false;
+    bool written = framesWritten && inPlace;
+    if (written) {
+        animation::WebPage page;
+        page.pageTitle = QStringLiteral("%1 %2 - %3")
+                             .arg(programName(), QCoreApplication::translate("Program", "ORVANE VERSION_PRO"),
+                                  QStringLiteral("V1.14.02132"));
+        page.headline = animation::subtitle(title, author);
+        page.date = now.date().toString();
+        page.time = now.time().toString();
+        page.creditText = tr("Erstellt mit");
+        page.homepage = m_host->homepageUrl();
+        const OutputTarget pageFile =
+            OutputTarget::inFolder(exportFolder.handle.fd(), exportFolder.path, QStringLiteral("Web.html"));
+        written = writePage(pageFile, animation::webPageText(page));
+        if (!written)
+            reportError(kAnimationStep, writerFileErrorText(pageFile.path));
     }
-
-    animation::WebPage page;
-    page.pageTitle = QStringLiteral("%1 %2 - %3")
-                         .arg(programName(), QCoreApplication::translate("Program", "ORVANE VERSION_PRO"),
-                              QStringLiteral("V1.14.02132"));
-    page.headline = animation::subtitle(title, author);
-    page.date = now.date().toString();
-    page.time = now.time().toString();
-    page.creditText = tr("Erstellt mit");
-    page.homepage = m_host->homepageUrl();
-    const QString pagePath = exportFolder + QStringLiteral("/Web.html");
-    bool written = writePage(pagePath, animation::webPageText(page));
-    if (!written) {
-        reportError(kAnimationStep, writerFileErrorText(pagePath));
-        QDir(exportFolder).removeRecursively();
-    } else {
-        // Finished: the folder gets the mode any new folder of the user gets.
-        written = ::chmod(QFile::encodeName(exportFolder).constData(), newFolderMode()) == 0;
-        if (!written) {
-            reportError(kAnimationStep, writerFileErrorText(exportFolder));
-            QDir(exportFolder).removeRecursively();
-        }
+    if (written) {
+        // Finished: the folder gets the mode any new folder of the user gets, and it is still the one under
+        // the name the page is opened by.
+        written = ::fchmod(exportFolder.handle.fd(), newFolderMode()) == 0 && stillInPlace();
+        inPlace = written;
     }
+    if (!inPlace && framesWritten)
+        reportError(kAnimationStep, writerFileErrorText(exportFolder.path));
+    if (!written)
+        removeExport(parent.fd(), exportFolder, imageFolder.fd());
     HDRProgressThread::progress(kAnimationStep, 1.0f);
     if (written)
-        m_urlOpener(QUrl::fromLocalFile(pagePath));
+        m_urlOpener(QUrl::fromLocalFile(exportFolder.path + QStringLiteral("/Web.html")));
     return written;
 }
 
@@ -496,18 +625,19 @@ void CResultOutput::createExposureSeries(const QString& givenPath) {
             reportError(kSeriesStep, writerNoMemoryText());
             allWritten = false;
         } else {
+            SeriesFiles series(path);
             const std::size_t count = std::size_t(image.width) * std::size_t(image.height) * 3;
-            for (int k = 1; k <= n; ++k) {
+            for (int k = 1; k <= n && allWritten; ++k) {
                 m_host->setCompressionRelativeValue(n > 1 ? float(k - 1) / float(n - 1) : 0.0f);
                 animation::applyToneCurve(animation::toneCurve(exponents[k - 1]), image.after, target.get(), count);
                 const QString file = animation::seriesFileName(path, k);
-                allWritten = writeImageFile(file, target.get(), 100, false, image.width, image.height, QString(),
-                                            nullptr) &&
-                             allWritten;
+                allWritten = series.isOpen(file) && writeImageFile(series.target(file), target.get(), 100, false,
+                                                                   image.width, image.height, QString(), nullptr);
                 printLine(QStringLiteral("Exportiere ") + file);
                 HDRProgressThread::progress(kSeriesStep, float(k) / float(n));
                 files << QDir::toNativeSeparators(file);
             }
+            allWritten = allWritten && series.place();
         }
         HDRProgressThread::progress(kSeriesStep, 1.0f);
     }
@@ -547,25 +677,28 @@ void CResultOutput::exportExposureSeries(const QString& givenPath) {
         const QString master = series && series->m_pMaster ? series->m_pMaster->FilePath() : QString();
         const int count = series ? series->m_exposures.size() : 0;
         const bool full = MP_UI_GetPreviewScale() < 1.0f;
-        for (int i = 0; i < count; ++i) {
+        SeriesFiles seriesFiles(path);
+        for (int i = 0; i < count && allWritten; ++i) {
             const CExposure* exposure = series->m_exposures.at(i);
             const QString file = animation::seriesFileName(path, i + 1);
             bool written = false;
-            if (exposure) {
+            if (exposure && seriesFiles.isOpen(file)) {
                 // Each picture's own buffers with their own size, so nothing is read past them.
                 const quint16* rgb = full ? exposure->m_pImage : exposure->m_pPreviewImage;
                 const int width = full ? exposure->m_iWidth : exposure->m_iPreviewWidth;
                 const int height = full ? exposure->m_iHeight : exposure->m_iPreviewHeight;
                 const quint16* weights = full ? exposure->m_pWeightMap : exposure->m_pPreviewWeightMap;
                 const qint16* masks = full ? exposure->m_pMaskMap : exposure->m_pPreviewMaskMap;
-                written = writeExposureFile(file, rgb, weights, masks, static_cast<unsigned>(qMax(0, width)),
+                written = writeExposureFile(seriesFiles.target(file), rgb, weights, masks,
+                                            static_cast<unsigned>(qMax(0, width)),
                                             static_cast<unsigned>(qMax(0, height)), i != 0, master);
             }
-            allWritten = written && allWritten;
+            allWritten = written;
             printLine(QStringLiteral("Exportiere ") + file);
             HDRProgressThread::progress(kWriterStep, float(i + 1) / float(count));
             files << QDir::toNativeSeparators(file);
         }
+        allWritten = allWritten && seriesFiles.place();
         HDRProgressThread::progress(kWriterStep, 1.0f);
     }
     if (switched)

@@ -67,6 +67,19 @@ StagedAttributes::StagedAttributes(const QString& target) {
     }
 }
 
+StagedAttributes::StagedAttributes(int folderFd, const QString& fileName) {
+    struct stat old {};
+    if (::fstatat(folderFd, encoded(fileName).constData(), &old, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(old.st_mode)) {
+        mode = old.st_mode & 07777;
+        keepOwner = old.st_uid != ::geteuid() || old.st_gid != ::getegid();
+        uid = old.st_uid;
+        gid = old.st_gid;
+    } else {
+        mode = newFileMode();
+    }
+}
+
 void StagedAttributes::applyTo(int fd) const {
     // The new file replaces the old one with the old one's permissions (and owner, where allowed); a new
     // file gets what any new file of this process gets.
@@ -76,26 +89,51 @@ void StagedAttributes::applyTo(int fd) const {
     ::fchmod(fd, mode);
 }
 
-int createStagingFile(const QString& target, QString* stagingPath) {
-    const QFileInfo info(target);
-    const QString pattern = info.absolutePath() + QLatin1Char('/') + temporaryNamePattern(info.fileName());
+namespace {
+
+// Creates a fresh file under `pattern` (its last six characters replaced by random letters) relative to
+// `folderFd`; the name used in `name`.
+int createFreshFile(int folderFd, const QString& pattern, QString* name) {
     static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     int fd = -1;
-    QString name;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        name = pattern;
+        *name = pattern;
         for (int i = 0; i < 6; ++i)
-            name[name.size() - 6 + i] =
+            (*name)[name->size() - 6 + i] =
                 QLatin1Char(kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))]);
-        fd = ::open(encoded(name).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        fd = ::openat(folderFd, encoded(*name).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      0600);
         if (fd < 0 && errno != EEXIST)
             return -1;
     }
+    return fd;
+}
+
+} // namespace
+
+int createStagingFile(const QString& target, QString* stagingPath) {
+    const QFileInfo info(target);
+    QString name;
+    const int fd =
+        createFreshFile(AT_FDCWD, info.absolutePath() + QLatin1Char('/') + temporaryNamePattern(info.fileName()), &name);
     if (fd < 0)
         return -1;
     StagedAttributes(target).applyTo(fd);
     if (stagingPath)
         *stagingPath = name;
+    return fd;
+}
+
+int createStagingFileAt(int folderFd, const QString& fileName, QString* stagingName) {
+    if (folderFd < 0 || fileName.isEmpty() || fileName.contains(QLatin1Char('/')))
+        return -1;
+    QString name;
+    const int fd = createFreshFile(folderFd, temporaryNamePattern(fileName), &name);
+    if (fd < 0)
+        return -1;
+    StagedAttributes(folderFd, fileName).applyTo(fd);
+    if (stagingName)
+        *stagingName = name;
     return fd;
 }
 

@@ -23,6 +23,8 @@ QString temporaryNamePattern(const QString& fileName, int limit = 255);
 // (newFileMode()) and no owner when there is none.
 struct StagedAttributes {
     explicit StagedAttributes(const QString& target);
+    // The same for the name `fileName` in the folder open as `folderFd` (never through a link there).
+    StagedAttributes(int folderFd, const QString& fileName);
     // Gives the open file these attributes (the owner where the process may).
     void applyTo(int fd) const;
     unsigned mode = 0;
@@ -34,6 +36,9 @@ struct StagedAttributes {
 // the attributes of the file at `target`. Returns the open descriptor (read and write) and the name in
 // `stagingPath`; -1 when no file could be created.
 int createStagingFile(const QString& target, QString* stagingPath);
+// The same in the folder open as `folderFd`, for the name `fileName` there; the new name (without folder)
+// in `stagingName`. Nothing outside that folder is touched, whatever happens to its path meanwhile.
+int createStagingFileAt(int folderFd, const QString& fileName, QString* stagingName);
 
 class StagedFile {
   public:

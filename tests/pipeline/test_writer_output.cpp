@@ -21,6 +21,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -399,6 +400,101 @@ TEST_F(WriterOutputTest, ResavingKeepsModeLinksAndNewFilesFollowTheUmask) {
     ::umask(previous);
     ASSERT_EQ(::stat(QFile::encodeName(file("new.jpg")).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(WriterOutputTest, NamesInAHeldFolderAreMadeThereAndSetsTakeTheirNamesTogether) {
+    auto px = picture(20, 10);
+    const auto writeAt = [&](const OutputTarget& target) {
+        testing::internal::CaptureStdout();
+        const bool ok = writeImageFile(target, px.data(), 100, false, 20, 10, QString(), nullptr);
+        testing::internal::GetCapturedStdout();
+        return ok;
+    };
+    const auto hidden = [](const QString& folder) {
+        return QDir(folder).entryList(QStringList() << ".*", QDir::Files | QDir::Hidden | QDir::System);
+    };
+    const QString victim = file("victim.txt");
+    const auto putVictim = [&] {
+        QFile f(victim);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("the user's file");
+    };
+    putVictim();
+
+    // The folder is held open, then its path is taken over by another folder with a link at the name: the
+    // file is made in the held folder, the link and the file it names stay as they are.
+    const QString held = file("held"), moved = file("moved");
+    ASSERT_TRUE(QDir().mkpath(held));
+    const int fd = ::open(QFile::encodeName(held).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::rename(QFile::encodeName(held).constData(), QFile::encodeName(moved).constData()), 0);
+    ASSERT_TRUE(QDir().mkpath(held));
+    ASSERT_TRUE(QFile::link(victim, held + "/a.jpg"));
+    EXPECT_TRUE(writeAt(OutputTarget::inFolder(fd, held, "a.jpg")));
+    EXPECT_EQ(bytesOf(victim), "the user's file");
+    EXPECT_TRUE(QFileInfo(held + "/a.jpg").isSymLink());
+    EXPECT_TRUE(QFileInfo(moved + "/a.jpg").isFile() && !QFileInfo(moved + "/a.jpg").isSymLink());
+
+    // In the held folder a link at the name is replaced, never written through; a file keeps its mode; a
+    // folder at the name makes no file and says so.
+    ASSERT_TRUE(QFile::link(victim, moved + "/b.tiff"));
+    ASSERT_TRUE(writeAt(OutputTarget::inFolder(fd, held, "c.tiff")));
+    ASSERT_EQ(::chmod(QFile::encodeName(moved + "/c.tiff").constData(), 0640), 0);
+    EXPECT_TRUE(writeAt(OutputTarget::inFolder(fd, held, "b.tiff")));
+    EXPECT_TRUE(writeAt(OutputTarget::inFolder(fd, held, "c.tiff")));
+    EXPECT_EQ(bytesOf(victim), "the user's file");
+    EXPECT_FALSE(QFileInfo(moved + "/b.tiff").isSymLink());
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(moved + "/c.tiff").constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    ASSERT_TRUE(QDir().mkpath(moved + "/d.jpg"));
+    {
+        ModelProgressRecorder rec;
+        EXPECT_FALSE(writeAt(OutputTarget::inFolder(fd, held, "d.jpg")));
+        bool said = false;
+        for (const auto& m : rec.messages)
+            said |= m.kind == 2 && m.text == "Dateifehler: " + held + "/d.jpg konnte nicht erstellt werden";
+        EXPECT_TRUE(said);
+    }
+
+    // A set waits under hidden names until it is placed; a set never placed leaves nothing; a name that
+    // cannot be taken when the set is placed is named, and the files after it are removed.
+    struct Case {
+        const char* name;
+        bool place;
+        const char* blocked; // a folder put at this name before the set is placed
+    };
+    const Case cases[] = {{"placed", true, nullptr}, {"not placed", false, nullptr}, {"blocked", true, "s2.jpg"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        putVictim();
+        ASSERT_TRUE(QFile::link(victim, moved + "/s1.jpg"));
+        {
+            OutputBatch batch;
+            for (const char* name : {"s1.jpg", "s2.jpg", "s3.jpg"})
+                ASSERT_TRUE(writeAt(OutputTarget::inFolder(fd, held, name, &batch)));
+            EXPECT_EQ(hidden(moved).size(), 3);
+            EXPECT_TRUE(QFileInfo(moved + "/s1.jpg").isSymLink());
+            EXPECT_FALSE(QFileInfo::exists(moved + "/s2.jpg"));
+            if (c.blocked)
+                ASSERT_TRUE(QDir().mkpath(moved + "/" + c.blocked));
+            if (c.place) {
+                QString failed;
+                EXPECT_EQ(batch.place(&failed), c.blocked == nullptr);
+                EXPECT_EQ(failed, c.blocked ? held + "/" + c.blocked : QString());
+            }
+        }
+        EXPECT_EQ(bytesOf(victim), "the user's file");
+        EXPECT_TRUE(hidden(moved).isEmpty()) << hidden(moved).join(' ').toStdString();
+        EXPECT_EQ(QFileInfo(moved + "/s1.jpg").isSymLink(), !c.place);
+        EXPECT_EQ(QFileInfo(moved + "/s2.jpg").isFile(), c.place && !c.blocked);
+        EXPECT_EQ(QFileInfo::exists(moved + "/s3.jpg"), c.place && !c.blocked);
+        for (const char* name : {"s1.jpg", "s2.jpg", "s3.jpg"}) {
+            QFile::remove(moved + "/" + name);
+            QDir(moved).rmdir(name);
+        }
+    }
+    ::close(fd);
 }
 
 TEST_F(WriterOutputTest, NamesUpToTheFileSystemLimitSave) {

@@ -37,12 +37,18 @@
 
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -146,6 +152,7 @@ public:
     std::optional<QString> editorChosenInOptions;
     float compression = 0.25f;
     std::vector<float> compressionSet;
+    std::function<void(float)> onCompression; // called as the slider moves to each synthetic file's step
     int previewToggles = 0;
     int cropCalls = 0;
     int chooserCalls = 0;
@@ -170,6 +177,8 @@ public:
     void setCompressionRelativeValue(float value) override {
         compression = value;
         compressionSet.push_back(value);
+        if (onCompression)
+            onCompression(value);
     }
     QString homepageUrl() const override { return QStringLiteral("www.orvane.example"); }
     QPoint windowCentre() const override { return QPoint(700, 500); }
@@ -778,6 +787,179 @@ TEST_F(SequenceOutputTest, AFailedWebExportShowsTheErrorAndLeavesNothing) {
     }
 }
 
+// A folder another user may write into: a group folder (mode 2775, that user's group) without the sticky
+// bit, so that user may rename anything in it. The test's folder is opened for that user to reach it.
+QString groupFolder(const QString& base, const QString& name, gid_t group) {
+    ::chmod(QFile::encodeName(base).constData(), 0755);
+    const QString folder = base + "/" + name;
+    QDir().mkpath(folder);
+    if (::geteuid() == 0)
+        ::chown(QFile::encodeName(folder).constData(), 0, group);
+    ::chmod(QFile::encodeName(folder).constData(), 02775);
+    return folder;
+}
+
+// Puts a folder of another user at `folder` whose frame names and page are links to `victim`.
+void plantLinkedExport(const QString& folder, const QString& victim, uid_t other) {
+    QDir().mkpath(folder + "/ImageSequence");
+    QStringList made{folder, folder + "/ImageSequence", folder + "/Web.html"};
+    QFile::link(victim, folder + "/Web.html");
+    for (int n = 0; n < 14; ++n) {
+        made << folder + QString::asprintf("/ImageSequence/%04d.jpg", n);
+        QFile::link(victim, made.back());
+    }
+    if (::geteuid() == 0)
+        for (const QString& f : made)
+            ::lchown(QFile::encodeName(f).constData(), other, other);
+}
+
+// The regular files anywhere below `folder` (links and folders are not counted).
+QStringList regularFilesBelow(const QString& folder) {
+    QStringList found;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << it.next();
+    return found;
+}
+
+TEST_F(SequenceOutputTest, WebExportWritesNothingThroughItsFolderTakenOverBetweenFrames) {
+    // Another user renames the export's folder away between two frames and puts one of the same name in
+    // its place whose frames and page are links to the user's thesis. Nothing is written through them: the
+    // export fails naming its folder, the thesis keeps its bytes, the other folder stays as it was put
+    // there, and the export's own folder (wherever it went) holds nothing of the export any more.
+    constexpr uid_t kOtherUser = 65534;
+    const QString shared = groupFolder(m_dir.path(), "group", kOtherUser);
+    QDir().mkpath(path("home"));
+    ::chmod(QFile::encodeName(path("home")).constData(), 0700);
+    const QString thesis = path("home/thesis.odt");
+    putFile(thesis, "the thesis");
+    const QString own = webFolder(shared);
+    const QString away = shared + "/renamed-away";
+    output->setFrameObserver([&](int n, const quint16*, int, int, const CropData*) {
+        if (n != 4)
+            return;
+        ASSERT_EQ(::rename(QFile::encodeName(own).constData(), QFile::encodeName(away).constData()), 0);
+        plantLinkedExport(own, thesis, kOtherUser);
+    });
+    ContinuePresser presser;
+    host->crop.status = 0;
+    seam.answerFile(shared);
+    EXPECT_FALSE(quiet([&] { return output->saveWebAnimation(70, "", ""); }));
+    output->setFrameObserver(nullptr);
+
+    EXPECT_EQ(fileBytes(thesis), "the thesis");
+    EXPECT_EQ(presser.presses, 1);
+    EXPECT_TRUE(presser.log.contains("Dateifehler: " + own + " konnte nicht erstellt werden"))
+        << presser.log.toStdString();
+    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(QDir(own).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System | QDir::Hidden),
+              (QStringList{"ImageSequence", "Web.html"}));
+    EXPECT_TRUE(QFileInfo(own + "/Web.html").isSymLink());
+    const QStringList planted =
+        QDir(own + "/ImageSequence").entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System | QDir::Hidden);
+    EXPECT_EQ(planted.size(), 14);
+    for (const QString& name : planted)
+        EXPECT_TRUE(QFileInfo(own + "/ImageSequence/" + name).isSymLink()) << name.toStdString();
+    EXPECT_TRUE(QDir(away).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System | QDir::Hidden).isEmpty());
+}
+
+TEST_F(SequenceOutputTest, WebExportWritesNothingThroughItsFolderTakenOverByAnotherProcess) {
+    // The same as a real race: a second process of another user swaps every folder the export makes in the
+    // group folder for one of its own with links to the user's thesis, as fast as it can, for three exports
+    // in a row. Each export waits at its sixth frame until its folder was taken (so the race is always
+    // lost by the export), then writes on: the thesis keeps its bytes and no file of the export is left
+    // anywhere in the group folder.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another user's process needs root to start";
+    constexpr uid_t kOtherUser = 65534;
+    constexpr int kExports = 3;
+    const QString shared = groupFolder(m_dir.path(), "group", kOtherUser);
+    QDir().mkpath(path("home"));
+    ::chmod(QFile::encodeName(path("home")).constData(), 0700);
+    const QString thesis = path("home/thesis.odt");
+    putFile(thesis, "the thesis");
+
+    // Every name the child needs, made before it starts: it allocates nothing.
+    const QString own = webFolder(shared);
+    std::vector<std::string> names, aways, links;
+    for (int k = 1; k <= kExports; ++k) {
+        const QString name = own + (k > 1 ? QString("_%1").arg(k) : QString());
+        names.push_back(QFile::encodeName(name).toStdString());
+        aways.push_back(QFile::encodeName(shared + QString("/away-%1").arg(k)).toStdString());
+        links.push_back(QFile::encodeName(name + "/Web.html").toStdString());
+        for (int n = 0; n < 14; ++n)
+            links.push_back(QFile::encodeName(name + QString::asprintf("/ImageSequence/%04d.jpg", n)).toStdString());
+    }
+    std::vector<std::string> sequences;
+    for (const std::string& name : names)
+        sequences.push_back(name + "/ImageSequence");
+    const std::string target = QFile::encodeName(thesis).toStdString();
+
+    int stop[2];
+    ASSERT_EQ(::pipe(stop), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(stop[1]);
+        if (::setgid(kOtherUser) != 0 || ::setuid(kOtherUser) != 0)
+            ::_exit(2);
+        timespec start {};
+        ::clock_gettime(CLOCK_MONOTONIC, &start);
+        for (;;) {
+            pollfd done{stop[0], POLLIN, 0};
+            if (::poll(&done, 1, 0) > 0)
+                ::_exit(0);
+            timespec now {};
+            ::clock_gettime(CLOCK_MONOTONIC, &now);
+            if (now.tv_sec - start.tv_sec > 50) // bounded, whatever happens to the test
+                ::_exit(1);
+            for (std::size_t k = 0; k < names.size(); ++k) {
+                struct stat st {};
+                if (::lstat(names[k].c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid == kOtherUser)
+                    continue;
+                if (::rename(names[k].c_str(), aways[k].c_str()) != 0)
+                    continue;
+                ::mkdir(names[k].c_str(), 0777);
+                ::mkdir(sequences[k].c_str(), 0777);
+                for (std::size_t l = k * 15; l < (k + 1) * 15; ++l)
+                    ::symlink(target.c_str(), links[l].c_str());
+            }
+        }
+    }
+    ::close(stop[0]);
+
+    ContinuePresser presser;
+    host->crop.status = 0;
+    for (int k = 0; k < kExports; ++k) {
+        SCOPED_TRACE(k);
+        // The export's folder of this round is the next name: the ones before are the other user's now.
+        output->setFrameObserver([&](int n, const quint16*, int, int, const CropData*) {
+            if (n != 5)
+                return;
+            for (int wait = 0; wait < 20000; ++wait) { // bounded
+                struct stat st {};
+                if (::lstat(names[k].c_str(), &st) == 0 && st.st_uid == kOtherUser)
+                    return;
+                ::usleep(1000);
+            }
+            ADD_FAILURE() << "the other user's process never took the export's folder";
+        });
+        seam.answerFile(shared);
+        EXPECT_FALSE(quiet([&] { return output->saveWebAnimation(70, "", ""); }));
+    }
+    output->setFrameObserver(nullptr);
+    ::close(stop[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    EXPECT_EQ(fileBytes(thesis), "the thesis");
+    EXPECT_EQ(presser.presses, kExports);
+    EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(regularFilesBelow(shared).isEmpty()) << regularFilesBelow(shared).join(", ").toStdString();
+}
+
 TEST_F(SequenceOutputTest, AnimationFilesAreEqualWithOneTwoAndSixteenTasks) {
     host->crop.status = 0;
     const auto run = [&](int tasks) {
@@ -961,6 +1143,93 @@ TEST_F(SequenceOutputTest, ExistingSeriesFilesAreAskedAboutOnce) {
     quietly([&] { output->createExposureSeries(path("new.tiff")); });
     EXPECT_TRUE(answerer.shown.empty());
     EXPECT_TRUE(QFileInfo(path("new_03.tiff")).isFile());
+}
+
+TEST_F(SequenceOutputTest, SeriesFilesReplaceLinksAtTheirNamesNeverTheirTargets) {
+    // Another user puts a link to the user's thesis at shot_03.tiff, before the replace question (answered
+    // Replace) or while the first files are written. The series replaces the name: the thesis keeps its
+    // bytes and shot_03.tiff is the series' own picture.
+    addExposure();
+    addExposure();
+    addExposure();
+    host->editor = editorProgram;
+    QDir().mkpath(path("home"));
+    const QString thesis = path("home/thesis.odt");
+    struct Case {
+        const char* name;
+        bool exportSeries; // the series export instead of the synthetic series
+        bool whileWriting; // planted once the first file is written, not before the question
+    };
+    const Case cases[] = {
+        {"export, before the question", true, false},
+        {"create, before the question", false, false},
+        {"create, while the first files are written", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        putFile(thesis, "the thesis");
+        for (const char* name : {"shot_01.tiff", "shot_02.tiff", "shot_03.tiff"})
+            putFile(path(name), "old");
+        const QString link = path("shot_03.tiff");
+        const auto plant = [&] {
+            QFile::remove(link);
+            ASSERT_TRUE(QFile::link(thesis, link));
+        };
+        if (!c.whileWriting)
+            plant();
+        host->onCompression = [&](float value) {
+            if (c.whileWriting && value == 0.5f) // the first file is written, the second begins
+                plant();
+        };
+        launches.clear();
+        seam.answer(IDialogSeam::Answer::Accept);
+        if (c.exportSeries) {
+            quietly([&] { output->exportExposureSeries(path("shot.tiff")); });
+        } else {
+            seam.choiceAnswers.push_back(0);
+            quietly([&] { output->createExposureSeries(path("shot.tiff")); });
+        }
+        host->onCompression = nullptr;
+        EXPECT_EQ(fileBytes(thesis), "the thesis");
+        const QFileInfo third(link);
+        EXPECT_TRUE(third.isFile() && !third.isSymLink());
+        EXPECT_EQ(readPicture(link).width, c.exportSeries ? kPreviewWidth : kFullWidth);
+        EXPECT_EQ(launches.size(), 1u);
+    }
+}
+
+TEST_F(SequenceOutputTest, ADiskFullAtTheThirdFileLeavesTheOlderSeriesWhole) {
+    // Five files over an older series of five; the disk is full when the third is written. The error is
+    // shown, every file of the older series keeps its bytes, nothing new or half-written is left beside
+    // them and no editor is started.
+    const oktest::SmallTmpfs disk(path("disk"), "size=1m");
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.skipReason();
+    host->editor = editorProgram;
+    QStringList names;
+    for (int k = 1; k <= 5; ++k) {
+        names << QString("shot_%1.tiff").arg(k, 2, 10, QChar('0'));
+        putFile(disk.path() + "/" + names.back(), QByteArray("old ") + QByteArray::number(k));
+    }
+    host->onCompression = [&](float value) {
+        if (value == 0.5f) // the third of five
+            disk.fill();
+    };
+    ContinuePresser presser;
+    seam.choiceAnswers.push_back(1);
+    seam.answer(IDialogSeam::Answer::Accept);
+    quietly([&] { output->createExposureSeries(disk.path() + "/shot.tiff"); });
+    host->onCompression = nullptr;
+    disk.drain();
+
+    EXPECT_EQ(presser.presses, 1);
+    EXPECT_TRUE(presser.log.contains("Dateifehler: " + disk.path() + "/shot_03.tiff konnte nicht erstellt werden"))
+        << presser.log.toStdString();
+    for (int k = 1; k <= 5; ++k)
+        EXPECT_EQ(fileBytes(disk.path() + "/" + names[k - 1]), QByteArray("old ") + QByteArray::number(k)) << k;
+    EXPECT_EQ(QDir(disk.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System | QDir::Hidden),
+              names);
+    EXPECT_TRUE(launches.empty());
 }
 
 TEST_F(SequenceOutputTest, SeriesExportWritesEachPictureWithItsPlanes) {
