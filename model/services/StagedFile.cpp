@@ -55,17 +55,8 @@ QString temporaryNamePattern(const QString& fileName, int limit) {
     return QStringLiteral(".") + name + suffix;
 }
 
-StagedAttributes::StagedAttributes(const QString& target) {
-    struct stat old {};
-    if (::lstat(encoded(QFileInfo(target).absoluteFilePath()).constData(), &old) == 0 && S_ISREG(old.st_mode)) {
-        mode = old.st_mode & 07777;
-        keepOwner = old.st_uid != ::geteuid() || old.st_gid != ::getegid();
-        uid = old.st_uid;
-        gid = old.st_gid;
-    } else {
-        mode = newFileMode();
-    }
-}
+StagedAttributes::StagedAttributes(const QString& target)
+    : StagedAttributes(AT_FDCWD, QFileInfo(target).absoluteFilePath()) {}
 
 StagedAttributes::StagedAttributes(int folderFd, const QString& fileName) {
     struct stat old {};
