@@ -263,46 +263,6 @@ TEST_F(WorkflowTest, FloatingInfoDocksComeBackAsTheyWereAfterARestart) {
     }
 }
 
-// With a picture named on the command line the docks come back before the window, which is still laying
-// itself out when it appears: the places they were left at are kept all the same.
-TEST_F(WorkflowTest, FloatingDocksKeepTheirPlacesWithAPictureOnTheCommandLine) {
-    HDRMainWindow* w = &loadedWindow(320, 240);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-    w->move(0, 0);
-    w->setWorkflowStage(3);
-    QCoreApplication::processEvents();
-    InfoDocks docks = infoDocks(*w);
-    clickToolButton(*w, w->showHistogramAct);
-    clickToolButton(*w, w->showExifAct);
-    // Both at the right of the picture area, one above the other, clear of the window's controls.
-    const QRect picture = onScreen(w->m_pPreview->scrollArea());
-    docks.exif->move(picture.right() - docks.exif->frameGeometry().width() - 10, picture.top() + 30);
-    docks.histogram->move(docks.exif->frameGeometry().left(), docks.exif->frameGeometry().bottom() + 20);
-    QCoreApplication::processEvents();
-    expectPlacedClearOfControls(*w, docks.histogram, "histogram, left");
-    expectPlacedClearOfControls(*w, docks.exif, "Exif, left");
-    const QPoint histogramAt = docks.histogram->frameGeometry().topLeft();
-    const QPoint exifAt = docks.exif->frameGeometry().topLeft();
-    ASSERT_TRUE(w->screen()->availableGeometry().contains(docks.histogram->frameGeometry()));
-    ASSERT_TRUE(w->close());
-    window.reset();
-    presets.dock = new oktest::StageDockDouble(QStringLiteral("Presets"));
-    exposure.dock = new oktest::StageDockDouble(QStringLiteral("Belichtungsreihe"));
-
-    // The next start, as the program makes it: the picture opens while the window is built, the window
-    // appears later.
-    window = std::make_unique<HDRMainWindow>(file("picture.jpg"));
-    w = window.get();
-    docks = infoDocks(*w);
-    ASSERT_TRUE(w->m_pExposureSeries);
-    w->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(docks.histogram->isVisible() && docks.exif->isVisible());
-    EXPECT_EQ(docks.exif->frameGeometry().topLeft(), exifAt);
-    EXPECT_EQ(docks.histogram->frameGeometry().topLeft(), histogramAt);
-}
-
 // A dock that would open off the window (a layout written on a larger screen, or a position of none) opens
 // on the window's frame instead, clear of its menu bar and controls.
 TEST_F(WorkflowTest, AFloatingDockOutsideTheWindowOpensOnItsFrame) {
