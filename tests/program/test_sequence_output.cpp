@@ -379,6 +379,14 @@ protected:
     }
     int counter(const char* key) const { return m_statistic->counter(key); }
     QString path(const QString& name) const { return m_dir.path() + "/" + name; }
+    // A file of the user's in a folder of their own (0700): what another user's links point the export at.
+    QString privateThesis() const {
+        QDir().mkpath(path("home"));
+        ::chmod(QFile::encodeName(path("home")).constData(), 0700);
+        const QString thesis = path("home/thesis.odt");
+        putFile(thesis, "the thesis");
+        return thesis;
+    }
     // The frame files anywhere below the hand-off folder.
     QStringList handOffFrames() const {
         QStringList found;
@@ -830,10 +838,7 @@ TEST_F(SequenceOutputTest, WebExportWritesNothingThroughItsFolderTakenOverBetwee
     // there, and the export's own folder (wherever it went) holds nothing of the export any more.
     constexpr uid_t kOtherUser = 65534;
     const QString shared = groupFolder(m_dir.path(), "group", kOtherUser);
-    QDir().mkpath(path("home"));
-    ::chmod(QFile::encodeName(path("home")).constData(), 0700);
-    const QString thesis = path("home/thesis.odt");
-    putFile(thesis, "the thesis");
+    const QString thesis = privateThesis();
     const QString own = webFolder(shared);
     const QString away = shared + "/renamed-away";
     output->setFrameObserver([&](int n, const quint16*, int, int, const CropData*) {
@@ -875,10 +880,7 @@ TEST_F(SequenceOutputTest, WebExportWritesNothingThroughItsFolderTakenOverByAnot
     constexpr uid_t kOtherUser = 65534;
     constexpr int kExports = 3;
     const QString shared = groupFolder(m_dir.path(), "group", kOtherUser);
-    QDir().mkpath(path("home"));
-    ::chmod(QFile::encodeName(path("home")).constData(), 0700);
-    const QString thesis = path("home/thesis.odt");
-    putFile(thesis, "the thesis");
+    const QString thesis = privateThesis();
 
     // Every name the child needs, made before it starts: it allocates nothing.
     const QString own = webFolder(shared);
