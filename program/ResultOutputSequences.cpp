@@ -529,9 +529,12 @@ bool CResultOutput::saveWebAnimation(int quality, const QString& author, const Q
             reportError(kAnimationStep, writerFileErrorText(pageFile.path));
     }
     if (written) {
-        // Finished: the folder gets the mode any new folder of the user gets, and it is still the one under
-        // the name the page is opened by.
-        written = ::fchmod(exportFolder.handle.fd(), newFolderMode()) == 0 && stillInPlace();
+        // Finished: the folder gets the mode any new folder of the user gets (with the group bit it took from
+        // a group folder it was made in, so what is made in it later keeps the group), and it is still the one
+        // under the name the page is opened by.
+        struct stat made {};
+        const unsigned groupBit = ::fstat(exportFolder.handle.fd(), &made) == 0 ? (made.st_mode & S_ISGID) : 0u;
+        written = ::fchmod(exportFolder.handle.fd(), newFolderMode() | groupBit) == 0 && stillInPlace();
         inPlace = written;
     }
     if (!inPlace && framesWritten)

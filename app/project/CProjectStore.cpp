@@ -201,8 +201,11 @@ void setFolderMode(const QString& path, unsigned mode) {
     if (fd < 0)
         return;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 07777) != mode)
-        ::fchmod(fd, mode);
+    if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid()) {
+        mode |= st.st_mode & S_ISGID; // the group bit it took from a group folder stays, as with any new folder
+        if ((st.st_mode & 07777) != mode)
+            ::fchmod(fd, mode);
+    }
     ::close(fd);
 }
 

@@ -1291,6 +1291,16 @@ TEST_F(ProjectStoreTest, TheFolderOfASaveInProgressIsTheUsersAlone) {
     struct stat st {};
     ASSERT_EQ(::lstat(encodedPath(data()).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0775u) << "the data folder keeps its mode";
+
+    // In a group folder a first save's data folder keeps the group bit it took from there, as any folder
+    // made in it does, so what is put into it later keeps the group too.
+    const QString group = dir_.path() + "/group";
+    ASSERT_TRUE(QDir().mkpath(group));
+    ASSERT_EQ(::chmod(encodedPath(group).constData(), 02775), 0);
+    saveAct_.setEnabled(true);
+    ASSERT_TRUE(saveAs(group + "/Shared"));
+    ASSERT_EQ(::lstat(encodedPath(group + "/Shared.orvanedata").constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, (0777u & ~unsigned(mask)) | S_ISGID);
 }
 
 TEST_F(ProjectStoreTest, LinksAndOversizedPresetsInAReceivedProjectAreRefusedBeforeTheWorkGoes) {

@@ -708,7 +708,8 @@ TEST_F(SequenceOutputTest, WebExportNeverWritesIntoAFolderPlantedByAnother) {
     constexpr uid_t kOtherUser = 4321;
     const QString shared = path("shared");
     ASSERT_TRUE(QDir().mkpath(shared));
-    ::chmod(QFile::encodeName(shared).constData(), 01777);
+    // A group folder: what is made in it takes its group and keeps the group bit.
+    ::chmod(QFile::encodeName(shared).constData(), 03777);
     putFile(path("victim.html"), "victim's page");
     putFile(path("victim.jpg"), "victim's picture");
     QDir().mkpath(path("victim-folder"));
@@ -745,7 +746,7 @@ TEST_F(SequenceOutputTest, WebExportNeverWritesIntoAFolderPlantedByAnother) {
     EXPECT_EQ(folder.ownerId(), ::geteuid());
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(own).constData(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, newFolderModeHere(path("reference-folder"))) << "a new folder's usual mode";
+    EXPECT_EQ(st.st_mode & 07777, newFolderModeHere(shared + "/reference-folder")) << "a new folder's usual mode";
     EXPECT_TRUE(QFileInfo(own + "/Web.html").isFile() && !QFileInfo(own + "/Web.html").isSymLink());
     for (int n = 0; n < 14; ++n) {
         const QFileInfo frame(own + QString::asprintf("/ImageSequence/%04d.jpg", n));
@@ -1053,7 +1054,8 @@ TEST_F(SequenceOutputTest, SeriesInPreviewModeIsWrittenAtFullSize) {
     EXPECT_TRUE(CApplicationSettings::instance()->previewMode.load());
     quietly([&] { output->exportExposureSeries(path("exported.tif")); });
     EXPECT_TRUE(CApplicationSettings::instance()->previewMode.load());
-    for (const QString& name : {"created_01.tif", "created_03.tif", "exported_01.tif"}) {
+    for (const char* file : {"created_01.tif", "created_03.tif", "exported_01.tif"}) {
+        const QString name = QString::fromLatin1(file);
         const Picture p = readPicture(path(name));
         EXPECT_EQ(p.width, kFullWidth) << name.toStdString();
         EXPECT_EQ(p.height, kFullHeight) << name.toStdString();
@@ -1276,8 +1278,9 @@ TEST_F(SequenceOutputTest, SeriesExportWritesEachPictureWithItsPlanes) {
         EXPECT_EQ(written.values[3], 255); // the first picture has no alpha from its planes
         EXPECT_EQ(written.values[4 * 7 + 1], quint16((22 * 257) & 0xffff) >> 8);
         ASSERT_EQ(int(launches.size()), c.launches);
-        if (c.launches)
+        if (c.launches) {
             EXPECT_EQ(launches[0].arguments, QStringList{QDir::toNativeSeparators(path("series_01.tif"))});
+        }
         EXPECT_EQ(counter("m_iExposureSeriesExported") - countedBefore, c.counted);
     }
 }
