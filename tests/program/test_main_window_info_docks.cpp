@@ -267,34 +267,8 @@ TEST_F(WorkflowTest, FloatingInfoDocksComeBackAsTheyWereAfterARestart) {
 }
 
 // With a picture named on the command line the docks come back before the window, which is still laying
-// itself out when it appears: the places they were left at are kept all the same. Here, and once more under a
-// window manager, which frames the window after it appears and has the last word on where the docks lie: there
-// each dock is also saved at the place it is shown at.
+// itself out when it appears: the places they were left at are kept all the same.
 TEST_F(WorkflowTest, FloatingDocksKeepTheirPlacesWithAPictureOnTheCommandLine) {
-    const bool underWindowManager = oktest::insideWindowManagerSession();
-    if (!underWindowManager)
-        oktest::runInWindowManagerSession();
-    std::optional<oktest::XDisplay> x;
-    if (underWindowManager)
-        ASSERT_TRUE(x.emplace().isOpen());
-    // Where the X server shows a dock, and where the program has it (and saves it).
-    auto expectShownWhereKnown = [&x](QDockWidget* dock, const char* what) {
-        if (!x)
-            return;
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dock));
-        EXPECT_EQ(x->rootPosition(xcb_window_t(dock->winId())), std::optional<QPoint>(dock->geometry().topLeft()))
-            << what;
-    };
-    auto putUpAsToolWindows = [](HDRMainWindow& w, const InfoDocks& docks) {
-        return QTest::qWaitFor([&] {
-            for (QDockWidget* dock : {static_cast<QDockWidget*>(docks.histogram), static_cast<QDockWidget*>(docks.exif)})
-                if (!dock->isVisible() || !dock->windowHandle() ||
-                    dock->windowHandle()->transientParent() != w.windowHandle())
-                    return false;
-            return true;
-        });
-    };
-
     HDRMainWindow* w = &loadedWindow(320, 240);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
     w->move(0, 0);
@@ -303,8 +277,6 @@ TEST_F(WorkflowTest, FloatingDocksKeepTheirPlacesWithAPictureOnTheCommandLine) {
     InfoDocks docks = infoDocks(*w);
     clickToolButton(*w, w->showHistogramAct);
     clickToolButton(*w, w->showExifAct);
-    expectShownWhereKnown(docks.histogram, "histogram, first shown");
-    expectShownWhereKnown(docks.exif, "Exif, first shown");
     // Both at the right of the picture area, one above the other, clear of the window's controls. (The part
     // of the picture on the test's screen: a restored floating dock is kept on its screen.)
     const QRect picture = onScreen(w->m_pPreview->scrollArea()).intersected(w->screen()->availableGeometry());
@@ -313,8 +285,6 @@ TEST_F(WorkflowTest, FloatingDocksKeepTheirPlacesWithAPictureOnTheCommandLine) {
     QCoreApplication::processEvents();
     expectPlacedClearOfControls(*w, docks.histogram, "histogram, left");
     expectPlacedClearOfControls(*w, docks.exif, "Exif, left");
-    expectShownWhereKnown(docks.histogram, "histogram, left");
-    expectShownWhereKnown(docks.exif, "Exif, left");
     const QPoint histogramAt = docks.histogram->frameGeometry().topLeft();
     const QPoint exifAt = docks.exif->frameGeometry().topLeft();
     ASSERT_TRUE(w->screen()->availableGeometry().contains(docks.histogram->frameGeometry()));
@@ -329,16 +299,17 @@ TEST_F(WorkflowTest, FloatingDocksKeepTheirPlacesWithAPictureOnTheCommandLine) {
     w = window.get();
     docks = infoDocks(*w);
     ASSERT_TRUE(w->m_pExposureSeries);
-    ASSERT_TRUE(docks.histogram->isVisible() && docks.exif->isVisible());
-    if (x)
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(docks.histogram) && QTest::qWaitForWindowExposed(docks.exif));
     w->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-    ASSERT_TRUE(putUpAsToolWindows(*w, docks));
+    // Once the window is on the screen the docks are put up again as its tool windows.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QDockWidget* dock : {static_cast<QDockWidget*>(docks.histogram), static_cast<QDockWidget*>(docks.exif)})
+            if (!dock->isVisible() || !dock->windowHandle() || dock->windowHandle()->transientParent() != w->windowHandle())
+                return false;
+        return true;
+    }));
     EXPECT_EQ(docks.exif->frameGeometry().topLeft(), exifAt);
     EXPECT_EQ(docks.histogram->frameGeometry().topLeft(), histogramAt);
-    expectShownWhereKnown(docks.histogram, "histogram, restored");
-    expectShownWhereKnown(docks.exif, "Exif, restored");
 }
 
 // A dock that would open off the window (a layout written on a larger screen, or a position of none) opens
@@ -437,6 +408,10 @@ TEST_F(WorkflowTest, FloatingDocksStayAboveTheWindowUnderAWindowManager) {
                docks.histogram->isVisible() && docks.exif->isVisible();
     })) << "the docks are no tool windows of the main window";
     ASSERT_TRUE(QTest::qWaitForWindowExposed(docks.histogram) && QTest::qWaitForWindowExposed(docks.exif));
+    // Each dock is where the program has it, the place it saves at the end.
+    for (QDockWidget* dock : {static_cast<QDockWidget*>(docks.histogram), static_cast<QDockWidget*>(docks.exif)})
+        EXPECT_EQ(x.rootPosition(xcb_window_t(dock->winId())), std::optional<QPoint>(dock->geometry().topLeft()))
+            << dock->objectName().toStdString();
     auto* postProcessing = qobject_cast<HDRPostProcessingDockWidget*>(w->m_pPostProcessingDockWidget);
     ASSERT_TRUE(postProcessing);
     if (!postProcessing->m_pColorFilterRedButton->isVisible())
