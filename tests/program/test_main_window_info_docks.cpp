@@ -27,7 +27,9 @@
 #include <QTest>
 #include <QToolBar>
 
+#include <map>
 #include <optional>
+#include <string>
 
 using oktest::WorkflowTest;
 
@@ -362,6 +364,8 @@ QPoint onServer(const oktest::XDisplay& x, QWidget* widget, QPoint pos) {
     return corner ? *corner + widget->mapTo(top, pos) : widget->mapToGlobal(pos);
 }
 
+std::string text(QPoint p) { return std::to_string(p.x()) + "," + std::to_string(p.y()); }
+
 // True when `upper` lies above `lower` in the window manager's stack.
 bool stackedAbove(const oktest::XDisplay& x, QWidget* upper, QWidget* lower) {
     const std::vector<xcb_window_t> order = x.stackingOrder();
@@ -388,6 +392,16 @@ TEST_F(WorkflowTest, FloatingDocksStayAboveTheWindowUnderAWindowManager) {
     w->setWorkflowStage(3);
     clickToolButton(*w, w->showHistogramAct);
     clickToolButton(*w, w->showExifAct);
+    std::map<QString, QPoint> shownAt;
+    {
+        const InfoDocks shown = infoDocks(*w);
+        for (QDockWidget* dock : {static_cast<QDockWidget*>(shown.histogram), static_cast<QDockWidget*>(shown.exif)}) {
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(dock));
+            const std::optional<QPoint> at = x.rootPosition(xcb_window_t(dock->winId()));
+            ASSERT_TRUE(at);
+            shownAt[dock->objectName()] = *at;
+        }
+    }
     ASSERT_TRUE(w->close());
     window.reset();
     presets.dock = new oktest::StageDockDouble(QStringLiteral("Presets"));
@@ -408,10 +422,14 @@ TEST_F(WorkflowTest, FloatingDocksStayAboveTheWindowUnderAWindowManager) {
                docks.histogram->isVisible() && docks.exif->isVisible();
     })) << "the docks are no tool windows of the main window";
     ASSERT_TRUE(QTest::qWaitForWindowExposed(docks.histogram) && QTest::qWaitForWindowExposed(docks.exif));
-    // Each dock is where the program has it, the place it saves at the end.
-    for (QDockWidget* dock : {static_cast<QDockWidget*>(docks.histogram), static_cast<QDockWidget*>(docks.exif)})
-        EXPECT_EQ(x.rootPosition(xcb_window_t(dock->winId())), std::optional<QPoint>(dock->geometry().topLeft()))
-            << dock->objectName().toStdString();
+    // Each dock comes back where it was shown at the end, and is where the program has it, the place it saves.
+    for (QDockWidget* dock : {static_cast<QDockWidget*>(docks.histogram), static_cast<QDockWidget*>(docks.exif)}) {
+        SCOPED_TRACE(dock->objectName().toStdString());
+        const std::optional<QPoint> at = x.rootPosition(xcb_window_t(dock->winId()));
+        ASSERT_TRUE(at);
+        EXPECT_EQ(text(*at), text(shownAt[dock->objectName()]));
+        EXPECT_EQ(text(*at), text(dock->geometry().topLeft()));
+    }
     auto* postProcessing = qobject_cast<HDRPostProcessingDockWidget*>(w->m_pPostProcessingDockWidget);
     ASSERT_TRUE(postProcessing);
     if (!postProcessing->m_pColorFilterRedButton->isVisible())
