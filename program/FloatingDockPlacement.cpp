@@ -229,9 +229,9 @@ bool FloatingDockPlacement::eventFilter(QObject* watched, QEvent* event) {
         auto* dock = qobject_cast<QDockWidget*>(watched);
         if (dock && m_docks.contains(dock) && dock->isFloating()) {
             QWindow* own = dock->windowHandle();
-            if (!event->spontaneous()) {
+            if (!event->spontaneous() || (own && own->isExposed())) {
                 m_putAt[dock] = dock->pos();
-            } else if (own && !own->isExposed() && m_putAt.contains(dock) && dock->pos() != m_putAt.value(dock)) {
+            } else if (m_putAt.contains(dock) && dock->pos() != m_putAt.value(dock)) {
                 // While the window manager puts the dock up it takes it into a frame of its own, and the
                 // window system may then report the dock's place in that frame rather than on the screen,
                 // though it shows the dock where it was put. The dock is told its place again, so that the

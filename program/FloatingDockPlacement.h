@@ -67,5 +67,5 @@ private:
     QList<QPointer<QDockWidget>> m_upBeforeWindow; // shown before the window was
     QList<QDockWidget*> m_keepPlace;               // put up once more where they are
     QPointer<QWindow> m_pWindowHandle;             // the window's, watched until it is on the screen
-    QHash<QDockWidget*, QPoint> m_putAt;           // where each dock was last put by the program or the user
+    QHash<QDockWidget*, QPoint> m_putAt;           // where each dock was put last (program, user or window manager)
 };
