@@ -167,7 +167,10 @@ void FloatingDockPlacement::watch(QDockWidget* dock) {
         return;
     m_docks << dock;
     dock->installEventFilter(this);
-    connect(dock, &QObject::destroyed, this, [this, dock] { m_docks.removeAll(dock); });
+    connect(dock, &QObject::destroyed, this, [this, dock] {
+        m_docks.removeAll(dock);
+        m_putAt.remove(dock);
+    });
 }
 
 void FloatingDockPlacement::placeNow(QDockWidget* dock) {
@@ -199,13 +202,43 @@ void FloatingDockPlacement::placeNow(QDockWidget* dock) {
 bool FloatingDockPlacement::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_pWindow) {
         if (event->type() == QEvent::Show && !event->spontaneous()) {
-            // The window is about to be put up; the docks already up went before it.
+            // The window is about to be put up; the docks already up went before it. They are seen to once the
+            // window is on the screen: until then the window manager has not framed it, and its place and
+            // that of its tool bars are not yet where the user will see them.
             for (QDockWidget* dock : m_docks)
                 if (dock->isFloating() && dock->isVisible() && !m_upBeforeWindow.contains(dock))
                     m_upBeforeWindow << dock;
+            if (QWindow* handle = m_pWindow->windowHandle(); handle && !handle->isExposed()) {
+                m_pWindowHandle = handle;
+                handle->installEventFilter(this);
+            } else {
+                QMetaObject::invokeMethod(this, [this] { windowShown(); }, Qt::QueuedConnection);
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+    if (m_pWindowHandle && watched == m_pWindowHandle) {
+        if (event->type() == QEvent::Expose && m_pWindowHandle->isExposed()) {
+            m_pWindowHandle->removeEventFilter(this);
+            m_pWindowHandle = nullptr;
             QMetaObject::invokeMethod(this, [this] { windowShown(); }, Qt::QueuedConnection);
         }
         return QObject::eventFilter(watched, event);
+    }
+    if (event->type() == QEvent::Move) {
+        auto* dock = qobject_cast<QDockWidget*>(watched);
+        if (dock && m_docks.contains(dock) && dock->isFloating()) {
+            QWindow* own = dock->windowHandle();
+            if (!event->spontaneous() || (own && own->isExposed())) {
+                m_putAt[dock] = dock->pos();
+            } else if (m_putAt.contains(dock) && dock->pos() != m_putAt.value(dock)) {
+                // While the window manager puts the dock up it takes it into a frame of its own, and the
+                // window system may then report the dock's place in that frame rather than on the screen,
+                // though it shows the dock where it was put. The dock is told its place again, so that the
+                // place it is saved at is the one it is shown at.
+                dock->move(m_putAt.value(dock));
+            }
+        }
     }
     if (event->type() == QEvent::Show) {
         auto* dock = qobject_cast<QDockWidget*>(watched);

@@ -4,11 +4,13 @@
 // already lies there stays where it is.
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QPoint>
 #include <QRect>
+#include <QWindow>
 
 #include <functional>
 #include <optional>
@@ -64,4 +66,6 @@ private:
     QList<QDockWidget*> m_docks;
     QList<QPointer<QDockWidget>> m_upBeforeWindow; // shown before the window was
     QList<QDockWidget*> m_keepPlace;               // put up once more where they are
+    QPointer<QWindow> m_pWindowHandle;             // the window's, watched until it is on the screen
+    QHash<QDockWidget*, QPoint> m_putAt;           // where each dock was put last (program, user or window manager)
 };

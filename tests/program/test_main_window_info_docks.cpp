@@ -6,6 +6,7 @@
 #include "workflow_support.h"
 
 #include "app/project/CProjectStore.h"
+#include "gui/operators/HDRPostProcessingDockWidget.h"
 #include "gui/tools/crop_window.h"
 #include "gui/viewers/hdr_exif_dock.h"
 #include "gui/viewers/hdr_exposure_dock.h"
@@ -25,6 +26,10 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QToolBar>
+
+#include <map>
+#include <optional>
+#include <string>
 
 using oktest::WorkflowTest;
 
@@ -263,6 +268,52 @@ TEST_F(WorkflowTest, FloatingInfoDocksComeBackAsTheyWereAfterARestart) {
     }
 }
 
+// With a picture named on the command line the docks come back before the window, which is still laying
+// itself out when it appears: the places they were left at are kept all the same.
+TEST_F(WorkflowTest, FloatingDocksKeepTheirPlacesWithAPictureOnTheCommandLine) {
+    HDRMainWindow* w = &loadedWindow(320, 240);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    w->move(0, 0);
+    w->setWorkflowStage(3);
+    QCoreApplication::processEvents();
+    InfoDocks docks = infoDocks(*w);
+    clickToolButton(*w, w->showHistogramAct);
+    clickToolButton(*w, w->showExifAct);
+    // Both at the right of the picture area, one above the other, clear of the window's controls. (The part
+    // of the picture on the test's screen: a restored floating dock is kept on its screen.)
+    const QRect picture = onScreen(w->m_pPreview->scrollArea()).intersected(w->screen()->availableGeometry());
+    docks.exif->move(picture.right() - docks.exif->frameGeometry().width() - 10, picture.top() + 30);
+    docks.histogram->move(docks.exif->frameGeometry().left(), docks.exif->frameGeometry().bottom() + 20);
+    QCoreApplication::processEvents();
+    expectPlacedClearOfControls(*w, docks.histogram, "histogram, left");
+    expectPlacedClearOfControls(*w, docks.exif, "Exif, left");
+    const QPoint histogramAt = docks.histogram->frameGeometry().topLeft();
+    const QPoint exifAt = docks.exif->frameGeometry().topLeft();
+    ASSERT_TRUE(w->screen()->availableGeometry().contains(docks.histogram->frameGeometry()));
+    ASSERT_TRUE(w->close());
+    window.reset();
+    presets.dock = new oktest::StageDockDouble(QStringLiteral("Presets"));
+    exposure.dock = new oktest::StageDockDouble(QStringLiteral("Belichtungsreihe"));
+
+    // The next start, as the program makes it: the picture opens while the window is built, the window
+    // appears later.
+    window = std::make_unique<HDRMainWindow>(file("picture.jpg"));
+    w = window.get();
+    docks = infoDocks(*w);
+    ASSERT_TRUE(w->m_pExposureSeries);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    // Once the window is on the screen the docks are put up again as its tool windows.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QDockWidget* dock : {static_cast<QDockWidget*>(docks.histogram), static_cast<QDockWidget*>(docks.exif)})
+            if (!dock->isVisible() || !dock->windowHandle() || dock->windowHandle()->transientParent() != w->windowHandle())
+                return false;
+        return true;
+    }));
+    EXPECT_EQ(docks.exif->frameGeometry().topLeft(), exifAt);
+    EXPECT_EQ(docks.histogram->frameGeometry().topLeft(), histogramAt);
+}
+
 // A dock that would open off the window (a layout written on a larger screen, or a position of none) opens
 // on the window's frame instead, clear of its menu bar and controls.
 TEST_F(WorkflowTest, AFloatingDockOutsideTheWindowOpensOnItsFrame) {
@@ -305,11 +356,29 @@ bool keepScreen(const QString& name) {
     return oktest::keepGrab(QGuiApplication::primaryScreen()->grabWindow(0), name);
 }
 
+// The place of a widget's point on the screen as the X server has it: the window manager, not the program,
+// has the last word on where a window lies.
+QPoint onServer(const oktest::XDisplay& x, QWidget* widget, QPoint pos) {
+    QWidget* top = widget->window();
+    const std::optional<QPoint> corner = x.rootPosition(xcb_window_t(top->winId()));
+    return corner ? *corner + widget->mapTo(top, pos) : widget->mapToGlobal(pos);
+}
+
+std::string text(QPoint p) { return std::to_string(p.x()) + "," + std::to_string(p.y()); }
+
+// True when `upper` lies above `lower` in the window manager's stack.
+bool stackedAbove(const oktest::XDisplay& x, QWidget* upper, QWidget* lower) {
+    const std::vector<xcb_window_t> order = x.stackingOrder();
+    return oktest::stackPosition(order, xcb_window_t(upper->winId())) >
+           oktest::stackPosition(order, xcb_window_t(lower->winId()));
+}
+
 } // namespace
 
-// Under a window manager the floating docks stay above the main window whatever raises it: a click into the
-// window (the window manager raises the window it goes to) and the crop window closed with "Abbrechen", also
-// when the docks came back with the layout and were put up before the window itself.
+// Under a window manager the floating docks stay above the main window whatever the user clicks: into the
+// picture, "Abbrechen" of the crop window, a colour filter. They come back with the layout at a start with a
+// picture on the command line, as the program makes it: the picture opens while the window is built, so the
+// docks are up before the window is.
 TEST_F(WorkflowTest, FloatingDocksStayAboveTheWindowUnderAWindowManager) {
     if (!oktest::insideWindowManagerSession()) {
         oktest::runInWindowManagerSession();
@@ -317,54 +386,86 @@ TEST_F(WorkflowTest, FloatingDocksStayAboveTheWindowUnderAWindowManager) {
     }
     oktest::XDisplay x;
     ASSERT_TRUE(x.isOpen());
-    // Both docks shown when the user quits; the next start restores them with the layout.
+    // Both docks shown when the user quits.
     HDRMainWindow* w = &loadedWindow(320, 240);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
     w->setWorkflowStage(3);
     clickToolButton(*w, w->showHistogramAct);
     clickToolButton(*w, w->showExifAct);
+    std::map<QString, QPoint> shownAt;
+    {
+        const InfoDocks shown = infoDocks(*w);
+        for (QDockWidget* dock : {static_cast<QDockWidget*>(shown.histogram), static_cast<QDockWidget*>(shown.exif)}) {
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(dock));
+            const std::optional<QPoint> at = x.rootPosition(xcb_window_t(dock->winId()));
+            ASSERT_TRUE(at);
+            shownAt[dock->objectName()] = *at;
+        }
+    }
     ASSERT_TRUE(w->close());
     window.reset();
     presets.dock = new oktest::StageDockDouble(QStringLiteral("Presets"));
     exposure.dock = new oktest::StageDockDouble(QStringLiteral("Belichtungsreihe"));
-    w = &loadedWindow(320, 240);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-    w->setWorkflowStage(3);
+
+    // The next start with the picture on the command line: the docks are on the screen before the window.
+    window = std::make_unique<HDRMainWindow>(file("picture.jpg"));
+    w = window.get();
     const InfoDocks docks = infoDocks(*w);
+    ASSERT_TRUE(w->m_pExposureSeries);
     ASSERT_TRUE(docks.histogram->isVisible() && docks.exif->isVisible());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(docks.histogram) && QTest::qWaitForWindowExposed(docks.exif));
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return x.transientFor(xcb_window_t(docks.histogram->winId())) == xcb_window_t(w->winId()) &&
+               x.transientFor(xcb_window_t(docks.exif->winId())) == xcb_window_t(w->winId()) &&
+               docks.histogram->isVisible() && docks.exif->isVisible();
+    })) << "the docks are no tool windows of the main window";
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(docks.histogram) && QTest::qWaitForWindowExposed(docks.exif));
+    // Each dock comes back where it was shown at the end, and is where the program has it, the place it saves.
+    for (QDockWidget* dock : {static_cast<QDockWidget*>(docks.histogram), static_cast<QDockWidget*>(docks.exif)}) {
+        SCOPED_TRACE(dock->objectName().toStdString());
+        const std::optional<QPoint> at = x.rootPosition(xcb_window_t(dock->winId()));
+        ASSERT_TRUE(at);
+        EXPECT_EQ(text(*at), text(shownAt[dock->objectName()]));
+        EXPECT_EQ(text(*at), text(dock->geometry().topLeft()));
+    }
+    auto* postProcessing = qobject_cast<HDRPostProcessingDockWidget*>(w->m_pPostProcessingDockWidget);
+    ASSERT_TRUE(postProcessing);
+    if (!postProcessing->m_pColorFilterRedButton->isVisible())
+        w->setWorkflowStage(3);
+    ASSERT_TRUE(postProcessing->m_pColorFilterRedButton->isVisible());
 
-    // The window manager knows them as tool windows of the main window.
-    for (QDockWidget* dock : {static_cast<QDockWidget*>(docks.histogram), static_cast<QDockWidget*>(docks.exif)})
-        EXPECT_EQ(x.transientFor(xcb_window_t(dock->winId())), xcb_window_t(w->winId()))
-            << dock->objectName().toStdString();
-
-    // Another window comes over the main window; a click into the main window raises it again. The docks
-    // are above it once the window manager has raised it over the other window.
+    // A window of another program lies over the main window; each click raises the main window again, and the
+    // docks come up with it.
     QWidget other;
-    other.resize(300, 200);
-    other.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
-    auto above = [&x](QWidget* upper, QWidget* lower) {
-        const std::vector<xcb_window_t> order = x.stackingOrder();
-        return oktest::stackPosition(order, xcb_window_t(upper->winId())) >
-               oktest::stackPosition(order, xcb_window_t(lower->winId()));
+    other.setGeometry(0, 0, 300, 200);
+    auto comesOver = [&] {
+        other.show();
+        other.raise();
+        other.activateWindow();
+        return QTest::qWaitForWindowExposed(&other) && QTest::qWaitFor([&] { return stackedAbove(x, &other, w); });
     };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return above(&other, w); }));
-    w->raise();
-    w->activateWindow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return above(w, &other); }));
-    EXPECT_TRUE(docksAboveTheWindow(x, w, {docks.histogram, docks.exif}));
+    // A click into the picture, clear of both docks.
+    ASSERT_TRUE(comesOver());
+    const QWidget* picture = w->m_pPreview->scrollArea();
+    const QPoint inPicture = onServer(x, const_cast<QWidget*>(picture), QPoint(30, picture->height() / 2));
+    for (QDockWidget* dock : {static_cast<QDockWidget*>(docks.histogram), static_cast<QDockWidget*>(docks.exif)})
+        ASSERT_FALSE(QRect(onServer(x, dock, QPoint(0, 0)), dock->frameGeometry().size()).contains(inPicture));
+    ASSERT_TRUE(x.click(inPicture)) << "the X server has no XTEST extension";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stackedAbove(x, w, &other); }));
+    EXPECT_TRUE(docksAboveTheWindow(x, w, {docks.histogram, docks.exif})) << "after a click into the picture";
     EXPECT_TRUE(keepScreen("wm_docks_after_click.png"));
 
-    // Ctrl+E opens the crop window; "Abbrechen" closes it and the main window is active again.
+    // Ctrl+E (the action's shortcut) opens the crop window; "Abbrechen" closes it and the main window is active
+    // again.
     auto* crop = w->findChild<CCropWindow*>("crop_window", Qt::FindDirectChildrenOnly);
     ASSERT_TRUE(crop);
     ASSERT_TRUE(w->saveResultImageAct->isEnabled());
-    QTimer::singleShot(0, crop, [crop] {
-        if (!QTest::qWaitForWindowExposed(crop))
+    QTimer::singleShot(0, crop, [&x, crop] {
+        if (!QTest::qWaitForWindowExposed(crop) ||
+            !x.click(onServer(x, crop->cancelButton(), crop->cancelButton()->rect().center())))
             ADD_FAILURE() << "the crop window was not shown";
-        click(crop->cancelButton(), crop->cancelButton()->rect().center());
     });
     w->saveResultImageAct->trigger();
     EXPECT_FALSE(crop->isVisible());
@@ -372,6 +473,14 @@ TEST_F(WorkflowTest, FloatingDocksStayAboveTheWindowUnderAWindowManager) {
         return oktest::stackPosition(x.stackingOrder(), xcb_window_t(crop->winId())) < 0 &&
                QApplication::activeWindow() == w;
     }));
-    EXPECT_TRUE(docksAboveTheWindow(x, w, {docks.histogram, docks.exif}));
+    EXPECT_TRUE(docksAboveTheWindow(x, w, {docks.histogram, docks.exif})) << "after the crop window";
     EXPECT_TRUE(keepScreen("wm_docks_after_crop.png"));
+
+    // A click on a colour filter.
+    ASSERT_TRUE(comesOver());
+    QPushButton* red = postProcessing->m_pColorFilterRedButton;
+    ASSERT_TRUE(x.click(onServer(x, red, red->rect().center())));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stackedAbove(x, w, &other); }));
+    EXPECT_TRUE(docksAboveTheWindow(x, w, {docks.histogram, docks.exif})) << "after a colour filter";
+    EXPECT_TRUE(keepScreen("wm_docks_after_colour_filter.png"));
 }

@@ -5,7 +5,8 @@
 // not start, the test is skipped and says why.
 //
 // Checks of the window manager's view read the X server directly through xcb: the stacking order the window
-// manager publishes and the transient-for hint of a window.
+// manager publishes, the transient-for hint and the place of a window. Clicks the window manager must see
+// (it raises the window clicked into) go through the server's XTEST extension, as a real mouse's would.
 #pragma once
 
 #include <QCoreApplication>
@@ -17,7 +18,9 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+#include <sys/uio.h>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -100,7 +103,51 @@ public:
     // True when a window manager has announced itself on the display.
     bool hasWindowManager() const { return !windows(root(), atom("_NET_SUPPORTING_WM_CHECK")).empty(); }
 
+    // A left click at a point of the screen, made by the X server as if the mouse did it: the pointer goes
+    // there, the button is pressed and released. Returns once the server has taken the three events; false
+    // when it has no XTEST extension.
+    bool click(QPoint at) const {
+        static xcb_extension_t xtest = {"XTEST", 0};
+        const xcb_query_extension_reply_t* extension = xcb_get_extension_data(m_connection, &xtest);
+        if (!extension || !extension->present)
+            return false;
+        constexpr uint8_t kMotionNotify = 6, kButtonPress = 4, kButtonRelease = 5;
+        fakeInput(&xtest, kMotionNotify, 0, at);
+        fakeInput(&xtest, kButtonPress, 1, at);
+        fakeInput(&xtest, kButtonRelease, 1, at);
+        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+        return true;
+    }
+
 private:
+    // XTEST's FakeInput request (minor opcode 2): one input event of the given type at a root position.
+    void fakeInput(xcb_extension_t* xtest, uint8_t type, uint8_t detail, QPoint at) const {
+        struct Request {
+            uint8_t major, minor;
+            uint16_t length;
+            uint8_t type, detail;
+            uint8_t pad0[2];
+            uint32_t time;
+            xcb_window_t root;
+            uint8_t pad1[8];
+            int16_t rootX, rootY;
+            uint8_t pad2[7];
+            uint8_t deviceId;
+        } request{};
+        static_assert(sizeof(Request) == 36, "the FakeInput request is 36 bytes");
+        request.type = type;
+        request.detail = detail;
+        request.root = root();
+        request.rootX = int16_t(at.x());
+        request.rootY = int16_t(at.y());
+        const xcb_protocol_request_t info = {2, xtest, 2, 1};
+        iovec parts[4] = {};
+        parts[2].iov_base = &request;
+        parts[2].iov_len = sizeof(request);
+        xcb_send_request(m_connection, 0, parts + 2, &info);
+        xcb_flush(m_connection);
+    }
+
     xcb_connection_t* m_connection = nullptr;
     int m_screen = 0;
 };
