@@ -20,6 +20,16 @@
 #include <cmath>
 #include <cstring>
 
+// The R, G, B pair's blocks, and the table indexes of a block's rows for one candidate shift, are functions of
+// their own, one per patch size and kind of block, compiled for the instruction set of the file that includes
+// this one: MP_HD_FORM, defined there before the include (nothing for the baseline form). Inlined into one
+// function, a form's blocks made a function of more than a megabyte of code that took the compiler minutes
+// (with the sanitizers, over three); a call does the work of a whole block or of all its rows for one shift.
+#ifndef MP_HD_FORM
+#define MP_HD_FORM
+#endif
+#define MP_HD_BLOCK MP_HD_FORM __attribute__((noinline))
+
 // While set, every pixel takes the general road (a test hook).
 extern std::atomic<bool> MP_HDForceGeneral;
 
@@ -387,6 +397,18 @@ MP_ROW_INLINE void chromaIndexes(const TilePatchOf<typename Lanes<W>::F>& tp, co
             tableIndexes(I + (r + i) * 3 * W + W * k, Scaled ? D[i][k] * scale[k] : D[i][k], top);
 }
 
+// The table indexes of rows r0 .. r1 - 1, two rows at a time.
+template <int N, bool Scaled, int W, bool Edge>
+MP_HD_BLOCK void chromaRowIndexes(const TilePatchOf<typename Lanes<W>::F>& tp, const float* Q, int* I, int r0, int r1,
+                                  const typename Lanes<W>::F& top, const typename Lanes<W>::F* scale,
+                                  const typename Lanes<W>::F (*gk)[3]) {
+    int r = r0;
+    for (; r + 2 <= r1; r += 2)
+        chromaIndexes<N, 2, Scaled, W, Edge>(tp, Q, I, r, top, scale, gk);
+    if (r < r1)
+        chromaIndexes<N, 1, Scaled, W, Edge>(tp, Q, I, r, top, scale, gk);
+}
+
 // The weights of `group` consecutive candidates (Wt[i] for the candidate at cand + 3 i) enter the sums of
 // rows r0 .. r1 - 1 of the R, G, B block, one candidate after the other. Edge: candidate i's column shift is
 // dx + i, and a value whose pixel's window does not hold that shift (outside lo[k] .. hi[k]) takes the weight
@@ -431,10 +453,10 @@ MP_ROW_INLINE void chromaAccumulate(typename Lanes<W>::F (*sum)[3], typename Lan
 // the bottom to the rows kc .. kd (tp the cut patch's own weights from its row kc on, `scales` 65535 / their
 // sum), with the window pixel() gives it; its columns lie inside.
 template <int K, int N, bool Scaled, int W, bool Edge = false, bool Cut = false>
-MP_ROW_INLINE void chromaBlock(const HDContext& c, const TilePatchOf<typename Lanes<W>::F>& tp, int x, int y0,
-                               int rows, const typename Lanes<W>::F* scales, const typename Lanes<W>::F* lo = nullptr,
-                               const typename Lanes<W>::F* hi = nullptr, const typename Lanes<W>::F (*gk)[3] = nullptr,
-                               int kc = 0, int kd = 0) {
+MP_HD_BLOCK void chromaBlock(const HDContext& c, const TilePatchOf<typename Lanes<W>::F>& tp, int x, int y0,
+                             int rows, const typename Lanes<W>::F* scales, const typename Lanes<W>::F* lo = nullptr,
+                             const typename Lanes<W>::F* hi = nullptr, const typename Lanes<W>::F (*gk)[3] = nullptr,
+                             int kc = 0, int kd = 0) {
     typedef typename Lanes<W>::F V;
     constexpr int S = chromaStride<W>();
     const int L = c.L, w = c.w;
@@ -470,11 +492,7 @@ MP_ROW_INLINE void chromaBlock(const HDContext& c, const TilePatchOf<typename La
             for (int i = 0; i < group; ++i) {
                 differenceTile<3 * (W + 2 * K), V>(Q + r0 * S, corner + r0 * step + shift + 3 * i,
                                                    corner + r0 * step, step, S, r1 - r0 + extraRows);
-                int r = r0;
-                for (; r + 2 <= r1; r += 2)
-                    chromaIndexes<N, 2, Scaled, W, Edge>(tp, Q, I, r, top, scales, gk);
-                if (r < r1)
-                    chromaIndexes<N, 1, Scaled, W, Edge>(tp, Q, I, r, top, scales, gk);
+                chromaRowIndexes<N, Scaled, W, Edge>(tp, Q, I, r0, r1, top, scales, gk);
                 distanceWeights(Wt[i] + r0 * 3 * W, I + r0 * 3 * W, (r1 - r0) * 3 * W);
             }
             const float fdx = static_cast<float>(dx);
