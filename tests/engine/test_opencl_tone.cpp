@@ -319,59 +319,11 @@ TEST_P(OpenCLToneTable, TwinsMatchTheCPUWithinTheirBounds) {
     }
 }
 
-// The camera photographs of the photograph check: three nature photographs of 2560 x 1600, reduced to a
-// quarter and cropped to 160 x 100 where they hold what the roads' documented differences weigh most on: deep
-// shadows and clipped highlights, saturated colour, fine hard edges (seeds, a stem, an insect, petals against a
-// nearly black ground) and wide flat blur. Each row runs nine times on 16000 pixels, so the whole table costs
-// little beyond the device's first build of each kernel.
+// Three 160 x 100 crops of camera photographs, for the checks below that follow one twin's rule on real
+// photographs (the photograph check of every row runs in test_opencl_photographs.cpp).
 const std::vector<CameraPhotograph>& photographs() {
     static const std::vector<CameraPhotograph> photos = loadCameraPhotographs(oktest::kTwinCheckCrops);
     return photos;
-}
-
-// The settings of the photograph check: the operator defaults (through the layer when they are neutral) and
-// every control at 0 and at 1.
-struct PhotoSetting {
-    const char* what;
-    float end; // < 0: the defaults
-};
-constexpr PhotoSetting kPhotoSettings[] = {
-    {"defaults", -1.0f}, {"every control at 0", 0.0f}, {"every control at 1", 1.0f}};
-
-// Every row of the table holds on real camera photographs, at the operator defaults and at the control ends:
-// their flat areas, clipped highlights, deep shadows and hard edges are where the roads' documented
-// differences weigh most.
-TEST_P(OpenCLToneTable, TwinsMatchTheCPUOnCameraPhotographs) {
-    if (photographs().empty())
-        GTEST_SKIP() << "the camera photographs of mate-backgrounds (" << kCameraPhotographFolder
-                     << ") are not installed: scripts/install-deps.sh installs them";
-    setTasks(4);
-    for (const ToneCase& c : GetParam().rows()) {
-        for (const CameraPhotograph& photo : photographs()) {
-            for (const PhotoSetting& s : kPhotoSettings) {
-                auto p = baseParams();
-                c.settings.front().set(p.get());
-                if (s.end >= 0.0f)
-                    c.outOfRange(p.get(), s.end);
-                if (!MP_IsKernelActive(c.kernel, p.get()))
-                    applyPath(p.get(), Layered, c.layerSlot, c.geometrySlot);
-                const std::string what = std::string(c.kernel) + " on " + photo.name + " / " + s.what;
-                const auto cpu = runImage(c.kernel, MP_CALCMODE_CPU, photo.width, photo.height, photo.rgb, *p);
-                const auto device =
-                    runImage(c.kernel, MP_CALCMODE_OPENCL_CPU, photo.width, photo.height, photo.rgb, *p);
-                const Diff d = compare(device, cpu);
-                if (c.photoShareBeyond >= 0.0)
-                    EXPECT_LE(shareBeyond(device, cpu, c.maxDiff), c.photoShareBeyond)
-                        << what << " (" << c.reason << "): share of values beyond " << c.maxDiff;
-                else
-                    EXPECT_LE(d.max, c.photoMaxDiff >= 0 ? c.photoMaxDiff : c.maxDiff)
-                        << what << " (" << c.reason << ") at value " << d.at << ": device " << device[d.at]
-                        << ", CPU " << cpu[d.at];
-                EXPECT_LE(d.mean, c.photoMeanDiff >= 0.0 ? c.photoMeanDiff : c.meanDiff)
-                    << what << " (" << c.reason << ")";
-            }
-        }
-    }
 }
 
 // Sliders -1 and 2 (presets and callers may set them) run on the device and stay the same operator as on the

@@ -77,6 +77,36 @@ inline CameraPhotograph loadCameraPhotograph(const CameraCrop& c) {
     return photo;
 }
 
+// The views of the device-twin photograph check: the whole photograph reduced to a quarter (a block of 4 x 4
+// pixels becomes one) and the photograph's middle at full scale, each the centred 640 x 400 of that picture (all of
+// it for a 2560 x 1600 photograph, the middle rows of a taller one). Empty when the file is missing or too small.
+inline constexpr int kTwinViewWidth = 640, kTwinViewHeight = 400;
+inline std::vector<CameraPhotograph> loadTwinCheckViews(const char* file) {
+    std::vector<CameraPhotograph> views;
+    const QByteArray path = QFile::encodeName(QString::fromUtf8(kCameraPhotographFolder) + QString::fromUtf8(file));
+    FIBITMAP* loaded = MP_LoadBitmap(FIF_JPEG, path.constData(), JPEG_ACCURATE);
+    if (!loaded)
+        return views;
+    FIBITMAP* bmp = FreeImage_ConvertTo24Bits(loaded);
+    FreeImage_Unload(loaded);
+    if (!bmp)
+        return views;
+    const int w = static_cast<int>(FreeImage_GetWidth(bmp)), h = static_cast<int>(FreeImage_GetHeight(bmp));
+    FreeImage_Unload(bmp);
+    for (const int reduce : {4, 1}) {
+        const int rw = w / reduce, rh = h / reduce;
+        if (rw < kTwinViewWidth || rh < kTwinViewHeight)
+            return {};
+        CameraPhotograph view = loadCameraPhotograph({file, reduce, (rw - kTwinViewWidth) / 2,
+                                                      (rh - kTwinViewHeight) / 2, kTwinViewWidth, kTwinViewHeight});
+        if (view.rgb.empty())
+            return {};
+        view.name = std::string(file) + (reduce == 4 ? " (whole, a quarter)" : " (middle, full scale)");
+        views.push_back(std::move(view));
+    }
+    return views;
+}
+
 // The photographs of the given crops, in order; empty when any of them cannot be had (the package is missing).
 inline std::vector<CameraPhotograph> loadCameraPhotographs(const std::vector<CameraCrop>& crops) {
     std::vector<CameraPhotograph> photos;
@@ -96,5 +126,12 @@ inline const std::vector<CameraCrop> kTwinCheckCrops = {
     {"LadyBird.jpg", 4, 350, 150, 160, 100},
     {"YellowFlower.jpg", 4, 470, 0, 160, 100},
 };
+
+// The photographs of the device-twin photograph check, each seen whole and in its middle (loadTwinCheckViews):
+// deep shadows and clipped highlights (Aqua's light on the water, Wood's trunks against the sky), saturated colour
+// (the flowers, the ladybird, the garden's greens), fine hard edges (seeds, stems, branches, petals against a
+// nearly black ground) and wide flat blur, where the two roads' documented differences weigh most.
+inline constexpr const char* kTwinCheckPhotographs[] = {"Aqua.jpg",     "Garden.jpg", "LadyBird.jpg",
+                                                        "TwoWings.jpg", "Wood.jpg",   "YellowFlower.jpg"};
 
 } // namespace oktest
