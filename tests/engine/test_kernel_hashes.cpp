@@ -962,10 +962,14 @@ TEST_P(KernelHashes, OutputsKeepTheirRecordedBytes) {
     EXPECT_TRUE(same) << c.name << " no longer gives its recorded bytes; this run's hashes: {" << row << "}";
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, KernelHashes, ::testing::Range<size_t>(0, cases().size()),
-                         [](const testing::TestParamInfo<size_t>& info) {
-                             const Case& c = cases()[info.param];
-                             return std::string(c.label ? c.label : c.name);
-                         });
+std::string caseName(const testing::TestParamInfo<size_t>& info) {
+    const Case& c = cases()[info.param];
+    return std::string(c.label ? c.label : c.name);
+}
+
+// Two suites, each its own test process, so that neither takes a minute on two cores in the sanitizer build.
+INSTANTIATE_TEST_SUITE_P(Kernels, KernelHashes, ::testing::Range<size_t>(0, cases().size() / 2), caseName);
+INSTANTIATE_TEST_SUITE_P(MoreKernels, KernelHashes, ::testing::Range<size_t>(cases().size() / 2, cases().size()),
+                         caseName);
 
 } // namespace
