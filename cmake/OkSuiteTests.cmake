@@ -27,7 +27,10 @@ endif()
 # Seconds a suite took in a whole run of the sanitizer build on two cores (CTest's own record, kept in
 # Testing/Temporary/CTestCostData.txt, holds only after a first run). CTest starts the costliest tests first, so
 # on a fresh build the long suites do not start last and leave one core idle at the end.
-set(_costs MainWindowTest=232 WorkflowTest=204 WalkTest=119 StartupProcess=70 Kernels/KernelHashes=65
+# OpenCLTwinPhotographs (every twin on the photographs, one process) and the three parts of the kernel hashes are
+# not yet measured on a calm machine: their figures are estimates that start them early.
+set(_costs MainWindowTest=232 WorkflowTest=204 OpenCLTwinPhotographs=150 WalkTest=119 StartupProcess=70
+           Kernels/KernelHashes=15 DeNoiseHD/KernelHashes=30 HDSharpen/KernelHashes=20
            ProcessingTest=60 Neighbourhood/OpenCLToneTable=59 BatchWindowPartTest=57 BatchRunTest=48 DockTest=47
            OpenCLSmooth=45 Colour/OpenCLToneTable=45 ProjectFilesTest=44 OpenCLWarp=43 EndToEndTest=42
            DamagedCorpus=41 Tone/OpenCLToneTable=35 OpenCLDetail=32 NoiseFrameHD/OpenCLToneTable=27 EndToEndDevice=26

@@ -73,7 +73,13 @@ const std::vector<ToneCase>& detailToneCases() {
              p->p[0][0] = p->p[1][0] = p->p[2][0] = v;
              for (int i = 0; i < 6; ++i)
                  p->p[3][2 * i + 1] = v;
-         }},
+         },
+         {},
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every control
+         // at 0 and at 1): measured 2717 max with every control at 1, 305.76 mean with every control at 1; bounds
+         // with a quarter to spare.
+         4000,
+         400.0},
         {"MP_calcPixelColorEnhance",
          4,
          5,
@@ -92,7 +98,13 @@ const std::vector<ToneCase>& detailToneCases() {
          [](Params* p, float v) {
              p->p[0][0] = p->p[1][0] = p->p[2][0] = v;
              colour(p, 3, v, v, v);
-         }},
+         },
+         {},
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every control
+         // at 0 and at 1): measured 6408 max with every control at 1, 146.2 mean with every control at 1; bounds
+         // with a quarter to spare.
+         10000,
+         200.0},
         {"MP_calcPixelArtworkEnhance",
          2,
          3,

@@ -82,8 +82,11 @@ const std::vector<ToneCase>& noiseFrameToneCases() {
          "float luminance against the 16-bit plane and range table",
          [](Params* p, float v) { allSliders(p, v, 2); },
          {},
-         1600,
-         60.0},
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every control
+         // at 0 and at 1): measured 867 max with every control at 0, 173.64 mean with every control at 0; bounds
+         // with a quarter to spare.
+         1200,
+         250.0},
         {"MP_calcPixelColorContrast", 3, 4, {discDefaults(0.5f), discFurther(0.9f)}, 800, 40.0,
          "float luminance and direct powers against the 16-bit tables",
          [](Params* p, float v) { allSliders(p, v, 2); }},
@@ -180,8 +183,11 @@ const std::vector<ToneCase>& noiseFrameToneCases() {
          {},
          // On camera photographs with every control at 1 the edge columns (left out and mixed by six on the
          // CPU, repeated and mixed by nine on the device) carry hard edges: measured 1413 max / 1.5 mean.
-         2000,
-         2.5},
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every control
+         // at 0 and at 1): measured 2398 max with every control at 1, 0.32 mean with every control at 1; bounds
+         // with a quarter to spare.
+         3000,
+         0.4},
         {"MP_calcPixelDeNoiseAverage",
          2,
          3,
@@ -239,7 +245,13 @@ const std::vector<ToneCase>& noiseFrameToneCases() {
          0.25},
         {"MP_calcPixelDeNoiseHD", 3, 4, {hdDefaults(0.3f), hdFurther()}, 2, 0.1,
          "the same distance weights; the curve from coefficients",
-         [](Params* p, float v) { p->p[0][0] = v; }},
+         [](Params* p, float v) { p->p[0][0] = v; },
+         {},
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every control
+         // at 0 and at 1): measured 12 max with every control at 0, 0.0 mean at the defaults; bounds with a quarter
+         // to spare.
+         15,
+         0.1},
         // The luminance pair computes its distances in the processor's order and rounding (weights divided by
         // their sum in advance far from the edges), so the same candidates count: measured 0 on whole 640 x 400
         // views of six camera photographs at the defaults and at strength 0 and 1 (before: 442 max at

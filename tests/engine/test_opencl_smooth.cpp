@@ -89,8 +89,11 @@ const std::vector<ToneCase>& smoothToneCases() {
          {},
          // On camera photographs at the smallest radius (every control at 0) the weight difference of the
          // roads falls on hard edges: measured 4148 max / 162 mean; 869 / 48 at the defaults.
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every control
+         // at 0 and at 1): measured 4210 max with every control at 0, 91.01 mean with every control at 0; bounds
+         // with a quarter to spare.
          6000,
-         250.0},
+         120.0},
         {"MP_calcPixelDeNoiseMinMax",
          2,
          3,
@@ -110,7 +113,13 @@ const std::vector<ToneCase>& smoothToneCases() {
                  p->p[0][0] = v;
              else
                  curve(p, 1, {v, v, v, v, v, v});
-         }},
+         },
+         {},
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every control
+         // at 0 and at 1): measured 3216 max with every control at 1, 63.72 mean with every control at 1; bounds
+         // with a quarter to spare.
+         5000,
+         80.0},
         {"MP_calcPixelChannelSmooth",
          4,
          5,
@@ -125,7 +134,13 @@ const std::vector<ToneCase>& smoothToneCases() {
          kFamilyMax,
          kFamilyMean,
          "r^2 against 2r^2 weights; float luminance against the 16-bit plane",
-         [](Params* p, float v) { allSliders(p, v, 4); }},
+         [](Params* p, float v) { allSliders(p, v, 4); },
+         {},
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every control
+         // at 0 and at 1): measured 1659 max with every control at 1, 176.14 mean with every control at 1; bounds
+         // with a quarter to spare.
+         2500,
+         250.0},
         {"MP_calcPixelImageSmooth",
          3,
          4,
@@ -144,7 +159,13 @@ const std::vector<ToneCase>& smoothToneCases() {
              p->p[0][0] = v;
              if (v > 0.0f)
                  p->p[1][0] = v;
-         }},
+         },
+         {},
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every control
+         // at 0 and at 1): measured 2419 max with every control at 0, 171.56 mean with every control at 1; bounds
+         // with a quarter to spare.
+         4000,
+         250.0},
         {"MP_calcPixelVeilingGlare",
          3,
          4,

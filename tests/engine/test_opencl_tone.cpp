@@ -23,7 +23,13 @@ const std::vector<ToneCase>& mainRoadToneCases() {
          0.5,
          // Same formula on both roads, no table: only float rounding before the truncating write.
          "no table; rounding of the gain product before truncation",
-         [](Params* p, float v) { colour(p, 0, v, 0.5f, 1.0f - v); }},
+         [](Params* p, float v) { colour(p, 0, v, 0.5f, 1.0f - v); },
+         {},
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every control
+         // at 0 and at 1): measured 1 max at the defaults, 0.71 mean at the defaults; bounds with a quarter to
+         // spare.
+         2,
+         1.0},
         {"MP_calcPixelGradationLagrange",
          1,
          2,
@@ -52,8 +58,11 @@ const std::vector<ToneCase>& mainRoadToneCases() {
          // deepest shadows (luminance indexes of a few dozen after the reduction) is in the hundreds, and the
          // CPU's gain, read at the truncated index, is off by up to one index step in a few dozen: measured
          // 849 max / 12.1 mean there, 18 / 0.08 at the defaults.
-         1300,
-         18.0},
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every control
+         // at 0 and at 1): measured 1401 max with every control at 1, 3.66 mean with every control at 0; bounds
+         // with a quarter to spare.
+         2000,
+         5.0},
         {"MP_calcPixelBasicTools",
          4,
          5,
@@ -79,7 +88,13 @@ const std::vector<ToneCase>& mainRoadToneCases() {
              p->p[0][0] = p->p[1][0] = p->p[2][0] = v;
              for (int i = 0; i < 6; ++i)
                  p->p[3][2 * i + 1] = v;
-         }},
+         },
+         {},
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every control
+         // at 0 and at 1): measured 1 max at the defaults, 0.14 mean with every control at 0; bounds with a quarter
+         // to spare.
+         2,
+         0.2},
         {"MP_calcPixelSyntheticExposePicture",
          -1,
          -1,
@@ -98,6 +113,9 @@ const std::vector<ToneCase>& mainRoadToneCases() {
          // The CPU's gain table ends at index 65535, so a luminance above 0.999 reads the last entry (gain
          // 1), while the twin computes (lum + 0.001)^(vex - 1) up to 1.002^2 at vex 3 (every control at 0):
          // 0.2 % of full scale on the brightest pixels of a camera photograph, measured 131 max / 1.4 mean.
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every control
+         // at 0 and at 1): measured 131 max with every control at 0, 1.6 mean with every control at 0; bounds with
+         // a quarter to spare.
          200,
          2.5},
         {"MP_calcPixelReExposePicture",
@@ -119,7 +137,13 @@ const std::vector<ToneCase>& mainRoadToneCases() {
          [](Params* p, float v) {
              p->p[0][0] = v;
              p->p[1][0] = 1.0f - v;
-         }},
+         },
+         {},
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every control
+         // at 0 and at 1): measured 1 max at the defaults, 0.48 mean at the defaults; bounds with a quarter to
+         // spare.
+         2,
+         0.7},
         {"MP_calcPixelLightShadow",
          4,
          5,
@@ -145,7 +169,13 @@ const std::vector<ToneCase>& mainRoadToneCases() {
          [](Params* p, float v) {
              for (int k = 0; k < 4; ++k)
                  p->p[k][0] = v;
-         }},
+         },
+         {},
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every control
+         // at 0 and at 1): measured 1 max at the defaults, 0.4 mean with every control at 0; bounds with a quarter
+         // to spare.
+         2,
+         0.6},
         {"MP_calcPixelBleachBypass",
          3,
          4,
@@ -180,8 +210,11 @@ const std::vector<ToneCase>& mainRoadToneCases() {
          // defaults, 15335 / 6388 with every control at 1 (steepest curve, all grey), none with every control
          // at 0 (a mask curve at 0 keeps the source). Apart from the clip both roads follow their own rule
          // within a few units (the test below), so these bounds measure the clip alone.
-         18500,
-         7700.0},
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every control
+         // at 0 and at 1): measured 15741 max with every control at 1, 3399.82 mean with every control at 1; bounds
+         // with a quarter to spare.
+         20000,
+         5000.0},
         {"MP_calcPixelmanualbwpoint",
          2,
          3,
@@ -204,7 +237,13 @@ const std::vector<ToneCase>& mainRoadToneCases() {
          [](Params* p, float v) {
              p->p[0][0] = v > 1.0f ? v : 0.3f;
              p->p[1][0] = 1.0f - v;
-         }},
+         },
+         {},
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every control
+         // at 0 and at 1): measured 1 max at the defaults, 0.01 mean at the defaults; bounds with a quarter to
+         // spare.
+         2,
+         0.1},
     };
     return cases;
 }
