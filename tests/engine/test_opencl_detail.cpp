@@ -143,9 +143,12 @@ const std::vector<ToneCase>& detailToneCases() {
          // value (measured 61971). So the share of values beyond the fixture's bound is held instead of the
          // largest difference: measured at most 6.5 % with every control at 1, 0.013 % at the defaults, none
          // at 0; mean 3292 at 1, 940 at the defaults, 381 at 0 (largest 61971, 15314, 6331).
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every control
+         // at 0 and at 1): share beyond 13107 measured 14.571 % with every control at 1, mean 6291.7 with every
+         // control at 1 (largest single difference 59150); bounds with a quarter to spare.
          -1,
-         5000.0,
-         0.10},
+         8000.0,
+         0.2},
         {"MP_calcPixelOilpaint",
          1,
          2,

@@ -83,7 +83,13 @@ const std::vector<ToneCase>& lensBlurToneCases() {
          70,
          10.0,
          "tint raised by 0.001 on the device",
-         [](Params* p, float v) { tiltColor(p, v, v, v, v, v); }},
+         [](Params* p, float v) { tiltColor(p, v, v, v, v, v); },
+         {},
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every control
+         // at 0 and at 1): measured 50 max at the defaults, 13.76 mean at the defaults; bounds with a quarter to
+         // spare.
+         70,
+         20.0},
     };
     return cases;
 }

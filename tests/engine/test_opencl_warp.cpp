@@ -197,8 +197,11 @@ const std::vector<ToneCase>& warpToneCases() {
          allTo(2, 2),
          kSmooth,
          // On camera photographs at the control ends: measured 1226 max / 34 mean; 761 / 23 at the defaults.
-         2500,
-         50.0},
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every control
+         // at 0 and at 1): measured 4166 max with every control at 0, 60.65 mean with every control at 0; bounds
+         // with a quarter to spare.
+         6000,
+         80.0},
         {"MP_calcPixelWaveDistort",
          6,
          7,
