@@ -215,6 +215,41 @@ TEST_F(OpenCLDetail, EmptyWindowsKeepTheSourcePixel) {
     }
 }
 
+// A uniform picture has no detail on either road: ArtworkEnhance keeps every pixel, whatever its colour and
+// Detail. The device's weighted mean of equal luminances, summed plainly, came out a rounding off the pixel's
+// own, which the power near Detail 1 turns into a whole +-1: clipped highlights and flat greys went black or
+// doubled on the device only.
+TEST_F(OpenCLDetail, ArtworkEnhanceKeepsEveryUniformPicture) {
+    constexpr int w = 24, h = 16;
+    struct Colour {
+        uint16_t r, g, b;
+    };
+    std::vector<Colour> colours = {{65535, 65535, 65535}, {65535, 65535, 0}, {60000, 40000, 5000},
+                                   {257, 514, 771},       {0, 0, 0}};
+    for (int v = 1000; v < 65535; v += 4999)
+        colours.push_back({static_cast<uint16_t>(v), static_cast<uint16_t>(v), static_cast<uint16_t>(v)});
+    for (float detail : {0.0f, 0.5f, 1.0f}) {
+        auto p = baseParams();
+        p->p[0][0] = 0.02f; // radius 10: windows inside the picture and clipped by its edges
+        p->p[1][0] = detail;
+        for (const Colour& c : colours) {
+            std::vector<uint16_t> src(static_cast<size_t>(w) * h * 3);
+            for (size_t i = 0; i < src.size(); i += 3) {
+                src[i] = c.r;
+                src[i + 1] = c.g;
+                src[i + 2] = c.b;
+            }
+            const std::string what = "colour " + std::to_string(c.r) + " " + std::to_string(c.g) + " " +
+                                     std::to_string(c.b) + ", Detail " + std::to_string(detail);
+            for (int mode : {MP_CALCMODE_CPU, MP_CALCMODE_OPENCL_CPU}) {
+                // Value x (1/65535) x 65535 may come out one step low.
+                const Diff d = compare(runImage("MP_calcPixelArtworkEnhance", mode, w, h, src, *p), src);
+                EXPECT_LE(d.max, 1) << what << ", mode " << mode << ", at value " << d.at;
+            }
+        }
+    }
+}
+
 // What the runner hands the device per band: the buffer's rows (argument 1), y_offset of the uploaded record,
 // and the rows of the launched ranges (buffer rows, first and last, over all packs of the band).
 struct BandRecord {
@@ -501,19 +536,21 @@ std::vector<uint16_t> artworkModel(int w, int h, const std::vector<uint16_t>& sr
                 return static_cast<float>(std::abs(std::lround(a * 65535.0f) - std::lround(b * 65535.0f))) *
                        c;
             };
-            float wsum = 0.0f, lsum = 0.0f; // the device's float sums; the CPU's double sums below
+            // The device's float sums, of the offsets from the pixel's own luminance; the CPU's double sums
+            // below.
+            float wsum = 0.0f, lsum = 0.0f;
             double wsumD = 0.0, lsumD = 0.0;
             walk.visit(x, y, [&](int sx, int sy, int kx, int ky) {
                 const float l = lumAt(sx, sy);
                 const float wt = weight(kx, ky, absDiff(l0, l));
                 wsum += wt;
-                lsum += l * wt;
+                lsum += (l - l0) * wt;
                 wsumD += wt;
                 lsumD += static_cast<double>(std::lround(l * 65535.0f)) * wt;
             });
             Rgb e = c0;
             if (wsum > 0.0f) {
-                float qm = lsum / wsum;
+                float qm = l0 + lsum / wsum;
                 if (steps) { // the CPU's mean, truncated to whole 16-bit steps
                     const double m = lsumD / wsumD + 1e-6;
                     qm = static_cast<float>(m >= 65535.0 ? 65535 : (m > 0.0 ? static_cast<int>(m) : 0)) * c;
