@@ -75,11 +75,11 @@ const std::vector<ToneCase>& detailToneCases() {
                  p->p[3][2 * i + 1] = v;
          },
          {},
-         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every control
-         // at 0 and at 1): measured 2717 max with every control at 1, 305.76 mean with every control at 1; bounds
-         // with a quarter to spare.
-         4000,
-         400.0},
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
+         // control at 0 and at 1): measured 2717 max with every control at 1, 305.8 mean with every control
+         // at 1; bounds with a quarter to spare.
+         3397,
+         390.0},
         {"MP_calcPixelColorEnhance",
          4,
          5,
@@ -100,11 +100,11 @@ const std::vector<ToneCase>& detailToneCases() {
              colour(p, 3, v, v, v);
          },
          {},
-         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every control
-         // at 0 and at 1): measured 6408 max with every control at 1, 146.2 mean with every control at 1; bounds
-         // with a quarter to spare.
-         10000,
-         200.0},
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
+         // control at 0 and at 1): measured 6408 max with every control at 1, 146.2 mean with every control
+         // at 1; bounds with a quarter to spare.
+         8010,
+         190.0},
         {"MP_calcPixelArtworkEnhance",
          2,
          3,
@@ -143,12 +143,18 @@ const std::vector<ToneCase>& detailToneCases() {
          // value (measured 61971). So the share of values beyond the fixture's bound is held instead of the
          // largest difference: measured at most 6.5 % with every control at 1, 0.013 % at the defaults, none
          // at 0; mean 3292 at 1, 940 at the defaults, 381 at 0 (largest 61971, 15314, 6331).
-         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every control
-         // at 0 and at 1): share beyond 13107 measured 14.571 % with every control at 1, mean 6291.7 with every
-         // control at 1 (largest single difference 59150); bounds with a quarter to spare.
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
+         // control at 0 and at 1): share of values beyond 13107 measured 14.569 % with every control at 1,
+         // mean 6291.4 with every control at 1 (largest single difference 59150, with every control at 1);
+         // the mean bound with a quarter to spare, the share bound with a quarter to spare, rounded up. At
+         // Detail 1 the gain counts the neighbours above and below the mean (the power turns each difference
+         // into its sign), and at radius 1 the window spans the whole view, so the Gaussian weights' mean and
+         // the flat one split large even areas differently: whole shares of a view move together. Both roads
+         // follow their own rule (ArtworkAndOilpaintFollowTheRuleOfTheirRoad); a uniform window adds no detail
+         // on either (ArtworkEnhanceKeepsEveryUniformPicture).
          -1,
-         8000.0,
-         0.2},
+         7900.0,
+         0.19},
         {"MP_calcPixelOilpaint",
          1,
          2,
@@ -171,9 +177,13 @@ const std::vector<ToneCase>& detailToneCases() {
          // bound is held instead of the largest difference: measured at most 6.9 % at the defaults (the
          // yellow flower; 0.2 % on the others), 1.9 % with every control at 1, 0.5 % at 0; mean 985 at the
          // defaults, 526 at 1, 198 at 0 (largest 36595, 41275, 24178).
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
+         // control at 0 and at 1): share of values beyond 6554 measured 1.141 % with every control at 1, mean
+         // 165.5 with every control at 1 (largest single difference 36378, at the defaults); the mean bound
+         // with a quarter to spare, the share bound with a quarter to spare, rounded up.
          -1,
-         1500.0,
-         0.10},
+         210.0,
+         0.015},
     };
     return cases;
 }

@@ -25,11 +25,11 @@ const std::vector<ToneCase>& mainRoadToneCases() {
          "no table; rounding of the gain product before truncation",
          [](Params* p, float v) { colour(p, 0, v, 0.5f, 1.0f - v); },
          {},
-         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every control
-         // at 0 and at 1): measured 1 max at the defaults, 0.71 mean at the defaults; bounds with a quarter to
-         // spare.
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
+         // control at 0 and at 1): measured 1 max at the defaults, 0.706 mean at the defaults; bounds with a
+         // quarter to spare.
          2,
-         1.0},
+         0.89},
         {"MP_calcPixelGradationLagrange",
          1,
          2,
@@ -58,11 +58,11 @@ const std::vector<ToneCase>& mainRoadToneCases() {
          // deepest shadows (luminance indexes of a few dozen after the reduction) is in the hundreds, and the
          // CPU's gain, read at the truncated index, is off by up to one index step in a few dozen: measured
          // 849 max / 12.1 mean there, 18 / 0.08 at the defaults.
-         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every control
-         // at 0 and at 1): measured 1401 max with every control at 1, 3.66 mean with every control at 0; bounds
-         // with a quarter to spare.
-         2000,
-         5.0},
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
+         // control at 0 and at 1): measured 1401 max with every control at 1, 3.66 mean with every control at
+         // 0; bounds with a quarter to spare.
+         1752,
+         4.6},
         {"MP_calcPixelBasicTools",
          4,
          5,
@@ -90,11 +90,11 @@ const std::vector<ToneCase>& mainRoadToneCases() {
                  p->p[3][2 * i + 1] = v;
          },
          {},
-         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every control
-         // at 0 and at 1): measured 1 max at the defaults, 0.14 mean with every control at 0; bounds with a quarter
-         // to spare.
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
+         // control at 0 and at 1): measured 1 max at the defaults, 0.142 mean with every control at 0; bounds
+         // with a quarter to spare.
          2,
-         0.2},
+         0.18},
         {"MP_calcPixelSyntheticExposePicture",
          -1,
          -1,
@@ -113,11 +113,11 @@ const std::vector<ToneCase>& mainRoadToneCases() {
          // The CPU's gain table ends at index 65535, so a luminance above 0.999 reads the last entry (gain
          // 1), while the twin computes (lum + 0.001)^(vex - 1) up to 1.002^2 at vex 3 (every control at 0):
          // 0.2 % of full scale on the brightest pixels of a camera photograph, measured 131 max / 1.4 mean.
-         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every control
-         // at 0 and at 1): measured 131 max with every control at 0, 1.6 mean with every control at 0; bounds with
-         // a quarter to spare.
-         200,
-         2.5},
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
+         // control at 0 and at 1): measured 131 max with every control at 0, 1.6 mean with every control at
+         // 0; bounds with a quarter to spare.
+         164,
+         2.1},
         {"MP_calcPixelReExposePicture",
          -1,
          -1,
@@ -139,11 +139,11 @@ const std::vector<ToneCase>& mainRoadToneCases() {
              p->p[1][0] = 1.0f - v;
          },
          {},
-         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every control
-         // at 0 and at 1): measured 1 max at the defaults, 0.48 mean at the defaults; bounds with a quarter to
-         // spare.
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
+         // control at 0 and at 1): measured 1 max at the defaults, 0.484 mean at the defaults; bounds with a
+         // quarter to spare.
          2,
-         0.7},
+         0.61},
         {"MP_calcPixelLightShadow",
          4,
          5,
@@ -171,11 +171,11 @@ const std::vector<ToneCase>& mainRoadToneCases() {
                  p->p[k][0] = v;
          },
          {},
-         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every control
-         // at 0 and at 1): measured 1 max at the defaults, 0.4 mean with every control at 0; bounds with a quarter
-         // to spare.
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
+         // control at 0 and at 1): measured 1 max at the defaults, 0.403 mean with every control at 0; bounds
+         // with a quarter to spare.
          2,
-         0.6},
+         0.51},
         {"MP_calcPixelBleachBypass",
          3,
          4,
@@ -210,11 +210,11 @@ const std::vector<ToneCase>& mainRoadToneCases() {
          // defaults, 15335 / 6388 with every control at 1 (steepest curve, all grey), none with every control
          // at 0 (a mask curve at 0 keeps the source). Apart from the clip both roads follow their own rule
          // within a few units (the test below), so these bounds measure the clip alone.
-         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every control
-         // at 0 and at 1): measured 15741 max with every control at 1, 3399.82 mean with every control at 1; bounds
-         // with a quarter to spare.
-         20000,
-         5000.0},
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
+         // control at 0 and at 1): measured 15741 max with every control at 1, 3399.8 mean with every control
+         // at 1; bounds with a quarter to spare.
+         19677,
+         4300.0},
         {"MP_calcPixelmanualbwpoint",
          2,
          3,
@@ -239,11 +239,11 @@ const std::vector<ToneCase>& mainRoadToneCases() {
              p->p[1][0] = 1.0f - v;
          },
          {},
-         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every control
-         // at 0 and at 1): measured 1 max at the defaults, 0.01 mean at the defaults; bounds with a quarter to
-         // spare.
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
+         // control at 0 and at 1): measured 1 max at the defaults, 0.007 mean at the defaults; bounds with a
+         // quarter to spare.
          2,
-         0.1},
+         0.05},
     };
     return cases;
 }
