@@ -4,12 +4,13 @@
 // flat areas, clipped highlights, deep shadows, saturated colour and hard edges are where the roads'
 // documented differences weigh most; the fixture of the tolerance table flatters them.
 //
-// All rows run in this one suite, so one test process builds the device program for all of them. A whole
-// sweep (every row, setting and view: some 5 700 runs of 256 000 pixels) takes most of an hour in the sanitizer build;
-// the ordinary run gives each row and setting one of the views, the next one for each, so that the views take
-// turns over every family. OK_TWIN_PHOTOGRAPHS=all runs the whole sweep, and OK_TWIN_PHOTOGRAPHS=measure runs it
-// and prints each row's largest difference, mean difference and share beyond its bound over all views (the
-// figures the rows' photograph bounds were set from).
+// A whole sweep (every row, setting and view: some 5 700 runs of 256 000 pixels) takes most of an hour in the
+// sanitizer build; the ordinary run gives each row and setting one of the views, the next one for each, so that
+// the views take turns over every family. Even so the rows take some eight minutes on two cores in the
+// sanitizer build, so they run in parts, each its own test process (the device program comes from the OpenCL
+// runtime's program cache there, the views are read once a process). OK_TWIN_PHOTOGRAPHS=all runs the whole
+// sweep, and OK_TWIN_PHOTOGRAPHS=measure runs it and prints each row's largest difference, mean difference and
+// share beyond its bound over all views (the figures the rows' photograph bounds were set from).
 #include "test_opencl_tone_support.h"
 
 #include "engine/mp_catalogue.h"
@@ -85,10 +86,30 @@ std::vector<size_t> viewsFor(size_t rowIndex, size_t settingIndex) {
     return picked;
 }
 
-class OpenCLTwinPhotographs : public OpenCLTest {
+// Every row of the table, in a fixed order.
+const std::vector<ToneCase>& allRows() {
+    static const std::vector<ToneCase> rows = [] {
+        std::vector<ToneCase> all;
+        for (const std::vector<ToneCase>* part :
+             {&mainRoadToneCases(), &lensToneCases(), &detailToneCases(), &smoothToneCases(), &lensBlurToneCases(),
+              &warpToneCases(), &reliefToneCases(), &colourEffectToneCases(), &drawingToneCases(),
+              &colourToneCases(), &noiseFrameToneCases()})
+            all.insert(all.end(), part->begin(), part->end());
+        return all;
+    }();
+    return rows;
+}
+
+// The check runs in kParts test processes (each a suite of its own), part k taking the row settings whose
+// running number (row x 3 + setting) leaves k modulo kParts: neighbouring rows of one family, which cost
+// alike, fall to different parts, so each part stays well within a minute in the sanitizer build on two cores.
+constexpr size_t kParts = 16;
+
+class OpenCLTwinPhotographs : public OpenCLTest, public testing::WithParamInterface<size_t> {
   protected:
     // Every row of the table holds on the views, at the operator defaults and at the control ends.
-    void checkRows(const std::vector<ToneCase>& rows) {
+    // Part `part` of the rows.
+    void checkRows(const std::vector<ToneCase>& rows, size_t part) {
         if (views().empty())
             GTEST_SKIP() << "the camera photographs of mate-backgrounds (" << oktest::kCameraPhotographFolder
                          << ") are not installed: scripts/install-deps.sh installs them";
@@ -98,6 +119,8 @@ class OpenCLTwinPhotographs : public OpenCLTest {
             if (!rowWanted(c.kernel))
                 continue;
             for (size_t si = 0; si < std::size(kPhotoSettings); ++si) {
+                if ((ri * std::size(kPhotoSettings) + si) % kParts != part)
+                    continue;
                 const PhotoSetting& s = kPhotoSettings[si];
                 auto p = baseParams();
                 c.settings.front().set(p.get());
@@ -141,17 +164,28 @@ class OpenCLTwinPhotographs : public OpenCLTest {
     }
 };
 
-// One test a family, all in this suite: one process, one build of the device program.
-TEST_F(OpenCLTwinPhotographs, MainRoadTwins) { checkRows(mainRoadToneCases()); }
-TEST_F(OpenCLTwinPhotographs, LensTwins) { checkRows(lensToneCases()); }
-TEST_F(OpenCLTwinPhotographs, DetailTwins) { checkRows(detailToneCases()); }
-TEST_F(OpenCLTwinPhotographs, SmoothingTwins) { checkRows(smoothToneCases()); }
-TEST_F(OpenCLTwinPhotographs, LensBlurTwins) { checkRows(lensBlurToneCases()); }
-TEST_F(OpenCLTwinPhotographs, WarpTwins) { checkRows(warpToneCases()); }
-TEST_F(OpenCLTwinPhotographs, ReliefTwins) { checkRows(reliefToneCases()); }
-TEST_F(OpenCLTwinPhotographs, ColourEffectTwins) { checkRows(colourEffectToneCases()); }
-TEST_F(OpenCLTwinPhotographs, DrawingTwins) { checkRows(drawingToneCases()); }
-TEST_F(OpenCLTwinPhotographs, ColourTwins) { checkRows(colourToneCases()); }
-TEST_F(OpenCLTwinPhotographs, NoiseFrameTwins) { checkRows(noiseFrameToneCases()); }
+TEST_P(OpenCLTwinPhotographs, RowsHoldOnTheViews) {
+    checkRows(allRows(), GetParam());
+}
+
+// One suite a part: CTest runs each as its own process.
+#define OK_TWIN_PART(n) INSTANTIATE_TEST_SUITE_P(Part##n, OpenCLTwinPhotographs, testing::Values(size_t{n - 1}))
+OK_TWIN_PART(1);
+OK_TWIN_PART(2);
+OK_TWIN_PART(3);
+OK_TWIN_PART(4);
+OK_TWIN_PART(5);
+OK_TWIN_PART(6);
+OK_TWIN_PART(7);
+OK_TWIN_PART(8);
+OK_TWIN_PART(9);
+OK_TWIN_PART(10);
+OK_TWIN_PART(11);
+OK_TWIN_PART(12);
+OK_TWIN_PART(13);
+OK_TWIN_PART(14);
+OK_TWIN_PART(15);
+OK_TWIN_PART(16);
+static_assert(kParts == 16, "one OK_TWIN_PART line a part");
 
 } // namespace
