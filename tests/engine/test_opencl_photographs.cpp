@@ -100,10 +100,17 @@ const std::vector<ToneCase>& allRows() {
     return rows;
 }
 
-// The check runs in kParts test processes (each a suite of its own), part k taking the row settings whose
-// running number (row x 3 + setting) leaves k modulo kParts: neighbouring rows of one family, which cost
-// alike, fall to different parts, so each part stays well within a minute in the sanitizer build on two cores.
+// The check runs in kParts test processes (each a suite of its own). The costliest row setting, the variance
+// denoiser with every control at 1 (its widest window on both roads: some three times any other), has part 0 to
+// itself; the others go round the remaining parts by their running number (row x 3 + setting), so that
+// neighbouring rows of one family, which cost alike, fall to different parts. So each part stays well within a
+// minute in the sanitizer build on two cores.
 constexpr size_t kParts = 16;
+size_t partOf(const ToneCase& c, size_t row, size_t setting) {
+    if (std::strcmp(c.kernel, "MP_calcPixelDeNoiseVariance") == 0 && setting == 2)
+        return 0;
+    return 1 + (row * 3 + setting) % (kParts - 1);
+}
 
 class OpenCLTwinPhotographs : public OpenCLTest, public testing::WithParamInterface<size_t> {
   protected:
@@ -119,7 +126,7 @@ class OpenCLTwinPhotographs : public OpenCLTest, public testing::WithParamInterf
             if (!rowWanted(c.kernel))
                 continue;
             for (size_t si = 0; si < std::size(kPhotoSettings); ++si) {
-                if ((ri * std::size(kPhotoSettings) + si) % kParts != part)
+                if (partOf(c, ri, si) != part)
                     continue;
                 const PhotoSetting& s = kPhotoSettings[si];
                 auto p = baseParams();
