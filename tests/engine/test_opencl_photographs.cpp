@@ -6,7 +6,7 @@
 //
 // A whole sweep (every row, setting and view: some 5 700 runs of 256 000 pixels) takes most of an hour in the
 // sanitizer build; the ordinary run gives each row and setting one of the views, the next one for each, so that
-// the views take turns over every family. Even so the rows take some eight minutes on two cores in the
+// the views take turns over every family. Even so the rows take four to six minutes on two cores in the
 // sanitizer build, so they run in parts, each its own test process (the device program comes from the OpenCL
 // runtime's program cache there, the views are read once a process). OK_TWIN_PHOTOGRAPHS=all runs the whole
 // sweep, and OK_TWIN_PHOTOGRAPHS=measure runs it and prints each row's largest difference, mean difference and
@@ -100,16 +100,14 @@ const std::vector<ToneCase>& allRows() {
     return rows;
 }
 
-// The check runs in kParts test processes (each a suite of its own). The costliest row setting, the variance
-// denoiser with every control at 1 (its widest window on both roads: some three times any other), has part 0 to
-// itself; the others go round the remaining parts by their running number (row x 3 + setting), so that
-// neighbouring rows of one family, which cost alike, fall to different parts. So each part stays well within a
-// minute in the sanitizer build on two cores.
-constexpr size_t kParts = 16;
-size_t partOf(const ToneCase& c, size_t row, size_t setting) {
-    if (std::strcmp(c.kernel, "MP_calcPixelDeNoiseVariance") == 0 && setting == 2)
-        return 0;
-    return 1 + (row * 3 + setting) % (kParts - 1);
+// The check runs in kParts test processes (each a suite of its own), part k taking the row settings whose
+// running number (row x 3 + setting) leaves k modulo kParts: neighbouring rows of one family, which cost alike,
+// fall to different parts, and, the number of parts sharing no factor with the three settings, so do the
+// costly ends (every control at 1: the widest windows). One process for all of them takes four to six minutes on
+// two cores in the sanitizer build, by the machine's load; each part 20 to 40 s (one 59 s with every other core busy).
+constexpr size_t kParts = 11;
+size_t partOf(size_t row, size_t setting) {
+    return (row * 3 + setting) % kParts;
 }
 
 class OpenCLTwinPhotographs : public OpenCLTest, public testing::WithParamInterface<size_t> {
@@ -126,7 +124,7 @@ class OpenCLTwinPhotographs : public OpenCLTest, public testing::WithParamInterf
             if (!rowWanted(c.kernel))
                 continue;
             for (size_t si = 0; si < std::size(kPhotoSettings); ++si) {
-                if (partOf(c, ri, si) != part)
+                if (partOf(ri, si) != part)
                     continue;
                 const PhotoSetting& s = kPhotoSettings[si];
                 auto p = baseParams();
@@ -188,11 +186,6 @@ OK_TWIN_PART(8);
 OK_TWIN_PART(9);
 OK_TWIN_PART(10);
 OK_TWIN_PART(11);
-OK_TWIN_PART(12);
-OK_TWIN_PART(13);
-OK_TWIN_PART(14);
-OK_TWIN_PART(15);
-OK_TWIN_PART(16);
-static_assert(kParts == 16, "one OK_TWIN_PART line a part");
+static_assert(kParts == 11, "one OK_TWIN_PART line a part");
 
 } // namespace
