@@ -27,7 +27,10 @@ endif()
 # Seconds a suite took in a whole run of the sanitizer build on two cores (CTest's own record, kept in
 # Testing/Temporary/CTestCostData.txt, holds only after a first run). CTest starts the costliest tests first, so
 # on a fresh build the long suites do not start last and leave one core idle at the end.
-set(_costs MainWindowTest=232 WorkflowTest=204 WalkTest=119 StartupProcess=70 Kernels/KernelHashes=65
+# The eleven parts of the twins' photograph check (PartN/OpenCLTwinPhotographs) and the three parts of the kernel
+# hashes are not yet measured on a calm machine: their figures are estimates that start them early.
+set(_costs MainWindowTest=232 WorkflowTest=204 WalkTest=119 StartupProcess=70
+           Kernels/KernelHashes=15 DeNoiseHD/KernelHashes=30 HDSharpen/KernelHashes=20
            ProcessingTest=60 Neighbourhood/OpenCLToneTable=59 BatchWindowPartTest=57 BatchRunTest=48 DockTest=47
            OpenCLSmooth=45 Colour/OpenCLToneTable=45 ProjectFilesTest=44 OpenCLWarp=43 EndToEndTest=42
            DamagedCorpus=41 Tone/OpenCLToneTable=35 OpenCLDetail=32 NoiseFrameHD/OpenCLToneTable=27 EndToEndDevice=26
@@ -35,6 +38,9 @@ set(_costs MainWindowTest=232 WorkflowTest=204 WalkTest=119 StartupProcess=70 Ke
            AlignSeries=23 StatisticConcurrency=22 SeriesTest=22 OpenCLProgram=21 HdrResultTest=21
            Shipped/UnofferedDescription=20 HandOverTest=20 ProjectStoreTest=19 BatchScanTest=17 PostProcessingLinks=17
            Painting=17 SharedSettings=16 WindowShortcuts=15)
+foreach(_part RANGE 1 11)
+  list(APPEND _costs Part${_part}/OpenCLTwinPhotographs=30)
+endforeach()
 
 file(READ "${_json}" _list)
 string(JSON _count LENGTH "${_list}" testsuites)

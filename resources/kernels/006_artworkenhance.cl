@@ -1,8 +1,10 @@
 
 /* MP_calcPixelArtworkEnhance: two passes over the window. The first forms the bilateral mean luminance qm
  * around the pixel's own, the second the detail of the luminances around qm with the power
- * 0.5 - s1 x 0.5 + 0.002 ("Detail", held to 0..1 as on the CPU); the gain is 1 + detail. Layer slot 2,
- * geometry slot 3. */
+ * 0.5 - s1 x 0.5 + 0.002 ("Detail", held to 0..1 as on the CPU); the gain is 1 + detail. The mean is summed
+ * as offsets from the pixel's own luminance, so that a uniform window gives that luminance exactly and adds no
+ * detail, as on the CPU: a plain weighted sum is off by a rounding there, which the power near Detail 1 turns
+ * into a whole +-1 (a clipped highlight or a flat sky doubled or blackened). Layer slot 2, geometry slot 3. */
 __kernel void MP_calcPixelArtworkEnhance(const unsigned int sizex, const unsigned int sizey, __global const ushort* source, __global ushort* dest, STRUCTTYPE Params* params)
 {
     int x = get_global_id(0);
@@ -26,12 +28,12 @@ __kernel void MP_calcPixelArtworkEnhance(const unsigned int sizex, const unsigne
             float l = dot(MP_tex2D16intSeemless(x + kx, y + ky, sizex, sizey, source), lumkonv);
             float w = MP_detailSpatial(kx, ky, win.invr2) / (fabs(lum0 - l) + 0.001f);
             wsum += w;
-            lsum += l * w;
+            lsum += (l - lum0) * w;
         }
     }
     float4 colore = color0;
     if (wsum > 0.0f) {
-        float qm = lsum / wsum;
+        float qm = lum0 + lsum / wsum;
         float wsum2 = 0.0f;
         float det = 0.0f;
         for (int ky = win.rows.x; ky <= win.rows.y; ky += s) {

@@ -962,10 +962,27 @@ TEST_P(KernelHashes, OutputsKeepTheirRecordedBytes) {
     EXPECT_TRUE(same) << c.name << " no longer gives its recorded bytes; this run's hashes: {" << row << "}";
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, KernelHashes, ::testing::Range<size_t>(0, cases().size()),
-                         [](const testing::TestParamInfo<size_t>& info) {
-                             const Case& c = cases()[info.param];
-                             return std::string(c.label ? c.label : c.name);
-                         });
+std::string caseName(const testing::TestParamInfo<size_t>& info) {
+    const Case& c = cases()[info.param];
+    return std::string(c.label ? c.label : c.name);
+}
+
+// The cases of one suite: the non-local-means denoiser's and sharpener's (most of the table's time, their
+// largest search windows on the tall picture) each in a suite of its own, the rest in a third, so that each
+// test process stays well within a minute on two cores in the sanitizer build.
+std::vector<size_t> casesOf(const char* kernel) {
+    std::vector<size_t> picked;
+    for (size_t i = 0; i < cases().size(); ++i) {
+        const std::string name = cases()[i].name;
+        const bool own = name == "MP_calcPixelDeNoiseHD" || name == "MP_calcPixelHDSharpen";
+        if (kernel ? name == kernel : !own)
+            picked.push_back(i);
+    }
+    return picked;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, KernelHashes, ::testing::ValuesIn(casesOf(nullptr)), caseName);
+INSTANTIATE_TEST_SUITE_P(DeNoiseHD, KernelHashes, ::testing::ValuesIn(casesOf("MP_calcPixelDeNoiseHD")), caseName);
+INSTANTIATE_TEST_SUITE_P(HDSharpen, KernelHashes, ::testing::ValuesIn(casesOf("MP_calcPixelHDSharpen")), caseName);
 
 } // namespace

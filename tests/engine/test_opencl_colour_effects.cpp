@@ -41,7 +41,13 @@ const std::vector<ToneCase>& colourEffectToneCases() {
          // The device writes (1 - v / 65535) * 65535 truncated, the CPU 65535 - v: the float round trip lands
          // a hair below the integer for part of the values (measured mean 0.14).
          "1 - c in float against 65535 - v",
-         [](Params*, float) {}},
+         [](Params*, float) {},
+         {},
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
+         // control at 0 and at 1): measured 1 max at the defaults, 0.998 mean at the defaults; bounds with a
+         // quarter to spare.
+         2,
+         1.3},
         {"MP_calcPixelGammaColor",
          3,
          4,
@@ -52,7 +58,13 @@ const std::vector<ToneCase>& colourEffectToneCases() {
          // The CPU reads x^e from a table indexed by the channel itself (x = i * 1.52590219e-05, a hair below
          // i / 65535 for part of the entries); the device computes the power of the read value.
          "power table indexed by the channel itself",
-         [](Params* p, float v) { sliders(p, {v, v, v}); }},
+         [](Params* p, float v) { sliders(p, {v, v, v}); },
+         {},
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
+         // control at 0 and at 1): measured 1 max at the defaults, 0.142 mean at the defaults; bounds with a
+         // quarter to spare.
+         2,
+         0.18},
         {"MP_calcPixelSepia",
          2,
          3,
@@ -75,7 +87,13 @@ const std::vector<ToneCase>& colourEffectToneCases() {
          [](Params* p, float v) {
              curveOf(p, 0, v);
              colour(p, 1, v, 0.5f, 1.0f - v);
-         }},
+         },
+         {},
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
+         // control at 0 and at 1): measured 1 max at the defaults, 0.142 mean with every control at 0; bounds
+         // with a quarter to spare.
+         2,
+         0.18},
         {"MP_calcPixelPsycho",
          4,
          5,
@@ -88,7 +106,13 @@ const std::vector<ToneCase>& colourEffectToneCases() {
          [](Params* p, float v) {
              sliders(p, {v, v, v});
              curveOf(p, 3, v);
-         }},
+         },
+         {},
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
+         // control at 0 and at 1): measured 1 max at the defaults, 0.142 mean with every control at 0; bounds
+         // with a quarter to spare.
+         2,
+         0.18},
     };
     return cases;
 }

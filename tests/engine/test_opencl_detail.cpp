@@ -73,7 +73,13 @@ const std::vector<ToneCase>& detailToneCases() {
              p->p[0][0] = p->p[1][0] = p->p[2][0] = v;
              for (int i = 0; i < 6; ++i)
                  p->p[3][2 * i + 1] = v;
-         }},
+         },
+         {},
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
+         // control at 0 and at 1): measured 2717 max with every control at 1, 305.8 mean with every control
+         // at 1; bounds with a quarter to spare.
+         3397,
+         390.0},
         {"MP_calcPixelColorEnhance",
          4,
          5,
@@ -92,7 +98,13 @@ const std::vector<ToneCase>& detailToneCases() {
          [](Params* p, float v) {
              p->p[0][0] = p->p[1][0] = p->p[2][0] = v;
              colour(p, 3, v, v, v);
-         }},
+         },
+         {},
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
+         // control at 0 and at 1): measured 6408 max with every control at 1, 146.2 mean with every control
+         // at 1; bounds with a quarter to spare.
+         8010,
+         190.0},
         {"MP_calcPixelArtworkEnhance",
          2,
          3,
@@ -131,9 +143,18 @@ const std::vector<ToneCase>& detailToneCases() {
          // value (measured 61971). So the share of values beyond the fixture's bound is held instead of the
          // largest difference: measured at most 6.5 % with every control at 1, 0.013 % at the defaults, none
          // at 0; mean 3292 at 1, 940 at the defaults, 381 at 0 (largest 61971, 15314, 6331).
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
+         // control at 0 and at 1): share of values beyond 13107 measured 14.569 % with every control at 1,
+         // mean 6291.4 with every control at 1 (largest single difference 59150, with every control at 1);
+         // the mean bound with a quarter to spare, the share bound with a quarter to spare, rounded up. At
+         // Detail 1 the gain counts the neighbours above and below the mean (the power turns each difference
+         // into its sign), and at radius 1 the window spans the whole view, so the Gaussian weights' mean and
+         // the flat one split large even areas differently: whole shares of a view move together. Both roads
+         // follow their own rule (ArtworkAndOilpaintFollowTheRuleOfTheirRoad); a uniform window adds no detail
+         // on either (ArtworkEnhanceKeepsEveryUniformPicture).
          -1,
-         5000.0,
-         0.10},
+         7900.0,
+         0.19},
         {"MP_calcPixelOilpaint",
          1,
          2,
@@ -156,9 +177,13 @@ const std::vector<ToneCase>& detailToneCases() {
          // bound is held instead of the largest difference: measured at most 6.9 % at the defaults (the
          // yellow flower; 0.2 % on the others), 1.9 % with every control at 1, 0.5 % at 0; mean 985 at the
          // defaults, 526 at 1, 198 at 0 (largest 36595, 41275, 24178).
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
+         // control at 0 and at 1): share of values beyond 6554 measured 1.141 % with every control at 1, mean
+         // 165.5 with every control at 1 (largest single difference 36378, at the defaults); the mean bound
+         // with a quarter to spare, the share bound with a quarter to spare, rounded up.
          -1,
-         1500.0,
-         0.10},
+         210.0,
+         0.015},
     };
     return cases;
 }
@@ -197,6 +222,41 @@ TEST_F(OpenCLDetail, EmptyWindowsKeepTheSourcePixel) {
         EXPECT_LE(d.mean, c.meanDiff) << c.kernel;
         // The other windows hold samples: the kernel did act.
         EXPECT_FALSE(device == src) << c.kernel;
+    }
+}
+
+// A uniform picture has no detail on either road: ArtworkEnhance keeps every pixel, whatever its colour and
+// Detail. The device's weighted mean of equal luminances, summed plainly, came out a rounding off the pixel's
+// own, which the power near Detail 1 turns into a whole +-1: clipped highlights and flat greys went black or
+// doubled on the device only.
+TEST_F(OpenCLDetail, ArtworkEnhanceKeepsEveryUniformPicture) {
+    constexpr int w = 24, h = 16;
+    struct Colour {
+        uint16_t r, g, b;
+    };
+    std::vector<Colour> colours = {{65535, 65535, 65535}, {65535, 65535, 0}, {60000, 40000, 5000},
+                                   {257, 514, 771},       {0, 0, 0}};
+    for (int v = 1000; v < 65535; v += 4999)
+        colours.push_back({static_cast<uint16_t>(v), static_cast<uint16_t>(v), static_cast<uint16_t>(v)});
+    for (float detail : {0.0f, 0.5f, 1.0f}) {
+        auto p = baseParams();
+        p->p[0][0] = 0.02f; // radius 10: windows inside the picture and clipped by its edges
+        p->p[1][0] = detail;
+        for (const Colour& c : colours) {
+            std::vector<uint16_t> src(static_cast<size_t>(w) * h * 3);
+            for (size_t i = 0; i < src.size(); i += 3) {
+                src[i] = c.r;
+                src[i + 1] = c.g;
+                src[i + 2] = c.b;
+            }
+            const std::string what = "colour " + std::to_string(c.r) + " " + std::to_string(c.g) + " " +
+                                     std::to_string(c.b) + ", Detail " + std::to_string(detail);
+            for (int mode : {MP_CALCMODE_CPU, MP_CALCMODE_OPENCL_CPU}) {
+                // Value x (1/65535) x 65535 may come out one step low.
+                const Diff d = compare(runImage("MP_calcPixelArtworkEnhance", mode, w, h, src, *p), src);
+                EXPECT_LE(d.max, 1) << what << ", mode " << mode << ", at value " << d.at;
+            }
+        }
     }
 }
 
@@ -486,19 +546,21 @@ std::vector<uint16_t> artworkModel(int w, int h, const std::vector<uint16_t>& sr
                 return static_cast<float>(std::abs(std::lround(a * 65535.0f) - std::lround(b * 65535.0f))) *
                        c;
             };
-            float wsum = 0.0f, lsum = 0.0f; // the device's float sums; the CPU's double sums below
+            // The device's float sums, of the offsets from the pixel's own luminance; the CPU's double sums
+            // below.
+            float wsum = 0.0f, lsum = 0.0f;
             double wsumD = 0.0, lsumD = 0.0;
             walk.visit(x, y, [&](int sx, int sy, int kx, int ky) {
                 const float l = lumAt(sx, sy);
                 const float wt = weight(kx, ky, absDiff(l0, l));
                 wsum += wt;
-                lsum += l * wt;
+                lsum += (l - l0) * wt;
                 wsumD += wt;
                 lsumD += static_cast<double>(std::lround(l * 65535.0f)) * wt;
             });
             Rgb e = c0;
             if (wsum > 0.0f) {
-                float qm = lsum / wsum;
+                float qm = l0 + lsum / wsum;
                 if (steps) { // the CPU's mean, truncated to whole 16-bit steps
                     const double m = lsumD / wsumD + 1e-6;
                     qm = static_cast<float>(m >= 65535.0 ? 65535 : (m > 0.0 ? static_cast<int>(m) : 0)) * c;

@@ -72,8 +72,11 @@ const std::vector<ToneCase>& drawingToneCases() {
          // both controls at 1 (the whole picture one window), 5378 / 155 at the defaults, 1126 / 22 with the
          // radius at 0; with the CPU's range weight on the twin the same runs part by 1285 / 28 at most. The
          // model test below holds the twin to its own rule on that photograph.
-         17500,
-         400.0},
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
+         // control at 0 and at 1): measured 13063 max with every control at 1, 242.2 mean with every control
+         // at 1; bounds with a quarter to spare.
+         16329,
+         310.0},
         {"MP_calcPixelChromaticAberration",
          2,
          3,
@@ -88,8 +91,11 @@ const std::vector<ToneCase>& drawingToneCases() {
          {},
          // On camera photographs the pull towards the luminance moves whole areas by the plane's offset at
          // full strength: measured 9 max / 2.3 mean at the control ends.
-         16,
-         3.5},
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
+         // control at 0 and at 1): measured 9 max at the defaults, 2.29 mean with every control at 1; bounds
+         // with a quarter to spare.
+         12,
+         2.9},
         {"MP_calcPixelComicPaint",
          5,
          6,
@@ -111,7 +117,13 @@ const std::vector<ToneCase>& drawingToneCases() {
          [](Params* p, float v) {
              sliders(p, {v, v, v, v});
              colour(p, 4, v, v, v);
-         }},
+         },
+         {},
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
+         // control at 0 and at 1): measured 55 max at the defaults, 0.007 mean at the defaults; bounds with a
+         // quarter to spare.
+         69,
+         0.05},
         {"MP_calcPixelPencilPaint",
          3,
          4,
@@ -133,7 +145,13 @@ const std::vector<ToneCase>& drawingToneCases() {
          // pixel's then makes the sum infinite. On the device the pixel itself always is one, on the CPU only
          // where the plane happens to meet lum0, so the roads part there by their luminances (measured 8923
          // mean at 2). It therefore goes out of range downwards only; "Linienhärte" both ways.
-         [](Params* p, float v) { sliders(p, {std::min(v, 1.0f), v}); }},
+         [](Params* p, float v) { sliders(p, {std::min(v, 1.0f), v}); },
+         {},
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
+         // control at 0 and at 1): measured 4 max at the defaults, 0.001 mean at the defaults; bounds with a
+         // quarter to spare.
+         5,
+         0.05},
     };
     return cases;
 }

@@ -63,8 +63,11 @@ const std::vector<ToneCase>& lensToneCases() {
          {},
          // On camera photographs, brighter than the fixture, the alpha of the CPU's table (truncated index)
          // moves more values by its last step: measured 8 max / 1.5 mean at the defaults.
-         12,
-         2.5},
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
+         // control at 0 and at 1): measured 116 max with every control at 1, 2.49 mean at the defaults;
+         // bounds with a quarter to spare.
+         145,
+         3.2},
         {"MP_calcPixelCenterLight",
          4,
          5,
@@ -75,7 +78,13 @@ const std::vector<ToneCase>& lensToneCases() {
          0.5,
          // Same formula on both roads, powers per pixel: only float rounding before the truncating write.
          "no table; rounding of the power before truncation",
-         [](Params* p, float v) { centerLight(p, v, v, v, v, v); }},
+         [](Params* p, float v) { centerLight(p, v, v, v, v, v); },
+         {},
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
+         // control at 0 and at 1): measured 1 max at the defaults, 0.001 mean at the defaults; bounds with a
+         // quarter to spare.
+         2,
+         0.05},
         {"MP_calcPixelLensCorrection",
          2,
          3,
@@ -88,7 +97,11 @@ const std::vector<ToneCase>& lensToneCases() {
          "float bilinear sampling against 14-bit fixed point",
          [](Params* p, float v) { lensCorrection(p, v, v, v); },
          {},
-         5},
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
+         // control at 0 and at 1): measured 3 max at the defaults, 0.51 mean with every control at 1; bounds
+         // with a quarter to spare.
+         4,
+         0.64},
         {"MP_calcPixelChromaticMove",
          5,
          6,
@@ -100,7 +113,11 @@ const std::vector<ToneCase>& lensToneCases() {
          "float bilinear sampling against 14-bit fixed point",
          [](Params* p, float v) { chromaticMove(p, v, v, v, v, v, v); },
          {},
-         5},
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
+         // control at 0 and at 1): measured 3 max at the defaults, 0.489 mean at the defaults; bounds with a
+         // quarter to spare.
+         4,
+         0.62},
     };
     return cases;
 }

@@ -57,7 +57,13 @@ const std::vector<ToneCase>& lensBlurToneCases() {
          // largest passes 1, which the CPU caps before the layer step and the device does not: the further
          // setting compresses them instead, as the fixture's rule asks.
          "direct powers against tables at quantised indexes",
-         [](Params* p, float v) { tiltShift(p, v, v, v, v, v, v, v); }},
+         [](Params* p, float v) { tiltShift(p, v, v, v, v, v, v, v); },
+         {},
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
+         // control at 0 and at 1): measured 6 max with every control at 1, 0.817 mean with every control at
+         // 1; bounds with a quarter to spare.
+         8,
+         1.1},
         {"MP_calcPixelTiltFog",
          5,
          6,
@@ -68,7 +74,13 @@ const std::vector<ToneCase>& lensBlurToneCases() {
          0.5,
          // The same formula on both roads: only float rounding before the truncating write (measured 1 max).
          "same formula; rounding before truncation",
-         [](Params* p, float v) { tiltFog(p, v, v, v, v, v, v, v); }},
+         [](Params* p, float v) { tiltFog(p, v, v, v, v, v, v, v); },
+         {},
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
+         // control at 0 and at 1): measured 1 max at the defaults, 0.002 mean with every control at 1; bounds
+         // with a quarter to spare.
+         2,
+         0.05},
         {"MP_calcPixelTiltColor",
          4,
          5,
@@ -83,7 +95,13 @@ const std::vector<ToneCase>& lensBlurToneCases() {
          70,
          10.0,
          "tint raised by 0.001 on the device",
-         [](Params* p, float v) { tiltColor(p, v, v, v, v, v); }},
+         [](Params* p, float v) { tiltColor(p, v, v, v, v, v); },
+         {},
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
+         // control at 0 and at 1): measured 50 max at the defaults, 13.8 mean at the defaults; bounds with a
+         // quarter to spare.
+         63,
+         18.0},
     };
     return cases;
 }

@@ -77,16 +77,31 @@ const std::vector<ToneCase>& noiseFrameToneCases() {
     static const std::vector<ToneCase> cases = {
         {"MP_calcPixelLocalContrast", 3, 4, {discDefaults(0.5f), discFurther(0.9f)}, 450, 40.0,
          "float luminance and direct powers against the 16-bit tables",
-         [](Params* p, float v) { allSliders(p, v, 2); }},
+         [](Params* p, float v) { allSliders(p, v, 2); },
+         {},
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
+         // control at 0 and at 1): measured 34 max with every control at 1, 10.9 mean with every control at
+         // 1; bounds with a quarter to spare.
+         43,
+         14.0},
         {"MP_calcPixelLocalContour", 3, 4, {discDefaults(0.6f), discFurther(0.9f)}, 700, 40.0,
          "float luminance against the 16-bit plane and range table",
          [](Params* p, float v) { allSliders(p, v, 2); },
          {},
-         1600,
-         60.0},
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
+         // control at 0 and at 1): measured 867 max with every control at 0, 173.6 mean with every control at
+         // 0; bounds with a quarter to spare.
+         1084,
+         220.0},
         {"MP_calcPixelColorContrast", 3, 4, {discDefaults(0.5f), discFurther(0.9f)}, 800, 40.0,
          "float luminance and direct powers against the 16-bit tables",
-         [](Params* p, float v) { allSliders(p, v, 2); }},
+         [](Params* p, float v) { allSliders(p, v, 2); },
+         {},
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
+         // control at 0 and at 1): measured 167 max with every control at 1, 8.14 mean with every control at
+         // 1; bounds with a quarter to spare.
+         209,
+         11.0},
         {"MP_calcPixelImageBloom",
          4,
          5,
@@ -119,8 +134,11 @@ const std::vector<ToneCase>& noiseFrameToneCases() {
          // By design the twin glows with a Gaussian falloff where the CPU weighs its disc flat; on camera
          // photographs the difference is largest around clipped highlights at the smallest radius (every
          // control at 0): measured 7475 max / 137 mean; 2298 / 222 at the defaults.
-         11000,
-         330.0},
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
+         // control at 0 and at 1): measured 9138 max with every control at 0, 473.9 mean with every control
+         // at 1; bounds with a quarter to spare.
+         11423,
+         600.0},
         {"MP_calcPixelSharpen",
          2,
          3,
@@ -142,7 +160,13 @@ const std::vector<ToneCase>& noiseFrameToneCases() {
                  p->p[0][0] = v;
              else
                  curve(p, 1, {v, v, v, v, v, v});
-         }},
+         },
+         {},
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
+         // control at 0 and at 1): measured 5 max with every control at 1, 0.318 mean with every control at
+         // 1; bounds with a quarter to spare.
+         7,
+         0.4},
         {"MP_calcPixelSubSharpen",
          -1,
          2,
@@ -159,7 +183,13 @@ const std::vector<ToneCase>& noiseFrameToneCases() {
          4,
          0.5,
          "float luminance range against the 14-bit plane's",
-         [](Params* p, float v) { allSliders(p, v, 2); }},
+         [](Params* p, float v) { allSliders(p, v, 2); },
+         {},
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
+         // control at 0 and at 1): measured 4 max with every control at 1, 0.376 mean with every control at
+         // 1; bounds with a quarter to spare.
+         5,
+         0.47},
         {"MP_calcPixelSubDeNoiseAverage",
          -1,
          2,
@@ -180,8 +210,11 @@ const std::vector<ToneCase>& noiseFrameToneCases() {
          {},
          // On camera photographs with every control at 1 the edge columns (left out and mixed by six on the
          // CPU, repeated and mixed by nine on the device) carry hard edges: measured 1413 max / 1.5 mean.
-         2000,
-         2.5},
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
+         // control at 0 and at 1): measured 2398 max with every control at 1, 0.318 mean with every control
+         // at 1; bounds with a quarter to spare.
+         2998,
+         0.4},
         {"MP_calcPixelDeNoiseAverage",
          2,
          3,
@@ -208,8 +241,11 @@ const std::vector<ToneCase>& noiseFrameToneCases() {
          {},
          // On camera photographs the power of the differences and the edge repetition part on hard edges:
          // measured 3877 max / 7.6 mean with every control at 1, 1772 / 40 at the defaults.
-         5500,
-         60.0},
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
+         // control at 0 and at 1): measured 2234 max with every control at 1, 20.2 mean at the defaults;
+         // bounds with a quarter to spare.
+         2793,
+         26.0},
         {"MP_calcPixelDeNoiseMedian",
          2,
          3,
@@ -235,11 +271,20 @@ const std::vector<ToneCase>& noiseFrameToneCases() {
          {},
          // On camera photographs: measured 1 max / 0.14 mean (the read and write rounding on more bright
          // values).
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
+         // control at 0 and at 1): measured 1 max at the defaults, 0.148 mean with every control at 1; bounds
+         // with a quarter to spare.
          2,
-         0.25},
+         0.19},
         {"MP_calcPixelDeNoiseHD", 3, 4, {hdDefaults(0.3f), hdFurther()}, 2, 0.1,
          "the same distance weights; the curve from coefficients",
-         [](Params* p, float v) { p->p[0][0] = v; }},
+         [](Params* p, float v) { p->p[0][0] = v; },
+         {},
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
+         // control at 0 and at 1): measured 12 max with every control at 0, 0.002 mean at the defaults;
+         // bounds with a quarter to spare.
+         15,
+         0.05},
         // The luminance pair computes its distances in the processor's order and rounding (weights divided by
         // their sum in advance far from the edges), so the same candidates count: measured 0 on whole 640 x 400
         // views of six camera photographs at the defaults and at strength 0 and 1 (before: 442 max at
@@ -250,7 +295,13 @@ const std::vector<ToneCase>& noiseFrameToneCases() {
          [](Params* p, float v) { p->p[0][0] = v; }},
         {"MP_calcPixelHDSharpen", 3, 4, {hdDefaults(0.5f), hdFurther()}, 2, 0.1,
          "the same distance weights; the curve from coefficients",
-         [](Params* p, float v) { p->p[0][0] = v; }},
+         [](Params* p, float v) { p->p[0][0] = v; },
+         {},
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
+         // control at 0 and at 1): measured 12 max with every control at 0, 0.002 mean at the defaults;
+         // bounds with a quarter to spare.
+         15,
+         0.05},
         // As DeNoiseLumHD (measured 0 on the whole views at the defaults and at strength 0 and 1; before: 531
         // max at strength 0).
         {"MP_calcPixelHDLumSharpen", 3, 4, {hdDefaults(0.5f), hdFurther()}, 2, 0.1,

@@ -70,7 +70,13 @@ const std::vector<ToneCase>& reliefToneCases() {
          kLightMax,
          kLightMean,
          "float neighbour luminance and a direct power against the integer plane and the power table",
-         [](Params* p, float v) { allControls(p, v, 3); }},
+         [](Params* p, float v) { allControls(p, v, 3); },
+         {},
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
+         // control at 0 and at 1): measured 14 max with every control at 0, 0.594 mean with every control at
+         // 1; bounds with a quarter to spare.
+         18,
+         0.75},
         {"MP_calcPixelWaxPaint",
          3,
          4,
@@ -86,7 +92,19 @@ const std::vector<ToneCase>& reliefToneCases() {
          kGainMean,
          "float neighbour luminance and a direct power against the integer plane and the power table, "
          "times the slope gain 10",
-         [](Params* p, float v) { allControls(p, v, 3); }},
+         [](Params* p, float v) { allControls(p, v, 3); },
+         {},
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
+         // control at 0 and at 1): share of values beyond 256 measured 0.005 % with every control at 0, mean
+         // 2.82 with every control at 0 (largest single difference 64870, with every control at 0); the mean
+         // bound with a quarter to spare, the share bound at 0.01 % (a few dozen values of a view).
+         // With every control at 0 the exponent is 0.001, so the factor |c|^e is a step at c = 0: the CPU's
+         // power table reads 0 for every |c| below its first step (1/65535), the device only at c = 0 exactly,
+         // so the rare pixels whose slope lies almost across the light turn black on the CPU alone. The
+         // share of values beyond the row's bound is held instead of the largest difference.
+         -1,
+         3.6,
+         0.0001},
         {"MP_calcPixelPlastics",
          3,
          4,
@@ -102,7 +120,19 @@ const std::vector<ToneCase>& reliefToneCases() {
          kGainMean,
          "float neighbour luminance and a direct power against the integer plane and the power table, "
          "times the slope gain 10",
-         [](Params* p, float v) { allControls(p, v, 3); }},
+         [](Params* p, float v) { allControls(p, v, 3); },
+         {},
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
+         // control at 0 and at 1): share of values beyond 256 measured 0.005 % with every control at 0, mean
+         // 1.23 with every control at 0 (largest single difference 64749, with every control at 0); the mean
+         // bound with a quarter to spare, the share bound at 0.01 % (a few dozen values of a view).
+         // With every control at 0 the exponent is 0.001, so the factor |c|^e is a step at c = 0: the CPU's
+         // power table reads 0 for every |c| below its first step (1/65535), the device only at c = 0 exactly,
+         // so the rare pixels whose slope lies almost across the light turn black on the CPU alone. The
+         // share of values beyond the row's bound is held instead of the largest difference.
+         -1,
+         1.6,
+         0.0001},
         {"MP_calcPixelAddReflector",
          2,
          3,
@@ -116,7 +146,13 @@ const std::vector<ToneCase>& reliefToneCases() {
          kReflectorMax,
          kReflectorMean,
          "float neighbour luminance against the integer plane, through the power of 8",
-         [](Params* p, float v) { allControls(p, v, 2); }},
+         [](Params* p, float v) { allControls(p, v, 2); },
+         {},
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
+         // control at 0 and at 1): measured 61 max with every control at 1, 0.364 mean at the defaults;
+         // bounds with a quarter to spare.
+         77,
+         0.46},
     };
     return cases;
 }

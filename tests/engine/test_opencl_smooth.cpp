@@ -89,8 +89,11 @@ const std::vector<ToneCase>& smoothToneCases() {
          {},
          // On camera photographs at the smallest radius (every control at 0) the weight difference of the
          // roads falls on hard edges: measured 4148 max / 162 mean; 869 / 48 at the defaults.
-         6000,
-         250.0},
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
+         // control at 0 and at 1): measured 4210 max with every control at 0, 91 mean with every control at
+         // 0; bounds with a quarter to spare.
+         5263,
+         120.0},
         {"MP_calcPixelDeNoiseMinMax",
          2,
          3,
@@ -110,7 +113,13 @@ const std::vector<ToneCase>& smoothToneCases() {
                  p->p[0][0] = v;
              else
                  curve(p, 1, {v, v, v, v, v, v});
-         }},
+         },
+         {},
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
+         // control at 0 and at 1): measured 3216 max with every control at 1, 63.7 mean with every control at
+         // 1; bounds with a quarter to spare.
+         4020,
+         80.0},
         {"MP_calcPixelChannelSmooth",
          4,
          5,
@@ -125,7 +134,13 @@ const std::vector<ToneCase>& smoothToneCases() {
          kFamilyMax,
          kFamilyMean,
          "r^2 against 2r^2 weights; float luminance against the 16-bit plane",
-         [](Params* p, float v) { allSliders(p, v, 4); }},
+         [](Params* p, float v) { allSliders(p, v, 4); },
+         {},
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
+         // control at 0 and at 1): measured 1659 max with every control at 1, 176.1 mean with every control
+         // at 1; bounds with a quarter to spare.
+         2074,
+         230.0},
         {"MP_calcPixelImageSmooth",
          3,
          4,
@@ -144,7 +159,13 @@ const std::vector<ToneCase>& smoothToneCases() {
              p->p[0][0] = v;
              if (v > 0.0f)
                  p->p[1][0] = v;
-         }},
+         },
+         {},
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
+         // control at 0 and at 1): measured 2419 max with every control at 0, 171.6 mean with every control
+         // at 1; bounds with a quarter to spare.
+         3024,
+         220.0},
         {"MP_calcPixelVeilingGlare",
          3,
          4,
@@ -162,8 +183,11 @@ const std::vector<ToneCase>& smoothToneCases() {
          {},
          // On camera photographs at the control ends the glare of the two weightings differs most beside
          // clipped highlights: measured 6924 max / 122 mean; 1407 / 56 at the defaults.
-         10000,
-         200.0},
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
+         // control at 0 and at 1): measured 14068 max with every control at 1, 309.5 mean with every control
+         // at 1; bounds with a quarter to spare.
+         17585,
+         390.0},
         {"MP_calcPixelColorSmooth",
          3,
          4,
@@ -184,8 +208,11 @@ const std::vector<ToneCase>& smoothToneCases() {
          {},
          // On camera photographs with every control at 0 the roads' weights part on the hard edges of fine
          // detail: measured 3304 max / 20 mean; 410 / 6.6 at the defaults.
-         5000,
-         35.0},
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
+         // control at 0 and at 1): measured 3304 max with every control at 0, 34.1 mean with every control at
+         // 0; bounds with a quarter to spare.
+         4130,
+         43.0},
         {"MP_calcPixelSkySmooth",
          3,
          4,
@@ -206,8 +233,11 @@ const std::vector<ToneCase>& smoothToneCases() {
          {},
          // As ColorSmooth on camera photographs: measured 3304 max / 20 mean with every control at 0; 136 /
          // 1.1 at the defaults.
-         5000,
-         35.0},
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
+         // control at 0 and at 1): measured 3304 max with every control at 0, 34.1 mean with every control at
+         // 0; bounds with a quarter to spare.
+         4130,
+         43.0},
         {"MP_calcPixelFocus",
          3,
          4,
@@ -229,8 +259,11 @@ const std::vector<ToneCase>& smoothToneCases() {
          {},
          // On camera photographs at the smallest radius the two weightings part on hard edges: measured 4632
          // max / 162 mean; 539 / 88 at the defaults.
-         7000,
-         250.0},
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
+         // control at 0 and at 1): measured 5219 max with every control at 0, 158.5 mean at the defaults;
+         // bounds with a quarter to spare.
+         6524,
+         200.0},
     };
     return cases;
 }

@@ -23,7 +23,13 @@ const std::vector<ToneCase>& mainRoadToneCases() {
          0.5,
          // Same formula on both roads, no table: only float rounding before the truncating write.
          "no table; rounding of the gain product before truncation",
-         [](Params* p, float v) { colour(p, 0, v, 0.5f, 1.0f - v); }},
+         [](Params* p, float v) { colour(p, 0, v, 0.5f, 1.0f - v); },
+         {},
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
+         // control at 0 and at 1): measured 1 max at the defaults, 0.706 mean at the defaults; bounds with a
+         // quarter to spare.
+         2,
+         0.89},
         {"MP_calcPixelGradationLagrange",
          1,
          2,
@@ -52,8 +58,11 @@ const std::vector<ToneCase>& mainRoadToneCases() {
          // deepest shadows (luminance indexes of a few dozen after the reduction) is in the hundreds, and the
          // CPU's gain, read at the truncated index, is off by up to one index step in a few dozen: measured
          // 849 max / 12.1 mean there, 18 / 0.08 at the defaults.
-         1300,
-         18.0},
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
+         // control at 0 and at 1): measured 1401 max with every control at 1, 3.66 mean with every control at
+         // 0; bounds with a quarter to spare.
+         1752,
+         4.6},
         {"MP_calcPixelBasicTools",
          4,
          5,
@@ -79,7 +88,13 @@ const std::vector<ToneCase>& mainRoadToneCases() {
              p->p[0][0] = p->p[1][0] = p->p[2][0] = v;
              for (int i = 0; i < 6; ++i)
                  p->p[3][2 * i + 1] = v;
-         }},
+         },
+         {},
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
+         // control at 0 and at 1): measured 1 max at the defaults, 0.142 mean with every control at 0; bounds
+         // with a quarter to spare.
+         2,
+         0.18},
         {"MP_calcPixelSyntheticExposePicture",
          -1,
          -1,
@@ -98,8 +113,11 @@ const std::vector<ToneCase>& mainRoadToneCases() {
          // The CPU's gain table ends at index 65535, so a luminance above 0.999 reads the last entry (gain
          // 1), while the twin computes (lum + 0.001)^(vex - 1) up to 1.002^2 at vex 3 (every control at 0):
          // 0.2 % of full scale on the brightest pixels of a camera photograph, measured 131 max / 1.4 mean.
-         200,
-         2.5},
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
+         // control at 0 and at 1): measured 131 max with every control at 0, 1.6 mean with every control at
+         // 0; bounds with a quarter to spare.
+         164,
+         2.1},
         {"MP_calcPixelReExposePicture",
          -1,
          -1,
@@ -119,7 +137,13 @@ const std::vector<ToneCase>& mainRoadToneCases() {
          [](Params* p, float v) {
              p->p[0][0] = v;
              p->p[1][0] = 1.0f - v;
-         }},
+         },
+         {},
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
+         // control at 0 and at 1): measured 1 max at the defaults, 0.484 mean at the defaults; bounds with a
+         // quarter to spare.
+         2,
+         0.61},
         {"MP_calcPixelLightShadow",
          4,
          5,
@@ -145,7 +169,13 @@ const std::vector<ToneCase>& mainRoadToneCases() {
          [](Params* p, float v) {
              for (int k = 0; k < 4; ++k)
                  p->p[k][0] = v;
-         }},
+         },
+         {},
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
+         // control at 0 and at 1): measured 1 max at the defaults, 0.403 mean with every control at 0; bounds
+         // with a quarter to spare.
+         2,
+         0.51},
         {"MP_calcPixelBleachBypass",
          3,
          4,
@@ -180,8 +210,11 @@ const std::vector<ToneCase>& mainRoadToneCases() {
          // defaults, 15335 / 6388 with every control at 1 (steepest curve, all grey), none with every control
          // at 0 (a mask curve at 0 keeps the source). Apart from the clip both roads follow their own rule
          // within a few units (the test below), so these bounds measure the clip alone.
-         18500,
-         7700.0},
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
+         // control at 0 and at 1): measured 15741 max with every control at 1, 3399.8 mean with every control
+         // at 1; bounds with a quarter to spare.
+         19677,
+         4300.0},
         {"MP_calcPixelmanualbwpoint",
          2,
          3,
@@ -204,7 +237,13 @@ const std::vector<ToneCase>& mainRoadToneCases() {
          [](Params* p, float v) {
              p->p[0][0] = v > 1.0f ? v : 0.3f;
              p->p[1][0] = 1.0f - v;
-         }},
+         },
+         {},
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
+         // control at 0 and at 1): measured 1 max at the defaults, 0.007 mean at the defaults; bounds with a
+         // quarter to spare.
+         2,
+         0.05},
     };
     return cases;
 }
@@ -319,59 +358,11 @@ TEST_P(OpenCLToneTable, TwinsMatchTheCPUWithinTheirBounds) {
     }
 }
 
-// The camera photographs of the photograph check: three nature photographs of 2560 x 1600, reduced to a
-// quarter and cropped to 160 x 100 where they hold what the roads' documented differences weigh most on: deep
-// shadows and clipped highlights, saturated colour, fine hard edges (seeds, a stem, an insect, petals against a
-// nearly black ground) and wide flat blur. Each row runs nine times on 16000 pixels, so the whole table costs
-// little beyond the device's first build of each kernel.
+// Three 160 x 100 crops of camera photographs, for the checks below that follow one twin's rule on real
+// photographs (the photograph check of every row runs in test_opencl_photographs.cpp).
 const std::vector<CameraPhotograph>& photographs() {
     static const std::vector<CameraPhotograph> photos = loadCameraPhotographs(oktest::kTwinCheckCrops);
     return photos;
-}
-
-// The settings of the photograph check: the operator defaults (through the layer when they are neutral) and
-// every control at 0 and at 1.
-struct PhotoSetting {
-    const char* what;
-    float end; // < 0: the defaults
-};
-constexpr PhotoSetting kPhotoSettings[] = {
-    {"defaults", -1.0f}, {"every control at 0", 0.0f}, {"every control at 1", 1.0f}};
-
-// Every row of the table holds on real camera photographs, at the operator defaults and at the control ends:
-// their flat areas, clipped highlights, deep shadows and hard edges are where the roads' documented
-// differences weigh most.
-TEST_P(OpenCLToneTable, TwinsMatchTheCPUOnCameraPhotographs) {
-    if (photographs().empty())
-        GTEST_SKIP() << "the camera photographs of mate-backgrounds (" << kCameraPhotographFolder
-                     << ") are not installed: scripts/install-deps.sh installs them";
-    setTasks(4);
-    for (const ToneCase& c : GetParam().rows()) {
-        for (const CameraPhotograph& photo : photographs()) {
-            for (const PhotoSetting& s : kPhotoSettings) {
-                auto p = baseParams();
-                c.settings.front().set(p.get());
-                if (s.end >= 0.0f)
-                    c.outOfRange(p.get(), s.end);
-                if (!MP_IsKernelActive(c.kernel, p.get()))
-                    applyPath(p.get(), Layered, c.layerSlot, c.geometrySlot);
-                const std::string what = std::string(c.kernel) + " on " + photo.name + " / " + s.what;
-                const auto cpu = runImage(c.kernel, MP_CALCMODE_CPU, photo.width, photo.height, photo.rgb, *p);
-                const auto device =
-                    runImage(c.kernel, MP_CALCMODE_OPENCL_CPU, photo.width, photo.height, photo.rgb, *p);
-                const Diff d = compare(device, cpu);
-                if (c.photoShareBeyond >= 0.0)
-                    EXPECT_LE(shareBeyond(device, cpu, c.maxDiff), c.photoShareBeyond)
-                        << what << " (" << c.reason << "): share of values beyond " << c.maxDiff;
-                else
-                    EXPECT_LE(d.max, c.photoMaxDiff >= 0 ? c.photoMaxDiff : c.maxDiff)
-                        << what << " (" << c.reason << ") at value " << d.at << ": device " << device[d.at]
-                        << ", CPU " << cpu[d.at];
-                EXPECT_LE(d.mean, c.photoMeanDiff >= 0.0 ? c.photoMeanDiff : c.meanDiff)
-                    << what << " (" << c.reason << ")";
-            }
-        }
-    }
 }
 
 // Sliders -1 and 2 (presets and callers may set them) run on the device and stay the same operator as on the

@@ -125,7 +125,12 @@ const std::vector<ToneCase>& warpToneCases() {
          1.0,
          "14-bit against float bilinear weights (host model below)",
          allTo(1, 1),
-         kSmooth},
+         kSmooth,
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
+         // control at 0 and at 1): measured 4 max with every control at 1, 0.487 mean with every control at
+         // 1; bounds with a quarter to spare.
+         5,
+         0.61},
         {"MP_calcPixelPerspective",
          4,
          5,
@@ -143,7 +148,12 @@ const std::vector<ToneCase>& warpToneCases() {
          1.0,
          "same mapping; 14-bit against float bilinear weights and the logarithm's last bits",
          allTo(3, 3),
-         kSmooth},
+         kSmooth,
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
+         // control at 0 and at 1): measured 3 max with every control at 0, 0.5 mean with every control at 0;
+         // bounds with a quarter to spare.
+         4,
+         0.63},
         {"MP_calcPixelTwirl",
          4,
          5,
@@ -183,7 +193,12 @@ const std::vector<ToneCase>& warpToneCases() {
          1.0,
          "same mapping; 14-bit against float bilinear weights",
          allTo(3, 3),
-         kSmooth},
+         kSmooth,
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
+         // control at 0 and at 1): measured 4 max at the defaults, 0.297 mean with every control at 1; bounds
+         // with a quarter to spare.
+         5,
+         0.38},
         {"MP_calcPixelAirbag",
          3,
          4,
@@ -197,8 +212,11 @@ const std::vector<ToneCase>& warpToneCases() {
          allTo(2, 2),
          kSmooth,
          // On camera photographs at the control ends: measured 1226 max / 34 mean; 761 / 23 at the defaults.
-         2500,
-         50.0},
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
+         // control at 0 and at 1): measured 4166 max with every control at 0, 60.6 mean with every control at
+         // 0; bounds with a quarter to spare.
+         5208,
+         76.0},
         {"MP_calcPixelWaveDistort",
          6,
          7,
@@ -223,8 +241,11 @@ const std::vector<ToneCase>& warpToneCases() {
          kSmooth,
          // On camera photographs a sub-pixel position difference meets steeper edges than on the smooth
          // fixture: measured 83 max / 2.5 mean at the control ends.
-         120,
-         3.5},
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
+         // control at 0 and at 1): measured 82 max with every control at 1, 2.96 mean with every control at
+         // 1; bounds with a quarter to spare.
+         103,
+         3.8},
         {"MP_calcPixelWarp",
          4,
          5,
@@ -245,7 +266,13 @@ const std::vector<ToneCase>& warpToneCases() {
          // The same samples on both roads (the device rounds every step of the ray as the CPU does); the
          // curve from a table at the truncated luminance against the spline itself (measured 1 max).
          "curve table at the quantised luminance against the spline",
-         allTo(2, 2)},
+         allTo(2, 2),
+         {},
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
+         // control at 0 and at 1): measured 1 max at the defaults, 0 mean at the defaults; bounds with a
+         // quarter to spare.
+         2,
+         0.05},
         {"MP_calcPixelDirBlur",
          3,
          4,
@@ -265,7 +292,13 @@ const std::vector<ToneCase>& warpToneCases() {
          1.0,
          // As Warp: the same path points on both roads (measured 1 max).
          "same samples; curve table at the quantised luminance against the spline",
-         allTo(1, 1, 4)},
+         allTo(1, 1, 4),
+         {},
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
+         // control at 0 and at 1): measured 1 max at the defaults, 0 mean at the defaults; bounds with a
+         // quarter to spare.
+         2,
+         0.05},
         {"MP_calcPixelDirSharpen",
          3,
          4,
@@ -290,8 +323,11 @@ const std::vector<ToneCase>& warpToneCases() {
          {},
          // On camera photographs the sharpening of a sub-pixel position difference on hard edges: measured 10
          // max / 0.1 mean at the defaults.
-         15,
-         1.0},
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
+         // control at 0 and at 1): measured 25 max at the defaults, 0.142 mean with every control at 0;
+         // bounds with a quarter to spare.
+         32,
+         0.18},
         {"MP_calcPixelRadialBlur",
          2,
          3,
@@ -310,8 +346,11 @@ const std::vector<ToneCase>& warpToneCases() {
          // On camera photographs such a sample moves across a hard edge: at most one of the defaults' 100
          // samples by a full edge is 655 units. Measured 68 max / 0.01 mean with every control at 1, 0 at the
          // defaults (with a float angle per sample the roads parted by 11254 max / 26.5 mean).
-         700,
-         1.0},
+         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
+         // control at 0 and at 1): measured 711 max at the defaults, 0.142 mean with every control at 0;
+         // bounds with a quarter to spare.
+         889,
+         0.18},
     };
     return cases;
 }

@@ -1,0 +1,191 @@
+// The device twins against their CPU kernels on camera photographs: every row of the tolerance table, at its
+// operator defaults (through the layer when they are neutral) and with every control at 0 and at 1, on whole
+// 640 x 400 views of six nature photographs (each reduced to a quarter, and its middle at full scale). Their
+// flat areas, clipped highlights, deep shadows, saturated colour and hard edges are where the roads'
+// documented differences weigh most; the fixture of the tolerance table flatters them.
+//
+// A whole sweep (every row, setting and view: some 5 700 runs of 256 000 pixels) takes most of an hour in the
+// sanitizer build; the ordinary run gives each row and setting one of the views, the next one for each, so that
+// the views take turns over every family. Even so the rows take four to six minutes on two cores in the
+// sanitizer build, so they run in parts, each its own test process (the device program comes from the OpenCL
+// runtime's program cache there, the views are read once a process). OK_TWIN_PHOTOGRAPHS=all runs the whole
+// sweep, and OK_TWIN_PHOTOGRAPHS=measure runs it and prints each row's largest difference, mean difference and
+// share beyond its bound over all views (the figures the rows' photograph bounds were set from).
+#include "test_opencl_tone_support.h"
+
+#include "engine/mp_catalogue.h"
+#include "support/camera_photographs.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace oktest::ocl;
+using namespace oktest::ocl::tone;
+using oktest::CameraPhotograph;
+
+const std::vector<CameraPhotograph>& views() {
+    static const std::vector<CameraPhotograph> all = [] {
+        std::vector<CameraPhotograph> v;
+        for (const char* file : oktest::kTwinCheckPhotographs) {
+            std::vector<CameraPhotograph> two = oktest::loadTwinCheckViews(file);
+            if (two.empty())
+                return std::vector<CameraPhotograph>{};
+            for (CameraPhotograph& view : two)
+                v.push_back(std::move(view));
+        }
+        return v;
+    }();
+    return all;
+}
+
+// "all": every view for every row; "measure": the same, and the figures printed.
+const char* sweep() {
+    const char* s = std::getenv("OK_TWIN_PHOTOGRAPHS");
+    return s ? s : "";
+}
+bool wholeSweep() {
+    return std::strcmp(sweep(), "all") == 0 || std::strcmp(sweep(), "measure") == 0;
+}
+bool measuring() {
+    return std::strcmp(sweep(), "measure") == 0;
+}
+// OK_TWIN_ROWS=Name1,Name2 limits a run to the rows of those kernels (named without "MP_calcPixel"), to measure
+// a row again after its kernel changed.
+bool rowWanted(const char* kernel) {
+    const char* list = std::getenv("OK_TWIN_ROWS");
+    if (!list || !*list)
+        return true;
+    const std::string name = std::string(kernel).substr(std::strlen("MP_calcPixel"));
+    const std::string all = std::string(",") + list + ",";
+    return all.find("," + name + ",") != std::string::npos;
+}
+
+struct PhotoSetting {
+    const char* what;
+    float end; // < 0: the defaults
+};
+constexpr PhotoSetting kPhotoSettings[] = {
+    {"defaults", -1.0f}, {"every control at 0", 0.0f}, {"every control at 1", 1.0f}};
+
+// The views one row and setting run on: all of them in a whole sweep; otherwise one, the next view for each
+// row and setting, so that the runs spread over every view (a whole one and a middle one in turn).
+std::vector<size_t> viewsFor(size_t rowIndex, size_t settingIndex) {
+    const size_t n = views().size();
+    std::vector<size_t> picked;
+    if (wholeSweep()) {
+        for (size_t i = 0; i < n; ++i)
+            picked.push_back(i);
+        return picked;
+    }
+    picked.push_back((rowIndex * std::size(kPhotoSettings) + settingIndex) % n);
+    return picked;
+}
+
+// Every row of the table, in a fixed order.
+const std::vector<ToneCase>& allRows() {
+    static const std::vector<ToneCase> rows = [] {
+        std::vector<ToneCase> all;
+        for (const std::vector<ToneCase>* part :
+             {&mainRoadToneCases(), &lensToneCases(), &detailToneCases(), &smoothToneCases(), &lensBlurToneCases(),
+              &warpToneCases(), &reliefToneCases(), &colourEffectToneCases(), &drawingToneCases(),
+              &colourToneCases(), &noiseFrameToneCases()})
+            all.insert(all.end(), part->begin(), part->end());
+        return all;
+    }();
+    return rows;
+}
+
+// The check runs in kParts test processes (each a suite of its own), part k taking the row settings whose
+// running number (row x 3 + setting) leaves k modulo kParts: neighbouring rows of one family, which cost alike,
+// fall to different parts, and, the number of parts sharing no factor with the three settings, so do the
+// costly ends (every control at 1: the widest windows). One process for all of them takes four to six minutes on
+// two cores in the sanitizer build, by the machine's load; each part 20 to 40 s (one 59 s with every other core busy).
+constexpr size_t kParts = 11;
+size_t partOf(size_t row, size_t setting) {
+    return (row * 3 + setting) % kParts;
+}
+
+class OpenCLTwinPhotographs : public OpenCLTest, public testing::WithParamInterface<size_t> {
+  protected:
+    // Every row of the table holds on the views, at the operator defaults and at the control ends.
+    // Part `part` of the rows.
+    void checkRows(const std::vector<ToneCase>& rows, size_t part) {
+        if (views().empty())
+            GTEST_SKIP() << "the camera photographs of mate-backgrounds (" << oktest::kCameraPhotographFolder
+                         << ") are not installed: scripts/install-deps.sh installs them";
+        setTasks(4);
+        for (size_t ri = 0; ri < rows.size(); ++ri) {
+            const ToneCase& c = rows[ri];
+            if (!rowWanted(c.kernel))
+                continue;
+            for (size_t si = 0; si < std::size(kPhotoSettings); ++si) {
+                if (partOf(ri, si) != part)
+                    continue;
+                const PhotoSetting& s = kPhotoSettings[si];
+                auto p = baseParams();
+                c.settings.front().set(p.get());
+                if (s.end >= 0.0f)
+                    c.outOfRange(p.get(), s.end);
+                if (!MP_IsKernelActive(c.kernel, p.get()))
+                    applyPath(p.get(), Layered, c.layerSlot, c.geometrySlot);
+                const int maxBound = c.photoMaxDiff >= 0 ? c.photoMaxDiff : c.maxDiff;
+                const double meanBound = c.photoMeanDiff >= 0.0 ? c.photoMeanDiff : c.meanDiff;
+                Diff worst;
+                double worstShare = 0.0;
+                std::string worstView;
+                for (size_t vi : viewsFor(ri, si)) {
+                    const CameraPhotograph& view = views()[vi];
+                    const std::string what = std::string(c.kernel) + " on " + view.name + " / " + s.what;
+                    const auto cpu = runImage(c.kernel, MP_CALCMODE_CPU, view.width, view.height, view.rgb, *p);
+                    const auto device =
+                        runImage(c.kernel, MP_CALCMODE_OPENCL_CPU, view.width, view.height, view.rgb, *p);
+                    const Diff d = compare(device, cpu);
+                    const double share = shareBeyond(device, cpu, c.maxDiff);
+                    if (c.photoShareBeyond >= 0.0)
+                        EXPECT_LE(share, c.photoShareBeyond)
+                            << what << " (" << c.reason << "): share of values beyond " << c.maxDiff;
+                    else
+                        EXPECT_LE(d.max, maxBound) << what << " (" << c.reason << ") at value " << d.at
+                                                   << ": device " << device[d.at] << ", CPU " << cpu[d.at];
+                    EXPECT_LE(d.mean, meanBound) << what << " (" << c.reason << ")";
+                    if (d.max > worst.max)
+                        worstView = view.name;
+                    worst.max = std::max(worst.max, d.max);
+                    worst.mean = std::max(worst.mean, d.mean);
+                    worstShare = std::max(worstShare, share);
+                }
+                if (measuring())
+                    std::fprintf(stderr, "MEASURED %-36s %-20s max %6d (bound %6d) mean %9.3f (bound %9.3f) "
+                                         "share>%d %.5f (bound %.5f) worst on %s\n",
+                                 c.kernel, s.what, worst.max, maxBound, worst.mean, meanBound, c.maxDiff,
+                                 worstShare, c.photoShareBeyond, worstView.c_str());
+            }
+        }
+    }
+};
+
+TEST_P(OpenCLTwinPhotographs, RowsHoldOnTheViews) {
+    checkRows(allRows(), GetParam());
+}
+
+// One suite a part: CTest runs each as its own process.
+#define OK_TWIN_PART(n) INSTANTIATE_TEST_SUITE_P(Part##n, OpenCLTwinPhotographs, testing::Values(size_t{n - 1}))
+OK_TWIN_PART(1);
+OK_TWIN_PART(2);
+OK_TWIN_PART(3);
+OK_TWIN_PART(4);
+OK_TWIN_PART(5);
+OK_TWIN_PART(6);
+OK_TWIN_PART(7);
+OK_TWIN_PART(8);
+OK_TWIN_PART(9);
+OK_TWIN_PART(10);
+OK_TWIN_PART(11);
+static_assert(kParts == 11, "one OK_TWIN_PART line a part");
+
+} // namespace
