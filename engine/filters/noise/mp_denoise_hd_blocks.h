@@ -20,11 +20,11 @@
 #include <cmath>
 #include <cstring>
 
-// The R, G, B pair's blocks, and the table indexes of a block's rows for one candidate shift, are functions of
-// their own, one per patch size and kind of block, compiled for the instruction set of the file that includes
-// this one: MP_HD_FORM, defined there before the include (nothing for the baseline form). Inlined into one
-// function, a form's blocks made a function of more than a megabyte of code that took the compiler minutes
-// (with the sanitizers, over three); a call does the work of a whole block or of all its rows for one shift.
+// The R, G, B pair's blocks are functions of their own, one per patch size and kind of block, compiled for the
+// instruction set of the file that includes this one: MP_HD_FORM, defined there before the include (nothing for
+// the baseline form). Inlined into one function, a form's blocks made a function of more than a megabyte of code
+// that took the compiler minutes (with the sanitizers, over three); a call does the work of a whole block.
+// (Their rows' table indexes as functions of their own too compiled faster still, but slowed the kernel.)
 #ifndef MP_HD_FORM
 #define MP_HD_FORM
 #endif
@@ -397,18 +397,6 @@ MP_ROW_INLINE void chromaIndexes(const TilePatchOf<typename Lanes<W>::F>& tp, co
             tableIndexes(I + (r + i) * 3 * W + W * k, Scaled ? D[i][k] * scale[k] : D[i][k], top);
 }
 
-// The table indexes of rows r0 .. r1 - 1, two rows at a time.
-template <int N, bool Scaled, int W, bool Edge>
-MP_HD_BLOCK void chromaRowIndexes(const TilePatchOf<typename Lanes<W>::F>& tp, const float* Q, int* I, int r0, int r1,
-                                  const typename Lanes<W>::F& top, const typename Lanes<W>::F* scale,
-                                  const typename Lanes<W>::F (*gk)[3]) {
-    int r = r0;
-    for (; r + 2 <= r1; r += 2)
-        chromaIndexes<N, 2, Scaled, W, Edge>(tp, Q, I, r, top, scale, gk);
-    if (r < r1)
-        chromaIndexes<N, 1, Scaled, W, Edge>(tp, Q, I, r, top, scale, gk);
-}
-
 // The weights of `group` consecutive candidates (Wt[i] for the candidate at cand + 3 i) enter the sums of
 // rows r0 .. r1 - 1 of the R, G, B block, one candidate after the other. Edge: candidate i's column shift is
 // dx + i, and a value whose pixel's window does not hold that shift (outside lo[k] .. hi[k]) takes the weight
@@ -492,7 +480,11 @@ MP_HD_BLOCK void chromaBlock(const HDContext& c, const TilePatchOf<typename Lane
             for (int i = 0; i < group; ++i) {
                 differenceTile<3 * (W + 2 * K), V>(Q + r0 * S, corner + r0 * step + shift + 3 * i,
                                                    corner + r0 * step, step, S, r1 - r0 + extraRows);
-                chromaRowIndexes<N, Scaled, W, Edge>(tp, Q, I, r0, r1, top, scales, gk);
+                int r = r0;
+                for (; r + 2 <= r1; r += 2)
+                    chromaIndexes<N, 2, Scaled, W, Edge>(tp, Q, I, r, top, scales, gk);
+                if (r < r1)
+                    chromaIndexes<N, 1, Scaled, W, Edge>(tp, Q, I, r, top, scales, gk);
                 distanceWeights(Wt[i] + r0 * 3 * W, I + r0 * 3 * W, (r1 - r0) * 3 * W);
             }
             const float fdx = static_cast<float>(dx);
