@@ -61,6 +61,17 @@ void clickToolButton(HDRMainWindow& w, QAction* action) {
     click(button, button->rect().center());
 }
 
+// Puts the window at the top left in its last stage and switches the histogram and the Exif dock on.
+InfoDocks switchInfoDocksOn(HDRMainWindow& w) {
+    w.move(0, 0);
+    w.setWorkflowStage(3);
+    QCoreApplication::processEvents();
+    InfoDocks docks = infoDocks(w);
+    clickToolButton(w, w.showHistogramAct);
+    clickToolButton(w, w.showExifAct);
+    return docks;
+}
+
 } // namespace
 
 TEST_F(WorkflowTest, InfoDocksAreBuiltHiddenAndTheStageDocksTakeTheFirstProjectSlotsInOrder) {
@@ -190,9 +201,11 @@ void expectPlacedClearOfControls(HDRMainWindow& w, QDockWidget* dock, const char
     for (QDockWidget* docked : w.findChildren<QDockWidget*>())
         if (docked->isVisible() && !docked->isFloating())
             controls.push_back(docked);
-    for (QWidget* control : controls)
-        if (control && control->isVisible())
+    for (QWidget* control : controls) {
+        if (control && control->isVisible()) {
             EXPECT_FALSE(frame.intersects(onScreen(control))) << control->objectName().toStdString();
+        }
+    }
 }
 
 } // namespace
@@ -202,12 +215,7 @@ void expectPlacedClearOfControls(HDRMainWindow& w, QDockWidget* dock, const char
 TEST_F(WorkflowTest, FloatingInfoDocksComeBackAsTheyWereAfterARestart) {
     HDRMainWindow* w = &loadedWindow(320, 240);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-    w->move(0, 0);
-    w->setWorkflowStage(3);
-    QCoreApplication::processEvents();
-    InfoDocks docks = infoDocks(*w);
-    clickToolButton(*w, w->showHistogramAct);
-    clickToolButton(*w, w->showExifAct);
+    InfoDocks docks = switchInfoDocksOn(*w);
     QCoreApplication::processEvents();
     ASSERT_TRUE(docks.histogram->isVisible());
     ASSERT_TRUE(docks.exif->isVisible());
@@ -273,12 +281,7 @@ TEST_F(WorkflowTest, FloatingInfoDocksComeBackAsTheyWereAfterARestart) {
 TEST_F(WorkflowTest, FloatingDocksKeepTheirPlacesWithAPictureOnTheCommandLine) {
     HDRMainWindow* w = &loadedWindow(320, 240);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-    w->move(0, 0);
-    w->setWorkflowStage(3);
-    QCoreApplication::processEvents();
-    InfoDocks docks = infoDocks(*w);
-    clickToolButton(*w, w->showHistogramAct);
-    clickToolButton(*w, w->showExifAct);
+    InfoDocks docks = switchInfoDocksOn(*w);
     // Both at the right of the picture area, one above the other, clear of the window's controls. (The part
     // of the picture on the test's screen: a restored floating dock is kept on its screen.)
     const QRect picture = onScreen(w->m_pPreview->scrollArea()).intersected(w->screen()->availableGeometry());
