@@ -28,9 +28,6 @@ endif()
 # Seconds a suite took in a whole run of the sanitizer build on two cores (CTest's own record, kept in
 # Testing/Temporary/CTestCostData.txt, holds only after a first run). CTest starts the costliest tests first, so
 # on a fresh build the long suites do not start last and leave one core idle at the end.
-# WalkTest (38 s on two calm cores) stays one process: its command walk run right after the undo walk, as a
-# part of three, crashed in the average denoiser's copy with its result buffer gone, a fault of the engine to
-# find that this order shows.
 # The eleven parts of the twins' photograph check (PartN/OpenCLTwinPhotographs) and the three parts of the kernel
 # hashes are not yet measured on a calm machine: their figures are estimates that start them early.
 set(_costs MainWindowTest=232 WorkflowTest=204 WalkTest=38 StartupProcess=70

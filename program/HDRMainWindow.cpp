@@ -1919,6 +1919,7 @@ void HDRMainWindow::takeBackWorkAfterBrowser(float previewScale) {
         m_pExposureDock->setSeries(m_pExposureSeries, false);
     // The shown result was drawn from the engine's work buffer, which the browser's previews reused.
     if (m_pCurrentPostProcessing && !isExposureDockVisible()) {
+        PresetsPause pause(this);
         ProgressWindow progress = postProcessingProgress(progressDelay());
         mainRun(m_pCurrentPostProcessing, false);
     }

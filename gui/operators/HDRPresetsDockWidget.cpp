@@ -1,6 +1,8 @@
 #include "gui/operators/HDRPresetsDockWidget.h"
 
+#include "engine/mp_tasks.h"
 #include "gui/widgets/dialog_seam.h"
+#include "gui/widgets/hdr_progress.h"
 #include "gui/widgets/hdrslider.h"
 #include "gui/widgets/widget_host.h"
 #include "model/exposure/CExposureSeries.h"
@@ -460,6 +462,13 @@ void HDRPresetsDockWidget::updateAllPresets(bool restartPreviews) {
 }
 
 void HDRPresetsDockWidget::createOnePreview() {
+    // A long operation pumps the event loop for its progress window, on this thread, between and inside its
+    // kernel runs: a tile rendered from there would run inside that run, on the engine's and the pipeline's
+    // shared buffers. The tiles wait for it to end.
+    if (HDRProgressThread::current() || MP_RunLock::heldByThisThread()) {
+        m_previewTimer.start(20);
+        return;
+    }
     ++m_iPreviewCounter;
     if (isVisible() && hasSeries()) {
         QString key;

@@ -4,6 +4,8 @@
 
 #include "engine/mp_kernels.h"
 #include "engine/mp_settings.h"
+#include "engine/mp_tasks.h"
+#include "gui/widgets/hdr_progress.h"
 #include "gui/operators/HDRPostProcessingDockWidget.h"
 #include "gui/widgets/hdrslider.h"
 #include "pipeline/CPostProcessing.h"
@@ -15,7 +17,10 @@
 #include <QGridLayout>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <memory>
 
 #ifdef __SANITIZE_ADDRESS__
 #include <sanitizer/lsan_interface.h>
@@ -384,6 +389,41 @@ TEST_F(PresetsDockTest, CallsFromInsideARenderDoNotWaitAndTheUpdateFollowsIt) {
     EXPECT_EQ(log[3], "apply");
     EXPECT_EQ(dock->previewCounter(), 0);
     EXPECT_TRUE(dock->previewTimer()->isActive());
+}
+
+// A long operation on this thread pumps the event loop for its progress window, between its kernels (a
+// progress window is current) and inside them (the engine's run lock is held): a tick from there renders no
+// tile, which would run inside that run on its shared buffers, and the tiles follow once it ends.
+TEST_F(PresetsDockTest, TicksWaitWhileAnOperationRunsOnThisThread) {
+    standardFiles();
+    build();
+    giveSeries();
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<void>()> begin;
+    };
+    const std::vector<Case> cases = {
+        {"a progress window is current",
+         [] { return std::shared_ptr<void>(std::make_shared<HDRProgressThread>(1, 600000)); }},
+        {"inside a kernel run", [] { return std::shared_ptr<void>(std::make_shared<MP_RunLock>()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dock->updateAllPresets(true);
+        const std::vector<bool> before = readyFlags();
+        ASSERT_EQ(std::count(before.begin(), before.end(), true), 1);
+        {
+            const std::shared_ptr<void> running = c.begin();
+            tick();
+            tick();
+            EXPECT_EQ(readyFlags(), before);
+            EXPECT_TRUE(dock->previewTimer()->isActive());
+            EXPECT_EQ(dock->previewCounter(), 0);
+        }
+        tick();
+        const std::vector<bool> after = readyFlags();
+        EXPECT_GT(std::count(after.begin(), after.end(), true), 1);
+    }
 }
 
 TEST_F(PresetsDockTest, ClickAppliesTheTileOnceAndLeavesOnlyItHighlighted) {

@@ -5,7 +5,11 @@
 #include "gui/viewers/hdr_image_preview.h"
 #include "workflow_support.h"
 
+#include "engine/mp_progress.h"
+#include "engine/mp_settings.h"
+
 #include <QCoreApplication>
+#include <QTimer>
 
 using oktest::WorkflowTest;
 
@@ -185,6 +189,41 @@ TEST_F(ProcessingTest, NestedSlotsPauseThePresetsTimerOnceAndResumeItAtTheOuterE
     presets.timer.start(5000);
     w.replaceSeries(nullptr);
     w.previewModeToggled(true);
+    EXPECT_TRUE(presets.timer.isActive());
+    EXPECT_EQ(presets.timer.interval(), 20);
+    EXPECT_EQ(HDRMainWindow::s_iPresetsPause, 0);
+}
+
+// The result the browser's previews displaced is computed again as the browser closes, with a progress window
+// whose reports pump the event loop: the presets timer is paused through that run, as through every slot, so
+// no tile preview starts inside it on the engine's shared buffers.
+namespace {
+bool g_timerActiveAtAReport = false;
+int g_reports = 0;
+QTimer* g_presetsTimer = nullptr;
+MP_ProgressHook g_kitHook = nullptr;
+void recordingHook(int step, float value) {
+    ++g_reports;
+    g_timerActiveAtAReport = g_timerActiveAtAReport || g_presetsTimer->isActive();
+    if (g_kitHook)
+        g_kitHook(step, value);
+}
+} // namespace
+
+TEST_F(ProcessingTest, TheResultComputedAgainAfterTheBrowserPausesThePresetsTimer) {
+    HDRMainWindow& w = withPreset();
+    presets.timer.start(5000);
+    g_presetsTimer = &presets.timer;
+    g_reports = 0;
+    g_timerActiveAtAReport = false;
+    g_kitHook = MP_SetProgressHook(&recordingHook);
+    w.installBatchWindow(&batch);
+    EXPECT_FALSE(w.exposureSeriesBrowse()); // left without a choice: the work stays and is computed again
+    w.installBatchWindow(nullptr);
+    MP_SetProgressHook(g_kitHook);
+    EXPECT_EQ(batch.runs, 1);
+    EXPECT_GT(g_reports, 0);
+    EXPECT_FALSE(g_timerActiveAtAReport);
     EXPECT_TRUE(presets.timer.isActive());
     EXPECT_EQ(presets.timer.interval(), 20);
     EXPECT_EQ(HDRMainWindow::s_iPresetsPause, 0);
