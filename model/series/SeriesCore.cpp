@@ -23,6 +23,8 @@
 #include <cstring>
 #include <new>
 
+#include <sys/mman.h>
+
 namespace {
 
 CExposureSeries* g_current = nullptr;
@@ -47,6 +49,20 @@ void sortPicturesByLuminance(QVector<T*>& list) {
     }
 }
 
+// The reserve is address space held while a load or a computation runs; its pages are never touched. It is
+// mapped as the allocator maps a block of that size, but directly: an allocator that keeps books on every byte
+// of a block (as the memory checkers of the test build do) would otherwise walk 300 MB at every claim.
+void* mapReserve() {
+    void* p = mmap(nullptr, CExposureSeries::kReserveBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1,
+                   0);
+    return p == MAP_FAILED ? nullptr : p;
+}
+
+void unmapReserve(void* p) {
+    if (p)
+        munmap(p, CExposureSeries::kReserveBytes);
+}
+
 } // namespace
 
 CExposureSeries::CExposureSeries() {
@@ -60,7 +76,7 @@ CExposureSeries::~CExposureSeries() {
     m_pMaster = nullptr;
     MP_FreeBuffer(m_pDepthMap);
     m_pDepthMap = nullptr;
-    std::free(m_pReserve);
+    unmapReserve(m_pReserve);
     m_pReserve = nullptr;
     g_current = nullptr;
 }
@@ -554,7 +570,7 @@ int CExposureSeries::RotateRight() {
 
 bool CExposureSeries::ClaimReserve() {
     if (!m_pReserve)
-        m_pReserve = std::malloc(kReserveBytes);
+        m_pReserve = mapReserve();
     ++m_iReserveClaims;
     return m_pReserve != nullptr;
 }
@@ -563,7 +579,7 @@ void CExposureSeries::ReleaseReserve() {
     if (m_iReserveClaims <= 0)
         return;
     if (--m_iReserveClaims == 0) {
-        std::free(m_pReserve);
+        unmapReserve(m_pReserve);
         m_pReserve = nullptr;
     }
 }
