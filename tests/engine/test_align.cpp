@@ -19,7 +19,7 @@
 namespace {
 
 using Image = std::vector<uint16_t>;
-using Bitmap = std::vector<uint8_t>;
+using GreyBitmap = std::vector<uint8_t>;
 
 class Align : public ::testing::Test {
   protected:
@@ -46,21 +46,21 @@ class Align : public ::testing::Test {
 };
 
 // The master's blurred threshold bitmap, as the series alignment builds it.
-Bitmap masterBitmap(const Image& img, int w, int h) {
-    Bitmap b(static_cast<size_t>(w) * h), s(b.size());
+GreyBitmap masterBitmap(const Image& img, int w, int h) {
+    GreyBitmap b(static_cast<size_t>(w) * h), s(b.size());
     MP_AlignThresholdBitmap(img.data(), b.data(), w, h, nullptr, nullptr, nullptr);
     MP_AlignBlur(2, w, h, b.data(), s.data());
     return b;
 }
 
 // The general blur rule written out per pixel: truncated averages over 2r columns, then over 2r rows.
-Bitmap blurReference(const Bitmap& in, int w, int h, int r) {
+GreyBitmap blurReference(const GreyBitmap& in, int w, int h, int r) {
     if (r >= w)
         r = w - 1;
     if (r <= 0)
         return in;
     const int k = (1 << 20) / (2 * r);
-    Bitmap horizontal(in.size()), out(in.size());
+    GreyBitmap horizontal(in.size()), out(in.size());
     auto cl = [](int v, int n) { return v < 0 ? 0 : (v >= n ? n - 1 : v); };
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
@@ -110,7 +110,7 @@ TEST_F(Align, ThresholdBitmapClassesPixelsByTheLuminanceQuartiles) {
         const uint16_t v = static_cast<uint16_t>(keyOf[i] * 4); // (v + 2v + v) >> 4 = key
         img[i * 3] = img[i * 3 + 1] = img[i * 3 + 2] = v;
     }
-    Bitmap b(100);
+    GreyBitmap b(100);
     float lo = 0, mid = 0, hi = 0;
     MP_AlignThresholdBitmap(img.data(), b.data(), w, h, &lo, &mid, &hi);
     // c = 100: the 18th, 51st and 84th smallest keys.
@@ -122,8 +122,9 @@ TEST_F(Align, ThresholdBitmapClassesPixelsByTheLuminanceQuartiles) {
         const int rank = keyOf[i] / 160;
         const int expected = rank < 17 ? 0 : rank < 50 ? 1 : rank < 83 ? 2 : 3;
         // trunc(t x 16383) may give the key one below: the key at the bound itself may fall either side.
-        if (rank != 17 && rank != 50 && rank != 83)
+        if (rank != 17 && rank != 50 && rank != 83) {
             EXPECT_EQ(b[i], expected) << i;
+        }
         ++counts[b[i]];
     }
     EXPECT_GE(counts[0], 17);
@@ -137,20 +138,21 @@ TEST_F(Align, BlurFollowsTheGeneralRuleOnEverySizeAndRadius) {
     const Case cases[] = {{3, 3, 2},  {64, 48, 2}, {5, 5, 2}, {13, 7, 1},
                           {13, 7, 3}, {9, 20, 5},  {4, 9, 6}, {1, 6, 2}};
     for (const Case& c : cases) {
-        Bitmap in(static_cast<size_t>(c.w) * c.h);
+        GreyBitmap in(static_cast<size_t>(c.w) * c.h);
         uint32_t s = 17u + static_cast<uint32_t>(c.w * 31 + c.h);
         for (auto& v : in) {
             s = s * 1664525u + 1013904223u;
             v = static_cast<uint8_t>((s >> 24) & 3u);
         }
-        Bitmap out = in, scratch(in.size());
+        GreyBitmap out = in, scratch(in.size());
         MP_AlignBlur(c.r, c.w, c.h, out.data(), scratch.data());
         EXPECT_EQ(out, blurReference(in, c.w, c.h, c.r)) << c.w << "x" << c.h << " r" << c.r;
-        if (c.w == 1)
+        if (c.w == 1) {
             EXPECT_EQ(out, in) << "a bitmap one pixel wide stays as it is";
+        }
     }
     // 3 x 3, radius 2, by hand: the corner takes the truncated mean of rows -1 .. 2 of column means.
-    Bitmap b = {3, 0, 0, 0, 0, 0, 0, 0, 0}, scratch(9);
+    GreyBitmap b = {3, 0, 0, 0, 0, 0, 0, 0, 0}, scratch(9);
     MP_AlignBlur(2, 3, 3, b.data(), scratch.data());
     // Row 0 horizontal: x0 = (3+3+0+0)/4 = 1, x1 = (3+0+0+0)/4 = 0; vertical at (0,0): (1+1+0+0)/4 = 0.
     EXPECT_EQ(b[0], 0);
@@ -167,15 +169,15 @@ TEST_F(Align, SampledMatchIsTheShareOfAgreeingSampledPositions) {
         {8, 8, 5, 1, 1.0f},   {9, 5, -1, -1, 1.0f}, {9, 5, 8, 4, 5.0f / 6.0f},
     };
     for (const Case& c : cases) {
-        Bitmap a(static_cast<size_t>(c.w) * c.h);
+        GreyBitmap a(static_cast<size_t>(c.w) * c.h);
         for (size_t i = 0; i < a.size(); ++i)
             a[i] = static_cast<uint8_t>(i % 4);
-        Bitmap b = a;
+        GreyBitmap b = a;
         if (c.changeX >= 0)
             b[static_cast<size_t>(c.changeY) * c.w + c.changeX] ^= 1;
         EXPECT_FLOAT_EQ(MP_AlignMatchSampled(a.data(), b.data(), c.w, c.h), c.expected) << c.w << "x" << c.h;
     }
-    Bitmap a(64, 1), b(64, 1);
+    GreyBitmap a(64, 1), b(64, 1);
     b[3] = 2;
     EXPECT_FLOAT_EQ(MP_AlignMatchFull(a.data(), b.data(), 8, 8), 63.0f / 64.0f);
     EXPECT_EQ(MP_AlignMatchSampled(nullptr, b.data(), 8, 8), 0.0f);
@@ -185,8 +187,8 @@ TEST_F(Align, SampledMatchIsTheShareOfAgreeingSampledPositions) {
 TEST_F(Align, ImageMatchBuildsTheBlurredBitmapAndComparesEveryPixel) {
     const int w = 64, h = 48;
     const Image img = aligntest::render(w, h);
-    const Bitmap ref = masterBitmap(img, w, h);
-    Bitmap scratch(ref.size()), out(ref.size());
+    const GreyBitmap ref = masterBitmap(img, w, h);
+    GreyBitmap scratch(ref.size()), out(ref.size());
     EXPECT_FLOAT_EQ(MP_AlignMatchImage(ref.data(), scratch.data(), out.data(), img.data(), w, h), 1.0f);
     EXPECT_EQ(out, ref);
 }
@@ -252,7 +254,7 @@ std::vector<Phase> allPhases() {
 TEST_F(Align, EveryPhaseRejectsWhatItCannotOrNeedNotMove) {
     const int w = 96, h = 64;
     const Image master = aligntest::render(w, h);
-    const Bitmap mb = masterBitmap(master, w, h);
+    const GreyBitmap mb = masterBitmap(master, w, h);
     Image dark(master.size(), 0);
     // Keys of 16 or less at 83 % of the pixels (value 64 gives key 16), the rest bright.
     for (size_t i = 0; i < dark.size() / 3; ++i) {
@@ -288,8 +290,9 @@ TEST_F(Align, EveryPhaseRejectsWhatItCannotOrNeedNotMove) {
             MP_AlignTestFailMemory(false);
             EXPECT_EQ(code, c.code) << phase.name << " " << c.what;
             EXPECT_EQ(exposure, before) << phase.name << " " << c.what;
-            if (c.code == -4)
+            if (c.code == -4) {
                 EXPECT_GE(mBefore, 0.99f) << phase.name;
+            }
             EXPECT_EQ(mAfter, -7.0f) << phase.name << " " << c.what << ": no moved image was measured";
         }
     // A null master image is -2 as well.
@@ -304,7 +307,7 @@ TEST_F(Align, EveryPhaseRejectsWhatItCannotOrNeedNotMove) {
 TEST_F(Align, ScrollFindsTheShiftAndReportsTheMovedBounds) {
     const int w = 160, h = 120;
     const Image master = aligntest::render(w, h);
-    const Bitmap mb = masterBitmap(master, w, h);
+    const GreyBitmap mb = masterBitmap(master, w, h);
     // exposure(x, y) = master(x - 7, y + 3)
     Image exposure = aligntest::render(w, h, [](float x, float y, float& ox, float& oy) {
         ox = x - 7;
@@ -335,7 +338,7 @@ TEST_F(Align, ScrollFindsTheShiftAndReportsTheMovedBounds) {
 TEST_F(Align, ScrollBoundsAreTheWholePictureAfterAnyFailure) {
     const int w = 80, h = 60;
     const Image master = aligntest::render(w, h);
-    const Bitmap mb = masterBitmap(master, w, h);
+    const GreyBitmap mb = masterBitmap(master, w, h);
     // Grey everywhere: the prologue's tests pass (thresholds in the middle), the three thresholds coincide.
     Image grey(master.size(), 32000);
     const Image other = aligntest::render(w, h, 1.0f, 99);
@@ -371,7 +374,7 @@ TEST_F(Align, MeshPhasesDeriveTheirSearchFromSizeAndFactors) {
     // A flat exposure: the values are derived, then the prologue stops at once.
     Image flat(static_cast<size_t>(w) * h * 3, 0);
     Image master(flat.size(), 30000);
-    Bitmap mb(static_cast<size_t>(w) * h, 1);
+    GreyBitmap mb(static_cast<size_t>(w) * h, 1);
     float b, a;
     EXPECT_EQ(
         MP_AlignDetail(nullptr, master.data(), flat.data(), w, h, 0, 1.0f, 1.0f, 64, 0.9f, &b, &a, mb.data()),
@@ -394,7 +397,7 @@ TEST_F(Align, MeshPhasesDeriveTheirSearchFromSizeAndFactors) {
 TEST_F(Align, DetailWithATwoByTwoMeshMovesNothing) {
     const int w = 96, h = 64;
     const Image master = aligntest::render(w, h);
-    const Bitmap mb = masterBitmap(master, w, h);
+    const GreyBitmap mb = masterBitmap(master, w, h);
     Image e = aligntest::render(w, h, [](float x, float y, float& ox, float& oy) {
         ox = x + 2;
         oy = y;
@@ -411,7 +414,7 @@ TEST_F(Align, DetailWithATwoByTwoMeshMovesNothing) {
 TEST_F(Align, DetailPullsAMovedRegionBack) {
     const int w = 256, h = 192;
     const Image master = aligntest::render(w, h);
-    const Bitmap mb = masterBitmap(master, w, h);
+    const GreyBitmap mb = masterBitmap(master, w, h);
     // The middle region of the exposure shows the scene 3 pixels further right.
     auto moved = [w, h](float x, float y, float& ox, float& oy) {
         ox = x;
@@ -443,7 +446,7 @@ TEST_F(Align, NearestPixelWarpWritesOnlyValuesOfTheExposure) {
         oy = y * 0.5f;
     };
     const Image master = posterise(aligntest::render(w, h, coarse));
-    const Bitmap mb = masterBitmap(master, w, h);
+    const GreyBitmap mb = masterBitmap(master, w, h);
     auto moved = [](float x, float y, float& ox, float& oy) {
         ox = 0.5f * (x - 2 + 2.0f * std::sin(y * 0.02f));
         oy = 0.5f * (y + 1);
@@ -471,7 +474,7 @@ TEST_F(Align, NearestPixelWarpWritesOnlyValuesOfTheExposure) {
 TEST_F(Align, MeshWarpOnAVeryWideStripStaysInsideItsBuffers) {
     const int w = 100000, h = 10;
     const Image master = aligntest::render(w, h);
-    const Bitmap mb = masterBitmap(master, w, h);
+    const GreyBitmap mb = masterBitmap(master, w, h);
     Image e = aligntest::render(w, h, [](float x, float y, float& ox, float& oy) {
         ox = x - 2;
         oy = y;
@@ -495,7 +498,7 @@ TEST_F(Align, SearchesRateEveryCandidateOfTheirGrid) {
     quality(0);
     const int w = 120, h = 90;
     const Image master = aligntest::render(w, h);
-    const Bitmap mb = masterBitmap(master, w, h);
+    const GreyBitmap mb = masterBitmap(master, w, h);
     Image e = aligntest::render(w, h, [](float x, float y, float& ox, float& oy) {
         ox = x - 1;
         oy = y;
@@ -521,7 +524,7 @@ TEST_F(Align, RotateCorrectsATurnedExposure) {
         ox = x * 0.5f;
         oy = y * 0.5f;
     });
-    const Bitmap mb = masterBitmap(master, w, h);
+    const GreyBitmap mb = masterBitmap(master, w, h);
     const float a = 0.45f / 180.0f * 3.14159265f;
     const float cx = w / 2.0f, cy = h / 2.0f;
     auto turned = [=](float x, float y, float& ox, float& oy) {
@@ -546,7 +549,7 @@ TEST_F(Align, RotateCorrectsATurnedExposure) {
 TEST_F(Align, ZoomCorrectsAScaledExposure) {
     const int w = 240, h = 180;
     const Image master = aligntest::render(w, h);
-    const Bitmap mb = masterBitmap(master, w, h);
+    const GreyBitmap mb = masterBitmap(master, w, h);
     const float cx = w / 2.0f, cy = h / 2.0f;
     struct Case {
         float factor; // the exposure shows the scene scaled by this about the centre
@@ -580,7 +583,7 @@ TEST_F(Align, ZoomCorrectsAScaledExposure) {
 
 TEST_F(Align, ZoomMatchWithoutValidSamplesIsNeverTaken) {
     const int w = 40, h = 30;
-    Bitmap a(static_cast<size_t>(w) * h, 1);
+    GreyBitmap a(static_cast<size_t>(w) * h, 1);
     std::vector<int> table(w);
     // The whole source rectangle lies left of the picture.
     EXPECT_LT(MP_AlignZoomMatch(table.data(), a.data(), a.data(), w, h, 0.1f, -500.0f, 15.0f, 0.0f), 0.0f);

@@ -107,8 +107,9 @@ TEST_F(Bubble, LightFromAboveMakesTheCentreBrightest) {
     const uint16_t centre = d.picture[(5 * w + 5) * 3 + 1];
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            if (x != 5 || y != 5)
+            if (x != 5 || y != 5) {
                 EXPECT_LT(d.picture[(y * w + x) * 3 + 1], centre) << x << "," << y;
+            }
 }
 
 TEST_F(Bubble, FullPathBlendsTheGapsAndMasksExclude) {

@@ -42,8 +42,9 @@ TEST_F(Brush, StampAddsQuadraticFalloffInsideTheCircleOnly) {
     // Nothing outside the circle.
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x)
-            if ((x - 20) * (x - 20) + (y - 20) * (y - 20) >= 100)
+            if ((x - 20) * (x - 20) + (y - 20) * (y - 20) >= 100) {
                 ASSERT_EQ(at(m, 64, x, y), 0) << x << "," << y;
+            }
 }
 
 TEST_F(Brush, StampClampsToTheSignedRangeWithoutMinus32768) {
@@ -119,8 +120,9 @@ TEST_F(Brush, StrokeMovesTheCircleTowardsTheBlurredBorder) {
         MP_BrushStroke(w, h, 100.0f, static_cast<float>(cy), m.data(), 20.0f);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
-                if ((x - 100) * (x - 100) + (y - cy) * (y - cy) >= 400)
+                if ((x - 100) * (x - 100) + (y - cy) * (y - cy) >= 400) {
                     ASSERT_EQ(at(m, w, x, y), at(before, w, x, y)) << x << "," << y;
+                }
         // Near the centre the value moves most: half way across the box-blurred edge.
         EXPECT_GT(at(m, w, 99, cy), -32767 + 10000);
         EXPECT_LT(at(m, w, 100, cy), -10000);
@@ -253,8 +255,9 @@ TEST_F(Ghosts, UniformImageGivesTheBinBeforeItsOwnAsBothQuantiles) {
             (alt ? MP_GhostBitmapAlt : MP_GhostBitmap)(img.data(), bm.data(), 50, 40, &lo, &hi);
             EXPECT_EQ(lo, static_cast<float>(bin - 1) / 16383.0f) << bin << alt;
             EXPECT_EQ(hi, static_cast<float>(bin - 1) / 16383.0f) << bin << alt;
-            if (!alt)
+            if (!alt) {
                 EXPECT_EQ(bm, std::vector<uint8_t>(50 * 40, 1)) << bin;
+            }
         }
     }
 }
@@ -337,8 +340,9 @@ TEST_F(Ghosts, AlternativeBitmapNeverDecidesNearBlackOrWhiteNorReadsTheFirstRow)
     int decided = 0;
     for (int i = 0; i < w * h; ++i) {
         const int Y = (img[i * 3] * 4) >> 10;
-        if (Y <= 8 || Y >= 248)
+        if (Y <= 8 || Y >= 248) {
             ASSERT_EQ(bm[i], 2) << i;
+        }
         decided += bm[i] != 2;
     }
     EXPECT_GT(decided, w * h / 2);

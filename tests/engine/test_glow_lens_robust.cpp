@@ -145,7 +145,7 @@ TEST_F(GlowLensRobust, RefusedMemoryLeavesTheDestinationUntouched) {
 }
 
 namespace {
-void abortOnReport(int, float) { MP_UI_SetAbort(1); }
+using oktest::abortOnReport;
 } // namespace
 
 TEST_F(GlowLensRobust, AbortKeepsTheDestination) {

@@ -11,14 +11,8 @@
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
-
-void setTasks(int tasks) {
-    testing::internal::CaptureStdout();
-    MP_UI_Init("", tasks);
-    testing::internal::GetCapturedStdout();
-}
+using oktest::kNaN;
+using oktest::kInf;
 
 // The grey value of one pixel.
 uint16_t grey(float position, float strength, uint16_t r, uint16_t g, uint16_t b) {
@@ -38,7 +32,7 @@ std::vector<uint16_t> convert(float position, float strength, const std::vector<
 
 class GreyConversion : public ::testing::Test {
 protected:
-    void SetUp() override { setTasks(4); }
+    void SetUp() override { oktest::initEngine(4); }
 };
 
 TEST_F(GreyConversion, FilterWeights) {
@@ -117,7 +111,7 @@ TEST_F(GreyConversion, InPlaceAndAnyTaskCountGiveTheSameBytes) {
     const auto src = oktest::patternImage(w, h, 43);
     std::vector<std::vector<uint16_t>> results;
     for (int tasks : {1, 2, 16}) {
-        setTasks(tasks);
+        oktest::initEngine(tasks);
         results.push_back(convert(2.3f, 1.7f, src, w, h));
     }
     EXPECT_EQ(results[0], results[1]);

@@ -183,8 +183,9 @@ TEST_F(HdrWeights, LinearAndDetailOnOneWhitePixel) {
         EXPECT_EQ(at(d, W, 4 + o.first, 4 + o.second), 8919);
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x)
-            if (std::abs(x - 4) >= 3 || std::abs(y - 4) >= 3)
+            if (std::abs(x - 4) >= 3 || std::abs(y - 4) >= 3) {
                 EXPECT_EQ(at(d, W, x, y), 1) << x << ", " << y;
+            }
 }
 
 TEST_F(HdrWeights, SaturationSeesBlueOnlyThroughTheLuminance) {
@@ -461,8 +462,9 @@ TEST_F(HdrWeights, CatalogueRowsAndTheNameTable) {
         EXPECT_EQ(MP_GetSplineSlot(name), -1) << name;
         const bool focus = std::string(name).find("focusstack") != std::string::npos;
         EXPECT_EQ(MP_IsFocusStackKernel(name), focus) << name;
-        if (std::find(cpuOnly.begin(), cpuOnly.end(), name) != cpuOnly.end())
+        if (std::find(cpuOnly.begin(), cpuOnly.end(), name) != cpuOnly.end()) {
             EXPECT_EQ(MP_IsCPUOnlyKernel(name), 1) << name;
+        }
     }
     // In forced CPU mode each runs through the runner from 6 to 2 bytes a pixel.
     MP_UI_SetCalcForceMode(MP_CALCMODE_CPU);

@@ -32,7 +32,7 @@ namespace {
 constexpr int kW = 11;
 constexpr int kH = 7;
 
-const float kInf = std::numeric_limits<float>::infinity();
+using oktest::kInf;
 const float kHostile[] = {kInf, -kInf, std::numeric_limits<float>::quiet_NaN(), 1e30f, -1e30f, 2147483648.0f};
 
 // The every-kernel record; Snow draws its full count of flakes (40000 a layer at density 1) whatever the

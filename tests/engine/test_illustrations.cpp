@@ -6,6 +6,8 @@
 #include "engine/mp_support.h"
 #include "engine/mp_tasks.h"
 
+#include "support/engine_fixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,8 +21,8 @@
 namespace {
 
 using Argb = std::vector<uint32_t>;
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
+using oktest::kNaN;
+using oktest::kInf;
 
 class Illustrations : public testing::Test {
 protected:

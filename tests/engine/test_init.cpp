@@ -10,14 +10,14 @@
 
 namespace {
 
-std::string initEngine(int tasks) {
+std::string startEngineQuietly(int tasks) {
     testing::internal::CaptureStdout();
     MP_UI_Init("/textures", tasks);
     return oktest::stripCR(testing::internal::GetCapturedStdout());
 }
 
 TEST(EngineInit, BuildsTablesAndPrintsItsLines) {
-    const std::string out = initEngine(3);
+    const std::string out = startEngineQuietly(3);
     EXPECT_EQ(out, "Align Quality: 1\nMP_UI_CalcZoomTable: 1\n");
     EXPECT_EQ(MP_UI_GetThreadCount(), 3);
     EXPECT_STREQ(MP_GetTexturePath(), "/textures");
@@ -47,13 +47,13 @@ TEST(EngineInit, BuildsTablesAndPrintsItsLines) {
 }
 
 TEST(EngineInit, ZeroTasksMeansOne) {
-    initEngine(0);
+    startEngineQuietly(0);
     EXPECT_EQ(MP_UI_GetThreadCount(), 1);
-    initEngine(4);
+    startEngineQuietly(4);
 }
 
 TEST(EngineInit, ResetsSettingsButKeepsProgramStartValues) {
-    initEngine(4);
+    startEngineQuietly(4);
     MP_UI_SetGamma(1.0f);
     MP_UI_SetPanoramaMode(1);
     MP_UI_SetAbort(1);
@@ -61,7 +61,7 @@ TEST(EngineInit, ResetsSettingsButKeepsProgramStartValues) {
     MP_SetRandomSeed(77);
     MP_UI_SetPixelPerKernelPack(100);
     MP_UI_SetCalcForceMode(1);
-    initEngine(4);
+    startEngineQuietly(4);
     EXPECT_FLOAT_EQ(MP_UI_GetGamma(), 2.2f);
     EXPECT_EQ(MP_UI_GetPanoramaMode(), 0);
     EXPECT_EQ(MP_UI_GetAbort(), 0);
@@ -75,7 +75,7 @@ TEST(EngineInit, ResetsSettingsButKeepsProgramStartValues) {
 }
 
 TEST(EngineInit, ShutdownFreesEngineMemory) {
-    initEngine(4);
+    startEngineQuietly(4);
     ASSERT_NE(MP_GetScratchBuffer(1024), nullptr);
     ASSERT_EQ(MP_UI_AllocTexture(3, 8, 8, 6, 0), 0);
     MP_BrushCursor.image = static_cast<uint32_t*>(std::malloc(64));
@@ -87,7 +87,7 @@ TEST(EngineInit, ShutdownFreesEngineMemory) {
 }
 
 TEST(ZoomTable, KindsAreMonotoneAndSymmetric) {
-    initEngine(4);
+    startEngineQuietly(4);
     testing::internal::CaptureStdout();
     for (int kind = 1; kind <= 6; ++kind) {
         MP_UI_CalcZoomTable(kind);

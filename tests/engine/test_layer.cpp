@@ -19,8 +19,8 @@ namespace {
 using oktest::initEngine;
 using oktest::zeroParams;
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
+using oktest::kNaN;
+using oktest::kInf;
 
 constexpr int kLayer = 4;
 constexpr int kGeo = 5;

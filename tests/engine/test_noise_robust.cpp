@@ -84,7 +84,7 @@ TEST_F(NoiseRobust, MemoryFailureLeavesTheDestinationUntouched) {
 }
 
 namespace {
-void abortOnReport(int, float) { MP_UI_SetAbort(1); }
+using oktest::abortOnReport;
 } // namespace
 
 TEST_F(NoiseRobust, AbortAfterTheFirstBatchKeepsTheDestination) {

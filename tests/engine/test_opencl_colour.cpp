@@ -17,12 +17,6 @@ namespace oktest::ocl::tone {
 
 namespace {
 
-void sliders(Params* p, std::initializer_list<float> values) {
-    int slot = 0;
-    for (float v : values)
-        p->p[slot++][0] = v;
-}
-
 void flatCurve(Params* p, int slot, float v) {
     curve(p, slot, {v, v, v, v, v, v});
 }

@@ -12,12 +12,6 @@ namespace oktest::ocl::tone {
 
 namespace {
 
-void sliders(Params* p, std::initializer_list<float> values) {
-    int slot = 0;
-    for (float v : values)
-        p->p[slot++][0] = v;
-}
-
 void psycho(Params* p, float hue, float sat, float distance, std::initializer_list<float> mask) {
     sliders(p, {hue, sat, distance});
     curve(p, 3, mask);

@@ -26,12 +26,6 @@ namespace oktest::ocl::tone {
 
 namespace {
 
-void sliders(Params* p, std::initializer_list<float> values) {
-    int slot = 0;
-    for (float v : values)
-        p->p[slot++][0] = v;
-}
-
 void comicDefaults(Params* p) {
     sliders(p, {0.5f, 0.2f, 0.15f, 0.48f});
     colour(p, 4, 0.01f, 0.01f, 0.01f);

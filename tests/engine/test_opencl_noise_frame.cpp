@@ -66,11 +66,6 @@ Setting hdFurther() {
             }};
 }
 
-void allSliders(Params* p, float v, int sliders) {
-    for (int k = 0; k < sliders; ++k)
-        p->p[k][0] = v;
-}
-
 } // namespace
 
 const std::vector<ToneCase>& noiseFrameToneCases() {
@@ -374,8 +369,9 @@ TEST_F(OpenCLNoiseFrame, EmptyWindowsAreFlat) {
         const auto top = rowOf(device, kW, 0);
         for (int x = 0; x < kW; ++x) {
             const size_t i = static_cast<size_t>(x) * 3;
-            if (src[i] + src[i + 1] + src[i + 2] > 0)
+            if (src[i] + src[i + 1] + src[i + 2] > 0) {
                 ASSERT_GT(top[i] + top[i + 1] + top[i + 2], 0) << kernel << " turned pixel " << x << " of row 0 black";
+            }
         }
         // A flat window moves both roads alike: only rounding and the curve's evaluation differ.
         EXPECT_LE(compare(top, rowOf(cpu, kW, 0)).max, 8) << kernel;

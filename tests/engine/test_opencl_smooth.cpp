@@ -63,11 +63,6 @@ void focusDefaults(Params* p) {
 }
 
 // Every slider (and, for the colour and position slots, every field) at one value; curves stay.
-void allSliders(Params* p, float v, int sliders) {
-    for (int k = 0; k < sliders; ++k)
-        p->p[k][0] = v;
-}
-
 } // namespace
 
 const std::vector<ToneCase>& smoothToneCases() {

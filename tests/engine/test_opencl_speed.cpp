@@ -337,8 +337,9 @@ TEST_F(KernelSpeed, OnlyDeviceRunsGiveADeviceFlag) {
         const int test = static_cast<int>(i) + 1;
         const bool hdrWeight = test >= 33 && test <= 41;
         const bool onDevice = createKernelError(name.c_str()) == CL_SUCCESS;
-        if (hdrWeight)
+        if (hdrWeight) {
             EXPECT_FALSE(onDevice) << name << " is in the device program";
+        }
         const bool noted = log.find(name + ": no run on the device, CPU forced\n") != std::string::npos;
         if (onDevice) {
             EXPECT_GT(enqueues[name], 0) << "test " << test << ", " << name << ": no device enqueue";
@@ -349,8 +350,9 @@ TEST_F(KernelSpeed, OnlyDeviceRunsGiveADeviceFlag) {
             EXPECT_TRUE(noted) << name << "\n" << log;
             EXPECT_NE(log.find(name + " --> CPU: "), std::string::npos) << name;
             for (int f = 0; f < MP_FORCE_CPU_FLAG_COUNT; ++f)
-                if (name == MP_GetForceCPUKernelName(f))
+                if (name == MP_GetForceCPUKernelName(f)) {
                     EXPECT_EQ(KernelForceCPUFlags[f], 1) << name;
+                }
             if (!hdrWeight)
                 lacking += name + " ";
         }
@@ -402,15 +404,15 @@ Recording* g_rec = nullptr;
 decltype(MP_OpenCLApi::clEnqueueWriteBuffer) g_write = nullptr;
 decltype(MP_OpenCLApi::clEnqueueReadBuffer) g_read = nullptr;
 
-cl_int CL_API_CALL recordWrite(cl_command_queue q, cl_mem b, cl_bool blocking, size_t offset, size_t bytes,
-                               const void* host, cl_uint n, const cl_event* wait, cl_event* e) {
+cl_int CL_API_CALL recordBufferWrite(cl_command_queue q, cl_mem b, cl_bool blocking, size_t offset,
+                                     size_t bytes, const void* host, cl_uint n, const cl_event* wait, cl_event* e) {
     if (g_rec && bytes > sizeof(Params))
         g_rec->add("write " + std::to_string(bytes));
     return g_write(q, b, blocking, offset, bytes, host, n, wait, e);
 }
 
-cl_int CL_API_CALL recordRead(cl_command_queue q, cl_mem b, cl_bool blocking, size_t offset, size_t bytes,
-                              void* host, cl_uint n, const cl_event* wait, cl_event* e) {
+cl_int CL_API_CALL recordBufferRead(cl_command_queue q, cl_mem b, cl_bool blocking, size_t offset,
+                                    size_t bytes, void* host, cl_uint n, const cl_event* wait, cl_event* e) {
     if (g_rec && bytes > sizeof(Params))
         g_rec->add("read " + std::to_string(bytes));
     return g_read(q, b, blocking, offset, bytes, host, n, wait, e);
@@ -516,9 +518,9 @@ TEST_F(ChainedMeasurement, NoImageCrossesTheBusInsideTheTimedRuns) {
         });
         {
             ApiSwap<decltype(MP_OpenCLApi::clEnqueueWriteBuffer)> a(&MP_OpenCLApi::clEnqueueWriteBuffer,
-                                                                    recordWrite, &g_write);
-            ApiSwap<decltype(MP_OpenCLApi::clEnqueueReadBuffer)> b(&MP_OpenCLApi::clEnqueueReadBuffer, recordRead,
-                                                                   &g_read);
+                                                                    recordBufferWrite, &g_write);
+            ApiSwap<decltype(MP_OpenCLApi::clEnqueueReadBuffer)> b(&MP_OpenCLApi::clEnqueueReadBuffer,
+                                                                   recordBufferRead, &g_read);
             testing::internal::CaptureStdout();
             m->compareKernelSpeed(kernel, w, h, src.data(), dst.data(), 6, 6, params.get(), false, false, 1.0);
             testing::internal::GetCapturedStdout();
@@ -536,13 +538,15 @@ TEST_F(ChainedMeasurement, NoImageCrossesTheBusInsideTheTimedRuns) {
             // The untimed run in between uploads the source and keeps the result on the device.
             const std::vector<std::string> between = rec.of(1);
             EXPECT_EQ(between.front(), "whole w-");
-            if (c.deviceKernel)
+            if (c.deviceKernel) {
                 EXPECT_EQ(between, (std::vector<std::string>{"whole w-", "write " + std::to_string(imageBytes)}));
+            }
         }
-        if (c.deviceKernel)
+        if (c.deviceKernel) {
             EXPECT_EQ(m->openCLRunner()->chainImageBytes(), imageBytes);
-        else if (c.chain == OnDevice)
+        } else if (c.chain == OnDevice) {
             EXPECT_EQ(m->openCLRunner()->chainImageBytes(), imageBytes) << "the chain's image stayed";
+        }
     }
     m->openCLRunner()->releaseChain();
 }

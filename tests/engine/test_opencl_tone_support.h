@@ -172,6 +172,19 @@ inline double shareBeyond(const std::vector<uint16_t>& a, const std::vector<uint
     return a.empty() ? 0.0 : static_cast<double>(n) / static_cast<double>(a.size());
 }
 
+// Sets the first sliders of a record, slot by slot.
+inline void sliders(Params* p, std::initializer_list<float> values) {
+    int slot = 0;
+    for (float v : values)
+        p->p[slot++][0] = v;
+}
+
+// Sets the first N sliders of a record to one value.
+inline void allSliders(Params* p, float v, int sliders) {
+    for (int k = 0; k < sliders; ++k)
+        p->p[k][0] = v;
+}
+
 inline void setTasks(int tasks) {
     testing::internal::CaptureStdout();
     MP_UI_Init("", tasks);

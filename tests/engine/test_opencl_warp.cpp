@@ -37,12 +37,6 @@ void centre(Params* p, int slot, float x, float y) {
     p->p[slot][1] = y;
 }
 
-void sliders(Params* p, std::initializer_list<float> values) {
-    int k = 0;
-    for (float v : values)
-        p->p[k++][0] = v;
-}
-
 void line(Params* p, int slot, float x1, float y1, float x2, float y2) {
     p->p[slot][0] = x1;
     p->p[slot][1] = y1;

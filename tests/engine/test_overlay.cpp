@@ -8,6 +8,8 @@
 #include "engine/mp_progress.h"
 #include "engine/mp_support.h"
 
+#include "support/engine_fixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -63,7 +65,7 @@ std::unique_ptr<Params> active(const Overlay& k, float s = 0.7f) {
     return p;
 }
 
-void abortOnReport(int, float) { MP_UI_SetAbort(1); }
+using oktest::abortOnReport;
 
 class OverlayKernels : public overlaytest::KernelFixture {
 protected:

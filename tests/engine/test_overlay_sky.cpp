@@ -26,7 +26,7 @@ const SkyKernel kSky[] = {kStars, kRain, kMoon};
 
 // A record on which each kernel draws plenty: dense large stars under a dark-blue sky with the horizon low,
 // long dense rain at a slant, a big half-lit moon with glow in the middle.
-std::unique_ptr<Params> active(const SkyKernel& k) {
+std::unique_ptr<Params> activeSky(const SkyKernel& k) {
     auto p = noisetest::params();
     const std::string n = k.name;
     if (n == kStars.name) {
@@ -87,7 +87,7 @@ TEST_F(SkyOverlays, SeparateBuffersThreadsAndRestartGiveTheInPlaceBytes) {
     const Image src = nightSky(w, h, 3);
     for (const SkyKernel& k : kSky)
         overlaytest::expectSameBytesOnAnyTasks(
-            k.name, k.layer, w, h, src, src, [&] { return active(k); }, [](int tasks) { init(tasks); });
+            k.name, k.layer, w, h, src, src, [&] { return activeSky(k); }, [](int tasks) { init(tasks); });
 }
 
 TEST_F(SkyOverlays, RefusedScratchOrEmptyMoonSlotGivesMinusOneWithBothBuffersUnchanged) {
@@ -96,11 +96,11 @@ TEST_F(SkyOverlays, RefusedScratchOrEmptyMoonSlotGivesMinusOneWithBothBuffersUnc
     const Image before(src.size(), kSentinel);
     for (const SkyKernel& k : kSky) {
         Image in = src;
-        overlaytest::expectRefusedScratch(k.name, w, h, in, src, before, active(k).get());
+        overlaytest::expectRefusedScratch(k.name, w, h, in, src, before, activeSky(k).get());
     }
     MP_InitTextures();
     Image in = src, dst = before;
-    EXPECT_EQ(cpu(kMoon.name, w, h, in, dst, active(kMoon).get()), -1);
+    EXPECT_EQ(cpu(kMoon.name, w, h, in, dst, activeSky(kMoon).get()), -1);
     EXPECT_EQ(dst, before);
 }
 
@@ -113,7 +113,7 @@ TEST_F(SkyOverlays, EveryRowIsWrittenForAnyHeight) {
         init(c.tasks);
         const Image src = nightSky(w, c.height, 13);
         for (const SkyKernel& k : kSky)
-            overlaytest::expectEveryRowWritten(k.name, w, c.height, src, active(k).get(), active(k).get());
+            overlaytest::expectEveryRowWritten(k.name, w, c.height, src, activeSky(k).get(), activeSky(k).get());
     }
 }
 
@@ -128,7 +128,7 @@ TEST_F(SkyOverlays, AnAbortStartsNoFurtherWork) {
         SCOPED_TRACE(k.name);
         const bool rain = std::string(k.name) == kRain.name;
         auto make = [&] {
-            auto p = active(k);
+            auto p = activeSky(k);
             if (rain)
                 p->p[0][0] = 1.0f;
             return p;
@@ -158,7 +158,7 @@ TEST_F(SkyOverlays, SmallNarrowAndPanoramaImagesStayInside) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.k->name) + " " + std::to_string(c.w) + "x" + std::to_string(c.h));
         MP_UI_SetPanoramaMode(c.pano ? 1 : 0);
-        auto p = active(*c.k);
+        auto p = activeSky(*c.k);
         for (int s = 0; s < 5; ++s)
             p->p[s][0] = 1.0f;
         p->p[2][0] = std::string(c.k->name) == kRain.name ? 0.0f : 1.0f; // rain at its steepest slant
@@ -174,7 +174,7 @@ TEST_F(SkyOverlays, SmallNarrowAndPanoramaImagesStayInside) {
 TEST_F(SkyOverlays, PanoramaMoonAddsEachGlowColumnOnce) {
     const int w = 400, h = 200;
     auto make = [] {
-        auto p = active(kMoon);
+        auto p = activeSky(kMoon);
         p->p[0][0] = 1.0f;
         p->p[1][0] = 0.5f;
         p->p[4][0] = 1.0f;
@@ -197,12 +197,12 @@ TEST_F(SkyOverlays, MoonPhasesAndAnEmptySlot) {
     const int w = 80, h = 60;
     const Image src = nightSky(w, h, 9);
     for (float phase : {0.0f, 1.0f}) {
-        auto p = active(kMoon);
+        auto p = activeSky(kMoon);
         p->p[1][0] = phase;
         EXPECT_EQ(run(kMoon, w, h, src, p.get()), src) << phase; // black disc, no glow
     }
     // Full moon: brighter than a half moon at its centre and in its glow.
-    auto full = active(kMoon), half = active(kMoon);
+    auto full = activeSky(kMoon), half = activeSky(kMoon);
     full->p[1][0] = 0.5f;
     half->p[1][0] = 0.25f;
     const Image fullRun = run(kMoon, w, h, src, full.get());
@@ -223,7 +223,7 @@ TEST_F(SkyOverlays, StarsStayAboveTheHorizonAndNeedDensity) {
     const Image src = nightSky(w, h, 11);
     const int horizon = 40; // position y 0.5
     for (float density : {0.0f, 0.5f}) {
-        auto p = active(kStars);
+        auto p = activeSky(kStars);
         p->p[0][0] = density;
         p->p[3][1] = 0.5f;
         const Image out = run(kStars, w, h, src, p.get());
@@ -262,7 +262,7 @@ TEST_F(SkyOverlays, AStarLeavingTheLeftEdgeContinuesAtTheRight) {
     ASSERT_GT(cy + e, h + 2) << "the star must cross the bottom";
     ASSERT_GE(cy - e - 1, 0);
 
-    auto p = active(kStars);
+    auto p = activeSky(kStars);
     p->p[0][0] = 0.005f; // a quarter of a star: exactly one
     p->p[1][0] = 1.0f;
     p->p[2][0] = 0.0f;
@@ -286,7 +286,7 @@ TEST_F(SkyOverlays, StarsFillTheirWholePowerTable) {
     const Image src = nightSky(w, h, 12);
     // Sky colour equal to some pixels' colour, so that the entry at 65535 is read.
     auto make = [&] {
-        auto p = active(kStars);
+        auto p = activeSky(kStars);
         p->p[4][2] = src[0] / 65535.0f;
         p->p[4][3] = src[1] / 65535.0f;
         p->p[4][4] = src[2] / 65535.0f;
@@ -303,7 +303,7 @@ TEST_F(SkyOverlays, DamagedRecordsRunClean) {
     const Image src = nightSky(w, h, 8);
     for (const SkyKernel& k : kSky)
         overlaytest::expectDamagedRecordsRunClean(
-            k.name, k.layer, w, h, src, [&] { return active(k); },
+            k.name, k.layer, w, h, src, [&] { return activeSky(k); },
             [](Params& p, int slot, float v) { p.previewscalingfactor = slot == 0 ? v : 1.0f; });
 }
 
@@ -311,7 +311,7 @@ TEST_F(SkyOverlays, RunByNameOnTheCPUInBothForcedModes) {
     const int w = 50, h = 40;
     const Image src = nightSky(w, h, 21);
     for (const SkyKernel& k : kSky)
-        overlaytest::expectRunnerGivesTheDirectBytes(k.name, k.layer, w, h, src, [&] { return active(k); });
+        overlaytest::expectRunnerGivesTheDirectBytes(k.name, k.layer, w, h, src, [&] { return activeSky(k); });
 }
 
 // One streak drawn by the drop task: it stays in its two columns when it falls straight, moves one column a
@@ -348,8 +348,9 @@ TEST_F(SkyOverlays, RainStreaksFollowTheirSlopeAndWrap) {
             for (int col = 0; col < w; ++col) {
                 const uint16_t v = img[(static_cast<size_t>(row) * w + col) * 3];
                 const bool inStreak = col == ((u % w) + w) % w || col == (((u + 1) % w) + w) % w;
-                if (!inStreak)
+                if (!inStreak) {
                     ASSERT_EQ(v, 0) << "row " << row << " column " << col;
+                }
                 changed += v != 0;
             }
         }

@@ -26,7 +26,7 @@ const Sprite kAir{"MP_calcPixelAirBubbles", 5};
 const Sprite kSoap{"MP_calcPixelSoapBubbles", 5};
 const Sprite kSprites[] = {kSnow, kAir, kSoap};
 
-std::unique_ptr<Params> active(const Sprite& k) {
+std::unique_ptr<Params> activeSprite(const Sprite& k) {
     auto p = noisetest::params();
     p->p[0][0] = 0.3f;
     p->p[1][0] = 0.6f;
@@ -92,7 +92,7 @@ TEST_F(SpriteOverlays, SeparateBuffersThreadsAndFinishingGiveTheInPlaceBytes) {
     const Image src = darkPicture(w, h, 3);
     for (const Sprite& k : kSprites)
         overlaytest::expectSameBytesOnAnyTasks(
-            k.name, k.layer, w, h, src, src, [&] { return active(k); }, [](int tasks) { init(tasks); });
+            k.name, k.layer, w, h, src, src, [&] { return activeSprite(k); }, [](int tasks) { init(tasks); });
 }
 
 TEST_F(SpriteOverlays, RefusedScratchGivesMinusOneWithBothBuffersUnchanged) {
@@ -101,7 +101,7 @@ TEST_F(SpriteOverlays, RefusedScratchGivesMinusOneWithBothBuffersUnchanged) {
     const Image before(src.size(), kSentinel);
     for (const Sprite& k : kSprites) {
         Image in = src;
-        overlaytest::expectRefusedScratch(k.name, w, h, in, src, before, active(k).get());
+        overlaytest::expectRefusedScratch(k.name, w, h, in, src, before, activeSprite(k).get());
     }
 }
 
@@ -114,12 +114,12 @@ TEST_F(SpriteOverlays, AnAbortLeavesOutOnlyTheFinishingPass) {
     for (const Sprite& k : kSprites) {
         SCOPED_TRACE(k.name);
         auto masked = [&] {
-            auto p = active(k);
+            auto p = activeSprite(k);
             colourtest::setMask(*p, k.layer + 1, 0, colourtest::kCentreMask);
             noisetest::setLayer(*p, k.layer, 3, 60);
             return p;
         };
-        const Image drawn = run(k, w, h, src, active(k).get());
+        const Image drawn = run(k, w, h, src, activeSprite(k).get());
         const Image full = run(k, w, h, src, masked().get());
         ASSERT_NE(drawn, full);
         for (bool preset : {true, false})
@@ -151,7 +151,7 @@ TEST_F(SpriteOverlays, NothingDrawnGivesTheSource) {
     };
     for (const auto& c : cases) {
         init(4);
-        auto p = active(*c.k);
+        auto p = activeSprite(*c.k);
         c.setup(*p);
         EXPECT_EQ(run(*c.k, w, h, src, p.get()), src) << c.what;
     }
@@ -162,7 +162,7 @@ TEST_F(SpriteOverlays, NothingDrawnGivesTheSource) {
 TEST_F(SpriteOverlays, SmallestFlakesCoverTenByTenPixels) {
     const int w = 200, h = 160;
     putTexture(32, 576, 640, [](int, int, uint16_t* t) { t[0] = t[1] = t[2] = 65535; });
-    auto p = active(kSnow);
+    auto p = activeSprite(kSnow);
     p->p[0][0] = 0.0f;
     p->p[1][0] = 0.0f;
     p->p[2][0] = 1.0f;
@@ -199,7 +199,7 @@ TEST_F(SpriteOverlays, SoapBubblesMirroredAirBubblesAboveTheThreshold) {
     const int w = 120, h = 120;
     const Image src = noisetest::flat(w, h, 0);
     putBubbles(64, [](int y) { return y < 32 ? 65535 : 0; });
-    auto soap = active(kSoap);
+    auto soap = activeSprite(kSoap);
     soap->p[3][0] = 0.0f; // every bubble at the emitter
     soap->p[4][0] = 0.5f;
     soap->p[4][1] = 0.5f;
@@ -214,7 +214,7 @@ TEST_F(SpriteOverlays, SoapBubblesMirroredAirBubblesAboveTheThreshold) {
 
     for (const auto& c : {std::pair<uint16_t, bool>{128, false}, {129, true}}) {
         putBubbles(64, [&](int) { return c.first; });
-        const Image air = run(kAir, w, h, src, active(kAir).get());
+        const Image air = run(kAir, w, h, src, activeSprite(kAir).get());
         EXPECT_EQ(air != src, c.second) << c.first;
     }
 }
@@ -229,7 +229,7 @@ TEST_F(SpriteOverlays, SmallAndPanoramaImagesStayInside) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.k->name) + " " + std::to_string(c.w) + "x" + std::to_string(c.h));
         MP_UI_SetPanoramaMode(c.pano ? 1 : 0);
-        auto p = active(*c.k);
+        auto p = activeSprite(*c.k);
         p->p[0][0] = 1.0f;
         p->p[1][0] = 1.0f;
         p->previewscalingfactor = c.k == &kSnow ? 0.1f : 1.0f; // 4000 flakes a layer, the largest classes
@@ -242,7 +242,7 @@ TEST_F(SpriteOverlays, DamagedRecordsRunClean) {
     const Image src = darkPicture(w, h, 8);
     for (const Sprite& k : kSprites)
         overlaytest::expectDamagedRecordsRunClean(
-            k.name, k.layer, w, h, src, [&] { return active(k); }, [&](Params& p, int slot, float v) {
+            k.name, k.layer, w, h, src, [&] { return activeSprite(k); }, [&](Params& p, int slot, float v) {
                 if (k.layer == 5)
                     p.previewscalingfactor = slot == 0 ? v : 1.0f;
             });
@@ -252,7 +252,7 @@ TEST_F(SpriteOverlays, RunByNameOnTheCPUInBothForcedModes) {
     const int w = 60, h = 50;
     const Image src = darkPicture(w, h, 21);
     for (const Sprite& k : kSprites)
-        overlaytest::expectRunnerGivesTheDirectBytes(k.name, k.layer, w, h, src, [&] { return active(k); });
+        overlaytest::expectRunnerGivesTheDirectBytes(k.name, k.layer, w, h, src, [&] { return activeSprite(k); });
 }
 
 } // namespace

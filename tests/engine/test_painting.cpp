@@ -127,8 +127,9 @@ TEST_F(Painting, UniformPicturesStayWithinOneUnit) {
         auto p = std::strcmp(name, "MP_calcPixelPainting") == 0 ? paintingParams(0.5f, 0.5f) : oelbildParams(0.3f);
         Image o = runPainting(name, 1, 1, one, p.get());
         EXPECT_EQ(MP_PaintingLastRun().regions, 1) << name;
-        if (std::strcmp(name, "MP_calcPixelPainting") == 0)
+        if (std::strcmp(name, "MP_calcPixelPainting") == 0) {
             EXPECT_LE(maxDiff(o, one), 1);
+        }
     }
 }
 

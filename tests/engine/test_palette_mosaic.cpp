@@ -30,7 +30,7 @@ std::unique_ptr<Params> mosaicParams(float s0) {
 }
 
 // Pixel (x, y) of an RGB16 image.
-const uint16_t* at(const std::vector<uint16_t>& img, int w, int x, int y) {
+const uint16_t* pixelAt(const std::vector<uint16_t>& img, int w, int x, int y) {
     return img.data() + (static_cast<size_t>(y) * w + x) * 3;
 }
 
@@ -71,8 +71,8 @@ TEST_F(PaletteMosaic, BlockSizeFollowsTheRasterSlider) {
         std::set<std::tuple<int, int>> blocksSeen;
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x) {
-                const uint16_t* corner = at(dst, W, x / (2 * c.h) * 2 * c.h, y / c.h * c.h);
-                const uint16_t* px = at(dst, W, x, y);
+                const uint16_t* corner = pixelAt(dst, W, x / (2 * c.h) * 2 * c.h, y / c.h * c.h);
+                const uint16_t* px = pixelAt(dst, W, x, y);
                 ASSERT_TRUE(px[0] == corner[0] && px[1] == corner[1] && px[2] == corner[2]) << x << "," << y;
                 for (int ch = 0; ch < 3; ++ch)
                     ASSERT_EQ(px[ch] % 256, 0);
@@ -117,8 +117,8 @@ TEST_F(PaletteMosaic, EdgeBlocksAreCutToTheImage) {
     ASSERT_EQ(run("MP_calcPixelC64", W, H, src.data(), dst.data(), p.get()), 0);
     for (int y = 0; y < H; ++y) {
         for (int x = 0; x < 6; ++x)
-            EXPECT_EQ(at(dst, W, x, y)[0], 0) << x << "," << y;
-        EXPECT_EQ(at(dst, W, 6, y)[0], 68 * 256) << y;
+            EXPECT_EQ(pixelAt(dst, W, x, y)[0], 0) << x << "," << y;
+        EXPECT_EQ(pixelAt(dst, W, 6, y)[0], 68 * 256) << y;
     }
     // In place gives the same picture.
     ASSERT_EQ(run("MP_calcPixelC64", W, H, src.data(), src.data(), p.get()), 0);

@@ -14,12 +14,6 @@ namespace {
 constexpr int kSrcW = 512;
 constexpr int kSrcH = 256;
 
-void setTasks(int tasks) {
-    testing::internal::CaptureStdout();
-    MP_UI_Init("", tasks);
-    testing::internal::GetCapturedStdout();
-}
-
 // Red: column low byte, blue: column high bits, green: row (each high byte; the low byte keeps the float
 // sampler from rounding down into the value below).
 std::vector<uint16_t> codedSource() {
@@ -39,7 +33,7 @@ int rowOf(uint32_t argb) { return int((argb >> 8) & 255); }
 
 class PanoramaProjection : public testing::Test {
 protected:
-    void SetUp() override { setTasks(4); }
+    void SetUp() override { oktest::initEngine(4); }
     void TearDown() override { MP_UI_SetPanoramaPerPixel(0); }
 
     std::vector<uint32_t> render(float yaw, float pitch, float zoom, int w = 240, int h = 128) {
@@ -136,7 +130,7 @@ TEST_F(PanoramaProjection, InvalidCallsWriteNothing) {
 TEST_F(PanoramaProjection, SameOutputForOneTwoAndSixteenTasks) {
     std::vector<uint32_t> want;
     for (int tasks : {1, 2, 16}) {
-        setTasks(tasks);
+        oktest::initEngine(tasks);
         const auto out = render(2.1f, 1.2f, 0.8f, 240, 128);
         if (want.empty())
             want = out;

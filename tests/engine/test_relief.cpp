@@ -21,12 +21,12 @@ using namespace noisetest;
 
 namespace {
 
-struct Kernel {
+struct ReliefKernel {
     const char* name;
     int layer;    // layer slot; the geometry slot follows it
     int position; // slot of the light position
 };
-const Kernel kKernels[] = {
+const ReliefKernel kReliefKernels[] = {
     {"MP_calcPixelLightTuner", 3, 2}, {"MP_calcPixelWaxPaint", 3, 2},     {"MP_calcPixelPlastics", 3, 2},
     {"MP_calcPixelSoftRelief", 6, 4}, {"MP_calcPixelAddReflector", 2, 0},
 };
@@ -65,7 +65,7 @@ std::unique_ptr<Params> defaults(const std::string& name) {
 }
 
 // A smaller radius than the defaults, so that the many runs below stay quick.
-std::unique_ptr<Params> quick(const Kernel& k) {
+std::unique_ptr<Params> quick(const ReliefKernel& k) {
     auto p = defaults(k.name);
     if (k.position != 0)
         p->p[0][0] = 0.1f; // r = 5
@@ -75,7 +75,7 @@ std::unique_ptr<Params> quick(const Kernel& k) {
 }
 
 // Layer method 3 at 60 % and a soft mask: the full row task with every step of the finish.
-void layeredAndMasked(Params& p, const Kernel& k) {
+void layeredAndMasked(Params& p, const ReliefKernel& k) {
     setLayer(p, k.layer, 3, 60);
     colourtest::setMask(p, k.layer + 1, 0, colourtest::kCentreMask);
 }
@@ -150,7 +150,7 @@ TEST_F(Relief, LightTunerScalesAFlatPictureByTheLightFactor) {
 // An image one pixel wide has no column weights (Sw = 0): gx is Sx = 0, so a light left or right of the
 // picture gives the same result, and nothing divides by zero. One pixel high likewise for gy.
 TEST_F(Relief, NarrowImagesHaveNoSlopeAcrossThem) {
-    for (const Kernel& k : kKernels) {
+    for (const ReliefKernel& k : kReliefKernels) {
         for (bool column : {true, false}) {
             const int w = column ? 1 : 40, h = column ? 40 : 1;
             const Image src = noisy(w, h);
@@ -294,7 +294,7 @@ TEST_F(Relief, RefusedMemoryLeavesTheDestination) {
     const int w = 30, h = 20;
     const Image src = noisy(w, h);
     const Image sentinel(src.size(), 0x5A5A);
-    for (const Kernel& k : kKernels) {
+    for (const ReliefKernel& k : kReliefKernels) {
         auto p = quick(k);
         Image in = src, dst = sentinel;
         MP_NoiseTestFailMemory(true);
@@ -323,12 +323,12 @@ TEST_F(Relief, RefusedMemoryLeavesTheDestination) {
 TEST_F(Relief, LeftoverShapesAndWeightsDoNotReachARun) {
     const int w = 120, h = 110;
     const Image src = noisy(w, h);
-    for (const Kernel& k : kKernels) {
+    for (const ReliefKernel& k : kReliefKernels) {
         auto p = defaults(k.name);
         if (k.position != 0)
             p->p[0][0] = 1.0f;
         const Image fresh = runCpu(k.name, w, h, src, p.get());
-        for (const Kernel& other : kKernels) {
+        for (const ReliefKernel& other : kReliefKernels) {
             auto o = quick(other);
             runCpu(other.name, w, h, src, o.get());
         }
@@ -350,7 +350,7 @@ TEST_F(Relief, BadSlotValuesReadAsTheirClampedValues) {
     struct Case {
         float bad, same;
     };
-    for (const Kernel& k : kKernels) {
+    for (const ReliefKernel& k : kReliefKernels) {
         for (const Case& c : {Case{nan, 0.0f}, Case{-3.0f, 0.0f}, Case{5.0f, 1.0f}, Case{inf, 0.0f}, Case{-inf, 0.0f}}) {
             auto bad = quick(k);
             auto same = quick(k);
@@ -371,7 +371,7 @@ TEST_F(Relief, BadSlotValuesReadAsTheirClampedValues) {
     }
     MP_UI_SetPanoramaMode(1);
     const Image small = noisy(16, 16);
-    for (const Kernel& k : kKernels) {
+    for (const ReliefKernel& k : kReliefKernels) {
         auto p = defaults(k.name);
         p->p[0][0] = 0.02f; // r = 1, half-widths up to 1 and 3 through the margin's rounding
         if (k.position == 0)
@@ -392,7 +392,7 @@ TEST_F(Relief, PanoramaColumnsWrapAround) {
             std::copy_n(src.begin() + (static_cast<size_t>(y) * w + x) * 3, 3,
                         turned.begin() + (static_cast<size_t>(y) * w + (x + w / 2) % w) * 3);
     MP_UI_SetPanoramaMode(1);
-    for (const Kernel& k : kKernels) {
+    for (const ReliefKernel& k : kReliefKernels) {
         auto p = quick(k);
         const Image a = runCpu(k.name, w, h, src, p.get());
         const Image b = runCpu(k.name, w, h, turned, p.get());
@@ -410,7 +410,7 @@ TEST_F(Relief, PanoramaColumnsWrapAround) {
 TEST_F(Relief, ThreadCountsInPlaceAndTheFullTaskGiveTheSameBytes) {
     const int w = 150, h = 90; // a row wide enough for blocks of adjacent pixels and single ones
     const Image src = noisy(w, h);
-    for (const Kernel& k : kKernels) {
+    for (const ReliefKernel& k : kReliefKernels) {
         for (bool full : {false, true}) {
             auto p = quick(k);
             if (full)
@@ -435,7 +435,7 @@ TEST_F(Relief, ThreadCountsInPlaceAndTheFullTaskGiveTheSameBytes) {
 TEST_F(Relief, FastAndFullTasksAgree) {
     const int w = 60, h = 40;
     const Image src = noisy(w, h);
-    for (const Kernel& k : kKernels) {
+    for (const ReliefKernel& k : kReliefKernels) {
         auto p = quick(k);
         const Image fast = runCpu(k.name, w, h, src, p.get());
         colourtest::setMask(*p, k.layer + 1, 0, colourtest::kUnitMask);
@@ -452,7 +452,7 @@ TEST_F(Relief, EveryRowIsWrittenForAnyHeightAndThreadCount) {
         colourtest::initEngine(c.tasks);
         const int w = 3;
         const Image src = flat(w, c.height, 20000);
-        for (const Kernel& k : kKernels) {
+        for (const ReliefKernel& k : kReliefKernels) {
             auto p = quick(k);
             const Image out = runCpu(k.name, w, c.height, src, p.get());
             for (int y = 0; y < c.height; ++y)
@@ -465,7 +465,7 @@ TEST_F(Relief, ProgressAfterEveryBatchAndNothingAfterAnAbort) {
     colourtest::initEngine(1);
     const int w = 4, h = 320; // five batches of 64 rows
     const Image src = flat(w, h, 20000);
-    for (const Kernel& k : kKernels) {
+    for (const ReliefKernel& k : kReliefKernels) {
         auto p = quick(k);
         {
             oktest::ProgressRecorder rec;
@@ -512,7 +512,7 @@ TEST_F(Relief, CatalogueRowsMatchTheKernels) {
 TEST_F(Relief, ForcedCPUModeRunsEachName) {
     const int w = 45, h = 33;
     const Image src = noisy(w, h);
-    for (const Kernel& k : kKernels) {
+    for (const ReliefKernel& k : kReliefKernels) {
         auto p = quick(k);
         Image in = src, viaRunner(src.size(), 0xBEEF);
         MP_UI_SetCalcForceMode(MP_CALCMODE_CPU);

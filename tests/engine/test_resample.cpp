@@ -11,12 +11,6 @@ namespace {
 
 using Image = std::vector<uint16_t>;
 
-void setTasks(int tasks) {
-    testing::internal::CaptureStdout();
-    MP_UI_Init("", tasks);
-    testing::internal::GetCapturedStdout();
-}
-
 const uint16_t* px(const Image& img, int width, int x, int y) { return &img[3 * (static_cast<size_t>(y) * width + x)]; }
 
 Image uniform(int width, int height, uint16_t r, uint16_t g, uint16_t b) {
@@ -194,7 +188,7 @@ TEST(Resample, ThreadedResultsEqualSingleThreadedForAnyTaskCount) {
         {25, 20, 0, 0, 291, 61},        // region past the source
     };
     for (int tasks : {1, 2, 16}) {
-        setTasks(tasks);
+        oktest::initEngine(tasks);
         for (const Case& c : cases) {
             const Image want1 = run(MP_ResampleBilinear, c.dw, c.dh, 97, 61, c.x0, c.y0, c.x1, c.y1, src);
             const Image want2 = run(MP_ResampleBox, c.dw, c.dh, 97, 61, c.x0, c.y0, c.x1, c.y1, src);
@@ -243,7 +237,7 @@ uint32_t at(const std::vector<uint32_t>& img, int width, int x, int y) {
 }
 
 TEST(SequenceStrip, PicksFramesByPositionAndDrawsTheFilmBorder) {
-    setTasks(4);
+    oktest::initEngine(4);
     const Image f0 = uniform(8, 4, 0x1000, 0x1000, 0x1000);
     const Image f1 = uniform(8, 4, 0x5000, 0x5000, 0x5000);
     const Image f2 = uniform(8, 4, 0x9000, 0x9000, 0x9000);
@@ -265,7 +259,7 @@ TEST(SequenceStrip, PicksFramesByPositionAndDrawsTheFilmBorder) {
 }
 
 TEST(SequenceStrip, CrossFadeBlendsNeighbouringFrames) {
-    setTasks(4);
+    oktest::initEngine(4);
     const Image black = uniform(8, 4, 0, 0, 0);
     const Image white = uniform(8, 4, 65535, 65535, 65535);
     const uint16_t* two[] = {black.data(), white.data()};
@@ -285,7 +279,7 @@ TEST(SequenceStrip, CrossFadeBlendsNeighbouringFrames) {
 }
 
 TEST(SequenceStrip, NarrowStripDrawsOneThumbnailAtColumnZero) {
-    setTasks(4);
+    oktest::initEngine(4);
     // Left half red, right half blue: a thumbnail placed anywhere but column 0 would show blue.
     Image frame = uniform(4, 2, 0, 0, 0);
     for (int y = 0; y < 2; ++y)

@@ -33,7 +33,7 @@ std::unique_ptr<Params> masked(const Kernel& k, float r) {
     return p;
 }
 
-void abortOnReport(int, float) { MP_UI_SetAbort(1); }
+using oktest::abortOnReport;
 
 Image runCpuSame(const char* name, int w, int h, const Image& src, Params* p) {
     Image in = src, dst(src.size());

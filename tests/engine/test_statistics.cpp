@@ -14,12 +14,6 @@ namespace {
 
 using Image = std::vector<uint16_t>;
 
-void initEngine() {
-    testing::internal::CaptureStdout();
-    MP_UI_Init("", 4);
-    testing::internal::GetCapturedStdout();
-}
-
 Image uniform(int width, int height, uint16_t r, uint16_t g, uint16_t b) {
     Image img(static_cast<size_t>(width) * height * 3);
     for (size_t i = 0; i < img.size(); i += 3) {
@@ -32,7 +26,7 @@ Image uniform(int width, int height, uint16_t r, uint16_t g, uint16_t b) {
 
 class Statistics : public testing::Test {
 protected:
-    void SetUp() override { initEngine(); }
+    void SetUp() override { oktest::initEngine(4); }
     void TearDown() override {
         MP_UI_SetPreviewScale(1.0f);
         MP_UI_SetPlayback(0);

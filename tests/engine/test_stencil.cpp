@@ -307,8 +307,9 @@ TEST_F(Stencil, PatchAtTheBorderWritesOnlyWhereTargetAndSourceLieInside) {
         for (int xx = 140; xx <= 160; ++xx) {
             const bool sourceInside = 297 + (xx - 150) < W;
             const uint16_t v = dst[(size_t(yy) * W + xx) * 3];
-            if (!sourceInside)
+            if (!sourceInside) {
                 ASSERT_EQ(v, 0) << xx << "," << yy;
+            }
             written += v != 0;
         }
     EXPECT_GT(written, 100);

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int W = 120, H = 90;
+constexpr int kSceneW = 120, kSceneH = 90;
 
 class StencilDetail : public ::testing::Test {
 protected:
@@ -50,12 +50,12 @@ std::vector<uint16_t> scene(int w, int h) {
 
 std::vector<uint16_t> enhanced(float strength, const std::vector<uint16_t>& src) {
     std::vector<uint16_t> dst(src.size(), 0);
-    MP_StencilEnhance(strength, W, H, src.data(), dst.data());
+    MP_StencilEnhance(strength, kSceneW, kSceneH, src.data(), dst.data());
     return dst;
 }
 
 TEST_F(StencilDetail, StrengthOneIsGreyOverTheFullRangeAndZeroKeepsSomeColour) {
-    const auto src = scene(W, H);
+    const auto src = scene(kSceneW, kSceneH);
     const auto full = enhanced(1.0f, src);
     uint16_t lo = 65535, hi = 0;
     for (size_t i = 0; i < full.size(); i += 3) {
@@ -70,10 +70,10 @@ TEST_F(StencilDetail, StrengthOneIsGreyOverTheFullRangeAndZeroKeepsSomeColour) {
     int coloured = 0;
     for (size_t i = 0; i < some.size(); i += 3)
         coloured += some[i] != some[i + 1] || some[i + 1] != some[i + 2];
-    EXPECT_GT(coloured, W * H / 2);
+    EXPECT_GT(coloured, kSceneW * kSceneH / 2);
     // In place, as the painter calls it, gives the same picture.
     auto inPlace = src;
-    MP_StencilEnhance(0.0f, W, H, inPlace.data(), inPlace.data());
+    MP_StencilEnhance(0.0f, kSceneW, kSceneH, inPlace.data(), inPlace.data());
     EXPECT_EQ(inPlace, some);
 }
 
@@ -112,7 +112,7 @@ bool flatAround(const std::vector<uint16_t>& img, int w, int h, int x, int y, in
 // 256 at strength 1: flat areas (grey 0) keep exactly in * (256 - b) >> 8, a channel minus a black channel
 // of the same pixel is that colour term alone, and the black channel is the grey level weighted by b.
 TEST_F(StencilDetail, StrengthSetsTheBlendOfColourAndGrey) {
-    const auto src = patchesAndStripes(W, H);
+    const auto src = patchesAndStripes(kSceneW, kSceneH);
     MP_StencilTestSkipStretch(true);
     struct Case {
         float strength;
@@ -123,10 +123,10 @@ TEST_F(StencilDetail, StrengthSetsTheBlendOfColourAndGrey) {
         SCOPED_TRACE(c.strength);
         const auto out = enhanced(c.strength, src);
         int flat = 0, edges = 0;
-        for (int y = 0; y < H; ++y)
-            for (int x = 0; x < W; ++x) {
-                const size_t i = (size_t(y) * W + x) * 3;
-                if (flatAround(src, W, H, x, y, 9)) {
+        for (int y = 0; y < kSceneH; ++y)
+            for (int x = 0; x < kSceneW; ++x) {
+                const size_t i = (size_t(y) * kSceneW + x) * 3;
+                if (flatAround(src, kSceneW, kSceneH, x, y, 9)) {
                     ++flat;
                     for (int k = 0; k < 3; ++k)
                         ASSERT_EQ(out[i + k], (src[i + k] * (256 - c.b)) >> 8)
@@ -142,8 +142,8 @@ TEST_F(StencilDetail, StrengthSetsTheBlendOfColourAndGrey) {
                         << x << "," << y << " channel " << k << ": " << d;
                 }
             }
-        EXPECT_GT(flat, W * H / 5);
-        EXPECT_GT(edges, W * H / 10);
+        EXPECT_GT(flat, kSceneW * kSceneH / 5);
+        EXPECT_GT(edges, kSceneW * kSceneH / 10);
         outs.push_back(out);
     }
     // At strength 1 the picture is its grey levels alone; at strength 0 the grey comes from the gradient
@@ -163,17 +163,17 @@ TEST_F(StencilDetail, StrengthSetsTheBlendOfColourAndGrey) {
 }
 
 TEST_F(StencilDetail, NullImagesOrNoPlaneChangeNothing) {
-    const auto src = scene(W, H);
+    const auto src = scene(kSceneW, kSceneH);
     std::vector<uint16_t> dst(src.size(), 7);
-    MP_StencilEnhance(0.5f, W, H, nullptr, dst.data());
-    MP_StencilEnhance(0.5f, W, H, src.data(), nullptr);
+    MP_StencilEnhance(0.5f, kSceneW, kSceneH, nullptr, dst.data());
+    MP_StencilEnhance(0.5f, kSceneW, kSceneH, src.data(), nullptr);
     MP_RepairTestFailMemory(true);
-    MP_StencilEnhance(0.5f, W, H, src.data(), dst.data());
+    MP_StencilEnhance(0.5f, kSceneW, kSceneH, src.data(), dst.data());
     EXPECT_EQ(dst, std::vector<uint16_t>(src.size(), 7));
 }
 
 TEST_F(StencilDetail, EqualForEveryTaskCountAndLeavesTheWorkTablesAlone) {
-    const auto src = scene(W, H);
+    const auto src = scene(kSceneW, kSceneH);
     std::vector<std::vector<uint16_t>> results;
     for (int tasks : {1, 2, 16}) {
         oktest::initEngine(tasks);
@@ -210,7 +210,7 @@ TEST_F(StencilDetail, MaskedKernelRunOnAnotherThreadIsUndisturbed) {
     const auto src = oktest::patternImage(w, h, 17);
     std::vector<uint16_t> alone(src.size(), 0);
     ASSERT_EQ(runMaskedGradation(src, alone, w, h), 0);
-    const auto picture = scene(W, H);
+    const auto picture = scene(kSceneW, kSceneH);
     const auto viewAlone = enhanced(0.7f, picture);
     std::atomic<bool> go{false};
     std::atomic<int> wrongRuns{0};

@@ -18,8 +18,8 @@ namespace {
 using oktest::initEngine;
 using oktest::zeroParams;
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
+using oktest::kNaN;
+using oktest::kInf;
 
 class SupportLib : public ::testing::Test {
 protected:

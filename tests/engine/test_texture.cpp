@@ -8,6 +8,8 @@
 
 #include <QImage>
 
+#include "support/engine_fixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -114,7 +116,7 @@ TEST_F(TextureKernels, ProgressAfterEveryFourthBatchCubifyEveryEighthDustNever) 
     }
 }
 
-void abortOnReport(int, float) { MP_UI_SetAbort(1); }
+using oktest::abortOnReport;
 
 // The reliefs assemble their result in scratch memory: after an abort nothing is copied. Dust copies
 // nothing when the abort came before its stamps.

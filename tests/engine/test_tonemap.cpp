@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using oktest::kNaN;
 constexpr uint16_t kSentinel = 0xBEEF;
 constexpr float k = MP_INV65535;
 

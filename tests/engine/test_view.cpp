@@ -12,12 +12,6 @@ namespace {
 using Image = std::vector<uint16_t>;
 using ARGB = std::vector<uint32_t>;
 
-void setTasks(int tasks) {
-    testing::internal::CaptureStdout();
-    MP_UI_Init("", tasks);
-    testing::internal::GetCapturedStdout();
-}
-
 constexpr uint32_t rgb(int r, int g, int b) { return 0xFF000000u | (r << 16) | (g << 8) | b; }
 constexpr uint32_t grey(int v) { return rgb(v, v, v); }
 constexpr uint32_t kBackground = 0xFF2E2E2Eu;
@@ -38,7 +32,7 @@ uint32_t at(const ARGB& img, int width, int x, int y) { return img[static_cast<s
 
 class PreviewConversion : public testing::Test {
 protected:
-    void SetUp() override { setTasks(4); }
+    void SetUp() override { oktest::initEngine(4); }
     void TearDown() override {
         MP_UI_SetShowBorderPixels(0);
         MP_UI_SetGamma(2.2f);
@@ -133,14 +127,14 @@ TEST_F(PreviewConversion, NothingIsWrittenForMissingBuffersOrEmptySizes) {
 TEST(RGB16ToARGB, HighBytesAndSameResultForAnyTaskCount) {
     const Image one = {0x1234, 0xABCD, 0xFFFF};
     uint32_t out = 0;
-    setTasks(2);
+    oktest::initEngine(2);
     MP_RGB16ToARGBThreaded(1, 1, one.data(), &out);
     EXPECT_EQ(out, 0xFF12ABFFu);
 
     const Image src = oktest::patternImage(53, 37);
     ARGB want;
     for (int tasks : {1, 2, 16}) {
-        setTasks(tasks);
+        oktest::initEngine(tasks);
         ARGB got(53 * 37, 0);
         MP_RGB16ToARGBThreaded(53, 37, src.data(), got.data());
         if (want.empty())
@@ -218,7 +212,7 @@ TEST(Letterbox, FitsTheImageAndCentresIt) {
 }
 
 TEST(CropView, DimsEverythingOutsideTheCropLines) {
-    setTasks(3);
+    oktest::initEngine(3);
     // A red 50 x 50 image in a 200 x 100 label lies at columns 50..149.
     const Image red = uniform(50, 50, 65535, 0, 0);
     const uint32_t colour = rgb(255, 0, 0);
@@ -272,7 +266,7 @@ TEST(CropView, OutputsReportTheRectangleWithoutDrawing) {
 
 class CompareView : public testing::Test {
 protected:
-    void SetUp() override { setTasks(3); }
+    void SetUp() override { oktest::initEngine(3); }
     const Image red = uniform(10, 10, 65535, 0, 0);
     const Image blue = uniform(10, 10, 0, 0, 65535);
     ARGB out = ARGB(100 * 100, 0);
@@ -406,7 +400,7 @@ protected:
     Image image = uniform(40, 30, 40000, 40000, 40000);
     Image mask = uniform(40, 30, 0, 0, 0);
     void SetUp() override {
-        setTasks(3);
+        oktest::initEngine(3);
         for (int y = 10; y <= 20; ++y)
             for (int x = 15; x <= 25; ++x)
                 if (!(x == 20 && y == 15))
@@ -447,7 +441,7 @@ TEST_F(TextShadows, MaskPlacedAtTheBandAndSameForAnyTaskCount) {
     band[3 * (10 * 30 + 10)] = 65535;
     Image want;
     for (int tasks : {1, 2, 16}) {
-        setTasks(tasks);
+        oktest::initEngine(tasks);
         Image img = uniform(40, 30, 40000, 40000, 40000);
         MP_UI_PaintTextShadows(img.data(), band.data(), 40, 30, 20, 15, 16, 18, 19, 5, 35, 8, 28);
         EXPECT_EQ(img[3 * (18 * 40 + 15)], 40000);
@@ -463,7 +457,7 @@ TEST_F(TextShadows, MaskPlacedAtTheBandAndSameForAnyTaskCount) {
 
 class SequenceView : public testing::Test {
 protected:
-    void SetUp() override { setTasks(3); }
+    void SetUp() override { oktest::initEngine(3); }
     Image a = uniform(8, 4, 20000, 20000, 20000);
     Image b = uniform(8, 4, 60000, 40000, 0);
     std::vector<uint16_t> wa = std::vector<uint16_t>(32, 0), wb = std::vector<uint16_t>(32, 0);
@@ -518,7 +512,7 @@ TEST_F(SequenceView, NullBuffersAndTaskCounts) {
     }
     ARGB want;
     for (int tasks : {1, 2, 16}) {
-        setTasks(tasks);
+        oktest::initEngine(tasks);
         ASSERT_EQ(view(0.4f, 0.6f, 1), 0);
         if (want.empty())
             want = out;
@@ -529,7 +523,7 @@ TEST_F(SequenceView, NullBuffersAndTaskCounts) {
 // --- geometry and texture views ------------------------------------------------------------------------------
 
 TEST(GeometryView, OverlaysTheMaskWeightOnTheHalvedImage) {
-    setTasks(3);
+    oktest::initEngine(3);
     const Image image = uniform(20, 20, 40000, 40000, 40000);
     ARGB out(20 * 20, 0);
     // Without a slot the image is shown plainly.
@@ -559,7 +553,7 @@ TEST(GeometryView, OverlaysTheMaskWeightOnTheHalvedImage) {
 class TextureView : public testing::Test {
 protected:
     static constexpr int kSlot = 37;
-    void SetUp() override { setTasks(3); }
+    void SetUp() override { oktest::initEngine(3); }
     void TearDown() override { MP_FreeTextures(); }
     void texture(int width, int height, int kind, uint16_t r, uint16_t g, uint16_t b) {
         ASSERT_EQ(MP_UI_AllocTexture(kSlot, width, height, 6, kind), 0);
@@ -634,7 +628,7 @@ TEST(ToolViews, SameBytesForAnyTaskCount) {
     std::copy(mask, mask + 8, slot.begin());
     std::vector<ARGB> want;
     for (int tasks : {1, 2, 16}) {
-        setTasks(tasks);
+        oktest::initEngine(tasks);
         ASSERT_EQ(MP_UI_AllocTexture(5, 61, 43, 6, 1), 0);
         std::copy(a.begin(), a.end(), MP_GetTextureData(5));
         std::vector<ARGB> got(4, ARGB(150 * 90, 0));

@@ -418,7 +418,7 @@ TEST_F(Warps, TablesLeftByAnEarlierKernelDoNotReachThePathBlurs) {
 }
 
 namespace {
-void abortOnReport(int, float) { MP_UI_SetAbort(1); }
+using oktest::abortOnReport;
 } // namespace
 
 TEST_F(Warps, AbortAndRefusedMemoryLeaveTheDestination) {

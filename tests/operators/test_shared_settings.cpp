@@ -523,8 +523,9 @@ TEST(ShippedFilmTypes, NeutralFirstAndEveryValueOnEveryRow) {
             bool ok = false;
             const float v = e.attribute(kFilmAttributes[c]).toFloat(&ok);
             EXPECT_TRUE(ok && std::isfinite(v)) << i << " " << kFilmAttributes[c];
-            if (i == 0 && c != 6 && c != 7)
+            if (i == 0 && c != 6 && c != 7) {
                 EXPECT_EQ(v, neutral[c]) << kFilmAttributes[c];
+            }
         }
         EXPECT_EQ(e.attributes().count(), 3 + 17) << i;
     }

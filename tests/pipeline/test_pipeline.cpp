@@ -28,10 +28,10 @@ namespace {
 
 using oktest::KernelRecorder;
 
-class DockDouble : public IPostProcessingDockSettings {
+class StackDockDouble : public IPostProcessingDockSettings {
   public:
-    DockDouble() { previous_ = install(this); }
-    ~DockDouble() override { install(previous_); }
+    StackDockDouble() { previous_ = install(this); }
+    ~StackDockDouble() override { install(previous_); }
     float greyColor() const override { return color; }
     float greySaturation() const override { return saturation; }
     int filmType() const override { return type; }
@@ -95,7 +95,7 @@ class PipelineTest : public testing::Test {
 };
 
 TEST_F(PipelineTest, FilmTypePass) {
-    DockDouble dock;
+    StackDockDouble dock;
     dock.rows = {neutralRow(), neutralRow(), neutralRow(), neutralRow()};
     CPostProcessing pp;
 
@@ -162,7 +162,7 @@ TEST_F(PipelineTest, FilmTypePass) {
 }
 
 TEST_F(PipelineTest, RunSequenceWithoutActiveOperators) {
-    DockDouble dock;
+    StackDockDouble dock;
     dock.saturation = 0.64f;
     dock.color = 0.5f;
     dock.type = 1;
@@ -228,7 +228,7 @@ TEST_F(PipelineTest, RunSequenceWithoutActiveOperators) {
 }
 
 TEST_F(PipelineTest, RealKernelsLeaveAGreyPicture) {
-    DockDouble dock;
+    StackDockDouble dock;
     dock.saturation = 0.5f;
     dock.color = 0.2f;
     CPostProcessing pp;
@@ -463,7 +463,7 @@ namespace {
 
 // The reference stack: grey conversion, a tone-mapping operator repeated with details, Sharpen and a film
 // type after the operators.
-void setUpReferenceStack(DockDouble& dock, CPostProcessing& pp) {
+void setUpReferenceStack(StackDockDouble& dock, CPostProcessing& pp) {
     dock.saturation = 0.4f;
     dock.color = 0.3f;
     dock.type = 1;
@@ -487,7 +487,7 @@ void setUpReferenceStack(DockDouble& dock, CPostProcessing& pp) {
 
 // The reference stack on the engine at every task count.
 TEST(PipelineThreads, SameResultForEveryTaskCount) {
-    DockDouble dock;
+    StackDockDouble dock;
     CPostProcessing pp;
     setUpReferenceStack(dock, pp);
     const std::vector<uint16_t> source = oktest::patternImage(320, 240, 11);
@@ -555,7 +555,7 @@ TEST_F(PipelineReferenceDevice, PhotographMatchesTheCPUWithinTheStacksBound) {
         // its own worst of 95, or 3.8 times its row's bound, so the row's bound counts four times here.
         {"MP_calcPixelLocalContrast", 4 * 450},
     };
-    DockDouble dock;
+    StackDockDouble dock;
     CPostProcessing pp;
     setUpReferenceStack(dock, pp);
     const int w = 320, h = 240;

@@ -31,7 +31,7 @@ namespace {
 
 using oktest::ModelProgressRecorder;
 
-QByteArray bytesOf(const QString& path) {
+QByteArray outputBytes(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
@@ -46,7 +46,7 @@ std::vector<quint16> picture(int w, int h) {
     return px;
 }
 
-std::string tagText(FIBITMAP* b, FREE_IMAGE_MDMODEL model, const char* key) {
+std::string outputTagText(FIBITMAP* b, FREE_IMAGE_MDMODEL model, const char* key) {
     FITAG* tag = nullptr;
     if (!FreeImage_GetMetadata(model, b, key, &tag) || !tag)
         return std::string();
@@ -117,13 +117,13 @@ TEST_F(WriterOutputTest, JpegFromATurnedMasterIsUprightAt300DpiWithoutThumbnail)
     const QByteArray name = QFile::encodeName(file("out.jpg"));
     FIBITMAP* b = FreeImage_Load(FIF_JPEG, name.constData(), FIF_LOAD_NOPIXELS);
     ASSERT_TRUE(b);
-    EXPECT_EQ(tagText(b, FIMD_EXIF_MAIN, "Orientation"), "top, left side");
-    EXPECT_EQ(tagText(b, FIMD_EXIF_MAIN, "XResolution"), "300");
-    EXPECT_EQ(tagText(b, FIMD_EXIF_MAIN, "YResolution"), "300");
-    EXPECT_EQ(tagText(b, FIMD_EXIF_EXIF, "PixelXDimension"), "48");
-    EXPECT_EQ(tagText(b, FIMD_EXIF_EXIF, "PixelYDimension"), "64");
-    EXPECT_EQ(tagText(b, FIMD_EXIF_MAIN, "Make"), "Acme");
-    EXPECT_EQ(tagText(b, FIMD_EXIF_EXIF, "ExposureTime"), "1/248 sec");
+    EXPECT_EQ(outputTagText(b, FIMD_EXIF_MAIN, "Orientation"), "top, left side");
+    EXPECT_EQ(outputTagText(b, FIMD_EXIF_MAIN, "XResolution"), "300");
+    EXPECT_EQ(outputTagText(b, FIMD_EXIF_MAIN, "YResolution"), "300");
+    EXPECT_EQ(outputTagText(b, FIMD_EXIF_EXIF, "PixelXDimension"), "48");
+    EXPECT_EQ(outputTagText(b, FIMD_EXIF_EXIF, "PixelYDimension"), "64");
+    EXPECT_EQ(outputTagText(b, FIMD_EXIF_MAIN, "Make"), "Acme");
+    EXPECT_EQ(outputTagText(b, FIMD_EXIF_EXIF, "ExposureTime"), "1/248 sec");
     const QByteArray exif = rawExif(b);
     ASSERT_GT(exif.size(), 14);
     EXPECT_EQ(exif.indexOf(QByteArray("\xFF\xD8", 2)), -1) << "the thumbnail's bytes are gone";
@@ -169,8 +169,9 @@ TEST_F(WriterOutputTest, TiffOutputsCarryCameraFieldsExposureAndIptcThroughLibti
         // The program's name, edition and version (here the untranslated keys).
         EXPECT_STREQ(text, "VERSION_NAME ORVANE ORVANE VERSION_PRO V1.14.02132");
         uint16_t orientation = 0;
-        if (TIFFGetField(tif, TIFFTAG_ORIENTATION, &orientation))
+        if (TIFFGetField(tif, TIFFTAG_ORIENTATION, &orientation)) {
             EXPECT_EQ(orientation, 1);
+        }
         uint32_t words = 0;
         void* iptc = nullptr;
         ASSERT_TRUE(TIFFGetField(tif, TIFFTAG_RICHTIFFIPTC, &words, &iptc));
@@ -203,8 +204,8 @@ TEST_F(WriterOutputTest, TiffOutputsCarryCameraFieldsExposureAndIptcThroughLibti
         FIBITMAP* b = MP_LoadBitmap(FIF_TIFF, QFile::encodeName(written).constData(), 0);
         ASSERT_TRUE(b);
         EXPECT_EQ(FreeImage_GetWidth(b), 48u);
-        EXPECT_EQ(tagText(b, FIMD_EXIF_MAIN, "Model"), "X<1>");
-        EXPECT_EQ(tagText(b, FIMD_EXIF_EXIF, "ExposureTime"), "1/248 sec");
+        EXPECT_EQ(outputTagText(b, FIMD_EXIF_MAIN, "Model"), "X<1>");
+        EXPECT_EQ(outputTagText(b, FIMD_EXIF_EXIF, "ExposureTime"), "1/248 sec");
         FreeImage_Unload(b);
     }
     EXPECT_EQ(stderr_.find("unknown tag"), std::string::npos) << stderr_;
@@ -253,7 +254,7 @@ TEST_F(WriterOutputTest, PngCarriesTheAdaptedExifAndTheTagsAsTextChunks) {
     ASSERT_TRUE(oktest::writeCameraJpeg(master, 64, 48));
     auto px = picture(48, 64);
     write(file("out.png"), px, 48, 64, master);
-    const QByteArray png = bytesOf(file("out.png"));
+    const QByteArray png = outputBytes(file("out.png"));
     ASSERT_GT(png.size(), 33);
     std::vector<std::string> order;
     std::map<std::string, std::string> texts;
@@ -344,7 +345,7 @@ TEST_F(WriterOutputTest, FullDiskKeepsTheOldFileForEveryFormat) {
     std::map<std::string, QByteArray> before;
     for (const char* e : endings) {
         write(pathOf(e), px, w, h);
-        before[e] = bytesOf(writtenOf(e));
+        before[e] = outputBytes(writtenOf(e));
         ASSERT_FALSE(before[e].isEmpty()) << e;
     }
     disk.fill();
@@ -360,7 +361,7 @@ TEST_F(WriterOutputTest, FullDiskKeepsTheOldFileForEveryFormat) {
         for (const auto& m : rec.messages)
             fileError |= m.kind == 2 && m.text == "Dateifehler: " + path + " konnte nicht erstellt werden";
         EXPECT_TRUE(fileError);
-        EXPECT_EQ(bytesOf(writtenOf(e)), before[e]);
+        EXPECT_EQ(outputBytes(writtenOf(e)), before[e]);
     }
     EXPECT_TRUE(QDir(mountPoint).entryList(QStringList() << ".*", QDir::Files | QDir::Hidden).isEmpty())
         << QDir(mountPoint).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString();
@@ -389,11 +390,11 @@ TEST_F(WriterOutputTest, ResavingKeepsModeLinksAndNewFilesFollowTheUmask) {
     ASSERT_TRUE(QFile::link(target, link));
     auto other = picture(20, 10);
     other[0] = 1;
-    const QByteArray old = bytesOf(target);
+    const QByteArray old = outputBytes(target);
     write(link, other, 20, 10);
     EXPECT_TRUE(QFileInfo(link).isSymLink());
-    EXPECT_NE(bytesOf(target), old);
-    EXPECT_EQ(bytesOf(link), bytesOf(target));
+    EXPECT_NE(outputBytes(target), old);
+    EXPECT_EQ(outputBytes(link), outputBytes(target));
 
     const mode_t previous = ::umask(077);
     write(file("new.jpg"), px, 20, 10);
@@ -431,7 +432,7 @@ TEST_F(WriterOutputTest, NamesInAHeldFolderAreMadeThereAndSetsTakeTheirNamesToge
     ASSERT_TRUE(QDir().mkpath(held));
     ASSERT_TRUE(QFile::link(victim, held + "/a.jpg"));
     EXPECT_TRUE(writeAt(OutputTarget::inFolder(fd, held, "a.jpg")));
-    EXPECT_EQ(bytesOf(victim), "the user's file");
+    EXPECT_EQ(outputBytes(victim), "the user's file");
     EXPECT_TRUE(QFileInfo(held + "/a.jpg").isSymLink());
     EXPECT_TRUE(QFileInfo(moved + "/a.jpg").isFile() && !QFileInfo(moved + "/a.jpg").isSymLink());
 
@@ -442,7 +443,7 @@ TEST_F(WriterOutputTest, NamesInAHeldFolderAreMadeThereAndSetsTakeTheirNamesToge
     ASSERT_EQ(::chmod(QFile::encodeName(moved + "/c.tiff").constData(), 0640), 0);
     EXPECT_TRUE(writeAt(OutputTarget::inFolder(fd, held, "b.tiff")));
     EXPECT_TRUE(writeAt(OutputTarget::inFolder(fd, held, "c.tiff")));
-    EXPECT_EQ(bytesOf(victim), "the user's file");
+    EXPECT_EQ(outputBytes(victim), "the user's file");
     EXPECT_FALSE(QFileInfo(moved + "/b.tiff").isSymLink());
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(moved + "/c.tiff").constData(), &st), 0);
@@ -476,15 +477,16 @@ TEST_F(WriterOutputTest, NamesInAHeldFolderAreMadeThereAndSetsTakeTheirNamesToge
             EXPECT_EQ(hidden(moved).size(), 3);
             EXPECT_TRUE(QFileInfo(moved + "/s1.jpg").isSymLink());
             EXPECT_FALSE(QFileInfo::exists(moved + "/s2.jpg"));
-            if (c.blocked)
+            if (c.blocked) {
                 ASSERT_TRUE(QDir().mkpath(moved + "/" + c.blocked));
+            }
             if (c.place) {
                 QString failed;
                 EXPECT_EQ(batch.place(&failed), c.blocked == nullptr);
                 EXPECT_EQ(failed, c.blocked ? held + "/" + c.blocked : QString());
             }
         }
-        EXPECT_EQ(bytesOf(victim), "the user's file");
+        EXPECT_EQ(outputBytes(victim), "the user's file");
         EXPECT_TRUE(hidden(moved).isEmpty()) << hidden(moved).join(' ').toStdString();
         EXPECT_EQ(QFileInfo(moved + "/s1.jpg").isSymLink(), !c.place);
         EXPECT_EQ(QFileInfo(moved + "/s2.jpg").isFile(), c.place && !c.blocked);

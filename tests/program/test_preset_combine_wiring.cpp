@@ -51,8 +51,9 @@ TEST_F(MainWindowTest, CombineWindowRunsWithThePresetPreviewsPaused) {
         EXPECT_EQ(choices, dock->presetCount());
         EXPECT_EQ(HDRMainWindow::s_iPresetsPause, c.pausedBefore);
         EXPECT_EQ(previews.isActive(), c.runsAfter) << c.pausedBefore;
-        if (c.runsAfter)
+        if (c.runsAfter) {
             EXPECT_EQ(previews.interval(), 20);
+        }
         while (HDRMainWindow::s_iPresetsPause > 0)
             w.ResumePresetsTimer();
     }

@@ -74,8 +74,9 @@ QMap<QString, QString> settingsOf(const QString& folder) {
     QSettings file(folder + "/settings.ini", QSettings::IniFormat);
     file.clear();
     for (int slot = 0; slot < IProject::kSlotCount; ++slot)
-        if (IProject* p = IProject::participant(slot); p && !dynamic_cast<CExposureSeries*>(p))
+        if (IProject* p = IProject::participant(slot); p && !dynamic_cast<CExposureSeries*>(p)) {
             EXPECT_TRUE(p->saveToProject(&file, folder));
+        }
     QMap<QString, QString> keys;
     for (const QString& key : file.allKeys())
         keys.insert(key, file.value(key).toString());

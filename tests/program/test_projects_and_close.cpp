@@ -131,8 +131,9 @@ TEST_F(MainWindowTest, CloseAsksAboutUnsavedProjectsAndClearsTheUndoPoints) {
         MP_UI_SetProjectFlag(0);
         QCoreApplication::processEvents();
         EXPECT_EQ(answerer.asked, c.answer != nullptr);
-        if (answerer.asked)
+        if (answerer.asked) {
             EXPECT_EQ(answerer.text, "Projekt nicht gespeichert. Speichern?");
+        }
         EXPECT_EQ(w.isVisible(), !c.closes);
         // A refused close keeps the undo points and writes no layout.
         EXPECT_EQ(QFileInfo::exists(oktest::settingsFolder() + "temp0"), !c.closes);

@@ -41,7 +41,7 @@ class OptionsDouble : public IOptionsWindow {
     int chooserRuns = 0;
 };
 
-struct Launch {
+struct EditorLaunch {
     QString program;
     QStringList arguments;
 };
@@ -108,7 +108,7 @@ TEST_F(WorkflowTest, TheOutputActionsUseTheWindowsParts) {
     w.updatePostProcessing(stack.get(), &tile);
     OptionsDouble options;
     w.installOptionsWindow(&options);
-    std::vector<Launch> launches;
+    std::vector<EditorLaunch> launches;
     w.resultOutput()->setLauncher([&](const QString& program, const QStringList& arguments) {
         launches.push_back({program, arguments});
         return true;

@@ -206,8 +206,9 @@ TEST_F(MainWindowTest, PresetPreviewsResumeOnlyWhenTheOutermostPauseEnds) {
         EXPECT_TRUE(stoppedWhileOpen) << c.pausedBefore;
         EXPECT_EQ(HDRMainWindow::s_iPresetsPause, c.pausedBefore);
         EXPECT_EQ(previews.isActive(), c.runsAfter) << c.pausedBefore;
-        if (c.runsAfter)
+        if (c.runsAfter) {
             EXPECT_EQ(previews.interval(), 20);
+        }
         // Leaving the outer levels one by one restarts the previews only at the last.
         while (HDRMainWindow::s_iPresetsPause > 0) {
             EXPECT_FALSE(previews.isActive());

@@ -28,7 +28,7 @@ namespace {
 const QString kBuildFolder = QStringLiteral(OK_PROGRAM_DIR);
 const char* const kProgramName = "orvane-kestova-professional";
 
-QString readText(const QString& path) {
+QString readFileText(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
@@ -46,7 +46,7 @@ class ProgramHome {
     QString settings() const { return dir_.path() + "/config/Orvane Kestova Pro/"; }
     // Where earlier versions kept it.
     QString legacySettings() const { return dir_.path() + "/Orvane Kestova Pro/"; }
-    QString log() const { return readText(settings() + "startup.log"); }
+    QString log() const { return readFileText(settings() + "startup.log"); }
     QProcessEnvironment environment() const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("HOME", dir_.path());
@@ -177,8 +177,9 @@ TEST(StartupProcess, LanguageOnlyModeWritesTheSharedFilesAndEnds) {
         QSettings(home.settings() + "language.ini", QSettings::IniFormat).setValue("locale", "keep");
         // Another instance is running while the lock is held.
         QLockFile lock(home.settings() + "instance.lock");
-        if (c.otherRunning)
+        if (c.otherRunning) {
             ASSERT_TRUE(lock.tryLock(0));
+        }
         auto process = start(folder.program(), c.arguments, home);
         ASSERT_TRUE(process->waitForFinished(120000));
         EXPECT_EQ(process->exitStatus(), QProcess::NormalExit);
@@ -189,7 +190,7 @@ TEST(StartupProcess, LanguageOnlyModeWritesTheSharedFilesAndEnds) {
                   c.locale);
 
         // "ApplicationPath" at top level, in the [General] section.
-        const QString plugin = readText(home.settings() + "plugin.ini");
+        const QString plugin = readFileText(home.settings() + "plugin.ini");
         EXPECT_TRUE(plugin.contains("[General]\nApplicationPath=" + folder.path() + "\n")) << plugin.toStdString();
 
         QSettings series(home.path() + "/Kestova Series/Orvane Kestova Pro.ini", QSettings::IniFormat);

@@ -285,8 +285,9 @@ TEST(TextureFiles, TheCubeSheetHasRedOnlyInsideItsSprites) {
         EXPECT_EQ(red(0, top), 0) << "corner of sprite " << n;
         for (int y = top; y < top + 64; ++y)
             for (int x = 0; x < 512; ++x)
-                if (x >= side || y >= top + side)
+                if (x >= side || y >= top + side) {
                     ASSERT_EQ(red(x, y), 0) << "outside sprite " << n << " at " << x << "," << y;
+                }
     }
     for (int y = 512 - 1; y >= 8 * 64; --y)
         for (int x = 0; x < 512; ++x)

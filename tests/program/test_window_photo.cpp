@@ -23,6 +23,7 @@ TEST_F(WorkflowTest, ARealPhotographOpensIntoThePresetsStage) {
     oktest::TileDouble tile;
     w.updatePostProcessing(stack.get(), &tile);
     QCoreApplication::processEvents();
-    if (const QByteArray folder = qgetenv("OK_GRAB_DIR"); !folder.isEmpty())
+    if (const QByteArray folder = qgetenv("OK_GRAB_DIR"); !folder.isEmpty()) {
         EXPECT_TRUE(w.grab().save(QString::fromLocal8Bit(folder) + "/main_window_photo.png"));
+    }
 }

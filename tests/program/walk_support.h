@@ -294,7 +294,7 @@ class WalkTest : public WorkflowTest {
         selectAverageOperator(w);
         w.resize(1536, 900);
         if (!QFileInfo::exists(photoPath()))
-            writeJpeg(photoPath(), 360, 240);
+            writeRampJpeg(photoPath(), 360, 240);
         w.loadImage(photoPath());
         EXPECT_TRUE(w.m_pExposureSeries);
         QCoreApplication::processEvents();

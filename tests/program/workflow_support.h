@@ -166,7 +166,7 @@ inline CExposureBatch* browserPicture(const QString& path) {
 }
 
 // Writes a w x h 8-bit JPEG with smooth colour ramps.
-inline void writeJpeg(const QString& path, int w, int h) {
+inline void writeRampJpeg(const QString& path, int w, int h) {
     FIBITMAP* b = FreeImage_Allocate(w, h, 24);
     ASSERT_TRUE(b);
     for (int y = 0; y < h; ++y) {
@@ -328,7 +328,7 @@ class WorkflowTest : public MainWindowTest {
     QString file(const QString& name) const { return dir.path() + "/" + name; }
     QString jpeg(const QString& name, int w = 1200, int h = 900) {
         const QString path = file(name);
-        writeJpeg(path, w, h);
+        writeRampJpeg(path, w, h);
         return path;
     }
     QString textFile(const QString& name) {

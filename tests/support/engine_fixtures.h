@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -17,6 +18,12 @@
 #include <vector>
 
 namespace oktest {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+// A progress hook that asks the running kernel to stop at its first report.
+inline void abortOnReport(int, float) { MP_UI_SetAbort(1); }
 
 // Starts the engine with T tasks, keeping its start-up lines out of the test output.
 inline void initEngine(int tasks) {

@@ -233,8 +233,9 @@ TEST_F(CompareDockTest, ResetRestoresTheDefaultsAndCloseIsAnnounced) {
     EXPECT_EQ(dock->zoneMode(), 0);
     EXPECT_FALSE(dock->isSwapped());
     for (QPushButton* b : buttons())
-        if (b->isCheckable())
+        if (b->isCheckable()) {
             EXPECT_EQ(b->isChecked(), b == buttons()[0]) << b->icon().name().toStdString();
+        }
 
     bool visibleAtSignal = false;
     QObject::connect(dock, &CCompareDockWidget::SigClosed, dock, [&] { visibleAtSignal = dock->isVisible(); });

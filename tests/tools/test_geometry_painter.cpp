@@ -71,7 +71,9 @@ protected:
         dialog->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
         dialog->activateWindow();
-        QTest::qWaitForWindowActive(dialog.get());
+        // Without a window manager the dialog may never be told it is active; the painting checks need only
+        // its being shown, so this waits a moment for it at most.
+        (void)QTest::qWaitForWindowActive(dialog.get());
     }
     QWindow* window() { return dialog->windowHandle(); }
     QPoint inWindow(QWidget* w, QPoint p = QPoint(-1, -1)) {

@@ -18,8 +18,8 @@ namespace {
 
 using namespace oktest;
 
-double g_clock = 0.0;
-double fakeNow() { return g_clock; }
+double g_playerClock = 0.0;
+double fakePlayerNow() { return g_playerClock; }
 
 // A developed batch picture of one grey (600 x 500, the batch's smallest accepted size).
 CExposureBatch* batchPicture(const QString& path, uint8_t grey) {
@@ -66,8 +66,8 @@ protected:
     void SetUp() override {
         ViewerTest::SetUp();
         ScreenSeam::overrideScreenSize(QSize(1920, 1080));
-        SliderClock::setNowFunction(&fakeNow);
-        g_clock = 1e9;
+        SliderClock::setNowFunction(&fakePlayerNow);
+        g_playerClock = 1e9;
     }
     void TearDown() override {
         player.reset();
@@ -97,7 +97,7 @@ protected:
         player->timer()->stop();
     }
     void tick(double ms) {
-        g_clock += ms * 1e6;
+        g_playerClock += ms * 1e6;
         player->OnTimer();
     }
 
