@@ -4,11 +4,23 @@ find_package(GTest REQUIRED)
 # The tests' own code compiles with light optimisation: the program's code they drive keeps the optimisation of
 # every build (the libraries are built once, with the flags above), while the test sources, most of the build's
 # compile time at -O3, are not where a test spends its time. -Og keeps the line tables the sanitizers' reports
-# read. Every test source of a binary starts from one precompiled header of the GoogleTest, Qt and standard
-# headers nearly all of them include; the compiler cache keeps such compilations with the sloppiness settings the
-# top-level CMakeLists.txt gives it and -fpch-preprocess.
+# read.
+#
+# A binary's test sources compile a few at a time in one compiler run: the headers and the templates they share
+# are read and instantiated once per batch instead of once per source (about half the compile time of the
+# tests). A batch holds only sources that open the same namespaces at file scope, so that no source's names are
+# looked up under another's using-directives. Batched, the sources no longer gain from a precompiled header of
+# the GoogleTest, Qt and standard headers: loading it into every batch took a quarter more time than reading the
+# headers. Built one by one (OK_TEST_UNITY off), each source starts from it; the compiler cache keeps such
+# compilations with the sloppiness settings the top-level CMakeLists.txt gives it and -fpch-preprocess.
 set(OK_TEST_COMPILE_OPTIONS -Og)
-option(OK_TEST_PCH "Precompiled headers for the test sources" ON)
+option(OK_TEST_UNITY "Test sources compiled in batches" ON)
+set(OK_TEST_UNITY_BATCH_SIZE 6 CACHE STRING "Test sources per compiler run")
+if(OK_TEST_UNITY)
+  option(OK_TEST_PCH "Precompiled headers for the test sources" OFF)
+else()
+  option(OK_TEST_PCH "Precompiled headers for the test sources" ON)
+endif()
 if(OK_TEST_PCH AND OK_CCACHE)
   list(APPEND OK_TEST_COMPILE_OPTIONS -fpch-preprocess)
 endif()
@@ -31,13 +43,7 @@ target_link_libraries(oktest_main PUBLIC GTest::gtest)
 target_compile_definitions(oktest_main PRIVATE OK_LSAN_SUPPRESSIONS=${PROJECT_SOURCE_DIR}/tests/lsan.supp)
 target_compile_options(oktest_main PRIVATE ${OK_TEST_COMPILE_OPTIONS})
 
-# A binary's test sources compile a few at a time in one compiler run: the precompiled header, the headers past
-# it and the templates they share are read and instantiated once per batch instead of once per source (about
-# half the compile time of the tests). A batch holds only sources that open the same namespaces at file scope,
-# so that no source's names are looked up under another's using-directives.
-option(OK_TEST_UNITY "Test sources compiled in batches" ON)
-set(OK_TEST_UNITY_BATCH_SIZE 6 CACHE STRING "Test sources per compiler run")
-
+# The batches of a test binary: its sources grouped by the namespaces they open, six at most to a group.
 function(ok_test_unity_batches name)
   get_target_property(sources ${name} SOURCES)
   foreach(src IN LISTS sources)
