@@ -217,10 +217,13 @@ TEST_F(BatchRunTest, WorkerResultsEqualTheInterfaceThreadsAtAnyTaskCount) {
             RecordingServices services(log);
             services.compression = dock.kompression;
             RecordingDockSettings dockSettings(log);
-            testing::internal::CaptureStdout();
-            for (int i = 0; i < 3; ++i)
-                reference(file(QString("s%1.png").arg(i)), refs.path() + QString("/s%1_png.jpg").arg(i));
-            testing::internal::GetCapturedStdout();
+            // The interface thread's pictures, made once with one task: a run at any task count gives them.
+            if (tasks == 1) {
+                testing::internal::CaptureStdout();
+                for (int i = 0; i < 3; ++i)
+                    reference(file(QString("s%1.png").arg(i)), refs.path() + QString("/s%1_png.jpg").arg(i));
+                testing::internal::GetCapturedStdout();
+            }
 
             log.threads.clear();
             startRun();

@@ -4,6 +4,7 @@
 #include "gui/batch/HDRBatchThreads.h"
 #include "model/exposure/CExposure.h"
 #include "support/main_window_double.h"
+#include "support/grab_dir.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -163,7 +164,7 @@ TEST_F(BatchScanTest, ABoxShowsItsPictureAndItsResult) {
     EXPECT_FALSE(box->resultLabel()->pixmap().isNull());
     EXPECT_TRUE(box->isReady());
     EXPECT_TRUE(box->series()->m_bBatchSeries);
-    window->grab().save("/tmp/b1-window-one-box.png");
+    oktest::keepGrab(window->grab(), "b1-window-one-box.png");
 }
 
 TEST_F(BatchScanTest, ContextMenuFollowsReadinessAndMode) {
@@ -319,7 +320,7 @@ TEST_F(BatchScanTest, OpeningAReadyBoxAsProjectClosesTheWindowWithItsFiles) {
     showIn(true);
     captured([&] { ASSERT_TRUE(scan(source.path())); });
     ASSERT_EQ(window->seriesWidgets().size(), 2);
-    window->grab().save("/tmp/b1-window-browser-scanned.png");
+    oktest::keepGrab(window->grab(), "b1-window-browser-scanned.png");
     window->seriesWidgets()[1]->openAction()->trigger();
     ASSERT_TRUE(waitUntil([this] { return !window->isVisible(); }, 5000));
     const VecSExp files = window->takeSeriesToOpen();

@@ -6,6 +6,7 @@
 
 #include "gui/batch/HDRBatchThreads.h"
 #include "gui/widgets/hdr_progress.h"
+#include "support/grab_dir.h"
 
 #include <QDir>
 #include <QFile>
@@ -115,7 +116,7 @@ TEST_F(BatchSkippedTest, DamagedAndUnreadableFilesAreListedAndNeverWritten) {
     EXPECT_EQ(titles, QStringList({"sound1_jpg", "sound2_jpg"}));
     EXPECT_EQ(skippedShown(), expected);
     EXPECT_TRUE(window->skippedList()->isVisible());
-    window->grab().save("/tmp/q6c-batch-skipped-list.png");
+    oktest::keepGrab(window->grab(), "q6c-batch-skipped-list.png");
 
     window->targetEdit()->setText(target.path());
     clickStart();
@@ -127,7 +128,7 @@ TEST_F(BatchSkippedTest, DamagedAndUnreadableFilesAreListedAndNeverWritten) {
     EXPECT_EQ(window->progressBar()->value(), window->progressBar()->maximum());
     EXPECT_EQ(window->progressBar()->text(), "100%");
     EXPECT_EQ(skippedShown(), expected) << "the list stays in view after the run";
-    window->grab().save("/tmp/q6c-batch-summary.png");
+    oktest::keepGrab(window->grab(), "q6c-batch-summary.png");
 
     // A new entry starts afresh.
     window->sourceEdit()->setText(target.path());

@@ -3,6 +3,7 @@
 #include "batch_support.h"
 
 #include "gui/batch/HDRBatchThreads.h"
+#include "support/grab_dir.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -78,7 +79,8 @@ TEST_F(BatchWindowTest, ModesShowTheirControlsAndSizeTheListByTheMainWindow) {
         EXPECT_EQ(window->closeButton()->text(), "Batchbutton Beenden");
         EXPECT_EQ(window->seriesArea()->height(), c.listHeight) << c.mainHeight << " " << c.browser;
         EXPECT_EQ(window->sourceEdit()->width(), c.browser ? 627 : 200);
-        window->grab().save(QString("/tmp/b1-window-%1-%2.png").arg(c.browser ? "browser" : "batch").arg(c.mainHeight));
+        oktest::keepGrab(window->grab(),
+                         QString("b1-window-%1-%2.png").arg(c.browser ? "browser" : "batch").arg(c.mainHeight));
         window->close();
     }
 }

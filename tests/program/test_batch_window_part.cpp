@@ -14,6 +14,7 @@
 #include "model/services/CApplicationSettings.h"
 #include "pipeline/CPostProcessing.h"
 #include "pipeline/ImageWriter.h"
+#include "support/grab_dir.h"
 
 #include <FreeImage.h>
 
@@ -61,7 +62,7 @@ TEST_F(BatchWindowPartTest, TheBatchWindowReadsTheOperatorDockAndTheWindowHeight
     ASSERT_GT(presets->presetCount(), 0);
     for (int i = 0; i < presets->presetCount(); ++i)
         EXPECT_EQ(batch->presetCombo()->itemText(i), presets->presetAt(i)->title()) << i;
-    batch->grab().save("/tmp/b1-program-batch.png");
+    oktest::keepGrab(batch->grab(), "b1-program-batch.png");
     batch->close();
     EXPECT_EQ(MP_UI_GetBatchMode(), 0);
 }
@@ -152,9 +153,12 @@ TEST_F(BatchWindowPartTest, ARunWithTheOperatorDockAndAFactoryPresetEqualsTheInt
     for (int tasks : {1, 2, 16}) {
         testing::internal::CaptureStdout();
         MP_UI_Init("", tasks);
-        for (int i = 0; i < 3; ++i)
-            referenceResult(*dock, *stack, source.path() + QString("/p%1.png").arg(i),
-                            refs.path() + QString("/p%1_png.jpg").arg(i));
+        // The interface thread's pictures, made once with one task: a run at any task count gives them.
+        if (tasks == 1) {
+            for (int i = 0; i < 3; ++i)
+                referenceResult(*dock, *stack, source.path() + QString("/p%1.png").arg(i),
+                                refs.path() + QString("/p%1_png.jpg").arg(i));
+        }
         for (const QString& f : QDir(target.path()).entryList(QDir::Files))
             QFile::remove(target.path() + "/" + f);
         HDRBatchWindow::resetRunSeriesCount();
@@ -169,7 +173,7 @@ TEST_F(BatchWindowPartTest, ARunWithTheOperatorDockAndAFactoryPresetEqualsTheInt
         batch->presetCombo()->setCurrentIndex(presetIndex);
         ASSERT_TRUE(waitLong([batch] { return batch->previewsDone(); }));
         if (tasks == 1)
-            batch->grab().save("/tmp/b1-program-batch-run.png");
+            oktest::keepGrab(batch->grab(), "b1-program-batch-run.png");
         batch->startClicked();
         ASSERT_TRUE(waitLong([batch] { return !batch->isRunning(); }));
         testing::internal::GetCapturedStdout();

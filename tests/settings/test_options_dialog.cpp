@@ -5,6 +5,7 @@
 
 #include "gui/settings/HDROptionsWindow.h"
 #include "gui/widgets/hdrslider.h"
+#include "support/grab_dir.h"
 
 #include <QAtomicInt>
 #include <QCheckBox>
@@ -79,11 +80,11 @@ TEST_F(OptionsDialogTest, OpensOnTheProgramTabWithItsHelpAndGivesTheDockItsTextB
         ASSERT_FALSE(host_.host.infoTexts.empty());
         EXPECT_EQ(host_.host.infoTexts.back(),
                   "HDROptionsWindow Programm orvaneHDROptionsWindow CompressionHDROptionsWindow Previewsize");
-        window_->grab().save(round == 0 ? "/tmp/o1-options-program.png" : "/tmp/o1-options-program2.png");
+        oktest::keepGrab(window_->grab(), round == 0 ? "o1-options-program.png" : "o1-options-program2.png");
         window_->tabWidget()->setCurrentIndex(1);
         EXPECT_EQ(host_.host.infoTexts.back(), "HDROptionsWindow Berechnung orvane");
         if (round == 0)
-            window_->grab().save("/tmp/o1-options-calc.png");
+            oktest::keepGrab(window_->grab(), "o1-options-calc.png");
         QTest::keyClick(window_->windowHandle(), Qt::Key_Escape);
         EXPECT_FALSE(window_->isVisible());
         EXPECT_EQ(host_.host.infoTexts.back(), "<p>earlier text</p>");

@@ -6,6 +6,7 @@
 #include "engine/image/mp_statistics.h"
 #include "gui/settings/HDRRAWDevelopmentWindow.h"
 #include "gui/widgets/hdrslider.h"
+#include "support/grab_dir.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -128,7 +129,7 @@ TEST_F(RawDevelopmentTest, ResetGivesTheDefaults) {
 
 TEST_F(RawDevelopmentTest, OnlyColourSpaceWhiteBalanceAndTheBottomRowAreShown) {
     showWindow();
-    window_->grab().save("/tmp/o1-raw-development.png");
+    oktest::keepGrab(window_->grab(), "o1-raw-development.png");
     EXPECT_EQ(window_->windowTitle(), "RAW-Entwicklung orvane");
     EXPECT_TRUE(window_->m_pColourSpaceGroup->isVisible());
     EXPECT_TRUE(window_->m_pWhiteBalanceGroup->isVisible());
@@ -292,7 +293,7 @@ TEST_F(RawDevelopmentTest, WhiteBalancePresetsAndStrip) {
     QTest::mouseRelease(window_->windowHandle(), Qt::LeftButton, {}, at(window_->m_pTemperatureStrip, QPoint(300, 15)));
     EXPECT_FLOAT_EQ(window_->colourTemperature(), 16500.0f);
     EXPECT_EQ(markedColumn(), 99);
-    window_->grab().save("/tmp/o1-raw-whitebalance.png");
+    oktest::keepGrab(window_->grab(), "o1-raw-whitebalance.png");
 
     // Typing a temperature and Return.
     window_->m_pTemperatureSpinBox->setFocus();

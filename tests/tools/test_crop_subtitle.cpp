@@ -3,6 +3,7 @@
 #include "tools_support.h"
 
 #include "gui/tools/crop_window.h"
+#include "support/grab_dir.h"
 
 #include <QImage>
 #include <QPainter>
@@ -93,7 +94,7 @@ TEST(Subtitle, AWorkerThreadDrawsTheSamePixelsAndThePreviewShowsTheBand) {
     int others = 0;
     textBox(mask(d, 1200, 800, true), &others);
     EXPECT_GT(others, 0);
-    mask(d, 1200, 800, true).save("/tmp/t1-subtitle-band.png");
+    oktest::keepGrab(mask(d, 1200, 800, true), "t1-subtitle-band.png");
 }
 
 } // namespace

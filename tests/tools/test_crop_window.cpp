@@ -6,6 +6,7 @@
 #include "gui/tools/crop_window.h"
 #include "gui/widgets/screen_seam.h"
 #include "support/wm_session.h"
+#include "support/grab_dir.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -115,7 +116,7 @@ TEST_F(CropWindowTest, WindowShowsTheViewTheSubtitleRowAndTheButtons) {
     for (int i = 0; i < CCropFrame::kHandles; ++i)
         EXPECT_TRUE(frame().handle(i)->visible) << i;
     EXPECT_EQ(handle(Right), QPoint(image().x1, (image().y0 + image().y1) / 2));
-    dialog->grab().save("/tmp/t1-crop-window.png");
+    oktest::keepGrab(dialog->grab(), "t1-crop-window.png");
 }
 
 TEST_F(CropWindowTest, AcceptingAtOnceGivesTheWholePictureAndCancelOrCloseGiveStatusOne) {
@@ -302,7 +303,7 @@ TEST_F(CropWindowTest, PreviewShowsTheSubtitleInTheFrameWithTheBand) {
     input::click(dialog->backgroundButton());
     ASSERT_TRUE(dialog->cropData().bBackground);
     const QImage banded = label()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    banded.save("/tmp/t1-crop-band.png");
+    oktest::keepGrab(banded, "t1-crop-band.png");
 
     const Rect f = cropped();
     int white = 0, darker = 0, whiteOutside = 0, changedOutside = 0;
@@ -388,7 +389,7 @@ TEST(CropWindowPhotograph, ShowsARealPhotographAndDimsOutsideTheFrame) {
         input::click(dialog.subtitleEdit());
         input::keys(dialog.subtitleEdit(), "Orvane");
         const QImage cropped = dialog.label()->grab().toImage();
-        dialog.grab().save("/tmp/t1-crop-photo.png");
+        oktest::keepGrab(dialog.grab(), "t1-crop-photo.png");
         const QPoint outside(frame.frameRect().x1() + 100, frame.frameRect().y0() + 50);
         const QPoint inside(frame.frameRect().x0() + 50, frame.frameRect().y0() + 50);
         EXPECT_EQ(cropped.pixel(inside), full.pixel(inside));

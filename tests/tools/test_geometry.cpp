@@ -3,6 +3,7 @@
 #include "tools_support.h"
 
 #include "gui/widgets/hdrpositionpicker.h"
+#include "support/grab_dir.h"
 
 #include <QImage>
 
@@ -335,11 +336,11 @@ TEST_F(GeometryTest, ViewShowsThePictureWithOutlinesOnlyWhileTheMouseIsInside) {
     shape(1)->direction = 2;
     label()->updateView();
     const QImage inside = owner->grab().toImage();
-    inside.save("/tmp/t1-geometry-inside.png");
+    oktest::keepGrab(inside, "t1-geometry-inside.png");
     owner->inside = false;
     label()->updateView();
     const QImage outside = owner->grab().toImage();
-    outside.save("/tmp/t1-geometry-outside.png");
+    oktest::keepGrab(outside, "t1-geometry-outside.png");
     // The selected shape's right handle is drawn only inside; the image corner is the rendered picture.
     const QPoint handle = shape(0)->handles[6]->position;
     EXPECT_NE(inside.pixel(handle), outside.pixel(handle));
@@ -377,7 +378,7 @@ TEST(GeometryPhotograph, ViewTintsTheMaskOverARealPhotograph) {
         owner.label->addShape(true);
         owner.label->updateView();
         const QImage tinted = owner.grab().toImage();
-        tinted.save("/tmp/t1-geometry-photo.png");
+        oktest::keepGrab(tinted, "t1-geometry-photo.png");
         owner.inside = false;
         owner.label->updateView();
         const QImage plain = owner.grab().toImage();

@@ -8,6 +8,7 @@
 #include "gui/widgets/hdrslider.h"
 #include "gui/widgets/screen_seam.h"
 #include "support/dialog_seam_double.h"
+#include "support/grab_dir.h"
 
 #include <QApplication>
 #include <QMap>
@@ -136,7 +137,7 @@ TEST_F(GeometryPainterTest, WindowShowsTheViewSlidersAndTenButtons) {
     EXPECT_EQ(buttons().size(), 10u);
     EXPECT_TRUE(dialog->windowModality() == Qt::WindowModal);
     EXPECT_EQ(dialog->findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly)->text(), "Dynamik");
-    dialog->grab().save("/tmp/t1-painter.png");
+    oktest::keepGrab(dialog->grab(), "t1-painter.png");
 }
 
 TEST_F(GeometryPainterTest, ButtonsFollowTheShapesInUseAndTheSelection) {

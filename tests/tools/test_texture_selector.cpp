@@ -5,6 +5,7 @@
 #include "engine/mp_settings.h"
 #include "gui/tools/texture_selector.h"
 #include "gui/widgets/screen_seam.h"
+#include "support/grab_dir.h"
 
 #include <QButtonGroup>
 #include <QPushButton>
@@ -120,7 +121,7 @@ TEST_F(TextureSelectorTest, OnAFullHdScreenTheFourByTwoGridHas230PixelThumbnails
         QPushButton* b = selector->button(0, 0);
         EXPECT_EQ(b->size(), QSize(240, 240));
         EXPECT_EQ(b->iconSize(), QSize(230, 230));
-        selector->grab().save("/tmp/t1-texture-selector.png");
+        oktest::keepGrab(selector->grab(), "t1-texture-selector.png");
     });
     EXPECT_TRUE(wasShown);
 }
