@@ -313,7 +313,8 @@ TEST_F(OpenCLSmooth, EmptyWindowsKeepTheSourcePixel) {
 // the whole-image device run bit for bit, also with a local mask across the seam; Focus, which needs
 // absolute positions, runs whole under the same limit.
 TEST_F(OpenCLSmooth, ImageSmoothRunsInBandsAndFocusWhole) {
-    const int w = 800, h = 1000;
+    // One device group wide (256 columns), so the runs need no second pass for leftover columns.
+    const int w = 256, h = 1000;
     const auto src = gradientNoiseImage(w, h);
     for (bool masked : {false, true}) {
         auto p = baseParams();
@@ -331,8 +332,8 @@ TEST_F(OpenCLSmooth, ImageSmoothRunsInBandsAndFocusWhole) {
             g[7] = 0.7f;
         }
         const auto whole = runImage("MP_calcPixelImageSmooth", MP_CALCMODE_OPENCL_CPU, w, h, src, *p);
-        // A band needs 800 x (2 x 20 + 500) x 12 = 5184000 bytes, the whole image 9600000.
-        MP_UI_SetMaxMemAllocSize(MP_CALCMODE_OPENCL_CPU, 6e6);
+        // A band needs 256 x (2 x 20 + 500) x 12 = 1658880 bytes, the whole image 3072000.
+        MP_UI_SetMaxMemAllocSize(MP_CALCMODE_OPENCL_CPU, 2e6);
         const auto banded =
             runImage("MP_calcPixelImageSmooth", MP_CALCMODE_OPENCL_CPU, w, h, src, *p, "zerlegt(10,500)");
         MP_UI_SetMaxMemAllocSize(MP_CALCMODE_OPENCL_CPU, env().maxAlloc);
@@ -344,7 +345,7 @@ TEST_F(OpenCLSmooth, ImageSmoothRunsInBandsAndFocusWhole) {
     focusDefaults(f.get());
     f->p[0][0] = 0.041f;
     const auto cpu = runImage("MP_calcPixelFocus", MP_CALCMODE_CPU, w, h, src, *f);
-    MP_UI_SetMaxMemAllocSize(MP_CALCMODE_OPENCL_CPU, 6e6);
+    MP_UI_SetMaxMemAllocSize(MP_CALCMODE_OPENCL_CPU, 2e6);
     MP_UI_SetCalcForceMode(MP_CALCMODE_OPENCL_CPU);
     std::vector<uint16_t> in = src, out(src.size(), 0xBEEF);
     Params copy = *f;

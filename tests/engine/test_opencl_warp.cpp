@@ -524,16 +524,20 @@ TEST_F(OpenCLWarp, SlotsAreReadThroughTheClamp) {
                   {-3.0f, 0.0f}};
     for (const ToneCase& c : warpToneCases()) {
         const auto src = fixtureOf(c);
+        // Each row's pictures at its ends 0 and 1, run once for every value they stand for.
+        std::vector<uint16_t> atEnd[2];
+        for (int end : {0, 1}) {
+            auto plain = baseParams();
+            c.settings.back().set(plain.get());
+            c.outOfRange(plain.get(), static_cast<float>(end));
+            atEnd[end] = runForced(c.kernel, MP_CALCMODE_OPENCL_CPU, src, *plain);
+        }
         for (const auto& v : values) {
             auto odd = baseParams();
             c.settings.back().set(odd.get());
-            auto plain = baseParams();
-            c.settings.back().set(plain.get());
             c.outOfRange(odd.get(), v.value);
-            c.outOfRange(plain.get(), v.same);
             const auto a = runForced(c.kernel, MP_CALCMODE_OPENCL_CPU, src, *odd);
-            const auto b = runForced(c.kernel, MP_CALCMODE_OPENCL_CPU, src, *plain);
-            EXPECT_TRUE(a == b) << c.kernel << " with " << v.value;
+            EXPECT_TRUE(a == atEnd[v.same > 0.5f ? 1 : 0]) << c.kernel << " with " << v.value;
         }
     }
 }
