@@ -344,12 +344,28 @@ TEST_F(CropWindowTest, ReopensWhereItWasUnderAWindowManager) {
     const auto gone = qScopeGuard([this] { dialog.reset(); }); // before its owner
     std::vector<QPoint> corners;
     for (int opening = 0; opening < 3; ++opening) {
+        // Should the click miss the button, the dialog is not left up for good.
+        QTimer missed;
+        missed.setSingleShot(true);
+        QObject::connect(&missed, &QTimer::timeout, dialog.get(), [&] {
+            ADD_FAILURE() << "the click did not reach \"Abbrechen\" at opening " << opening;
+            dialog->reject();
+        });
         const CropResult r = run([&] {
+            missed.start(10000);
             // Where the server has the dialog's own area once the window manager has framed and mapped it.
             const auto at = x.rootPosition(xcb_window_t(dialog->winId()));
-            if (at)
-                corners.push_back(*at);
-            input::click(dialog->cancelButton());
+            if (!at) {
+                ADD_FAILURE() << "the server does not know the dialog at opening " << opening;
+                input::click(dialog->cancelButton());
+                return;
+            }
+            corners.push_back(*at);
+            // "Abbrechen" clicked through the server, as the user's mouse does: the click reaches the dialog
+            // after everything the window manager told it before (a click made inside the program could
+            // overtake the frame's news, which no user's can).
+            QPushButton* cancel = dialog->cancelButton();
+            EXPECT_TRUE(x.click(*at + cancel->mapTo(dialog.get(), cancel->rect().center())));
         });
         EXPECT_EQ(r.status, 1);
     }
