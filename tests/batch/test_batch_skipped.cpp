@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTest>
+#include <QThread>
 
 #include <FreeImage.h>
 
@@ -171,7 +172,9 @@ TEST_F(BatchSkippedTest, ACancelledRunSaysWhatWasWrittenAndSkipped) {
     ASSERT_TRUE(scan(source.path()));
     ASSERT_EQ(window->skippedList()->count(), 1);
     window->targetEdit()->setText(target.path());
-    // The progress window's button is pressed as soon as the first series is being prepared.
+    // The progress window's button is pressed as soon as the first series is being prepared. The thread that
+    // prepares it waits until the interface thread has taken the request, however late that thread gets to
+    // it: a busy machine must not let a second series through before the cancel is seen.
     clickStart();
     ASSERT_TRUE(window->isRunning());
     HDRProgressThread* progress = HDRProgressThread::current();
@@ -179,10 +182,11 @@ TEST_F(BatchSkippedTest, ACancelledRunSaysWhatWasWrittenAndSkipped) {
     const QMetaObject::Connection hook = QObject::connect(
         progress, &HDRProgressThread::sendMessage, window.get(),
         [this](SMessage m, f32) {
-            if (m.text.startsWith("Bildvorbereitung:"))
-                window->progressCancelRequested();
+            if (m.text.startsWith("Bildvorbereitung:") && QThread::currentThread() != window->thread())
+                QMetaObject::invokeMethod(
+                    window.get(), [this] { window->progressCancelRequested(); }, Qt::BlockingQueuedConnection);
         },
-        Qt::QueuedConnection);
+        Qt::DirectConnection);
     ASSERT_TRUE(waitUntil([this] { return !window->isRunning(); }, 300000));
     testing::internal::GetCapturedStdout();
     QObject::disconnect(hook);
