@@ -126,7 +126,9 @@ inline std::vector<uint8_t> jpegWithExif(const std::vector<uint8_t>& jpeg, const
     const size_t length = segment.size() - 2;
     segment[2] = static_cast<uint8_t>(length >> 8);
     segment[3] = static_cast<uint8_t>(length & 0xFF);
-    std::vector<uint8_t> out(jpeg.begin(), jpeg.begin() + 2);
+    std::vector<uint8_t> out;
+    out.reserve(jpeg.size() + segment.size());
+    out.insert(out.end(), jpeg.begin(), jpeg.begin() + 2);
     out.insert(out.end(), segment.begin(), segment.end());
     out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
     return out;
