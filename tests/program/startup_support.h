@@ -47,4 +47,10 @@ class ScopedCurrentFolder {
     QString previous_;
 };
 
+// A text file's UTF-8 contents; empty when it cannot be read.
+inline QString readText(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
 } // namespace oktest

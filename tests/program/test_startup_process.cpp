@@ -1,5 +1,7 @@
 // The program as a whole, started as a child process with its own home: the language-only mode, the
 // start-up log, one instance per user with the hand-over of command lines, and the end by SIGTERM.
+#include "startup_support.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
@@ -28,10 +30,7 @@ namespace {
 const QString kBuildFolder = QStringLiteral(OK_PROGRAM_DIR);
 const char* const kProgramName = "orvane-kestova-professional";
 
-QString readFileText(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
+using oktest::readText;
 
 // A private home (with its data, configuration, temporary and runtime folders) for the starts of one test.
 class ProgramHome {
@@ -46,7 +45,7 @@ class ProgramHome {
     QString settings() const { return dir_.path() + "/config/Orvane Kestova Pro/"; }
     // Where earlier versions kept it.
     QString legacySettings() const { return dir_.path() + "/Orvane Kestova Pro/"; }
-    QString log() const { return readFileText(settings() + "startup.log"); }
+    QString log() const { return readText(settings() + "startup.log"); }
     QProcessEnvironment environment() const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("HOME", dir_.path());
@@ -190,7 +189,7 @@ TEST(StartupProcess, LanguageOnlyModeWritesTheSharedFilesAndEnds) {
                   c.locale);
 
         // "ApplicationPath" at top level, in the [General] section.
-        const QString plugin = readFileText(home.settings() + "plugin.ini");
+        const QString plugin = readText(home.settings() + "plugin.ini");
         EXPECT_TRUE(plugin.contains("[General]\nApplicationPath=" + folder.path() + "\n")) << plugin.toStdString();
 
         QSettings series(home.path() + "/Kestova Series/Orvane Kestova Pro.ini", QSettings::IniFormat);
