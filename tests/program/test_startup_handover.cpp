@@ -34,6 +34,7 @@ TEST_F(HandOverTest, AHandOverWaitsUntilTheModalQuestionIsAnswered) {
     QMessageBox* seen = nullptr;
     QWidget* activeAfterHandOver = nullptr;
     QStringList openedDuringQuestion;
+    std::unique_ptr<oktest::QuestionAnswerer> answer;
     // Looks for the question every 10 ms while it is not yet there.
     QTimer watch;
     watch.setInterval(10);
@@ -50,6 +51,8 @@ TEST_F(HandOverTest, AHandOverWaitsUntilTheModalQuestionIsAnswered) {
         QTest::qWait(250);
         openedDuringQuestion = opened;
         activeAfterHandOver = QApplication::activeWindow();
+        // The hand-over's own question may come up at once, inside the click below: "Nein" is ready for it.
+        answer = std::make_unique<oktest::QuestionAnswerer>(QStringLiteral("no"), box);
         for (QAbstractButton* button : box->findChildren<QAbstractButton*>())
             if (button->objectName() == "cancel")
                 QTest::mouseClick(box->windowHandle(), Qt::LeftButton, Qt::NoModifier,
@@ -64,9 +67,9 @@ TEST_F(HandOverTest, AHandOverWaitsUntilTheModalQuestionIsAnswered) {
     EXPECT_TRUE(w.isVisible()) << "cancel keeps the window";
     // Once the question is gone the hand-over is asked about on its own, since the work is still unsaved;
     // "Nein" lets it open.
-    oktest::QuestionAnswerer answer(QStringLiteral("no"));
+    ASSERT_TRUE(answer);
     QTRY_COMPARE_WITH_TIMEOUT(opened, QStringList{"loadImage:" + next}, 5000);
-    EXPECT_TRUE(answer.asked);
+    EXPECT_TRUE(answer->asked);
     HDRMainWindow::s_externalOpenRecorder = nullptr;
     MP_UI_SetProjectFlag(0);
 }

@@ -184,7 +184,9 @@ inline void writeRampJpeg(const QString& path, int w, int h) {
 // Answers the next modal question box by clicking the button of the given object name through its window.
 class QuestionAnswerer : public QObject {
   public:
-    explicit QuestionAnswerer(QString button) : m_button(std::move(button)) {
+    // `passOver`: a question already up that another hand answers.
+    explicit QuestionAnswerer(QString button, const QMessageBox* passOver = nullptr)
+        : m_button(std::move(button)), m_passOver(passOver) {
         QTimer::singleShot(0, this, &QuestionAnswerer::poll);
     }
     bool asked = false;
@@ -192,7 +194,7 @@ class QuestionAnswerer : public QObject {
   private:
     void poll() {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->windowHandle()) {
+        if (!box || box == m_passOver || !box->windowHandle()) {
             QTimer::singleShot(10, this, &QuestionAnswerer::poll);
             return;
         }
@@ -206,6 +208,7 @@ class QuestionAnswerer : public QObject {
         box->reject();
     }
     QString m_button;
+    const QMessageBox* m_passOver;
 };
 
 // Presses "continue" on every progress window that ends with an error (it waits for the user), through the
