@@ -5347,6 +5347,25 @@
     </message>
 </context>
 <context>
+    <name>FolderHandle</name>
+    <message>
+        <source>Ist kein gewöhnlicher Ordner.</source>
+        <translation>Ist kein gewöhnlicher Ordner.</translation>
+    </message>
+    <message>
+        <source>Ist keine gewöhnliche Datei.</source>
+        <translation>Ist keine gewöhnliche Datei.</translation>
+    </message>
+    <message>
+        <source>Gehört einem anderen Benutzer.</source>
+        <translation>Gehört einem anderen Benutzer.</translation>
+    </message>
+    <message>
+        <source>Ist größer als erwartet.</source>
+        <translation>Ist größer als erwartet.</translation>
+    </message>
+</context>
+<context>
     <name>CResultOutput</name>
     <message>
         <source>MyImage</source>

@@ -5347,6 +5347,25 @@
     </message>
 </context>
 <context>
+    <name>FolderHandle</name>
+    <message>
+        <source>Ist kein gewöhnlicher Ordner.</source>
+        <translation>Is not a plain folder.</translation>
+    </message>
+    <message>
+        <source>Ist keine gewöhnliche Datei.</source>
+        <translation>Is not a regular file.</translation>
+    </message>
+    <message>
+        <source>Gehört einem anderen Benutzer.</source>
+        <translation>Belongs to another user.</translation>
+    </message>
+    <message>
+        <source>Ist größer als erwartet.</source>
+        <translation>Is larger than expected.</translation>
+    </message>
+</context>
+<context>
     <name>CResultOutput</name>
     <message>
         <source>MyImage</source>

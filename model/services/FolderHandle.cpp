@@ -1,0 +1,473 @@
+#include "model/services/FolderHandle.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace {
+
+QByteArray encoded(const QString& name) {
+    return QFile::encodeName(name);
+}
+
+void say(QString* problem, const QString& text) {
+    if (problem)
+        *problem = text;
+}
+
+// The system's text for an error number.
+void sayError(QString* problem, int error) {
+    if (problem)
+        *problem = QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString notAFolder() {
+    return QCoreApplication::translate("FolderHandle", "Ist kein gewöhnlicher Ordner.");
+}
+
+QString notAFile() {
+    return QCoreApplication::translate("FolderHandle", "Ist keine gewöhnliche Datei.");
+}
+
+QString notTheUsers() {
+    return QCoreApplication::translate("FolderHandle", "Gehört einem anderen Benutzer.");
+}
+
+QString tooLarge() {
+    return QCoreApplication::translate("FolderHandle", "Ist größer als erwartet.");
+}
+
+// A single name in a folder: no separator, not "." or "..".
+bool plainName(const QString& name) {
+    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && name != QLatin1String(".") &&
+           name != QLatin1String("..") && !name.contains(QChar(0));
+}
+
+bool badName(const QString& name, QString* problem) {
+    if (plainName(name))
+        return false;
+    sayError(problem, EINVAL);
+    return true;
+}
+
+int closeKeepingErrno(int fd) {
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return -1;
+}
+
+// Folders deeper than this are not entered by removeTree (each level holds a descriptor).
+constexpr int kMaxDepth = 128;
+
+} // namespace
+
+FolderHandle::FolderHandle(int fd, const QString& path, const struct stat& st) : fd_(fd), path_(path), stat_(st) {}
+
+FolderHandle::~FolderHandle() { close(); }
+
+FolderHandle::FolderHandle(FolderHandle&& other) noexcept
+    : fd_(other.fd_), path_(std::move(other.path_)), stat_(other.stat_) {
+    other.fd_ = -1;
+}
+
+FolderHandle& FolderHandle::operator=(FolderHandle&& other) noexcept {
+    if (this != &other) {
+        close();
+        fd_ = other.fd_;
+        path_ = std::move(other.path_);
+        stat_ = other.stat_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+void FolderHandle::close() {
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+}
+
+FolderHandle FolderHandle::adopt(int fd, const QString& path, QString* problem) {
+    if (fd < 0) {
+        sayError(problem, EBADF);
+        return {};
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        sayError(problem, errno);
+        ::close(fd);
+        return {};
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        say(problem, notAFolder());
+        ::close(fd);
+        return {};
+    }
+    return FolderHandle(fd, path, st);
+}
+
+FolderHandle FolderHandle::open(const QString& path, QString* problem, LastLink lastLink) {
+    if (path.isEmpty()) {
+        sayError(problem, ENOENT);
+        return {};
+    }
+    const QByteArray name = encoded(path);
+    int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && (errno == ELOOP || errno == ENOTDIR) && lastLink == LastLink::FollowAsKernel) {
+        // A link at the name: followed only under the link rule of the folder holding it.
+        QString parentPath = path;
+        while (parentPath.size() > 1 && parentPath.endsWith(QLatin1Char('/')))
+            parentPath.chop(1);
+        const int slash = parentPath.lastIndexOf(QLatin1Char('/'));
+        const QString last = parentPath.mid(slash + 1);
+        parentPath = slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : parentPath.left(slash);
+        const FolderHandle parent = open(parentPath, problem, LastLink::FollowAsKernel);
+        if (!parent.isValid())
+            return {};
+        struct stat st {};
+        if (!parent.statAt(last, &st) || !S_ISLNK(st.st_mode)) {
+            say(problem, notAFolder());
+            return {};
+        }
+        if (!parent.mayFollowLinkAt(last)) {
+            say(problem, notTheUsers());
+            return {};
+        }
+        fd = ::openat(parent.fd(), encoded(last).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
+    if (fd < 0) {
+        if (errno == ELOOP || errno == ENOTDIR)
+            say(problem, notAFolder());
+        else
+            sayError(problem, errno);
+        return {};
+    }
+    return adopt(fd, path, problem);
+}
+
+FolderHandle FolderHandle::duplicate() const {
+    if (fd_ < 0)
+        return {};
+    const int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0)
+        return {};
+    return FolderHandle(fd, path_, stat_);
+}
+
+QString FolderHandle::pathOf(const QString& name) const {
+    if (path_.isEmpty() || path_.endsWith(QLatin1Char('/')))
+        return path_ + name;
+    return path_ + QLatin1Char('/') + name;
+}
+
+bool FolderHandle::ownedByUser() const { return fd_ >= 0 && stat_.st_uid == ::geteuid(); }
+
+FolderHandle FolderHandle::subFolder(const QString& name, QString* problem) const {
+    if (fd_ < 0 || badName(name, problem))
+        return {};
+    const int fd = ::openat(fd_, encoded(name).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ELOOP || errno == ENOTDIR)
+            say(problem, notAFolder());
+        else
+            sayError(problem, errno);
+        return {};
+    }
+    return adopt(fd, pathOf(name), problem);
+}
+
+FolderHandle FolderHandle::makeSubFolder(const QString& name, unsigned mode, QString* problem) const {
+    if (fd_ < 0 || badName(name, problem))
+        return {};
+    if (::mkdirat(fd_, encoded(name).constData(), mode) != 0) {
+        sayError(problem, errno);
+        return {};
+    }
+    FolderHandle made = subFolder(name, problem);
+    if (made.isValid() && !made.ownedByUser()) {
+        // Not the folder just made: someone put his own in its place.
+        say(problem, notTheUsers());
+        return {};
+    }
+    return made;
+}
+
+int FolderHandle::createFile(const QString& name, unsigned mode, QString* problem) const {
+    if (fd_ < 0 || badName(name, problem))
+        return -1;
+    const int fd =
+        ::openat(fd_, encoded(name).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0)
+        sayError(problem, errno);
+    return fd;
+}
+
+int FolderHandle::openForRead(const QString& name, qint64 maxSize, QString* problem, struct stat* st) const {
+    if (fd_ < 0 || badName(name, problem))
+        return -1;
+    const int fd = ::openat(fd_, encoded(name).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ELOOP)
+            say(problem, notAFile());
+        else
+            sayError(problem, errno);
+        return -1;
+    }
+    struct stat own {};
+    if (::fstat(fd, &own) != 0) {
+        sayError(problem, errno);
+        return closeKeepingErrno(fd);
+    }
+    if (!S_ISREG(own.st_mode)) {
+        say(problem, notAFile());
+        return closeKeepingErrno(fd);
+    }
+    if (maxSize >= 0 && own.st_size > maxSize) {
+        say(problem, tooLarge());
+        return closeKeepingErrno(fd);
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    if (st)
+        *st = own;
+    return fd;
+}
+
+bool FolderHandle::readFile(const QString& name, qint64 maxSize, QByteArray* out, QString* problem) const {
+    struct stat st {};
+    const int fd = openForRead(name, maxSize, problem, &st);
+    if (fd < 0)
+        return false;
+    QByteArray bytes;
+    bytes.resize(qsizetype(st.st_size));
+    qint64 done = 0;
+    for (;;) {
+        if (done == bytes.size()) {
+            // The file grew since its status was read: one more byte tells whether it is still in bounds.
+            if (maxSize >= 0 && done >= maxSize) {
+                char extra;
+                ssize_t n;
+                do
+                    n = ::read(fd, &extra, 1);
+                while (n < 0 && errno == EINTR);
+                if (n > 0) {
+                    say(problem, tooLarge());
+                    ::close(fd);
+                    return false;
+                }
+                if (n < 0) {
+                    sayError(problem, errno);
+                    ::close(fd);
+                    return false;
+                }
+                break;
+            }
+            bytes.resize(bytes.size() + qsizetype(std::min<qint64>(qint64(1) << 16,
+                                                                    maxSize >= 0 ? maxSize - done : qint64(1) << 16)));
+        }
+        const ssize_t n = ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            sayError(problem, errno);
+            ::close(fd);
+            return false;
+        }
+        if (n == 0)
+            break;
+        done += n;
+    }
+    ::close(fd);
+    bytes.truncate(qsizetype(done));
+    if (out)
+        *out = std::move(bytes);
+    return true;
+}
+
+bool FolderHandle::renameTo(const QString& from, const FolderHandle& to, const QString& toName, QString* problem,
+                            bool replace) const {
+    if (fd_ < 0 || !to.isValid() || badName(from, problem) || badName(toName, problem))
+        return false;
+    const QByteArray a = encoded(from), b = encoded(toName);
+    if (replace) {
+        if (::renameat(fd_, a.constData(), to.fd(), b.constData()) == 0)
+            return true;
+        sayError(problem, errno);
+        return false;
+    }
+    if (::renameat2(fd_, a.constData(), to.fd(), b.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS) {
+        sayError(problem, errno);
+        return false;
+    }
+    // A file system without the no-replace rename: a second name that cannot replace anything, then the
+    // first one goes (files only).
+    if (::linkat(fd_, a.constData(), to.fd(), b.constData(), 0) != 0) {
+        sayError(problem, errno);
+        return false;
+    }
+    ::unlinkat(fd_, a.constData(), 0);
+    return true;
+}
+
+bool FolderHandle::exchange(const QString& a, const FolderHandle& to, const QString& b, QString* problem) const {
+    if (fd_ < 0 || !to.isValid() || badName(a, problem) || badName(b, problem))
+        return false;
+    if (::renameat2(fd_, encoded(a).constData(), to.fd(), encoded(b).constData(), RENAME_EXCHANGE) == 0)
+        return true;
+    sayError(problem, errno);
+    return false;
+}
+
+bool FolderHandle::remove(const QString& name, QString* problem) const {
+    if (fd_ < 0 || badName(name, problem))
+        return false;
+    if (::unlinkat(fd_, encoded(name).constData(), 0) == 0)
+        return true;
+    sayError(problem, errno);
+    return false;
+}
+
+namespace {
+
+bool removeTreeAt(int folderFd, const QByteArray& name, int depth, QString* problem);
+
+// Empties the open folder `fd`, entry by entry.
+bool emptyFolder(int fd, int depth, QString* problem) {
+    const int listFd = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listFd < 0) {
+        sayError(problem, errno);
+        return false;
+    }
+    DIR* dir = ::fdopendir(listFd);
+    if (!dir) {
+        sayError(problem, errno);
+        ::close(listFd);
+        return false;
+    }
+    std::vector<QByteArray> names;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names.emplace_back(entry->d_name);
+    }
+    ::closedir(dir);
+    bool ok = true;
+    for (const QByteArray& name : names)
+        ok = removeTreeAt(fd, name, depth + 1, problem) && ok;
+    return ok;
+}
+
+bool removeTreeAt(int folderFd, const QByteArray& name, int depth, QString* problem) {
+    if (::unlinkat(folderFd, name.constData(), 0) == 0 || errno == ENOENT)
+        return true;
+    if (errno != EISDIR && errno != EPERM) {
+        sayError(problem, errno);
+        return false;
+    }
+    if (depth > kMaxDepth) {
+        sayError(problem, ELOOP);
+        return false;
+    }
+    struct stat named {};
+    if (::fstatat(folderFd, name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(named.st_mode)) {
+        sayError(problem, EPERM);
+        return false;
+    }
+    const int fd = ::openat(folderFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        sayError(problem, errno);
+        return false;
+    }
+    struct stat held {};
+    bool ok = ::fstat(fd, &held) == 0 && held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+    if (!ok)
+        sayError(problem, ESTALE);
+    ok = ok && emptyFolder(fd, depth, problem);
+    ::close(fd);
+    if (!ok)
+        return false;
+    if (::unlinkat(folderFd, name.constData(), AT_REMOVEDIR) == 0 || errno == ENOENT)
+        return true;
+    sayError(problem, errno);
+    return false;
+}
+
+} // namespace
+
+bool FolderHandle::removeTree(const QString& name, QString* problem) const {
+    if (fd_ < 0 || badName(name, problem))
+        return false;
+    return removeTreeAt(fd_, encoded(name), 0, problem);
+}
+
+QStringList FolderHandle::entries(QString* problem) const {
+    QStringList names;
+    if (fd_ < 0)
+        return names;
+    const int listFd = ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listFd < 0) {
+        sayError(problem, errno);
+        return names;
+    }
+    DIR* dir = ::fdopendir(listFd);
+    if (!dir) {
+        sayError(problem, errno);
+        ::close(listFd);
+        return names;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names.append(QFile::decodeName(entry->d_name));
+    }
+    ::closedir(dir);
+    return names;
+}
+
+bool FolderHandle::statAt(const QString& name, struct stat* st) const {
+    if (fd_ < 0 || !plainName(name) || !st)
+        return false;
+    return ::fstatat(fd_, encoded(name).constData(), st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool FolderHandle::sameEntry(const QString& name, const struct stat& expected) const {
+    struct stat st {};
+    return statAt(name, &st) && st.st_dev == expected.st_dev && st.st_ino == expected.st_ino;
+}
+
+QString FolderHandle::linkText(const QString& name) const {
+    if (fd_ < 0 || !plainName(name))
+        return {};
+    QByteArray text(4096, Qt::Uninitialized);
+    const ssize_t n = ::readlinkat(fd_, encoded(name).constData(), text.data(), size_t(text.size()));
+    if (n <= 0 || n >= text.size())
+        return {};
+    text.truncate(qsizetype(n));
+    return QFile::decodeName(text);
+}
+
+bool FolderHandle::mayFollowLinkAt(const QString& name) const {
+    struct stat st {};
+    if (!statAt(name, &st) || !S_ISLNK(st.st_mode))
+        return false;
+    if (st.st_uid == ::geteuid())
+        return true;
+    // The folder as it is now: its owner and mode may have changed since the handle was made.
+    struct stat folder {};
+    if (::fstat(fd_, &folder) != 0)
+        return false;
+    return st.st_uid == folder.st_uid && (folder.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+bool FolderHandle::sync() const { return fd_ >= 0 && ::fsync(fd_) == 0; }

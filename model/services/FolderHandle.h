@@ -1,0 +1,118 @@
+// A folder held open by descriptor, and everything done in it.
+//
+// The folder is opened once, without following a link at its name, and its owner and mode are read from
+// the open descriptor. Every file and sub-folder is then created, read, renamed and removed relative to that
+// descriptor: a name is never checked and then used again by its path, so a folder renamed away or a link
+// put in its place meanwhile changes nothing the handle does.
+//
+// Files are created exclusively and never through a link (O_CREAT | O_EXCL | O_NOFOLLOW), read only when
+// they are regular files within a size the caller gives (O_NOFOLLOW | O_NONBLOCK: a pipe never blocks),
+// and folders are entered and removed without following links.
+//
+// The link rule: a link at a target name is followed only where the kernel's own rule for sticky folders
+// would follow it, whatever the system's setting: the link belongs to the user, or to the owner of a folder
+// nobody else may write. Any other link is a name like any other, replaced, never written through.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+class FolderHandle {
+  public:
+    // How a link at the folder's own name is met by open().
+    enum class LastLink {
+        Refuse,         // a link is refused: the folder is opened only when the name itself is a folder
+        FollowAsKernel, // followed under the link rule of the folder that holds it (a folder the user chose)
+    };
+
+    FolderHandle() = default;
+    ~FolderHandle();
+    FolderHandle(FolderHandle&& other) noexcept;
+    FolderHandle& operator=(FolderHandle&& other) noexcept;
+    FolderHandle(const FolderHandle&) = delete;
+    FolderHandle& operator=(const FolderHandle&) = delete;
+
+    // Opens the folder at `path` (O_RDONLY | O_DIRECTORY | O_NOFOLLOW). Invalid with the reason in
+    // `problem` when the name is no folder, a link (unless `lastLink` allows it) or cannot be opened.
+    static FolderHandle open(const QString& path, QString* problem = nullptr,
+                             LastLink lastLink = LastLink::Refuse);
+    // Takes over the open folder descriptor `fd` (closed by the handle from now on); invalid when it is
+    // no folder.
+    static FolderHandle adopt(int fd, const QString& path, QString* problem = nullptr);
+    // A second handle of the same open folder (its own descriptor).
+    FolderHandle duplicate() const;
+
+    bool isValid() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+    const QString& path() const { return path_; }
+    // The path messages use for `name` in this folder.
+    QString pathOf(const QString& name) const;
+
+    // As read from the open descriptor when the handle was made.
+    uid_t owner() const { return stat_.st_uid; }
+    gid_t group() const { return stat_.st_gid; }
+    unsigned mode() const { return stat_.st_mode & 07777; }
+    dev_t device() const { return stat_.st_dev; }
+    ino_t inode() const { return stat_.st_ino; }
+    bool ownedByUser() const;
+    // Someone but its owner may add or remove names: the group or other write bit.
+    bool othersMayWrite() const { return (stat_.st_mode & (S_IWGRP | S_IWOTH)) != 0; }
+    bool sticky() const { return (stat_.st_mode & S_ISVTX) != 0; }
+
+    // The folder `name` in this one (never through a link).
+    FolderHandle subFolder(const QString& name, QString* problem = nullptr) const;
+    // Makes the folder `name` (mkdirat with `mode`, less the umask) and opens what was made: invalid
+    // unless it is a plain folder of the user's. A name already there is refused (EEXIST).
+    FolderHandle makeSubFolder(const QString& name, unsigned mode, QString* problem = nullptr) const;
+
+    // Creates the new file `name` (O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW) with `mode` less the umask;
+    // the open descriptor, or -1 (a name already there, a link included, is refused).
+    int createFile(const QString& name, unsigned mode, QString* problem = nullptr) const;
+    // Opens the regular file `name` for reading (never through a link, never blocking on a pipe or a
+    // device) when it holds at most `maxSize` bytes (negative: any size); its status in `st`. The
+    // descriptor reads blocking from then on; -1 when refused.
+    int openForRead(const QString& name, qint64 maxSize, QString* problem = nullptr,
+                    struct stat* st = nullptr) const;
+    // Reads the whole regular file `name` of at most `maxSize` bytes into `out`.
+    bool readFile(const QString& name, qint64 maxSize, QByteArray* out, QString* problem = nullptr) const;
+
+    // Renames `from` in this folder to `toName` in `to` (renameat). With `replace` false, nothing already
+    // at `toName` is replaced (renameat2 RENAME_NOREPLACE): the rename fails with EEXIST.
+    bool renameTo(const QString& from, const FolderHandle& to, const QString& toName, QString* problem = nullptr,
+                  bool replace = true) const;
+    // Swaps the entries `a` here and `b` in `to` in one step (renameat2 RENAME_EXCHANGE); both must exist.
+    bool exchange(const QString& a, const FolderHandle& to, const QString& b, QString* problem = nullptr) const;
+    // Removes the entry `name` (a link itself, never what it names); false for a folder.
+    bool remove(const QString& name, QString* problem = nullptr) const;
+    // Removes `name` and, when it is a folder, everything in it: folders are entered only by descriptor
+    // without following links, links are removed as names. True when `name` is gone.
+    bool removeTree(const QString& name, QString* problem = nullptr) const;
+    // The names in the folder ("." and ".." left out), read through the descriptor.
+    QStringList entries(QString* problem = nullptr) const;
+
+    // The status of the entry `name` itself (a link is not followed).
+    bool statAt(const QString& name, struct stat* st) const;
+    // Whether `name` still is the entry `expected` describes (the same device and inode).
+    bool sameEntry(const QString& name, const struct stat& expected) const;
+    // The text of the link `name`; empty when it is no link.
+    QString linkText(const QString& name) const;
+    // The link rule: true when `name` is a link that may be followed (it belongs to the user, or to the
+    // owner of this folder while nobody else may write it). False for anything that is no link.
+    bool mayFollowLinkAt(const QString& name) const;
+
+    // Writes the folder's names to the disk (fsync of the folder).
+    bool sync() const;
+
+  private:
+    FolderHandle(int fd, const QString& path, const struct stat& st);
+    void close();
+
+    int fd_ = -1;
+    QString path_;
+    struct stat stat_ {};
+};

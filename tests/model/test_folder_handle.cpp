@@ -1,0 +1,294 @@
+// The folder handle: folders and files reached by descriptor, the link rule for shared folders, reads that
+// never block and never take more than asked, removal that never leaves the folder it was given.
+#include "model/services/FolderHandle.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace folder_handle_test {
+
+// The second user of the shared-folder cases (the tests run as root, which gives entries away with lchown).
+constexpr uid_t kOtherUser = 65534;
+
+QByteArray enc(const QString& path) {
+    return QFile::encodeName(path);
+}
+
+bool writeText(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray readText(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// A folder at `path` with `mode`, belonging to `owner`.
+void makeFolder(const QString& path, unsigned mode, uid_t owner) {
+    ASSERT_TRUE(QDir().mkpath(path));
+    ASSERT_EQ(::chmod(enc(path).constData(), mode), 0);
+    ASSERT_EQ(::chown(enc(path).constData(), owner, owner), 0);
+}
+
+// A link at `path` naming `text`, belonging to `owner`.
+void makeLink(const QString& text, const QString& path, uid_t owner) {
+    ASSERT_EQ(::symlink(enc(text).constData(), enc(path).constData()), 0);
+    ASSERT_EQ(::lchown(enc(path).constData(), owner, owner), 0);
+}
+
+class FolderHandleTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        ASSERT_EQ(::geteuid(), 0u) << "the other-user cases give entries away as root";
+    }
+    QString at(const QString& name) const { return dir_.path() + QLatin1Char('/') + name; }
+    QTemporaryDir dir_;
+};
+
+} // namespace folder_handle_test
+
+using namespace folder_handle_test;
+
+TEST_F(FolderHandleTest, LinksAreFollowedOnlyWhereTheKernelsStickyRuleWould) {
+    const uid_t me = ::geteuid();
+    struct Case {
+        const char* what;
+        unsigned folderMode;
+        uid_t folderOwner;
+        uid_t linkOwner;
+        bool followed;
+    };
+    const Case cases[] = {
+        {"the user's link in a shared sticky folder", 01777, me, me, true},
+        {"another user's link in a shared sticky folder", 01777, me, kOtherUser, false},
+        {"another user's link in another user's sticky folder", 01777, kOtherUser, kOtherUser, false},
+        {"another user's link in a group folder", 02775, me, kOtherUser, false},
+        {"the folder owner's link in his group folder", 02775, kOtherUser, kOtherUser, false},
+        {"another user's link in the user's private folder", 0755, me, kOtherUser, false},
+        {"the folder owner's link in a folder only he may write", 0755, kOtherUser, kOtherUser, true},
+        {"the user's link in another user's group folder", 02775, kOtherUser, me, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = at(QString::number(n++));
+        makeFolder(folder, c.folderMode, c.folderOwner);
+        makeLink(at("private.txt"), folder + "/Result.jpg", c.linkOwner);
+        makeLink(at("no-such-file"), folder + "/Result2.jpg", c.linkOwner);
+        ASSERT_TRUE(writeText(folder + "/plain.jpg", "x"));
+        QString problem;
+        const FolderHandle handle = FolderHandle::open(folder, &problem);
+        ASSERT_TRUE(handle.isValid()) << problem.toStdString();
+        EXPECT_EQ(handle.owner(), c.folderOwner);
+        EXPECT_EQ(handle.mode(), c.folderMode);
+        EXPECT_EQ(handle.ownedByUser(), c.folderOwner == me);
+        EXPECT_EQ(handle.othersMayWrite(), (c.folderMode & 022) != 0);
+        EXPECT_EQ(handle.sticky(), (c.folderMode & 01000) != 0);
+        EXPECT_EQ(handle.mayFollowLinkAt("Result.jpg"), c.followed);
+        EXPECT_EQ(handle.mayFollowLinkAt("Result2.jpg"), c.followed) << "a dangling link is met the same way";
+        EXPECT_FALSE(handle.mayFollowLinkAt("plain.jpg")) << "no link, nothing to follow";
+        EXPECT_FALSE(handle.mayFollowLinkAt("missing.jpg"));
+        EXPECT_EQ(handle.linkText("Result.jpg"), at("private.txt"));
+    }
+}
+
+TEST_F(FolderHandleTest, AFolderIsOpenedOnlyAtItsOwnNameAndAUsersOwnLinkOnlyWhenAsked) {
+    makeFolder(at("real"), 0755, ::geteuid());
+    makeFolder(at("shared"), 01777, ::geteuid());
+    makeLink(at("real"), at("shared/mine"), ::geteuid());
+    makeLink(at("real"), at("shared/planted"), kOtherUser);
+    ASSERT_TRUE(writeText(at("file"), "x"));
+    using L = FolderHandle::LastLink;
+    struct Case {
+        QString path;
+        L lastLink;
+        bool opened;
+    };
+    const Case cases[] = {
+        {at("real"), L::Refuse, true},
+        {at("shared/mine"), L::Refuse, false},
+        {at("shared/mine"), L::FollowAsKernel, true},
+        {at("shared/planted"), L::Refuse, false},
+        {at("shared/planted"), L::FollowAsKernel, false},
+        {at("file"), L::FollowAsKernel, false},
+        {at("missing"), L::FollowAsKernel, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        QString problem;
+        const FolderHandle handle = FolderHandle::open(c.path, &problem, c.lastLink);
+        EXPECT_EQ(handle.isValid(), c.opened);
+        EXPECT_EQ(problem.isEmpty(), c.opened) << "a refusal says why";
+    }
+    const FolderHandle shared = FolderHandle::open(at("shared"));
+    ASSERT_TRUE(shared.isValid());
+    EXPECT_FALSE(shared.subFolder("mine").isValid()) << "a sub-folder is never reached through a link";
+    EXPECT_FALSE(shared.subFolder("../real").isValid()) << "one name, never a path";
+    EXPECT_FALSE(shared.subFolder("..").isValid());
+}
+
+TEST_F(FolderHandleTest, ReadsTakeOnlyRegularFilesWithinTheirBoundAndNeverBlock) {
+    const FolderHandle folder = FolderHandle::open(dir_.path());
+    ASSERT_TRUE(folder.isValid());
+    ASSERT_TRUE(writeText(at("small.dat"), "12345678"));
+    ASSERT_TRUE(writeText(at("private.txt"), "secret"));
+    {
+        const int fd = ::open(enc(at("sparse.dat")).constData(), O_WRONLY | O_CREAT, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, off_t(1) << 31), 0); // 2 GB, holding nothing
+        ::close(fd);
+    }
+    ASSERT_EQ(::mkfifo(enc(at("pipe.dat")).constData(), 0600), 0);
+    ASSERT_EQ(::mknod(enc(at("zero.dat")).constData(), S_IFCHR | 0600, makedev(1, 5)), 0);
+    ASSERT_EQ(::symlink(enc(at("private.txt")).constData(), enc(at("link.dat")).constData()), 0);
+    ASSERT_TRUE(QDir().mkdir(at("folder.dat")));
+    struct Case {
+        const char* name;
+        qint64 bound;
+        bool read;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"small.dat", 8, true, "12345678"},
+        {"small.dat", -1, true, "12345678"},
+        {"small.dat", 7, false, {}},
+        {"sparse.dat", 1 << 20, false, {}},
+        {"pipe.dat", 1 << 20, false, {}},
+        {"zero.dat", 1 << 20, false, {}},
+        {"link.dat", 1 << 20, false, {}},
+        {"folder.dat", 1 << 20, false, {}},
+        {"missing.dat", 1 << 20, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray out = "untouched";
+        QString problem;
+        EXPECT_EQ(folder.readFile(c.name, c.bound, &out, &problem), c.read);
+        EXPECT_EQ(out, c.read ? c.bytes : QByteArray("untouched"));
+        EXPECT_EQ(problem.isEmpty(), c.read);
+        // A streaming reader gets the same answer and a descriptor that reads.
+        struct stat st {};
+        const int fd = folder.openForRead(c.name, c.bound, nullptr, &st);
+        EXPECT_EQ(fd >= 0, c.read);
+        if (fd >= 0) {
+            EXPECT_EQ(st.st_size, c.bytes.size());
+            EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
+            ::close(fd);
+        }
+    }
+}
+
+TEST_F(FolderHandleTest, NewFilesAndFoldersAreMadeOnlyUnderFreeNamesAndNeverThroughALink) {
+    makeFolder(at("shared"), 01777, ::geteuid());
+    makeFolder(at("home"), 0700, ::geteuid());
+    ASSERT_TRUE(writeText(at("home/private.txt"), "secret"));
+    makeLink(at("home/private.txt"), at("shared/Result.jpg"), kOtherUser);
+    makeLink(at("home/new.jpg"), at("shared/Result2.jpg"), kOtherUser);
+    makeLink(at("home"), at("shared/data"), kOtherUser);
+    const FolderHandle shared = FolderHandle::open(at("shared"));
+    ASSERT_TRUE(shared.isValid());
+
+    for (const char* name : {"Result.jpg", "Result2.jpg", "data"}) {
+        SCOPED_TRACE(name);
+        QString problem;
+        EXPECT_LT(shared.createFile(name, 0600, &problem), 0);
+        EXPECT_FALSE(problem.isEmpty());
+        EXPECT_FALSE(shared.makeSubFolder(name, 0700, &problem).isValid());
+    }
+    EXPECT_EQ(readText(at("home/private.txt")), "secret");
+    EXPECT_FALSE(QFileInfo::exists(at("home/new.jpg"))) << "nothing appears where a dangling link points";
+
+    const int fd = shared.createFile("fresh.jpg", 0640);
+    ASSERT_GE(fd, 0);
+    struct stat st {};
+    ASSERT_EQ(::fstat(fd, &st), 0);
+    ::close(fd);
+    EXPECT_TRUE(shared.sameEntry("fresh.jpg", st));
+    EXPECT_FALSE(shared.sameEntry("Result.jpg", st));
+
+    FolderHandle made = shared.makeSubFolder("made", 0700);
+    ASSERT_TRUE(made.isValid());
+    EXPECT_TRUE(made.ownedByUser());
+    EXPECT_EQ(made.path(), at("shared/made"));
+    EXPECT_EQ(made.pathOf("x.jpg"), at("shared/made/x.jpg"));
+    const int inner = made.createFile("inner.dat", 0600);
+    ASSERT_GE(inner, 0);
+    ::close(inner);
+    EXPECT_EQ(shared.entries().size(), 5);
+}
+
+TEST_F(FolderHandleTest, TheHandleKeepsItsFolderWhenTheNameIsTakenOverMeanwhile) {
+    makeFolder(at("work"), 0755, ::geteuid());
+    makeFolder(at("elsewhere"), 0755, ::geteuid());
+    const FolderHandle work = FolderHandle::open(at("work"));
+    ASSERT_TRUE(work.isValid());
+    struct stat held {};
+    ASSERT_EQ(::stat(enc(at("work")).constData(), &held), 0);
+    // Renamed away, and a link to another folder put in its place.
+    ASSERT_EQ(::rename(enc(at("work")).constData(), enc(at("moved")).constData()), 0);
+    ASSERT_EQ(::symlink(enc(at("elsewhere")).constData(), enc(at("work")).constData()), 0);
+
+    const int fd = work.createFile("new.dat", 0600);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    EXPECT_TRUE(QFileInfo::exists(at("moved/new.dat")));
+    EXPECT_FALSE(QFileInfo::exists(at("elsewhere/new.dat")));
+    const FolderHandle parent = FolderHandle::open(dir_.path());
+    EXPECT_FALSE(parent.sameEntry("work", held)) << "the name no longer is the folder held";
+    EXPECT_TRUE(parent.sameEntry("moved", held));
+}
+
+TEST_F(FolderHandleTest, RenamesReplaceOnlyWhereAskedAndSwapsTakeOneStep) {
+    const FolderHandle folder = FolderHandle::open(dir_.path());
+    makeFolder(at("other"), 0755, ::geteuid());
+    const FolderHandle other = FolderHandle::open(at("other"));
+    ASSERT_TRUE(writeText(at("a"), "A"));
+    ASSERT_TRUE(writeText(at("b"), "B"));
+    QString problem;
+    EXPECT_FALSE(folder.renameTo("a", folder, "b", &problem, false));
+    EXPECT_FALSE(problem.isEmpty());
+    EXPECT_EQ(readText(at("a")), "A");
+    EXPECT_EQ(readText(at("b")), "B");
+    EXPECT_TRUE(folder.exchange("a", folder, "b"));
+    EXPECT_EQ(readText(at("a")), "B");
+    EXPECT_EQ(readText(at("b")), "A");
+    EXPECT_TRUE(folder.renameTo("a", other, "c", nullptr, false));
+    EXPECT_EQ(readText(at("other/c")), "B");
+    EXPECT_TRUE(folder.renameTo("b", other, "c"));
+    EXPECT_EQ(readText(at("other/c")), "A");
+    EXPECT_FALSE(QFileInfo::exists(at("a")) || QFileInfo::exists(at("b")));
+    EXPECT_FALSE(folder.renameTo("../x", other, "c"));
+}
+
+TEST_F(FolderHandleTest, RemovingATreeNeverLeavesItThroughALink) {
+    makeFolder(at("outside"), 0755, ::geteuid());
+    ASSERT_TRUE(writeText(at("outside/keep.txt"), "keep"));
+    makeFolder(at("tree/a/b"), 0755, ::geteuid());
+    ASSERT_TRUE(writeText(at("tree/a/b/f"), "x"));
+    ASSERT_TRUE(writeText(at("tree/a/g"), "x"));
+    makeFolder(at("tree/theirs"), 0700, kOtherUser);
+    makeLink(at("outside"), at("tree/a/link"), kOtherUser);
+    makeLink(at("outside/keep.txt"), at("tree/file-link"), ::geteuid());
+    ASSERT_EQ(::mkfifo(enc(at("tree/a/pipe")).constData(), 0600), 0);
+
+    const FolderHandle folder = FolderHandle::open(dir_.path());
+    QString problem;
+    EXPECT_TRUE(folder.removeTree("tree", &problem)) << problem.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(at("tree")));
+    EXPECT_EQ(readText(at("outside/keep.txt")), "keep");
+    EXPECT_TRUE(folder.removeTree("tree")) << "a name already gone is gone";
+    EXPECT_FALSE(folder.remove("outside/keep.txt")) << "one name, never a path";
+    EXPECT_FALSE(folder.remove("outside")) << "remove() takes no folder";
+    EXPECT_TRUE(QFileInfo::exists(at("outside/keep.txt")));
+}
