@@ -100,6 +100,7 @@ class OutputFile {
     const QString& problem() const { return problem_; }
     // The path that commit() replaces: the target, or the file a followed link at a target path points to.
     const QString& finalPath() const { return finalPath_; }
+    // The temporary file's name in the folder the file is made in.
     const QString& tempPath() const { return tempPath_; }
 
     // Checked writes at the current position; a short write marks the file as failed.
