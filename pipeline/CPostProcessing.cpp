@@ -215,18 +215,47 @@ bool CPostProcessing::isReadablePresetFile(const QString& path) {
     return QFileInfo(path).size() <= kMaxPresetFileSize;
 }
 
-QString CPostProcessing::presetFileProblem(const QString& path) {
-    if (!isReadablePresetFile(path))
-        return QStringLiteral("no preset file (not a regular file, or larger than %1 bytes)").arg(kMaxPresetFileSize);
-    // Counted as load() takes them: numbered from 0 without gaps.
-    const QSettings s(path, QSettings::IniFormat);
+namespace {
+
+// The number of operators load() takes from the settings (numbered from 0 without gaps), counted to one
+// beyond the bound at most.
+int boundedOperatorCount(const QSettings& s) {
     const QStringList groupList = s.childGroups();
     const QSet<QString> groups(groupList.begin(), groupList.end());
     int count = 0;
-    while (count <= kMaxPresetOperators && groups.contains(QString::asprintf("Operator_%06i", count)))
+    while (count <= CPostProcessing::kMaxPresetOperators && groups.contains(QString::asprintf("Operator_%06i", count)))
         ++count;
-    if (count > kMaxPresetOperators)
-        return QStringLiteral("no preset file (more than %1 operators)").arg(kMaxPresetOperators);
+    return count;
+}
+
+QString tooLargeProblem() {
+    return QStringLiteral("no preset file (not a regular file, or larger than %1 bytes)")
+        .arg(CPostProcessing::kMaxPresetFileSize);
+}
+
+QString tooManyOperatorsProblem() {
+    return QStringLiteral("no preset file (more than %1 operators)").arg(CPostProcessing::kMaxPresetOperators);
+}
+
+} // namespace
+
+QString CPostProcessing::presetFileProblem(const QString& path) {
+    if (!isReadablePresetFile(path))
+        return tooLargeProblem();
+    if (boundedOperatorCount(QSettings(path, QSettings::IniFormat)) > kMaxPresetOperators)
+        return tooManyOperatorsProblem();
+    return QString();
+}
+
+QString CPostProcessing::presetTextProblem(const QByteArray& text) {
+    if (text.size() > kMaxPresetFileSize)
+        return tooLargeProblem();
+    QTemporaryFile copy(QDir::tempPath() + QStringLiteral("/preset-XXXXXX.ini"));
+    if (!copy.open() || copy.write(text) != text.size() || !copy.flush())
+        return QStringLiteral("the preset cannot be examined: no copy can be made in %1")
+            .arg(QDir::toNativeSeparators(QDir::tempPath()));
+    if (boundedOperatorCount(QSettings(copy.fileName(), QSettings::IniFormat)) > kMaxPresetOperators)
+        return tooManyOperatorsProblem();
     return QString();
 }
 
@@ -269,6 +298,13 @@ bool CPostProcessing::load() {
     QSettings s(readPath, QSettings::IniFormat);
     if (s.status() != QSettings::NoError) {
         m_lastError = QStringLiteral("%1: the preset file cannot be read").arg(QDir::toNativeSeparators(m_filePath));
+        MP_Console("%s\n", m_lastError.toLocal8Bit().constData());
+        return false;
+    }
+
+    // A file beyond the operator bound is no preset: the stack stays as it was.
+    if (boundedOperatorCount(s) > kMaxPresetOperators) {
+        m_lastError = QDir::toNativeSeparators(m_filePath) + QStringLiteral(": ") + tooManyOperatorsProblem();
         MP_Console("%s\n", m_lastError.toLocal8Bit().constData());
         return false;
     }
@@ -368,6 +404,15 @@ bool CPostProcessing::saveAs(const QString& path) {
     };
     if (path.isEmpty())
         return fail("no preset file name");
+    // No reader would take the file: it is not written.
+    if (isBeyondOperatorBound()) {
+        m_lastError = QStringLiteral("%1: not written, %2 operators are more than a preset may hold (%3)")
+                          .arg(QDir::toNativeSeparators(path))
+                          .arg(m_operators.size())
+                          .arg(kMaxPresetOperators);
+        MP_Console("%s\n", m_lastError.toLocal8Bit().constData());
+        return false;
+    }
     const QFileInfo target(path);
     // Written beside the target first, so a failed write never replaces a good preset.
     QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));

@@ -100,18 +100,27 @@ class CPostProcessing {
     static constexpr int kMaxPresetOperators = 256;
     // Why the file at path cannot be taken as a preset, as a console text, or an empty text when it can: no
     // readable preset file (isReadablePresetFile), or more operators than kMaxPresetOperators, counted as
-    // load() reads them. The test that the presets dock's start-up and the preset import share.
+    // load() reads them. The test that the presets dock's start-up, the preset import and the check of a
+    // received project share.
     static QString presetFileProblem(const QString& path);
+    // The same for the bytes of a preset file, for a reader that holds them already (read relative to a
+    // folder it holds open). They are examined in a private copy in the temporary folder; when none can be
+    // made, that is the problem.
+    static QString presetTextProblem(const QByteArray& text);
+    // Whether the stack holds more operators than a preset file may: such a stack is never written
+    // (save/saveAs refuse it), since no reader would take the file.
+    bool isBeyondOperatorBound() const { return m_operators.size() > size_t(kMaxPresetOperators); }
 
     // Reads the preset file m_filePath. A missing file gives an empty stack. Returns false (with
-    // lastError()) when the file exists but is no readable preset file (isReadablePresetFile) or cannot be
-    // read as INI; the stack is then left as it was.
+    // lastError()) when the file exists but is no readable preset file (isReadablePresetFile), cannot be
+    // read as INI or holds more than kMaxPresetOperators operators; the stack is then left as it was.
     bool load();
     // Appends the operators of another preset file; name, category, time stamp and m_filePath stay.
     bool loadFrom(const QString& path);
     // Writes the stack to m_filePath (save) or to path (saveAs, m_filePath unchanged). The file is written
     // beside the target and moved over it only when every write succeeded; false (with lastError()) and the
-    // old file untouched otherwise.
+    // old file untouched otherwise, and without any write for a stack beyond the operator bound
+    // (isBeyondOperatorBound).
     bool save();
     bool saveAs(const QString& path);
     const QString& lastError() const { return m_lastError; }

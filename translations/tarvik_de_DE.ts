@@ -7286,8 +7286,8 @@
         <translation>Soll die Voreinstellung "%1" wirklich gelöscht werden?</translation>
     </message>
     <message>
-        <source>Die Voreinstellung konnte nicht gelöscht werden.</source>
-        <translation>Die Voreinstellung konnte nicht gelöscht werden.</translation>
+        <source>Die Voreinstellung konnte nicht gelöscht werden: %1.</source>
+        <translation>Die Voreinstellung konnte nicht gelöscht werden: %1.</translation>
     </message>
     <message>
         <source>Die Voreinstellung konnte nicht gespeichert werden: %1.</source>
@@ -7320,6 +7320,18 @@
     <message>
         <source>der Grund ist nicht bekannt</source>
         <translation>der Grund ist nicht bekannt</translation>
+    </message>
+    <message>
+        <source>%1 Operatoren sind mehr, als eine Voreinstellung haben darf (höchstens %2)</source>
+        <translation>%1 Operatoren sind mehr, als eine Voreinstellung haben darf (höchstens %2)</translation>
+    </message>
+    <message>
+        <source>im Ordner „%1“ darf nichts gelöscht werden</source>
+        <translation>im Ordner „%1“ darf nichts gelöscht werden</translation>
+    </message>
+    <message>
+        <source>die Datei wird vom System verwendet</source>
+        <translation>die Datei wird vom System verwendet</translation>
     </message>
 </context>
 <context>

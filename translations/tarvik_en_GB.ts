@@ -7286,8 +7286,8 @@
         <translation>Do you really want to delete the preset "%1"?</translation>
     </message>
     <message>
-        <source>Die Voreinstellung konnte nicht gelöscht werden.</source>
-        <translation>The preset could not be deleted.</translation>
+        <source>Die Voreinstellung konnte nicht gelöscht werden: %1.</source>
+        <translation>The preset could not be deleted: %1.</translation>
     </message>
     <message>
         <source>Die Voreinstellung konnte nicht gespeichert werden: %1.</source>
@@ -7320,6 +7320,18 @@
     <message>
         <source>der Grund ist nicht bekannt</source>
         <translation>the reason is not known</translation>
+    </message>
+    <message>
+        <source>%1 Operatoren sind mehr, als eine Voreinstellung haben darf (höchstens %2)</source>
+        <translation>%1 operators are more than a preset may hold (at most %2)</translation>
+    </message>
+    <message>
+        <source>im Ordner „%1“ darf nichts gelöscht werden</source>
+        <translation>deleting in the folder “%1” is not allowed</translation>
+    </message>
+    <message>
+        <source>die Datei wird vom System verwendet</source>
+        <translation>the file is in use by the system</translation>
     </message>
 </context>
 <context>

@@ -366,9 +366,10 @@ bool isLink(const QString& path) {
 
 // Whether every entry of `dataFolder` that a load reads is the project's own: the side files, the preset
 // copies the presets dock reads back ("orvanepp_v3_*.ini", "orvanepp_vu_*.ini"), "timeline.ini" and the
-// undo points with everything in them are no links, and every preset copy is a plain file of a preset's
-// size (a file far larger would hold the window while it is read). The first offending path goes to
-// `offending`.
+// undo points with everything in them are no links, and every preset copy is a preset as the presets dock's
+// start-up and import take one (CPostProcessing::presetFileProblem: a plain file of a preset's size and
+// operator count; more would hold the window while it is read and at every preview). The first offending
+// path goes to `offending`.
 bool projectEntriesSound(const QString& dataFolder, QString* offending) {
     const QDir folder(dataFolder);
     const QDir::Filters all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
@@ -386,7 +387,7 @@ bool projectEntriesSound(const QString& dataFolder, QString* offending) {
         const QString path = folder.filePath(name);
         struct stat st {};
         if (::lstat(encoded(path).constData(), &st) != 0 || S_ISLNK(st.st_mode) ||
-            (S_ISREG(st.st_mode) && !CPostProcessing::isReadablePresetFile(path)))
+            (S_ISREG(st.st_mode) && !CPostProcessing::presetFileProblem(path).isEmpty()))
             return refuse(path);
     }
     for (const QString& name : folder.entryList(all, QDir::Name)) {

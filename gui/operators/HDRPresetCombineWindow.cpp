@@ -207,13 +207,14 @@ void HDRPresetCombineWindow::presetSelected(int) {
     const QString pathB = tempPath('B');
     // The first write that fails tells why the combination cannot be kept.
     QString problem;
-    const auto wrote = [&problem](bool ok, const QString& path) {
+    const auto wrote = [&problem](CPostProcessing& stack, const QString& path) {
+        const bool ok = stack.saveAs(path);
         if (!ok && problem.isEmpty())
-            problem = presetWriteProblem(path);
+            problem = presetSaveProblem(stack, path);
         return ok;
     };
-    const bool wroteA = wrote(stackA->saveAs(pathA), pathA);
-    const bool wroteB = wrote(stackB->saveAs(pathB), pathB);
+    const bool wroteA = wrote(*stackA, pathA);
+    const bool wroteB = wrote(*stackB, pathB);
     showStack(m_pTileA, pathA, *stackA, wroteA);
     showStack(m_pTileB, pathB, *stackB, wroteB);
 
@@ -226,7 +227,7 @@ void HDRPresetCombineWindow::presetSelected(int) {
     }
     combined.setName(stackA->displayName() + " + " + stackB->displayName());
     combined.setCategory("user");
-    const bool wroteResult = wrote(combined.saveAs(m_sResultPath), m_sResultPath);
+    const bool wroteResult = wrote(combined, m_sResultPath);
     showStack(m_pResultTile, m_sResultPath, combined, wroteResult);
 
     // A combination that could not be written is not offered for keeping, and the window says why.
@@ -248,7 +249,7 @@ void HDRPresetCombineWindow::confirmClicked() {
     // A new preset of its own: the identity of a preset includes its time stamp.
     result->m_timeStamp = quint32(QDateTime::currentSecsSinceEpoch());
     if (!result->save()) {
-        reportPresetNotSaved(this, tr("Voreinstellungen kombinieren"), m_sResultPath);
+        reportPresetNotSaved(this, tr("Voreinstellungen kombinieren"), *result, m_sResultPath);
         return;
     }
     m_bConfirmed = true;

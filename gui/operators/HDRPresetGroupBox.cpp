@@ -36,14 +36,49 @@ void countPresetUse(const char* key) {
         statistic->add(QString::fromLatin1(key), 1);
 }
 
-void reportPresetNotSaved(QWidget* parent, const QString& title, const QString& path) {
+void reportPresetNotSaved(QWidget* parent, const QString& title, const CPostProcessing& stack, const QString& path) {
     IDialogSeam::Question q;
     q.icon = QMessageBox::Critical;
     q.title = title;
-    q.text =
-        HDRPresetGroupBox::tr("Die Voreinstellung konnte nicht gespeichert werden: %1.").arg(presetWriteProblem(path));
+    q.text = HDRPresetGroupBox::tr("Die Voreinstellung konnte nicht gespeichert werden: %1.")
+                 .arg(presetSaveProblem(stack, path));
     q.rejectText = HDRPresetGroupBox::tr("OK");
     IDialogSeam::current()->ask(parent, q);
+}
+
+QString presetSaveProblem(const CPostProcessing& stack, const QString& path) {
+    if (stack.isBeyondOperatorBound())
+        return HDRPresetGroupBox::tr("%1 Operatoren sind mehr, als eine Voreinstellung haben darf (höchstens %2)")
+            .arg(stack.m_operators.size())
+            .arg(CPostProcessing::kMaxPresetOperators);
+    return presetWriteProblem(path);
+}
+
+bool removePresetFile(const QString& path, QString* problem) {
+    const QFileInfo target(path);
+    if (::unlink(QFile::encodeName(target.absoluteFilePath()).constData()) == 0 || errno == ENOENT)
+        return true;
+    const int error = errno;
+    const QString folder = QDir::toNativeSeparators(target.absolutePath());
+    switch (error) {
+    case EISDIR:
+        *problem = HDRPresetGroupBox::tr("der Name „%1“ ist durch einen Ordner belegt").arg(target.fileName());
+        break;
+    case EROFS:
+        *problem = HDRPresetGroupBox::tr("der Datenträger ist schreibgeschützt");
+        break;
+    case EACCES:
+    case EPERM:
+        *problem = HDRPresetGroupBox::tr("im Ordner „%1“ darf nichts gelöscht werden").arg(folder);
+        break;
+    case EBUSY:
+        *problem = HDRPresetGroupBox::tr("die Datei wird vom System verwendet");
+        break;
+    default:
+        *problem = QString::fromLocal8Bit(std::strerror(error));
+        break;
+    }
+    return false;
 }
 
 QString presetWriteProblem(const QString& path) {
@@ -216,7 +251,7 @@ void HDRPresetGroupBox::labelClicked() { emit labelClicked(this); }
 bool HDRPresetGroupBox::saveStack(const QString& title) {
     if (m_pStack->save())
         return true;
-    reportPresetNotSaved(this, title, m_pStack->fileName());
+    reportPresetNotSaved(this, title, *m_pStack, m_pStack->fileName());
     return false;
 }
 

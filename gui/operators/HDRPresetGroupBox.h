@@ -91,11 +91,20 @@ private:
 
 // Counts one use under the key when the main window has its statistics object.
 void countPresetUse(const char* key);
-// Tells the user under the (translated) title that a preset could not be written to path, and why
-// (presetWriteProblem).
-void reportPresetNotSaved(QWidget* parent, const QString& title, const QString& path);
+// Tells the user under the (translated) title that `stack` could not be written as a preset file to path,
+// and why (presetSaveProblem).
+void reportPresetNotSaved(QWidget* parent, const QString& title, const CPostProcessing& stack, const QString& path);
+// Why `stack` could not be written as a preset file at path, in the user's language, for a sentence that names
+// the failure first: more operators than a preset may hold (CPostProcessing::isBeyondOperatorBound, which
+// every write of a preset refuses), else what presetWriteProblem finds at path.
+QString presetSaveProblem(const CPostProcessing& stack, const QString& path);
 // Why a preset file cannot be written at path, in the user's language, for a sentence that names the
 // failure first: the folder is missing, a folder holds the name, the disk is full or read-only, writing
 // there is not allowed, or the system's own words. Found by a trial write of a preset's size beside the
 // target, removed again.
 QString presetWriteProblem(const QString& path);
+// Removes the preset file at path; a name that holds nothing counts as removed. False when the name stays,
+// with why in the user's language in `problem` (for a sentence that names the failure first): a folder holds
+// the name, the disk is read-only, removing there is not allowed, the system holds the file, or the system's
+// own words.
+bool removePresetFile(const QString& path, QString* problem);

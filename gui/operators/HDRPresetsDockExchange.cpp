@@ -188,7 +188,7 @@ void HDRPresetsDockWidget::importButtonClicked() {
                 break;
             }
             if (!stack.saveAs(newPath)) {
-                notWritten.add(name + " (" + presetWriteProblem(newPath) + ")");
+                notWritten.add(name + " (" + presetSaveProblem(stack, newPath) + ")");
                 break;
             }
             countPresetUse("m_iPresetsImported");
@@ -250,7 +250,7 @@ void HDRPresetsDockWidget::exportButtonClicked() {
             return;
     }
     if (!tile->stack()->saveAs(completed)) {
-        reportPresetNotSaved(this, tr("Preset exportieren"), completed);
+        reportPresetNotSaved(this, tr("Preset exportieren"), *tile->stack(), completed);
         return;
     }
     countPresetUse("m_iPresetsExported");

@@ -87,7 +87,7 @@ void HDRPresetsDockWidget::copyPresetClicked(HDRPresetGroupBox* tile, QString na
     if (!failed.isEmpty()) {
         if (QFileInfo(temp).isFile())
             QFile::remove(temp);
-        reportPresetNotSaved(tile, HDRPresetGroupBox::tr("Voreinstellung kopieren"), failed);
+        reportPresetNotSaved(tile, HDRPresetGroupBox::tr("Voreinstellung kopieren"), *source, failed);
         return;
     }
     createNewPresetFromFilePath(newPath);
@@ -139,12 +139,12 @@ void HDRPresetsDockWidget::deletePresetClicked(HDRPresetGroupBox* tile) {
     if (!tile || std::find(m_tiles.begin(), m_tiles.end(), tile) == m_tiles.end())
         return;
     const bool wasHighlighted = tile->isHighlighted();
-    const QString path = tile->stack()->fileName();
-    if (pathTaken(path) && !QFile::remove(path)) {
+    QString problem;
+    if (!removePresetFile(tile->stack()->fileName(), &problem)) {
         IDialogSeam::Question q;
         q.icon = QMessageBox::Critical;
         q.title = HDRPresetGroupBox::tr("Voreinstellung löschen");
-        q.text = HDRPresetGroupBox::tr("Die Voreinstellung konnte nicht gelöscht werden.");
+        q.text = HDRPresetGroupBox::tr("Die Voreinstellung konnte nicht gelöscht werden: %1.").arg(problem);
         q.rejectText = HDRPresetGroupBox::tr("OK");
         IDialogSeam::current()->ask(tile, q);
         return;
@@ -183,7 +183,7 @@ void HDRPresetsDockWidget::movePreset(HDRPresetGroupBox* tile, int step) {
     atJ->setFileName(pathI);
     const CPostProcessing* failed = !atI->save() ? atI : !atJ->save() ? atJ : nullptr;
     if (failed)
-        reportPresetNotSaved(tile, HDRPresetGroupBox::tr("Voreinstellung verschieben"), failed->fileName());
+        reportPresetNotSaved(tile, HDRPresetGroupBox::tr("Voreinstellung verschieben"), *failed, failed->fileName());
     relayoutTiles();
 }
 

@@ -13,6 +13,8 @@
 #include "model/services/CApplicationSettings.h"
 #include "model/services/HDRStatistic.h"
 #include "model/test_exposure_support.h"
+#include "pipeline/CPostProcessing.h"
+#include "support/long_preset.h"
 #include "support/main_window_double.h"
 #include "support/small_tmpfs.h"
 
@@ -1375,6 +1377,48 @@ TEST_F(ProjectStoreTest, LinksAndOversizedPresetsInAReceivedProjectAreRefusedBef
     console([&] { store_->openProject(project()); });
     EXPECT_TRUE(ui_.warnings.empty());
     EXPECT_GT(firstValue(window_.series()), 10000);
+}
+
+// A received project's preset copies are presets as the presets dock's start-up and import take them: a copy of
+// ten thousand operators under a factory preset's name, well within the size of a preset file, is refused as
+// damage before the work is given up (each of them would run for every tile preview); a copy at the bound opens.
+TEST_F(ProjectStoreTest, PresetCopiesBeyondTheOperatorBoundAreRefusedBeforeTheWorkGoes) {
+    window_.replaceSeries(makeSeries(64, 48));
+    ASSERT_TRUE(saveAs(dir_.path() + "/Test"));
+    const struct {
+        const char* name;
+        const char* file;
+        int operators;
+        bool opens;
+    } cases[] = {
+        {"factory preset's name, ten thousand", "orvanepp_v3_natural.ini", 10000, false},
+        {"user preset's name, one beyond", "orvanepp_vu_000003.ini", CPostProcessing::kMaxPresetOperators + 1, false},
+        {"at the bound", "orvanepp_v3_natural.ini", CPostProcessing::kMaxPresetOperators, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString copy = data() + "/" + c.file;
+        {
+            const QByteArray text = oktest::presetText("natural", "natural", c.operators);
+            ASSERT_LT(text.size(), CPostProcessing::kMaxPresetFileSize);
+            QFile f(copy);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            ASSERT_EQ(f.write(text), text.size());
+        }
+        CExposureSeries* work = makeSeries(32, 24);
+        window_.replaceSeries(work);
+        ui_.warnings.clear();
+        const std::string out = console([&] { store_->openProject(project()); });
+        if (c.opens) {
+            EXPECT_TRUE(ui_.warnings.empty());
+            EXPECT_NE(window_.series(), work);
+        } else {
+            EXPECT_EQ(ui_.warnings, std::vector<QString>{"Projektdateien unvollständig."});
+            EXPECT_EQ(window_.series(), work) << "the work is kept";
+            EXPECT_NE(out.find(QFile::encodeName(copy).toStdString()), std::string::npos) << out;
+        }
+        ASSERT_TRUE(QFile::remove(copy));
+    }
 }
 
 TEST_F(ProjectStoreTest, ALaterSaveRemovesTheLeftoversOfCutOffSavesThatAreTheUsersOwn) {

@@ -12,6 +12,7 @@
 #include "support/scoped_home.h"
 #include "pipeline/CPostProcessing.h"
 #include "support/dialog_seam_double.h"
+#include "support/long_preset.h"
 #include "support/main_window_double.h"
 #include "support/qt_app.h"
 #include "support/widget_host_double.h"
@@ -75,8 +76,18 @@ struct PresetRecipe {
     int operators = 0; // sharpen operators in the file
 };
 
-// Writes a preset file as the preset writer does.
+// Writes a preset file as the preset writer does; operators beyond the bound, which the writer refuses, are
+// added the way it lays them out.
 inline void writePreset(const QString& path, const PresetRecipe& recipe) {
+    if (recipe.operators > CPostProcessing::kMaxPresetOperators) {
+        writePreset(path, {recipe.name, recipe.category, recipe.stamp, CPostProcessing::kMaxPresetOperators});
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        const QByteArray rest = operatorGroupsText(CPostProcessing::kMaxPresetOperators,
+                                                   recipe.operators - CPostProcessing::kMaxPresetOperators);
+        ASSERT_EQ(file.write(rest), rest.size());
+        return;
+    }
     CPostProcessing stack;
     stack.setName(recipe.name);
     stack.setCategory(recipe.category);

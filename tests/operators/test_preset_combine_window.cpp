@@ -271,6 +271,43 @@ TEST_F(CombineWindowTest, TheWindowSaysWhyItCannotCombine) {
     EXPECT_TRUE(combine->problemLabel()->text().isEmpty());
 }
 
+// Two presets together may hold more operators than a preset may: such a combination is shown but not kept,
+// the window says why, and no file is left that the next start would leave out. At the bound it is kept.
+TEST_F(CombineWindowTest, ACombinationBeyondTheOperatorBoundIsNotKept) {
+    const int bound = CPostProcessing::kMaxPresetOperators;
+    factoryPreset("orvanepp_v3_a.ini", {"Eins", "natural", 11, 130});
+    userPreset(0, {"Zwei", "user", 20, bound - 130});
+    open();
+    // "Eins" twice: 260 operators.
+    EXPECT_EQ(combine->resultTile()->stack()->m_operators.size(), 260u);
+    EXPECT_FALSE(combine->confirmButton()->isEnabled());
+    EXPECT_EQ(combine->problemLabel()->text(),
+              QString("Kombinieren ist nicht möglich: 260 Operatoren sind mehr, als eine Voreinstellung haben darf "
+                      "(höchstens %1).")
+                  .arg(bound));
+    const QString result = combine->resultPath();
+    EXPECT_FALSE(QFileInfo::exists(result));
+    EXPECT_EQ(combine->tileA()->stack()->m_operators.size(), 130u);
+
+    // "Eins" and "Zwei": at the bound, kept.
+    choose(combine->presetBoxB(), 1);
+    EXPECT_TRUE(combine->confirmButton()->isEnabled());
+    EXPECT_TRUE(combine->problemLabel()->text().isEmpty());
+    seam.textAnswers.push_back(QString("Voll"));
+    press(combine->confirmButton());
+    ASSERT_EQ(dock->tiles().size(), 3u);
+    EXPECT_EQ(dock->tiles().back()->stack()->fileName(), result);
+    EXPECT_EQ(dock->tiles().back()->stack()->m_operators.size(), size_t(bound));
+    EXPECT_TRUE(CPostProcessing::presetFileProblem(result).isEmpty());
+
+    // Beyond the bound again, then cancelled: nothing new stays.
+    open();
+    EXPECT_FALSE(combine->confirmButton()->isEnabled());
+    press(combine->cancelButton());
+    EXPECT_EQ(userFiles(), (QStringList{"orvanepp_vu_000000.ini", "orvanepp_vu_000001.ini"}));
+    EXPECT_EQ(dock->tiles().size(), 3u);
+}
+
 TEST_F(CombineWindowTest, WindowShowsItsPartsAndGivesTheInfoTextBack) {
     host.html = "earlier";
     giveSeries();

@@ -9,6 +9,9 @@
 #include <QPushButton>
 
 #include <functional>
+#include <memory>
+
+#include <sys/mount.h>
 
 namespace {
 
@@ -250,6 +253,70 @@ TEST_F(PresetFilesTest, TileActionsOnAFullDiskNameTheReason) {
     EXPECT_EQ(oktest::readBytes(userFolder() + "orvanepp_vu_000001.ini"), second);
 }
 
+// A stack grown beyond the operator bound (the post-processing dock adds operators without end) is written by
+// no preset action: each says why under its own title, adds no tile and leaves every file as it was, so no
+// preset is written that the next start would leave out.
+TEST_F(PresetFilesTest, NoActionWritesAStackBeyondTheOperatorBound) {
+    factoryPreset("orvanepp_v3_a.ini", {"Eins", "natural", 11, 1});
+    userPreset(0, {"Erste", "user", 20, 1});
+    userPreset(1, {"Zweite", "user", 21, 2});
+    build();
+    const size_t count = size_t(CPostProcessing::kMaxPresetOperators) + 4;
+    for (HDRPresetGroupBox* tile : dock->tiles()) {
+        tile->stack()->m_operators.resize(count, tile->stack()->m_operators.front());
+        tile->enablePresetButtons();
+    }
+    const QStringList before = userFiles();
+    const QByteArray first = oktest::readBytes(userFolder() + "orvanepp_vu_000000.ini");
+    const QByteArray second = oktest::readBytes(userFolder() + "orvanepp_vu_000001.ini");
+    QTemporaryDir outside;
+    const QString exported = outside.filePath("export.ini");
+
+    const struct Case {
+        const char* title;
+        std::function<void()> act;
+    } cases[] = {
+        {"Voreinstellung kopieren",
+         [&] {
+             seam.textAnswers.push_back(QString("Kopie"));
+             press(dock->tiles()[0], dock->tiles()[0]->copyButton());
+         }},
+        {"Voreinstellung speichern", [&] { press(dock->tiles()[1], dock->tiles()[1]->saveButton()); }},
+        {"Voreinstellung umbenennen",
+         [&] {
+             seam.textAnswers.push_back(QString("Anders"));
+             press(dock->tiles()[2], dock->tiles()[2]->renameButton());
+             EXPECT_EQ(dock->tiles()[2]->stack()->m_name, "Zweite") << "the stack keeps its name";
+         }},
+        {"Preset exportieren",
+         [&] {
+             click(dock->tiles()[1]->previewLabel());
+             seam.answerFile(exported);
+             click(dock->exportButton());
+         }},
+        {"Voreinstellung verschieben", [&] { dock->movePresetUpClicked(dock->tiles()[2]); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        seam.requests.clear();
+        c.act();
+        const auto boxes = seam.of(Kind::Question);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].question.title, QString::fromUtf8(c.title));
+        EXPECT_EQ(boxes[0].question.text, QString("Die Voreinstellung konnte nicht gespeichert werden: %1 Operatoren "
+                                                  "sind mehr, als eine Voreinstellung haben darf (höchstens %2).")
+                                              .arg(count)
+                                              .arg(CPostProcessing::kMaxPresetOperators));
+        EXPECT_EQ(dock->tiles().size(), 3u);
+        QStringList now = userFiles();
+        now.removeAll("lastsaveformat.ini"); // the export's folder is remembered
+        EXPECT_EQ(now, before);
+        EXPECT_FALSE(QFileInfo::exists(exported));
+    }
+    EXPECT_EQ(oktest::readBytes(userFolder() + "orvanepp_vu_000000.ini"), first);
+    EXPECT_EQ(oktest::readBytes(userFolder() + "orvanepp_vu_000001.ini"), second);
+}
+
 TEST_F(PresetFilesTest, ResetAsksAndOnYesReadsTheFileAndAppliesIt) {
     standardFiles();
     build();
@@ -340,18 +407,55 @@ TEST_F(PresetFilesTest, DeletingATileThatIsNotHighlightedKeepsTheSelection) {
     EXPECT_FALSE(filter(6)->isEnabled());
 }
 
-TEST_F(PresetFilesTest, APresetFileThatCannotBeRemovedKeepsItsTile) {
-    standardFiles();
-    build();
-    HDRPresetGroupBox* tile = dock->tiles()[3];
-    const QString path = tile->stack()->fileName();
-    // A non-empty folder in the file's place cannot be removed as a file.
-    ASSERT_TRUE(QFile::remove(path));
-    ASSERT_TRUE(QDir().mkpath(path + "/inside"));
-    seam.answer(IDialogSeam::Answer::Accept);
-    press(tile, tile->deleteButton());
-    EXPECT_EQ(dock->tiles().size(), 5u);
-    EXPECT_EQ(seam.of(Kind::Question).size(), 2u);
+// A preset file that cannot be removed keeps its tile, and the user is told why, as for a failed write.
+TEST_F(PresetFilesTest, APresetFileThatCannotBeRemovedKeepsItsTileAndSaysWhy) {
+    const struct Case {
+        const char* name;
+        const char* reason;
+    } cases[] = {
+        // A non-empty folder in the file's place cannot be removed as a file.
+        {"folder in its place", "der Name „orvanepp_vu_000000.ini“ ist durch einen Ordner belegt"},
+        {"read-only disk", "der Datenträger ist schreibgeschützt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool readOnly = std::string(c.name) == "read-only disk";
+        std::unique_ptr<oktest::SmallTmpfs> disk;
+        if (readOnly) {
+            disk = std::make_unique<oktest::SmallTmpfs>(QDir::cleanPath(userFolder()), "size=64k");
+            if (!disk->mounted())
+                GTEST_SKIP() << disk->skipReason();
+        }
+        standardFiles();
+        build();
+        HDRPresetGroupBox* tile = dock->tiles()[3];
+        const QString path = tile->stack()->fileName();
+        ASSERT_EQ(QFileInfo(path).fileName(), "orvanepp_vu_000000.ini");
+        if (readOnly) {
+            ASSERT_EQ(::mount("tmpfs", QFile::encodeName(disk->path()).constData(), "tmpfs", MS_REMOUNT | MS_RDONLY,
+                              "size=64k"),
+                      0)
+                << std::strerror(errno);
+        } else {
+            ASSERT_TRUE(QFile::remove(path));
+            ASSERT_TRUE(QDir().mkpath(path + "/inside"));
+        }
+        seam.requests.clear();
+        seam.answer(IDialogSeam::Answer::Accept);
+        press(tile, tile->deleteButton());
+        EXPECT_EQ(dock->tiles().size(), 5u);
+        const auto boxes = seam.of(Kind::Question);
+        ASSERT_EQ(boxes.size(), 2u);
+        EXPECT_EQ(boxes[1].question.title, "Voreinstellung löschen");
+        EXPECT_EQ(boxes[1].question.text,
+                  "Die Voreinstellung konnte nicht gelöscht werden: " + QString::fromUtf8(c.reason) + ".");
+        EXPECT_TRUE(QFileInfo::exists(path));
+        window.reset();
+        dock = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (!readOnly)
+            ASSERT_TRUE(QDir(path).removeRecursively());
+    }
 }
 
 TEST_F(PresetFilesTest, MovingSwapsNeighboursAndTheirFilesWithinACategory) {

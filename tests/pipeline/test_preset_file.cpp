@@ -1,6 +1,7 @@
 // The preset file: what save writes, what load accepts, and the names and layer flags the docks show.
 #include "pipeline/CPostProcessing.h"
 #include "operator_fixture.h"
+#include "support/long_preset.h"
 #include "support/small_tmpfs.h"
 
 #include <QCoreApplication>
@@ -325,6 +326,57 @@ TEST_F(PresetFileTest, FailedWriteLeavesWhatStandsAtThePath) {
     EXPECT_EQ(readText(target + "/inside.ini"), before);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList() << "p.ini");
+}
+
+// A preset holds at most kMaxPresetOperators operators on every road. No stack beyond the bound is written
+// (what stands at the path stays); a file beyond it is no preset to the file test, the text test and the
+// reader, which leaves the stack as it was, appending or not. At the bound everything is a preset.
+TEST_F(PresetFileTest, NoRoadTakesMoreOperatorsThanAPresetHolds) {
+    const int bound = CPostProcessing::kMaxPresetOperators;
+    for (const int count : {bound, bound + 1}) {
+        SCOPED_TRACE(count);
+        const bool fits = count <= bound;
+
+        CPostProcessing stack;
+        stack.setName("Lang");
+        stack.m_operators.assign(size_t(count), makeOperator("MP_calcPixelSharpen", {{0, {0.5f}}}));
+        EXPECT_EQ(stack.isBeyondOperatorBound(), !fits);
+        const QString written = path("written.ini");
+        writeText(written, "alt");
+        EXPECT_EQ(stack.saveAs(written), fits);
+        if (!fits) {
+            EXPECT_EQ(readText(written), "alt");
+            EXPECT_TRUE(stack.lastError().contains(QString("%1 operators").arg(count))) << stack.lastError().toStdString();
+            EXPECT_TRUE(QDir(dir.path()).entryList({".written.ini*"}, QDir::Files | QDir::Hidden).isEmpty());
+        }
+
+        const QByteArray text = oktest::presetText("Lang", "user", count);
+        ASSERT_LT(text.size(), CPostProcessing::kMaxPresetFileSize);
+        const QString file = path("file.ini");
+        writeText(file, text);
+        EXPECT_EQ(CPostProcessing::presetFileProblem(file),
+                  fits ? QString() : QString("no preset file (more than %1 operators)").arg(bound));
+        EXPECT_EQ(CPostProcessing::presetTextProblem(text), CPostProcessing::presetFileProblem(file));
+
+        CPostProcessing reader;
+        reader.setName("vorher");
+        reader.m_operators.push_back(makeOperator("MP_calcPixelBlur", {}));
+        reader.setFileName(file);
+        EXPECT_EQ(reader.load(), fits);
+        EXPECT_EQ(reader.m_operators.size(), fits ? size_t(count) : 1u);
+        EXPECT_EQ(reader.m_name, fits ? "Lang" : "vorher");
+        EXPECT_EQ(reader.fileName(), file);
+
+        CPostProcessing appending;
+        appending.m_operators.push_back(makeOperator("MP_calcPixelBlur", {}));
+        EXPECT_EQ(appending.loadFrom(file), fits);
+        EXPECT_EQ(appending.m_operators.size(), fits ? size_t(count) + 1 : 1u);
+    }
+    // Text beyond the size bound is no preset either, whatever it holds.
+    const QByteArray padded = oktest::presetText("Kurz", "user", 1) +
+                              QByteArray(int(CPostProcessing::kMaxPresetFileSize), ';');
+    EXPECT_FALSE(CPostProcessing::presetTextProblem(padded).isEmpty());
+    EXPECT_TRUE(CPostProcessing::presetTextProblem(oktest::presetText("Kurz", "user", 1)).isEmpty());
 }
 
 class TableTranslator : public QTranslator {
