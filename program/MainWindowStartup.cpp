@@ -9,6 +9,7 @@
 #include "gui/tools/geometry_painter.h"
 #include "gui/viewers/hdr_image_preview.h"
 #include "gui/widgets/dialog_seam.h"
+#include "gui/widgets/hdr_progress.h"
 #include "gui/widgets/shortcut_settings.h"
 
 #include <QAction>
@@ -285,11 +286,14 @@ void HDRMainWindow::receiveMessage(QString message) {
 
 void HDRMainWindow::openHandOvers() {
     // A hand-over that comes while a modal dialog is open (a question, a file chooser) waits until it is
-    // closed: nothing is opened underneath it and the window is not raised above it. One opening at a time,
-    // in the order the hand-overs came; one that comes during an opening follows it.
+    // closed: nothing is opened underneath it and the window is not raised above it. One that comes while an
+    // operation runs (the channel's poll fires in the progress window's event pump, inside the running
+    // kernels, before that window shows and becomes modal) waits until the operation has ended: the picture
+    // would load on the buffers the running kernels use. One opening at a time, in the order the hand-overs
+    // came; one that comes during an opening follows it.
     if (m_bOpeningHandOver)
         return;
-    while (!m_handOvers.isEmpty() && !QApplication::activeModalWidget()) {
+    while (!m_handOvers.isEmpty() && !QApplication::activeModalWidget() && !HDROperationGate::busy()) {
         m_bOpeningHandOver = true;
         openFromCommandLine(m_handOvers.takeFirst());
         m_bOpeningHandOver = false;
@@ -428,7 +432,9 @@ void HDRMainWindow::dropEvent(QDropEvent* event) {
         } else if (QFileInfo(path.isEmpty() ? QStringLiteral(".") : path).isDir()) {
             count("m_iDragDropLoadFolder");
             openFromOutside("setDroppedPath", {path});
-            QTimer::singleShot(10, this, [this] { openFromOutside("exposureSeriesBrowse", {}); });
+            QTimer::singleShot(10, this, [this] {
+                HDROperationGate::whenFree(this, [this] { openFromOutside("exposureSeriesBrowse", {}); });
+            });
         } else {
             count("m_iDragDropLoadImage");
             openFromOutside("loadImage", {path});

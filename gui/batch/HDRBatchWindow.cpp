@@ -747,6 +747,13 @@ void HDRBatchWindow::releaseLoadThread(HDRBatchLoadThread* thread) {
 }
 
 void HDRBatchWindow::loadThreadFinished(HDRBatchLoadThread* thread, quint32 scan) {
+    // The picture is converted on this thread: when an operation runs here (the RAW development window over
+    // this one computes and reports progress), that waits until it has ended. The thread stays listed until
+    // then and is looked up again.
+    if (HDROperationGate::busy()) {
+        HDROperationGate::whenFree(this, [this, thread, scan] { loadThreadFinished(thread, scan); });
+        return;
+    }
     QMutexLocker locker(&m_lock);
     if (!m_bLoading || scan != m_uScan || !m_loadThreads.contains(thread))
         return;
@@ -823,10 +830,13 @@ void HDRBatchWindow::startPreviews(int first, int second, bool recompute) {
         m_pPreviewsThread = new HDRBatchPreviewsThread(m_seriesWidgets.size(), pass, &m_previewTurn);
         connect(m_pPreviewsThread, &HDRBatchPreviewsThread::calculatePreview, this,
                 &HDRBatchWindow::calculatePreview, Qt::QueuedConnection);
+        // The end of the pass may start a requested run: not inside an operation running on this thread.
         connect(m_pPreviewsThread, &HDRBatchPreviewsThread::runEnded, this,
                 [this, pass] {
-                    if (pass == m_uPreviewPass && m_pPreviewsThread)
-                        previewsThreadFinished();
+                    HDROperationGate::whenFree(this, [this, pass] {
+                        if (pass == m_uPreviewPass && m_pPreviewsThread)
+                            previewsThreadFinished();
+                    });
                 },
                 Qt::QueuedConnection);
         m_pPreviewsThread->start(QThread::IdlePriority);
@@ -863,6 +873,13 @@ void HDRBatchWindow::stopPreviews() {
 void HDRBatchWindow::calculatePreview(quint32 index, quint32 pass) {
     if (pass != m_uPreviewPass)
         return;
+    // The request may come while an operation runs on this thread and reports progress (the RAW development
+    // window over this one): the preview is computed once that has ended, and the previews' thread waits for
+    // its turn meanwhile.
+    if (HDROperationGate::busy()) {
+        HDROperationGate::whenFree(this, [this, index, pass] { calculatePreview(index, pass); });
+        return;
+    }
     const int count = m_seriesWidgets.size();
     if (index < quint32(count)) {
         if ((m_iPreviewFirst == -1 && m_iPreviewSecond == -1) || int(index) == m_iPreviewFirst ||

@@ -465,7 +465,7 @@ void HDRPresetsDockWidget::createOnePreview() {
     // A long operation pumps the event loop for its progress window, on this thread, between and inside its
     // kernel runs: a tile rendered from there would run inside that run, on the engine's and the pipeline's
     // shared buffers. The tiles wait for it to end.
-    if (HDRProgressThread::current() || MP_RunLock::heldByThisThread()) {
+    if (HDROperationGate::busy()) {
         m_previewTimer.start(20);
         return;
     }

@@ -5,6 +5,7 @@
 #include "engine/mp_tasks.h"
 #include "model/services/CPixmapRequest.h"
 #include "model/services/IViewOptions.h"
+#include "gui/widgets/hdr_progress.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -627,8 +628,14 @@ void CCompareDockWidget::OnLuminanceMode() {
 }
 
 void CCompareDockWidget::resizeEvent(QResizeEvent* event) {
-    refresh();
+    refreshWhenFree();
     QDockWidget::resizeEvent(event);
+}
+
+void CCompareDockWidget::refreshWhenFree() {
+    // A resize or show from the window system also comes inside a running operation's progress reports: the
+    // view is drawn from the buffers that operation computes on once it has ended, once however often asked.
+    HDROperationGate::whenFree(this, [this] { refresh(); }, this);
 }
 
 void CCompareDockWidget::closeEvent(QCloseEvent* event) {
@@ -638,6 +645,6 @@ void CCompareDockWidget::closeEvent(QCloseEvent* event) {
 
 void CCompareDockWidget::showEvent(QShowEvent* event) {
     updateFloatingSize(false);
-    refresh();
+    refreshWhenFree();
     QDockWidget::showEvent(event);
 }

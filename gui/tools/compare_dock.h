@@ -144,6 +144,8 @@ protected:
 
 private:
     void refresh();
+    // Refreshes now, or once the operation running on this thread has ended.
+    void refreshWhenFree();
     void updateEnabledStates();
     void updateOrientationIcons();
     void updateModeIcon();

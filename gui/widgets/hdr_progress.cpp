@@ -2,6 +2,8 @@
 
 #include "widget_host.h"
 
+#include "engine/mp_tasks.h"
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -20,8 +22,11 @@
 #include <QVBoxLayout>
 #include <QWriteLocker>
 
+#include <QTimer>
+
 #include <algorithm>
 #include <chrono>
+#include <deque>
 
 namespace {
 
@@ -275,6 +280,10 @@ HDRProgressThread::~HDRProgressThread() {
     }
     delete m_pWindow;
     m_pWindow = nullptr;
+    // The operation has ended: the work it kept waiting follows from the event loop, after what the
+    // operation still does on its way out.
+    if (HDROperationGate::waiting() > 0)
+        HDROperationGate::scheduleRetry(0);
 }
 
 HDRProgressThread* HDRProgressThread::current() { return g_current.load(std::memory_order_acquire); }
@@ -490,4 +499,80 @@ void HDRProgressThread::run() {
         m_condition.wait_for(lock, std::chrono::milliseconds(250));
     while (m_bWaitingForContinue)
         m_condition.wait_for(lock, std::chrono::milliseconds(250));
+}
+
+// ---- operation gate
+
+namespace {
+
+struct KeptWork {
+    QPointer<QObject> context;
+    bool hadContext = false;
+    std::function<void()> work;
+    const void* key = nullptr;
+};
+
+// Used on the interface thread only.
+std::deque<KeptWork> g_keptWork;
+bool g_retryArmed = false;
+bool g_runningKept = false;
+
+} // namespace
+
+bool HDROperationGate::busy() {
+    if (MP_RunLock::heldByThisThread())
+        return true;
+    if (!g_current.load(std::memory_order_acquire))
+        return false;
+    QReadLocker lock(&g_currentLock);
+    HDRProgressThread* current = g_current.load(std::memory_order_acquire);
+    return current && current->window() && current->window()->thread() == QThread::currentThread();
+}
+
+int HDROperationGate::waiting() { return int(g_keptWork.size()); }
+
+void HDROperationGate::whenFree(QObject* context, std::function<void()> work, const void* key) {
+    if (!work)
+        return;
+    if (!busy() && g_keptWork.empty()) {
+        work();
+        return;
+    }
+    if (key)
+        for (KeptWork& kept : g_keptWork)
+            if (kept.key == key && kept.context == context) {
+                kept.work = std::move(work);
+                return;
+            }
+    g_keptWork.push_back(KeptWork{context, context != nullptr, std::move(work), key});
+    scheduleRetry(20);
+}
+
+void HDROperationGate::scheduleRetry(int delayMs) {
+    if (g_retryArmed || !QCoreApplication::instance())
+        return;
+    g_retryArmed = true;
+    QTimer::singleShot(delayMs, QCoreApplication::instance(), [] {
+        g_retryArmed = false;
+        runWaiting();
+    });
+}
+
+void HDROperationGate::runWaiting() {
+    // Work that opens a dialog of its own lets the event loop run: a nested call leaves the rest in order.
+    if (g_runningKept)
+        return;
+    g_runningKept = true;
+    while (!g_keptWork.empty() && !busy()) {
+        KeptWork kept = std::move(g_keptWork.front());
+        g_keptWork.pop_front();
+        if (kept.hadContext && !kept.context)
+            continue;
+        kept.work();
+    }
+    g_runningKept = false;
+    // Still kept: looked at again a moment later (each look costs a check; an operation that ends calls
+    // at once).
+    if (!g_keptWork.empty())
+        scheduleRetry(20);
 }

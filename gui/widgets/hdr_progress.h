@@ -13,6 +13,7 @@
 #include <array>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 class QLabel;
@@ -155,4 +156,28 @@ private:
     int m_iShowDelay;
     std::condition_variable m_condition;
     HDRProgressWindow* m_pWindow = nullptr;
+};
+
+// An operation (everything a user action computes under its progress window) pumps the event loop for that
+// window on its own thread, between its kernel runs and inside them: timers, socket notifiers and queued calls
+// are delivered there. A slot reached from there that starts work of its own would run inside the running
+// operation, on the engine's and the pipeline's shared buffers. Such slots ask the gate first and put their
+// work off until the operation has ended.
+class HDROperationGate {
+public:
+    // True while an operation runs on the calling thread: a progress window of this thread is current, or
+    // the engine's run lock is held here (a kernel runs beneath).
+    static bool busy();
+    // Runs work at once when no operation runs on the calling thread; otherwise keeps it and runs it on this
+    // thread once the operation has ended, unless context is gone by then. Kept work runs in the order it
+    // came; work given again under the same non-null key while its earlier form still waits replaces that
+    // one in its place (a refresh is needed once, with the latest state). Called on the interface thread.
+    static void whenFree(QObject* context, std::function<void()> work, const void* key = nullptr);
+    // The number of works kept.
+    static int waiting();
+
+private:
+    friend class HDRProgressThread;
+    static void runWaiting();
+    static void scheduleRetry(int delayMs);
 };
