@@ -5,6 +5,7 @@
 #include "mp_colorwheel.h"
 #include "mp_console.h"
 #include "mp_layer.h"
+#include "mp_run_state.h"
 #include "mp_tasks.h"
 
 #include <sys/mman.h>
@@ -393,7 +394,7 @@ void MP_InitTextures() {
     const MP_RunLock lock;
     // A restart of the engine drops what the slots held: their pictures are freed, not forgotten.
     for (auto& t : g_textures) {
-        std::free(t.data);
+        MP_KeepTextureMemory(t.data);
         t = TextureSlot();
     }
 }
@@ -403,7 +404,7 @@ int MP_UI_AllocTexture(int slot, int width, int height, int bytesPerPixel, int k
         return -1;
     const MP_RunLock lock; // a running kernel may be reading the slot
     TextureSlot& t = g_textures[slot];
-    std::free(t.data);
+    MP_KeepTextureMemory(t.data);
     t.data = nullptr;
     t.width = t.height = t.kind = -1;
     if (width <= 0 || height <= 0 || bytesPerPixel <= 0)
@@ -424,7 +425,7 @@ void MP_UI_FreeTexture(int slot) {
         return;
     const MP_RunLock lock;
     TextureSlot& t = g_textures[slot];
-    std::free(t.data);
+    MP_KeepTextureMemory(t.data);
     t.data = nullptr;
     t.width = t.height = t.kind = -1;
 }
@@ -450,7 +451,7 @@ double MP_GetTextureMemory() {
 void MP_FreeTextures() {
     const MP_RunLock lock;
     for (auto& t : g_textures) {
-        std::free(t.data);
+        MP_KeepTextureMemory(t.data);
         t.data = nullptr;
         t.width = t.height = t.kind = -1;
     }
@@ -552,4 +553,20 @@ void MP_ResetDebugCounters() { std::memset(g_debugCounters, 0, sizeof g_debugCou
 void MP_PrintDebugCounters() {
     for (int i = 0; i < 9; ++i)
         MP_Console("c%d:%lld\r\n", i + 1, g_debugCounters[i]);
+}
+
+// --- what a run keeps ----------------------------------------------------------------------------------------
+
+void MP_SettingsRunState(std::vector<MP_StateBlock>& blocks) {
+    blocks.push_back({MP_WorkTableA, sizeof MP_WorkTableA});
+    blocks.push_back({MP_WorkTableB, sizeof MP_WorkTableB});
+    blocks.push_back({MP_WorkTableC, sizeof MP_WorkTableC});
+    blocks.push_back({MP_WorkTableD, sizeof MP_WorkTableD});
+    blocks.push_back({MP_WorkTableInt, sizeof MP_WorkTableInt});
+    blocks.push_back({MP_WorkTableIntF, sizeof MP_WorkTableIntF});
+    blocks.push_back({MP_SpatialWeights, sizeof MP_SpatialWeights});
+    // The runner's mode and timer, and the generator the noise and grain kernels draw from.
+    blocks.push_back({&K.calcMode, sizeof K.calcMode});
+    blocks.push_back({&K.randomSeed, sizeof K.randomSeed});
+    blocks.push_back({&g_timerStart, sizeof g_timerStart});
 }

@@ -1,5 +1,6 @@
 #include "mp_support.h"
 
+#include "mp_run_state.h"
 #include "mp_settings.h"
 #include "mp_table_tasks.h"
 #include "mp_tasks.h"
@@ -558,4 +559,9 @@ void MP_BuildPowerTable(float s) {
     TaskFuncParams tmpl = KernelTaskTemplate;
     tmpl.job = &KernelJob;
     MP_RunTableTasks(MP_calcPowerTable, tmpl);
+}
+
+void MP_SupportRunState(std::vector<MP_StateBlock>& blocks) {
+    blocks.push_back({MP_PowerTable, sizeof MP_PowerTable});
+    blocks.push_back({&g_swirlJob, sizeof g_swirlJob});
 }

@@ -4,6 +4,7 @@
 
 #include "mp_layer.h"
 #include "mp_progress.h"
+#include "mp_run_state.h"
 #include "mp_settings.h"
 
 #include <QRunnable>
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <new>
 #include <unordered_map>
 #include <vector>
 
@@ -274,6 +276,54 @@ std::recursive_mutex& runMutex() {
 }
 thread_local int t_runLocks = 0; // run locks this thread holds
 thread_local int t_runTasks = 0; // tasks of a holder's run this thread is executing (nested when stolen)
+thread_local int t_reportLocks = 0; // t_runLocks at the progress report this thread's run is in, 0 outside one
+thread_local int t_reports = 0;     // progress reports this thread is in, one inside another
+
+// An inner run of this thread (mp_run_state.h): the report it belongs to, and the running kernel's scratch
+// buffer and state, set aside.
+struct InnerRun {
+    int report = 0;
+    uint8_t* scratch = nullptr;
+    size_t scratchSize = 0;
+    std::unique_ptr<MP_SetAsideRun> state;
+    InnerRun* below = nullptr;
+};
+thread_local InnerRun* t_inner = nullptr;
+thread_local int t_innerDepth = 0;
+
+void beginInnerRun() {
+    // The running kernel's tasks end first: none of them may read its state while the inner run changes it.
+    if (!startedTasks().tasks.empty())
+        MP_WaitForAllTasks();
+    auto inner = std::make_unique<InnerRun>();
+    inner->report = t_reports;
+    inner->scratch = g_scratch;
+    inner->scratchSize = g_scratchSize;
+    try {
+        inner->state = std::make_unique<MP_SetAsideRun>();
+    } catch (const std::bad_alloc&) {
+        // Without room for the copy the two runs cannot be kept apart: both stop, as on a cancel, rather
+        // than the inner one working on the running kernel's tables.
+        MP_UI_SetAbort(1);
+    }
+    g_scratch = nullptr;
+    g_scratchSize = 0;
+    inner->below = t_inner;
+    t_inner = inner.release();
+    ++t_innerDepth;
+}
+
+void endInnerRun() {
+    std::unique_ptr<InnerRun> inner(t_inner);
+    if (!startedTasks().tasks.empty())
+        MP_WaitForAllTasks();
+    inner->state.reset(); // puts the running kernel's state back
+    freeScratch(g_scratch, g_scratchSize);
+    g_scratch = inner->scratch;
+    g_scratchSize = inner->scratchSize;
+    t_inner = inner->below;
+    --t_innerDepth;
+}
 
 // Marks the executing thread as part of the run whose holder started the task (when `inRun`).
 class RunTaskScope {
@@ -300,17 +350,39 @@ MP_RunLock::MP_RunLock() : locked_(t_runTasks == 0) {
     if (locked_) {
         runMutex().lock();
         ++t_runLocks;
+        // The first lock the work of a progress report takes (the reporting run holds the ones below).
+        if (t_reportLocks != 0 && t_runLocks == t_reportLocks + 1 && !(t_inner && t_inner->report == t_reports))
+            beginInnerRun();
     }
 }
 
 MP_RunLock::~MP_RunLock() {
     if (locked_) {
-        --t_runLocks;
+        if (--t_runLocks == 0)
+            MP_ReleaseKeptTextureMemory();
         runMutex().unlock();
     }
 }
 
 bool MP_RunLock::heldByThisThread() { return t_runLocks > 0 || t_runTasks > 0; }
+
+int MP_InnerRunDepth() { return t_innerDepth; }
+
+// Inside a task the thread's run cannot be set aside (the other tasks read it meanwhile): no mark.
+MP_ReportScope::MP_ReportScope() : saved_(t_reportLocks) {
+    t_reportLocks = t_runTasks == 0 ? t_runLocks : 0;
+    ++t_reports;
+}
+
+// The inner run lasts as long as the report: work of several calls (a chain on the device, a caller that
+// sets the scratch buffer's content in one call and reads it in the next) keeps its state from one to the
+// next, and the running kernel gets its own back before it goes on.
+MP_ReportScope::~MP_ReportScope() {
+    if (t_inner && t_inner->report == t_reports)
+        endInnerRun();
+    --t_reports;
+    t_reportLocks = saved_;
+}
 
 namespace {
 void runTaskBody(MP_TaskFunc fn, const TaskFuncParams& args, TaskFences& fences, bool inRun) {

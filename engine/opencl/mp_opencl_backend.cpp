@@ -5,6 +5,7 @@
 
 #include "../mp_console.h"
 #include "../mp_progress.h"
+#include "../mp_run_state.h"
 #include "../mp_settings.h"
 #include "../mp_tasks.h"
 
@@ -54,6 +55,10 @@ class OpenCLDeviceRunner : public MP_DeviceRunner {
     size_t chainImageBytes() const override;
     int downloadChainImage(uint16_t* host, size_t bytes) override;
     void releaseChain() override;
+
+    // The manager's device state of a running kernel while an inner run works (mp_run_state.h).
+    static void* setAsideRunState(OpenCLManager* m);
+    static void bringBackRunState(OpenCLManager* m, void* state);
 
   private:
     const MP_OpenCLApi& api() const { return m_->api_; }
@@ -415,6 +420,100 @@ int OpenCLDeviceRunner::downloadChainImage(uint16_t* host, size_t bytes) {
 
 void OpenCLDeviceRunner::releaseChain() {
     releasePersistent();
+}
+
+// --- inner runs
+// ---------------------------------------------------------------------------------------------------
+
+namespace {
+struct DeviceRunState {
+    OpenCLManager* owner = nullptr;
+    cl_mem persistent[2] = {nullptr, nullptr};
+    size_t persistentBytes[2] = {0, 0};
+    int inputSlot = 0;
+    int outputSlot = 1;
+    bool chainOnDevice = false;
+    int chainMode = 0;
+    bool holdChain = false;
+    QVarLengthArray<cl_event, 256> waitEvents;
+    QVarLengthArray<cl_event, 256> kernelEvents;
+    cl_int lastError = CL_SUCCESS;
+};
+} // namespace
+
+void* OpenCLDeviceRunner::setAsideRunState(OpenCLManager* m) {
+    auto* s = new DeviceRunState;
+    s->owner = m;
+    for (int i = 0; i < 2; ++i) {
+        s->persistent[i] = m->persistent_[i];
+        s->persistentBytes[i] = m->persistentBytes_[i];
+        m->persistent_[i] = nullptr;
+        m->persistentBytes_[i] = 0;
+    }
+    s->inputSlot = m->inputSlot_;
+    s->outputSlot = m->outputSlot_;
+    s->chainOnDevice = m->chainOnDevice_;
+    s->chainMode = m->chainMode_;
+    s->holdChain = m->holdChain_;
+    s->waitEvents = m->waitEvents_;
+    s->kernelEvents = m->kernelEvents_;
+    s->lastError = m->lastError_;
+    m->waitEvents_.clear();
+    m->kernelEvents_.clear();
+    m->inputSlot_ = 0;
+    m->outputSlot_ = 1;
+    m->chainOnDevice_ = false;
+    m->holdChain_ = false;
+    return s;
+}
+
+void OpenCLDeviceRunner::bringBackRunState(OpenCLManager* m, void* state) {
+    const std::unique_ptr<DeviceRunState> s(static_cast<DeviceRunState*>(state));
+    // A manager made (or made anew) inside the inner run holds no kernel's state of the run around it.
+    if (!s || s->owner != m)
+        return;
+    // What the inner run left on the device is its own.
+    const MP_OpenCLApi& api = m->api_;
+    if (api.clReleaseEvent) {
+        for (cl_event e : m->waitEvents_)
+            if (e)
+                api.clReleaseEvent(e);
+        for (cl_event e : m->kernelEvents_)
+            if (e)
+                api.clReleaseEvent(e);
+    }
+    for (cl_mem& b : m->persistent_) {
+        if (b && api.clReleaseMemObject)
+            api.clReleaseMemObject(b);
+        b = nullptr;
+    }
+    for (int i = 0; i < 2; ++i) {
+        m->persistent_[i] = s->persistent[i];
+        m->persistentBytes_[i] = s->persistentBytes[i];
+    }
+    m->inputSlot_ = s->inputSlot;
+    m->outputSlot_ = s->outputSlot;
+    m->chainOnDevice_ = s->chainOnDevice;
+    m->chainMode_ = s->chainMode;
+    m->holdChain_ = s->holdChain;
+    m->waitEvents_ = s->waitEvents;
+    m->kernelEvents_ = s->kernelEvents;
+    m->lastError_ = s->lastError;
+}
+
+void* MP_SetAsideDeviceRunState() {
+    return OpenCLManager::hasInstance() ? OpenCLDeviceRunner::setAsideRunState(OpenCLManager::instance())
+                                        : nullptr;
+}
+
+void MP_BringBackDeviceRunState(void* state) {
+    if (!state)
+        return;
+    if (!OpenCLManager::hasInstance()) {
+        delete static_cast<DeviceRunState*>(state);
+        return;
+    }
+    OpenCLDeviceRunner::bringBackRunState(OpenCLManager::instance(), state);
 }
 
 // --- the manager's back-end

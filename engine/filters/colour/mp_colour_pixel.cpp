@@ -3,6 +3,7 @@
 #include "mp_colour_frame.h"
 
 #include "../../image/mp_statistics.h"
+#include "../../mp_run_state.h"
 #include "../../mp_settings.h"
 #include "../../mp_support.h"
 #include "../../mp_table_tasks.h"
@@ -568,4 +569,8 @@ int MP_calcPixelColorTint(int width, int height, uint16_t* src, uint16_t* dst, i
 int MP_calcPixelRedEyes(int width, int height, uint16_t* src, uint16_t* dst, int, int, Params* params) {
     KernelJob.fval[0] = (1.0f - MP_SlotValue(params->p[0][0])) * 5.0f;
     return runMember(width, height, src, dst, params, MP_calcRedEyesRowsFull, MP_calcRedEyesRowsFast, nullptr, 1, 8);
+}
+
+void MP_ColourPixelRunState(std::vector<MP_StateBlock>& blocks) {
+    blocks.push_back({g_powerTable, sizeof g_powerTable});
 }

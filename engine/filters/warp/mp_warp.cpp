@@ -3,6 +3,7 @@
 #include "mp_warp.h"
 #include "mp_warp_frame.h"
 
+#include "../../mp_run_state.h"
 #include "../../mp_settings.h"
 #include "../../mp_table_tasks.h"
 
@@ -452,3 +453,5 @@ int MP_calcPixelWarp(int width, int height, uint16_t* src, uint16_t* dst, int, i
         return &KernelJob;
     });
 }
+
+void MP_WarpRunState(std::vector<MP_StateBlock>& blocks) { blocks.push_back({&g_rotateJob, sizeof g_rotateJob}); }
