@@ -174,6 +174,7 @@ public:
 private:
     int m_fd = -1;
 };
+using ExportFolderHandle = FolderHandle; // the name outside this file's namespace
 
 QByteArray encoded(const QString& name) { return QFile::encodeName(name); }
 
@@ -474,9 +475,9 @@ bool CResultOutput::saveWebAnimation(int quality, const QString& author, const Q
     // takes away what it made.
     const QDateTime now = m_clock();
     QString tried = folder;
-    const FolderHandle parent(openChosenFolder(folder));
+    const ExportFolderHandle parent(openChosenFolder(folder));
     ExportFolder exportFolder;
-    FolderHandle imageFolder;
+    ExportFolderHandle imageFolder;
     if (parent.isOpen() &&
         makeExportFolder(parent.fd(), folder, programName() + QStringLiteral("_html_") + stamp(now), &exportFolder,
                          &tried)) {
