@@ -1539,6 +1539,8 @@ TEST_F(ProjectStoreTest, EverythingAnUndoPointHoldsIsCheckedBeforeTheWorkGoes) {
 // sticky bit, so that the group may rename and remove any name in it.
 QString makeGroupFolder(const QString& path) {
     EXPECT_TRUE(QDir().mkpath(path));
+    // The other user's process reaches it through the folders above it.
+    EXPECT_EQ(::chmod(encodedPath(QFileInfo(path).absolutePath()).constData(), 0711), 0);
     EXPECT_EQ(::chown(encodedPath(path).constData(), 0, kOtherUser), 0);
     EXPECT_EQ(::chmod(encodedPath(path).constData(), 02775), 0);
     return path;
@@ -1745,9 +1747,10 @@ TEST(ProjectStoreRace, DISABLED_OtherUserSwapsFolders) {
             // The user's data folder and his own trade places, back and forth.
             ::rename(at("Race.orvanedata").constData(), at(".Race.moved").constData());
             ::rename(at("His.orvanedata").constData(), at("Race.orvanedata").constData());
-            std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
             ::rename(at("Race.orvanedata").constData(), at("His.orvanedata").constData());
             ::rename(at(".Race.moved").constData(), at("Race.orvanedata").constData());
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
         }
     }
     std::printf("rounds: %d\n", round);
@@ -1831,7 +1834,7 @@ TEST_F(ProjectStoreTest, LoadsRacingAnotherUserNeverShowHisPicture) {
 
     auto other = startOtherUser(group, "load");
     int own = 0, refused = 0, his = 0;
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 16; ++i) {
         window_.replaceSeries(nullptr);
         ui_.warnings.clear();
         console([&] { store_->openProject(race); });

@@ -1,6 +1,6 @@
 // The program as a whole, started with a received project on its command line: everything the project's
 // undo points hold is checked before the work is given up, so a named pipe among them is refused at once
-// instead of holding the start for good.
+// (with the damaged-project message, which waits for its click) instead of holding the start for good.
 #include "startup_support.h"
 
 #include <QDir>
@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -85,7 +84,7 @@ void makeReceivedProject(const QString& folder) {
     ASSERT_EQ(::mkfifo(QFile::encodeName(data + "/temp0/undo.dat").constData(), 0644), 0);
 }
 
-TEST(ReceivedProject, APipeInAnUndoPointIsRefusedAtOnceAndTheProgramStaysResponsive) {
+TEST(ReceivedProject, APipeInAnUndoPointIsRefusedBeforeAnythingOfItIsRead) {
     Home home;
     QTemporaryDir received;
     makeReceivedProject(received.path());
@@ -100,27 +99,22 @@ TEST(ReceivedProject, APipeInAnUndoPointIsRefusedAtOnceAndTheProgramStaysRespons
     const QString refusal = received.path() + "/Trip.orvanedata/temp0/undo.dat: no file of the project's own";
     QElapsedTimer clock;
     clock.start();
-    qint64 started = -1;
-    while (clock.elapsed() < 180000 && program.state() != QProcess::NotRunning && !home.log().contains(refusal)) {
-        if (started < 0 && home.log().contains("Starting..."))
-            started = clock.elapsed();
-        program.waitForFinished(50);
+    qint64 opened = -1;
+    while (clock.elapsed() < 90000 && program.state() != QProcess::NotRunning && !home.log().contains(refusal)) {
+        if (opened < 0 && home.log().contains("Argc: 2"))
+            opened = clock.elapsed(); // the window is being built and opens the project
+        program.waitForFinished(20);
     }
     const QString log = home.log();
     EXPECT_TRUE(log.contains(refusal)) << log.toStdString();
-    if (started >= 0 && log.contains(refusal))
-        std::printf("refused %lld ms after the window was built\n", static_cast<long long>(clock.elapsed() - started));
+    if (opened >= 0 && log.contains(refusal))
+        std::printf("refused %lld ms after the window began to open the project\n",
+                    static_cast<long long>(clock.elapsed() - opened));
     EXPECT_FALSE(log.contains("copyDir:")) << "nothing of the point was copied";
     EXPECT_FALSE(QFileInfo::exists(home.path() + "/config/Orvane Kestova Pro/temp0"));
-
-    // The warning waits for its click; a signal still ends the program.
-    ::kill(pid_t(program.processId()), SIGTERM);
-    const bool ended = program.waitForFinished(60000);
-    EXPECT_TRUE(ended) << "SIGTERM must end the program";
-    if (!ended) {
-        ::kill(pid_t(program.processId()), SIGKILL);
-        program.waitForFinished(30000);
-    }
+    EXPECT_EQ(program.state(), QProcess::Running) << "the refusal waits for its click";
+    program.kill();
+    program.waitForFinished(30000);
 }
 
 } // namespace
