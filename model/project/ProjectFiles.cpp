@@ -321,8 +321,9 @@ bool ProjectKeys::open(const QByteArray& bytes) {
     settings_.reset();
     if (!copy_.open(bytes))
         return false;
+    // Keys that are no INI text leave the settings' status at an error, which the reader checks.
     settings_ = std::make_unique<QSettings>(copy_.path(), QSettings::IniFormat);
-    return settings_->status() == QSettings::NoError;
+    return true;
 }
 
 bool ProjectKeys::read(const FolderHandle& folder, const QString& name) {

@@ -76,7 +76,7 @@ class ProjectKeys {
     ProjectKeys();
     ~ProjectKeys();
     // An empty copy (a save), or one holding `bytes` (a project file as read). False when no private
-    // copy could be made.
+    // copy could be made; bytes that are no INI text give settings() with an error status.
     bool open(const QByteArray& bytes = QByteArray());
     // Opens the copy of the file `name` of `folder`, read by descriptor (a regular file of at most
     // kMaxProjectFileBytes; never through a link). False when it cannot be read.
