@@ -14,20 +14,30 @@ namespace {
 
 constexpr std::size_t kBufferBytes = std::size_t(1) << 20;
 
-// The file a symbolic link at `target` points to, following every link of a chain; the target itself when
-// it is no link. A dangling link gives the path it names, so the new file appears there.
-QString resolveLinks(const QString& target) {
-    QString path = QFileInfo(target).absoluteFilePath();
-    for (int hop = 0; hop < 40; ++hop) {
-        const QFileInfo info(path);
-        if (!info.isSymLink())
-            return path;
-        const QString next = info.symLinkTarget();
-        if (next.isEmpty())
-            return path;
-        path = QFileInfo(next).absoluteFilePath();
-    }
-    return path; // a loop: the rename fails later and the file error is reported
+// Links followed at most from a path target to the file written.
+constexpr int kMaxHops = 40;
+
+QString errorText(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// The folder and the last name of the absolute path `path`, split at its last "/" as the kernel reads it
+// (a ".." is left to the kernel, never cleaned away by name).
+void splitPath(const QString& path, QString* folder, QString* name) {
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    *folder = slash <= 0 ? QStringLiteral("/") : path.left(slash);
+    *name = path.mid(slash + 1);
+}
+
+bool plainName(const QString& name) {
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..");
+}
+
+// Whether the kernel's rule for sticky folders lets a user without privileges replace `entry` in `folder`:
+// in a sticky folder only the entry's owner or the folder's may remove or replace it.
+bool stickyRuleAllows(const struct stat& folder, const struct stat& entry) {
+    const uid_t me = ::geteuid();
+    return !(folder.st_mode & S_ISVTX) || entry.st_uid == me || folder.st_uid == me;
 }
 
 } // namespace
@@ -39,6 +49,10 @@ OutputTarget OutputTarget::inFolder(int folderFd, const QString& folderPath, con
     target.fileName = fileName;
     target.batch = batch;
     return target;
+}
+
+OutputTarget OutputTarget::inFolder(const FolderHandle& folder, const QString& fileName, OutputBatch* batch) {
+    return inFolder(folder.fd(), folder.path(), fileName, batch);
 }
 
 OutputTarget OutputTarget::renamed(const QString& newPath) const {
@@ -53,54 +67,175 @@ OutputBatch::~OutputBatch() { discard(); }
 
 void OutputBatch::discard() {
     for (const Entry& entry : entries_)
-        ::unlinkat(entry.folderFd, entry.staged.constData(), 0);
+        if (entry.holdsStaged)
+            ::unlinkat(entry.folder.fd(), entry.staged.constData(), 0);
     entries_.clear();
 }
 
-bool OutputBatch::place(QString* failedPath) {
-    std::vector<int> folders;
-    for (std::size_t n = 0; n < entries_.size(); ++n) {
-        const Entry& entry = entries_[n];
-        if (::renameat(entry.folderFd, entry.staged.constData(), entry.folderFd, entry.name.constData()) != 0) {
-            if (failedPath)
-                *failedPath = entry.path;
-            entries_.erase(entries_.begin(), entries_.begin() + std::ptrdiff_t(n));
-            discard();
-            return false;
+namespace {
+
+// Puts one finished file in place. Where something has the name already, the two are swapped in one step
+// (the old entry then waits under the staged name, to be put back or removed); a name that is free is taken
+// without replacing anything that may appear there meanwhile.
+int placeOne(int folder, const QByteArray& staged, const QByteArray& name) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (::renameat2(folder, staged.constData(), folder, name.constData(), RENAME_NOREPLACE) == 0)
+            return 2;
+        if (errno == EINVAL || errno == ENOSYS)
+            break; // a file system without these renames
+        if (errno != EEXIST)
+            return 0;
+        if (::renameat2(folder, staged.constData(), folder, name.constData(), RENAME_EXCHANGE) == 0) {
+            struct stat old {};
+            if (::fstatat(folder, staged.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(old.st_mode)) {
+                // A folder put at the name since it was looked at: it gets its name back.
+                ::renameat2(folder, staged.constData(), folder, name.constData(), RENAME_EXCHANGE);
+                errno = EISDIR;
+                return 0;
+            }
+            return 1;
         }
-        if (std::find(folders.begin(), folders.end(), entry.folderFd) == folders.end())
-            folders.push_back(entry.folderFd);
+        if (errno == EINVAL || errno == ENOSYS)
+            break;
+        if (errno != ENOENT)
+            return 0; // ENOENT: the name went meanwhile, so it is free again
     }
-    entries_.clear();
+    // No swap here: the names were all looked at before, the file replaces its name as any save does.
+    return ::renameat(folder, staged.constData(), folder, name.constData()) == 0 ? 3 : 0;
+}
+
+// Takes a placed file back off its name: the old entry gets the name again, or the name is free again.
+void unplace(int folder, const QByteArray& staged, const QByteArray& name, int placed, bool* holdsStaged) {
+    if (placed == 1) {
+        ::renameat2(folder, staged.constData(), folder, name.constData(), RENAME_EXCHANGE);
+    } else if (placed == 2) {
+        *holdsStaged = ::renameat2(folder, name.constData(), folder, staged.constData(), RENAME_NOREPLACE) == 0;
+    }
+}
+
+} // namespace
+
+bool OutputBatch::place(QString* failedPath, QString* problem) {
+    const auto fail = [&](const Entry& entry, int error) {
+        if (failedPath)
+            *failedPath = entry.path;
+        if (problem)
+            *problem = errorText(error);
+        discard();
+        return false;
+    };
+    // Every name first: a set that cannot take all its names takes none.
+    for (const Entry& entry : entries_) {
+        struct stat folder {};
+        struct stat old {};
+        if (!entry.folder.isValid() || ::fstat(entry.folder.fd(), &folder) != 0)
+            return fail(entry, EBADF);
+        if (::fstatat(entry.folder.fd(), entry.name.constData(), &old, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT)
+                return fail(entry, errno);
+            continue;
+        }
+        if (S_ISDIR(old.st_mode))
+            return fail(entry, EISDIR);
+        if (!stickyRuleAllows(folder, old))
+            return fail(entry, EPERM);
+    }
+    for (std::size_t n = 0; n < entries_.size(); ++n) {
+        Entry& entry = entries_[n];
+        entry.placed = placeOne(entry.folder.fd(), entry.staged, entry.name);
+        if (entry.placed == 2 || entry.placed == 3)
+            entry.holdsStaged = false;
+        if (entry.placed != 0)
+            continue;
+        const int error = errno;
+        // The files placed before it go back: the old ones have their names again, the new ones are removed.
+        for (std::size_t k = n; k-- > 0;) {
+            Entry& back = entries_[k];
+            unplace(back.folder.fd(), back.staged, back.name, back.placed, &back.holdsStaged);
+        }
+        for (std::size_t k = 0; k < n; ++k)
+            entries_[k].folder.sync();
+        return fail(entry, error);
+    }
+    // Every file has its name: the old ones waiting under the staged names go.
+    std::vector<const FolderHandle*> folders;
+    for (const Entry& entry : entries_) {
+        const bool seen = std::any_of(folders.begin(), folders.end(), [&](const FolderHandle* f) {
+            return f->device() == entry.folder.device() && f->inode() == entry.folder.inode();
+        });
+        if (!seen)
+            folders.push_back(&entry.folder);
+    }
     // The new names reach the disk with their folders.
-    for (const int folder : folders)
-        ::fsync(folder);
+    for (const FolderHandle* folder : folders)
+        folder->sync();
+    discard();
     return true;
 }
 
-OutputFile::OutputFile(const QString& target) {
-    finalPath_ = resolveLinks(target);
-    // A fresh file of its own beside the final one, with the final one's mode and owner.
-    open(createStagingFile(finalPath_, &tempPath_));
-}
+OutputFile::OutputFile(const QString& target) : OutputFile(OutputTarget(target)) {}
 
 OutputFile::OutputFile(const OutputTarget& target) {
+    batch_ = target.batch;
     if (target.folderFd < 0) {
-        finalPath_ = resolveLinks(target.path);
-        batch_ = target.batch;
-        open(createStagingFile(finalPath_, &tempPath_));
+        if (!resolve(target.path)) {
+            open(-1);
+            return;
+        }
+        folderFd_ = ownFolder_.fd();
+        // A fresh file of its own beside the final one, with the final one's mode (when it is the user's).
+        const int fd = createStagingFileAt(folderFd_, fileName_, &tempPath_);
+        if (fd < 0)
+            failWith(errno);
+        open(fd);
         return;
     }
     folderFd_ = target.folderFd;
     fileName_ = target.fileName;
-    batch_ = target.batch;
     finalPath_ = target.path;
     // A folder at the name could never be replaced: no file is begun.
     struct stat st {};
     if (::fstatat(folderFd_, QFile::encodeName(fileName_).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISDIR(st.st_mode))
+        S_ISDIR(st.st_mode)) {
+        failWith(EISDIR);
+        open(-1);
         return;
-    open(createStagingFileAt(folderFd_, fileName_, &tempPath_));
+    }
+    const int fd = createStagingFileAt(folderFd_, fileName_, &tempPath_);
+    if (fd < 0)
+        failWith(errno);
+    open(fd);
+}
+
+bool OutputFile::failWith(int error) {
+    if (problem_.isEmpty())
+        problem_ = errorText(error);
+    return false;
+}
+
+// The folder and name a path target is written in: the path's folder, opened once, and its name; a link
+// there is followed to the file it names only under the link rule, link by link.
+bool OutputFile::resolve(const QString& target) {
+    QString path = QFileInfo(target).absoluteFilePath();
+    for (int hop = 0; hop <= kMaxHops; ++hop) {
+        QString folderPath, name;
+        splitPath(path, &folderPath, &name);
+        if (!plainName(name))
+            return failWith(EISDIR);
+        FolderHandle folder = FolderHandle::open(folderPath, &problem_, FolderHandle::LastLink::FollowAsKernel);
+        if (!folder.isValid())
+            return false;
+        const QString text = folder.mayFollowLinkAt(name) ? folder.linkText(name) : QString();
+        if (text.isEmpty()) {
+            // No link, or one that is replaced as a name.
+            ownFolder_ = std::move(folder);
+            fileName_ = name;
+            finalPath_ = path;
+            return true;
+        }
+        path = text.startsWith(QLatin1Char('/')) ? text : folderPath + QLatin1Char('/') + text;
+    }
+    return failWith(ELOOP);
 }
 
 void OutputFile::open(int fd) {
@@ -112,8 +247,9 @@ void OutputFile::open(int fd) {
         return;
     file_ = ::fdopen(fd, "w+b");
     if (!file_) {
+        failWith(errno);
         ::close(fd);
-        ::unlinkat(folderFd_ >= 0 ? folderFd_ : AT_FDCWD, QFile::encodeName(tempPath_).constData(), 0);
+        ::unlinkat(folderFd_, QFile::encodeName(tempPath_).constData(), 0);
         tempPath_.clear();
         return;
     }
@@ -124,7 +260,7 @@ OutputFile::~OutputFile() {
     if (file_)
         std::fclose(file_);
     if (!committed_ && !tempPath_.isEmpty())
-        ::unlinkat(folderFd_ >= 0 ? folderFd_ : AT_FDCWD, QFile::encodeName(tempPath_).constData(), 0);
+        ::unlinkat(folderFd_, QFile::encodeName(tempPath_).constData(), 0);
 }
 
 bool OutputFile::rawWrite(const void* data, std::size_t bytes) {
@@ -133,6 +269,7 @@ bool OutputFile::rawWrite(const void* data, std::size_t bytes) {
     if (bytes == 0)
         return true;
     if (std::fwrite(data, 1, bytes, file_) != bytes) {
+        failWith(errno != 0 ? errno : EIO);
         failed_ = true;
         return false;
     }
@@ -186,34 +323,36 @@ bool OutputFile::commit() {
         return false;
     // A pending insertion that the stream never reached means the file is not what it should be.
     bool ok = !failed_ && insertAt_ < 0 && !std::ferror(file_);
-    ok = std::fflush(file_) == 0 && ok;
-    ok = ::fsync(::fileno(file_)) == 0 && ok;
-    ok = std::fclose(file_) == 0 && ok;
+    if (std::fflush(file_) != 0)
+        ok = failWith(errno);
+    if (::fsync(::fileno(file_)) != 0)
+        ok = failWith(errno);
+    if (std::fclose(file_) != 0)
+        ok = failWith(errno);
     file_ = nullptr;
     if (!ok)
         return false;
-    const int folder = folderFd_ >= 0 ? folderFd_ : AT_FDCWD;
     const QByteArray temp = QFile::encodeName(tempPath_);
-    const QByteArray final = QFile::encodeName(folderFd_ >= 0 ? fileName_ : finalPath_);
+    const QByteArray final = QFile::encodeName(fileName_);
     if (batch_) {
-        batch_->add({folder, temp, final, finalPath_});
+        const int copy = ::fcntl(folderFd_, F_DUPFD_CLOEXEC, 0);
+        FolderHandle folder = FolderHandle::adopt(copy, QFileInfo(finalPath_).absolutePath());
+        if (!folder.isValid())
+            return failWith(EBADF);
+        OutputBatch::Entry entry;
+        entry.folder = std::move(folder);
+        entry.staged = temp;
+        entry.name = final;
+        entry.path = finalPath_;
+        batch_->add(std::move(entry));
         committed_ = true;
         return true;
     }
-    if (::renameat(folder, temp.constData(), folder, final.constData()) != 0)
-        return false;
+    if (::renameat(folderFd_, temp.constData(), folderFd_, final.constData()) != 0)
+        return failWith(errno);
     committed_ = true;
     // The new name itself reaches the disk with the folder.
-    if (folderFd_ >= 0) {
-        ::fsync(folderFd_);
-        return true;
-    }
-    const QByteArray folderPath = QFile::encodeName(QFileInfo(finalPath_).absolutePath());
-    const int dir = ::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    ::fsync(folderFd_);
     return true;
 }
 

@@ -5,14 +5,19 @@
 // the disk, and only then renames the temporary file over the target. Any short write, a failed flush,
 // sync or close, or a failed rename leaves the target as it was and removes the temporary file.
 //
-// Given a path, a symbolic link is written through: the file it points to is replaced, the link stays.
+// Given a path, its folder is opened once (FolderHandle) and everything happens relative to it. A link at
+// the name is followed only where the kernel's rule for sticky folders would follow it: the user's own link,
+// or the link of the owner of a folder nobody else may write (then the file it names is replaced, the link
+// stays, as with any program writing through the user's link). Any other link is replaced as a name, never
+// written through, and a dangling one never makes the file it names.
 // Given a folder the caller holds open and a name in it (OutputTarget::inFolder), the name itself is
 // replaced, never a link's target, and nothing outside that folder is touched even when its path is taken
 // over meanwhile; with an OutputBatch the finished file waits under its temporary name until the batch puts
-// every file of a set in place. A file that exists keeps its permission bits (and, where the process may,
-// its owner); a new file gets 0666 less the process's umask.
+// every file of a set in place. The user's own file that exists keeps its permission bits (and, where the
+// process may, its group); a new file, or one in place of another user's, gets 0666 less the umask.
 #pragma once
 
+#include "model/services/FolderHandle.h"
 #include "model/services/StagedFile.h"
 
 #include <FreeImage.h>
@@ -34,6 +39,8 @@ struct OutputTarget {
     // the batch.
     static OutputTarget inFolder(int folderFd, const QString& folderPath, const QString& fileName,
                                  OutputBatch* batch = nullptr);
+    // The same for a folder held by a handle (kept by the caller while the file or its batch lives).
+    static OutputTarget inFolder(const FolderHandle& folder, const QString& fileName, OutputBatch* batch = nullptr);
     // The same target under another name in the same place.
     OutputTarget renamed(const QString& newPath) const;
 
@@ -43,8 +50,11 @@ struct OutputTarget {
     OutputBatch* batch = nullptr;
 };
 
-// Finished files that take their names together: place() renames them over their names in the order they
-// were committed; whatever was not placed is removed when the batch ends.
+// Finished files that take their names together, all or none: place() first looks at every name (a folder,
+// or in a sticky folder another user's entry that the kernel lets nobody but him replace, keeps the whole
+// set out), then puts the files in place in the order they were committed, each swapped with what had its
+// name so the old file can be put back; a file that cannot take its name puts every one before it back.
+// Whatever was not placed, and the old files once all are placed, is removed when the batch ends.
 class OutputBatch {
   public:
     OutputBatch() = default;
@@ -53,17 +63,21 @@ class OutputBatch {
     OutputBatch& operator=(const OutputBatch&) = delete;
 
     // True when every file took its name; else false with the path of the first that could not in
-    // `failedPath` (the files before it are in place, the rest are removed).
-    bool place(QString* failedPath);
+    // `failedPath` (and its reason in `problem`): then no file of the set took its name, the old ones are
+    // where they were, and the new ones are removed.
+    bool place(QString* failedPath, QString* problem = nullptr);
     int size() const { return static_cast<int>(entries_.size()); }
 
   private:
     friend class OutputFile;
     struct Entry {
-        int folderFd;
+        FolderHandle folder; // its own handle of the folder the file was made in
         QByteArray staged;
         QByteArray name;
         QString path;
+        bool holdsStaged = true; // something of the batch's (the new file or the old one) has the staged name
+        int placed = 0;          // 0 not placed, 1 swapped with the old entry, 2 under a name that was free,
+                                 // 3 over the old entry without a way back (a file system without swaps)
     };
     void add(Entry entry) { entries_.push_back(std::move(entry)); }
     void discard();
@@ -81,7 +95,10 @@ class OutputFile {
 
     // False when the temporary file could not be created (missing folder, no permission, a name too long).
     bool isOpen() const { return file_ != nullptr; }
-    // The path that commit() replaces: the target, or the file a symbolic link at a target path points to.
+    // Why the file could not be made, written or put in place (the system's text for the failed step, or the
+    // folder handle's reason); empty while nothing failed, or when a caller's own step failed (fail()).
+    const QString& problem() const { return problem_; }
+    // The path that commit() replaces: the target, or the file a followed link at a target path points to.
     const QString& finalPath() const { return finalPath_; }
     const QString& tempPath() const { return tempPath_; }
 
@@ -113,17 +130,21 @@ class OutputFile {
     static int DLL_CALLCONV seekProc(fi_handle handle, long offset, int origin);
     static long DLL_CALLCONV tellProc(fi_handle handle);
     bool rawWrite(const void* data, std::size_t bytes);
+    bool resolve(const QString& target);
+    bool failWith(int error);
 
     void open(int fd);
 
     FILE* file_ = nullptr;
-    int folderFd_ = -1; // the folder held open, or -1 for paths
+    FolderHandle ownFolder_; // the folder of a path target, opened by this file
+    int folderFd_ = -1;      // the folder the file is made in (the caller's, or ownFolder_'s)
     QString fileName_;  // the name in that folder
     OutputBatch* batch_ = nullptr;
     bool failed_ = false;
     bool committed_ = false;
     QString finalPath_;
     QString tempPath_;
+    QString problem_;
     FreeImageIO io_{};
     int64_t insertAt_ = -1;
     QByteArray insertion_;

@@ -9,6 +9,7 @@
 #include "model/exposure/CExposure.h"
 #include "model/services/HDRStatistic.h"
 #include "model/services/CModelProgress.h"
+#include "model/services/FolderHandle.h"
 #include "model/services/HandOffFolder.h"
 #include "model/services/StagedFile.h"
 #include "pipeline/AnimationOutput.h"
@@ -155,42 +156,10 @@ bool writeMovie(const QString& path, const std::array<QByteArray, animation::kFr
     return ok && file.commit();
 }
 
-// A descriptor of an open folder, closed with it.
-class FolderHandle {
-public:
-    FolderHandle() = default;
-    explicit FolderHandle(int fd) : m_fd(fd) {}
-    ~FolderHandle() { reset(); }
-    FolderHandle(const FolderHandle&) = delete;
-    FolderHandle& operator=(const FolderHandle&) = delete;
-    void reset(int fd = -1) {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = fd;
-    }
-    int fd() const { return m_fd; }
-    bool isOpen() const { return m_fd >= 0; }
-
-private:
-    int m_fd = -1;
-};
-using ExportFolderHandle = FolderHandle; // the name outside this file's namespace
-
-QByteArray encoded(const QString& name) { return QFile::encodeName(name); }
-
-// Opens the folder a user chose (a link the user chose to a folder counts as that folder).
-int openChosenFolder(const QString& path) {
-    return ::open(encoded(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-}
-
-// Whether `name` in the folder open as `parentFd` still is the folder open as `fd` (not a link, not another
-// folder put there under the same name).
-bool stillNamed(int parentFd, const QString& name, int fd) {
-    struct stat named {};
-    struct stat held {};
-    return ::fstatat(parentFd, encoded(name).constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-           ::fstat(fd, &held) == 0 && S_ISDIR(named.st_mode) && named.st_dev == held.st_dev &&
-           named.st_ino == held.st_ino;
+// Opens the folder a user chose (a link the user chose to a folder counts as that folder; another user's link
+// there is not followed).
+FolderHandle openChosenFolder(const QString& path) {
+    return FolderHandle::open(path, nullptr, FolderHandle::LastLink::FollowAsKernel);
 }
 
 bool writePage(const OutputTarget& target, const QString& text) {
@@ -208,30 +177,26 @@ struct ExportFolder {
     FolderHandle handle;
 };
 
-// Makes the web export's own folder in the chosen folder (open as `parentFd`, path `parent`): `name`, or
-// name + "_2", "_3" … when that name is taken by anything at all (whatever is there is never used). The
-// folder is made for this user alone, so nothing can be put into it while the export writes; the caller
-// gives it a new folder's usual mode at the end. False when no folder could be made or the one opened is
-// not the one made; `tried` then holds the name that failed.
-bool makeExportFolder(int parentFd, const QString& parent, const QString& name, ExportFolder* made,
-                      QString* tried) {
+// Makes the web export's own folder in the chosen folder `parent`: `name`, or name + "_2", "_3" … when that
+// name is taken by anything at all (whatever is there is never used). The folder is made for this user alone,
+// so nothing can be put into it while the export writes; the caller gives it a new folder's usual mode at
+// the end. False when no folder could be made or the one opened is not the one made; `tried` then holds the
+// name that failed.
+bool makeExportFolder(const FolderHandle& parent, const QString& name, ExportFolder* made, QString* tried) {
     for (int attempt = 1; attempt <= 100; ++attempt) {
         const QString candidate = name + (attempt > 1 ? QStringLiteral("_%1").arg(attempt) : QString());
-        *tried = parent + QLatin1Char('/') + candidate;
-        if (::mkdirat(parentFd, encoded(candidate).constData(), 0700) != 0) {
+        *tried = parent.pathOf(candidate);
+        FolderHandle folder = parent.makeSubFolder(candidate, 0700);
+        if (!folder.isValid()) {
             if (errno != EEXIST)
                 return false;
             continue;
         }
-        made->handle.reset(
-            ::openat(parentFd, encoded(candidate).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        // What was opened has to be what was made: this user's, and nobody else's to write into.
-        struct stat st {};
-        if (!made->handle.isOpen() || ::fstat(made->handle.fd(), &st) != 0 || st.st_uid != ::geteuid() ||
-            (st.st_mode & 077) != 0) {
-            made->handle.reset();
+        // What was opened has to be what was made: this user's (the handle saw to it), and nobody else's to
+        // write into.
+        if ((folder.mode() & 077) != 0)
             return false;
-        }
+        made->handle = std::move(folder);
         made->path = *tried;
         made->name = candidate;
         return true;
@@ -241,18 +206,15 @@ bool makeExportFolder(int parentFd, const QString& parent, const QString& name, 
 
 // Takes away what the web export made, through the folders it holds: the frames, the page, "ImageSequence",
 // and its folder too while the chosen folder still holds it under its name.
-void removeExport(int parentFd, const ExportFolder& folder, int imageFd) {
-    if (imageFd >= 0) {
-        for (int n = 0; n < animation::kFrameCount; ++n) {
-            char name[16];
-            std::snprintf(name, sizeof name, "%04d.jpg", n);
-            ::unlinkat(imageFd, name, 0);
-        }
+void removeExport(const FolderHandle& parent, const ExportFolder& folder, const FolderHandle& imageFolder) {
+    if (imageFolder.isValid()) {
+        for (int n = 0; n < animation::kFrameCount; ++n)
+            imageFolder.remove(QString::asprintf("%04d.jpg", n));
     }
-    ::unlinkat(folder.handle.fd(), "Web.html", 0);
-    ::unlinkat(folder.handle.fd(), "ImageSequence", AT_REMOVEDIR);
-    if (stillNamed(parentFd, folder.name, folder.handle.fd()))
-        ::unlinkat(parentFd, encoded(folder.name).constData(), AT_REMOVEDIR);
+    folder.handle.remove(QStringLiteral("Web.html"));
+    folder.handle.removeFolder(QStringLiteral("ImageSequence"));
+    if (parent.holds(folder.name, folder.handle))
+        parent.removeFolder(folder.name);
 }
 
 // The files of an exposure series, written as a whole: each as a new file of its own in the series' folder
@@ -265,13 +227,12 @@ public:
 
     // False (with the writer's error line for `file`) when the series' folder could not be opened.
     bool isOpen(const QString& file) const {
-        if (!m_folder.isOpen())
+        if (!m_folder.isValid())
             HDRProgressThread::message(kWriterStep, writerFileErrorText(file), 2);
-        return m_folder.isOpen();
+        return m_folder.isValid();
     }
     OutputTarget target(const QString& file) {
-        OutputTarget target =
-            OutputTarget::inFolder(m_folder.fd(), m_folderPath, QFileInfo(file).fileName(), &m_batch);
+        OutputTarget target = OutputTarget::inFolder(m_folder, QFileInfo(file).fileName(), &m_batch);
         target.path = file;
         return target;
     }
@@ -475,27 +436,23 @@ bool CResultOutput::saveWebAnimation(int quality, const QString& author, const Q
     // takes away what it made.
     const QDateTime now = m_clock();
     QString tried = folder;
-    const ExportFolderHandle parent(openChosenFolder(folder));
+    const FolderHandle parent = openChosenFolder(folder);
     ExportFolder exportFolder;
-    ExportFolderHandle imageFolder;
-    if (parent.isOpen() &&
-        makeExportFolder(parent.fd(), folder, programName() + QStringLiteral("_html_") + stamp(now), &exportFolder,
-                         &tried)) {
+    FolderHandle imageFolder;
+    if (parent.isValid() &&
+        makeExportFolder(parent, programName() + QStringLiteral("_html_") + stamp(now), &exportFolder, &tried)) {
         tried = exportFolder.path + QStringLiteral("/ImageSequence");
-        if (::mkdirat(exportFolder.handle.fd(), "ImageSequence", 0777) == 0)
-            imageFolder.reset(::openat(exportFolder.handle.fd(), "ImageSequence",
-                                       O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        imageFolder = exportFolder.handle.makeSubFolder(QStringLiteral("ImageSequence"), 0777);
     }
-    if (!imageFolder.isOpen()) {
+    if (!imageFolder.isValid()) {
         reportError(kAnimationStep, writerFileErrorText(tried));
-        if (exportFolder.handle.isOpen())
-            removeExport(parent.fd(), exportFolder, -1);
+        if (exportFolder.handle.isValid())
+            removeExport(parent, exportFolder, FolderHandle());
         HDRProgressThread::progress(kAnimationStep, 1.0f);
         return false;
     }
-    const QString imagePath = exportFolder.path + QStringLiteral("/ImageSequence");
     // Whether the chosen folder still shows the export's own folder under its name.
-    const auto stillInPlace = [&] { return stillNamed(parent.fd(), exportFolder.name, exportFolder.handle.fd()); };
+    const auto stillInPlace = [&] { return parent.holds(exportFolder.name, exportFolder.handle); };
 
     // A frame the writer could not write (it reported why) fails the export: no page shows missing frames.
     const CropData* used = crop.data.bValid || !crop.data.strText.isEmpty() ? &crop.data : nullptr;
@@ -507,7 +464,7 @@ bool CResultOutput::saveWebAnimation(int quality, const QString& author, const Q
             m_frameObserver(n, composition.get(), image.width, image.height, used);
         animation::renderWebFrame(composition.get(), image.width, image.height, frameSize, frame.get());
         framesWritten = writeImageFile(
-            OutputTarget::inFolder(imageFolder.fd(), imagePath, QString::asprintf("%04d.jpg", n)), frame.get(),
+            OutputTarget::inFolder(imageFolder, QString::asprintf("%04d.jpg", n)), frame.get(),
             static_cast<unsigned int>(quality), false, frameSize.width(), frameSize.height(), QString(), used);
         inPlace = stillInPlace();
         HDRProgressThread::progress(kAnimationStep, float(n + 1) / animation::kFrameCount * 0.995f);
@@ -523,8 +480,7 @@ bool CResultOutput::saveWebAnimation(int quality, const QString& author, const Q
         page.time = now.time().toString();
         page.creditText = tr("Erstellt mit");
         page.homepage = m_host->homepageUrl();
-        const OutputTarget pageFile =
-            OutputTarget::inFolder(exportFolder.handle.fd(), exportFolder.path, QStringLiteral("Web.html"));
+        const OutputTarget pageFile = OutputTarget::inFolder(exportFolder.handle, QStringLiteral("Web.html"));
         written = writePage(pageFile, animation::webPageText(page));
         if (!written)
             reportError(kAnimationStep, writerFileErrorText(pageFile.path));
@@ -541,7 +497,7 @@ bool CResultOutput::saveWebAnimation(int quality, const QString& author, const Q
     if (!inPlace && framesWritten)
         reportError(kAnimationStep, writerFileErrorText(exportFolder.path));
     if (!written)
-        removeExport(parent.fd(), exportFolder, imageFolder.fd());
+        removeExport(parent, exportFolder, imageFolder);
     HDRProgressThread::progress(kAnimationStep, 1.0f);
     if (written)
         m_urlOpener(QUrl::fromLocalFile(exportFolder.path + QStringLiteral("/Web.html")));

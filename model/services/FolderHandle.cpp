@@ -24,25 +24,32 @@ void say(QString* problem, const QString& text) {
         *problem = text;
 }
 
-// The system's text for an error number.
+// The system's text for an error number (left in errno too).
 void sayError(QString* problem, int error) {
+    errno = error;
     if (problem)
         *problem = QString::fromLocal8Bit(std::strerror(error));
 }
 
+// The handle's own refusals; each leaves errno telling the same (so a caller that looks at errno never sees
+// one left from an earlier step).
 QString notAFolder() {
+    errno = ENOTDIR;
     return QCoreApplication::translate("FolderHandle", "Ist kein gewöhnlicher Ordner.");
 }
 
 QString notAFile() {
+    errno = EINVAL;
     return QCoreApplication::translate("FolderHandle", "Ist keine gewöhnliche Datei.");
 }
 
 QString notTheUsers() {
+    errno = EPERM;
     return QCoreApplication::translate("FolderHandle", "Gehört einem anderen Benutzer.");
 }
 
 QString tooLarge() {
+    errno = EFBIG;
     return QCoreApplication::translate("FolderHandle", "Ist größer als erwartet.");
 }
 
@@ -340,6 +347,15 @@ bool FolderHandle::remove(const QString& name, QString* problem) const {
     return false;
 }
 
+bool FolderHandle::removeFolder(const QString& name, QString* problem) const {
+    if (fd_ < 0 || badName(name, problem))
+        return false;
+    if (::unlinkat(fd_, encoded(name).constData(), AT_REMOVEDIR) == 0)
+        return true;
+    sayError(problem, errno);
+    return false;
+}
+
 namespace {
 
 bool removeTreeAt(int folderFd, const QByteArray& name, int depth, QString* problem);
@@ -444,6 +460,12 @@ bool FolderHandle::statAt(const QString& name, struct stat* st) const {
 bool FolderHandle::sameEntry(const QString& name, const struct stat& expected) const {
     struct stat st {};
     return statAt(name, &st) && st.st_dev == expected.st_dev && st.st_ino == expected.st_ino;
+}
+
+bool FolderHandle::holds(const QString& name, const FolderHandle& folder) const {
+    struct stat st {};
+    return folder.isValid() && statAt(name, &st) && S_ISDIR(st.st_mode) && st.st_dev == folder.device() &&
+           st.st_ino == folder.inode();
 }
 
 QString FolderHandle::linkText(const QString& name) const {

@@ -12,6 +12,10 @@
 // The link rule: a link at a target name is followed only where the kernel's own rule for sticky folders
 // would follow it, whatever the system's setting: the link belongs to the user, or to the owner of a folder
 // nobody else may write. Any other link is a name like any other, replaced, never written through.
+//
+// Every failure leaves its reason in errno, and the system's text for it (or the handle's own, translated
+// text) in the `problem` a caller passes: ENOTDIR no plain folder (a link included), EINVAL no regular file,
+// EPERM another user's, EFBIG larger than the caller's bound.
 #pragma once
 
 #include <QByteArray>
@@ -67,7 +71,8 @@ class FolderHandle {
     // The folder `name` in this one (never through a link).
     FolderHandle subFolder(const QString& name, QString* problem = nullptr) const;
     // Makes the folder `name` (mkdirat with `mode`, less the umask) and opens what was made: invalid
-    // unless it is a plain folder of the user's. A name already there is refused (EEXIST).
+    // unless it is a plain folder of the user's. A name already there is refused (errno then is EEXIST, as
+    // mkdirat left it).
     FolderHandle makeSubFolder(const QString& name, unsigned mode, QString* problem = nullptr) const;
 
     // Creates the new file `name` (O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW) with `mode` less the umask;
@@ -89,6 +94,8 @@ class FolderHandle {
     bool exchange(const QString& a, const FolderHandle& to, const QString& b, QString* problem = nullptr) const;
     // Removes the entry `name` (a link itself, never what it names); false for a folder.
     bool remove(const QString& name, QString* problem = nullptr) const;
+    // Removes the empty folder `name` (never through a link).
+    bool removeFolder(const QString& name, QString* problem = nullptr) const;
     // Removes `name` and, when it is a folder, everything in it: folders are entered only by descriptor
     // without following links, links are removed as names. True when `name` is gone.
     bool removeTree(const QString& name, QString* problem = nullptr) const;
@@ -99,6 +106,9 @@ class FolderHandle {
     bool statAt(const QString& name, struct stat* st) const;
     // Whether `name` still is the entry `expected` describes (the same device and inode).
     bool sameEntry(const QString& name, const struct stat& expected) const;
+    // Whether `name` here still is the folder `folder` holds open (a folder of the same device and inode,
+    // not a link or another folder put under that name).
+    bool holds(const QString& name, const FolderHandle& folder) const;
     // The text of the link `name`; empty when it is no link.
     QString linkText(const QString& name) const;
     // The link rule: true when `name` is a link that may be followed (it belongs to the user, or to the

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,10 +61,12 @@ StagedAttributes::StagedAttributes(const QString& target)
 
 StagedAttributes::StagedAttributes(int folderFd, const QString& fileName) {
     struct stat old {};
+    // Only the user's own file hands its permissions on: another user's mode says what he allows for his
+    // file, and the new file is the user's.
     if (::fstatat(folderFd, encoded(fileName).constData(), &old, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISREG(old.st_mode)) {
+        S_ISREG(old.st_mode) && old.st_uid == ::geteuid()) {
         mode = old.st_mode & 07777;
-        keepOwner = old.st_uid != ::geteuid() || old.st_gid != ::getegid();
+        keepOwner = old.st_gid != ::getegid();
         uid = old.st_uid;
         gid = old.st_gid;
     } else {
@@ -72,8 +75,8 @@ StagedAttributes::StagedAttributes(int folderFd, const QString& fileName) {
 }
 
 void StagedAttributes::applyTo(int fd) const {
-    // The new file replaces the old one with the old one's permissions (and owner, where allowed); a new
-    // file gets what any new file of this process gets.
+    // The new file replaces the user's old one with the old one's permissions (and group, where allowed); a
+    // new file gets what any new file of this process gets.
     if (keepOwner && ::fchown(fd, uid, gid) != 0) {
         // Not permitted: the file then belongs to the one who saved it, as any new file.
     }
@@ -102,22 +105,33 @@ int createFreshFile(int folderFd, const QString& pattern, QString* name) {
 
 } // namespace
 
-int createStagingFile(const QString& target, QString* stagingPath) {
+namespace {
+
+// The folder of `target`, opened once (a link the user chose as that folder is followed under the link
+// rule), and the target's name in it.
+FolderHandle folderOf(const QString& target, QString* fileName, QString* problem = nullptr) {
     const QFileInfo info(target);
+    *fileName = info.fileName();
+    return FolderHandle::open(info.absolutePath(), problem, FolderHandle::LastLink::FollowAsKernel);
+}
+
+} // namespace
+
+int createStagingFile(const QString& target, QString* stagingPath) {
+    QString fileName;
+    const FolderHandle folder = folderOf(target, &fileName);
     QString name;
-    const int fd =
-        createFreshFile(AT_FDCWD, info.absolutePath() + QLatin1Char('/') + temporaryNamePattern(info.fileName()), &name);
-    if (fd < 0)
-        return -1;
-    StagedAttributes(target).applyTo(fd);
-    if (stagingPath)
-        *stagingPath = name;
+    const int fd = createStagingFileAt(folder.fd(), fileName, &name);
+    if (fd >= 0 && stagingPath)
+        *stagingPath = folder.pathOf(name);
     return fd;
 }
 
 int createStagingFileAt(int folderFd, const QString& fileName, QString* stagingName) {
-    if (folderFd < 0 || fileName.isEmpty() || fileName.contains(QLatin1Char('/')))
+    if (folderFd < 0 || fileName.isEmpty() || fileName.contains(QLatin1Char('/'))) {
+        errno = folderFd < 0 ? EBADF : EINVAL;
         return -1;
+    }
     QString name;
     const int fd = createFreshFile(folderFd, temporaryNamePattern(fileName), &name);
     if (fd < 0)
@@ -135,15 +149,52 @@ bool replaceableTarget(const QString& target) {
     return !S_ISDIR(st.st_mode);
 }
 
-StagedFile::StagedFile(const QString& target) : attributes_(target), target_(target) {
-    fd_ = createStagingFile(target, &stagingPath_);
+bool replaceableTarget(const FolderHandle& folder, const QString& fileName) {
+    struct stat st {};
+    if (!folder.isValid())
+        return false;
+    if (!folder.statAt(fileName, &st))
+        return errno == ENOENT;
+    return !S_ISDIR(st.st_mode);
+}
+
+StagedFile::StagedFile(const QString& target) : target_(target) {
+    folder_ = folderOf(target, &fileName_, &problem_);
+    begin();
+}
+
+StagedFile::StagedFile(const FolderHandle& folder, const QString& fileName)
+    : folder_(folder.duplicate()), fileName_(fileName), target_(folder.pathOf(fileName)) {
+    begin();
+}
+
+void StagedFile::begin() {
+    if (!folder_.isValid()) {
+        if (problem_.isEmpty())
+            failWith(EBADF);
+        return;
+    }
+    attributes_ = StagedAttributes(folder_.fd(), fileName_);
+    fd_ = createStagingFileAt(folder_.fd(), fileName_, &stagingName_);
+    if (fd_ < 0) {
+        failWith(errno);
+        stagingName_.clear();
+        return;
+    }
+    stagingPath_ = folder_.pathOf(stagingName_);
+}
+
+bool StagedFile::failWith(int error) {
+    if (problem_.isEmpty())
+        problem_ = QString::fromLocal8Bit(std::strerror(error));
+    return false;
 }
 
 StagedFile::~StagedFile() {
     if (fd_ >= 0)
         ::close(fd_);
-    if (!committed_ && !stagingPath_.isEmpty())
-        ::unlink(encoded(stagingPath_).constData());
+    if (!committed_ && !stagingName_.isEmpty())
+        ::unlinkat(folder_.fd(), encoded(stagingName_).constData(), 0);
 }
 
 bool StagedFile::write(const char* data, qint64 length) {
@@ -154,6 +205,7 @@ bool StagedFile::write(const char* data, qint64 length) {
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
+            failWith(n == 0 ? ENOSPC : errno);
             failed_ = true;
             return false;
         }
@@ -171,8 +223,10 @@ bool StagedFile::finish() {
         return false;
     finished_ = true;
     bool ok = !failed_;
-    ok = ::fsync(fd_) == 0 && ok;
-    ok = ::close(fd_) == 0 && ok;
+    if (::fsync(fd_) != 0)
+        ok = failWith(errno);
+    if (::close(fd_) != 0)
+        ok = failWith(errno);
     fd_ = -1;
     failed_ = !ok;
     return ok;
@@ -187,28 +241,24 @@ bool StagedFile::finishForRewrite() {
 bool StagedFile::commit() {
     if (committed_)
         return true;
-    if (stagingPath_.isEmpty() || !finish())
+    if (stagingName_.isEmpty() || !finish())
         return false;
+    const QByteArray staged = encoded(stagingName_);
     // A writer that replaced the file by its name made a file of its own: it gets the attributes again.
-    const int fd = ::open(encoded(stagingPath_).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ::openat(folder_.fd(), staged.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return false;
+        return failWith(errno);
     struct stat st {};
     const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     if (regular)
         attributes_.applyTo(fd);
     ::close(fd);
     if (!regular)
-        return false;
-    if (std::rename(encoded(stagingPath_).constData(), encoded(target_).constData()) != 0)
-        return false;
+        return failWith(EINVAL);
+    if (::renameat(folder_.fd(), staged.constData(), folder_.fd(), encoded(fileName_).constData()) != 0)
+        return failWith(errno);
     committed_ = true;
     // The new name itself reaches the disk with the folder.
-    const int dir =
-        ::open(encoded(QFileInfo(target_).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    folder_.sync();
     return true;
 }

@@ -1,11 +1,15 @@
 // A file that replaces another only once it is complete.
 //
 // The bytes go to a new file of its own beside the target: a fresh hidden name in the target's folder,
-// created exclusively (never through a name or a link that is already there), with the mode of the file it
-// will replace (and its owner, where the process may) or, for a new file, 0666 less the umask. commit()
-// syncs it and renames it over the target; a link at the target is replaced, never written through.
-// Whatever is not committed is removed again.
+// created exclusively (never through a name or a link that is already there), with the mode of the user's
+// own file it will replace (and its group, where the process may) or, for a new file or one of another
+// user, 0666 less the umask. The target's folder is held open from the start (FolderHandle): the new file is
+// made, given its mode and renamed relative to that folder, never by its path again. commit() syncs it and
+// renames it over the target; a link at the target is replaced, never written through. Whatever is not
+// committed is removed again.
 #pragma once
+
+#include "model/services/FolderHandle.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -19,9 +23,11 @@ unsigned newFolderMode();
 // name + ".XXXXXX", the name shortened (on a character boundary) when the whole would not fit.
 QString temporaryNamePattern(const QString& fileName, int limit = 255);
 
-// The mode and owner a new file takes over from the regular file at `target`; a new file's mode
-// (newFileMode()) and no owner when there is none.
+// The mode and group a new file takes over from the user's own regular file at `target`; a new file's mode
+// (newFileMode()) when there is none, or when it belongs to another user (whose permissions are his, not the
+// user's: a file of his open to everyone would make the user's new file open to everyone).
 struct StagedAttributes {
+    StagedAttributes() = default; // no attributes yet: mode 0
     explicit StagedAttributes(const QString& target);
     // The same for the name `fileName` in the folder open as `folderFd` (never through a link there).
     StagedAttributes(int folderFd, const QString& fileName);
@@ -42,7 +48,10 @@ int createStagingFileAt(int folderFd, const QString& fileName, QString* stagingN
 
 class StagedFile {
   public:
+    // `target`'s folder is opened once (a link the user chose as the folder is followed under the link rule).
     explicit StagedFile(const QString& target);
+    // The name `fileName` in the folder `folder` holds open (the file keeps its own handle of it).
+    StagedFile(const FolderHandle& folder, const QString& fileName);
     ~StagedFile(); // removes the new file unless committed
     StagedFile(const StagedFile&) = delete;
     StagedFile& operator=(const StagedFile&) = delete;
@@ -50,6 +59,11 @@ class StagedFile {
     bool isOpen() const { return fd_ >= 0; }
     const QString& target() const { return target_; }
     const QString& stagingPath() const { return stagingPath_; }
+    // The folder held open and the new file's name in it.
+    const FolderHandle& folder() const { return folder_; }
+    const QString& stagingName() const { return stagingName_; }
+    // Why the file could not be made, written or put in place (the system's text), empty otherwise.
+    const QString& problem() const { return problem_; }
     // Bytes written so far.
     qint64 pos() const { return written_; }
 
@@ -67,9 +81,16 @@ class StagedFile {
     bool commit();
 
   private:
+    void begin();
+    bool failWith(int error);
+
+    FolderHandle folder_;
+    QString fileName_;
     StagedAttributes attributes_;
     QString target_;
     QString stagingPath_;
+    QString stagingName_;
+    QString problem_;
     int fd_ = -1;
     qint64 written_ = 0;
     bool failed_ = false;
@@ -79,3 +100,5 @@ class StagedFile {
 
 // Whether a rename can put a file in place of `target`: nothing there, or anything but a folder.
 bool replaceableTarget(const QString& target);
+// The same for the name `fileName` in the folder `folder` holds.
+bool replaceableTarget(const FolderHandle& folder, const QString& fileName);

@@ -1,6 +1,7 @@
 // The folder handle: folders and files reached by descriptor, the link rule for shared folders, reads that
 // never block and never take more than asked, removal that never leaves the folder it was given.
 #include "model/services/FolderHandle.h"
+#include "model/services/StagedFile.h"
 
 #include <gtest/gtest.h>
 
@@ -291,4 +292,43 @@ TEST_F(FolderHandleTest, RemovingATreeNeverLeavesItThroughALink) {
     EXPECT_FALSE(folder.remove("outside/keep.txt")) << "one name, never a path";
     EXPECT_FALSE(folder.remove("outside")) << "remove() takes no folder";
     EXPECT_TRUE(QFileInfo::exists(at("outside/keep.txt")));
+}
+
+// The staged writer gives its new file the permissions of the file it replaces only when that is the user's
+// own: another user's file open to everyone (4777) leaves the user's new file with a new file's mode.
+TEST_F(FolderHandleTest, AStagedFileTakesPermissionsOnlyFromTheUsersOwnFile) {
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    const unsigned fresh = 0666u & ~unsigned(mask);
+    struct Case {
+        const char* name;
+        uid_t owner;
+        unsigned mode;
+        unsigned expected;
+    };
+    const Case cases[] = {
+        {"theirs-open.dat", kOtherUser, 04777, fresh},
+        {"theirs-private.dat", kOtherUser, 0600, fresh},
+        {"mine-private.dat", 0, 0600, 0600},
+        {"mine-group.dat", 0, 0660, 0660},
+    };
+    makeFolder(at("shared"), 01777, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = at("shared/") + c.name;
+        ASSERT_TRUE(writeText(path, "old"));
+        ASSERT_EQ(::chown(enc(path).constData(), c.owner, c.owner), 0);
+        ASSERT_EQ(::chmod(enc(path).constData(), c.mode), 0);
+        {
+            StagedFile file(path);
+            ASSERT_TRUE(file.isOpen());
+            ASSERT_TRUE(file.write("new", 3));
+            ASSERT_TRUE(file.commit());
+        }
+        struct stat st {};
+        ASSERT_EQ(::lstat(enc(path).constData(), &st), 0);
+        EXPECT_EQ(st.st_uid, 0u) << "the new file is the user's";
+        EXPECT_EQ(st.st_mode & 07777, c.expected);
+        EXPECT_EQ(readText(path), "new");
+    }
 }

@@ -459,7 +459,7 @@ TEST_F(WriterOutputTest, NamesInAHeldFolderAreMadeThereAndSetsTakeTheirNamesToge
     }
 
     // A set waits under hidden names until it is placed; a set never placed leaves nothing; a name that
-    // cannot be taken when the set is placed is named, and the files after it are removed.
+    // cannot be taken when the set is placed is named, and no file of the set takes its name.
     struct Case {
         const char* name;
         bool place;
@@ -488,7 +488,7 @@ TEST_F(WriterOutputTest, NamesInAHeldFolderAreMadeThereAndSetsTakeTheirNamesToge
         }
         EXPECT_EQ(outputBytes(victim), "the user's file");
         EXPECT_TRUE(hidden(moved).isEmpty()) << hidden(moved).join(' ').toStdString();
-        EXPECT_EQ(QFileInfo(moved + "/s1.jpg").isSymLink(), !c.place);
+        EXPECT_EQ(QFileInfo(moved + "/s1.jpg").isSymLink(), !c.place || c.blocked);
         EXPECT_EQ(QFileInfo(moved + "/s2.jpg").isFile(), c.place && !c.blocked);
         EXPECT_EQ(QFileInfo::exists(moved + "/s3.jpg"), c.place && !c.blocked);
         for (const char* name : {"s1.jpg", "s2.jpg", "s3.jpg"}) {

@@ -1,0 +1,247 @@
+// Output files in folders another user may write: his links at the target's name are never written through
+// (the result picture, the depth map and the batch results all save through this road), his file's
+// permissions are not taken over, and a series that cannot take every name takes none.
+#include "model/test_exposure_support.h"
+#include "pipeline/ImageWriter.h"
+#include "pipeline/OutputFile.h"
+#include "support/acting_user.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace output_users_test {
+
+using oktest::ActingUser;
+using oktest::kOtherUser;
+using oktest::kSavingUser;
+
+QByteArray enc(const QString& path) {
+    return QFile::encodeName(path);
+}
+
+QByteArray bytesOf(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void putFile(const QString& path, const QByteArray& bytes, uid_t owner, unsigned mode) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+    f.close();
+    ASSERT_EQ(::chown(enc(path).constData(), owner, owner), 0);
+    ASSERT_EQ(::chmod(enc(path).constData(), mode), 0); // after chown, which clears the set-id bits
+}
+
+void putFolder(const QString& path, unsigned mode, uid_t owner) {
+    ASSERT_TRUE(QDir().mkpath(path));
+    ASSERT_EQ(::chown(enc(path).constData(), owner, owner), 0);
+    ASSERT_EQ(::chmod(enc(path).constData(), mode), 0);
+}
+
+void putLink(const QString& text, const QString& path, uid_t owner) {
+    ASSERT_EQ(::symlink(enc(text).constData(), enc(path).constData()), 0);
+    ASSERT_EQ(::lchown(enc(path).constData(), owner, owner), 0);
+}
+
+bool isLink(const QString& path) {
+    struct stat st {};
+    return ::lstat(enc(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+struct stat statOf(const QString& path) {
+    struct stat st {};
+    ::lstat(enc(path).constData(), &st);
+    return st;
+}
+
+QStringList hiddenIn(const QString& folder) {
+    return QDir(folder).entryList(QStringList() << ".*", QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                             QDir::NoDotAndDotDot);
+}
+
+std::vector<quint16> picture(int w, int h, quint16 level) {
+    return std::vector<quint16>(std::size_t(w) * h * 3, level);
+}
+
+class OutputOtherUsersTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        ASSERT_EQ(::geteuid(), 0u) << "the other users are real uids given their files by root";
+        ASSERT_EQ(::chmod(enc(dir_.path()).constData(), 0755), 0); // the saving user passes through it
+    }
+    QString at(const QString& name) const { return dir_.path() + "/" + name; }
+    bool save(const QString& path, quint16 level = 30000) {
+        auto px = picture(16, 8, level);
+        testing::internal::CaptureStdout();
+        const bool ok = writeImageFile(path, px.data(), 90, false, 16, 8, QString(), nullptr);
+        testing::internal::GetCapturedStdout();
+        return ok;
+    }
+    bool saveAt(const OutputTarget& target, quint16 level) {
+        auto px = picture(16, 8, level);
+        testing::internal::CaptureStdout();
+        const bool ok = writeImageFile(target, px.data(), 90, false, 16, 8, QString(), nullptr);
+        testing::internal::GetCapturedStdout();
+        return ok;
+    }
+    QTemporaryDir dir_;
+};
+
+} // namespace output_users_test
+
+using namespace output_users_test;
+
+// Another user left links at the names of a shared sticky folder: "Result.jpg" to the user's private text,
+// "Result2.jpg" to a name in the user's home. Saving there never writes the private text and never makes the
+// file the dangling link names; root replaces the links as names, a user without privileges cannot replace
+// another user's entry of a sticky folder at all and is told the save failed. The user's own link there is
+// followed, as the kernel would.
+TEST_F(OutputOtherUsersTest, AnotherUsersLinksAtTheResultsNameAreNeverWrittenThrough) {
+    struct Case {
+        const char* what;
+        uid_t user;
+        bool saved; // the links' names then hold the new pictures
+    };
+    const Case cases[] = {
+        {"the user is root", 0, true},
+        {"the user has no privileges", kSavingUser, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString base = at(QString::number(n++));
+        putFolder(base, 0755, 0);
+        const QString shared = base + "/shared", home = base + "/home";
+        putFolder(shared, 01777, 0);
+        putFolder(home, 0700, c.user);
+        putFile(home + "/private.txt", "the user's private text", c.user, 0600);
+        putLink(home + "/private.txt", shared + "/Result.jpg", kOtherUser);
+        putLink(home + "/new.jpg", shared + "/Result2.jpg", kOtherUser);
+        putLink("Result4.jpg", shared + "/Result3.jpg", c.user);
+        {
+            ActingUser user(c.user);
+            ASSERT_TRUE(c.user == 0 || user.ok());
+            EXPECT_EQ(save(shared + "/Result.jpg"), c.saved);
+            EXPECT_EQ(save(shared + "/Result2.jpg"), c.saved);
+            EXPECT_TRUE(save(shared + "/Result3.jpg")) << "the user's own link is followed";
+        }
+        EXPECT_EQ(bytesOf(home + "/private.txt"), "the user's private text");
+        EXPECT_FALSE(QFileInfo::exists(home + "/new.jpg") || isLink(home + "/new.jpg"));
+        for (const char* name : {"Result.jpg", "Result2.jpg"}) {
+            SCOPED_TRACE(name);
+            const QString path = shared + "/" + name;
+            EXPECT_EQ(isLink(path), !c.saved);
+            if (c.saved) {
+                EXPECT_TRUE(bytesOf(path).startsWith("\xFF\xD8")) << "a picture of the user's own";
+                EXPECT_EQ(statOf(path).st_uid, c.user);
+            } else {
+                EXPECT_EQ(statOf(path).st_uid, kOtherUser);
+            }
+        }
+        EXPECT_TRUE(isLink(shared + "/Result3.jpg"));
+        EXPECT_TRUE(bytesOf(shared + "/Result4.jpg").startsWith("\xFF\xD8"));
+        EXPECT_TRUE(hiddenIn(shared).isEmpty()) << hiddenIn(shared).join(' ').toStdString();
+        EXPECT_TRUE(hiddenIn(home).isEmpty()) << hiddenIn(home).join(' ').toStdString();
+    }
+}
+
+// A new picture in place of a file takes that file's permissions only when it is the user's own: another
+// user's file open to everyone (4777) does not make the user's new TIFF writable by everyone or his.
+TEST_F(OutputOtherUsersTest, ANewOutputTakesPermissionsOnlyFromTheUsersOwnFile) {
+    const unsigned fresh = [] {
+        const mode_t mask = ::umask(022);
+        ::umask(mask);
+        return 0666u & ~unsigned(mask);
+    }();
+    struct Case {
+        const char* name;
+        uid_t owner;
+        unsigned mode;
+        unsigned expected;
+    };
+    const Case cases[] = {
+        {"theirs-open.tiff", kOtherUser, 04777, fresh},
+        {"theirs-private.tiff", kOtherUser, 0600, fresh},
+        {"mine-private.tiff", 0, 0600, 0600},
+        {"mine-group.tiff", 0, 0660, 0660},
+    };
+    putFolder(at("shared"), 01777, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = at("shared/") + c.name;
+        putFile(path, "old", c.owner, c.mode);
+        EXPECT_TRUE(save(path));
+        const struct stat st = statOf(path);
+        EXPECT_EQ(st.st_uid, 0u) << "the new file is the user's";
+        EXPECT_EQ(st.st_mode & 07777, c.expected);
+        EXPECT_NE(bytesOf(path), "old");
+    }
+}
+
+// A five-picture series answered "Replace" over an older one: when the third file cannot take its name, the
+// series fails and the older series stays whole. In a sticky folder where another user owns the third name,
+// that is known before any file is placed; when the third file is lost on the way (its new file gone before
+// it is placed), the two placed before it are taken back and the older files have their names again.
+TEST_F(OutputOtherUsersTest, AFailedSeriesWritesNoneOfItsFiles) {
+    struct Case {
+        const char* what;
+        uid_t thirdOwner;
+        bool loseThird;
+    };
+    const Case cases[] = {
+        {"another user owns the third name", kOtherUser, false},
+        {"the third file is lost before it is placed", kSavingUser, true},
+    };
+    const char* names[] = {"shot_01.tiff", "shot_02.tiff", "shot_03.tiff", "shot_04.tiff", "shot_05.tiff"};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString shared = at("shared" + QString::number(n++));
+        putFolder(shared, 01777, 0);
+        for (const char* name : names) {
+            const bool third = QByteArray(name) == "shot_03.tiff";
+            putFile(shared + "/" + name, QByteArray("older ") + name, third ? c.thirdOwner : kSavingUser, 0644);
+        }
+        {
+            ActingUser user(kSavingUser);
+            ASSERT_TRUE(user.ok());
+            const int fd = ::open(enc(shared).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            {
+                OutputBatch batch;
+                quint16 level = 10000;
+                for (const char* name : names) {
+                    const QStringList before = hiddenIn(shared);
+                    ASSERT_TRUE(saveAt(OutputTarget::inFolder(fd, shared, name, &batch), level += 5000));
+                    if (c.loseThird && QByteArray(name) == "shot_03.tiff") {
+                        for (const QString& staged : hiddenIn(shared)) {
+                            if (!before.contains(staged)) {
+                                ASSERT_TRUE(QFile::remove(shared + "/" + staged));
+                            }
+                        }
+                    }
+                }
+                QString failed;
+                EXPECT_FALSE(batch.place(&failed));
+                EXPECT_EQ(failed, shared + "/shot_03.tiff");
+            }
+            ::close(fd);
+        }
+        for (const char* name : names) {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(bytesOf(shared + "/" + name), QByteArray("older ") + name);
+        }
+        EXPECT_TRUE(hiddenIn(shared).isEmpty()) << hiddenIn(shared).join(' ').toStdString();
+    }
+}
