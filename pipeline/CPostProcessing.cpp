@@ -4,6 +4,7 @@
 #include "engine/mp_catalogue.h"
 #include "engine/mp_console.h"
 #include "engine/image/mp_load.h"
+#include "model/project/ProjectFiles.h"
 #include "pipeline/OutputFile.h"
 
 #include <QCoreApplication>
@@ -250,11 +251,11 @@ QString CPostProcessing::presetFileProblem(const QString& path) {
 QString CPostProcessing::presetTextProblem(const QByteArray& text) {
     if (text.size() > kMaxPresetFileSize)
         return tooLargeProblem();
-    QTemporaryFile copy(QDir::tempPath() + QStringLiteral("/preset-XXXXXX.ini"));
-    if (!copy.open() || copy.write(text) != text.size() || !copy.flush())
-        return QStringLiteral("the preset cannot be examined: no copy can be made in %1")
-            .arg(QDir::toNativeSeparators(QDir::tempPath()));
-    if (boundedOperatorCount(QSettings(copy.fileName(), QSettings::IniFormat)) > kMaxPresetOperators)
+    // The settings class reads by name: it gets a copy in the program's private working folder.
+    PrivateCopy copy;
+    if (!copy.open(text))
+        return QStringLiteral("the preset cannot be examined: no private copy can be made");
+    if (boundedOperatorCount(QSettings(copy.path(), QSettings::IniFormat)) > kMaxPresetOperators)
         return tooManyOperatorsProblem();
     return QString();
 }

@@ -824,6 +824,10 @@
         <translation>Project files incomplete.</translation>
     </message>
     <message>
+        <source>Der Datenordner des Projekts gehört einem anderen Benutzer. Kopieren Sie das Projekt und seinen Datenordner in einen eigenen Ordner.</source>
+        <translation>The project&apos;s data folder belongs to another user. Copy the project and its data folder into a folder of your own.</translation>
+    </message>
+    <message>
         <source>Projektdateien sind nicht kompatibel.</source>
         <translation>Project files are not compatible.</translation>
     </message>

@@ -2,6 +2,7 @@
 
 #include "engine/mp_console.h"
 #include "engine/mp_settings.h"
+#include "engine/mp_settings_folder.h"
 #include "gui/widgets/dialog_seam.h"
 #include "gui/widgets/hdr_dialogs.h"
 #include "gui/widgets/hdr_progress.h"
@@ -14,6 +15,7 @@
 #include "model/services/CModelProgress.h"
 #include "model/services/HDRStatistic.h"
 #include "model/services/IMainWindowServices.h"
+#include "model/services/FolderHandle.h"
 #include "model/services/StagedFile.h"
 #include "pipeline/CPostProcessing.h"
 #include "pipeline/ImageWriter.h"
@@ -36,6 +38,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -82,34 +85,12 @@ QString dateTimeText() {
            QTime::currentTime().toString(Qt::TextDate);
 }
 
-// An INI file of a save, written as a new file of the save's own (StagedFile) that replaces `path` only on
-// commit(); a link or an old file at `path` is never written through. Not committed, the new file goes.
-class StagedSettings {
-  public:
-    explicit StagedSettings(const QString& path) : file_(path) {
-        if (file_.finishForRewrite())
-            settings_ = std::make_unique<QSettings>(file_.stagingPath(), QSettings::IniFormat);
-    }
-    // Null when no new file could be made.
-    QSettings* settings() const { return settings_.get(); }
-    // Writes the keys so far; false when they did not reach the file.
-    bool sync() {
-        if (!settings_ || !settings_->isWritable())
-            return false;
-        settings_->sync();
-        return settings_->status() == QSettings::NoError;
-    }
-    // Writes the keys and puts the file in place of `path`.
-    bool commit() {
-        const bool written = sync();
-        settings_.reset();
-        return written && replaceableTarget(file_.target()) && file_.commit();
-    }
+std::function<void(ProjectStep, const QString&)> g_stepHook;
 
-  private:
-    StagedFile file_;
-    std::unique_ptr<QSettings> settings_;
-};
+void step(ProjectStep at, const QString& name) {
+    if (g_stepHook)
+        g_stepHook(at, name);
+}
 
 // --- the data folder of a save ---------------------------------------------------------------------------
 // A save writes the side files into a new folder of its own beside the project file (a fresh hidden name),
@@ -120,9 +101,12 @@ class StagedSettings {
 // project or the new one, and a save never writes into a folder it did not make.
 //
 // The folder beside the project may be one that others write too (a shared folder with the sticky bit, a
-// group folder): a name alone proves nothing there. The folder a save left is the user's own and nobody
-// else may write it while it is staged; a folder of another user under either name is never read, never
-// carried into a save and never removed.
+// group folder): a name alone proves nothing there. Everything goes through folders held open by
+// descriptor (FolderHandle): the project's folder, opened once; the new data folder, held from its creation,
+// which every participant writes relative to and which takes the data folder's name only while its hidden
+// name still is that folder; and on a load the data folder checked, which every participant reads. The
+// folder a save left is the user's own and nobody else may write it while it is staged; a folder of another
+// user under either name is never read, never carried into a save and never removed.
 
 constexpr const char* kStagingKey = "DataStaging";
 
@@ -130,33 +114,13 @@ QByteArray encoded(const QString& path) {
     return QFile::encodeName(path);
 }
 
-// What is at `path`, the last name not followed: Private, the user's own folder that nobody else may write;
-// Shared, the user's own folder that others may write; Foreign, another user's folder; Other, a link
-// (whatever it points to), a file or anything else. The folder is judged by the descriptor it was opened as,
-// not by a second look at the name.
-enum class FolderState { Missing, Private, Shared, Foreign, Other };
-
-FolderState folderState(const QString& path) {
-    const int fd = ::open(encoded(path).constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT ? FolderState::Missing : FolderState::Other;
-    struct stat st {};
-    const bool known = ::fstat(fd, &st) == 0;
-    ::close(fd);
-    if (!known || !S_ISDIR(st.st_mode))
-        return FolderState::Other;
-    if (st.st_uid != ::geteuid())
-        return FolderState::Foreign;
-    return (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 ? FolderState::Shared : FolderState::Private;
-}
-
-bool ownFolder(FolderState state) {
-    return state == FolderState::Private || state == FolderState::Shared;
+QString dataFolderName(const ProjectPaths& paths) {
+    return paths.projectName + QStringLiteral(".orvanedata");
 }
 
 // "." + the data folder's name + ".XXXXXX", shortened for long names as the staged files' names are.
 QString stagingPattern(const ProjectPaths& paths) {
-    return temporaryNamePattern(paths.projectName + QStringLiteral(".orvanedata"));
+    return temporaryNamePattern(dataFolderName(paths));
 }
 
 // Letters and digits only, as the random part of a staged name.
@@ -173,112 +137,110 @@ bool isStagingName(const QString& name, const QString& pattern) {
     return name.size() == pattern.size() && name.startsWith(pattern.chopped(6)) && isRandomPart(name.right(6));
 }
 
-// The folder that holds the side files of the project whose keys `settings` holds: the folder of a cut-off
-// save the file names, when that is the user's own and nobody else may write it; else the data folder, when
-// that is the user's own. Empty (refused) when the data folder is missing or anything under either name is
-// a link, no folder or another user's.
-QString dataFolderOf(const ProjectPaths& paths, const QSettings& settings) {
-    const QString staged = settings.value(QLatin1String(kStagingKey)).toString();
-    if (isStagingName(staged, stagingPattern(paths))) {
-        const QString path = paths.folder + QLatin1Char('/') + staged;
-        switch (folderState(path)) {
-        case FolderState::Private:
-            return path;
-        case FolderState::Foreign:
-        case FolderState::Other:
-            return QString(); // not the save's own folder: never read
-        case FolderState::Shared:  // others could have put anything into it
-        case FolderState::Missing: // the save that made it went through
-            break;
-        }
-    }
-    return ownFolder(folderState(paths.dataFolder)) ? paths.dataFolder : QString();
+// `pattern` with its last six characters drawn at random.
+QString randomName(const QString& pattern) {
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QString name = pattern;
+    for (int i = 0; i < 6; ++i)
+        name[name.size() - 6 + i] =
+            QLatin1Char(kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))]);
+    return name;
 }
 
-// Gives the folder at `path` the mode `mode` when it is the user's own real folder (never through a link).
-void setFolderMode(const QString& path, unsigned mode) {
-    const int fd = ::open(encoded(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid()) {
-        mode |= st.st_mode & S_ISGID; // the group bit it took from a group folder stays, as with any new folder
-        if ((st.st_mode & 07777) != mode)
-            ::fchmod(fd, mode);
+// Why a project cannot be read: nothing wrong, damaged or incomplete (a missing data folder, a link or no
+// folder under its name), or its data folder is another user's.
+enum class ProjectProblem { None, Incomplete, Foreign };
+
+// The folder that holds the side files of the project whose keys `settings` holds, opened in `folder`: the
+// folder of a cut-off save the file names, when that is the user's own and nobody else may write it; else
+// the data folder, when that is the user's own. A folder under the cut-off save's name that is anything
+// else (another user's, one others may write, a link or no folder) is passed over: anyone may make one
+// under that name beside a project in a shared folder. The data folder itself is read only when it is the
+// user's own; another user's gives Foreign, a missing one, a link or anything else Incomplete.
+FolderHandle openDataFolder(const FolderHandle& folder, const ProjectPaths& paths, const QSettings& settings,
+                            ProjectProblem* problem) {
+    *problem = ProjectProblem::None;
+    const QString staged = settings.value(QLatin1String(kStagingKey)).toString();
+    if (isStagingName(staged, stagingPattern(paths))) {
+        FolderHandle cutOff = folder.subFolder(staged);
+        if (cutOff.isValid() && cutOff.ownedByUser() && !cutOff.othersMayWrite())
+            return cutOff;
     }
-    ::close(fd);
+    FolderHandle data = folder.subFolder(dataFolderName(paths));
+    if (!data.isValid()) {
+        *problem = ProjectProblem::Incomplete;
+        return {};
+    }
+    if (!data.ownedByUser()) {
+        *problem = ProjectProblem::Foreign;
+        return {};
+    }
+    return data;
 }
 
 // Makes a folder beside the data folder under a fresh hidden name that is not `avoid`, which only the user
 // may write (the data folder's mode less the others' write bits, else what any new folder gets less them);
-// settleDataFolder() gives it its mode once it is the data folder. Empty when none could be made.
-QString makeStagingFolder(const ProjectPaths& paths, const QString& avoid) {
-    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+// settleDataFolder() gives it its mode once it is the data folder. Invalid when none could be made.
+FolderHandle makeStagingFolder(const FolderHandle& folder, const ProjectPaths& paths, const QString& avoid,
+                               QString* made) {
     const QString pattern = stagingPattern(paths);
     unsigned mode = newFolderMode();
     struct stat st {};
-    if (::lstat(encoded(paths.dataFolder).constData(), &st) == 0 && S_ISDIR(st.st_mode))
+    if (folder.statAt(dataFolderName(paths), &st) && S_ISDIR(st.st_mode))
         mode = st.st_mode & 07777;
     mode &= ~unsigned(S_IWGRP | S_IWOTH);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        QString name = pattern;
-        for (int i = 0; i < 6; ++i)
-            name[name.size() - 6 + i] =
-                QLatin1Char(kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))]);
+        const QString name = randomName(pattern);
         if (name == avoid)
             continue;
-        const QString path = paths.folder + QLatin1Char('/') + name;
-        if (::mkdir(encoded(path).constData(), 0700) == 0) {
-            setFolderMode(path, mode);
-            return path;
+        FolderHandle created = folder.makeSubFolder(name, 0700);
+        if (created.isValid()) {
+            struct stat own {};
+            if (::fstat(created.fd(), &own) == 0)
+                ::fchmod(created.fd(), mode | (own.st_mode & S_ISGID)); // the group bit it took stays
+            *made = name;
+            return created;
         }
-        if (errno != EEXIST)
-            return QString();
+        struct stat there {};
+        if (!folder.statAt(name, &there))
+            return {}; // not taken: the folder cannot be made
     }
-    return QString();
+    return {};
 }
 
 // Starts the new folder with the entries of the last save's, so that a save changes what it writes and keeps
 // the rest, as a save into the folder itself did: files as second links to the same data (a copy where the
 // file system has none), links as links, folders entry by entry. The last save's folder stays as it is; the
-// savers replace files by new ones (StagedFile), never writing into one. An entry of another user is left
-// out: nothing of someone else's starts a save of the user's. False when an entry could not be carried over.
-bool carryEntries(const QString& from, const QString& to) {
-    const QFileInfoList entries = QDir(from).entryInfoList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+// savers replace files by new ones, never writing into one. An entry of another user is left out.
+bool carryEntries(const FolderHandle& from, const FolderHandle& to) {
     bool ok = true;
-    for (const QFileInfo& entry : entries) {
-        const QString source = from + QLatin1Char('/') + entry.fileName();
-        const QString target = to + QLatin1Char('/') + entry.fileName();
-        const QByteArray sourceName = encoded(source), targetName = encoded(target);
+    for (const QString& name : from.entries()) {
+        const QByteArray bytes = encoded(name);
         struct stat st {};
-        if (::lstat(sourceName.constData(), &st) != 0) {
+        if (!from.statAt(name, &st)) {
             ok = false;
         } else if (st.st_uid != ::geteuid()) {
             continue;
         } else if (S_ISLNK(st.st_mode)) {
-            char link[PATH_MAX];
-            const ssize_t n = ::readlink(sourceName.constData(), link, sizeof link - 1);
-            if (n >= 0) {
-                link[n] = '\0';
-                ok = ::symlink(link, targetName.constData()) == 0 && ok;
-            } else {
-                ok = false;
-            }
+            const QString text = from.linkText(name);
+            ok = !text.isEmpty() && ::symlinkat(encoded(text).constData(), to.fd(), bytes.constData()) == 0 && ok;
         } else if (S_ISDIR(st.st_mode)) {
-            ok = ::mkdir(targetName.constData(), 0700) == 0 && carryEntries(source, target) &&
-                 ::chmod(targetName.constData(), st.st_mode & 07777) == 0 && ok;
+            const FolderHandle source = from.subFolder(name);
+            const FolderHandle target = to.makeSubFolder(name, 0700);
+            ok = source.isValid() && target.isValid() && carryEntries(source, target) &&
+                 ::fchmod(target.fd(), st.st_mode & 07777) == 0 && ok;
         } else if (S_ISREG(st.st_mode)) {
-            if (::link(sourceName.constData(), targetName.constData()) != 0)
-                ok = QFile::copy(source, target) && ok;
+            if (::linkat(from.fd(), bytes.constData(), to.fd(), bytes.constData(), 0) != 0)
+                ok = copyFileAt(from, name, to, -1) && ok;
         } // pipes, devices and sockets are no part of a project
     }
     return ok;
 }
 
 // Whether `name` is a file a save of the project file leaves when it is cut off: its new file under the
-// pattern (".<name>.orvaneProject.XXXXXX"), or what the settings class made beside that file while writing
-// it (the lock "<new file>.lock" and the new content "<new file>.XXXXXX").
+// pattern (".<name>.orvaneProject.XXXXXX"), or what the settings class made beside such a file while
+// writing it by name in earlier versions (the lock "<new file>.lock" and the new content
+// "<new file>.XXXXXX").
 bool isLeftoverFileName(const QString& name, const QString& pattern) {
     if (isStagingName(name, pattern))
         return true;
@@ -295,112 +257,257 @@ bool isLeftoverFileName(const QString& name, const QString& pattern) {
 // the files of the project file's (isLeftoverFileName). Only the user's own real folders and files go; a
 // link or another user's entry under such a name stays. With a shortened pattern another project's could
 // match: nothing goes.
-void removeLeftovers(const ProjectPaths& paths) {
+void removeLeftovers(const FolderHandle& folder, const ProjectPaths& paths) {
     const QString folderPattern = stagingPattern(paths);
     const QString filePattern = temporaryNamePattern(paths.fileName);
-    const bool folders =
-        folderPattern == QStringLiteral(".") + paths.projectName + QStringLiteral(".orvanedata.XXXXXX");
+    const bool folders = folderPattern == QStringLiteral(".") + dataFolderName(paths) + QStringLiteral(".XXXXXX");
     const bool files = filePattern == QStringLiteral(".") + paths.fileName + QStringLiteral(".XXXXXX");
     if (!folders && !files)
         return;
-    const QStringList names =
-        QDir(paths.folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString& name : names) {
+    for (const QString& name : folder.entries()) {
         const bool folderName = folders && isStagingName(name, folderPattern);
         const bool fileName = files && isLeftoverFileName(name, filePattern);
         if (!folderName && !fileName)
             continue;
-        const QString path = paths.folder + QLatin1Char('/') + name;
         struct stat st {};
-        if (::lstat(encoded(path).constData(), &st) != 0 || st.st_uid != ::geteuid())
+        if (!folder.statAt(name, &st) || st.st_uid != ::geteuid())
             continue;
-        if (folderName && S_ISDIR(st.st_mode))
-            removeDir(path);
-        else if (fileName && S_ISREG(st.st_mode))
-            ::unlink(encoded(path).constData());
+        if (folderName && S_ISDIR(st.st_mode)) {
+            const FolderHandle inside = folder.subFolder(name);
+            if (inside.isValid() && inside.ownedByUser())
+                folder.removeTree(name);
+        } else if (fileName && S_ISREG(st.st_mode)) {
+            folder.remove(name);
+        }
     }
+}
+
+// Removes a failed save's folder by its descriptor: its entries are removed inside the folder held, and the
+// emptied folder only while its name still is that folder; a folder put under the name meanwhile stays.
+void discardFolder(const FolderHandle& folder, const QString& name, const FolderHandle& held) {
+    if (!held.isValid())
+        return;
+    for (const QString& entry : held.entries())
+        held.removeTree(entry);
+    struct stat own {};
+    if (::fstat(held.fd(), &own) == 0 && folder.sameEntry(name, own))
+        ::unlinkat(folder.fd(), encoded(name).constData(), AT_REMOVEDIR);
 }
 
 // Once the new project file is in place: the new folder takes the data folder's name (and the mode the data
 // folder had, or a new folder's), then the last good save's folder and whatever cut-off saves left beside it
-// go. Until the new folder is renamed the project file names it, so a load finds the new data at every step;
-// a step that fails leaves it so. False when the new folder could not take the data folder's name.
-bool settleDataFolder(const ProjectPaths& paths, const QString& newFolder) {
+// go. The new folder is renamed only while its hidden name still is the folder the save wrote, and must be
+// the data folder afterwards; otherwise the last good data folder stays (or comes back) under its name and
+// the save fails. Until the new folder is renamed the project file names it, so a load finds the new data at
+// every step; a step that fails leaves it so. False when the new folder did not become the data folder.
+bool settleDataFolder(const FolderHandle& folder, const ProjectPaths& paths, const QString& stagingName,
+                      const FolderHandle& newFolder) {
+    const QString dataName = dataFolderName(paths);
+    struct stat held {};
+    if (::fstat(newFolder.fd(), &held) != 0 || !folder.sameEntry(stagingName, held)) {
+        MP_Console("%s: no longer the folder of this save\r\n", encoded(folder.pathOf(stagingName)).constData());
+        return false;
+    }
     unsigned mode = newFolderMode();
     QString away;
-    struct stat st {};
-    if (::lstat(encoded(paths.dataFolder).constData(), &st) == 0) {
-        mode = st.st_mode & 07777;
-        away = makeStagingFolder(paths, QString());
-        if (away.isEmpty() || std::rename(encoded(paths.dataFolder).constData(), encoded(away).constData()) != 0) {
-            MP_Console("rename: %s -> %s failed\r\n", encoded(paths.dataFolder).constData(), encoded(away).constData());
-            if (!away.isEmpty())
-                ::rmdir(encoded(away).constData());
+    struct stat old {};
+    if (folder.statAt(dataName, &old)) {
+        mode = old.st_mode & 07777;
+        for (int attempt = 0; attempt < 100 && away.isEmpty(); ++attempt) {
+            const QString name = randomName(stagingPattern(paths));
+            if (folder.renameTo(dataName, folder, name, nullptr, false))
+                away = name;
+            else if (errno != EEXIST)
+                break;
+        }
+        if (away.isEmpty()) {
+            MP_Console("rename: %s failed\r\n", encoded(paths.dataFolder).constData());
             return false;
         }
-    } else if (errno != ENOENT) {
+    }
+    const auto putBack = [&] {
+        if (!away.isEmpty())
+            folder.renameTo(away, folder, dataName, nullptr, false);
+    };
+    if (!folder.renameTo(stagingName, folder, dataName, nullptr, false)) {
+        MP_Console("rename: %s -> %s failed\r\n", encoded(folder.pathOf(stagingName)).constData(),
+                   encoded(paths.dataFolder).constData());
+        putBack();
         return false;
     }
-    if (std::rename(encoded(newFolder).constData(), encoded(paths.dataFolder).constData()) != 0) {
-        MP_Console("rename: %s -> %s failed\r\n", encoded(newFolder).constData(), encoded(paths.dataFolder).constData());
+    if (!folder.sameEntry(dataName, held)) {
+        // Another folder was put under the hidden name between the check and the rename: it goes back there
+        // and the last good data folder takes its name again.
+        MP_Console("%s: no longer the folder of this save\r\n", encoded(folder.pathOf(stagingName)).constData());
+        if (!away.isEmpty())
+            folder.exchange(dataName, folder, away);
         return false;
     }
-    setFolderMode(paths.dataFolder, mode);
-    const int folder = ::open(encoded(paths.folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
-    if (!away.isEmpty())
-        removeDir(away);
-    removeLeftovers(paths);
+    ::fchmod(newFolder.fd(), mode | (held.st_mode & S_ISGID));
+    folder.sync();
+    if (!away.isEmpty() && folder.sameEntry(away, old))
+        folder.removeTree(away);
+    removeLeftovers(folder, paths);
     return true;
 }
 
 // --- the entries a load reads -----------------------------------------------------------------------------
 
-bool isLink(const QString& path) {
-    struct stat st {};
-    return ::lstat(encoded(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+// The largest "timeline.ini" and "datetime.ini" read: one key each.
+constexpr qint64 kMaxSmallIniBytes = 64 * 1024;
+// The largest "undo.jpg" read: a JPEG of quality 98 of a third of the widest screens stays far below it.
+constexpr qint64 kMaxUndoPictureBytes = 32 * 1024 * 1024;
+
+bool isPresetCopyName(const QString& name) {
+    return name.endsWith(QLatin1String(".ini")) &&
+           (name.startsWith(QLatin1String("orvanepp_v3_")) || name.startsWith(QLatin1String("orvanepp_vu_")));
 }
 
-// Whether every entry of `dataFolder` that a load reads is the project's own: the side files, the preset
-// copies the presets dock reads back ("orvanepp_v3_*.ini", "orvanepp_vu_*.ini"), "timeline.ini" and the
-// undo points with everything in them are no links, and every preset copy is a preset as the presets dock's
-// start-up and import take one (CPostProcessing::presetFileProblem: a plain file of a preset's size and
-// operator count; more would hold the window while it is read and at every preview). The first offending
-// path goes to `offending`.
-bool projectEntriesSound(const QString& dataFolder, QString* offending) {
-    const QDir folder(dataFolder);
-    const QDir::Filters all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
-    const auto refuse = [&](const QString& path) {
-        *offending = path;
+// A preset copy the presets dock would read: a preset as its start-up and import take one, a plain file of
+// a preset's size and operator count (CPostProcessing::presetTextProblem); more would hold the window while
+// it is read and at every tile preview.
+bool presetCopySound(const FolderHandle& folder, const QString& name) {
+    QByteArray text;
+    return folder.readFile(name, CPostProcessing::kMaxPresetFileSize, &text) &&
+           CPostProcessing::presetTextProblem(text).isEmpty();
+}
+
+// Whether the folder tree `folder` holds a link anywhere (folders are entered by descriptor only).
+bool holdsLink(const FolderHandle& folder, QString* offending, int depth = 0) {
+    for (const QString& name : folder.entries()) {
+        struct stat st {};
+        if (!folder.statAt(name, &st))
+            continue;
+        if (S_ISLNK(st.st_mode) || (S_ISDIR(st.st_mode) && depth > 16)) {
+            *offending = folder.pathOf(name);
+            return true;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            const FolderHandle inner = folder.subFolder(name);
+            if (!inner.isValid()) {
+                *offending = folder.pathOf(name);
+                return true;
+            }
+            if (holdsLink(inner, offending, depth + 1))
+                return true;
+        }
+    }
+    return false;
+}
+
+// The files of an undo point a load takes over, each with the most bytes it may hold: the point's project
+// file, its picture, its thumbnail and its date, and in its data folder the side files (as large as the
+// point's keys allow) and the preset copies. Nothing else of a point is read or copied.
+struct PointFile {
+    QString folder; // "" for the point itself, else its data folder's name
+    QString name;
+    qint64 maxSize;
+    qint64 sideLength; // a side file's length before encoding; -1 for other files
+};
+
+// Checks an undo point of a project's data folder like the project's own side files: no links anywhere in
+// it, and each known file a regular file within its known size (a pipe or a device is refused at once,
+// never waited on; a side file must fit the size its keys give). The files a restore copies go to `files`.
+// False with the first offending path.
+bool undoPointSound(const FolderHandle& point, std::vector<PointFile>* files, QString* offending) {
+    files->clear();
+    if (holdsLink(point, offending))
+        return false;
+    const auto refuse = [&](const FolderHandle& folder, const QString& name) {
+        *offending = folder.pathOf(name);
         return false;
     };
-    for (const QString& name : folder.entryList({QStringLiteral("CMap*.dat"), QStringLiteral("MWMap*.dat"),
-                                                 QStringLiteral("timeline.ini")},
-                                                all, QDir::Name))
-        if (isLink(folder.filePath(name)))
-            return refuse(folder.filePath(name));
-    for (const QString& name :
-         folder.entryList({QStringLiteral("orvanepp_v3_*.ini"), QStringLiteral("orvanepp_vu_*.ini")}, all, QDir::Name)) {
-        const QString path = folder.filePath(name);
+    const QString project = QStringLiteral("undo.orvaneProject");
+    const QString dataName = QStringLiteral("undo.orvanedata");
+    const struct {
+        const char* name;
+        qint64 maxSize;
+    } known[] = {{"undo.orvaneProject", ProjectKeys::kMaxProjectFileBytes},
+                 {"undo.jpg", kMaxUndoPictureBytes},
+                 {"undo.dat", UndoFiles::kThumbBytes},
+                 {"datetime.ini", kMaxSmallIniBytes}};
+    for (const auto& k : known) {
+        const QString name = QLatin1String(k.name);
         struct stat st {};
-        if (::lstat(encoded(path).constData(), &st) != 0 || S_ISLNK(st.st_mode) ||
-            (S_ISREG(st.st_mode) && !CPostProcessing::presetFileProblem(path).isEmpty()))
-            return refuse(path);
+        if (!point.statAt(name, &st))
+            continue; // a point may lack any of them; its load or its entry says so
+        if (!S_ISREG(st.st_mode) || st.st_size > k.maxSize)
+            return refuse(point, name);
+        files->push_back({QString(), name, k.maxSize, -1});
     }
-    for (const QString& name : folder.entryList(all, QDir::Name)) {
-        if (!UndoFiles::isPointFolderName(name))
+    struct stat st {};
+    if (!point.statAt(dataName, &st))
+        return true;
+    const FolderHandle data = point.subFolder(dataName);
+    if (!data.isValid())
+        return refuse(point, dataName);
+    // The side files' sizes follow from the point's keys.
+    qint64 pixels = -1;
+    ProjectKeys keys;
+    if (point.statAt(project, &st) && keys.read(point, project)) {
+        QSettings* s = keys.settings();
+        if (ProjectSeriesKeysValid(s) && s->value(QStringLiteral("ExposureSeries/Size")).toInt() >= 1)
+            pixels = s->value(QStringLiteral("ExposureSeries/Width")).toLongLong() *
+                     s->value(QStringLiteral("ExposureSeries/Height")).toLongLong();
+    }
+    for (const QString& name : data.entries()) {
+        qint64 length = -1;
+        if (name == QLatin1String("CMap0000.dat"))
+            length = pixels < 0 ? -1 : pixels * 6;
+        else if (name == QLatin1String("MWMap0000.dat"))
+            length = pixels < 0 ? -1 : pixels * 2;
+        else if (isPresetCopyName(name)) {
+            if (!presetCopySound(data, name))
+                return refuse(data, name);
+            files->push_back({dataName, name, CPostProcessing::kMaxPresetFileSize, -1});
             continue;
-        const QString point = folder.filePath(name);
-        if (isLink(point))
-            return refuse(point);
-        QDirIterator inside(point, all, QDirIterator::Subdirectories); // links are not followed
-        while (inside.hasNext()) {
-            const QString path = inside.next();
-            if (isLink(path))
-                return refuse(path);
+        } else {
+            continue; // no file of a point: never read
+        }
+        if (length < 0 || !SideFileFits(data, name, length))
+            return refuse(data, name);
+        files->push_back({dataName, name, SideFileBound(length), length});
+    }
+    return true;
+}
+
+// Whether every entry of the data folder that a load reads is the project's own: the side files, the
+// preset copies the presets dock reads back ("orvanepp_v3_*.ini", "orvanepp_vu_*.ini"), "timeline.ini" and
+// the undo points with everything in them. No links, every preset copy a plain file of a preset's size (a
+// file far larger would hold the window while it is read), and every undo point sound (undoPointSound).
+// The first offending path goes to `offending`.
+bool projectEntriesSound(const FolderHandle& data, QString* offending) {
+    const auto refuse = [&](const QString& name) {
+        *offending = data.pathOf(name);
+        return false;
+    };
+    QStringList names = data.entries();
+    names.sort();
+    for (const QString& name : names) {
+        struct stat st {};
+        if (!data.statAt(name, &st))
+            continue;
+        if ((name.startsWith(QLatin1String("CMap")) || name.startsWith(QLatin1String("MWMap"))) &&
+            name.endsWith(QLatin1String(".dat"))) {
+            if (S_ISLNK(st.st_mode))
+                return refuse(name);
+        } else if (name == QLatin1String("timeline.ini")) {
+            if (!S_ISREG(st.st_mode) || st.st_size > kMaxSmallIniBytes)
+                return refuse(name);
+        } else if (isPresetCopyName(name)) {
+            if (S_ISLNK(st.st_mode) || (S_ISREG(st.st_mode) && !presetCopySound(data, name)))
+                return refuse(name);
+        } else if (UndoFiles::isPointFolderName(name)) {
+            if (S_ISLNK(st.st_mode))
+                return refuse(name);
+            if (!S_ISDIR(st.st_mode))
+                continue;
+            const FolderHandle point = data.subFolder(name);
+            std::vector<PointFile> files;
+            if (!point.isValid())
+                return refuse(name);
+            if (!undoPointSound(point, &files, offending))
+                return false;
         }
     }
     return true;
@@ -416,6 +523,15 @@ const char* const kQuestionSheet =
     "solid #STYLE_MAINCOLOR+3; }";
 
 } // namespace
+
+// A project opened for a load: its folder, its keys as read once, and the data folder a load reads.
+struct OpenedProject {
+    QString path;
+    ProjectProblem problem = ProjectProblem::None;
+    FolderHandle folder;
+    ProjectKeys keys;
+    FolderHandle data;
+};
 
 // --- dialogs ----------------------------------------------------------------------------------------------
 
@@ -434,6 +550,15 @@ QString IProjectUi::openFileName(QWidget* parent, const QString& caption, const 
 void IProjectUi::warnIncomplete(QWidget* parent) {
     QMessageBox::warning(parent, trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "Warnung")),
                          trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "Projektdateien unvollständig.")),
+                         QMessageBox::Cancel);
+}
+
+void IProjectUi::warnForeign(QWidget* parent) {
+    QMessageBox::warning(parent, trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "Warnung")),
+                         trWindow(QT_TRANSLATE_NOOP("HDRMainWindow",
+                                                    "Der Datenordner des Projekts gehört einem anderen Benutzer. "
+                                                    "Kopieren Sie das Projekt und seinen Datenordner in einen "
+                                                    "eigenen Ordner.")),
                          QMessageBox::Cancel);
 }
 
@@ -466,6 +591,12 @@ CProjectStore::CProjectStore(QWidget* window, QAction* saveProjectAct, QAction* 
     m_sProjectFilter = QStringLiteral(";;") +
                        trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "Orvane-Kestova Projektdatei")) +
                        QStringLiteral("(*") + QLatin1String(kProjectSuffix) + QStringLiteral(")");
+}
+
+CProjectStore::~CProjectStore() = default;
+
+void CProjectStore::setStepHook(std::function<void(ProjectStep, const QString&)> hook) {
+    g_stepHook = std::move(hook);
 }
 
 QString CProjectStore::startFolder() const {
@@ -503,30 +634,37 @@ bool CProjectStore::saveProjectAs() {
     return saveProjectFile();
 }
 
-bool CProjectStore::copyUndoPointsInto(const QString& dataFolder) {
+bool CProjectStore::copyUndoPointsInto(const FolderHandle& dataFolder) {
     const QString settings = settingsFolder();
-    for (int i = 0; i <= m_iUndoLevel; ++i) {
-        const QString destination = dataFolder + QLatin1Char('/') + UndoFiles::pointName(i);
-        const QString source = UndoFiles::pointFolder(settings, i);
-        MP_Console("copyDir: %s -> %s\r\n", QFile::encodeName(source).constData(),
-                   QFile::encodeName(destination).constData());
-        removeDir(destination);
-        copyDir(source, destination, true);
+    const FolderHandle store = FolderHandle::open(settings, nullptr, FolderHandle::LastLink::FollowAsKernel);
+    bool ok = store.isValid();
+    for (int i = 0; ok && i <= m_iUndoLevel; ++i) {
+        const QString name = UndoFiles::pointName(i);
+        MP_Console("copyDir: %s -> %s\r\n", QFile::encodeName(UndoFiles::pointFolder(settings, i)).constData(),
+                   QFile::encodeName(dataFolder.pathOf(name)).constData());
+        dataFolder.removeTree(name);
+        const FolderHandle source = store.subFolder(name);
+        if (source.isValid()) {
+            const FolderHandle target = dataFolder.makeSubFolder(name, 0700);
+            if (target.isValid())
+                copyTreeAt(source, target);
+        }
         CModelProgress::progress(kSaveStep, static_cast<float>(i + 1) / static_cast<float>(m_iUndoLevel + 1) * 0.25f +
                                                 0.75f);
     }
     for (int i = m_iUndoLevel + 1; i <= UndoFiles::kMaxLevel; ++i) {
-        const QString stale = dataFolder + QLatin1Char('/') + UndoFiles::pointName(i);
-        if (!QFileInfo::exists(stale))
+        const QString stale = UndoFiles::pointName(i);
+        struct stat st {};
+        if (!dataFolder.statAt(stale, &st))
             break;
-        MP_Console("removeDir: %s\r\n", QFile::encodeName(stale).constData());
-        removeDir(stale);
+        MP_Console("removeDir: %s\r\n", QFile::encodeName(dataFolder.pathOf(stale)).constData());
+        dataFolder.removeTree(stale);
     }
-    StagedSettings timeline(dataFolder + QStringLiteral("/timeline.ini"));
-    if (!timeline.settings())
+    ProjectKeys timeline;
+    if (!ok || !timeline.open())
         return false;
     timeline.settings()->setValue(QStringLiteral("undolevel"), m_iUndoLevel);
-    return timeline.commit();
+    return timeline.writeTo(dataFolder, QStringLiteral("timeline.ini"));
 }
 
 bool CProjectStore::saveProjectFile() {
@@ -539,77 +677,118 @@ bool CProjectStore::saveProjectFile() {
         CModelProgress::message(kSaveStep, fileError + QLatin1Char(' ') + path + QLatin1Char(' ') + what, 2);
     };
     const ProjectPaths paths(m_sProjectFile);
+    const QString dataName = dataFolderName(paths);
 
-    // The folders of the path are made first (an undo point's folder comes into being here).
+    // The folders of the path are made first (an undo point's folder comes into being here); the project's
+    // folder is then held open, and everything of the save happens in it.
     const bool folderMade = !paths.folder.isEmpty() && QDir().mkpath(paths.folder);
-    // The keys go to a new file of the save's own beside the project file, which replaces it only when the
-    // whole save worked: a failed save leaves the last good project as it was.
-    std::unique_ptr<StagedSettings> staged;
-    if (folderMade)
-        staged = std::make_unique<StagedSettings>(m_sProjectFile);
-    QSettings* settings = staged ? staged->settings() : nullptr;
-    if (settings) {
-        settings->setValue(QStringLiteral("Version"), 300);
-        settings->setValue(QStringLiteral("PostProcessing"), !services()->isExposureDockVisible());
-        settings->setValue(QStringLiteral("SaveMode"), m_iSaveMode);
-    }
-    if (!settings || !staged->sync()) {
+    const FolderHandle folder = folderMade ? FolderHandle::open(paths.folder, nullptr, FolderHandle::LastLink::FollowAsKernel)
+                                           : FolderHandle();
+    // The keys go to a private copy first and reach the project's folder only through the descriptor of a
+    // new file of the save's own, which replaces the project file only when the whole save worked: a failed
+    // save leaves the last good project as it was.
+    ProjectKeys keys;
+    if (!folder.isValid() || !keys.open()) {
         report(m_sProjectFile, notCreated);
         return false;
     }
+    QSettings* settings = keys.settings();
+    settings->setValue(QStringLiteral("Version"), 300);
+    settings->setValue(QStringLiteral("PostProcessing"), !services()->isExposureDockVisible());
+    settings->setValue(QStringLiteral("SaveMode"), m_iSaveMode);
 
     // The data folder is the user's own real folder or not there; a link is refused, never followed, and
     // so is another user's folder under the name (a save could not put its own in place of it).
     const QString incomplete = trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "Projektdateien unvollständig."));
-    const FolderState dataState = folderState(paths.dataFolder);
-    if (dataState == FolderState::Foreign || (dataState == FolderState::Other && QFileInfo(paths.dataFolder).isSymLink())) {
+    struct stat dataState {};
+    const bool dataThere = folder.statAt(dataName, &dataState);
+    if (dataThere && (S_ISLNK(dataState.st_mode) || (S_ISDIR(dataState.st_mode) && dataState.st_uid != ::geteuid()))) {
         report(paths.dataFolder, incomplete);
         return false;
     }
-    if (dataState == FolderState::Other) {
+    if (dataThere && !S_ISDIR(dataState.st_mode)) {
         report(paths.folder, notCreated);
         return false;
     }
     // The folder of the last good save, whose entries the new folder starts with (only ever the user's own:
     // a folder of someone else's that the last file names is passed over for the data folder), and the name
     // that save's file gives: the new folder never takes it.
-    QString lastFolder, lastStaging;
-    if (QFileInfo(m_sProjectFile).isFile()) {
-        const QSettings last(m_sProjectFile, QSettings::IniFormat);
-        lastStaging = last.value(QLatin1String(kStagingKey)).toString();
-        lastFolder = dataFolderOf(paths, last);
+    FolderHandle lastFolder;
+    QString lastStaging;
+    struct stat lastFile {};
+    const bool hadFile = folder.statAt(paths.fileName, &lastFile) && S_ISREG(lastFile.st_mode);
+    {
+        ProjectKeys last;
+        if (hadFile && last.read(folder, paths.fileName)) {
+            lastStaging = last.settings()->value(QLatin1String(kStagingKey)).toString();
+            ProjectProblem problem;
+            lastFolder = openDataFolder(folder, paths, *last.settings(), &problem);
+        }
     }
-    if (lastFolder.isEmpty() && ownFolder(dataState))
-        lastFolder = paths.dataFolder;
-    const QString dataFolder = makeStagingFolder(paths, lastStaging);
-    if (dataFolder.isEmpty() || (!lastFolder.isEmpty() && !carryEntries(lastFolder, dataFolder))) {
-        if (!dataFolder.isEmpty())
-            removeDir(dataFolder);
+    if (!lastFolder.isValid() && dataThere) {
+        lastFolder = folder.subFolder(dataName);
+        if (lastFolder.isValid() && !lastFolder.ownedByUser())
+            lastFolder = FolderHandle();
+    }
+    QString stagingName, keptFile;
+    const FolderHandle dataFolder = makeStagingFolder(folder, paths, lastStaging, &stagingName);
+    if (!dataFolder.isValid() || (lastFolder.isValid() && !carryEntries(lastFolder, dataFolder))) {
+        discardFolder(folder, stagingName, dataFolder);
         report(paths.folder, notCreated);
         return false;
     }
-    settings->setValue(QLatin1String(kStagingKey), QFileInfo(dataFolder).fileName());
+    lastFolder = FolderHandle();
+    step(ProjectStep::DataFolderMade, stagingName);
+    settings->setValue(QLatin1String(kStagingKey), stagingName);
 
     if (CExposureSeries* series = services()->series())
         series->m_iProjectPackMode = m_iSaveMode;
     bool ok = IProject::saveAll(settings, dataFolder);
     if (MP_UI_GetUndoFlag() && m_iUndoLevel >= 0)
         ok = copyUndoPointsInto(dataFolder) && ok;
-    if (!staged->sync() || (ok && !staged->commit())) {
-        report(m_sProjectFile, notCreated);
+    // The project file may name the new folder only while its name still is the folder written.
+    struct stat held {};
+    if (ok && (::fstat(dataFolder.fd(), &held) != 0 || !folder.sameEntry(stagingName, held))) {
+        report(paths.dataFolder, notCreated);
         ok = false;
+    } else if (ok) {
+        // The last good project file stays under a hidden name of its own until the new folder is the data
+        // folder, so that a save that cannot settle puts it back.
+        if (hadFile)
+            keptFile = randomName(temporaryNamePattern(paths.fileName));
+        if (hadFile && ::linkat(folder.fd(), encoded(paths.fileName).constData(), folder.fd(),
+                                encoded(keptFile).constData(), 0) != 0)
+            keptFile.clear();
+        if (!keys.writeTo(folder, paths.fileName,
+                          [](const QString& name) { step(ProjectStep::ProjectFileStaged, name); })) {
+            report(m_sProjectFile, notCreated);
+            ok = false;
+        }
     }
-    staged.reset(); // removes the new file unless it replaced the project file
+    const auto dropKept = [&] {
+        if (!keptFile.isEmpty() && folder.sameEntry(keptFile, lastFile))
+            folder.remove(keptFile);
+    };
     if (!ok) {
-        removeDir(dataFolder);
+        dropKept();
+        discardFolder(folder, stagingName, dataFolder);
         return false; // the work stays marked as unsaved
     }
+    step(ProjectStep::ProjectFilePlaced, stagingName);
     // The project file names the new folder from here on; a folder that cannot take the data folder's name
-    // leaves the save unfinished, and it says so.
-    if (!settleDataFolder(paths, dataFolder)) {
+    // leaves the save unfinished, and it says so. When the new folder is no longer under its hidden name
+    // (someone else moved it), the last good project file comes back, with the last good data folder.
+    if (!settleDataFolder(folder, paths, stagingName, dataFolder)) {
+        if (!folder.sameEntry(stagingName, held)) {
+            if (!keptFile.isEmpty() && folder.sameEntry(keptFile, lastFile))
+                folder.renameTo(keptFile, folder, paths.fileName);
+            discardFolder(folder, stagingName, dataFolder);
+        }
+        dropKept();
         report(paths.dataFolder, notCreated);
         return false;
     }
+    dropKept();
     CModelProgress::progress(kSaveStep, 1.0f);
     if (m_pSaveProjectAct)
         m_pSaveProjectAct->setEnabled(false);
@@ -667,53 +846,85 @@ void CProjectStore::openProject(const QString& givenPath) {
     // A project that would not load leaves the work as it was, with the load's own message.
     if (!checkProject(path))
         return;
+    step(ProjectStep::ProjectChecked, m_opened ? m_opened->data.path() : QString());
     if (services()->series())
         services()->discardWork();
     m_sProjectFile = path;
     loadProjectFile();
 }
 
-QString CProjectStore::projectDataFolder(const QString& path) {
-    if (!QFileInfo(path).isFile())
-        return QString();
-    const QSettings settings(path, QSettings::IniFormat);
-    return dataFolderOf(ProjectPaths(path), settings);
+// The project file at `path` and its data folder, opened once: the file's keys read by descriptor into a
+// private copy, the data folder a load reads (openDataFolder) held open.
+static std::unique_ptr<OpenedProject> openProjectFiles(const QString& path) {
+    auto opened = std::make_unique<OpenedProject>();
+    opened->path = path;
+    const ProjectPaths paths(path);
+    opened->folder = FolderHandle::open(paths.folder.isEmpty() ? QStringLiteral("/") : paths.folder, nullptr,
+                                        FolderHandle::LastLink::FollowAsKernel);
+    if (!opened->folder.isValid() || !opened->keys.read(opened->folder, paths.fileName)) {
+        opened->problem = ProjectProblem::Incomplete;
+        return opened;
+    }
+    opened->data = openDataFolder(opened->folder, paths, *opened->keys.settings(), &opened->problem);
+    return opened;
+}
+
+bool CProjectStore::acceptOpened(const OpenedProject& opened) {
+    switch (opened.problem) {
+    case ProjectProblem::None:
+        return true;
+    case ProjectProblem::Foreign:
+        MP_Console("%s: the data folder belongs to another user\r\n",
+                   encoded(ProjectPaths(opened.path).dataFolder).constData());
+        IProjectUi::current()->warnForeign(m_pWindow);
+        return false;
+    case ProjectProblem::Incomplete:
+        break;
+    }
+    IProjectUi::current()->warnIncomplete(m_pWindow);
+    return false;
 }
 
 bool CProjectStore::checkProject(const QString& path) {
-    // The side files are read where the load would read them.
-    const QString dataFolder = projectDataFolder(path);
-    if (dataFolder.isEmpty()) {
-        IProjectUi::current()->warnIncomplete(m_pWindow);
+    m_opened.reset();
+    // The side files are read where the load will read them: in the folder opened here, which the load
+    // takes over.
+    std::unique_ptr<OpenedProject> opened = openProjectFiles(path);
+    if (!acceptOpened(*opened))
         return false;
-    }
-    QSettings settings(path, QSettings::IniFormat);
-    if (settings.status() != QSettings::NoError || settings.value(QStringLiteral("Version")).toInt() != 300 ||
-        !ProjectSeriesKeysValid(&settings)) {
+    QSettings* settings = opened->keys.settings();
+    if (settings->status() != QSettings::NoError || settings->value(QStringLiteral("Version")).toInt() != 300 ||
+        !ProjectSeriesKeysValid(settings)) {
         IProjectUi::current()->warnIncompatible(m_pWindow);
         return false;
     }
-    // Files a load would read through links (another project's side files, anyone's file) or a preset that
-    // would hold the window: the project is refused as damaged while the work is still there.
+    // Files a load would read through links (another project's side files, anyone's file), a preset that
+    // would hold the window, or an undo point with anything but its own files within their sizes: the
+    // project is refused as damaged while the work is still there.
     QString offending;
-    if (!projectEntriesSound(dataFolder, &offending)) {
+    if (!projectEntriesSound(opened->data, &offending)) {
         MP_Console("%s: no file of the project's own\r\n", encoded(offending).constData());
         IProjectUi::current()->warnIncomplete(m_pWindow);
         return false;
     }
     ProgressScope progress(0);
-    return CExposureSeries::ProjectSideFilesSound(&settings, dataFolder);
+    if (!CExposureSeries::ProjectSideFilesSound(settings, opened->data))
+        return false;
+    m_opened = std::move(opened);
+    return true;
 }
 
 bool CProjectStore::loadProjectFile() {
-    const QString dataFolder = projectDataFolder(m_sProjectFile);
-    if (dataFolder.isEmpty()) {
-        IProjectUi::current()->warnIncomplete(m_pWindow);
+    // The project checkProject opened for this file, else the file opened now.
+    std::unique_ptr<OpenedProject> opened = std::move(m_opened);
+    if (!opened || opened->path != m_sProjectFile)
+        opened = openProjectFiles(m_sProjectFile);
+    if (!acceptOpened(*opened)) {
         m_sProjectFile.clear();
         services()->updateWindowTitle();
         return false;
     }
-    QSettings settings(m_sProjectFile, QSettings::IniFormat);
+    QSettings& settings = *opened->keys.settings();
     m_iSaveMode = settings.contains(QStringLiteral("SaveMode")) ? settings.value(QStringLiteral("SaveMode")).toInt() : 3;
     MP_Console("Loading with Mode: %d\r\n", m_iSaveMode);
     // A file of another version, or keys that describe no picture this program can hold, is not read on.
@@ -729,7 +940,7 @@ bool CProjectStore::loadProjectFile() {
     services()->replaceSeries(series);
     {
         ProgressScope progress(0);
-        IProject::loadAll(&settings, dataFolder);
+        IProject::loadAll(&settings, opened->data);
     }
     series->m_hdrKernelName = services()->currentKernelName();
     services()->currentOperatorParameters(series->m_hdrParameters);
@@ -745,8 +956,10 @@ bool CProjectStore::loadProjectFile() {
     services()->showLoadedSeries(true, settings.value(QStringLiteral("PostProcessing")).toBool(), false);
     if (m_pSaveProjectAct)
         m_pSaveProjectAct->setEnabled(false);
-    if (QFileInfo(dataFolder + QStringLiteral("/timeline.ini")).isFile())
-        restoreUndoPoints(dataFolder);
+    step(ProjectStep::SeriesLoaded, opened->data.path());
+    struct stat timeline {};
+    if (opened->data.statAt(QStringLiteral("timeline.ini"), &timeline) && S_ISREG(timeline.st_mode))
+        restoreUndoPoints(opened->data);
     services()->updateWindowTitle();
     return true;
 }
@@ -863,11 +1076,11 @@ bool CProjectStore::saveUndoLevel() {
 bool CProjectStore::loadUndoLevel(int level) {
     const QString settings = settingsFolder();
     const QString path = UndoFiles::pointProject(settings, level);
-    // The point's files are checked before the work is given up for them.
-    if (level < 0 || projectDataFolder(path).isEmpty()) {
-        IProjectUi::current()->warnIncomplete(m_pWindow);
+    // The point's files are opened before the work is given up for them; the load reads what was opened.
+    m_opened.reset();
+    std::unique_ptr<OpenedProject> opened = level < 0 ? nullptr : openProjectFiles(path);
+    if (!opened || !acceptOpened(*opened))
         return false;
-    }
     const QString savedPath = m_sProjectFile;
     const bool saveEnabled = m_pSaveProjectAct && m_pSaveProjectAct->isEnabled();
     const int projectFlag = MP_UI_GetProjectFlag();
@@ -879,6 +1092,7 @@ bool CProjectStore::loadUndoLevel(int level) {
 
     services()->newProject();
     m_sProjectFile = path;
+    m_opened = std::move(opened);
     const bool loaded = loadProjectFile();
 
     services()->setLastUndoIndex(lastIndex);
@@ -923,34 +1137,64 @@ void CProjectStore::clearUndo() {
     services()->clearUndoPoints();
 }
 
-void CProjectStore::restoreUndoPoints(const QString& dataFolder) {
-    QSettings timeline(dataFolder + QStringLiteral("/timeline.ini"), QSettings::IniFormat);
-    const int stored = timeline.value(QStringLiteral("undolevel"), 0).toInt();
+void CProjectStore::restoreUndoPoints(const FolderHandle& dataFolder) {
+    int stored = 0;
+    {
+        QByteArray bytes;
+        ProjectKeys timeline;
+        if (dataFolder.readFile(QStringLiteral("timeline.ini"), kMaxSmallIniBytes, &bytes) && timeline.open(bytes))
+            stored = timeline.settings()->value(QStringLiteral("undolevel"), 0).toInt();
+    }
     // Only the points the folder really holds, without gaps, come back.
     setUndoLevel(UndoFiles::restorableLevel(dataFolder, stored));
     const int last = m_iUndoLevel;
     const QString settings = settingsFolder();
+    SettingsFolder::ensure();
+    const FolderHandle store = FolderHandle::open(settings, nullptr, FolderHandle::LastLink::FollowAsKernel);
     {
         ProgressScope progress(0);
         CModelProgress::registerStep(kRecoveryStep, false);
         CModelProgress::setTitle(trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "Undo recovery")));
         CModelProgress::progress(kRecoveryStep, 0.0f);
+        // Each point's checked files are copied from the folder held open into a new point folder of the
+        // settings folder, read by descriptor; nothing else of a point is read.
         for (int i = 0; i <= last; ++i) {
-            const QString source = dataFolder + QLatin1Char('/') + UndoFiles::pointName(i);
-            const QString destination = UndoFiles::pointFolder(settings, i);
-            MP_Console("copyDir: %s -> %s\r\n", QFile::encodeName(source).constData(),
-                       QFile::encodeName(destination).constData());
-            removeDir(destination);
-            copyDir(source, destination, true);
+            const QString name = UndoFiles::pointName(i);
+            MP_Console("copyDir: %s -> %s\r\n", QFile::encodeName(dataFolder.pathOf(name)).constData(),
+                       QFile::encodeName(UndoFiles::pointFolder(settings, i)).constData());
+            store.removeTree(name);
+            const FolderHandle source = dataFolder.subFolder(name);
+            std::vector<PointFile> files;
+            QString offending;
+            if (source.isValid() && undoPointSound(source, &files, &offending)) {
+                const FolderHandle target = store.makeSubFolder(name, 0700);
+                FolderHandle targetData, sourceData;
+                for (const PointFile& f : files) {
+                    if (!f.folder.isEmpty() && !targetData.isValid()) {
+                        sourceData = source.subFolder(f.folder);
+                        targetData = target.makeSubFolder(f.folder, 0700);
+                    }
+                    if (f.folder.isEmpty())
+                        copyFileAt(source, f.name, target, f.maxSize);
+                    else
+                        copyFileAt(sourceData, f.name, targetData, f.maxSize);
+                }
+            } else if (!offending.isEmpty()) {
+                MP_Console("%s: no file of the project's own\r\n", encoded(offending).constData());
+            }
             CModelProgress::progress(kRecoveryStep, static_cast<float>(i + 1) / static_cast<float>(last + 1) * 0.8f);
         }
         services()->clearUndoPoints();
+        // The entries show what was copied: the copies lie in the user's own settings folder.
         std::vector<uint16_t> thumbnail;
         for (int i = 0; i <= last; ++i) {
-            const QString point = dataFolder + QLatin1Char('/') + UndoFiles::pointName(i);
-            UndoFiles::readThumbnail(point + QStringLiteral("/undo.dat"), &thumbnail);
-            const QString dateTime =
-                QSettings(point + QStringLiteral("/datetime.ini"), QSettings::IniFormat).value(QStringLiteral("datetime")).toString();
+            const FolderHandle point = store.subFolder(UndoFiles::pointName(i));
+            UndoFiles::readThumbnail(point, &thumbnail);
+            QString dateTime;
+            QByteArray bytes;
+            ProjectKeys date;
+            if (point.readFile(QStringLiteral("datetime.ini"), kMaxSmallIniBytes, &bytes) && date.open(bytes))
+                dateTime = date.settings()->value(QStringLiteral("datetime")).toString();
             services()->addUndoPoint(thumbnail.data(), UndoFiles::kThumbWidth, UndoFiles::kThumbHeight, i, dateTime,
                                      i == last);
             CModelProgress::progress(kRecoveryStep,

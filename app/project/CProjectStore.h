@@ -8,6 +8,10 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+#include <memory>
+
+class FolderHandle;
 class QAction;
 class QMessageBox;
 class QWidget;
@@ -24,6 +28,9 @@ class IProjectUi {
     // "Projektdateien unvollständig." and "Projektdateien sind nicht kompatibel."
     virtual void warnIncomplete(QWidget* parent);
     virtual void warnIncompatible(QWidget* parent);
+    // The project's data folder belongs to another user: copy the project and its data folder into a folder
+    // of your own.
+    virtual void warnForeign(QWidget* parent);
     // The primary screen's width in pixels (0 without a screen).
     virtual int screenWidth() const;
     // Whether operations show a progress window (the double logs through the model's progress sink only).
@@ -34,11 +41,27 @@ class IProjectUi {
     static IProjectUi* install(IProjectUi* ui);
 };
 
+// The points of a save and a load at which tests change what lies under a name (the name concerned is
+// passed along).
+enum class ProjectStep {
+    DataFolderMade,    // a save made its new data folder (its hidden name), before anything is written into it
+    ProjectFileStaged, // a save made the new project file (its hidden name), before its keys are written
+    ProjectFilePlaced, // a save put its project file in place, before its data folder takes its name
+    ProjectChecked,    // a load checked the project (its data folder's path), before the work is given up
+    SeriesLoaded,      // a load read the series (its data folder's path), before the undo points come back
+};
+
+struct OpenedProject;
+
 class CProjectStore : public QObject {
     Q_OBJECT
   public:
     // `window` parents the dialogs; `saveProjectAct` and `getUndoAct` belong to the main window.
     CProjectStore(QWidget* window, QAction* saveProjectAct, QAction* getUndoAct, QObject* parent = nullptr);
+    ~CProjectStore() override;
+
+    // Tests only: called at each ProjectStep (null: none).
+    static void setStepHook(std::function<void(ProjectStep, const QString&)> hook);
 
     // --- projects ---
     // Saves to m_sProjectFile, or asks for a name first when there is none. True when saved.
@@ -56,13 +79,10 @@ class CProjectStore : public QObject {
     void openProject(const QString& path = QString());
     // Loads m_sProjectFile into a new series; true when the series holds a picture afterwards.
     bool loadProjectFile();
-    // The folder that holds the side files of the project file at `path`: its data folder, or the folder a
-    // save that was cut off before renaming it left them in. Empty when the file is no regular file, or the
-    // folder is missing or no real folder (a link is not followed).
-    static QString projectDataFolder(const QString& path);
     // The whole project at `path` checked before the work is given up for it: the file and data folder,
-    // the frame and series keys, and every side file decompressed to its size. False with the message the
-    // load would show.
+    // the frame and series keys, every side file decompressed to its size, and everything an undo point
+    // holds. False with the message the load would show. The file's keys and the data folder stay open for
+    // the load that follows, which reads what was checked, whatever is put under their names meanwhile.
     bool checkProject(const QString& path);
 
     // --- undo points ---
@@ -77,8 +97,9 @@ class CProjectStore : public QObject {
     void setUndoLevel(int level);
     // The icon theme name of "Undopunkt holen" for a level.
     static QString undoIconName(int level);
-    // Copies the points a project's data folder carries into the settings folder and lists them.
-    void restoreUndoPoints(const QString& dataFolder);
+    // Copies the points a project's data folder carries into the settings folder and lists them: only the
+    // files checkProject checked, read from the folder held open.
+    void restoreUndoPoints(const FolderHandle& dataFolder);
 
     // The save question as the store shows it (not yet executed), for the main window's close handling.
     static QMessageBox* createSaveQuestion(bool withCancel);
@@ -92,9 +113,12 @@ class CProjectStore : public QObject {
     QString startFolder() const;
     void rememberDialogFolder(const QString& path) const;
     void addStatistic(const char* key) const;
-    bool copyUndoPointsInto(const QString& dataFolder);
+    bool copyUndoPointsInto(const FolderHandle& dataFolder);
+    // Warns about an opened project's problem; true when there is none.
+    bool acceptOpened(const OpenedProject& opened);
 
     QWidget* m_pWindow;
     QAction* m_pSaveProjectAct;
     QAction* m_pGetUndoAct;
+    std::unique_ptr<OpenedProject> m_opened; // the project checkProject checked, for the load that follows
 };

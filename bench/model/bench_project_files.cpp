@@ -3,6 +3,7 @@
 // with one engine task and all cores; the thumbnail part of an undo point; and the series' whole project load
 // in seconds.
 #include "bench_support.h"
+#include "model/services/FolderHandle.h"
 
 #include "engine/mp_settings.h"
 #include "model/exposure/CExposure.h"
@@ -129,7 +130,7 @@ void BM_ProjectLoad(benchmark::State& state) {
         series->m_iPreviewHeight = okbench::kHeight / 4;
         QDir().mkpath(data);
         QSettings settings(ini, QSettings::IniFormat);
-        if (!okbench::quietly([&] { return series->saveToProject(&settings, data); })) {
+        if (!okbench::quietly([&] { return series->saveToProject(&settings, FolderHandle::open(data)); })) {
             state.SkipWithError("save failed");
             return;
         }
@@ -138,7 +139,7 @@ void BM_ProjectLoad(benchmark::State& state) {
         CExposureSeries series;
         QSettings settings(ini, QSettings::IniFormat);
         okbench::quietly([&] {
-            series.loadFromProject(&settings, data);
+            series.loadFromProject(&settings, FolderHandle::open(data));
             return 0;
         });
         if (series.m_exposures.isEmpty())

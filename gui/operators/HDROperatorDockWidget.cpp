@@ -389,7 +389,7 @@ bool storedFlag(const QVariant& v) {
 
 } // namespace
 
-bool HDROperatorDockWidget::saveToProject(QSettings* settings, const QString&) {
+bool HDROperatorDockWidget::saveToProject(QSettings* settings, const FolderHandle&) {
     settings->setValue("OperatorDock/Preset", QVariant(int(m_pPresetCombo->currentIndex())));
     settings->setValue("OperatorDock/Operator", QVariant(int(m_pOperatorList->currentRow())));
     for (int row = 0; row < m_iOperatorCount; ++row)
@@ -402,7 +402,7 @@ bool HDROperatorDockWidget::saveToProject(QSettings* settings, const QString&) {
     return settings->status() == QSettings::NoError;
 }
 
-void HDROperatorDockWidget::loadFromProject(QSettings* settings, const QString&) {
+void HDROperatorDockWidget::loadFromProject(QSettings* settings, const FolderHandle&) {
     const bool was = blockSignals(true);
     for (int row = 0; row < m_iOperatorCount; ++row)
         for (int slot = 0; slot < kSlots; ++slot)

@@ -43,10 +43,10 @@ public:
 
     // Writes "OperatorDock/Preset", "OperatorDock/Operator", every slider's parameter key, then the Kompression
     // value and the depth-map smoothing and inversion.
-    bool saveToProject(QSettings* settings, const QString& dataFolder) override;
+    bool saveToProject(QSettings* settings, const FolderHandle& dataFolder) override;
     // Reads them back with the dock's signals blocked; the preset index is restored without applying it,
     // because the operator and its sliders come from their own keys.
-    void loadFromProject(QSettings* settings, const QString& dataFolder) override;
+    void loadFromProject(QSettings* settings, const FolderHandle& dataFolder) override;
 
     // The kernel of the current operator; empty when the description offered none.
     QString currentKernelName() const;

@@ -49,7 +49,7 @@ std::optional<int> readInt(const QSettings* settings, const char* name) {
 
 } // namespace
 
-bool HDRPostProcessingDockWidget::saveToProject(QSettings* settings, const QString&) {
+bool HDRPostProcessingDockWidget::saveToProject(QSettings* settings, const FolderHandle&) {
     if (!settings)
         return false;
     const auto put = [settings](const char* name, const QVariant& value) { settings->setValue(key(name), value); };
@@ -89,7 +89,7 @@ bool HDRPostProcessingDockWidget::saveToProject(QSettings* settings, const QStri
     return true;
 }
 
-void HDRPostProcessingDockWidget::loadFromProject(QSettings* settings, const QString&) {
+void HDRPostProcessingDockWidget::loadFromProject(QSettings* settings, const FolderHandle&) {
     if (!settings)
         return;
     // 1, 2: the two collapsible groups (a missing key collapses).

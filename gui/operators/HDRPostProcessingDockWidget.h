@@ -141,8 +141,8 @@ public:
     // IProject: the "PostProcessingDock/" keys. Save writes them all and changes nothing; load restores the
     // filters, the grey conversion, the film type, the panorama and radius flags, and resets the light and the
     // structure assistant.
-    bool saveToProject(QSettings* settings, const QString& dataFolder) override;
-    void loadFromProject(QSettings* settings, const QString& dataFolder) override;
+    bool saveToProject(QSettings* settings, const FolderHandle& dataFolder) override;
+    void loadFromProject(QSettings* settings, const FolderHandle& dataFolder) override;
 
     void updateStyle();
     void updateGroupTitles();

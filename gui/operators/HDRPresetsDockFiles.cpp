@@ -3,6 +3,8 @@
 #include "gui/operators/HDRPresetsDockWidget.h"
 
 #include "gui/widgets/dialog_seam.h"
+#include "model/project/ProjectFiles.h"
+#include "model/services/FolderHandle.h"
 #include "pipeline/CPostProcessing.h"
 
 #include <QDateTime>
@@ -17,6 +19,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <sys/stat.h>
 
 namespace {
 
@@ -193,7 +196,16 @@ void HDRPresetsDockWidget::movePresetDownClicked(HDRPresetGroupBox* tile) { move
 
 // ---- project files ------------------------------------------------------------------------------------------
 
-bool HDRPresetsDockWidget::saveToProject(QSettings* settings, const QString& dataFolder) {
+// A preset name of a project's data folder: "orvanepp_" + anything + ".ini".
+static bool isPresetCopyName(const QString& name, bool anyVersion) {
+    if (!name.endsWith(kIniSuffix))
+        return false;
+    if (anyVersion)
+        return name.startsWith(QLatin1String("orvanepp_"));
+    return name.startsWith(QLatin1String("orvanepp_v3_")) || name.startsWith(kUserPrefix);
+}
+
+bool HDRPresetsDockWidget::saveToProject(QSettings* settings, const FolderHandle& dataFolder) {
     int selected = -1;
     for (size_t i = 0; i < m_tiles.size(); ++i)
         if (m_tiles[i]->isHighlighted())
@@ -204,17 +216,33 @@ bool HDRPresetsDockWidget::saveToProject(QSettings* settings, const QString& dat
     for (size_t i = 0; i < m_filterButtons.size(); ++i)
         settings->setValue(QString("Filter/Button%1").arg(i), m_filterButtons[i]->isChecked());
 
-    bool ok = true;
-    for (const QString& name : QDir(dataFolder).entryList({"orvanepp_*.ini"}, QDir::Files, QDir::Name))
-        ok = QFile::remove(dataFolder + "/" + name) && ok;
+    // Every file goes through the save's own data folder, held open: the copies of the last save go, and
+    // each copy is written by the preset writer into a private file and from there into the folder.
+    bool ok = dataFolder.isValid();
+    QStringList names = dataFolder.entries();
+    names.sort();
+    for (const QString& name : names) {
+        struct stat st {};
+        if (isPresetCopyName(name, true) && dataFolder.statAt(name, &st) && !S_ISDIR(st.st_mode))
+            ok = dataFolder.remove(name) && ok;
+    }
     // The tile's own file stays as it is; the copy carries the unsaved changes.
-    for (HDRPresetGroupBox* tile : m_tiles)
-        if (tile->isModified())
-            ok = tile->stack()->saveAs(dataFolder + "/" + fileNameOf(tile->stack()->fileName())) && ok;
+    for (HDRPresetGroupBox* tile : m_tiles) {
+        if (!tile->isModified())
+            continue;
+        PrivateCopy copy;
+        QByteArray bytes;
+        bool written = copy.open() && tile->stack()->saveAs(copy.path()) && copy.read(&bytes);
+        if (written) {
+            FolderStagedFile file(dataFolder, fileNameOf(tile->stack()->fileName()));
+            written = file.write(bytes.constData(), bytes.size()) && file.commit();
+        }
+        ok = written && ok;
+    }
     return ok;
 }
 
-void HDRPresetsDockWidget::loadFromProject(QSettings* settings, const QString& dataFolder) {
+void HDRPresetsDockWidget::loadFromProject(QSettings* settings, const FolderHandle& dataFolder) {
     const int selected = settings->value("PresetsDock/Selected", 0).toInt();
     for (size_t i = 0; i < m_tiles.size(); ++i) {
         m_tiles[i]->bCalculated = int(i) == selected;
@@ -223,18 +251,24 @@ void HDRPresetsDockWidget::loadFromProject(QSettings* settings, const QString& d
     m_iPendingVerScroll = settings->value("PresetsDock/ScrollVerPos", 0).toInt();
     m_iPendingHorScroll = settings->value("PresetsDock/ScrollHorPos", 0).toInt();
 
-    const QStringList names =
-        QDir(dataFolder).entryList({"orvanepp_v3_*.ini", kUserPrefix + "*" + kIniSuffix}, QDir::Files, QDir::Name);
+    QStringList names;
+    for (const QString& name : dataFolder.entries())
+        if (isPresetCopyName(name, false))
+            names << name;
+    names.sort();
     for (const QString& name : names) {
-        const QString path = dataFolder + "/" + name;
-        // Only a plain file of a preset's size is read, never through a link: a link would bring in a file
-        // from outside the project, a huge file would hold the window while its keys are read.
-        if (QFileInfo(path).isSymLink() || !CPostProcessing::isReadablePresetFile(path)) {
+        // Only a plain file of a preset's size is read, from the folder the load checked and holds, never
+        // through a link: a link would bring in a file from outside the project, a huge file would hold the
+        // window while its keys are read. The preset reader reads a private copy of its bytes.
+        QByteArray bytes;
+        PrivateCopy copy;
+        if (!dataFolder.readFile(name, CPostProcessing::kMaxPresetFileSize, &bytes) || !copy.open(bytes)) {
             std::printf("%s: left out, no preset file of the project's own\n",
-                        QDir::toNativeSeparators(path).toLocal8Bit().constData());
+                        QDir::toNativeSeparators(dataFolder.pathOf(name)).toLocal8Bit().constData());
             std::fflush(stdout);
             continue;
         }
+        const QString path = copy.path();
         HDRPresetGroupBox* match = nullptr;
         if (name.contains(QLatin1String("_vu_"))) {
             std::printf("%s", name.toLocal8Bit().constData());

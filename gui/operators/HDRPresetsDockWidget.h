@@ -75,8 +75,8 @@ public:
     QTimer* previewTimer() override { return &m_previewTimer; }
 
     // --- IProject ---
-    bool saveToProject(QSettings* settings, const QString& dataFolder) override;
-    void loadFromProject(QSettings* settings, const QString& dataFolder) override;
+    bool saveToProject(QSettings* settings, const FolderHandle& dataFolder) override;
+    void loadFromProject(QSettings* settings, const FolderHandle& dataFolder) override;
 
     void getInfoText(QString& text) override;
 

@@ -325,13 +325,13 @@ void HDRExposureDockWidget::comboBoxIndexChanged(int index) {
 
 void HDRExposureDockWidget::scrollToTop() { scrollArea()->verticalScrollBar()->setValue(0); }
 
-bool HDRExposureDockWidget::saveToProject(QSettings* settings, const QString& dataFolder) {
+bool HDRExposureDockWidget::saveToProject(QSettings* settings, const FolderHandle& dataFolder) {
     (void)dataFolder;
     settings->setValue(kPresetKey, m_pPresetCombo->currentIndex());
     return true;
 }
 
-void HDRExposureDockWidget::loadFromProject(QSettings* settings, const QString& dataFolder) {
+void HDRExposureDockWidget::loadFromProject(QSettings* settings, const FolderHandle& dataFolder) {
     (void)dataFolder;
     bool ok = false;
     int index = settings->value(kPresetKey).toInt(&ok);

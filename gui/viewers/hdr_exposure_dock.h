@@ -87,8 +87,8 @@ public:
     void scrollToTop();
     int indexOfRow(QObject* row) const { return row == m_pRow ? 0 : -1; }
 
-    bool saveToProject(QSettings* settings, const QString& dataFolder) override;
-    void loadFromProject(QSettings* settings, const QString& dataFolder) override;
+    bool saveToProject(QSettings* settings, const FolderHandle& dataFolder) override;
+    void loadFromProject(QSettings* settings, const FolderHandle& dataFolder) override;
 
     HDRExposureGroupBox* row() const { return m_pRow; }
     QComboBox* presetCombo() const { return m_pPresetCombo; }

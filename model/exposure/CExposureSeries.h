@@ -81,12 +81,12 @@ class CExposureSeries : public IExposure, public IProject, public ISequenceFrame
     // false (with the error line on step 9) when anything failed, the old files then untouched. The load
     // reads the side files with m_iProjectPackMode; keys that describe no picture this program can hold, or a
     // side file that is refused, leave the series without pictures.
-    bool saveToProject(QSettings* settings, const QString& dataFolder) override;
-    void loadFromProject(QSettings* settings, const QString& dataFolder) override;
+    bool saveToProject(QSettings* settings, const FolderHandle& dataFolder) override;
+    void loadFromProject(QSettings* settings, const FolderHandle& dataFolder) override;
     // Whether a load of the project's series would succeed with these keys and side files: the keys describe
     // a picture this program can hold and every side file decompresses to exactly its size. The check before
     // the work is given up for the project; false with the load's error line (step 10).
-    static bool ProjectSideFilesSound(QSettings* settings, const QString& dataFolder);
+    static bool ProjectSideFilesSound(QSettings* settings, const FolderHandle& dataFolder);
     // The pack mode of the side files (the project's "SaveMode"): set by the project storage before a save
     // or load.
     int m_iProjectPackMode = 8;

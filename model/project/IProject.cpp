@@ -19,7 +19,7 @@ IProject::~IProject() {
     }
 }
 
-bool IProject::saveAll(QSettings* settings, const QString& dataFolder) {
+bool IProject::saveAll(QSettings* settings, const FolderHandle& dataFolder) {
     bool ok = true;
     for (int i = 0; i < kSlotCount; ++i) {
         if (IProject* p = s_participants[i])
@@ -28,7 +28,7 @@ bool IProject::saveAll(QSettings* settings, const QString& dataFolder) {
     return ok;
 }
 
-void IProject::loadAll(QSettings* settings, const QString& dataFolder) {
+void IProject::loadAll(QSettings* settings, const FolderHandle& dataFolder) {
     bLoading = true;
     for (int i = 0; i < kSlotCount; ++i) {
         if (IProject* p = s_participants[i])

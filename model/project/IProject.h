@@ -5,6 +5,7 @@
 
 #include <QString>
 
+class FolderHandle;
 class QSettings;
 
 class IProject {
@@ -18,17 +19,18 @@ class IProject {
     IProject(const IProject&) = delete;
     IProject& operator=(const IProject&) = delete;
 
-    // Writes the participant's keys into the open settings and its files into the data folder (a path
-    // without a trailing separator). False when something could not be written.
-    virtual bool saveToProject(QSettings* settings, const QString& dataFolder) = 0;
-    // Reads them back.
-    virtual void loadFromProject(QSettings* settings, const QString& dataFolder) = 0;
+    // Writes the participant's keys into the open settings and its files into the data folder, held open by
+    // the save: every file is made, read and removed relative to it, never by a path, so a folder put under
+    // its name meanwhile is never written. False when something could not be written.
+    virtual bool saveToProject(QSettings* settings, const FolderHandle& dataFolder) = 0;
+    // Reads them back from the data folder the load checked and holds open.
+    virtual void loadFromProject(QSettings* settings, const FolderHandle& dataFolder) = 0;
 
     // Calls saveToProject on every registered participant from slot 0 to slot 7 (all of them, also after a
     // failure); false when any of them failed.
-    static bool saveAll(QSettings* settings, const QString& dataFolder);
+    static bool saveAll(QSettings* settings, const FolderHandle& dataFolder);
     // As saveAll with loadFromProject; bLoading is set for the duration.
-    static void loadAll(QSettings* settings, const QString& dataFolder);
+    static void loadAll(QSettings* settings, const FolderHandle& dataFolder);
 
     // The participant of a slot (null when free or out of range).
     static IProject* participant(int slot);

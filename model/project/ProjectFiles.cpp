@@ -3,6 +3,8 @@
 #include "engine/image/mp_codec.h"
 #include "engine/mp_settings.h"
 #include "model/exposure/CExposure.h"
+#include "engine/mp_settings_folder.h"
+#include "model/services/FolderHandle.h"
 #include "model/services/StagedFile.h"
 
 #include <QDir>
@@ -10,10 +12,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QTemporaryFile>
 
 #include <zlib.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -31,7 +35,7 @@ std::atomic<qint64> g_writeLimit{-1};
 constexpr qint64 kChunk = qint64(1) << 20;
 
 // Writes all bytes or reports failure; honours the tests' write limit.
-bool writeAll(StagedFile& file, const char* data, qint64 length) {
+template <typename File> bool writeAll(File& file, const char* data, qint64 length) {
     const qint64 limit = g_writeLimit.load();
     while (length > 0) {
         const qint64 n = std::min(length, kChunk);
@@ -45,7 +49,7 @@ bool writeAll(StagedFile& file, const char* data, qint64 length) {
     return true;
 }
 
-bool writeCompressed(StagedFile& file, const char* data, qint64 length) {
+template <typename File> bool writeCompressed(File& file, const char* data, qint64 length) {
     if (length < 0 || length > qint64(0xFFFFFFFFu))
         return false;
     const quint32 count = static_cast<quint32>(length);
@@ -154,7 +158,7 @@ QString entryPath(const QString& folder, const QString& name) {
 }
 
 // Writes the side file's bytes (compressed while the switch is on) into the new file of a save.
-bool writeSideFile(StagedFile& file, const char* data, qint64 length) {
+template <typename File> bool writeSideFile(File& file, const char* data, qint64 length) {
     if (!data || length < 0 || !file.isOpen())
         return false;
     const bool ok =
@@ -162,25 +166,22 @@ bool writeSideFile(StagedFile& file, const char* data, qint64 length) {
     return ok && file.finish();
 }
 
-// Opens a side file for reading: regular files only, checked on the opened descriptor (a pipe or a device
-// is refused without waiting for a writer), and never through a link (a link to another project's side file
-// would bring its picture in). -1 when refused; `size` is the file's size.
-int openSideFile(const QString& path, qint64* size) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+// Opens the side file `name` of `folder` for reading: regular files only, checked on the opened descriptor
+// (a pipe or a device is refused without waiting for a writer), never through a link (a link to another
+// project's side file would bring its picture in), and none larger than a side file of `length` bytes can
+// be. -1 when refused; `size` is the file's size.
+int openSideFile(const FolderHandle& folder, const QString& name, qint64 length, qint64* size) {
+    struct stat st {};
+    const int fd = folder.openForRead(name, SideFileBound(length), nullptr, &st);
     if (fd < 0)
         return -1;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
     *size = st.st_size;
     return fd;
 }
 
 // Opens a side file for reading into `file`, with its size; false when it cannot be opened.
-bool openSideFileInto(QFile& file, const QString& path, qint64* size) {
-    const int fd = openSideFile(path, size);
+bool openSideFileInto(QFile& file, const FolderHandle& folder, const QString& name, qint64 length, qint64* size) {
+    const int fd = openSideFile(folder, name, length, size);
     if (fd < 0)
         return false;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
@@ -190,19 +191,200 @@ bool openSideFileInto(QFile& file, const QString& path, qint64* size) {
     return true;
 }
 
+// The folder holding `path` (the user chose it: a link at its name is followed as the kernel would) and the
+// file's name in it.
+FolderHandle folderOf(const QString& path, QString* name) {
+    const QFileInfo info(path);
+    *name = info.fileName();
+    return FolderHandle::open(info.absolutePath(), nullptr, FolderHandle::LastLink::FollowAsKernel);
+}
+
 } // namespace
 
+// --- a file written in a held folder ---------------------------------------------------------------------
+
+FolderStagedFile::FolderStagedFile(const FolderHandle& folder, const QString& name) : folder_(folder), name_(name) {
+    if (!folder.isValid())
+        return;
+    fd_ = createStagingFileAt(folder.fd(), name, &staging_);
+    if (fd_ >= 0 && ::fstat(fd_, &st_) != 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+FolderStagedFile::~FolderStagedFile() {
+    if (fd_ >= 0)
+        ::close(fd_);
+    // Only the file this object made goes; anything put under its name meanwhile stays.
+    if (!committed_ && !staging_.isEmpty() && folder_.sameEntry(staging_, st_))
+        folder_.remove(staging_);
+}
+
+bool FolderStagedFile::write(const char* data, qint64 length) {
+    if (fd_ < 0 || failed_ || finished_ || length < 0)
+        return false;
+    while (length > 0) {
+        const ssize_t n = ::write(fd_, data, static_cast<size_t>(std::min<qint64>(length, qint64(1) << 30)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            failed_ = true;
+            return false;
+        }
+        data += n;
+        length -= n;
+        written_ += n;
+    }
+    return true;
+}
+
+bool FolderStagedFile::finish() {
+    if (finished_)
+        return !failed_;
+    if (fd_ < 0)
+        return false;
+    finished_ = true;
+    failed_ = failed_ || ::fsync(fd_) != 0;
+    return !failed_;
+}
+
+bool FolderStagedFile::commit() {
+    if (committed_)
+        return true;
+    if (!finish())
+        return false;
+    // The hidden name must still be the file written: in a folder others may write, someone could have put
+    // his own file or a link there, which would then take the target's name.
+    if (!folder_.sameEntry(staging_, st_) || !folder_.renameTo(staging_, folder_, name_))
+        return false;
+    committed_ = true;
+    ::close(fd_);
+    fd_ = -1;
+    folder_.sync();
+    return true;
+}
+
+// --- the keys of a project -------------------------------------------------------------------------------
+
+ProjectKeys::ProjectKeys() = default;
+ProjectKeys::~ProjectKeys() {
+    settings_.reset();
+}
+
+namespace {
+
+// The folder of the private copies: the program's private working folder, else the settings folder (both
+// the user's alone).
+QString privateCopyFolder() {
+    const QString work = SettingsFolder::privateWorkFolder();
+    if (!work.isEmpty())
+        return work;
+    return SettingsFolder::ensure() ? SettingsFolder::path() : QString();
+}
+
+} // namespace
+
+PrivateCopy::PrivateCopy() = default;
+PrivateCopy::~PrivateCopy() = default;
+
+bool PrivateCopy::open(const QByteArray& bytes) {
+    file_.reset();
+    const QString folder = privateCopyFolder();
+    if (folder.isEmpty())
+        return false;
+    auto file = std::make_unique<QTemporaryFile>(folder + QStringLiteral("/copy-XXXXXX.ini"));
+    if (!file->open())
+        return false;
+    if (!bytes.isEmpty() && (file->write(bytes) != bytes.size() || !file->flush()))
+        return false;
+    file->close();
+    file_ = std::move(file);
+    return true;
+}
+
+QString PrivateCopy::path() const {
+    return file_ ? file_->fileName() : QString();
+}
+
+bool PrivateCopy::read(QByteArray* out) const {
+    if (!file_)
+        return false;
+    QFile copy(file_->fileName());
+    if (!copy.open(QIODevice::ReadOnly))
+        return false;
+    *out = copy.readAll();
+    return copy.error() == QFileDevice::NoError;
+}
+
+bool ProjectKeys::open(const QByteArray& bytes) {
+    settings_.reset();
+    if (!copy_.open(bytes))
+        return false;
+    // Keys that are no INI text leave the settings' status at an error, which the reader checks.
+    settings_ = std::make_unique<QSettings>(copy_.path(), QSettings::IniFormat);
+    return true;
+}
+
+bool ProjectKeys::read(const FolderHandle& folder, const QString& name) {
+    QByteArray bytes;
+    return folder.readFile(name, kMaxProjectFileBytes, &bytes) && open(bytes);
+}
+
+bool ProjectKeys::text(QByteArray* out) {
+    if (!settings_)
+        return false;
+    settings_->sync();
+    return settings_->status() == QSettings::NoError && copy_.read(out);
+}
+
+bool ProjectKeys::writeTo(const FolderHandle& folder, const QString& name, void (*staged)(const QString&)) {
+    QByteArray bytes;
+    if (!text(&bytes))
+        return false;
+    FolderStagedFile file(folder, name);
+    if (!file.isOpen())
+        return false;
+    if (staged)
+        staged(file.stagingName());
+    return file.write(bytes.constData(), bytes.size()) && file.commit();
+}
+
+// --- side files -------------------------------------------------------------------------------------------
+
+qint64 SideFileBound(qint64 length) {
+    if (length < 0)
+        return -1;
+    if (!MP_UI_GetCompressTemp())
+        return length;
+    // zlib's bound for one stream (compressBound), which the writer's pieces stay within.
+    return 4 + length + (length >> 12) + (length >> 14) + (length >> 25) + 13 + 64;
+}
+
+
 bool WriteBufferFile(const char* data, qint64 length, const QString& path) {
-    StagedFile file(path);
+    QString name;
+    const FolderHandle folder = folderOf(path, &name);
+    return WriteBufferFileAt(folder, name, data, length);
+}
+
+bool WriteBufferFileAt(const FolderHandle& folder, const QString& name, const char* data, qint64 length) {
+    FolderStagedFile file(folder, name);
     return !(writeSideFile(file, data, length) && file.commit());
 }
 
 bool ReadBufferFile(char* destination, qint64 length, const QString& path) {
+    QString name;
+    const FolderHandle folder = folderOf(path, &name);
+    return ReadBufferFileAt(folder, name, destination, length);
+}
+
+bool ReadBufferFileAt(const FolderHandle& folder, const QString& name, char* destination, qint64 length) {
     if (!destination || length < 0)
         return false;
     qint64 size = 0;
     QFile file;
-    if (!openSideFileInto(file, path, &size))
+    if (!openSideFileInto(file, folder, name, length, &size))
         return false;
     if (MP_UI_GetCompressTemp())
         return readCompressed(file, destination, length);
@@ -219,22 +401,34 @@ bool ReadBufferFile(char* destination, qint64 length, const QString& path) {
 }
 
 bool SideFileDecodes(const QString& path, qint64 length) {
+    QString name;
+    const FolderHandle folder = folderOf(path, &name);
+    return SideFileDecodes(folder, name, length);
+}
+
+bool SideFileDecodes(const FolderHandle& folder, const QString& name, qint64 length) {
     if (length < 0)
         return false;
     if (!MP_UI_GetCompressTemp())
-        return SideFileFits(path, length);
+        return SideFileFits(folder, name, length);
     qint64 size = 0;
     QFile file;
-    if (!openSideFileInto(file, path, &size))
+    if (!openSideFileInto(file, folder, name, length, &size))
         return false;
     return readCompressed(file, nullptr, length);
 }
 
 bool SideFileFits(const QString& path, qint64 length) {
+    QString name;
+    const FolderHandle folder = folderOf(path, &name);
+    return SideFileFits(folder, name, length);
+}
+
+bool SideFileFits(const FolderHandle& folder, const QString& name, qint64 length) {
     if (length < 0)
         return false;
     qint64 size = 0;
-    const int fd = openSideFile(path, &size);
+    const int fd = openSideFile(folder, name, length, &size);
     if (fd < 0)
         return false;
     bool fits = false;
@@ -258,16 +452,17 @@ void SetSideFileWriteLimit(qint64 bytes) {
     g_writeLimit.store(bytes);
 }
 
-int WriteSideFiles(CExposure* p, const QString& imageFile, const QString& maskFile, int mode) {
+int WriteSideFiles(CExposure* p, const FolderHandle& folder, const QString& imageFile, const QString& maskFile,
+                   int mode) {
     if (!p || p->m_iWidth < 1 || p->m_iHeight < 1 || !p->m_pMaskMap)
         return -1;
     const qint64 pixels = qint64(p->m_iWidth) * qint64(p->m_iHeight);
     // Both files are written as new files of their own first; only a complete set replaces the last save.
-    std::unique_ptr<StagedFile> image;
+    std::unique_ptr<FolderStagedFile> image;
     bool failed = false;
     if (!p->m_bSynthetic) {
         const qint64 bytes = pixels * 6;
-        image = std::make_unique<StagedFile>(imageFile);
+        image = std::make_unique<FolderStagedFile>(folder, imageFile);
         if (!p->m_pImage) {
             failed = true;
         } else if (MP_UI_GetCompressTemp()) {
@@ -285,27 +480,44 @@ int WriteSideFiles(CExposure* p, const QString& imageFile, const QString& maskFi
             failed = !writeSideFile(*image, reinterpret_cast<const char*>(p->m_pImage), bytes);
         }
     }
-    StagedFile mask(maskFile);
+    FolderStagedFile mask(folder, maskFile);
     failed = failed || !writeSideFile(mask, reinterpret_cast<const char*>(p->m_pMaskMap), pixels * 2);
     // A name taken by a folder would fail its rename after the other file had replaced its own.
-    failed = failed || (image && !replaceableTarget(imageFile)) || !replaceableTarget(maskFile);
+    const auto replaceable = [&](const QString& name) {
+        struct stat st {};
+        return !folder.statAt(name, &st) || !S_ISDIR(st.st_mode);
+    };
+    failed = failed || (image && !replaceable(imageFile)) || !replaceable(maskFile);
     failed = failed || (image && !image->commit()) || !mask.commit();
     return failed ? -1 : 0;
 }
 
-int ReadSideFiles(CExposure* p, const QString& imageFile, const QString& maskFile, int mode) {
+int ReadSideFiles(CExposure* p, const FolderHandle& folder, const QString& imageFile, const QString& maskFile,
+                  int mode) {
     if (!p || p->m_iWidth < 1 || p->m_iHeight < 1)
         return 1;
     const qint64 pixels = qint64(p->m_iWidth) * qint64(p->m_iHeight);
     if (!p->m_bSynthetic) {
-        if (!p->m_pImage || !ReadBufferFile(reinterpret_cast<char*>(p->m_pImage), pixels * 6, imageFile))
+        if (!p->m_pImage || !ReadBufferFileAt(folder, imageFile, reinterpret_cast<char*>(p->m_pImage), pixels * 6))
             return 1;
         if (MP_UI_GetCompressTemp() && MP_UnpackImage(p->m_pImage, p->m_iWidth, p->m_iHeight, mode) != 0)
             return 1;
     }
-    if (!p->m_pMaskMap || !ReadBufferFile(reinterpret_cast<char*>(p->m_pMaskMap), pixels * 2, maskFile))
+    if (!p->m_pMaskMap || !ReadBufferFileAt(folder, maskFile, reinterpret_cast<char*>(p->m_pMaskMap), pixels * 2))
         return 2;
     return 0;
+}
+
+int WriteSideFiles(CExposure* p, const QString& imageFile, const QString& maskFile, int mode) {
+    QString image;
+    const FolderHandle folder = folderOf(imageFile, &image);
+    return WriteSideFiles(p, folder, image, QFileInfo(maskFile).fileName(), mode);
+}
+
+int ReadSideFiles(CExposure* p, const QString& imageFile, const QString& maskFile, int mode) {
+    QString image;
+    const FolderHandle folder = folderOf(imageFile, &image);
+    return ReadSideFiles(p, folder, image, QFileInfo(maskFile).fileName(), mode);
 }
 
 ProjectPaths::ProjectPaths(const QString& projectPath) {
@@ -347,6 +559,52 @@ bool copyDir(const QString& source, const QString& destination, bool overwrite) 
         }
         if (!QFile::copy(entry.absoluteFilePath(), target))
             ok = false;
+    }
+    return ok;
+}
+
+bool copyFileAt(const FolderHandle& from, const QString& name, const FolderHandle& to, qint64 maxSize) {
+    struct stat st {};
+    const int in = from.openForRead(name, maxSize, nullptr, &st);
+    if (in < 0)
+        return false;
+    FolderStagedFile out(to, name);
+    bool ok = out.isOpen();
+    std::unique_ptr<char[]> buffer(ok ? new (std::nothrow) char[kChunk] : nullptr);
+    ok = ok && buffer;
+    qint64 left = st.st_size;
+    while (ok && left > 0) {
+        const ssize_t n = ::read(in, buffer.get(), size_t(std::min(left, kChunk)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0 && out.write(buffer.get(), n);
+        left -= n;
+    }
+    ::close(in);
+    return ok && out.commit();
+}
+
+bool copyTreeAt(const FolderHandle& from, const FolderHandle& to) {
+    if (!from.isValid() || !to.isValid())
+        return false;
+    bool ok = true;
+    for (const QString& name : from.entries()) {
+        struct stat st {};
+        if (!from.statAt(name, &st) || st.st_uid != ::geteuid())
+            continue;
+        if (S_ISDIR(st.st_mode)) {
+            struct stat there {};
+            if (to.statAt(name, &there) && !to.removeTree(name)) {
+                ok = false;
+                continue;
+            }
+            const FolderHandle source = from.subFolder(name);
+            const FolderHandle target = to.makeSubFolder(name, 0700);
+            ok = source.isValid() && target.isValid() && copyTreeAt(source, target) &&
+                 ::fchmod(target.fd(), st.st_mode & 07777) == 0 && ok;
+        } else if (S_ISREG(st.st_mode)) {
+            ok = copyFileAt(from, name, to, -1) && ok;
+        } // links, pipes, devices and sockets are no part of a project
     }
     return ok;
 }

@@ -4,32 +4,129 @@
 // runs on any thread and keeps no state, apart from the write limit that tests set.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
+#include <memory>
+
+#include <sys/stat.h>
+
 class CExposure;
+class FolderHandle;
 class QSettings;
+class QTemporaryFile;
+
+// A file written in a folder held by descriptor: a new file of its own under a fresh hidden name beside
+// `name` (created exclusively, never through a link, with the mode of the file it replaces), written only
+// through the descriptor it was created as, and renamed over `name` by commit() only while the hidden name
+// still is that file. Whatever is not committed is removed again (only while the name is still the file's).
+// The folder must outlive the object.
+class FolderStagedFile {
+  public:
+    FolderStagedFile(const FolderHandle& folder, const QString& name);
+    ~FolderStagedFile();
+    FolderStagedFile(const FolderStagedFile&) = delete;
+    FolderStagedFile& operator=(const FolderStagedFile&) = delete;
+
+    bool isOpen() const { return fd_ >= 0; }
+    qint64 pos() const { return written_; }
+    const QString& stagingName() const { return staging_; }
+    // Writes every byte or marks the file failed.
+    bool write(const char* data, qint64 length);
+    // Syncs the bytes written; true only when every one reached the disk.
+    bool finish();
+    // finish(), then renames the new file over `name` when its hidden name still is the file written.
+    bool commit();
+
+  private:
+    const FolderHandle& folder_;
+    QString name_, staging_;
+    int fd_ = -1;
+    struct stat st_ {};
+    qint64 written_ = 0;
+    bool failed_ = false, finished_ = false, committed_ = false;
+};
+
+// A file of the user's own in the program's private working folder (which nobody else may enter), for the
+// readers and writers that take a path (the settings class, the preset reader and writer): what they read
+// is copied in from a held folder, what they write is copied out through a FolderStagedFile. Removed with
+// the object.
+class PrivateCopy {
+  public:
+    PrivateCopy();
+    ~PrivateCopy();
+    // A new file holding `bytes`; false when none could be made.
+    bool open(const QByteArray& bytes = QByteArray());
+    QString path() const;
+    // The file's bytes as they are now.
+    bool read(QByteArray* out) const;
+
+  private:
+    std::unique_ptr<QTemporaryFile> file_;
+};
+
+// The keys of a project file held in a private copy. The settings class reads and writes its files by
+// name, so it gets a file of the user's own in the program's private working folder (which nobody else may
+// enter), never the project's own file: that is read once by descriptor into the copy, and written only
+// through the descriptor of a save's new file from the copy's bytes, which are the settings class's own
+// INI text.
+class ProjectKeys {
+  public:
+    ProjectKeys();
+    ~ProjectKeys();
+    // An empty copy (a save), or one holding `bytes` (a project file as read). False when no private
+    // copy could be made; bytes that are no INI text give settings() with an error status.
+    bool open(const QByteArray& bytes = QByteArray());
+    // Opens the copy of the file `name` of `folder`, read by descriptor (a regular file of at most
+    // kMaxProjectFileBytes; never through a link). False when it cannot be read.
+    bool read(const FolderHandle& folder, const QString& name);
+    QSettings* settings() const { return settings_.get(); }
+    // The keys as the settings class writes them; false when they could not be written.
+    bool text(QByteArray* out);
+    // Writes the keys as the file `name` of `folder` (FolderStagedFile). `staged` is called once the new
+    // file exists, before a byte is written (tests put something in its place there).
+    bool writeTo(const FolderHandle& folder, const QString& name, void (*staged)(const QString&) = nullptr);
+
+    // The largest project file read. A project's keys take a few kilobytes; the HDR operator dock's
+    // parameter slots some ten more.
+    static constexpr qint64 kMaxProjectFileBytes = 16 * 1024 * 1024;
+
+  private:
+    PrivateCopy copy_;
+    std::unique_ptr<QSettings> settings_;
+};
 
 // Writes `length` bytes to `path` through a new file of its own (StagedFile: a fresh name, created
 // exclusively, the old file's mode) that replaces the target only when every byte went out; with the
 // engine's temp-compression switch on the file holds the compressed form at the engine's compression level.
 // Returns true on FAILURE (the job ORs it into its error flag); the old file is then untouched.
 bool WriteBufferFile(const char* data, qint64 length, const QString& path);
+// The same for the file `name` in `folder`.
+bool WriteBufferFileAt(const FolderHandle& folder, const QString& name, const char* data, qint64 length);
 // Reads the side file at `path` into exactly `length` bytes of `destination`. Returns true on success.
 // Refused (false, destination contents unspecified) when the file is missing, a link or no regular file (a
 // pipe is refused at once, never waited on), when a raw file is not
 // exactly `length` bytes, or when a compressed file's count differs from `length` or its stream does not
 // give exactly that many bytes. Nothing is ever written beyond `length` bytes.
 bool ReadBufferFile(char* destination, qint64 length, const QString& path);
+// The same for the file `name` in `folder` (a file larger than a side file of `length` bytes can be is
+// refused without reading it).
+bool ReadBufferFileAt(const FolderHandle& folder, const QString& name, char* destination, qint64 length);
 
 // Whether the side file at `path` can hold `length` bytes, decided from its size and header alone (before
 // anything is allocated for it): a regular file of exactly `length` bytes, or with the compression switch
 // on, a count of `length` and a stream long enough to give that many bytes.
 bool SideFileFits(const QString& path, qint64 length);
+bool SideFileFits(const FolderHandle& folder, const QString& name, qint64 length);
+// The most bytes a side file of `length` bytes takes on disk: `length` raw, or with the compression switch
+// on the count and zlib's bound for a stream of `length` bytes.
+qint64 SideFileBound(qint64 length);
 
 // Whether ReadBufferFile would accept the side file at `path` for `length` bytes, found by reading and
 // decompressing all of it without keeping the bytes (the check before the work is given up for a project).
 bool SideFileDecodes(const QString& path, qint64 length);
+bool SideFileDecodes(const FolderHandle& folder, const QString& name, qint64 length);
 
 // Tests only: every side file write fails once it would take the file past `bytes` bytes (negative:
 // no limit, the default).
@@ -40,6 +137,12 @@ void SetSideFileWriteLimit(qint64 bytes);
 // `imageFile` and `maskFile` only when both are complete; 0 on success, -1 when a file or the copy failed
 // (the old files then stay). Reading fills the picture's full image and mask map; 0 on success, else 1 when the image
 // file was refused, 2 when the mask file was.
+// The files are named in `folder`, which every read and write goes through.
+int WriteSideFiles(CExposure* picture, const FolderHandle& folder, const QString& imageFile, const QString& maskFile,
+                   int mode);
+int ReadSideFiles(CExposure* picture, const FolderHandle& folder, const QString& imageFile, const QString& maskFile,
+                  int mode);
+// The same with paths (both files in one folder, opened without following a link at its name).
 int WriteSideFiles(CExposure* picture, const QString& imageFile, const QString& maskFile, int mode);
 int ReadSideFiles(CExposure* picture, const QString& imageFile, const QString& maskFile, int mode);
 
@@ -58,6 +161,12 @@ struct ProjectPaths {
 // the source are neither followed nor copied. An existing target file fails unless `overwrite` is set.
 // False when the source folder is missing or anything failed.
 bool copyDir(const QString& source, const QString& destination, bool overwrite);
+// Copies the regular file `name` of `from` (at most `maxSize` bytes; never through a link, never waiting
+// on a pipe) as a new file `name` of `to`, with its mode. False when it was refused or not all copied.
+bool copyFileAt(const FolderHandle& from, const QString& name, const FolderHandle& to, qint64 maxSize);
+// Copies the tree of `from` into `to` by descriptor: regular files and folders of the user's own; links,
+// pipes, devices and entries of other users are left out. An existing entry of `to` is replaced.
+bool copyTreeAt(const FolderHandle& from, const FolderHandle& to);
 // Deletes the folder tree at `path`. A link is removed as a link, its target kept, also when `path` itself
 // is one. True when nothing is left (also when nothing was there).
 bool removeDir(const QString& path);

@@ -1,6 +1,7 @@
 #include "model/project/UndoFiles.h"
 
 #include "engine/image/mp_resample.h"
+#include "model/services/FolderHandle.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,6 +9,7 @@
 #include <QSaveFile>
 
 #include <cmath>
+#include <sys/stat.h>
 #include <cstring>
 #include <new>
 
@@ -126,25 +128,38 @@ bool writeThumbnail(const std::vector<uint16_t>& thumbnail, const QString& path)
 }
 
 bool readThumbnail(const QString& path, std::vector<uint16_t>* thumbnail) {
+    const QFileInfo info(path);
+    const FolderHandle folder =
+        FolderHandle::open(info.absolutePath(), nullptr, FolderHandle::LastLink::FollowAsKernel);
     thumbnail->assign(static_cast<size_t>(kThumbBytes / 2), 0);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() != kThumbBytes)
+    QByteArray bytes;
+    if (!folder.readFile(info.fileName(), kThumbBytes, &bytes) || bytes.size() != kThumbBytes)
         return false;
-    if (file.read(reinterpret_cast<char*>(thumbnail->data()), kThumbBytes) != kThumbBytes) {
-        thumbnail->assign(static_cast<size_t>(kThumbBytes / 2), 0);
+    std::memcpy(thumbnail->data(), bytes.constData(), static_cast<size_t>(kThumbBytes));
+    return true;
+}
+
+bool readThumbnail(const FolderHandle& point, std::vector<uint16_t>* thumbnail) {
+    thumbnail->assign(static_cast<size_t>(kThumbBytes / 2), 0);
+    QByteArray bytes;
+    if (!point.readFile(QStringLiteral("undo.dat"), kThumbBytes, &bytes) || bytes.size() != kThumbBytes)
         return false;
-    }
+    std::memcpy(thumbnail->data(), bytes.constData(), static_cast<size_t>(kThumbBytes));
     return true;
 }
 
 int restorableLevel(const QString& dataFolder, int undoLevel) {
-    if (undoLevel < 0)
+    return restorableLevel(FolderHandle::open(dataFolder), undoLevel);
+}
+
+int restorableLevel(const FolderHandle& dataFolder, int undoLevel) {
+    if (undoLevel < 0 || !dataFolder.isValid())
         return -1;
     const int limit = std::min(undoLevel, kMaxLevel);
     int last = -1;
     for (int i = 0; i <= limit; ++i) {
-        const QFileInfo info(dataFolder + QLatin1Char('/') + pointName(i));
-        if (!info.isDir() || info.isSymLink())
+        struct stat st {};
+        if (!dataFolder.statAt(pointName(i), &st) || !S_ISDIR(st.st_mode))
             break;
         last = i;
     }

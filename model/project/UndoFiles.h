@@ -11,6 +11,8 @@
 #include <functional>
 #include <vector>
 
+class FolderHandle;
+
 namespace UndoFiles {
 
 // The raw thumbnail: 160 x 120 pixels of 16-bit RGB, no header.
@@ -47,11 +49,16 @@ bool buildFrame(const uint16_t* source, int width, int height, int screenWidth, 
 // Writes the thumbnail's 115200 bytes as `path` (replaced only when complete). False on any failure.
 bool writeThumbnail(const std::vector<uint16_t>& thumbnail, const QString& path);
 // Reads a thumbnail file of exactly 115200 bytes; any other file (or none) gives a black thumbnail and false.
+// Read by descriptor: a link, a pipe or a device is refused without waiting.
 bool readThumbnail(const QString& path, std::vector<uint16_t>* thumbnail);
+// The same for "undo.dat" of the point folder `point`.
+bool readThumbnail(const FolderHandle& point, std::vector<uint16_t>* thumbnail);
 
 // The newest point a project's data folder can restore: the smaller of `undoLevel` and the last folder of
 // the unbroken run temp0, temp1, ... (at most kMaxLevel); -1 when temp0 is missing or undoLevel < 0.
 int restorableLevel(const QString& dataFolder, int undoLevel);
+// The same in the data folder held open (point folders that are links are no points).
+int restorableLevel(const FolderHandle& dataFolder, int undoLevel);
 
 // The names of the point folders in `folder` ("temp" and digits; real folders, links left out).
 QStringList pointFolders(const QString& folder);

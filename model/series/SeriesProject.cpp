@@ -7,6 +7,7 @@
 #include "engine/mp_settings.h"
 #include "engine/mp_tasks.h"
 #include "model/project/ProjectFiles.h"
+#include "model/services/FolderHandle.h"
 #include "model/services/CModelProgress.h"
 #include "model/threads/CThreadPool.h"
 
@@ -30,13 +31,14 @@ QString seriesText(const char* text) {
     return QCoreApplication::translate("CExposureSeries", text);
 }
 
-QString sideFile(const QString& dataFolder, const char* pattern, int index) {
-    return dataFolder + QDir::separator() + QString::asprintf(pattern, index);
+// The name of a side file in the data folder.
+QString sideFile(const char* pattern, int index) {
+    return QString::asprintf(pattern, index);
 }
 
 } // namespace
 
-bool CExposureSeries::saveToProject(QSettings* settings, const QString& dataFolder) {
+bool CExposureSeries::saveToProject(QSettings* settings, const FolderHandle& dataFolder) {
     CModelProgress::message(kSaveStep, seriesText(QT_TRANSLATE_NOOP("CExposureSeries", "Speichere Projektdatei.")),
                             0);
     CModelProgress::setTitle(QCoreApplication::translate("ProgressWindowTitle", "Projekt speichern"));
@@ -56,15 +58,15 @@ bool CExposureSeries::saveToProject(QSettings* settings, const QString& dataFold
     MP_FreeScratchBuffer();
     MP_Console("Using up to %d threads at 32BIT\r\n", MP_ProbeImageCapacity(m_iWidth, m_iHeight, 14));
 
-    const QString imageFile = sideFile(dataFolder, "CMap%04i.dat", 0);
-    const QString maskFile = sideFile(dataFolder, "MWMap%04i.dat", 0);
+    const QString imageFile = sideFile("CMap%04i.dat", 0);
+    const QString maskFile = sideFile("MWMap%04i.dat", 0);
     // Files this save does not rewrite would describe another picture: they go. Files it rewrites stay
     // until their replacements are complete.
     CExposure* first = m_exposures.isEmpty() ? nullptr : m_exposures.first();
     if (!first || first->m_bSynthetic)
-        QFile::remove(imageFile);
+        dataFolder.remove(imageFile);
     if (!first)
-        QFile::remove(maskFile);
+        dataFolder.remove(maskFile);
 
     bool failed = false;
     if (first) {
@@ -81,6 +83,7 @@ bool CExposureSeries::saveToProject(QSettings* settings, const QString& dataFold
         CThreadPool pool;
         CAlignmentThread* job = pool.AddJob(kJobWriteSideFiles);
         job->m_pExposure = first;
+        job->m_pFolder = &dataFolder;
         job->m_imageFile = imageFile;
         job->m_maskFile = maskFile;
         job->m_iNumber1 = m_iProjectPackMode;
@@ -110,7 +113,7 @@ bool CExposureSeries::saveToProject(QSettings* settings, const QString& dataFold
     return !failed;
 }
 
-bool CExposureSeries::ProjectSideFilesSound(QSettings* settings, const QString& dataFolder) {
+bool CExposureSeries::ProjectSideFilesSound(QSettings* settings, const FolderHandle& dataFolder) {
     CModelProgress::registerStep(kLoadStep, false);
     CModelProgress::message(kLoadStep, seriesText(QT_TRANSLATE_NOOP("CExposureSeries", "Lade Projektdatei.")), 0);
     CModelProgress::setTitle(QCoreApplication::translate("ProgressWindowTitle", "Projekt laden"));
@@ -125,13 +128,13 @@ bool CExposureSeries::ProjectSideFilesSound(QSettings* settings, const QString& 
     for (int i = 0; i < count && i < 1; ++i) {
         const bool synthetic =
             settings->value(QString::asprintf("Exposure%04i/", i) + QStringLiteral("Synthetic")).toBool();
-        const QString imageFile = sideFile(dataFolder, "CMap%04i.dat", i);
-        const QString maskFile = sideFile(dataFolder, "MWMap%04i.dat", i);
+        const QString imageFile = sideFile("CMap%04i.dat", i);
+        const QString maskFile = sideFile("MWMap%04i.dat", i);
         // Both files are decompressed side by side, as the load reads them.
         std::future<bool> image = std::async(std::launch::async, [&] {
-            return synthetic || SideFileDecodes(imageFile, pixels * 6);
+            return synthetic || SideFileDecodes(dataFolder, imageFile, pixels * 6);
         });
-        const bool maskSound = SideFileDecodes(maskFile, pixels * 2);
+        const bool maskSound = SideFileDecodes(dataFolder, maskFile, pixels * 2);
         const bool imageSound = image.get();
         if (!imageSound || !maskSound) {
             CModelProgress::message(kLoadStep,
@@ -144,7 +147,7 @@ bool CExposureSeries::ProjectSideFilesSound(QSettings* settings, const QString& 
     return true;
 }
 
-void CExposureSeries::loadFromProject(QSettings* settings, const QString& dataFolder) {
+void CExposureSeries::loadFromProject(QSettings* settings, const FolderHandle& dataFolder) {
     CModelProgress::registerStep(kLoadStep, false);
     CModelProgress::message(kLoadStep, seriesText(QT_TRANSLATE_NOOP("CExposureSeries", "Lade Projektdatei.")), 0);
     CModelProgress::setTitle(QCoreApplication::translate("ProgressWindowTitle", "Projekt laden"));
@@ -180,10 +183,10 @@ void CExposureSeries::loadFromProject(QSettings* settings, const QString& dataFo
     for (int i = 0; i < count && i < 1; ++i) {
         const bool synthetic =
             settings->value(QString::asprintf("Exposure%04i/", i) + QStringLiteral("Synthetic")).toBool();
-        const QString imageFile = sideFile(dataFolder, "CMap%04i.dat", i);
-        const QString maskFile = sideFile(dataFolder, "MWMap%04i.dat", i);
-        const QString refused = !synthetic && !SideFileFits(imageFile, pixels * 6) ? imageFile
-                                : !SideFileFits(maskFile, pixels * 2)              ? maskFile
+        const QString imageFile = sideFile("CMap%04i.dat", i);
+        const QString maskFile = sideFile("MWMap%04i.dat", i);
+        const QString refused = !synthetic && !SideFileFits(dataFolder, imageFile, pixels * 6) ? imageFile
+                                : !SideFileFits(dataFolder, maskFile, pixels * 2)              ? maskFile
                                                                                     : QString();
         if (!refused.isEmpty()) {
             CModelProgress::message(kLoadStep, QFileInfo(refused).fileName() + QStringLiteral(": ") + notLoaded, 2);
@@ -228,8 +231,9 @@ void CExposureSeries::loadFromProject(QSettings* settings, const QString& dataFo
         for (int i = 0; i < m_exposures.size() && i < 1; ++i) {
             CAlignmentThread* job = pool.AddJob(kJobReadSideFiles);
             job->m_pExposure = m_exposures[i];
-            job->m_imageFile = sideFile(dataFolder, "CMap%04i.dat", i);
-            job->m_maskFile = sideFile(dataFolder, "MWMap%04i.dat", i);
+            job->m_pFolder = &dataFolder;
+            job->m_imageFile = sideFile("CMap%04i.dat", i);
+            job->m_maskFile = sideFile("MWMap%04i.dat", i);
             job->m_iNumber1 = m_iProjectPackMode;
             CModelProgress::message(kLoadStep,
                                     seriesText(QT_TRANSLATE_NOOP("CExposureSeries",

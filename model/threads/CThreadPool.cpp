@@ -100,10 +100,10 @@ void CAlignmentThread::run() {
                                m_pReferenceImage, m_pImage, m_pReferencePreview, m_pImagePreview);
         break;
     case kJobWriteSideFiles:
-        m_iResult = WriteSideFiles(m_pExposure, m_imageFile, m_maskFile, m_iNumber1);
+        m_iResult = m_pFolder ? WriteSideFiles(m_pExposure, *m_pFolder, m_imageFile, m_maskFile, m_iNumber1) : -1;
         break;
     case kJobReadSideFiles:
-        m_iResult = ReadSideFiles(m_pExposure, m_imageFile, m_maskFile, m_iNumber1);
+        m_iResult = m_pFolder ? ReadSideFiles(m_pExposure, *m_pFolder, m_imageFile, m_maskFile, m_iNumber1) : 1;
         break;
     case kJobRotateLeft:
         if (m_pExposure)

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+class FolderHandle;
 class CExposure;
 struct HDRMergeContext;
 struct Params;
@@ -86,7 +87,8 @@ class CAlignmentThread : public QThread {
     float m_fGhostThreshold = 0.5f;
     float m_fBrightness1 = 0.5f; // current and target luminance of the brightness match
     float m_fBrightness2 = 0.5f;
-    QString m_imageFile; // the picture's side files
+    const FolderHandle* m_pFolder = nullptr; // the folder of the picture's side files, and their names in it
+    QString m_imageFile;
     QString m_maskFile;
     void* m_pAlignScratch = nullptr; // per-job working record of the alignment passes
     int m_iInterpolation = 0;

@@ -11,6 +11,7 @@
 #include "model/project/ProjectFiles.h"
 #include "model/project/UndoFiles.h"
 #include "model/services/CApplicationSettings.h"
+#include "model/services/FolderHandle.h"
 #include "model/services/HDRStatistic.h"
 #include "model/test_exposure_support.h"
 #include "pipeline/CPostProcessing.h"
@@ -27,6 +28,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QMessageBox>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QSettings>
 #include <QSize>
 #include <QTemporaryDir>
@@ -38,6 +41,7 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <functional>
 #include <chrono>
 #include <cmath>
 #include <cstddef>
@@ -78,6 +82,7 @@ class RecordingUi : public IProjectUi {
     }
     void warnIncomplete(QWidget*) override { warnings.push_back("Projektdateien unvollständig."); }
     void warnIncompatible(QWidget*) override { warnings.push_back("Projektdateien sind nicht kompatibel."); }
+    void warnForeign(QWidget*) override { warnings.push_back("foreign"); }
     int screenWidth() const override { return 1920; }
     bool showsProgress() const override { return false; }
 
@@ -1002,9 +1007,10 @@ TEST_F(ProjectStoreTest, ADataFolderThatIsALinkIsRefused) {
         const char* name;
         const char* staging; // the "DataStaging" key of Mine's file; empty: none
         const char* link;    // the link to Other's data folder, beside Mine's file
+        bool warned;         // refused as damaged; else passed over for Mine's own (empty) data folder
     } cases[] = {
-        {"the data folder is a link", "", "Mine.orvanedata"},
-        {"the folder of a cut-off save is a link", ".Mine.orvanedata.Ab3dE9", ".Mine.orvanedata.Ab3dE9"},
+        {"the data folder is a link", "", "Mine.orvanedata", true},
+        {"the folder of a cut-off save is a link", ".Mine.orvanedata.Ab3dE9", ".Mine.orvanedata.Ab3dE9", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1024,12 +1030,15 @@ TEST_F(ProjectStoreTest, ADataFolderThatIsALinkIsRefused) {
         }
         const QByteArray mineFile = readAll(mine);
 
-        // The load refuses it with the damaged-project message and loads nothing.
+        // The load refuses a link as the data folder with the damaged-project message and passes over a
+        // link under the name of a cut-off save's folder (its own data folder has no side files here): it
+        // loads nothing of Other's.
         window_.replaceSeries(nullptr);
         ui_.warnings.clear();
         const QString path = store_->m_sProjectFile;
         console([&] { store_->openProject(mine); });
-        EXPECT_EQ(ui_.warnings, std::vector<QString>{"Projektdateien unvollständig."});
+        EXPECT_EQ(ui_.warnings,
+                  c.warned ? std::vector<QString>{"Projektdateien unvollständig."} : std::vector<QString>{});
         EXPECT_EQ(window_.series(), nullptr);
         EXPECT_EQ(store_->m_sProjectFile, path);
 
@@ -1133,9 +1142,10 @@ TEST_F(ProjectStoreTest, FoldersOfAnotherUserBesideTheProjectAreNeverReadCarried
         console([&] { store_->openProject(trip); });
         return firstValue(window_.series());
     };
-    // The load refuses his folder as damaged and shows no picture of his.
-    EXPECT_EQ(open(), -1);
-    EXPECT_EQ(ui_.warnings, std::vector<QString>{"Projektdateien unvollständig."});
+    // The load passes over his folder (anyone may make a folder under that name) and shows the user's own
+    // picture from the data folder; nothing of his is read.
+    EXPECT_GT(open(), 10000);
+    EXPECT_TRUE(ui_.warnings.empty());
 
     // The next save starts from the user's own data folder alone and leaves his folder as it is.
     window_.replaceSeries(makeSeries(64, 48));
@@ -1163,11 +1173,11 @@ TEST_F(ProjectStoreTest, FoldersOfAnotherUserBesideTheProjectAreNeverReadCarried
         uid_t stagingOwner;
         mode_t stagingMode;
         uid_t dataOwner;
-        bool refused;
+        const char* warning; // the refusal; nullptr: the user's own data folder is read
     } cases[] = {
-        {"the data folder is another user's", "", 0, 0, kOtherUser, true},
-        {"a folder of a cut-off save is another user's", ".Trip.orvanedata.Fo0Rgn", kOtherUser, 0755, 0, true},
-        {"a folder of a cut-off save others may write", ".Trip.orvanedata.Sh4Red", 0, 0777, 0, false},
+        {"the data folder is another user's", "", 0, 0, kOtherUser, "foreign"},
+        {"a folder of a cut-off save is another user's", ".Trip.orvanedata.Fo0Rgn", kOtherUser, 0755, 0, nullptr},
+        {"a folder of a cut-off save others may write", ".Trip.orvanedata.Sh4Red", 0, 0777, 0, nullptr},
     };
     const QByteArray good = readAll(trip);
     const QByteArray savedStaging = QSettings(trip, QSettings::IniFormat).value("DataStaging").toByteArray();
@@ -1194,9 +1204,9 @@ TEST_F(ProjectStoreTest, FoldersOfAnotherUserBesideTheProjectAreNeverReadCarried
         }
         ASSERT_TRUE(giveTo(tripData, c.dataOwner));
         const int value = open();
-        if (c.refused) {
+        if (c.warning) {
             EXPECT_EQ(value, -1);
-            EXPECT_EQ(ui_.warnings, std::vector<QString>{"Projektdateien unvollständig."});
+            EXPECT_EQ(ui_.warnings, std::vector<QString>{c.warning});
         } else {
             EXPECT_GT(value, 10000) << "the data folder is read, not the folder others may write";
             EXPECT_TRUE(ui_.warnings.empty());
@@ -1211,12 +1221,12 @@ TEST_F(ProjectStoreTest, FoldersOfAnotherUserBesideTheProjectAreNeverReadCarried
 // A participant that records the mode of the folder a save hands it.
 class FolderModeProbe : public IProject {
   public:
-    bool saveToProject(QSettings*, const QString& dataFolder) override {
+    bool saveToProject(QSettings*, const FolderHandle& dataFolder) override {
         struct stat st {};
-        mode = ::lstat(QFile::encodeName(dataFolder).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+        mode = ::fstat(dataFolder.fd(), &st) == 0 ? st.st_mode & 07777 : 0;
         return true;
     }
-    void loadFromProject(QSettings*, const QString&) override {}
+    void loadFromProject(QSettings*, const FolderHandle&) override {}
     mode_t mode = 0;
 };
 
@@ -1480,6 +1490,404 @@ TEST_F(ProjectStoreTest, ALaterSaveRemovesTheLeftoversOfCutOffSavesThatAreTheUse
         EXPECT_EQ(there, !c.removed) << c.name;
     }
     EXPECT_EQ(readAll(target), "kept");
+}
+
+
+// --- undo points, staging folders and folders swapped by another user ----------------------------------------
+
+bool makePipe(const QString& path) {
+    return ::mkfifo(encodedPath(path).constData(), 0644) == 0;
+}
+
+bool makeSparse(const QString& path, qint64 size) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write("[General]\n") > 0 && f.resize(size);
+}
+
+TEST_F(ProjectStoreTest, EverythingAnUndoPointHoldsIsCheckedBeforeTheWorkGoes) {
+    CExposureSeries* series = makeSeries(64, 48);
+    window_.replaceSeries(series);
+    ASSERT_TRUE(series->Allocate()); // the result the thumbnails show
+    window_.timelineDock = true;
+    console([&] { ASSERT_TRUE(store_->saveUndoLevel()); });
+    MP_UI_SetUndoFlag(1);
+    ASSERT_TRUE(saveAs(dir_.path() + "/Test"));
+    MP_UI_SetUndoFlag(0);
+    ASSERT_TRUE(QFileInfo(data() + "/temp0/undo.orvanedata/MWMap0000.dat").isFile());
+
+    enum Kind { Pipe, Huge };
+    const struct {
+        const char* entry; // in the data folder
+        Kind kind;
+    } cases[] = {
+        {"temp0/undo.dat", Pipe},
+        {"temp0/undo.jpg", Pipe},
+        {"temp0/datetime.ini", Pipe},
+        {"temp0/undo.orvaneProject", Pipe},
+        {"temp0/undo.orvanedata/CMap0000.dat", Pipe},
+        {"timeline.ini", Pipe},
+        {"temp0/undo.dat", Huge},
+        {"temp0/undo.jpg", Huge},
+        {"temp0/undo.orvanedata/MWMap0000.dat", Huge},
+        {"temp0/undo.orvanedata/orvanepp_vu_000001.ini", Huge},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.entry) + (c.kind == Pipe ? " a pipe" : " 2 GB"));
+        const QString entry = data() + "/" + c.entry;
+        const QString saved = entry + ".saved";
+        const bool existed = QFileInfo::exists(entry);
+        if (existed) {
+            ASSERT_TRUE(QFile::rename(entry, saved));
+        }
+        ASSERT_TRUE(c.kind == Pipe ? makePipe(entry) : makeSparse(entry, qint64(2) << 30));
+        removeDir(settings_);
+        CExposureSeries* work = makeSeries(32, 24);
+        window_.replaceSeries(work);
+        const int before = window_.newProjects;
+        ui_.warnings.clear();
+        const std::string out = console([&] { store_->openProject(project()); });
+        EXPECT_EQ(ui_.warnings, std::vector<QString>{"Projektdateien unvollständig."});
+        EXPECT_NE(out.find(QFile::encodeName(entry).toStdString() + ": no file of the project's own"), std::string::npos)
+            << out;
+        EXPECT_EQ(window_.series(), work) << "the work is kept";
+        EXPECT_EQ(window_.newProjects, before);
+        EXPECT_FALSE(QFileInfo::exists(settings_ + "temp0")) << "nothing was copied";
+        ASSERT_TRUE(QFile::remove(entry));
+        if (existed) {
+            ASSERT_TRUE(QFile::rename(saved, entry));
+        }
+    }
+
+    // Entries a point does not have are never read nor copied, whatever they are; the point's own files are.
+    ASSERT_TRUE(makePipe(data() + "/temp0/waiting"));
+    {
+        QFile notes(data() + "/temp0/notes.txt");
+        ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+        notes.write("not part of a point");
+    }
+    removeDir(settings_);
+    window_.replaceSeries(nullptr);
+    ui_.warnings.clear();
+    console([&] { store_->openProject(project()); });
+    EXPECT_TRUE(ui_.warnings.empty());
+    EXPECT_EQ(store_->m_iUndoLevel, 0);
+    const QStringList copied = QDir(settings_ + "temp0").entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                                   QDir::NoDotAndDotDot, QDir::Name);
+    EXPECT_EQ(copied, QStringList({"datetime.ini", "undo.dat", "undo.jpg", "undo.orvaneProject", "undo.orvanedata"}));
+    EXPECT_EQ(readAll(settings_ + "temp0/undo.dat"), readAll(data() + "/temp0/undo.dat"));
+    EXPECT_EQ(readAll(settings_ + "temp0/undo.orvanedata/CMap0000.dat"),
+              readAll(data() + "/temp0/undo.orvanedata/CMap0000.dat"));
+}
+
+// A group folder as photographers share one: the user's, writable by the other user's group, without the
+// sticky bit, so that the group may rename and remove any name in it.
+QString makeGroupFolder(const QString& path) {
+    EXPECT_TRUE(QDir().mkpath(path));
+    // The other user's process reaches it through the folders above it.
+    EXPECT_EQ(::chmod(encodedPath(QFileInfo(path).absolutePath()).constData(), 0711), 0);
+    EXPECT_EQ(::chown(encodedPath(path).constData(), 0, kOtherUser), 0);
+    EXPECT_EQ(::chmod(encodedPath(path).constData(), 02775), 0);
+    return path;
+}
+
+// Puts a folder of the other user's (mode 0777) under `name` of `folder`, after moving what was there to
+// `away`.
+void plantFolderAt(const QString& folder, const QString& name, const QString& away) {
+    ASSERT_TRUE(QDir(folder).rename(name, away));
+    ASSERT_TRUE(QDir(folder).mkdir(name));
+    ASSERT_EQ(::chmod(encodedPath(folder + "/" + name).constData(), 0777), 0);
+    ASSERT_TRUE(giveTo(folder + "/" + name, kOtherUser));
+}
+
+class StepHook {
+  public:
+    explicit StepHook(std::function<void(ProjectStep, const QString&)> hook) {
+        CProjectStore::setStepHook(std::move(hook));
+    }
+    ~StepHook() { CProjectStore::setStepHook(nullptr); }
+};
+
+TEST_F(ProjectStoreTest, ANewProjectFileReplacedByALinkIsNeverWrittenThrough) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving files to another user needs root";
+    const QString group = makeGroupFolder(dir_.path() + "/group");
+    window_.replaceSeries(makeSeries(64, 48));
+    ASSERT_TRUE(saveAs(group + "/Trip"));
+    const QString trip = group + "/Trip.orvaneProject";
+    const QByteArray lastGood = readAll(trip);
+    QTemporaryDir home;
+    const QString text = home.path() + "/private.txt";
+    {
+        QFile f(text);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("the user's own text\n");
+    }
+    ASSERT_EQ(::chmod(encodedPath(text).constData(), 0600), 0);
+
+    // Between the side files and the keys, another member puts a link to the user's text in place of the
+    // save's new project file.
+    int swapped = 0;
+    StepHook hook([&](ProjectStep at, const QString& name) {
+        if (at != ProjectStep::ProjectFileStaged)
+            return;
+        const QString staged = group + "/" + name;
+        if (QFile::remove(staged) && QFile::link(text, staged) && giveTo(staged, kOtherUser))
+            ++swapped;
+    });
+    window_.series()->m_exposures.first()->m_fExposureValue = 3.0f;
+    saveAct_.setEnabled(true);
+    oktest::ModelProgressRecorder progress;
+    bool ok = true;
+    console([&] { ok = store_->saveProject(); });
+    EXPECT_EQ(swapped, 1);
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(hasMessage(progress, "Dateifehler: " + trip + " konnte nicht erstellt werden", 2, 9));
+    EXPECT_TRUE(saveAct_.isEnabled());
+    EXPECT_EQ(readAll(text), "the user's own text\n") << "the text became the project's keys";
+    EXPECT_EQ(readAll(trip), lastGood);
+    EXPECT_FALSE(QFileInfo(trip).isSymLink());
+}
+
+TEST_F(ProjectStoreTest, ASaveWhoseNewFolderIsSwappedFailsAndKeepsTheLastGoodProject) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving files to another user needs root";
+    const QString group = makeGroupFolder(dir_.path() + "/group");
+    const QString trip = group + "/Trip.orvaneProject", tripData = group + "/Trip.orvanedata";
+    window_.replaceSeries(makeSeries(64, 48));
+    ASSERT_TRUE(saveAs(group + "/Trip"));
+    const QByteArray lastFile = readAll(trip), lastCmap = readAll(tripData + "/CMap0000.dat");
+
+    // Another member renames the save's new folder away and makes his own under its name: as soon as it is
+    // made, and once the project file names it.
+    for (const ProjectStep at : {ProjectStep::DataFolderMade, ProjectStep::ProjectFilePlaced}) {
+        SCOPED_TRACE(at == ProjectStep::DataFolderMade ? "before the side files" : "before the folder is settled");
+        QString planted;
+        StepHook hook([&](ProjectStep step, const QString& name) {
+            if (step != at)
+                return;
+            plantFolderAt(group, name, ".moved-away");
+            planted = group + "/" + name;
+        });
+        window_.replaceSeries(makeSeries(40, 30));
+        store_->m_sProjectFile = trip;
+        saveAct_.setEnabled(true);
+        oktest::ModelProgressRecorder progress;
+        bool ok = true;
+        console([&] { ok = store_->saveProjectFile(); });
+        EXPECT_FALSE(ok);
+        EXPECT_TRUE(hasMessage(progress, "Dateifehler: " + tripData + " konnte nicht erstellt werden", 2, 9));
+        EXPECT_TRUE(saveAct_.isEnabled());
+        ASSERT_FALSE(planted.isEmpty());
+        // Nothing went into his folder, and his folder is not the data folder.
+        EXPECT_EQ(QDir(planted).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                  QStringList());
+        EXPECT_EQ(ownerOf(tripData), 0u);
+        // The last good project is as it was and opens.
+        EXPECT_EQ(readAll(trip), lastFile);
+        EXPECT_EQ(readAll(tripData + "/CMap0000.dat"), lastCmap);
+        window_.replaceSeries(nullptr);
+        ui_.warnings.clear();
+        console([&] { store_->openProject(trip); });
+        EXPECT_TRUE(ui_.warnings.empty());
+        ASSERT_NE(window_.series(), nullptr);
+        EXPECT_EQ(window_.series()->m_iWidth, 64);
+        ASSERT_TRUE(removeDir(planted));
+        ASSERT_TRUE(removeDir(group + "/.moved-away"));
+    }
+}
+
+TEST_F(ProjectStoreTest, ALoadReadsTheDataFolderItCheckedWhateverTakesItsNameLater) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving files to another user needs root";
+    const QString group = makeGroupFolder(dir_.path() + "/group");
+    const QString trip = group + "/Trip.orvaneProject", tripData = group + "/Trip.orvanedata";
+    // The other member's project of the same size, with his picture and his undo point (a pipe among it).
+    window_.replaceSeries(makeOtherUsersSeries(64, 48));
+    ASSERT_TRUE(saveAs(group + "/His"));
+    ASSERT_TRUE(QDir().mkpath(group + "/His.orvanedata/temp0"));
+    ASSERT_TRUE(makePipe(group + "/His.orvanedata/temp0/undo.dat"));
+    QSettings(group + "/His.orvanedata/timeline.ini", QSettings::IniFormat).setValue("undolevel", 0);
+    ASSERT_TRUE(giveTo(group + "/His.orvanedata", kOtherUser));
+    // The user's project carries one undo point.
+    CExposureSeries* series = makeSeries(64, 48);
+    window_.replaceSeries(series);
+    ASSERT_TRUE(series->Allocate());
+    window_.timelineDock = true;
+    console([&] { ASSERT_TRUE(store_->saveUndoLevel()); });
+    MP_UI_SetUndoFlag(1);
+    ASSERT_TRUE(saveAs(group + "/Trip"));
+    MP_UI_SetUndoFlag(0);
+    const QByteArray ownThumbnail = readAll(tripData + "/temp0/undo.dat");
+    ASSERT_EQ(ownThumbnail.size(), 115200);
+
+    // After the checks, and after the series was read, he puts his project's folder under the name.
+    for (const ProjectStep at : {ProjectStep::ProjectChecked, ProjectStep::SeriesLoaded}) {
+        SCOPED_TRACE(at == ProjectStep::ProjectChecked ? "after the checks" : "after the series");
+        int swaps = 0;
+        StepHook hook([&](ProjectStep step, const QString&) {
+            if (step != at)
+                return;
+            ASSERT_TRUE(QDir(group).rename("Trip.orvanedata", ".Trip.moved"));
+            ASSERT_TRUE(QDir(group).rename("His.orvanedata", "Trip.orvanedata"));
+            ++swaps;
+        });
+        removeDir(settings_);
+        window_.undoEntries.clear();
+        window_.replaceSeries(nullptr);
+        ui_.warnings.clear();
+        console([&] { store_->openProject(trip); });
+        EXPECT_EQ(swaps, 1);
+        EXPECT_TRUE(ui_.warnings.empty());
+        EXPECT_GT(firstValue(window_.series()), 10000) << "the user's own picture";
+        EXPECT_EQ(store_->m_iUndoLevel, 0);
+        EXPECT_EQ(readAll(settings_ + "temp0/undo.dat"), ownThumbnail) << "the user's own undo point";
+        ASSERT_TRUE(QDir(group).rename("Trip.orvanedata", "His.orvanedata"));
+        ASSERT_TRUE(QDir(group).rename(".Trip.moved", "Trip.orvanedata"));
+    }
+}
+
+// --- the same swaps as a real race with the other user's process -------------------------------------------
+
+constexpr const char* kRaceFolder = "OK_RACE_FOLDER"; // the group folder
+constexpr const char* kRaceMode = "OK_RACE_MODE";     // "save" or "load"
+
+// Run only as the child of the race tests below: the other user, who swaps folders in the group folder as
+// fast as he can, until the stop file appears, at most for 30 seconds or 200000 rounds.
+TEST(ProjectStoreRace, DISABLED_OtherUserSwapsFolders) {
+    const QByteArray folder = qgetenv(kRaceFolder);
+    const QByteArray mode = qgetenv(kRaceMode);
+    if (folder.isEmpty())
+        GTEST_SKIP();
+    // The saved ids stay root's, so that the process can clean up after itself as it began.
+    if (::setresgid(kOtherUser, kOtherUser, 0) != 0 || ::setresuid(kOtherUser, kOtherUser, 0) != 0)
+        ::_exit(3);
+    {
+        QFile ready(QString::fromLocal8Bit(folder) + "/ready");
+        ready.open(QIODevice::WriteOnly);
+    }
+    const QByteArray stop = folder + "/stop";
+    const auto at = [&](const char* name) { return folder + "/" + name; };
+    const auto started = std::chrono::steady_clock::now();
+    int round = 0;
+    for (; round < 200000 && std::chrono::steady_clock::now() - started < std::chrono::seconds(30); ++round) {
+        if (::access(stop.constData(), F_OK) == 0)
+            break;
+        if (mode == "save") {
+            // Every new folder of the user's saves is moved away and replaced by one of his own.
+            const QStringList names = QDir(QString::fromLocal8Bit(folder))
+                                          .entryList({".Race.orvanedata.*"}, QDir::Dirs | QDir::Hidden);
+            for (const QString& name : names) {
+                const QByteArray path = folder + "/" + QFile::encodeName(name);
+                struct stat st {};
+                if (::lstat(path.constData(), &st) != 0 || st.st_uid == kOtherUser)
+                    continue;
+                const QByteArray away = folder + "/.taken." + QByteArray::number(round);
+                if (::rename(path.constData(), away.constData()) == 0) {
+                    ::mkdir(path.constData(), 0777);
+                    ::chmod(path.constData(), 0777);
+                }
+            }
+        } else {
+            // The user's data folder and his own trade places, back and forth.
+            ::rename(at("Race.orvanedata").constData(), at(".Race.moved").constData());
+            ::rename(at("His.orvanedata").constData(), at("Race.orvanedata").constData());
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            ::rename(at("Race.orvanedata").constData(), at("His.orvanedata").constData());
+            ::rename(at(".Race.moved").constData(), at("Race.orvanedata").constData());
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        }
+    }
+    std::printf("rounds: %d\n", round);
+    ::unlink((folder + "/ready").constData());
+    if (::setresuid(0, 0, 0) != 0 || ::setresgid(0, 0, 0) != 0)
+        ::_exit(4);
+}
+
+// Starts the other user's process on the group folder.
+std::unique_ptr<QProcess> startOtherUser(const QString& folder, const char* mode) {
+    auto process = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kRaceFolder, folder);
+    env.insert(kRaceMode, mode);
+    process->setProcessEnvironment(env);
+    process->start(QCoreApplication::applicationFilePath(),
+                   {"--gtest_filter=ProjectStoreRace.DISABLED_OtherUserSwapsFolders", "--gtest_also_run_disabled_tests"});
+    EXPECT_TRUE(process->waitForStarted(10000));
+    // Until his process runs its rounds.
+    for (int i = 0; i < 1200 && !QFileInfo::exists(folder + "/ready") && process->state() != QProcess::NotRunning; ++i)
+        process->waitForFinished(50);
+    EXPECT_TRUE(QFileInfo::exists(folder + "/ready"));
+    return process;
+}
+
+void stopOtherUser(const QString& folder, QProcess& process) {
+    QFile stop(folder + "/stop");
+    stop.open(QIODevice::WriteOnly);
+    stop.close();
+    EXPECT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardOutput().toStdString();
+    QFile::remove(folder + "/stop");
+}
+
+TEST_F(ProjectStoreTest, SavesRacingAnotherUserNeverWriteIntoHisFoldersNorReportSuccessWithThem) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another user's process needs root";
+    const QString group = makeGroupFolder(dir_.path() + "/group");
+    const QString race = group + "/Race.orvaneProject", raceData = group + "/Race.orvanedata";
+    window_.replaceSeries(makeSeries(64, 48));
+    ASSERT_TRUE(saveAs(group + "/Race"));
+
+    auto other = startOtherUser(group, "save");
+    int saved = 0, failed = 0;
+    for (int i = 0; i < 4; ++i) {
+        store_->m_sProjectFile = race;
+        bool ok = false;
+        console([&] { ok = store_->saveProjectFile(); });
+        ok ? ++saved : ++failed;
+        if (ok)
+            EXPECT_EQ(ownerOf(raceData), 0u) << "a save that reports success made its own folder the data folder";
+    }
+    stopOtherUser(group, *other);
+    std::printf("saves: %d good, %d failed\n", saved, failed);
+    // His folders hold nothing of the user's, and the project opens with the user's picture.
+    QDirIterator it(group, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        const QString entry = it.next();
+        if (ownerOf(entry) == kOtherUser && QFileInfo(entry).isDir())
+            EXPECT_EQ(QDir(entry).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                      QStringList())
+                << entry.toStdString();
+    }
+    window_.replaceSeries(nullptr);
+    ui_.warnings.clear();
+    console([&] { store_->openProject(race); });
+    EXPECT_TRUE(ui_.warnings.empty());
+    EXPECT_GT(firstValue(window_.series()), 10000);
+}
+
+TEST_F(ProjectStoreTest, LoadsRacingAnotherUserNeverShowHisPicture) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another user's process needs root";
+    const QString group = makeGroupFolder(dir_.path() + "/group");
+    const QString race = group + "/Race.orvaneProject";
+    window_.replaceSeries(makeOtherUsersSeries(64, 48));
+    ASSERT_TRUE(saveAs(group + "/His"));
+    ASSERT_TRUE(giveTo(group + "/His.orvanedata", kOtherUser));
+    window_.replaceSeries(makeSeries(64, 48));
+    ASSERT_TRUE(saveAs(group + "/Race"));
+
+    auto other = startOtherUser(group, "load");
+    int own = 0, refused = 0, his = 0;
+    for (int i = 0; i < 16; ++i) {
+        window_.replaceSeries(nullptr);
+        ui_.warnings.clear();
+        console([&] { store_->openProject(race); });
+        const int value = firstValue(window_.series());
+        value > 10000 ? ++own : value == 1000 ? ++his : ++refused;
+    }
+    stopOtherUser(group, *other);
+    std::printf("loads: %d the user's, %d refused, %d his\n", own, refused, his);
+    EXPECT_EQ(his, 0);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // writes that leave the last save intact, equal files for any thread count) and the folder copy and removal
 // of projects and undo points.
 #include "engine/image/mp_codec.h"
+#include "model/services/FolderHandle.h"
 #include "model/exposure/CExposure.h"
 #include "model/exposure/CExposureSeries.h"
 #include "model/project/ProjectFiles.h"
@@ -133,7 +134,7 @@ class ProjectFilesTest : public testing::Test {
     bool save(CExposureSeries& series) {
         QSettings settings(ini_, QSettings::IniFormat);
         testing::internal::CaptureStdout();
-        const bool ok = series.saveToProject(&settings, data_);
+        const bool ok = series.saveToProject(&settings, FolderHandle::open(data_));
         testing::internal::GetCapturedStdout();
         return ok;
     }
@@ -142,7 +143,7 @@ class ProjectFilesTest : public testing::Test {
         series->m_iProjectPackMode = mode;
         QSettings settings(ini_, QSettings::IniFormat);
         testing::internal::CaptureStdout();
-        series->loadFromProject(&settings, data_);
+        series->loadFromProject(&settings, FolderHandle::open(data_));
         testing::internal::GetCapturedStdout();
         return series;
     }

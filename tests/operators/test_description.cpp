@@ -2,6 +2,7 @@
 // contract of every offered operator, the reading rules on small fixtures, a missing or malformed
 // description, the info text and "collapsibles.ini".
 #include "operators_support.h"
+#include "model/services/FolderHandle.h"
 
 #include "engine/mp_kernels.h"
 #include "engine/mp_settings.h"
@@ -712,7 +713,7 @@ TEST_F(DockTest, DockIsTheOneGlobalDockAndAProjectParticipant) {
     QTemporaryDir project;
     {
         QSettings settings(project.filePath("p.ini"), QSettings::IniFormat);
-        EXPECT_TRUE(IProject::saveAll(&settings, project.path()));
+        EXPECT_TRUE(IProject::saveAll(&settings, FolderHandle::open(project.path())));
         EXPECT_EQ(settings.childGroups(), QStringList({"PostProcessingDock"}));
     }
     delete dock;

@@ -2,6 +2,7 @@
 // block, the reading rules on small description fixtures, a malformed description, and the reset of one
 // operator.
 #include "gui/operators/HDROperatorDockWidget.h"
+#include "model/services/FolderHandle.h"
 #include "gui/operators/operator_lists.h"
 #include "gui/widgets/hdrslider.h"
 #include "gui/widgets/widget_kit.h"
@@ -269,7 +270,7 @@ TEST_F(HdrDockTest, ProjectKeysRestoreOperatorPresetAndSliders) {
     dock->m_pPresetCombo->setCurrentIndex(7);  // "HDR Preset LumDist weich"
     {
         QSettings out(path, QSettings::IniFormat);
-        EXPECT_TRUE(dock->saveToProject(&out, tmp.path()));
+        EXPECT_TRUE(dock->saveToProject(&out, FolderHandle::open(tmp.path())));
         out.sync();
         const QStringList keys = out.allKeys();
         EXPECT_EQ(keys.size(), 2 + 39 + 3);
@@ -282,12 +283,12 @@ TEST_F(HdrDockTest, ProjectKeysRestoreOperatorPresetAndSliders) {
     dock->m_pPresetCombo->setCurrentIndex(12);
     dock->m_pParameterSliders[2][1]->setRelativeValue(0.9f);
     window->updated = 0;
-    dock->loadFromProject(&in, tmp.path());
+    dock->loadFromProject(&in, FolderHandle::open(tmp.path()));
     EXPECT_EQ(dock->m_pOperatorList->currentRow(), 2);
     EXPECT_EQ(dock->m_pPresetCombo->currentIndex(), 7);
     EXPECT_FALSE(dock->presetMismatch());
     EXPECT_EQ(window->updated, 0);
-    dock->loadFromProject(&in, tmp.path());
+    dock->loadFromProject(&in, FolderHandle::open(tmp.path()));
     EXPECT_EQ(window->updated, 0);
     EXPECT_EQ(dock->m_pOperatorList->currentRow(), 2);
 
@@ -298,7 +299,7 @@ TEST_F(HdrDockTest, ProjectKeysRestoreOperatorPresetAndSliders) {
     mismatch.setValue("OperatorDock/Operator0003/Parameter0001", 0.75f);
     dock->m_pPresetCombo->setCurrentIndex(5);
     window->updated = 0;
-    dock->loadFromProject(&mismatch, tmp.path());
+    dock->loadFromProject(&mismatch, FolderHandle::open(tmp.path()));
     EXPECT_EQ(dock->m_pOperatorList->currentRow(), 3);
     EXPECT_EQ(dock->m_pPresetCombo->currentIndex(), 0);
     EXPECT_FLOAT_EQ(dock->m_pParameterSliders[3][1]->relativeValue(), 0.75f);
@@ -308,7 +309,7 @@ TEST_F(HdrDockTest, ProjectKeysRestoreOperatorPresetAndSliders) {
     // A stored row outside the list keeps the current one.
     QSettings outside(tmp.filePath("outside.ini"), QSettings::IniFormat);
     outside.setValue("OperatorDock/Operator", 99);
-    dock->loadFromProject(&outside, tmp.path());
+    dock->loadFromProject(&outside, FolderHandle::open(tmp.path()));
     EXPECT_EQ(dock->m_pOperatorList->currentRow(), 3);
     EXPECT_EQ(window->updated, 0);
 }

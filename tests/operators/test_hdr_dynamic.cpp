@@ -2,6 +2,7 @@
 // a series result that does or does not move, the dynamic-range label, the reset of every operator and the
 // project keys of both groups.
 #include "gui/operators/HDROperatorDockWidget.h"
+#include "model/services/FolderHandle.h"
 #include "gui/operators/operator_lists.h"
 #include "gui/widgets/hdrslider.h"
 #include "gui/widgets/widget_kit.h"
@@ -245,7 +246,7 @@ TEST_F(HdrDynamicTest, ProjectKeysKeepKompressionAndDepthMap) {
     dock->m_pDepthInvertButton->setChecked(true);
     {
         QSettings out(path, QSettings::IniFormat);
-        EXPECT_TRUE(dock->saveToProject(&out, tmp.path()));
+        EXPECT_TRUE(dock->saveToProject(&out, FolderHandle::open(tmp.path())));
         EXPECT_FLOAT_EQ(out.value("OperatorDock/Sigmoid").toFloat(), 0.7f);
         EXPECT_FLOAT_EQ(out.value("OperatorDock/DepthSmooth").toFloat(), 0.2f);
         EXPECT_TRUE(out.value("OperatorDock/DepthInverted").toBool());
@@ -255,7 +256,7 @@ TEST_F(HdrDynamicTest, ProjectKeysKeepKompressionAndDepthMap) {
     dock->m_pDepthInvertButton->setChecked(false);
     resetCounts();
     QSettings in(path, QSettings::IniFormat);
-    dock->loadFromProject(&in, tmp.path());
+    dock->loadFromProject(&in, FolderHandle::open(tmp.path()));
     EXPECT_EQ(dock->m_pDynamicSlider->value(), 40);
     EXPECT_EQ(dock->m_pDepthSmoothSlider->value(), 20);
     EXPECT_TRUE(dock->m_pDepthInvertButton->isChecked());
@@ -264,7 +265,7 @@ TEST_F(HdrDynamicTest, ProjectKeysKeepKompressionAndDepthMap) {
     // A project from before these keys: defaults and an unchecked box; unreadable values read 0 and false.
     QSettings old(tmp.filePath("old.ini"), QSettings::IniFormat);
     old.setValue("OperatorDock/Operator", 1);
-    dock->loadFromProject(&old, tmp.path());
+    dock->loadFromProject(&old, FolderHandle::open(tmp.path()));
     EXPECT_FLOAT_EQ(dock->m_pDynamicSlider->relativeValue(), 0.5f);
     EXPECT_FLOAT_EQ(dock->m_pDepthSmoothSlider->relativeValue(), 0.5f);
     EXPECT_FALSE(dock->m_pDepthInvertButton->isChecked());
@@ -272,7 +273,7 @@ TEST_F(HdrDynamicTest, ProjectKeysKeepKompressionAndDepthMap) {
     bad.setValue("OperatorDock/Sigmoid", "abc");
     bad.setValue("OperatorDock/DepthInverted", "abc");
     dock->m_pDepthInvertButton->setChecked(true);
-    dock->loadFromProject(&bad, tmp.path());
+    dock->loadFromProject(&bad, FolderHandle::open(tmp.path()));
     EXPECT_FLOAT_EQ(dock->m_pDynamicSlider->relativeValue(), 0.0f);
     EXPECT_FALSE(dock->m_pDepthInvertButton->isChecked());
     EXPECT_EQ(window->forced + window->updated, 0);

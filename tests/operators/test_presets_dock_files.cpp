@@ -1,6 +1,7 @@
 // The presets dock's file operations (copy, rename, save, reset, delete) through the tiles' buttons and the
 // dialog seam, their failures, and the dock's share of project files.
 #include "presets_dock_support.h"
+#include "model/services/FolderHandle.h"
 
 #include "pipeline/CPostProcessing.h"
 #include "support/small_tmpfs.h"
@@ -505,7 +506,7 @@ TEST_F(PresetProjectTest, SaveWritesTheKeysAndACopyOfEveryModifiedTile) {
     const QByteArray ownBytes = oktest::readBytes(dock->tiles()[4]->stack()->fileName());
     {
         QSettings settings(projectFile(), QSettings::IniFormat);
-        EXPECT_TRUE(dock->saveToProject(&settings, dataFolder()));
+        EXPECT_TRUE(dock->saveToProject(&settings, FolderHandle::open(dataFolder())));
     }
     QSettings settings(projectFile(), QSettings::IniFormat);
     EXPECT_EQ(settings.value("PresetsDock/Selected").toInt(), 2);
@@ -532,7 +533,7 @@ TEST_F(PresetProjectTest, LoadGivesTheModifiedTilesTheirProjectVersions) {
     QDir().mkpath(dataFolder());
     {
         QSettings settings(projectFile(), QSettings::IniFormat);
-        ASSERT_TRUE(dock->saveToProject(&settings, dataFolder()));
+        ASSERT_TRUE(dock->saveToProject(&settings, FolderHandle::open(dataFolder())));
     }
     window.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -543,7 +544,7 @@ TEST_F(PresetProjectTest, LoadGivesTheModifiedTilesTheirProjectVersions) {
     testing::internal::CaptureStdout();
     {
         QSettings settings(projectFile(), QSettings::IniFormat);
-        dock->loadFromProject(&settings, dataFolder());
+        dock->loadFromProject(&settings, FolderHandle::open(dataFolder()));
     }
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "orvanepp_vu_000002.ini");
     for (int i = 0; i < 5; ++i) {
@@ -589,7 +590,7 @@ TEST_F(PresetProjectTest, FilterAndSelectionKeysAreChecked) {
         file.write(c.keys);
         file.close();
         QSettings settings(path, QSettings::IniFormat);
-        dock->loadFromProject(&settings, dataFolder());
+        dock->loadFromProject(&settings, FolderHandle::open(dataFolder()));
         EXPECT_EQ(checkedFilters(), c.checked) << c.keys;
         for (int i = 0; i < 5; ++i)
             EXPECT_EQ(dock->tiles()[size_t(i)]->bCalculated, i == c.calculated) << c.keys << " tile " << i;
@@ -604,7 +605,7 @@ TEST_F(PresetProjectTest, UserFilterWithoutUserPresetsLoadsAsAll) {
     file.write("[Filter]\nButton1=true\n");
     file.close();
     QSettings settings(projectFile(), QSettings::IniFormat);
-    dock->loadFromProject(&settings, dataFolder());
+    dock->loadFromProject(&settings, FolderHandle::open(dataFolder()));
     EXPECT_EQ(checkedFilters(), std::vector<int>{0});
     EXPECT_TRUE(dock->tiles()[0]->isVisible());
 }
@@ -622,7 +623,7 @@ TEST_F(PresetProjectTest, AUserCopyGoesToTheTileOfItsOwnFileAmongEqualStamps) {
     oktest::writePreset(dataFolder() + "/orvanepp_vu_000009.ini", {"Niemand", "user", 99, 2});
     QSettings settings(projectFile(), QSettings::IniFormat);
     testing::internal::CaptureStdout();
-    dock->loadFromProject(&settings, dataFolder());
+    dock->loadFromProject(&settings, FolderHandle::open(dataFolder()));
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(dock->tiles()[1]->stack()->m_name, "Erste");
     EXPECT_FALSE(dock->tiles()[1]->resetButton()->isEnabled());
@@ -654,7 +655,7 @@ TEST_F(PresetProjectTest, LinkedAndOversizedCopiesAreLeftOut) {
     }
     QSettings settings(projectFile(), QSettings::IniFormat);
     testing::internal::CaptureStdout();
-    dock->loadFromProject(&settings, dataFolder());
+    dock->loadFromProject(&settings, FolderHandle::open(dataFolder()));
     const std::string console = testing::internal::GetCapturedStdout();
     const char* names[] = {"Eins", "Erste", "Zweite"};
     for (int i = 0; i < 3; ++i) {

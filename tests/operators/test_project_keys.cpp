@@ -1,6 +1,7 @@
 // The post-processing dock's project keys: what a save writes, what a load restores and resets, a project
 // without the dock's keys, and project values that come from outside broken.
 #include "editing_support.h"
+#include "model/services/FolderHandle.h"
 #include "operators_support.h"
 
 #include "engine/mp_settings.h"
@@ -107,7 +108,7 @@ protected:
     }
     void load(const QString& path) {
         QSettings settings(path, QSettings::IniFormat);
-        dock->loadFromProject(&settings, dir.path());
+        dock->loadFromProject(&settings, FolderHandle::open(dir.path()));
     }
     bool stackMarked() const { return stack.m_bModified || stack.m_bSharedSettingsChanged; }
     bool filmSlidersShown() const {
@@ -139,7 +140,7 @@ TEST_F(ProjectKeys, SaveWritesExactlyTheDockKeysTwiceAlikeAndChangesNothing) {
         const QString path = dir.filePath(QString("p%1.ini").arg(round));
         {
             QSettings out(path, QSettings::IniFormat);
-            EXPECT_TRUE(dock->saveToProject(&out, data.path()));
+            EXPECT_TRUE(dock->saveToProject(&out, FolderHandle::open(data.path())));
         }
         QSettings in(path, QSettings::IniFormat);
         written[round] = in.allKeys();
@@ -185,7 +186,7 @@ TEST_F(ProjectKeys, LoadRestoresTheReadKeysAndResetsLightAndStructure) {
     const QString path = dir.filePath("look.ini");
     {
         QSettings out(path, QSettings::IniFormat);
-        ASSERT_TRUE(dock->saveToProject(&out, dir.path()));
+        ASSERT_TRUE(dock->saveToProject(&out, FolderHandle::open(dir.path())));
     }
     {
         QSettings in(path, QSettings::IniFormat);
@@ -206,7 +207,7 @@ TEST_F(ProjectKeys, LoadRestoresTheReadKeysAndResetsLightAndStructure) {
     // A new project in between: the dock's own starting state.
     {
         QSettings empty(dir.filePath("empty.ini"), QSettings::IniFormat);
-        dock->loadFromProject(&empty, dir.path());
+        dock->loadFromProject(&empty, FolderHandle::open(dir.path()));
     }
     ASSERT_EQ(dock->m_pFilmTypeCombo->currentIndex(), 0);
     ASSERT_FALSE(dock->m_pPanoramaModeBox->isChecked());

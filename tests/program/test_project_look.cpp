@@ -5,6 +5,7 @@
 // default, and always for undo points) give back what the packing keeps, and the preview stays within its
 // loss.
 #include "gui/operators/HDRPostProcessingDockWidget.h"
+#include "model/services/FolderHandle.h"
 #include "gui/operators/HDRPresetGroupBox.h"
 #include "gui/operators/HDRPresetsDockWidget.h"
 #include "gui/viewers/hdr_image_preview.h"
@@ -75,7 +76,7 @@ QMap<QString, QString> settingsOf(const QString& folder) {
     file.clear();
     for (int slot = 0; slot < IProject::kSlotCount; ++slot)
         if (IProject* p = IProject::participant(slot); p && !dynamic_cast<CExposureSeries*>(p)) {
-            EXPECT_TRUE(p->saveToProject(&file, folder));
+            EXPECT_TRUE(p->saveToProject(&file, FolderHandle::open(folder)));
         }
     QMap<QString, QString> keys;
     for (const QString& key : file.allKeys())

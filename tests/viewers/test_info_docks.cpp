@@ -1,6 +1,7 @@
 // The histogram, exposure and Exif docks on their own: what they show, which signals user input gives, the
 // exposure dock's weight preset in project files and the Exif dock's section sizes and map address.
 #include "viewers_support.h"
+#include "model/services/FolderHandle.h"
 
 #include "gui/viewers/hdr_exif_dock.h"
 #include "gui/viewers/hdr_exposure_dock.h"
@@ -189,10 +190,10 @@ TEST_F(InfoDockTest, ExposurePresetTravelsThroughProjectFiles) {
                 ini.setValue("ExposureDock/Preset", c.stored);
         }
         QSettings ini(path, QSettings::IniFormat);
-        dock.loadFromProject(&ini, QString());
+        dock.loadFromProject(&ini, FolderHandle());
         EXPECT_EQ(dock.presetCombo()->currentIndex(), c.entry);
         QSettings out(home_.filePath("saved.ini"), QSettings::IniFormat);
-        ASSERT_TRUE(dock.saveToProject(&out, QString()));
+        ASSERT_TRUE(dock.saveToProject(&out, FolderHandle()));
         EXPECT_EQ(out.value("ExposureDock/Preset").toInt(), c.entry);
     }
     // Loading runs no preset.

@@ -1,0 +1,120 @@
+// The program as a whole, started with a received project on its command line: everything the project's
+// undo points hold is checked before the work is given up, so a named pipe among them is refused at once
+// (with the damaged-project message, which waits for its click) instead of holding the start for good.
+#include "startup_support.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kBuildFolder = QStringLiteral(OK_PROGRAM_DIR);
+const char* const kProgramName = "orvane-kestova-professional";
+
+// A private home for one start, as the start-up tests lay it out.
+class Home {
+  public:
+    Home() {
+        for (const char* sub : {"data", "config", "tmp", "runtime"})
+            QDir(dir_.path()).mkpath(sub);
+        QFile::setPermissions(dir_.path() + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    QString path() const { return dir_.path(); }
+    QString log() const { return oktest::readText(dir_.path() + "/config/Orvane Kestova Pro/startup.log"); }
+    QProcessEnvironment environment() const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", dir_.path());
+        env.insert("XDG_DATA_HOME", dir_.path() + "/data");
+        env.insert("XDG_CONFIG_HOME", dir_.path() + "/config");
+        env.insert("TMPDIR", dir_.path() + "/tmp");
+        env.insert("XDG_RUNTIME_DIR", dir_.path() + "/runtime");
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("LSAN_OPTIONS", "suppressions=" OK_SOURCE_ROOT "/tests/lsan.supp");
+        return env;
+    }
+
+  private:
+    QTemporaryDir dir_;
+};
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A whole project of a 16 x 16 picture with one undo point, as a colleague would send it: the project
+// file, its side files (compressed as a save writes them) and the point's files, with `undo.dat` a named
+// pipe nobody writes to.
+void makeReceivedProject(const QString& folder) {
+    const QString data = folder + "/Trip.orvanedata";
+    ASSERT_TRUE(QDir().mkpath(data + "/temp0/undo.orvanedata"));
+    {
+        QSettings keys(folder + "/Trip.orvaneProject", QSettings::IniFormat);
+        keys.setValue("Version", 300);
+        keys.setValue("PostProcessing", false);
+        keys.setValue("SaveMode", 8);
+        keys.setValue("ExposureSeries/Size", 1u);
+        keys.setValue("ExposureSeries/Width", 16u);
+        keys.setValue("ExposureSeries/Height", 16u);
+        keys.setValue("ExposureSeries/WidthPrev", 16u);
+        keys.setValue("ExposureSeries/HeightPrev", 16u);
+        keys.setValue("ExposureSeries/ScalingFactor", 1.0f);
+        keys.setValue("Exposure0000/FileName", "trip.tif");
+        keys.setValue("Exposure0000/FilePath", "/photos/trip.tif");
+        keys.setValue("Exposure0000/Active", true);
+        keys.setValue("Exposure0000/Master", true);
+        keys.setValue("Exposure0000/Synthetic", false);
+    }
+    ASSERT_TRUE(writeFile(data + "/CMap0000.dat", qCompress(QByteArray(16 * 16 * 6, '\x40'))));
+    ASSERT_TRUE(writeFile(data + "/MWMap0000.dat", qCompress(QByteArray(16 * 16 * 2, '\0'))));
+    QSettings(data + "/timeline.ini", QSettings::IniFormat).setValue("undolevel", 0);
+    ASSERT_TRUE(QFile::copy(folder + "/Trip.orvaneProject", data + "/temp0/undo.orvaneProject"));
+    ASSERT_TRUE(QFile::copy(data + "/CMap0000.dat", data + "/temp0/undo.orvanedata/CMap0000.dat"));
+    ASSERT_TRUE(QFile::copy(data + "/MWMap0000.dat", data + "/temp0/undo.orvanedata/MWMap0000.dat"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(data + "/temp0/undo.dat").constData(), 0644), 0);
+}
+
+TEST(ReceivedProject, APipeInAnUndoPointIsRefusedBeforeAnythingOfItIsRead) {
+    Home home;
+    QTemporaryDir received;
+    makeReceivedProject(received.path());
+    const QString project = received.path() + "/Trip.orvaneProject";
+
+    QProcess program;
+    program.setProcessEnvironment(home.environment());
+    program.start(kBuildFolder + "/" + kProgramName, {project});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    // The refusal names the pipe on the console; the load never reached it. A start that hangs in the pipe
+    // never writes the line, and the wait ends at its bound.
+    const QString refusal = received.path() + "/Trip.orvanedata/temp0/undo.dat: no file of the project's own";
+    QElapsedTimer clock;
+    clock.start();
+    qint64 opened = -1;
+    while (clock.elapsed() < 90000 && program.state() != QProcess::NotRunning && !home.log().contains(refusal)) {
+        if (opened < 0 && home.log().contains("Argc: 2"))
+            opened = clock.elapsed(); // the window is being built and opens the project
+        program.waitForFinished(20);
+    }
+    const QString log = home.log();
+    EXPECT_TRUE(log.contains(refusal)) << log.toStdString();
+    if (opened >= 0 && log.contains(refusal))
+        std::printf("refused %lld ms after the window began to open the project\n",
+                    static_cast<long long>(clock.elapsed() - opened));
+    EXPECT_FALSE(log.contains("copyDir:")) << "nothing of the point was copied";
+    EXPECT_FALSE(QFileInfo::exists(home.path() + "/config/Orvane Kestova Pro/temp0"));
+    EXPECT_EQ(program.state(), QProcess::Running) << "the refusal waits for its click";
+    program.kill();
+    program.waitForFinished(30000);
+}
+
+} // namespace
