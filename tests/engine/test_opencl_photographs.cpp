@@ -135,12 +135,15 @@ class OpenCLTwinPhotographs : public OpenCLTest, public testing::WithParamInterf
                     applyPath(p.get(), Layered, c.layerSlot, c.geometrySlot);
                 const int maxBound = c.photoMaxDiff >= 0 ? c.photoMaxDiff : c.maxDiff;
                 const double meanBound = c.photoMeanDiff >= 0.0 ? c.photoMeanDiff : c.meanDiff;
-                Diff worst;
-                double worstShare = 0.0;
-                std::string worstView;
+                // The largest figures over the views of each scale: [0] the previews, [1] the full-scale middles.
+                Diff worst[2];
+                double worstShare[2] = {0.0, 0.0};
+                std::string worstAt[2];
                 for (size_t vi : viewsFor(ri, si)) {
                     const CameraPhotograph& view = views()[vi];
                     const std::string what = std::string(c.kernel) + " on " + view.name + " / " + s.what;
+                    // As the post-processing runs it: radii scaled by the view's scale against the photograph.
+                    p->previewscalingfactor = view.scale;
                     const auto cpu = runImage(c.kernel, MP_CALCMODE_CPU, view.width, view.height, view.rgb, *p);
                     const auto device =
                         runImage(c.kernel, MP_CALCMODE_OPENCL_CPU, view.width, view.height, view.rgb, *p);
@@ -153,17 +156,31 @@ class OpenCLTwinPhotographs : public OpenCLTest, public testing::WithParamInterf
                         EXPECT_LE(d.max, maxBound) << what << " (" << c.reason << ") at value " << d.at
                                                    << ": device " << device[d.at] << ", CPU " << cpu[d.at];
                     EXPECT_LE(d.mean, meanBound) << what << " (" << c.reason << ")";
-                    if (d.max > worst.max)
-                        worstView = view.name;
-                    worst.max = std::max(worst.max, d.max);
-                    worst.mean = std::max(worst.mean, d.mean);
-                    worstShare = std::max(worstShare, share);
+                    const int k = view.scale < 1.0f ? 0 : 1;
+                    if (d.max > worst[k].max) {
+                        const size_t px = d.at / 3;
+                        const int x = static_cast<int>(px % static_cast<size_t>(view.width));
+                        const int y = static_cast<int>(px / static_cast<size_t>(view.width));
+                        const size_t at = px * 3;
+                        worstAt[k] = view.name + " at (" + std::to_string(x) + ", " + std::to_string(y) + ") channel " +
+                                     std::to_string(d.at % 3) + ": source " + std::to_string(view.rgb[at]) + " " +
+                                     std::to_string(view.rgb[at + 1]) + " " + std::to_string(view.rgb[at + 2]) +
+                                     ", device " + std::to_string(device[at]) + " " + std::to_string(device[at + 1]) +
+                                     " " + std::to_string(device[at + 2]) + ", CPU " + std::to_string(cpu[at]) + " " +
+                                     std::to_string(cpu[at + 1]) + " " + std::to_string(cpu[at + 2]);
+                    }
+                    worst[k].max = std::max(worst[k].max, d.max);
+                    worst[k].mean = std::max(worst[k].mean, d.mean);
+                    worstShare[k] = std::max(worstShare[k], share);
                 }
                 if (measuring())
-                    std::fprintf(stderr, "MEASURED %-36s %-20s max %6d (bound %6d) mean %9.3f (bound %9.3f) "
-                                         "share>%d %.5f (bound %.5f) worst on %s\n",
-                                 c.kernel, s.what, worst.max, maxBound, worst.mean, meanBound, c.maxDiff,
-                                 worstShare, c.photoShareBeyond, worstView.c_str());
+                    for (int k = 0; k < 2; ++k)
+                        std::fprintf(stderr,
+                                     "MEASURED %-36s %-20s %-7s max %6d (bound %6d) mean %9.3f (bound %9.3f) "
+                                     "share>%d %.5f (bound %.5f) worst on %s\n",
+                                     c.kernel, s.what, k == 0 ? "preview" : "full", worst[k].max, maxBound,
+                                     worst[k].mean, meanBound, c.maxDiff, worstShare[k], c.photoShareBeyond,
+                                     worstAt[k].c_str());
             }
         }
     }
