@@ -28,19 +28,27 @@ using namespace oktest::ocl;
 using namespace oktest::ocl::tone;
 using oktest::CameraPhotograph;
 
-const std::vector<CameraPhotograph>& views() {
-    static const std::vector<CameraPhotograph> all = [] {
-        std::vector<CameraPhotograph> v;
-        for (const char* file : oktest::kTwinCheckPhotographs) {
-            std::vector<CameraPhotograph> two = oktest::loadTwinCheckViews(file);
-            if (two.empty())
-                return std::vector<CameraPhotograph>{};
-            for (CameraPhotograph& view : two)
-                v.push_back(std::move(view));
-        }
-        return v;
+// Two views a photograph (its preview, then its middle at full scale); a photograph is read when a view of it is
+// first wanted, so a part reads only the photographs of its own runs.
+constexpr size_t kViews = 2 * std::size(oktest::kTwinCheckPhotographs);
+bool photographsInstalled() {
+    static const bool all = [] {
+        for (const char* file : oktest::kTwinCheckPhotographs)
+            if (!QFile::exists(QString::fromUtf8(oktest::kCameraPhotographFolder) + QString::fromUtf8(file)))
+                return false;
+        return true;
     }();
     return all;
+}
+const CameraPhotograph& view(size_t i) {
+    static std::vector<CameraPhotograph> loaded(kViews);
+    if (loaded[i].rgb.empty()) {
+        std::vector<CameraPhotograph> two = oktest::loadTwinCheckViews(oktest::kTwinCheckPhotographs[i / 2]);
+        EXPECT_EQ(two.size(), 2u) << oktest::kTwinCheckPhotographs[i / 2];
+        for (size_t k = 0; k < two.size(); ++k)
+            loaded[i / 2 * 2 + k] = std::move(two[k]);
+    }
+    return loaded[i];
 }
 
 // "all": every view for every row; "measure": the same, and the figures printed.
@@ -75,7 +83,7 @@ constexpr PhotoSetting kPhotoSettings[] = {
 // The views one row and setting run on: all of them in a whole sweep; otherwise one, the next view for each
 // row and setting, so that the runs spread over every view (a whole one and a middle one in turn).
 std::vector<size_t> viewsFor(size_t rowIndex, size_t settingIndex) {
-    const size_t n = views().size();
+    const size_t n = kViews;
     std::vector<size_t> picked;
     if (wholeSweep()) {
         for (size_t i = 0; i < n; ++i)
@@ -105,7 +113,7 @@ const std::vector<ToneCase>& allRows() {
 // fall to different parts, and, the number of parts sharing no factor with the three settings, so do the
 // costly ends (every control at 1: the widest windows). One process for all of them takes four to six minutes on
 // two cores in the sanitizer build, by the machine's load; each part 20 to 40 s (one 59 s with every other core busy).
-constexpr size_t kParts = 11;
+constexpr size_t kParts = 23;
 size_t partOf(size_t row, size_t setting) {
     return (row * 3 + setting) % kParts;
 }
@@ -115,7 +123,7 @@ class OpenCLTwinPhotographs : public OpenCLTest, public testing::WithParamInterf
     // Every row of the table holds on the views, at the operator defaults and at the control ends.
     // Part `part` of the rows.
     void checkRows(const std::vector<ToneCase>& rows, size_t part) {
-        if (views().empty())
+        if (!photographsInstalled())
             GTEST_SKIP() << "the camera photographs of mate-backgrounds (" << oktest::kCameraPhotographFolder
                          << ") are not installed: scripts/install-deps.sh installs them";
         setTasks(4);
@@ -133,14 +141,17 @@ class OpenCLTwinPhotographs : public OpenCLTest, public testing::WithParamInterf
                     c.outOfRange(p.get(), s.end);
                 if (!MP_IsKernelActive(c.kernel, p.get()))
                     applyPath(p.get(), Layered, c.layerSlot, c.geometrySlot);
-                const int maxBound = c.photoMaxDiff >= 0 ? c.photoMaxDiff : c.maxDiff;
-                const double meanBound = c.photoMeanDiff >= 0.0 ? c.photoMeanDiff : c.meanDiff;
+                const int constMaxBound = c.photoMaxDiff >= 0 ? c.photoMaxDiff : c.maxDiff;
+                const double constMeanBound = c.photoMeanDiff >= 0.0 ? c.photoMeanDiff : c.meanDiff;
+                int worstMaxBound = 0; // the largest bounds of the views, for the measured figures
+                double worstMeanBound = 0.0;
+                double ratio[2][2] = {{0.0, 0.0}, {0.0, 0.0}}; // the largest figure / bound, max and mean
                 // The largest figures over the views of each scale: [0] the previews, [1] the full-scale middles.
                 Diff worst[2];
                 double worstShare[2] = {0.0, 0.0};
                 std::string worstAt[2];
                 for (size_t vi : viewsFor(ri, si)) {
-                    const CameraPhotograph& view = views()[vi];
+                    const CameraPhotograph& view = ::view(vi);
                     const std::string what = std::string(c.kernel) + " on " + view.name + " / " + s.what;
                     // As the post-processing runs it: radii scaled by the view's scale against the photograph.
                     p->previewscalingfactor = view.scale;
@@ -149,6 +160,22 @@ class OpenCLTwinPhotographs : public OpenCLTest, public testing::WithParamInterf
                         runImage(c.kernel, MP_CALCMODE_OPENCL_CPU, view.width, view.height, view.rgb, *p);
                     const Diff d = compare(device, cpu);
                     const double share = shareBeyond(device, cpu, c.maxDiff);
+                    int maxBound = constMaxBound;
+                    double meanBound = constMeanBound;
+                    if (c.photoBound) {
+                        const PhotoBound b = c.photoBound(*p, view.width, view.height, view.rgb);
+                        if (b.max >= 0)
+                            maxBound = b.max;
+                        if (b.mean >= 0.0)
+                            meanBound = b.mean;
+                    }
+                    worstMaxBound = std::max(worstMaxBound, maxBound);
+                    worstMeanBound = std::max(worstMeanBound, meanBound);
+                    {
+                        const int k = view.scale < 1.0f ? 0 : 1;
+                        ratio[k][0] = std::max(ratio[k][0], d.max / std::max(1.0, double(maxBound)));
+                        ratio[k][1] = std::max(ratio[k][1], d.mean / std::max(1e-9, meanBound));
+                    }
                     if (c.photoShareBeyond >= 0.0)
                         EXPECT_LE(share, c.photoShareBeyond)
                             << what << " (" << c.reason << "): share of values beyond " << c.maxDiff;
@@ -177,10 +204,10 @@ class OpenCLTwinPhotographs : public OpenCLTest, public testing::WithParamInterf
                     for (int k = 0; k < 2; ++k)
                         std::fprintf(stderr,
                                      "MEASURED %-36s %-20s %-7s max %6d (bound %6d) mean %9.3f (bound %9.3f) "
-                                     "share>%d %.5f (bound %.5f) worst on %s\n",
-                                     c.kernel, s.what, k == 0 ? "preview" : "full", worst[k].max, maxBound,
-                                     worst[k].mean, meanBound, c.maxDiff, worstShare[k], c.photoShareBeyond,
-                                     worstAt[k].c_str());
+                                     "share>%d %.5f (bound %.5f) of bound %.2f %.2f worst on %s\n",
+                                     c.kernel, s.what, k == 0 ? "preview" : "full", worst[k].max, worstMaxBound,
+                                     worst[k].mean, worstMeanBound, c.maxDiff, worstShare[k], c.photoShareBeyond,
+                                     ratio[k][0], ratio[k][1], worstAt[k].c_str());
             }
         }
     }
@@ -203,6 +230,18 @@ OK_TWIN_PART(8);
 OK_TWIN_PART(9);
 OK_TWIN_PART(10);
 OK_TWIN_PART(11);
-static_assert(kParts == 11, "one OK_TWIN_PART line a part");
+OK_TWIN_PART(12);
+OK_TWIN_PART(13);
+OK_TWIN_PART(14);
+OK_TWIN_PART(15);
+OK_TWIN_PART(16);
+OK_TWIN_PART(17);
+OK_TWIN_PART(18);
+OK_TWIN_PART(19);
+OK_TWIN_PART(20);
+OK_TWIN_PART(21);
+OK_TWIN_PART(22);
+OK_TWIN_PART(23);
+static_assert(kParts == 23, "one OK_TWIN_PART line a part");
 
 } // namespace
