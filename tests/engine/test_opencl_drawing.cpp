@@ -63,6 +63,20 @@ PhotoBound whitebalanceBound(const Params& p, int w, int h, const std::vector<ui
     return windowBound(w, h, rgb, r, [&](double spread) { return spread > 0.0 ? 4.0 * st : 0.0; });
 }
 
+// PencilPaint: both roads sum the same edge terms of the same plane values over the disc of radius
+// r = max(2, trunc(25 x scale)) (at most (2r + 1)^2 terms within 0..1), the device with direct powers and a
+// float sum, which puts their mean within n x 2^-24 of each other; J = (mean - 0.4) x 1.66666 then takes an index
+// of its 16-bit steps up to k = 1.67 n 2^-24 x 65535 + 1 steps apart, and the stroke K = (i / 65535)^h
+// (h = (1 - slot 1) x 0.5 + 0.4 <= 0.9) moves by at most (k / 65535)^h (a power below 1 moves by at most the
+// power of the move), faded in by the spline L <= 1; a unit of rounding besides.
+PhotoBound pencilBound(const Params& p, int, int, const std::vector<uint16_t>&) {
+    const int r = std::max(2, static_cast<int>(25.0f * p.previewscalingfactor));
+    const double n = (2.0 * r + 1.0) * (2.0 * r + 1.0);
+    const double k = std::floor(1.67 * n / 16777216.0 * 65535.0) + 1.0;
+    const double h = (1.0 - std::clamp(p.p[1][0], 0.0f, 1.0f)) * 0.5 + 0.4;
+    return {static_cast<int>(std::ceil(std::pow(k / 65535.0, h) * 65535.0)) + 1, -1.0};
+}
+
 } // namespace
 
 const std::vector<ToneCase>& drawingToneCases() {
@@ -169,11 +183,12 @@ const std::vector<ToneCase>& drawingToneCases() {
          // mean at 2). It therefore goes out of range downwards only; "Linienhärte" both ways.
          [](Params* p, float v) { sliders(p, {std::min(v, 1.0f), v}); },
          {},
-         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
-         // control at 0 and at 1): measured 4 max at the defaults, 0.001 mean at the defaults; bounds with a
-         // quarter to spare.
-         5,
-         0.05},
+         // On camera photographs the largest difference is a stroke index a rounding apart (pencilBound); the
+         // mean bound was measured on the earlier quarter-scale views (0.001 at the defaults, with room).
+         -1,
+         0.05,
+         -1.0,
+         pencilBound},
     };
     return cases;
 }

@@ -1,21 +1,28 @@
 // The device twins against their CPU kernels on camera photographs: every row of the tolerance table, at its
-// operator defaults (through the layer when they are neutral) and with every control at 0 and at 1, on whole
-// 640 x 400 views of six nature photographs (each reduced to a quarter, and its middle at full scale). Their
-// flat areas, clipped highlights, deep shadows, saturated colour and hard edges are where the roads'
-// documented differences weigh most; the fixture of the tolerance table flatters them.
+// operator defaults (through the layer when they are neutral) and with every control at 0 and at 1, on the views
+// of twelve nature photographs as the program meets them (support/camera_photographs.h): each whole at the size
+// of its preview buffers (the default one-megapixel budget, scales 0.45 to 0.87) with that scale as the
+// kernels' preview scale, and its middle 640 x 400 at full scale. Their flat areas, clipped highlights, deep
+// shadows, saturated colour and hard edges are where the roads' documented differences weigh most; the fixture
+// of the tolerance table flatters them. A row whose photograph bound depends on the picture (a position
+// difference times the steps around a sample, two weightings of one window within its spread) derives it for
+// each view (ToneCase::photoBound).
 //
-// A whole sweep (every row, setting and view: some 5 700 runs of 256 000 pixels) takes most of an hour in the
+// A whole sweep (every row, setting and view: some 5 600 runs, half of them of a megapixel) takes hours in the
 // sanitizer build; the ordinary run gives each row and setting one of the views, the next one for each, so that
-// the views take turns over every family. Even so the rows take four to six minutes on two cores in the
-// sanitizer build, so they run in parts, each its own test process (the device program comes from the OpenCL
-// runtime's program cache there, the views are read once a process). OK_TWIN_PHOTOGRAPHS=all runs the whole
-// sweep, and OK_TWIN_PHOTOGRAPHS=measure runs it and prints each row's largest difference, mean difference and
-// share beyond its bound over all views (the figures the rows' photograph bounds were set from).
+// the views take turns over every family (of a preview its middle 640 x 400, at the preview's scale), and runs in
+// parts, each its own test process (the device program
+// comes from the OpenCL runtime's program cache there, a part reads only the photographs of its own views).
+// OK_TWIN_PHOTOGRAPHS=all runs the whole sweep, and OK_TWIN_PHOTOGRAPHS=measure runs it and prints, for the
+// previews and for the full-scale middles apart, each row's largest difference, mean difference and share beyond
+// its bound over those views, the largest figure against its bound, and the worst value with its pixel's source
+// and both roads' results.
 #include "test_opencl_tone_support.h"
 
 #include "engine/mp_catalogue.h"
 #include "support/camera_photographs.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,11 +47,31 @@ bool photographsInstalled() {
     }();
     return all;
 }
+bool wholeSweep();
+// The centred 640 x 400 of a preview, at the preview's scale.
+CameraPhotograph previewMiddle(const CameraPhotograph& whole) {
+    CameraPhotograph v;
+    const int w = oktest::kTwinViewWidth, h = oktest::kTwinViewHeight;
+    const int x0 = (whole.width - w) / 2, y0 = (whole.height - h) / 2;
+    v.width = w;
+    v.height = h;
+    v.scale = whole.scale;
+    v.name = whole.name + ", its middle 640 x 400";
+    v.rgb.resize(static_cast<size_t>(w) * h * 3);
+    for (int y = 0; y < h; ++y)
+        std::copy_n(&whole.rgb[(static_cast<size_t>(y0 + y) * whole.width + x0) * 3], static_cast<size_t>(w) * 3,
+                    &v.rgb[static_cast<size_t>(y) * w * 3]);
+    return v;
+}
+// View i. The ordinary run sees the middle 640 x 400 of each preview (at the preview's scale), which costs what
+// the full-scale middle does; a whole sweep sees the whole preview.
 const CameraPhotograph& view(size_t i) {
     static std::vector<CameraPhotograph> loaded(kViews);
     if (loaded[i].rgb.empty()) {
         std::vector<CameraPhotograph> two = oktest::loadTwinCheckViews(oktest::kTwinCheckPhotographs[i / 2]);
         EXPECT_EQ(two.size(), 2u) << oktest::kTwinCheckPhotographs[i / 2];
+        if (two.size() == 2 && !wholeSweep())
+            two[0] = previewMiddle(two[0]);
         for (size_t k = 0; k < two.size(); ++k)
             loaded[i / 2 * 2 + k] = std::move(two[k]);
     }
@@ -111,8 +138,8 @@ const std::vector<ToneCase>& allRows() {
 // The check runs in kParts test processes (each a suite of its own), part k taking the row settings whose
 // running number (row x 3 + setting) leaves k modulo kParts: neighbouring rows of one family, which cost alike,
 // fall to different parts, and, the number of parts sharing no factor with the three settings, so do the
-// costly ends (every control at 1: the widest windows). One process for all of them takes four to six minutes on
-// two cores in the sanitizer build, by the machine's load; each part 20 to 40 s (one 59 s with every other core busy).
+// costly ends (every control at 1: the widest windows). With the megapixel previews a part runs some ten row
+// settings.
 constexpr size_t kParts = 23;
 size_t partOf(size_t row, size_t setting) {
     return (row * 3 + setting) % kParts;
