@@ -17,6 +17,24 @@ namespace oktest::ocl::tone {
 
 namespace {
 
+// HueShift: turned in the squared colour, whose channels then lie within [min^2, max^2] of the pixel's own (the
+// turn keeps value and saturation), and read back through the CPU's square-root table at a truncated index: a
+// channel x there moves by at most sqrt(x) - sqrt(x - 1 / 65535) <= (1 / 65535) / sqrt(x), at most 1 / 256
+// (x below one step: 0 against up to sqrt(1 / 65535)); so by min(256, 65535 / min) units, min the pixel's
+// smallest 16-bit channel; a unit of rounding besides. (Fine power tables of the weights stay far below.)
+PhotoBound hueShiftBound(const Params&, int w, int h, const std::vector<uint16_t>& rgb) {
+    double largest = 0.0, sum = 0.0;
+    const size_t n = static_cast<size_t>(w) * h;
+    for (size_t i = 0; i < n; ++i) {
+        const int mn = std::max(1, static_cast<int>(std::min({rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2]})));
+        const double b = std::min(256.0, 65535.0 / mn) + 1.0;
+        largest = std::max(largest, b);
+        sum += b;
+    }
+    return {static_cast<int>(std::ceil(largest)), sum / static_cast<double>(n) + 0.5};
+}
+
+
 // ColorPalette: the twin divides the distance sum d of each reference colour by 3 where the CPU multiplies by
 // 0.3333, so the closeness w = 1 - d / 3 parts by d x 3.33e-5, its power w^n by n w^(n - 1) times that, and the
 // sum I of the strengths (2 s - 1) times the powers by the sum of those; the saturation sqrt(S) I by sqrt(S)
@@ -312,13 +330,11 @@ const std::vector<ToneCase>& colourToneCases() {
          "power and square-root tables against pow and sqrt",
          [](Params* p, float v) { sliders(p, {v, v, v, v, v, v}); },
          {},
-         // On camera photographs the control ends turn the whole hue circle, so every saturated pixel sits on
-         // the quantised hue step: measured 241 max / 5.0 mean.
-         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
-         // control at 0 and at 1): measured 251 max with every control at 0, 4.54 mean with every control at
-         // 0; bounds with a quarter to spare.
-         314,
-         5.7},
+         // On camera photographs dark pixels read the square root's coarsest steps: hueShiftBound.
+         -1,
+         -1.0,
+         -1.0,
+         hueShiftBound},
         {"MP_calcPixelHueExpose",
          6,
          7,
