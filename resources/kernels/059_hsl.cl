@@ -26,13 +26,30 @@ float4 MP_RGBtoHSV(float4 c)
     return (float4)(H, delta / V, V, 0.0f);
 }
 
-/* HSV to RGB by the sextant x = H / 60 (0..6); a sextant outside that (or not a number) gives back c
- * unchanged. */
-float4 MP_HSVtoRGBSextant(float x, float S, float V, float4 c)
+/* The sextant x = H / 60 of a hue: H times the float nearest 1/60, or divided by 60 with divide. */
+float MP_hueSextant(float H, int divide)
 {
+    return divide ? H / 60.0f : H * 0.016666668f;
+}
+
+/* HSV to RGB for the sextant x = MP_hueSextant(H, divide): i = floor(x) picks the sextant. The hue is an
+ * angle: whole turns come off a hue outside 0..360, and a hue at 360 degrees or a hair below it, whose sextant
+ * rounds to 6, is hue 0. Only a hue that is no number (not a number, or infinite) gives back c unchanged. */
+float4 MP_HSVtoRGBSextant(float H, int divide, float S, float V, float4 c)
+{
+    float x = MP_hueSextant(H, divide);
     float fi = floor(x);
-    if (!(fi >= 0.0f && fi < 6.0f))
-        return c;
+    if (!(fi >= 0.0f && fi < 6.0f)) {
+        if (!isfinite(H))
+            return c;
+        H = fmod(H, 360.0f);
+        if (H < 0.0f)
+            H += 360.0f;
+        x = MP_hueSextant(H, divide);
+        if (!(x < 6.0f))
+            x = 0.0f;
+        fi = floor(x);
+    }
     int i = (int)fi;
     float f = x - fi;
     float p = V * (1.0f - S);
@@ -51,7 +68,7 @@ float4 MP_HSVtoRGBSextant(float x, float S, float V, float4 c)
 /* HSV to RGB for H in degrees, the sextant taken as H times the float nearest 1/60. */
 float4 MP_HSVtoRGB(float H, float S, float V, float4 c)
 {
-    return MP_HSVtoRGBSextant(H * 0.016666668f, S, V, c);
+    return MP_HSVtoRGBSextant(H, 0, S, V, c);
 }
 
 /* A hue brought into 0..360 by whole turns; far out in one step, a value that is not finite unchanged. */

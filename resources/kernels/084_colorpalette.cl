@@ -33,7 +33,7 @@ __kernel void MP_calcPixelColorPalette(const unsigned int sizex, const unsigned 
     }
     float4 hsv = MP_RGBtoHSV(color0);
     float S = clamp(hsv.y + sqrt(hsv.y) * I, 0.001f, 1.0f);
-    float4 colore = MP_HSVtoRGBSextant(hsv.x / 60.0f, S, hsv.z, color0);
+    float4 colore = MP_HSVtoRGBSextant(hsv.x, 1, S, hsv.z, color0);
     colore.w = 0.0f;
     colore = MP_frameLayer(color0, colore, lum0, 0, 8, params);
     colore = MP_calcGeometryMethod(color0, colore, x, y, sizex, sizey, 9, params);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <limits>
 
@@ -73,6 +74,68 @@ TEST_F(Psycho, HueWrapsIntoOneTurn) {
     }
     const float far = MP_WrapHue(3.0e30f);
     EXPECT_TRUE(far >= 0.0f && far < 360.0f);
+}
+
+// A hue turned onto the full circle is hue 0. (128, 170, 212) x 257 has hue 210 and, with the engine's
+// luminance weights, luminance 2/3: the defaults turn it by 150 degrees to 359.99997, whose sextant H times
+// the float nearest 1/60 rounds to 6. It turns to hue 0, (212, 128, 128) x 257, as its neighbours one 8-bit
+// step away turn to hues a degree or two either side of 0.
+TEST_F(Psycho, AHueTurnedOntoTheFullCircleIsHueZero) {
+    struct Px {
+        int r, g, b;
+    };
+    const Px pixels[] = {{128, 170, 212}, {127, 170, 212}, {129, 170, 212}, {128, 169, 212},
+                         {128, 171, 212}, {128, 170, 211}, {128, 170, 213}, {86, 170, 254}};
+    const int W = static_cast<int>(std::size(pixels)), H = 3;
+    std::vector<uint16_t> src(static_cast<size_t>(W) * H * 3);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            uint16_t* d = &src[(static_cast<size_t>(y) * W + x) * 3];
+            d[0] = static_cast<uint16_t>(pixels[x].r * 257);
+            d[1] = static_cast<uint16_t>(pixels[x].g * 257);
+            d[2] = static_cast<uint16_t>(pixels[x].b * 257);
+        }
+    auto p = psychoParams(0.5f, 0.5f, 0.25f, 1.0f);
+    std::vector<uint16_t> dst(src.size());
+    ASSERT_EQ(run("MP_calcPixelPsycho", W, H, src.data(), dst.data(), p.get()), 0);
+
+    // The edge pixels: hue 0 at their own saturation and value.
+    for (const int x : {0, W - 1}) {
+        const float V = std::max(pixels[x].b, std::max(pixels[x].g, pixels[x].r)) / 255.0f;
+        const float lo = std::min(pixels[x].b, std::min(pixels[x].g, pixels[x].r)) / 255.0f;
+        const float want[3] = {V * 65535.0f, lo * 65535.0f, lo * 65535.0f};
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(dst[static_cast<size_t>(x) * 3 + c], want[c], 1.0) << "pixel " << x << " channel " << c;
+    }
+    // Every pixel is turned red, none left as it was; the edge pixel lies among its neighbours.
+    for (int x = 0; x < W; ++x) {
+        const uint16_t* o = &dst[static_cast<size_t>(x) * 3];
+        EXPECT_GT(o[0], o[2] + 10000) << "pixel " << x << " left unturned: " << o[0] << " " << o[1] << " " << o[2];
+        if (x >= 1 && x <= 6) { // a neighbour: one step of V or of the smallest channel, a degree or two of hue
+            for (int c = 0; c < 3; ++c) {
+                EXPECT_NEAR(o[c], dst[c], 2000) << "neighbour " << x << " channel " << c;
+            }
+        }
+    }
+
+    // The conversion itself: hue 360 and a hair below it are hue 0 with either sextant rule, whole turns
+    // come off, and only a hue that is no number leaves the colour.
+    const auto convert = [](float hue, bool divide) {
+        float rgb[3] = {0.25f, 0.5f, 0.75f};
+        MP_HSVtoRGB(hue, 0.5f, 0.8f, &rgb[0], &rgb[1], &rgb[2], divide);
+        return std::vector<float>(rgb, rgb + 3);
+    };
+    const std::vector<float> hueZero = {0.8f, 0.4f, 0.4f};
+    EXPECT_EQ(convert(std::nextafter(360.0f, 0.0f), false), hueZero); // 359.99997: the sextant rounds to 6
+    for (const bool divide : {false, true}) {
+        for (const float hue : {0.0f, -0.0f, 360.0f, -1e-6f, 720.0f})
+            EXPECT_EQ(convert(hue, divide), hueZero) << hue << " divide " << divide;
+        EXPECT_EQ(convert(725.0f, divide), convert(5.0f, divide)) << divide;
+        EXPECT_EQ(convert(-90.0f, divide), convert(270.0f, divide)) << divide;
+        const float inf = std::numeric_limits<float>::infinity();
+        for (const float hue : {std::numeric_limits<float>::quiet_NaN(), inf, -inf})
+            EXPECT_EQ(convert(hue, divide), (std::vector<float>{0.25f, 0.5f, 0.75f})) << hue;
+    }
 }
 
 TEST_F(Psycho, ScratchFailureAndAbortLeaveTheDestination) {

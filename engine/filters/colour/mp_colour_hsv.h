@@ -38,13 +38,27 @@ inline MP_HSV MP_RGBtoHSV(float r, float g, float b, bool zeroBelow = false) {
     return {H, delta / V, V};
 }
 
-// HSV to RGB for the sextant x = H / 60 (H times the float nearest 1/60, or divided by 60 with divide):
-// i = floor(x) picks the sextant; any i outside 0..5 (and a not-a-number hue) leaves r, g, b as they were.
+// The sextant x = H / 60 of a hue: H times the float nearest 1/60, or divided by 60 with divide.
+inline float MP_HueSextant(float H, bool divide) { return divide ? H / 60.0f : H * 0.016666668f; }
+
+// HSV to RGB for the sextant x = MP_HueSextant(H, divide): i = floor(x) picks the sextant. The hue is an angle:
+// whole turns come off a hue outside 0..360, and a hue at 360 degrees or a hair below it, whose sextant rounds
+// to 6 (H times the float nearest 1/60 rounds up from 359.99994 on), is hue 0. Only a hue that is no number
+// (not a number, or infinite) leaves r, g, b as they were.
 inline void MP_HSVtoRGB(float H, float S, float V, float* r, float* g, float* b, bool divide = false) {
-    const float x = divide ? H / 60.0f : H * 0.016666668f;
-    const float fi = std::floor(x);
-    if (!(fi >= 0.0f && fi < 6.0f))
-        return;
+    float x = MP_HueSextant(H, divide);
+    float fi = std::floor(x);
+    if (!(fi >= 0.0f && fi < 6.0f)) {
+        if (!std::isfinite(H))
+            return;
+        H = std::fmod(H, 360.0f);
+        if (H < 0.0f)
+            H += 360.0f;
+        x = MP_HueSextant(H, divide);
+        if (!(x < 6.0f))
+            x = 0.0f;
+        fi = std::floor(x);
+    }
     const int i = static_cast<int>(fi);
     const float f = x - fi;
     const float p = V * (1.0f - S);
