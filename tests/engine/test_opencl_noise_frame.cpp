@@ -537,8 +537,15 @@ TEST_F(OpenCLNoiseFrame, PanoramaModeWrapsAsTheCPUDoes) {
                         d.at = i;
                     }
                 }
-        EXPECT_LE(d.max, c.photoMaxDiff >= 0 ? c.photoMaxDiff : c.maxDiff) << c.kernel << " at " << d.at;
-        EXPECT_LE(sum / static_cast<double>(n), c.photoMeanDiff >= 0.0 ? c.photoMeanDiff : c.meanDiff) << c.kernel;
+        int maxBound = c.photoMaxDiff >= 0 ? c.photoMaxDiff : c.maxDiff;
+        double meanBound = c.photoMeanDiff >= 0.0 ? c.photoMeanDiff : c.meanDiff;
+        if (c.photoBound) { // what the row's cause can reach on this picture
+            const PhotoBound b = c.photoBound(*p, kW, kH, src);
+            maxBound = b.max >= 0 ? b.max : maxBound;
+            meanBound = b.mean >= 0.0 ? b.mean : meanBound;
+        }
+        EXPECT_LE(d.max, maxBound) << c.kernel << " at " << d.at;
+        EXPECT_LE(sum / static_cast<double>(n), meanBound) << c.kernel;
     }
 }
 
