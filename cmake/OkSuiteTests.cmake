@@ -28,7 +28,7 @@ endif()
 # Seconds a suite took in a whole run of the sanitizer build on two cores (CTest's own record, kept in
 # Testing/Temporary/CTestCostData.txt, holds only after a first run). CTest starts the costliest tests first, so
 # on a fresh build the long suites do not start last and leave one core idle at the end.
-# The eleven parts of the twins' photograph check (PartN/OpenCLTwinPhotographs) and the three parts of the kernel
+# The 23 parts of the twins' photograph check (PartN/OpenCLTwinPhotographs) and the three parts of the kernel
 # hashes are not yet measured on a calm machine: their figures are estimates that start them early.
 set(_costs MainWindowTest=232 WorkflowTest=204 WalkTest=38 StartupProcess=70
            Kernels/KernelHashes=15 DeNoiseHD/KernelHashes=30 HDSharpen/KernelHashes=20
@@ -39,7 +39,7 @@ set(_costs MainWindowTest=232 WorkflowTest=204 WalkTest=38 StartupProcess=70
            AlignSeries=23 StatisticConcurrency=22 SeriesTest=22 OpenCLProgram=21 HdrResultTest=21
            Shipped/UnofferedDescription=20 HandOverTest=20 ProjectStoreTest=19 BatchScanTest=17 PostProcessingLinks=17
            Painting=17 SharedSettings=16 WindowShortcuts=15)
-foreach(_part RANGE 1 11)
+foreach(_part RANGE 1 23)
   list(APPEND _costs Part${_part}/OpenCLTwinPhotographs=30)
 endforeach()
 

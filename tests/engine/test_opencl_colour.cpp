@@ -17,6 +17,58 @@ namespace oktest::ocl::tone {
 
 namespace {
 
+// HueShift: turned in the squared colour, whose channels then lie within [min^2, max^2] of the pixel's own (the
+// turn keeps value and saturation), and read back through the CPU's square-root table at a truncated index: a
+// channel x there moves by at most sqrt(x) - sqrt(x - 1 / 65535) <= (1 / 65535) / sqrt(x), at most 1 / 256
+// (x below one step: 0 against up to sqrt(1 / 65535)); so by min(256, 65535 / min) units, min the pixel's
+// smallest 16-bit channel; a unit of rounding besides. (Fine power tables of the weights stay far below.)
+PhotoBound hueShiftBound(const Params&, int w, int h, const std::vector<uint16_t>& rgb) {
+    double largest = 0.0, sum = 0.0;
+    const size_t n = static_cast<size_t>(w) * h;
+    for (size_t i = 0; i < n; ++i) {
+        const int mn = std::max(1, static_cast<int>(std::min({rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2]})));
+        const double b = std::min(256.0, 65535.0 / mn) + 1.0;
+        largest = std::max(largest, b);
+        sum += b;
+    }
+    return {static_cast<int>(std::ceil(largest)), sum / static_cast<double>(n) + 0.5};
+}
+
+
+// ColorPalette: the twin divides the distance sum d of each reference colour by 3 where the CPU multiplies by
+// 0.3333, so the closeness w = 1 - d / 3 parts by d x 3.33e-5, its power w^n by n w^(n - 1) times that, and the
+// sum I of the strengths (2 s - 1) times the powers by the sum of those; the saturation sqrt(S) I by sqrt(S)
+// times that, and a channel V (1 - S ...) by V times the saturation's move. Per pixel, from its own colour,
+// plus a unit of rounding in the conversion back (the hue's sextant is the same on both roads).
+PhotoBound paletteBound(const Params& p, int w, int h, const std::vector<uint16_t>& rgb) {
+    static const double refs[8][3] = {{1.0, 0.01, 0.01}, {1.0, 0.5, 0.01}, {1.0, 1.0, 0.01}, {0.01, 1.0, 0.01},
+                                      {0.01, 1.0, 1.0},  {0.01, 0.01, 1.0}, {1.0, 0.01, 1.0}, {1.0, 0.05, 0.5}};
+    static const int exps[8] = {4, 12, 12, 3, 7, 2, 12, 12};
+    double largest = 0.0, sum = 0.0;
+    const size_t n = static_cast<size_t>(w) * h;
+    for (size_t i = 0; i < n; ++i) {
+        const double c[3] = {rgb[i * 3] / 65535.0 + 0.001, rgb[i * 3 + 1] / 65535.0 + 0.001, rgb[i * 3 + 2] / 65535.0 + 0.001};
+        const double len = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+        double dI = 0.0;
+        for (int k = 0; k < 8; ++k) {
+            const double rl = std::sqrt(refs[k][0] * refs[k][0] + refs[k][1] * refs[k][1] + refs[k][2] * refs[k][2]);
+            double d = 0.0;
+            for (int j = 0; j < 3; ++j)
+                d += std::fabs(c[j] / len - refs[k][j] / rl);
+            const double wk = std::clamp(1.0 - d / 3.0, 0.0, 1.0);
+            const double s = std::clamp(p.p[k][0], 0.0f, 1.0f) * 2.0 - 1.0;
+            dI += std::fabs(s) * exps[k] * std::pow(wk + 1e-4, exps[k] - 1) * (d * 3.34e-5 + 1e-6);
+        }
+        const double mx = std::max({rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2]}) / 65535.0;
+        const double mn = std::min({rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2]}) / 65535.0;
+        const double S = mx > 0.0 ? (mx - mn) / mx : 0.0;
+        const double b = mx * std::sqrt(S) * dI * 65535.0 + 1.0;
+        largest = std::max(largest, b);
+        sum += b;
+    }
+    return {static_cast<int>(std::ceil(largest)), sum / static_cast<double>(n) + 0.5};
+}
+
 void flatCurve(Params* p, int slot, float v) {
     curve(p, slot, {v, v, v, v, v, v});
 }
@@ -278,13 +330,11 @@ const std::vector<ToneCase>& colourToneCases() {
          "power and square-root tables against pow and sqrt",
          [](Params* p, float v) { sliders(p, {v, v, v, v, v, v}); },
          {},
-         // On camera photographs the control ends turn the whole hue circle, so every saturated pixel sits on
-         // the quantised hue step: measured 241 max / 5.0 mean.
-         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
-         // control at 0 and at 1): measured 251 max with every control at 0, 4.54 mean with every control at
-         // 0; bounds with a quarter to spare.
-         314,
-         5.7},
+         // On camera photographs dark pixels read the square root's coarsest steps: hueShiftBound.
+         -1,
+         -1.0,
+         -1.0,
+         hueShiftBound},
         {"MP_calcPixelHueExpose",
          6,
          7,
@@ -311,13 +361,12 @@ const std::vector<ToneCase>& colourToneCases() {
          "distance sum divided by 3 against times 0.3333",
          [](Params* p, float v) { sliders(p, {v, v, v, v, v, v, v, v}); },
          {},
-         // On camera photographs the control ends put more pixels on a palette boundary: measured 12 max /
-         // 1.7 mean.
-         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
-         // control at 0 and at 1): measured 12 max with every control at 0, 1.85 mean with every control at
-         // 0; bounds with a quarter to spare.
-         15,
-         2.4},
+         // On camera photographs: what the divisor's difference reaches at each pixel's own colour
+         // (paletteBound).
+         -1,
+         -1.0,
+         -1.0,
+         paletteBound},
         {"MP_calcPixelColorSpaceConversion",
          -1,
          -1,

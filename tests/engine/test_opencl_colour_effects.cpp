@@ -102,11 +102,22 @@ const std::vector<ToneCase>& colourEffectToneCases() {
              curveOf(p, 3, v);
          },
          {},
-         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
-         // control at 0 and at 1): measured 1 max at the defaults, 0.142 mean with every control at 0; bounds
-         // with a quarter to spare.
-         2,
-         0.18},
+         // On camera photographs both roads turn the hue by the same float luminance (a hue on 360 degrees is
+         // hue 0 on both); the fade t of the mask curve is the spline at the luminance on the device and its
+         // table at the truncated luminance on the CPU, a sixty-five-thousandth apart at most: t moves by the
+         // curve's slope times that, and the slope of the natural spline through points 0.2 apart stays within
+         // four times the steepest chord (y within 0..1); the colour then by that times |turned - source| <= 1,
+         // and by two units of rounding (the conversion back, the finishing step).
+         -1,
+         -1.0,
+         -1.0,
+         [](const Params& p, int, int, const std::vector<uint16_t>&) {
+             double chord = 0.0;
+             for (int i = 0; i < 5; ++i)
+                 chord = std::max(chord, std::fabs(double(p.p[3][2 * i + 3]) - double(p.p[3][2 * i + 1])) / 0.2);
+             const double b = 4.0 * chord + 2.0;
+             return PhotoBound{static_cast<int>(std::ceil(b)), b};
+         }},
     };
     return cases;
 }

@@ -49,6 +49,21 @@ void artworkDefaults(Params* p) {
 
 void oilpaintDefaults(Params* p) { p->p[0][0] = 0.25f; }
 
+// ColorEnhance: the result is the pixel c times g = v G + (1 - v), G - 1 = 5 det / (|c| + 0.001) s2 + det (1 - s2),
+// det the weighted mean of sign(d) |d|^p (p = 1 - s1 x 0.5) over the window, so |det| <= D^p with D the window's
+// luminance spread (at most its channel spread) and c |G - 1| <= (5 s2 + 1 - s2) D^p. The roads' spatial
+// weights part by design (r^2 against 2 r^2), so det and the mean colour move within the window's hull, and the
+// closeness v = (1 - sd / 3)^24 of the mean colour's direction, which a dark mean turns by any amount, may take
+// any value in 0..1 on either road: each road's change c (g - 1) lies within c |G - 1|, so the roads part by at
+// most twice that. Over a flat window both are 0.
+PhotoBound colorEnhanceBound(const Params& p, int w, int h, const std::vector<uint16_t>& rgb) {
+    const double s1 = std::clamp(p.p[1][0], 0.0f, 1.0f), s2 = std::clamp(p.p[2][0], 0.0f, 1.0f);
+    const double e = 1.0 - s1 * 0.5;
+    const int r = static_cast<int>(std::clamp(p.p[0][0], 0.0f, 1.0f) * 500.0f * p.previewscalingfactor) + 1;
+    return windowBound(w, h, rgb, r,
+                       [&](double spread) { return 2.0 * (5.0 * s2 + 1.0 - s2) * std::pow(spread, e); });
+}
+
 } // namespace
 
 const std::vector<ToneCase>& detailToneCases() {
@@ -100,11 +115,11 @@ const std::vector<ToneCase>& detailToneCases() {
              colour(p, 3, v, v, v);
          },
          {},
-         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
-         // control at 0 and at 1): measured 6408 max with every control at 1, 146.2 mean with every control
-         // at 1; bounds with a quarter to spare.
-         8010,
-         190.0},
+         // On camera photographs: what the weights can reach in each pixel's window (colorEnhanceBound).
+         -1,
+         -1.0,
+         -1.0,
+         colorEnhanceBound},
         {"MP_calcPixelArtworkEnhance",
          2,
          3,

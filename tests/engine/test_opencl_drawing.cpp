@@ -36,6 +36,47 @@ void pencilDefaults(Params* p) {
     curve(p, 2, {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f});
 }
 
+// ComicPaint: both roads sum the same edge terms |lum0 - lum1|^e of the same plane values, the device with a
+// direct power and the CPU from a table, each term within a unit in the last place and their float sum of n
+// terms (at most (r + 1)^2 samples, every second row and column of the disc) within n x 2^-23 of the mean edge
+// term's 1. Where that term lies within such a delta of the outline's threshold 0.5, g = (2 (edge - 0.5))^(1/4)
+// reaches (2 delta)^(1/4) on one road and 0 on the other, and the line weight v = (1 - g)^2 moves by
+// 1 - (1 - (2 delta)^(1/4))^2 between the posterised mean colour and the line colour (both within 0..1; the
+// gain (lum - lum mod step) / lum at most 1 and the same on both roads).
+PhotoBound comicBound(const Params& p, int, int, const std::vector<uint16_t>&) {
+    const int r = static_cast<int>(std::clamp(p.p[0][0], 0.0f, 1.0f) * 50.0f * p.previewscalingfactor) + 1;
+    const double n = static_cast<double>(r + 1) * (r + 1);
+    const double g = std::pow(2.0 * n / 8388608.0, 0.25);
+    return {static_cast<int>(std::ceil((1.0 - (1.0 - g) * (1.0 - g)) * 65535.0)) + 1, -1.0};
+}
+
+// LocalWhitebalance: the bilateral means of the two weightings (exp(-d^2 / r^2) / (|d| + 0.005) against
+// exp(-d^2 / (2 r^2)) / (|d| + 0.001)) are equal over a flat window and part elsewhere by up to
+// hullFactor(5 e) of the window's spread; squared and normalised to its largest channel, a small difference of a
+// dark mean becomes any other colour, so the gain (avg - a)^2 st + 1 - st (avg in 1..2, a in 0..1, st the
+// strength x 0.45) may take any value of its range [1 - st, 1 + 3 st] on either road: a pixel moves by up to
+// 4 st times its value wherever its window is not flat. The largest difference is not bounded usefully; the
+// bound is that reach, 0 over flat windows.
+PhotoBound whitebalanceBound(const Params& p, int w, int h, const std::vector<uint16_t>& rgb) {
+    const double st = std::max(0.0f, p.p[1][0]) * 0.45;
+    const int r = static_cast<int>(std::clamp(p.p[0][0], 0.0f, 1.0f) * 500.0f * p.previewscalingfactor) + 1;
+    return windowBound(w, h, rgb, r, [&](double spread) { return spread > 0.0 ? 4.0 * st : 0.0; });
+}
+
+// PencilPaint: both roads sum the same edge terms of the same plane values over the disc of radius
+// r = max(2, trunc(25 x scale)) (at most (2r + 1)^2 terms within 0..1), the device with direct powers and a
+// float sum, which puts their mean within n x 2^-24 of each other; J = (mean - 0.4) x 1.66666 then takes an index
+// of its 16-bit steps up to k = 1.67 n 2^-24 x 65535 + 1 steps apart, and the stroke K = (i / 65535)^h
+// (h = (1 - slot 1) x 0.5 + 0.4 <= 0.9) moves by at most (k / 65535)^h (a power below 1 moves by at most the
+// power of the move), faded in by the spline L <= 1; a unit of rounding besides.
+PhotoBound pencilBound(const Params& p, int, int, const std::vector<uint16_t>&) {
+    const int r = std::max(2, static_cast<int>(25.0f * p.previewscalingfactor));
+    const double n = (2.0 * r + 1.0) * (2.0 * r + 1.0);
+    const double k = std::floor(1.67 * n / 16777216.0 * 65535.0) + 1.0;
+    const double h = (1.0 - std::clamp(p.p[1][0], 0.0f, 1.0f)) * 0.5 + 0.4;
+    return {static_cast<int>(std::ceil(std::pow(k / 65535.0, h) * 65535.0)) + 1, -1.0};
+}
+
 } // namespace
 
 const std::vector<ToneCase>& drawingToneCases() {
@@ -66,11 +107,11 @@ const std::vector<ToneCase>& drawingToneCases() {
          // both controls at 1 (the whole picture one window), 5378 / 155 at the defaults, 1126 / 22 with the
          // radius at 0; with the CPU's range weight on the twin the same runs part by 1285 / 28 at most. The
          // model test below holds the twin to its own rule on that photograph.
-         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
-         // control at 0 and at 1): measured 13063 max with every control at 1, 242.2 mean with every control
-         // at 1; bounds with a quarter to spare.
-         16329,
-         310.0},
+         // On camera photographs: what the weights can reach in each pixel's window (whitebalanceBound).
+         -1,
+         -1.0,
+         -1.0,
+         whitebalanceBound},
         {"MP_calcPixelChromaticAberration",
          2,
          3,
@@ -113,11 +154,12 @@ const std::vector<ToneCase>& drawingToneCases() {
              colour(p, 4, v, v, v);
          },
          {},
-         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
-         // control at 0 and at 1): measured 55 max at the defaults, 0.007 mean at the defaults; bounds with a
-         // quarter to spare.
-         69,
-         0.05},
+         // On camera photographs the largest difference is an outline that starts on one road only
+         // (comicBound); the mean stays the fixture's bound.
+         -1,
+         -1.0,
+         -1.0,
+         comicBound},
         {"MP_calcPixelPencilPaint",
          3,
          4,
@@ -141,11 +183,12 @@ const std::vector<ToneCase>& drawingToneCases() {
          // mean at 2). It therefore goes out of range downwards only; "Linienhärte" both ways.
          [](Params* p, float v) { sliders(p, {std::min(v, 1.0f), v}); },
          {},
-         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
-         // control at 0 and at 1): measured 4 max at the defaults, 0.001 mean at the defaults; bounds with a
-         // quarter to spare.
-         5,
-         0.05},
+         // On camera photographs the largest difference is a stroke index a rounding apart (pencilBound); the
+         // mean bound was measured on the earlier quarter-scale views (0.001 at the defaults, with room).
+         -1,
+         0.05,
+         -1.0,
+         pencilBound},
     };
     return cases;
 }

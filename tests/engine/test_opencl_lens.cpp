@@ -113,11 +113,17 @@ const std::vector<ToneCase>& lensToneCases() {
          "float bilinear sampling against 14-bit fixed point",
          [](Params* p, float v) { chromaticMove(p, v, v, v, v, v, v); },
          {},
-         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
-         // control at 0 and at 1): measured 3 max at the defaults, 0.489 mean at the defaults; bounds with a
-         // quarter to spare.
-         4,
-         0.62},
+         // On camera photographs: the CPU's bilinear weights are truncated to 14 bits, each a part in 16384 of
+         // the step across its axis at most, and its fixed-point sum and the store round twice: a value moves
+         // by at most (sX + sY) / 16384 + 2, sX and sY the picture's largest steps (their means on the mean, a
+         // unit of rounding there).
+         -1,
+         -1.0,
+         -1.0,
+         [](const Params&, int w, int h, const std::vector<uint16_t>& rgb) {
+             const NeighbourSteps st = neighbourSteps(w, h, rgb);
+             return PhotoBound{(st.maxX + st.maxY) / 16384 + 3, (st.meanX + st.meanY) / 16384.0 + 1.0};
+         }},
     };
     return cases;
 }

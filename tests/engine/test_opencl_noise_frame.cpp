@@ -23,12 +23,72 @@
 #include "test_opencl_whole_views.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 
 namespace oktest::ocl::tone {
 
 namespace {
+
+// SubDeNoiseAverage: both roads give c + sc i (1 - w) (mean - c), the mean over the window and
+// w = |L0 - mix| / k with mix = ((1 - sc) L0 + sc Lm) / k. Inside, k = 9 on both; the luminances (float against
+// 14-bit integer weights, a few 16-bit steps) move w by far below a step, so the values part by the rounding: two
+// units. On the border the CPU takes the k = 6 (a corner: 4) samples inside, the twin nine with the edge
+// repeated: the means part by at most a sixth of the window's steps across and along the border (the edge row
+// or column counts twice on the twin), w (at most 1 / k) by at most 1 / 6 times |mean - c|, itself at most the
+// window's steps: sc i (sX + sY) / 3, sX and sY the largest horizontal and vertical steps of the 3 x 3 window.
+PhotoBound subAverageBound(const Params& p, int w, int h, const std::vector<uint16_t>& rgb) {
+    const double in = std::clamp(p.p[0][0], 0.0f, 1.0f), sc = std::clamp(p.p[1][0], 0.0f, 1.0f);
+    auto at = [&](int x, int y, int k) {
+        return static_cast<int>(rgb[(static_cast<size_t>(std::clamp(y, 0, h - 1)) * w + std::clamp(x, 0, w - 1)) * 3 + k]);
+    };
+    double largest = 2.0, sum = 0.0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (x > 0 && x < w - 1 && y > 0 && y < h - 1) {
+                sum += 2.0;
+                continue;
+            }
+            int sX = 0, sY = 0;
+            for (int yy = y - 1; yy <= y + 1; ++yy)
+                for (int xx = x - 1; xx <= x + 1; ++xx)
+                    for (int k = 0; k < 3; ++k) {
+                        sX = std::max(sX, std::abs(at(xx + 1, yy, k) - at(xx, yy, k)));
+                        sY = std::max(sY, std::abs(at(xx, yy + 1, k) - at(xx, yy, k)));
+                    }
+            const double b = sc * in * (sX + sY) / 3.0 + 2.0;
+            largest = std::max(largest, b);
+            sum += b;
+        }
+    return {static_cast<int>(std::ceil(largest)), sum / (static_cast<double>(w) * h) + 0.5};
+}
+
+// DeNoiseAverage: both roads give v c + (1 - v) M, M the mean of the 3 x 3 window and v the mean of |d|^e over
+// it (d the luminance difference to the pixel, at most the window's spread S). The twin raises to s + 0.001 and
+// the CPU to s + 0.005 at its plane's luminances (truncated 14-bit weights: up to four 16-bit steps, delta, from
+// the float one); a term moves by at most max over x <= S of x^e - x^(e + 0.004) and by delta^e (a power below 1
+// moves by at most the power of the move; nearly 1 at the smallest e), v by as much, held to 1; times |c - M| <= S.
+// On the border the CPU repeats the edge (nine samples) and the twin takes the samples inside: the means part by
+// at most a third of S (a corner; a sixth along an edge).
+PhotoBound averageBound(const Params& p, int w, int h, const std::vector<uint16_t>& rgb) {
+    const double e = std::max(0.0f, p.p[0][0]) + 0.001, delta = 4.0 / 65535.0;
+    const std::vector<float> spread = windowSpreads(w, h, rgb, 1);
+    double largest = 0.0, sum = 0.0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double S = spread[static_cast<size_t>(y) * w + x];
+            double term = 0.0; // max over x <= S of x^e - x^(e + 0.004), by steps of a 16-bit unit's factor
+            for (double t = 1.0 / 65535.0; t <= S; t *= 1.05)
+                term = std::max(term, std::pow(t, e) - std::pow(t, e + 0.004));
+            const double dv = std::min(1.0, term + std::pow(delta, e));
+            const bool border = x == 0 || y == 0 || x == w - 1 || y == h - 1;
+            const double b = std::min(1.0, dv * S + (border ? S / 3.0 : 0.0)) * 65535.0 + 1.0;
+            largest = std::max(largest, b);
+            sum += b;
+        }
+    return {static_cast<int>(std::ceil(largest)), sum / (static_cast<double>(w) * h) + 0.5};
+}
 
 void flat(Params* p, int slot) { curve(p, slot, {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}); }
 void maskedLights(Params* p, int slot) { curve(p, slot, {1.0f, 1.0f, 0.8f, 0.5f, 0.3f, 0.2f}); }
@@ -203,13 +263,12 @@ const std::vector<ToneCase>& noiseFrameToneCases() {
          "float luminance against the 16383-based integer weights",
          [](Params* p, float v) { allSliders(p, v, 2); },
          {},
-         // On camera photographs with every control at 1 the edge columns (left out and mixed by six on the
-         // CPU, repeated and mixed by nine on the device) carry hard edges: measured 1413 max / 1.5 mean.
-         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
-         // control at 0 and at 1): measured 2398 max with every control at 1, 0.318 mean with every control
-         // at 1; bounds with a quarter to spare.
-         2998,
-         0.4},
+         // On camera photographs the border (left out and mixed by six on the CPU, repeated and mixed by nine on
+         // the device) carries hard edges: subAverageBound.
+         -1,
+         -1.0,
+         -1.0,
+         subAverageBound},
         {"MP_calcPixelDeNoiseAverage",
          2,
          3,
@@ -235,12 +294,11 @@ const std::vector<ToneCase>& noiseFrameToneCases() {
          },
          {},
          // On camera photographs the power of the differences and the edge repetition part on hard edges:
-         // measured 3877 max / 7.6 mean with every control at 1, 1772 / 40 at the defaults.
-         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
-         // control at 0 and at 1): measured 2234 max with every control at 1, 20.2 mean at the defaults;
-         // bounds with a quarter to spare.
-         2793,
-         26.0},
+         // averageBound.
+         -1,
+         -1.0,
+         -1.0,
+         averageBound},
         {"MP_calcPixelDeNoiseMedian",
          2,
          3,
@@ -479,8 +537,15 @@ TEST_F(OpenCLNoiseFrame, PanoramaModeWrapsAsTheCPUDoes) {
                         d.at = i;
                     }
                 }
-        EXPECT_LE(d.max, c.photoMaxDiff >= 0 ? c.photoMaxDiff : c.maxDiff) << c.kernel << " at " << d.at;
-        EXPECT_LE(sum / static_cast<double>(n), c.photoMeanDiff >= 0.0 ? c.photoMeanDiff : c.meanDiff) << c.kernel;
+        int maxBound = c.photoMaxDiff >= 0 ? c.photoMaxDiff : c.maxDiff;
+        double meanBound = c.photoMeanDiff >= 0.0 ? c.photoMeanDiff : c.meanDiff;
+        if (c.photoBound) { // what the row's cause can reach on this picture
+            const PhotoBound b = c.photoBound(*p, kW, kH, src);
+            maxBound = b.max >= 0 ? b.max : maxBound;
+            meanBound = b.mean >= 0.0 ? b.mean : meanBound;
+        }
+        EXPECT_LE(d.max, maxBound) << c.kernel << " at " << d.at;
+        EXPECT_LE(sum / static_cast<double>(n), meanBound) << c.kernel;
     }
 }
 

@@ -1,21 +1,28 @@
 // The device twins against their CPU kernels on camera photographs: every row of the tolerance table, at its
-// operator defaults (through the layer when they are neutral) and with every control at 0 and at 1, on whole
-// 640 x 400 views of six nature photographs (each reduced to a quarter, and its middle at full scale). Their
-// flat areas, clipped highlights, deep shadows, saturated colour and hard edges are where the roads'
-// documented differences weigh most; the fixture of the tolerance table flatters them.
+// operator defaults (through the layer when they are neutral) and with every control at 0 and at 1, on the views
+// of twelve nature photographs as the program meets them (support/camera_photographs.h): each whole at the size
+// of its preview buffers (the default one-megapixel budget, scales 0.45 to 0.87) with that scale as the
+// kernels' preview scale, and its middle 640 x 400 at full scale. Their flat areas, clipped highlights, deep
+// shadows, saturated colour and hard edges are where the roads' documented differences weigh most; the fixture
+// of the tolerance table flatters them. A row whose photograph bound depends on the picture (a position
+// difference times the steps around a sample, two weightings of one window within its spread) derives it for
+// each view (ToneCase::photoBound).
 //
-// A whole sweep (every row, setting and view: some 5 700 runs of 256 000 pixels) takes most of an hour in the
+// A whole sweep (every row, setting and view: some 5 600 runs, half of them of a megapixel) takes hours in the
 // sanitizer build; the ordinary run gives each row and setting one of the views, the next one for each, so that
-// the views take turns over every family. Even so the rows take four to six minutes on two cores in the
-// sanitizer build, so they run in parts, each its own test process (the device program comes from the OpenCL
-// runtime's program cache there, the views are read once a process). OK_TWIN_PHOTOGRAPHS=all runs the whole
-// sweep, and OK_TWIN_PHOTOGRAPHS=measure runs it and prints each row's largest difference, mean difference and
-// share beyond its bound over all views (the figures the rows' photograph bounds were set from).
+// the views take turns over every family (of a preview its middle 640 x 400, at the preview's scale), and runs in
+// parts, each its own test process (the device program
+// comes from the OpenCL runtime's program cache there, a part reads only the photographs of its own views).
+// OK_TWIN_PHOTOGRAPHS=all runs the whole sweep, and OK_TWIN_PHOTOGRAPHS=measure runs it and prints, for the
+// previews and for the full-scale middles apart, each row's largest difference, mean difference and share beyond
+// its bound over those views, the largest figure against its bound, and the worst value with its pixel's source
+// and both roads' results.
 #include "test_opencl_tone_support.h"
 
 #include "engine/mp_catalogue.h"
 #include "support/camera_photographs.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,19 +35,47 @@ using namespace oktest::ocl;
 using namespace oktest::ocl::tone;
 using oktest::CameraPhotograph;
 
-const std::vector<CameraPhotograph>& views() {
-    static const std::vector<CameraPhotograph> all = [] {
-        std::vector<CameraPhotograph> v;
-        for (const char* file : oktest::kTwinCheckPhotographs) {
-            std::vector<CameraPhotograph> two = oktest::loadTwinCheckViews(file);
-            if (two.empty())
-                return std::vector<CameraPhotograph>{};
-            for (CameraPhotograph& view : two)
-                v.push_back(std::move(view));
-        }
-        return v;
+// Two views a photograph (its preview, then its middle at full scale); a photograph is read when a view of it is
+// first wanted, so a part reads only the photographs of its own runs.
+constexpr size_t kViews = 2 * std::size(oktest::kTwinCheckPhotographs);
+bool photographsInstalled() {
+    static const bool all = [] {
+        for (const char* file : oktest::kTwinCheckPhotographs)
+            if (!QFile::exists(QString::fromUtf8(oktest::kCameraPhotographFolder) + QString::fromUtf8(file)))
+                return false;
+        return true;
     }();
     return all;
+}
+bool wholeSweep();
+// The centred 640 x 400 of a preview, at the preview's scale.
+CameraPhotograph previewMiddle(const CameraPhotograph& whole) {
+    CameraPhotograph v;
+    const int w = oktest::kTwinViewWidth, h = oktest::kTwinViewHeight;
+    const int x0 = (whole.width - w) / 2, y0 = (whole.height - h) / 2;
+    v.width = w;
+    v.height = h;
+    v.scale = whole.scale;
+    v.name = whole.name + ", its middle 640 x 400";
+    v.rgb.resize(static_cast<size_t>(w) * h * 3);
+    for (int y = 0; y < h; ++y)
+        std::copy_n(&whole.rgb[(static_cast<size_t>(y0 + y) * whole.width + x0) * 3], static_cast<size_t>(w) * 3,
+                    &v.rgb[static_cast<size_t>(y) * w * 3]);
+    return v;
+}
+// View i. The ordinary run sees the middle 640 x 400 of each preview (at the preview's scale), which costs what
+// the full-scale middle does; a whole sweep sees the whole preview.
+const CameraPhotograph& view(size_t i) {
+    static std::vector<CameraPhotograph> loaded(kViews);
+    if (loaded[i].rgb.empty()) {
+        std::vector<CameraPhotograph> two = oktest::loadTwinCheckViews(oktest::kTwinCheckPhotographs[i / 2]);
+        EXPECT_EQ(two.size(), 2u) << oktest::kTwinCheckPhotographs[i / 2];
+        if (two.size() == 2 && !wholeSweep())
+            two[0] = previewMiddle(two[0]);
+        for (size_t k = 0; k < two.size(); ++k)
+            loaded[i / 2 * 2 + k] = std::move(two[k]);
+    }
+    return loaded[i];
 }
 
 // "all": every view for every row; "measure": the same, and the figures printed.
@@ -75,7 +110,7 @@ constexpr PhotoSetting kPhotoSettings[] = {
 // The views one row and setting run on: all of them in a whole sweep; otherwise one, the next view for each
 // row and setting, so that the runs spread over every view (a whole one and a middle one in turn).
 std::vector<size_t> viewsFor(size_t rowIndex, size_t settingIndex) {
-    const size_t n = views().size();
+    const size_t n = kViews;
     std::vector<size_t> picked;
     if (wholeSweep()) {
         for (size_t i = 0; i < n; ++i)
@@ -103,9 +138,9 @@ const std::vector<ToneCase>& allRows() {
 // The check runs in kParts test processes (each a suite of its own), part k taking the row settings whose
 // running number (row x 3 + setting) leaves k modulo kParts: neighbouring rows of one family, which cost alike,
 // fall to different parts, and, the number of parts sharing no factor with the three settings, so do the
-// costly ends (every control at 1: the widest windows). One process for all of them takes four to six minutes on
-// two cores in the sanitizer build, by the machine's load; each part 20 to 40 s (one 59 s with every other core busy).
-constexpr size_t kParts = 11;
+// costly ends (every control at 1: the widest windows). With the megapixel previews a part runs some ten row
+// settings.
+constexpr size_t kParts = 23;
 size_t partOf(size_t row, size_t setting) {
     return (row * 3 + setting) % kParts;
 }
@@ -115,7 +150,7 @@ class OpenCLTwinPhotographs : public OpenCLTest, public testing::WithParamInterf
     // Every row of the table holds on the views, at the operator defaults and at the control ends.
     // Part `part` of the rows.
     void checkRows(const std::vector<ToneCase>& rows, size_t part) {
-        if (views().empty())
+        if (!photographsInstalled())
             GTEST_SKIP() << "the camera photographs of mate-backgrounds (" << oktest::kCameraPhotographFolder
                          << ") are not installed: scripts/install-deps.sh installs them";
         setTasks(4);
@@ -133,19 +168,41 @@ class OpenCLTwinPhotographs : public OpenCLTest, public testing::WithParamInterf
                     c.outOfRange(p.get(), s.end);
                 if (!MP_IsKernelActive(c.kernel, p.get()))
                     applyPath(p.get(), Layered, c.layerSlot, c.geometrySlot);
-                const int maxBound = c.photoMaxDiff >= 0 ? c.photoMaxDiff : c.maxDiff;
-                const double meanBound = c.photoMeanDiff >= 0.0 ? c.photoMeanDiff : c.meanDiff;
-                Diff worst;
-                double worstShare = 0.0;
-                std::string worstView;
+                const int constMaxBound = c.photoMaxDiff >= 0 ? c.photoMaxDiff : c.maxDiff;
+                const double constMeanBound = c.photoMeanDiff >= 0.0 ? c.photoMeanDiff : c.meanDiff;
+                int worstMaxBound = 0; // the largest bounds of the views, for the measured figures
+                double worstMeanBound = 0.0;
+                double ratio[2][2] = {{0.0, 0.0}, {0.0, 0.0}}; // the largest figure / bound, max and mean
+                // The largest figures over the views of each scale: [0] the previews, [1] the full-scale middles.
+                Diff worst[2];
+                double worstShare[2] = {0.0, 0.0};
+                std::string worstAt[2];
                 for (size_t vi : viewsFor(ri, si)) {
-                    const CameraPhotograph& view = views()[vi];
+                    const CameraPhotograph& view = ::view(vi);
                     const std::string what = std::string(c.kernel) + " on " + view.name + " / " + s.what;
+                    // As the post-processing runs it: radii scaled by the view's scale against the photograph.
+                    p->previewscalingfactor = view.scale;
                     const auto cpu = runImage(c.kernel, MP_CALCMODE_CPU, view.width, view.height, view.rgb, *p);
                     const auto device =
                         runImage(c.kernel, MP_CALCMODE_OPENCL_CPU, view.width, view.height, view.rgb, *p);
                     const Diff d = compare(device, cpu);
                     const double share = shareBeyond(device, cpu, c.maxDiff);
+                    int maxBound = constMaxBound;
+                    double meanBound = constMeanBound;
+                    if (c.photoBound) {
+                        const PhotoBound b = c.photoBound(*p, view.width, view.height, view.rgb);
+                        if (b.max >= 0)
+                            maxBound = b.max;
+                        if (b.mean >= 0.0)
+                            meanBound = b.mean;
+                    }
+                    worstMaxBound = std::max(worstMaxBound, maxBound);
+                    worstMeanBound = std::max(worstMeanBound, meanBound);
+                    {
+                        const int k = view.scale < 1.0f ? 0 : 1;
+                        ratio[k][0] = std::max(ratio[k][0], d.max / std::max(1.0, double(maxBound)));
+                        ratio[k][1] = std::max(ratio[k][1], d.mean / std::max(1e-9, meanBound));
+                    }
                     if (c.photoShareBeyond >= 0.0)
                         EXPECT_LE(share, c.photoShareBeyond)
                             << what << " (" << c.reason << "): share of values beyond " << c.maxDiff;
@@ -153,17 +210,31 @@ class OpenCLTwinPhotographs : public OpenCLTest, public testing::WithParamInterf
                         EXPECT_LE(d.max, maxBound) << what << " (" << c.reason << ") at value " << d.at
                                                    << ": device " << device[d.at] << ", CPU " << cpu[d.at];
                     EXPECT_LE(d.mean, meanBound) << what << " (" << c.reason << ")";
-                    if (d.max > worst.max)
-                        worstView = view.name;
-                    worst.max = std::max(worst.max, d.max);
-                    worst.mean = std::max(worst.mean, d.mean);
-                    worstShare = std::max(worstShare, share);
+                    const int k = view.scale < 1.0f ? 0 : 1;
+                    if (d.max > worst[k].max) {
+                        const size_t px = d.at / 3;
+                        const int x = static_cast<int>(px % static_cast<size_t>(view.width));
+                        const int y = static_cast<int>(px / static_cast<size_t>(view.width));
+                        const size_t at = px * 3;
+                        worstAt[k] = view.name + " at (" + std::to_string(x) + ", " + std::to_string(y) + ") channel " +
+                                     std::to_string(d.at % 3) + ": source " + std::to_string(view.rgb[at]) + " " +
+                                     std::to_string(view.rgb[at + 1]) + " " + std::to_string(view.rgb[at + 2]) +
+                                     ", device " + std::to_string(device[at]) + " " + std::to_string(device[at + 1]) +
+                                     " " + std::to_string(device[at + 2]) + ", CPU " + std::to_string(cpu[at]) + " " +
+                                     std::to_string(cpu[at + 1]) + " " + std::to_string(cpu[at + 2]);
+                    }
+                    worst[k].max = std::max(worst[k].max, d.max);
+                    worst[k].mean = std::max(worst[k].mean, d.mean);
+                    worstShare[k] = std::max(worstShare[k], share);
                 }
                 if (measuring())
-                    std::fprintf(stderr, "MEASURED %-36s %-20s max %6d (bound %6d) mean %9.3f (bound %9.3f) "
-                                         "share>%d %.5f (bound %.5f) worst on %s\n",
-                                 c.kernel, s.what, worst.max, maxBound, worst.mean, meanBound, c.maxDiff,
-                                 worstShare, c.photoShareBeyond, worstView.c_str());
+                    for (int k = 0; k < 2; ++k)
+                        std::fprintf(stderr,
+                                     "MEASURED %-36s %-20s %-7s max %6d (bound %6d) mean %9.3f (bound %9.3f) "
+                                     "share>%d %.5f (bound %.5f) of bound %.2f %.2f worst on %s\n",
+                                     c.kernel, s.what, k == 0 ? "preview" : "full", worst[k].max, worstMaxBound,
+                                     worst[k].mean, worstMeanBound, c.maxDiff, worstShare[k], c.photoShareBeyond,
+                                     ratio[k][0], ratio[k][1], worstAt[k].c_str());
             }
         }
     }
@@ -186,6 +257,18 @@ OK_TWIN_PART(8);
 OK_TWIN_PART(9);
 OK_TWIN_PART(10);
 OK_TWIN_PART(11);
-static_assert(kParts == 11, "one OK_TWIN_PART line a part");
+OK_TWIN_PART(12);
+OK_TWIN_PART(13);
+OK_TWIN_PART(14);
+OK_TWIN_PART(15);
+OK_TWIN_PART(16);
+OK_TWIN_PART(17);
+OK_TWIN_PART(18);
+OK_TWIN_PART(19);
+OK_TWIN_PART(20);
+OK_TWIN_PART(21);
+OK_TWIN_PART(22);
+OK_TWIN_PART(23);
+static_assert(kParts == 23, "one OK_TWIN_PART line a part");
 
 } // namespace

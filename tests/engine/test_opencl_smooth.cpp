@@ -16,6 +16,7 @@
 #include "test_opencl_tone_support.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <utility>
 
@@ -25,6 +26,41 @@ namespace {
 
 constexpr int kFamilyMax = 3276;       // 5 % of 65535
 constexpr double kFamilyMean = 655.35; // 1 % of 65535
+
+// The weight ratio of the smoothing family's two roads over one window: the spatial weight exp(-k^2 / r^2)
+// against exp(-k^2 / (2 r^2)) parts by exp(-k^2 / (2 r^2)), within [1 / e, 1] for k^2 <= 2 r^2 (the disc's
+// rows lie within r, its half-widths within the square's corner); the range weight 1 / (d + c) of the float
+// luminance against the table's at the truncated plane (up to three 16-bit steps lower) by at most
+// 1 + 3 / (65535 c). Their product's ratio R gives the hull factor of the weighted means.
+double smoothHull(double c) { return hullFactor(std::exp(1.0) * (1.0 + 3.0 / (65535.0 * c))); }
+// The window's half-size: the radius slider times the largest radius and the preview scale, and a pixel.
+int smoothReach(const Params& p, float largest) {
+    return static_cast<int>(std::clamp(p.p[0][0], 0.0f, 1.0f) * largest * p.previewscalingfactor) + 1;
+}
+
+// VeilingGlare: the bilateral means m (range constant 0.01) part by at most H x spread of the window per
+// channel; the lift c +- |c - m|^p (p = 1 - s / 2 <= 1) then by at most 2^(1 - p) (H spread)^p (a power below
+// 1 moves by at most the power of the move, twice half of it where m crosses c), and the CPU's power table
+// adds (1 / 65535)^p for its whole-step argument; mixed by the strength s.
+PhotoBound veilingBound(const Params& p, int w, int h, const std::vector<uint16_t>& rgb) {
+    const double s = std::clamp(p.p[1][0], 0.0f, 1.0f), e = 1.0 - s * 0.5, H = smoothHull(0.01);
+    return windowBound(w, h, rgb, smoothReach(p, 500.0f), [&](double spread) {
+        return s * (std::pow(2.0, 1.0 - e) * std::pow(H * spread, e) + std::pow(1.0 / 65535.0, e));
+    });
+}
+
+// DeNoiseVariance: the colour is M (1 - v) + c v, M the bilateral mean (range constant 0.05), v the weighted
+// mean of |d|^e (e = s1 x 0.999 + 0.001). M parts by at most H x spread; v by at most H x spread^e through
+// the weights and by (1 / 65535)^e through the values (a neighbour within a plane step of the pixel's
+// luminance adds 0 on the CPU and up to a step to the power e on the device: nearly 1 at the smallest e), held to
+// 1; |M - c| <= spread.
+PhotoBound varianceBound(const Params& p, int w, int h, const std::vector<uint16_t>& rgb) {
+    const double e = std::clamp(p.p[1][0], 0.0f, 1.0f) * 0.999 + 0.001, H = smoothHull(0.05);
+    return windowBound(w, h, rgb, smoothReach(p, 50.0f), [&](double spread) {
+        const double dv = std::min(1.0, H * std::pow(spread, e) + std::pow(1.0 / 65535.0, e));
+        return H * spread + dv * spread;
+    });
+}
 
 void varianceDefaults(Params* p) {
     p->p[0][0] = 0.2f;
@@ -82,13 +118,12 @@ const std::vector<ToneCase>& smoothToneCases() {
          "r^2 against 2r^2 weights; float luminance and direct powers against the tables",
          [](Params* p, float v) { allSliders(p, v, 2); },
          {},
-         // On camera photographs at the smallest radius (every control at 0) the weight difference of the
-         // roads falls on hard edges: measured 4148 max / 162 mean; 869 / 48 at the defaults.
-         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
-         // control at 0 and at 1): measured 4210 max with every control at 0, 91 mean with every control at
-         // 0; bounds with a quarter to spare.
-         5263,
-         120.0},
+         // On camera photographs the weight difference of the roads falls on hard edges: bounded by what it
+         // can reach in each pixel's window (varianceBound).
+         -1,
+         -1.0,
+         -1.0,
+         varianceBound},
         {"MP_calcPixelDeNoiseMinMax",
          2,
          3,
@@ -176,13 +211,12 @@ const std::vector<ToneCase>& smoothToneCases() {
          "r^2 against 2r^2 weights; float luminance and direct powers against the tables",
          [](Params* p, float v) { allSliders(p, v, 2); },
          {},
-         // On camera photographs at the control ends the glare of the two weightings differs most beside
-         // clipped highlights: measured 6924 max / 122 mean; 1407 / 56 at the defaults.
-         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
-         // control at 0 and at 1): measured 14068 max with every control at 1, 309.5 mean with every control
-         // at 1; bounds with a quarter to spare.
-         17585,
-         390.0},
+         // On camera photographs the glare of the two weightings differs most beside clipped highlights:
+         // bounded by what the weights can reach in each pixel's window (veilingBound).
+         -1,
+         -1.0,
+         -1.0,
+         veilingBound},
         {"MP_calcPixelColorSmooth",
          3,
          4,

@@ -107,6 +107,110 @@ inline const char* pathLabel(Path path) {
     return path == Layered ? " / layer 3 at 60 %" : path == Masked ? " / layer 3 at 60 % and a mask" : "";
 }
 
+// The neighbour steps of a picture: the largest and the mean absolute difference of one channel between
+// horizontal (x) and vertical (y) neighbours, over the three channels, in 16-bit units. A sample that one road
+// takes a fraction a of a pixel away from the other's (bilinear between the four pixels around it) differs by at
+// most a times the step between those pixels, so a position difference of (ax, ay) pixels moves a value by at most
+// ax x maxX + ay x maxY.
+struct NeighbourSteps {
+    int maxX = 0, maxY = 0;
+    double meanX = 0.0, meanY = 0.0;
+};
+inline NeighbourSteps neighbourSteps(int w, int h, const std::vector<uint16_t>& rgb) {
+    NeighbourSteps s;
+    double sx = 0.0, sy = 0.0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int k = 0; k < 3; ++k) {
+                const int v = rgb[(static_cast<size_t>(y) * w + x) * 3 + k];
+                if (x + 1 < w) {
+                    const int d = std::abs(rgb[(static_cast<size_t>(y) * w + x + 1) * 3 + k] - v);
+                    s.maxX = std::max(s.maxX, d);
+                    sx += d;
+                }
+                if (y + 1 < h) {
+                    const int d = std::abs(rgb[(static_cast<size_t>(y + 1) * w + x) * 3 + k] - v);
+                    s.maxY = std::max(s.maxY, d);
+                    sy += d;
+                }
+            }
+    s.meanX = w > 1 ? sx / (3.0 * (w - 1) * h) : 0.0;
+    s.meanY = h > 1 ? sy / (3.0 * w * (h - 1)) : 0.0;
+    return s;
+}
+
+// What a row's cause can reach on one picture at the record's settings: the largest and the mean difference
+// (16-bit units); a negative figure leaves the row's constant.
+struct PhotoBound {
+    int max = -1;
+    double mean = -1.0;
+};
+using PhotoBoundFn =
+    std::function<PhotoBound(const Params&, int width, int height, const std::vector<uint16_t>& rgb)>;
+
+// For every pixel the largest spread (largest minus smallest value of one channel, over the three channels) of
+// the square window of half-size r around it, clipped to the picture, in 0..1: it holds the disc of radius r.
+// Sliding maxima and minima along the rows, then along the columns (each value enters and leaves a queue
+// once, whatever r).
+inline std::vector<float> windowSpreads(int w, int h, const std::vector<uint16_t>& rgb, int r) {
+    std::vector<float> spread(static_cast<size_t>(w) * h, 0.0f);
+    std::vector<int> hi(static_cast<size_t>(w) * h), lo(hi.size()), hi2(hi.size()), lo2(hi.size());
+    std::vector<int> q(static_cast<size_t>(std::max(w, h)));
+    // Sliding extremes of n values at stride `stride` from `in` into `out` (max when `more`).
+    auto slide = [&](const int* in, int* out, int n, size_t stride, bool more) {
+        int head = 0, tail = 0;
+        int next = 0; // the next index to enter
+        for (int i = 0; i < n; ++i) {
+            const int last = std::min(n - 1, i + r);
+            for (; next <= last; ++next) {
+                const int v = in[next * stride];
+                while (tail > head && (more ? in[q[tail - 1] * stride] <= v : in[q[tail - 1] * stride] >= v))
+                    --tail;
+                q[tail++] = next;
+            }
+            while (q[head] < i - r)
+                ++head;
+            out[i * stride] = in[q[head] * stride];
+        }
+    };
+    std::vector<int> plane(hi.size());
+    for (int k = 0; k < 3; ++k) {
+        for (size_t i = 0; i < plane.size(); ++i)
+            plane[i] = rgb[i * 3 + k];
+        for (int y = 0; y < h; ++y) {
+            slide(&plane[static_cast<size_t>(y) * w], &hi[static_cast<size_t>(y) * w], w, 1, true);
+            slide(&plane[static_cast<size_t>(y) * w], &lo[static_cast<size_t>(y) * w], w, 1, false);
+        }
+        for (int x = 0; x < w; ++x) {
+            slide(&hi[x], &hi2[x], h, static_cast<size_t>(w), true);
+            slide(&lo[x], &lo2[x], h, static_cast<size_t>(w), false);
+        }
+        for (size_t i = 0; i < spread.size(); ++i)
+            spread[i] = std::max(spread[i], static_cast<float>(hi2[i] - lo2[i]) / 65535.0f);
+    }
+    return spread;
+}
+
+// Two weighted means of the same values whose weights differ by a factor within [a, b] (ratio R = b / a) lie at
+// most (sqrt(R) - 1) / (sqrt(R) + 1) of the values' spread apart (the worst case: two values, the weight ratio
+// at its two ends). The hull factor of a weight ratio R.
+inline double hullFactor(double R) { return (std::sqrt(R) - 1.0) / (std::sqrt(R) + 1.0); }
+
+// The bound of a row whose roads weigh one window differently: at each pixel the cause moves its result by at
+// most F(spread of its window) (0..1 units, held to 1); the largest and the mean of that over the picture, plus
+// the finishing step's rounding (one unit, half a unit on the mean).
+template <class F>
+PhotoBound windowBound(int w, int h, const std::vector<uint16_t>& rgb, int r, F&& f) {
+    const std::vector<float> spread = windowSpreads(w, h, rgb, r);
+    double largest = 0.0, sum = 0.0;
+    for (float s : spread) {
+        const double b = std::min(1.0, f(static_cast<double>(s)));
+        largest = std::max(largest, b);
+        sum += b;
+    }
+    return {static_cast<int>(std::ceil(largest * 65535.0)) + 1, sum / static_cast<double>(spread.size()) * 65535.0 + 0.5};
+}
+
 struct Setting {
     const char* what;
     std::function<void(Params*)> set;
@@ -126,17 +230,21 @@ struct ToneCase {
     // fractions of a pixel compare on a smooth picture, where a position difference times the step between
     // neighbours stays small instead of measuring the noise.
     std::function<std::vector<uint16_t>()> fixture = {};
-    // The bounds on the camera photographs of test_opencl_photographs.cpp (whole 640 x 400 views, at the
-    // defaults and at the control ends) where they differ from maxDiff and meanDiff: a photograph's hard edges,
-    // clipped highlights, deep shadows and saturated colour weigh a documented difference more than the
-    // fixture does. Set from measurements over every view, each with its reason and figure beside it; -1: the
-    // row's.
+    // The bounds on the camera photographs of test_opencl_photographs.cpp (previews and full-scale middles, at
+    // the defaults and at the control ends) where they differ from maxDiff and meanDiff: a photograph's hard
+    // edges, clipped highlights, deep shadows and saturated colour weigh a documented difference more than the
+    // fixture does. Rows not yet given a derivation (photoBound) keep the figures measured on the earlier
+    // quarter-scale views, each with its reason and figure beside it; -1: the row's.
     int photoMaxDiff = -1;
     double photoMeanDiff = -1.0;
     // Rows whose roads decide by different rules by design (a pixel takes one of two outcomes, so single
     // values can move by the whole distance between them) bound on photographs the share of values that
     // differ by more than maxDiff instead of the largest difference; -1: the largest difference is bounded.
     double photoShareBeyond = -1.0;
+    // Bounds on a camera photograph derived from the row's cause and the picture's own neighbour steps (a
+    // position difference of a fraction of a pixel); where set, they take the place of photoMaxDiff and
+    // photoMeanDiff for the figures they give.
+    PhotoBoundFn photoBound = {};
 };
 
 inline std::vector<uint16_t> fixtureOf(const ToneCase& c) {

@@ -57,6 +57,76 @@ std::function<void(Params*, float)> allTo(int count, int pos, int posValues = 2)
 
 const std::function<std::vector<uint16_t>()> kSmooth = smoothImage;
 
+// RadialBlur's moved samples. Both roads take the same pixels up to a rounding of the position r x sin (r at
+// most half the diagonal, the sine of float against the table's, a few units in the last place: below
+// rmax x 2^-20 pixels); a sample moves by one pixel where its position lies within that of a pixel border, in
+// x or in y, and its value then by the step to that neighbour. The result averages `count` samples, and where
+// the arc leaves the image right after the pixel, count is 1: the largest difference is the largest step. On the
+// mean each sample moves with a probability of 2 x rmax x 2^-20 an axis, by the mean step along it.
+PhotoBound radialBlurBound(const Params&, int width, int height, const std::vector<uint16_t>& rgb) {
+    const NeighbourSteps st = neighbourSteps(width, height, rgb);
+    const double eps = 0.5 * std::hypot(double(width), double(height)) / 1048576.0;
+    // Besides, the finishing step's rounding: a unit, half a unit on the mean.
+    return {std::max(st.maxX, st.maxY) + 1, 2.0 * eps * (st.meanX + st.meanY) + 0.5};
+}
+
+// Airbag's position difference. The pixel at offset (dx, dy) from the position (fractions of the width and
+// height, length l) samples at the position plus W dx f, H dy f. The device takes f = l^e / l / zoom; the CPU
+// takes T / (l + 0.0001) / zoom with T = (2i / 65535)^e at i = trunc(l x 32767), whose argument lies at most
+// l x 1.53e-5 + 3.05e-5 below l (the truncation, and 2 / 65535 against 1 / 32767). So l f differs by at most
+// (e lmax^(e - 1) (lmax x 1.53e-5 + 3.05e-5) + 1e-4 lmax^(e - 1)) / zoom (e >= 1: the power's slope, then the
+// 0.0001 of the divisor), lmax the farthest corner; times |dx| / l <= 1 and the width that is ax pixels along
+// x, and ay along y with the height; the CPU's 14-bit bilinear weights add 2^-14 each. A bilinear sample moved
+// by (ax, ay) changes by at most ax times the largest horizontal step plus ay times the largest vertical one of
+// the pixels around it: each pixel's bound takes the steps around its own sample (the device's position). The
+// CPU's factor is the smaller (its table argument lies below l, its divisor above it), so its sample lies between
+// the position and the device's: inside wherever the device's is; only a device sample just outside the image
+// (within ax, ay) may be black on the device's road alone (the whole value).
+PhotoBound airbagBound(const Params& p, int width, int height, const std::vector<uint16_t>& rgb) {
+    const double e = 1.0 + std::clamp(p.p[0][0], 0.0f, 1.0f) * 0.5;
+    const double zoom = 1.0 + std::clamp(p.p[1][0], 0.0f, 1.0f);
+    const double cx = std::clamp(p.p[2][0], 0.0f, 1.0f), cy = std::clamp(p.p[2][1], 0.0f, 1.0f);
+    const double lmax = std::hypot(std::max(cx, 1.0 - cx), std::max(cy, 1.0 - cy));
+    const double slope = std::pow(lmax, e - 1.0);
+    const double lf = (e * slope * (lmax * 1.53e-5 + 3.05e-5) + 1e-4 * slope) / zoom;
+    const double ax = width * lf + 1.0 / 16384.0, ay = height * lf + 1.0 / 16384.0;
+    const double W = width, H = height;
+    auto at = [&](int x, int y, int k) {
+        x = std::clamp(x, 0, width - 1);
+        y = std::clamp(y, 0, height - 1);
+        return static_cast<int>(rgb[(static_cast<size_t>(y) * width + x) * 3 + k]);
+    };
+    double largest = 0.0, sum = 0.0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const double dx = (x - W * cx) / W, dy = (y - H * cy) / H;
+            const double l = std::sqrt(dx * dx + dy * dy);
+            const double f = std::pow(l, e) / (l == 0.0 ? 0.0001 : l) / zoom;
+            const double sx = f * dx * W + W * cx, sy = f * dy * H + H * cy;
+            double b;
+            const bool outside = sx < 0.0 || sx >= W || sy < 0.0 || sy >= H;
+            if (outside && sx >= -ax && sx < W + ax && sy >= -ay && sy < H + ay) {
+                b = 65535.0; // just outside: the CPU's sample may lie inside
+            } else if (outside) {
+                b = 0.0; // black on both roads
+            } else {
+                const int x0 = static_cast<int>(sx), y0 = static_cast<int>(sy);
+                int sX = 0, sY = 0;
+                for (int yy = y0 - 1; yy <= y0 + 2; ++yy)
+                    for (int xx = x0 - 1; xx <= x0 + 2; ++xx)
+                        for (int k = 0; k < 3; ++k) {
+                            sX = std::max(sX, std::abs(at(xx + 1, yy, k) - at(xx, yy, k)));
+                            sY = std::max(sY, std::abs(at(xx, yy + 1, k) - at(xx, yy, k)));
+                        }
+                b = ax * sX + ay * sY;
+            }
+            largest = std::max(largest, b);
+            sum += b;
+        }
+    // Besides, the finishing step's rounding: a unit, half a unit on the mean.
+    return {static_cast<int>(std::ceil(largest)) + 1, sum / (W * H) + 0.5};
+}
+
 } // namespace
 
 const std::vector<ToneCase>& warpToneCases() {
@@ -205,12 +275,12 @@ const std::vector<ToneCase>& warpToneCases() {
          "divides by the distance itself and powers directly on the device (host model below)",
          allTo(2, 2),
          kSmooth,
-         // On camera photographs at the control ends: measured 1226 max / 34 mean; 761 / 23 at the defaults.
-         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
-         // control at 0 and at 1): measured 4166 max with every control at 0, 60.6 mean with every control at
-         // 0; bounds with a quarter to spare.
-         5208,
-         76.0},
+         // On camera photographs every sample moves (at "every control at 0" the device's factor is exactly 1
+         // and the CPU's below it), so the bound is the position difference times the picture's own steps.
+         -1,
+         -1.0,
+         -1.0,
+         airbagBound},
         {"MP_calcPixelWaveDistort",
          6,
          7,
@@ -337,14 +407,13 @@ const std::vector<ToneCase>& warpToneCases() {
          "other way",
          allTo(2, -1),
          kSmooth,
-         // On camera photographs such a sample moves across a hard edge: at most one of the defaults' 100
-         // samples by a full edge is 655 units. Measured 68 max / 0.01 mean with every control at 1, 0 at the
-         // defaults (with a float angle per sample the roads parted by 11254 max / 26.5 mean).
-         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
-         // control at 0 and at 1): measured 711 max at the defaults, 0.142 mean with every control at 0;
-         // bounds with a quarter to spare.
-         889,
-         0.18},
+         // On camera photographs such a sample moves across a hard edge (with a float angle per sample the
+         // roads parted by 11254 max / 26.5 mean). Where the arc leaves the image right after the pixel (its
+         // bottom rows, turning downwards) the average holds one sample, so a moved one is the whole result.
+         -1,
+         -1.0,
+         -1.0,
+         radialBlurBound},
     };
     return cases;
 }

@@ -6,11 +6,15 @@
 #pragma once
 
 #include "engine/image/mp_load.h"
+#include "engine/image/mp_resample.h"
+#include "engine/image/mp_statistics.h"
+#include "engine/mp_settings.h"
 
 #include <FreeImage.h>
 
 #include <QFile>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,6 +27,7 @@ struct CameraPhotograph {
     std::string name; // the file's name, for messages
     int width = 0, height = 0;
     std::vector<uint16_t> rgb; // engine image: three 16-bit channels a pixel, rows top first
+    float scale = 1.0f;        // its scale against the photograph, as the kernels' `previewscalingfactor`
 };
 
 // Where a photograph is cut: the file, the reduction (a block of reduce x reduce pixels becomes one) and the
@@ -91,29 +96,43 @@ inline CameraPhotograph loadCameraPhotograph(const CameraCrop& c) {
     return photo;
 }
 
-// The views of the device-twin photograph check: the whole photograph reduced to a quarter (a block of 4 x 4
-// pixels becomes one) and the photograph's middle at full scale, each the centred 640 x 400 of that picture (all of
-// it for a 2560 x 1600 photograph, the middle rows of a taller one). Empty when the file is missing or too small.
+// The views of the device-twin photograph check, as the program meets a photograph: the whole of it at the
+// size of its preview buffers (the largest size in steps of 0.1 % within the default preview budget of one
+// megapixel, MP_FitToMegapixels, reduced from the full-size 16-bit image by the engine's scaler, as an exposure
+// fills its preview buffer), which the post-processing runs with that scale as `previewscalingfactor` (its
+// width against the full width), and the centred 640 x 400 of the photograph at full scale (scale 1). Empty
+// when the file is missing or too small.
 inline constexpr int kTwinViewWidth = 640, kTwinViewHeight = 400;
+inline constexpr float kPreviewMegapixels = 1.0f; // the engine's preview size until the options change it
 inline std::vector<CameraPhotograph> loadTwinCheckViews(const char* file) {
     std::vector<CameraPhotograph> views;
     FIBITMAP* bmp = loadCameraBitmap(file); // read once for both views
     if (!bmp)
         return views;
     const int w = static_cast<int>(FreeImage_GetWidth(bmp)), h = static_cast<int>(FreeImage_GetHeight(bmp));
-    for (const int reduce : {4, 1}) {
-        const int rw = w / reduce, rh = h / reduce;
-        CameraPhotograph view;
-        if (rw >= kTwinViewWidth && rh >= kTwinViewHeight)
-            view = cropOf(bmp, {file, reduce, (rw - kTwinViewWidth) / 2, (rh - kTwinViewHeight) / 2,
-                                kTwinViewWidth, kTwinViewHeight});
-        if (view.rgb.empty()) {
-            views.clear();
-            break;
-        }
-        view.name = std::string(file) + (reduce == 4 ? " (whole, a quarter)" : " (middle, full scale)");
-        views.push_back(std::move(view));
+    if (w < kTwinViewWidth || h < kTwinViewHeight) {
+        FreeImage_Unload(bmp);
+        return views;
     }
+    const CameraPhotograph full = cropOf(bmp, {file, 1, 0, 0, w, h});
+    float pw = 0.0f, ph = 0.0f, factor = 0.0f;
+    const float engineScale = MP_UI_GetPreviewScale(); // the fit sets it; the views leave it as it was
+    MP_FitToMegapixels(static_cast<float>(w), static_cast<float>(h), kPreviewMegapixels, &pw, &ph, &factor);
+    MP_UI_SetPreviewScale(engineScale);
+    CameraPhotograph preview;
+    preview.width = static_cast<int>(pw);
+    preview.height = static_cast<int>(ph);
+    preview.rgb.assign(static_cast<size_t>(preview.width) * preview.height * 3, 0);
+    MP_UI_zoomPreviewPicture(pw, ph, pw, static_cast<float>(w), static_cast<float>(h), 0.0f, 0.0f,
+                             static_cast<float>(w), static_cast<float>(h), full.rgb.data(), preview.rgb.data());
+    preview.scale = static_cast<float>(std::max(preview.width, preview.height)) / static_cast<float>(std::max(w, h));
+    preview.name = std::string(file) + " (whole, preview " + std::to_string(preview.width) + " x " +
+                   std::to_string(preview.height) + ")";
+    views.push_back(std::move(preview));
+    CameraPhotograph middle = cropOf(bmp, {file, 1, (w - kTwinViewWidth) / 2, (h - kTwinViewHeight) / 2,
+                                           kTwinViewWidth, kTwinViewHeight});
+    middle.name = std::string(file) + " (middle, full scale)";
+    views.push_back(std::move(middle));
     FreeImage_Unload(bmp);
     return views;
 }
@@ -139,10 +158,14 @@ inline const std::vector<CameraCrop> kTwinCheckCrops = {
 };
 
 // The photographs of the device-twin photograph check, each seen whole and in its middle (loadTwinCheckViews):
-// deep shadows and clipped highlights (Aqua's light on the water, Wood's trunks against the sky), saturated colour
-// (the flowers, the ladybird, the garden's greens), fine hard edges (seeds, stems, branches, petals against a
-// nearly black ground) and wide flat blur, where the two roads' documented differences weigh most.
-inline constexpr const char* kTwinCheckPhotographs[] = {"Aqua.jpg",     "Garden.jpg", "LadyBird.jpg",
-                                                        "TwoWings.jpg", "Wood.jpg",   "YellowFlower.jpg"};
+// the twelve camera photographs of mate-backgrounds' nature folder. Deep shadows and clipped highlights (Aqua's
+// light on the water, Wood's trunks against the sky, the storm's clouds), saturated colour (the flowers, the
+// ladybird, the garden's greens), fine hard edges (seeds, stems, branches, petals against a nearly black ground,
+// the blinds' slats, rain drops) and wide flat blur and sand, where the two roads' documented differences weigh
+// most. Six of them are 2560 wide, the others 1280 to 1920 (GreenMeadow 5:4, FreshFlower 4:3), so the preview
+// scales run from 0.45 to 0.87.
+inline constexpr const char* kTwinCheckPhotographs[] = {
+    "Aqua.jpg",  "Garden.jpg",      "LadyBird.jpg",  "TwoWings.jpg",   "Wood.jpg",  "YellowFlower.jpg",
+    "Blinds.jpg", "Dune.jpg", "FreshFlower.jpg", "GreenMeadow.jpg", "RainDrops.jpg", "Storm.jpg"};
 
 } // namespace oktest
