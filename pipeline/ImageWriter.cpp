@@ -237,8 +237,9 @@ class MasterFile {
     FIBITMAP* bitmap_ = nullptr;
 };
 
-// The library's handle on the output file, keeping the system's error number of the first write that failed
-// (the library itself reports only that the save did not work).
+// The library's handle on the output file, keeping the system's error number of the first write or seek that
+// failed (the library itself reports only that the save did not work; a seek writes out what the file holds
+// in its buffer, so a full disk may show there first).
 struct RecordingHandle {
     OutputFile* out = nullptr;
     int error = 0;
@@ -257,16 +258,17 @@ struct RecordingHandle {
     }
     static int DLL_CALLCONV seek(fi_handle handle, long offset, int origin) {
         auto* self = static_cast<RecordingHandle*>(handle);
-        return self->out->io()->seek_proc(self->out->handle(), offset, origin);
+        errno = 0;
+        const int result = self->out->io()->seek_proc(self->out->handle(), offset, origin);
+        if (result != 0 && self->error == 0)
+            self->error = errno;
+        return result;
     }
     static long DLL_CALLCONV tell(fi_handle handle) {
         auto* self = static_cast<RecordingHandle*>(handle);
         return self->out->io()->tell_proc(self->out->handle());
     }
 };
-
-// The system's error number left by a step that failed, taken only when the step set one.
-int errorOf(int before) { return errno != 0 ? errno : before; }
 
 // Saves through a checked temporary file beside the target that replaces the target only once every byte
 // is on the disk (OutputFile), so a failed write never leaves a broken file in place of a good one and the
@@ -307,12 +309,12 @@ bool saveBitmap(FIBITMAP* bitmap, FREE_IMAGE_FORMAT fif, int flags, const Output
     }
     errno = 0;
     if (fif == FIF_TIFF && extra.tiffMaster && !amendTiff(out, extra.tiffMaster, extra.iptc, width, height)) {
-        *error = errorOf(0);
+        *error = errno;
         return false;
     }
     errno = 0;
     if (!out.commit()) {
-        *error = errorOf(0);
+        *error = errno;
         return false;
     }
     return true;

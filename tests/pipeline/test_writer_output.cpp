@@ -419,11 +419,14 @@ TEST_F(WriterOutputTest, FullDiskKeepsTheOldFileForEveryFormat) {
         ModelProgressRecorder rec;
         write(path, other, w, h);
         bool fileError = false;
-        for (const auto& m : rec.messages)
+        QString said;
+        for (const auto& m : rec.messages) {
             fileError |= m.kind == 2 && m.text == "Dateifehler: " + path +
                                                       " konnte nicht erstellt werden: auf dem Datenträger ist kein "
                                                       "Platz mehr frei";
-        EXPECT_TRUE(fileError);
+            said += m.text + "\n";
+        }
+        EXPECT_TRUE(fileError) << said.toStdString();
         EXPECT_EQ(outputBytes(writtenOf(e)), before[e]);
     }
     EXPECT_TRUE(QDir(mountPoint).entryList(QStringList() << ".*", QDir::Files | QDir::Hidden).isEmpty())
