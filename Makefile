@@ -40,8 +40,9 @@ bench: bench-deps
 # Builds the program with its data in build/run and starts it, with FILE when given: one picture or project, or
 # several pictures of one kind separated by blanks (the program's command line joins its arguments by blanks,
 # so a name with blanks is taken whole only when it names one file). Every file is checked before anything is
-# built and handed over as an absolute path. The program's process id goes to build/run/program.pid
-# (scripts/check-run.sh ends it with SIGTERM).
+# built and handed over as an absolute path. The environment names build/run/program.pid to the program, which
+# writes its process id there once it keeps the window; a later start that hands its files to the running
+# window leaves it naming that window (scripts/check-run.sh ends it with SIGTERM).
 RUN_DIR    ?= build/run
 run_files = bash scripts/run-files.sh "$(FILE)"
 run:
@@ -54,7 +55,7 @@ run:
 	cmake --build $(RUN_DIR) -j $(JOBS) --target orvane-kestova-professional
 	@files="$$($(run_files))" || exit 1; set --; \
 	  if [ -n "$$files" ]; then while IFS= read -r f; do set -- "$$@" "$$f"; done <<< "$$files"; fi; \
-	  cd $(RUN_DIR) && echo $$$$ > program.pid && exec ./orvane-kestova-professional "$$@"
+	  cd $(RUN_DIR) && export ORVANE_KESTOVA_PID_FILE="$$PWD/program.pid" && exec ./orvane-kestova-professional "$$@"
 
 clean:
 	rm -rf build

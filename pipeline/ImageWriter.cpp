@@ -25,6 +25,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -33,6 +34,9 @@
 #include <optional>
 #include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 // The band behind a subtitle: four passes over the text rectangle grown by a margin that rises with the
 // text height, each one pixel larger and each darkening by 240/256, so the band fades out at its edge.
@@ -61,6 +65,37 @@ QString writerFileErrorText(const QString& path) {
            QCoreApplication::translate("HDRMainWindow", "konnte nicht erstellt werden");
 }
 
+QString writerFileErrorText(const QString& path, const QString& reason) {
+    return writerFileErrorText(path) + ": " + reason;
+}
+
+QString writeProblemText(int error, const QString& path) {
+    const QFileInfo target(path);
+    const QString folder = QDir::toNativeSeparators(target.absolutePath());
+    switch (error) {
+    case 0:
+        return QCoreApplication::translate("HDRMainWindow", "der Grund ist nicht bekannt");
+    case ENOSPC:
+    case EDQUOT:
+        return QCoreApplication::translate("HDRMainWindow", "auf dem Datenträger ist kein Platz mehr frei");
+    case EROFS:
+        return QCoreApplication::translate("HDRMainWindow", "der Datenträger ist schreibgeschützt");
+    case EACCES:
+    case EPERM:
+        return QCoreApplication::translate("HDRMainWindow", "im Ordner „%1“ darf nicht geschrieben werden").arg(folder);
+    case ENOENT:
+    case ENOTDIR:
+        return QCoreApplication::translate("HDRMainWindow", "es gibt keinen Ordner „%1“").arg(folder);
+    case EISDIR:
+        return QCoreApplication::translate("HDRMainWindow", "der Name „%1“ ist durch einen Ordner belegt")
+            .arg(target.fileName());
+    case ENAMETOOLONG:
+        return QCoreApplication::translate("HDRMainWindow", "der Dateiname ist zu lang");
+    default:
+        return qt_error_string(error);
+    }
+}
+
 QString writerNoMemoryText() {
     return QCoreApplication::translate("HDRMainWindow", "Nicht genug Arbeitsspeicher zum Speichern verfügbar.");
 }
@@ -74,7 +109,12 @@ constexpr int kStep = 4;
 
 QString trWindow(const char* text) { return QCoreApplication::translate("HDRMainWindow", text); }
 
-void reportFileError(const QString& path) { CModelProgress::message(kStep, writerFileErrorText(path), 2); }
+// The error line ends the step: the bar stands full under the message instead of where the write stopped.
+void reportFileError(const QString& path, const QString& reason) {
+    CModelProgress::message(kStep, writerFileErrorText(path, reason), 2, 1.0f);
+}
+
+void reportFileError(const QString& path, int error) { reportFileError(path, writeProblemText(error, path)); }
 
 void reportNoPicture() {
     CModelProgress::message(
@@ -197,29 +237,87 @@ class MasterFile {
     FIBITMAP* bitmap_ = nullptr;
 };
 
+// The library's handle on the output file, keeping the system's error number of the first write or seek that
+// failed (the library itself reports only that the save did not work; a seek writes out what the file holds
+// in its buffer, so a full disk may show there first).
+struct RecordingHandle {
+    OutputFile* out = nullptr;
+    int error = 0;
+
+    static unsigned DLL_CALLCONV write(void* buffer, unsigned size, unsigned count, fi_handle handle) {
+        auto* self = static_cast<RecordingHandle*>(handle);
+        errno = 0;
+        const unsigned written = self->out->io()->write_proc(buffer, size, count, self->out->handle());
+        if (written != count && self->error == 0)
+            self->error = errno;
+        return written;
+    }
+    static unsigned DLL_CALLCONV read(void* buffer, unsigned size, unsigned count, fi_handle handle) {
+        auto* self = static_cast<RecordingHandle*>(handle);
+        return self->out->io()->read_proc(buffer, size, count, self->out->handle());
+    }
+    static int DLL_CALLCONV seek(fi_handle handle, long offset, int origin) {
+        auto* self = static_cast<RecordingHandle*>(handle);
+        errno = 0;
+        const int result = self->out->io()->seek_proc(self->out->handle(), offset, origin);
+        if (result != 0 && self->error == 0)
+            self->error = errno;
+        return result;
+    }
+    static long DLL_CALLCONV tell(fi_handle handle) {
+        auto* self = static_cast<RecordingHandle*>(handle);
+        return self->out->io()->tell_proc(self->out->handle());
+    }
+};
+
 // Saves through a checked temporary file beside the target that replaces the target only once every byte
 // is on the disk (OutputFile), so a failed write never leaves a broken file in place of a good one and the
-// old file keeps its place, its permissions and its links.
-bool saveBitmap(FIBITMAP* bitmap, FREE_IMAGE_FORMAT fif, int flags, const OutputTarget& target,
+// old file keeps its place, its permissions and its links. On failure `error` holds the system's error
+// number of the step that failed (0 when the step gave none).
+bool saveBitmap(FIBITMAP* bitmap, FREE_IMAGE_FORMAT fif, int flags, const OutputTarget& target, int* error,
                 const SaveExtras& extra = SaveExtras(), int width = 0, int height = 0) {
+    *error = 0;
+    errno = 0;
     OutputFile out(target);
-    if (!out.isOpen())
+    if (!out.isOpen()) {
+        *error = errno;
+        // A folder at the name is refused before any file is begun, without a system error.
+        struct stat st {};
+        const QByteArray name = QFile::encodeName(target.folderFd >= 0 ? target.fileName : target.path);
+        if (*error == 0 &&
+            ::fstatat(target.folderFd >= 0 ? target.folderFd : AT_FDCWD, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISDIR(st.st_mode))
+            *error = EISDIR;
         return false;
+    }
     if (fif == FIF_PNG && !extra.pngChunk.isEmpty())
         out.insertAt(kPngChunkInsertAt, extra.pngChunk);
     bool saved = false;
+    RecordingHandle recording;
+    recording.out = &out;
+    FreeImageIO io{&RecordingHandle::read, &RecordingHandle::write, &RecordingHandle::seek, &RecordingHandle::tell};
     {
         // The JPEG encoder keeps every coefficient of the picture for its optimised tables.
         std::optional<CodecBufferScope> blocks;
         if (fif == FIF_JPEG)
             blocks.emplace();
-        saved = FreeImage_SaveToHandle(fif, bitmap, out.io(), out.handle(), flags) != 0;
+        saved = FreeImage_SaveToHandle(fif, bitmap, &io, &recording, flags) != 0;
     }
-    if (!saved || out.failed())
+    if (!saved || out.failed()) {
+        *error = recording.error;
         return false;
-    if (fif == FIF_TIFF && extra.tiffMaster && !amendTiff(out, extra.tiffMaster, extra.iptc, width, height))
+    }
+    errno = 0;
+    if (fif == FIF_TIFF && extra.tiffMaster && !amendTiff(out, extra.tiffMaster, extra.iptc, width, height)) {
+        *error = errno;
         return false;
-    return out.commit();
+    }
+    errno = 0;
+    if (!out.commit()) {
+        *error = errno;
+        return false;
+    }
+    return true;
 }
 
 // A bitmap over pixels from the engine's buffers (huge pages, not cleared): FreeImage's own allocation
@@ -365,7 +463,7 @@ bool cropPicture(const quint16* pixels, int width, int height, const CropData& c
             kStep,
             trWindow(QT_TRANSLATE_NOOP("HDRMainWindow",
                                        "Nicht genug Arbeitsspeicher für den Bildbeschnitt verfügbar.")),
-            2);
+            2, 1.0f);
         return false;
     }
     std::memcpy(full, pixels, fullWords * sizeof(quint16));
@@ -556,7 +654,9 @@ bool writeImageFile(const OutputTarget& where, quint16* pixels, unsigned int qua
     // Unknown endings are refused before any work, with the file-error line.
     const FormatEntry* entry = formatFor(path);
     if (!entry) {
-        reportFileError(path);
+        reportFileError(path, trWindow(QT_TRANSLATE_NOOP("HDRMainWindow",
+                                                         "Bilder werden nur als .tif, .jpg, .tiff, .png, .jp2, .hdr, "
+                                                         ".exr, .tif32 und .pfm gespeichert")));
         return false;
     }
     if (!pixels || width < 1 || height < 1) {
@@ -651,13 +751,14 @@ bool writeImageFile(const OutputTarget& where, quint16* pixels, unsigned int qua
     }
     SaveExtras extra;
     master.lendTo(bmp, fif, w, h, &extra);
-    const bool saved = saveBitmap(bmp, fif, flags, target, extra, w, h);
+    int error = 0;
+    const bool saved = saveBitmap(bmp, fif, flags, target, &error, extra, w, h);
     delete[] cropped;
     if (saved)
         CModelProgress::message(kStep, trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "Speichern erfolgreich")),
                                 0, 1.0f);
     else
-        reportFileError(path);
+        reportFileError(path, error);
     return saved;
 }
 
@@ -719,8 +820,9 @@ bool writeExposureFile(const OutputTarget& where, const quint16* rgb, const quin
     }
     SaveExtras extra;
     master.lendTo(bmp, FIF_TIFF, w, h, &extra);
-    const bool saved = saveBitmap(bmp, FIF_TIFF, TIFF_NONE, where, extra, w, h);
+    int error = 0;
+    const bool saved = saveBitmap(bmp, FIF_TIFF, TIFF_NONE, where, &error, extra, w, h);
     if (!saved)
-        reportFileError(path);
+        reportFileError(path, error);
     return saved;
 }

@@ -33,8 +33,14 @@ bool writeExposureFile(const QString& path, const quint16* rgb, const quint16* w
 bool writeExposureFile(const OutputTarget& target, const quint16* rgb, const quint16* weights, const qint16* masks,
                        unsigned int width, unsigned int height, bool withAlpha, const QString& masterPath);
 
-// The writer's error lines: "Dateifehler: <path> konnte nicht erstellt werden" and the memory line.
+// The writer's error lines: "Dateifehler: <path> konnte nicht erstellt werden" (with a reason: followed by ": "
+// and the reason) and the memory line.
 QString writerFileErrorText(const QString& path);
+QString writerFileErrorText(const QString& path, const QString& reason);
+// Why a file at `path` could not be written, in the user's words, from the system's error number (0: the
+// reason is not known): a full or read-only disk, a folder that may not be written or is missing, a folder
+// that holds the name, a name too long; any other number in the system's own words.
+QString writeProblemText(int error, const QString& path);
 QString writerNoMemoryText();
 
 void writeProgramTags(FIBITMAP* bitmap);

@@ -254,7 +254,7 @@ HDRMainWindow::HDRMainWindow(const QString& commandLine) : QMainWindow(nullptr),
     }
     m_sSaveImageFilter = QString("TIF 8-Bit (*.tif)") + ";;Jpeg 8-Bit (*.jpg)" + ";;TIFF 16-Bit (*.tiff)" +
                          ";;PNG 16-Bit (*.png)" + ";;Jpeg 16-Bit (*.jp2)";
-    m_sProjectFilter = ";;" + tr("Orvane-Kestova Projektdatei") + "(*" + ".orvaneProject" + ")";
+    m_sProjectFilter = ";;" + tr("Orvane-Kestova Projektdatei") + " (*.orvaneProject)";
     m_pProjectStore->m_sProjectFilter = m_sProjectFilter;
 
     // 18-19: icon, title, drops.

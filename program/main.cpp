@@ -10,6 +10,7 @@
 #include "program/HDRMainWindow.h"
 #include "program/OpenCLProbeCache.h"
 #include "program/ProgramStartup.h"
+#include "program/RunPidFile.h"
 #include "program/WindowsRegistryHelper.h"
 
 #include <FreeImage.h>
@@ -152,6 +153,9 @@ int main(int argc, char** argv) {
             Startup::StoreLanguageArgument(QString::fromLocal8Bit(argv[2]));
         return 0;
     }
+
+    // This start keeps the window: under `make run` its id goes to the file the build named.
+    writeRunPidFile();
 
     // 7-8: the log.
     Startup::OpenStartupLog();

@@ -4,7 +4,9 @@
 #     the build, at least 100 000 pixels at or below 15 in every channel (the black squares of the photo);
 #  2. without FILE fewer than 10 000 such pixels show (the start page is light);
 #  3. SIGTERM ends the program with exit code 0 each time;
-#  4. `make run FILE=missing.jpg` prints "FILE not found: ..." and returns 2.
+#  4. `make run FILE=missing.jpg` prints "FILE not found: ..." and returns 2;
+#  5. a second `make run FILE=...` while the first runs hands its file over and ends with 0, and
+#     build/run/program.pid still names the first program, which SIGTERM then ends with exit code 0.
 # Not part of `make test`: it clones, builds a release program and needs Xvfb.
 set -euo pipefail
 
@@ -108,6 +110,46 @@ check() {
 
 check photo 100000 "" "$work/squares.jpg"
 check start "" 10000
+
+# A second start hands its file to the first window and ends; the process id file keeps naming the window.
+check_handover() {
+  local home="$work/home-handover"
+  mkdir -p "$home"
+  rm -f "$clone/build/run/program.pid"
+  cp "$work/squares.jpg" "$work/second.jpg"
+  HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" \
+    xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
+      cd "$1"
+      make run FILE="$2" >"$3/make.log" 2>&1 &
+      make_pid=$!
+      for i in $(seq 1 60); do
+        sleep 1
+        [ -s build/run/program.pid ] && break
+      done
+      first=$(cat build/run/program.pid 2>/dev/null || echo none)
+      # The window takes the hand-over once its start-up is over.
+      for i in $(seq 1 60); do
+        grep -q "^Starting\.\.\." "$3/config/Orvane Kestova Pro/startup.log" 2>/dev/null && break
+        sleep 1
+      done
+      second=0; make run FILE="$4" >"$3/make2.log" 2>&1 || second=$?
+      after=$(cat build/run/program.pid 2>/dev/null || echo none)
+      alive=no; kill -0 "$first" 2>/dev/null && alive=yes
+      echo "$first $after $second $alive" > "$3/pids"
+      kill -TERM "$first" 2>/dev/null || kill -TERM "$make_pid"
+      status=0; wait "$make_pid" || status=$?
+      exit "$status"
+    ' _ "$clone" "$work/squares.jpg" "$home" "$work/second.jpg" && status=0 || status=$?
+  local first after second alive
+  read -r first after second alive < "$home/pids" || true
+  echo "handover: first start $first, pid file afterwards $after, second start's exit code $second, first alive: $alive, exit code $status"
+  if [ "$second" != 0 ] || ! grep -q "Application already running: terminating" "$home/make2.log"; then
+    echo "  FAIL: the second start did not hand over ($home/make2.log)"; failures=$((failures + 1)); fi
+  if [ "$first" = none ] || [ "$first" != "$after" ] || [ "$alive" != yes ]; then
+    echo "  FAIL: program.pid does not name the running window"; failures=$((failures + 1)); fi
+  if [ "$status" -ne 0 ]; then echo "  FAIL: exit code $status"; failures=$((failures + 1)); fi
+}
+check_handover
 
 set +e
 out=$(cd "$clone" && make run FILE=missing.jpg 2>&1)

@@ -868,10 +868,36 @@ void HDROptionsWindow::selectExternalClicked() {
                 row = i;
     }
     const QString program = IDialogSeam::current()->getOpenFileName(this, tr("Programm auswählen"),
-                                                                    m_pExternalEdit[row]->text(),
-                                                                    tr("Programme (*)"));
-    if (!program.isEmpty())
+                                                                    programChooserStart(row), tr("Programme (*)"));
+    if (!program.isEmpty()) {
+        m_sLastProgramChoice = program;
         m_pExternalEdit[row]->setText(QDir::toNativeSeparators(program));
+    }
+}
+
+// The row's own program when its folder is there; else the folder of the program chosen last (in this run,
+// else in another row), else the home folder. A dialog given no usable folder would open in the program's
+// working folder, which is nothing of the user's.
+QString HDROptionsWindow::programChooserStart(int row) const {
+    const auto folderOf = [](const QString& program) {
+        if (program.isEmpty())
+            return QString();
+        const QString folder = QFileInfo(QDir::fromNativeSeparators(program)).absolutePath();
+        return QFileInfo(folder).isDir() ? folder : QString();
+    };
+    const QString own = m_pExternalEdit[row]->text();
+    if (!folderOf(own).isEmpty())
+        return own;
+    QStringList earlier{m_sLastProgramChoice};
+    for (int i = 0; i < 4; ++i)
+        if (i != row)
+            earlier << m_pExternalEdit[i]->text();
+    for (const QString& program : earlier) {
+        const QString folder = folderOf(program);
+        if (!folder.isEmpty())
+            return folder;
+    }
+    return QDir::homePath();
 }
 
 void HDROptionsWindow::selectExternalCheckboxClicked() {

@@ -156,6 +156,8 @@ private:
     int previewMode() const;
     void selectLanguageQuietly();
     void checkExternalRow(int row);
+    // Where the program chooser of editor row `row` opens.
+    QString programChooserStart(int row) const;
     void setPreviewMode(int mode);
     // Writes every key and reports whether the file took them.
     bool writeOptions(float r, float g, float b);
@@ -168,6 +170,7 @@ private:
     QPushButton* m_pCancelButton = nullptr;
     QPushButton* m_pApplyButton = nullptr;
     QString m_sSavedInfoText;
+    QString m_sLastProgramChoice; // the program chosen last in this run
     bool m_bConstructing = true;
 
     mutable QMutex m_mirrorLock;

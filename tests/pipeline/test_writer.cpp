@@ -282,7 +282,9 @@ TEST_F(WriterTest, UnknownEndingsGiveTheFileErrorAndWriteNothing) {
         SCOPED_TRACE(name);
         ModelProgressRecorder rec;
         write(name, px, 8, 8);
-        EXPECT_TRUE(hasKind2(rec, "Dateifehler: " + file(name) + " konnte nicht erstellt werden"));
+        EXPECT_TRUE(hasKind2(rec, "Dateifehler: " + file(name) +
+                                      " konnte nicht erstellt werden: Bilder werden nur als .tif, .jpg, .tiff, .png, "
+                                      ".jp2, .hdr, .exr, .tif32 und .pfm gespeichert"));
         EXPECT_FALSE(QFileInfo::exists(file(name)));
     }
     EXPECT_TRUE(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
@@ -301,7 +303,8 @@ TEST_F(WriterTest, MissingFolderIsAFileErrorNotSuccess) {
     auto px = gradient(8, 8);
     ModelProgressRecorder rec;
     write("nofolder/x.png", px, 8, 8);
-    EXPECT_TRUE(hasKind2(rec, "Dateifehler: " + file("nofolder/x.png") + " konnte nicht erstellt werden"));
+    EXPECT_TRUE(hasKind2(rec, "Dateifehler: " + file("nofolder/x.png") +
+                                  " konnte nicht erstellt werden: es gibt keinen Ordner „" + file("nofolder") + "“"));
 }
 
 TEST_F(WriterTest, EmptyPictureIsRefusedAsNoPicture) {

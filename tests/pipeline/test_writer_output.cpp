@@ -328,6 +328,67 @@ TEST(ExifAdaptation, OrientationResolutionSizeAndThumbnailInBothByteOrders) {
 
 // --- the checked save ----------------------------------------------------------------------------------
 
+// A save that fails says why and ends its step: the error line is the last report, names the reason after
+// the file-error text and puts the step's bar at its end, so the window does not stand at half way.
+TEST_F(WriterOutputTest, AFailedSaveNamesItsReasonAndEndsTheStep) {
+    oktest::SmallTmpfs disk(file("small"));
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.skipReason();
+    const QString ro = file("readonly");
+    oktest::SmallTmpfs readOnly(ro);
+    ASSERT_TRUE(readOnly.mounted());
+    ASSERT_EQ(::mount(nullptr, QFile::encodeName(ro).constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0)
+        << std::strerror(errno);
+    ASSERT_TRUE(QDir().mkpath(file("taken.png")));
+    const int w = 300, h = 200;
+    auto px = picture(w, h);
+    disk.fill();
+
+    struct Case {
+        QString path;
+        QString reason;
+    };
+    const std::vector<Case> cases = {
+        {file("taken.png"), "der Name „taken.png“ ist durch einen Ordner belegt"},
+        {disk.path() + "/full.jpg", "auf dem Datenträger ist kein Platz mehr frei"},
+        {disk.path() + "/full.tiff", "auf dem Datenträger ist kein Platz mehr frei"},
+        {ro + "/locked.tif", "der Datenträger ist schreibgeschützt"},
+        {file("missing/x.png"), "es gibt keinen Ordner „" + file("missing") + "“"},
+        {file(QString(300, QLatin1Char('n')) + ".jpg"), "der Dateiname ist zu lang"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.right(40).toStdString());
+        ModelProgressRecorder rec;
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(writeImageFile(c.path, px.data(), 100, false, w, h, QString(), nullptr));
+        testing::internal::GetCapturedStdout();
+        ASSERT_FALSE(rec.messages.empty());
+        const auto& last = rec.messages.back();
+        EXPECT_EQ(last.kind, 2);
+        EXPECT_EQ(last.step, 4);
+        EXPECT_EQ(last.text, "Dateifehler: " + c.path + " konnte nicht erstellt werden: " + c.reason);
+        EXPECT_FLOAT_EQ(last.value, 1.0f);
+    }
+    // The reason of a held folder's name taken by a folder, where no file is begun at all.
+    ASSERT_TRUE(QDir().mkpath(file("held/d.jpg")));
+    const int fd = ::open(QFile::encodeName(file("held")).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    {
+        ModelProgressRecorder rec;
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(writeImageFile(OutputTarget::inFolder(fd, file("held"), "d.jpg"), px.data(), 100, false, w, h,
+                                    QString(), nullptr));
+        testing::internal::GetCapturedStdout();
+        ASSERT_FALSE(rec.messages.empty());
+        EXPECT_EQ(rec.messages.back().text, "Dateifehler: " + file("held/d.jpg") +
+                                                " konnte nicht erstellt werden: der Name „d.jpg“ ist durch einen "
+                                                "Ordner belegt");
+        EXPECT_FLOAT_EQ(rec.messages.back().value, 1.0f);
+    }
+    ::close(fd);
+    ASSERT_TRUE(disk.drain());
+}
+
 // A small tmpfs, mounted for the test: full, every format fails with the file-error line, the old file stays
 // byte for byte and no temporary file is left; with room, every format saves.
 TEST_F(WriterOutputTest, FullDiskKeepsTheOldFileForEveryFormat) {
@@ -358,9 +419,14 @@ TEST_F(WriterOutputTest, FullDiskKeepsTheOldFileForEveryFormat) {
         ModelProgressRecorder rec;
         write(path, other, w, h);
         bool fileError = false;
-        for (const auto& m : rec.messages)
-            fileError |= m.kind == 2 && m.text == "Dateifehler: " + path + " konnte nicht erstellt werden";
-        EXPECT_TRUE(fileError);
+        QString said;
+        for (const auto& m : rec.messages) {
+            fileError |= m.kind == 2 && m.text == "Dateifehler: " + path +
+                                                      " konnte nicht erstellt werden: auf dem Datenträger ist kein "
+                                                      "Platz mehr frei";
+            said += m.text + "\n";
+        }
+        EXPECT_TRUE(fileError) << said.toStdString();
         EXPECT_EQ(outputBytes(writtenOf(e)), before[e]);
     }
     EXPECT_TRUE(QDir(mountPoint).entryList(QStringList() << ".*", QDir::Files | QDir::Hidden).isEmpty())
@@ -454,7 +520,9 @@ TEST_F(WriterOutputTest, NamesInAHeldFolderAreMadeThereAndSetsTakeTheirNamesToge
         EXPECT_FALSE(writeAt(OutputTarget::inFolder(fd, held, "d.jpg")));
         bool said = false;
         for (const auto& m : rec.messages)
-            said |= m.kind == 2 && m.text == "Dateifehler: " + held + "/d.jpg konnte nicht erstellt werden";
+            said |= m.kind == 2 && m.text == "Dateifehler: " + held +
+                                                 "/d.jpg konnte nicht erstellt werden: der Name „d.jpg“ ist durch "
+                                                 "einen Ordner belegt";
         EXPECT_TRUE(said);
     }
 

@@ -8,6 +8,7 @@
 #include "program/HDRInfoDockWidget.h"
 #include "gui/settings/HDROptionsWindow.h"
 #include "model/services/IMainWindowServices.h"
+#include "pipeline/LastSaveSettings.h"
 #include <QTemporaryDir>
 
 #include <QDirIterator>
@@ -15,6 +16,7 @@
 #include <QRegularExpression>
 #include <QMenuBar>
 #include <QToolBar>
+#include <QTranslator>
 #include <QGuiApplication>
 #include <QWindow>
 
@@ -180,7 +182,7 @@ TEST_F(MainWindowTest, TitleFollowsTheProjectAndItsUnsavedState) {
     w.saveProjectAct->setEnabled(false);
     w.updateWindowTitle();
     EXPECT_EQ(w.windowTitle(), "VERSION_NAME ORVANE ORVANE VERSION_PRO  - /p/x.orvaneProject");
-    EXPECT_EQ(w.m_sProjectFilter, ";;Orvane-Kestova Projektdatei(*.orvaneProject)");
+    EXPECT_EQ(w.m_sProjectFilter, ";;Orvane-Kestova Projektdatei (*.orvaneProject)");
     EXPECT_EQ(w.m_sSaveImageFilter,
               "TIF 8-Bit (*.tif);;Jpeg 8-Bit (*.jpg);;TIFF 16-Bit (*.tiff);;PNG 16-Bit (*.png);;Jpeg 16-Bit (*.jp2)");
     // The picture types first, led by one entry that holds them all; all files last.
@@ -188,6 +190,29 @@ TEST_F(MainWindowTest, TitleFollowsTheProjectAndItsUnsavedState) {
         << w.m_sOpenImageFilter.toStdString();
     EXPECT_TRUE(w.m_sOpenImageFilter.contains(";;JPEG (*.jpeg *.jpg *.jp2 *.jif);;TIFF (*.tif *.tiff *.tif32);;"));
     EXPECT_TRUE(w.m_sOpenImageFilter.endsWith("*.pic *.sgi);;Alle Dateien (*.*)"));
+}
+
+// Every file type the window's dialogs offer reads "name (patterns)" in both languages: a blank parts the name
+// from its bracket, as the dialog shows it.
+TEST_F(MainWindowTest, EveryFileTypeOfTheDialogsHasABlankBeforeItsPatterns) {
+    const QRegularExpression entry(QStringLiteral(R"(^\S(.*\S)? \(\*[^()]*\)$)"));
+    for (const char* language : {"de_DE", "en_GB"}) {
+        SCOPED_TRACE(language);
+        QTranslator translator;
+        ASSERT_TRUE(translator.load(QStringLiteral(OK_PROGRAM_DIR) + "/translations/tarvik_" + language + ".qm"));
+        QCoreApplication::installTranslator(&translator);
+        HDRMainWindow& w = build();
+        QCoreApplication::removeTranslator(&translator);
+        const QStringList filters = {w.m_sOpenImageFilter, w.m_sSaveImageFilter, w.m_sProjectFilter,
+                                     w.projectStore()->m_sProjectFilter, saveDialogFilterList()};
+        for (const QString& filter : filters)
+            for (const QString& type : filter.split(QStringLiteral(";;"), Qt::SkipEmptyParts))
+                EXPECT_TRUE(entry.match(type).hasMatch()) << type.toStdString();
+        EXPECT_EQ(w.m_sProjectFilter, QString::fromUtf8(QString(language) == "de_DE"
+                                                            ? ";;Orvane-Kestova Projektdatei (*.orvaneProject)"
+                                                            : ";;Orvane Kestova project file (*.orvaneProject)"));
+        window.reset();
+    }
 }
 
 // The platform appends " — " and the display name to every window title that does not end with it; the

@@ -2,10 +2,13 @@
 // as the series, the stack and the known-path save run by hand on the same input; and the window's output
 // actions reach the output commands with the window's parts (options, send-to choice, preview button).
 #include "pipeline/ResultSave.h"
+#include "support/continue_presser.h"
 #include "workflow_support.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <FreeImage.h>
 
@@ -89,6 +92,29 @@ TEST_F(WorkflowTest, OpenPresetAndSaveWriteTheFileTheFunctionRoadWrites) {
     const QByteArray written = bytesOf(out);
     ASSERT_FALSE(written.isEmpty());
     EXPECT_TRUE(written == bytesOf(reference));
+}
+
+// A save that cannot be written keeps the progress window open on its error, which names the reason, with the
+// bar at its end, not where the writing stopped.
+TEST_F(WorkflowTest, AFailedSaveShowsItsReasonWithTheBarAtItsEnd) {
+    oktest::ScopedPreviewMode fullSize(false);
+    HDRMainWindow& w = loadedWindow(640, 500);
+    auto stack = oktest::presetFromFile(file("road.ini"), roadStack(), 0.3f, 0.4f);
+    oktest::TileDouble tile;
+    w.updatePostProcessing(stack.get(), &tile);
+    const QString taken = file("taken.tiff");
+    ASSERT_TRUE(QDir().mkpath(taken));
+
+    oktest::ContinuePresser presser;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(w.saveResultImage(taken));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(presser.presses, 1);
+    EXPECT_TRUE(presser.log.contains("Dateifehler: " + taken +
+                                     " konnte nicht erstellt werden: der Name „taken.tiff“ ist durch einen Ordner belegt"))
+        << presser.log.toStdString();
+    EXPECT_EQ(presser.bar, 100);
+    EXPECT_TRUE(QFileInfo(taken).isDir());
 }
 
 TEST_F(WorkflowTest, TheOutputActionsUseTheWindowsParts) {

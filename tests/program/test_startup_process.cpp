@@ -351,6 +351,31 @@ TEST(StartupProcess, ALaterStartHandsItsCommandLineOverAndWritesNothing) {
     EXPECT_FALSE(QString::fromUtf8(next->readAllStandardOutput()).contains("Application already running"));
 }
 
+// Under `make run` the environment names a process id file: the start that keeps the window writes its id
+// there; a later start that hands its command line over and ends leaves it naming the window.
+TEST(StartupProcess, OnlyTheStartThatKeepsTheWindowWritesTheProcessIdFile) {
+    ProgramHome home;
+    const QString pidFile = home.path() + "/program.pid";
+    QProcessEnvironment environment = home.environment();
+    environment.insert("ORVANE_KESTOVA_PID_FILE", pidFile);
+    QProcess owner;
+    owner.setProcessEnvironment(environment);
+    owner.start(kBuildFolder + "/" + kProgramName, {});
+    ASSERT_TRUE(owner.waitForStarted(10000));
+    ASSERT_TRUE(waitForStart(home, owner)) << owner.readAllStandardError().toStdString();
+    const QByteArray ownerLine = QByteArray::number(owner.processId()) + "\n";
+    EXPECT_EQ(readText(pidFile).toUtf8(), ownerLine);
+
+    QProcess later;
+    later.setProcessEnvironment(environment);
+    later.start(kBuildFolder + "/" + kProgramName, {});
+    ASSERT_TRUE(later.waitForFinished(120000));
+    EXPECT_EQ(later.exitCode(), 0) << later.readAllStandardError().toStdString();
+    EXPECT_TRUE(QString::fromUtf8(later.readAllStandardOutput()).contains("Application already running: terminating"));
+    EXPECT_EQ(readText(pidFile).toUtf8(), ownerLine);
+    EXPECT_EQ(endByTerm(owner), 0);
+}
+
 // Without $XDG_RUNTIME_DIR the channel lies in the user's cache folder: the names in the shared temporary
 // folder that another user took first block neither the first start nor the hand-over of the next.
 TEST(StartupProcess, WithoutARuntimeFolderNamesTakenInTheTemporaryFolderBlockNoHandOver) {

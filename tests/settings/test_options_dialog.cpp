@@ -10,6 +10,7 @@
 #include <QAtomicInt>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QWindow>
@@ -210,6 +212,47 @@ TEST_F(OptionsDialogTest, PathChooserKeepsTheTextWhenCancelled) {
     window_->selectExternalClicked();
     EXPECT_EQ(window_->m_pExternalEdit[3]->text(), "/opt/editor");
     EXPECT_EQ(seam_.of(oktest::RecordingDialogSeam::Kind::OpenFile).back().caption, "Programm auswählen");
+}
+
+// The program chooser opens at the row's own program; with none (the send command's case when no editor is
+// set) in the folder of the program chosen last, else in the home folder, never in the program's working
+// folder.
+TEST_F(OptionsDialogTest, ProgramChooserStartsAtTheLastChoiceElseAtHome) {
+    QTemporaryDir tools;
+    ASSERT_TRUE(tools.isValid());
+    const QString editor = tools.path() + "/bin/editor";
+    ASSERT_TRUE(QDir().mkpath(tools.path() + "/bin"));
+    const auto starts = [&] { return seam_.of(oktest::RecordingDialogSeam::Kind::OpenFile).back().startPath; };
+
+    window_->m_pExternalCheckBox[0]->click();
+    window_->selectExternalClicked(); // nothing set, nothing chosen: home
+    EXPECT_EQ(starts(), QDir::homePath());
+    EXPECT_NE(starts(), QDir::currentPath());
+
+    seam_.answerFile(editor);
+    window_->selectExternalClicked();
+    EXPECT_EQ(window_->m_pExternalEdit[0]->text(), editor);
+    window_->selectExternalClicked(); // the row's own program
+    EXPECT_EQ(starts(), editor);
+
+    window_->m_pExternalEdit[0]->clear();
+    window_->selectExternalClicked(); // the row emptied: the folder of the last choice
+    EXPECT_EQ(starts(), tools.path() + "/bin");
+
+    // A fresh window knows no choice of this run: another row's program gives the folder, and a program
+    // whose folder is gone gives none.
+    window_.reset();
+    testing::internal::CaptureStdout();
+    window_ = std::make_unique<HDROptionsWindow>();
+    testing::internal::GetCapturedStdout();
+    window_->m_pExternalCheckBox[1]->click();
+    window_->m_pExternalEdit[1]->setText(tools.path() + "/gone/editor");
+    window_->selectExternalClicked();
+    EXPECT_EQ(starts(), QDir::homePath());
+    window_->m_pExternalEdit[1]->clear();
+    window_->m_pExternalEdit[2]->setText(editor);
+    window_->selectExternalClicked();
+    EXPECT_EQ(starts(), tools.path() + "/bin");
 }
 
 // Only a user's choice of language asks for a restart: not the entry the program selects at construction or

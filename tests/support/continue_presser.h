@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QString>
 #include <QStringList>
@@ -40,6 +41,7 @@ public:
             if (button == m_pressed && m_sincePress.elapsed() < 1000)
                 return;
             log = thread->window()->log()->toPlainText();
+            bar = thread->window()->progressBar()->value();
             QWidget* top = button->window();
             QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, button->mapTo(top, button->rect().center()));
             ++presses;
@@ -50,6 +52,7 @@ public:
     }
     int presses = 0;
     QString log;
+    int bar = -1; // the progress bar's value (0 to 100) when continue was last pressed
 
 private:
     QTimer m_timer;
