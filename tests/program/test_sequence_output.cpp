@@ -137,8 +137,8 @@ unsigned newFolderModeHere(const QString& scratch) {
     return st.st_mode & 07777;
 }
 
-constexpr int kFullWidth = 60, kFullHeight = 40;
-constexpr int kPreviewWidth = 30, kPreviewHeight = 20;
+constexpr int kSequenceFullWidth = 60, kSequenceFullHeight = 40;
+constexpr int kSequencePreviewWidth = 30, kSequencePreviewHeight = 20;
 
 // The window's side. Its preview-mode button switches the application's preview mode and makes the main
 // work buffer of that mode's size from `after`, as the window's recomputation does.
@@ -185,8 +185,8 @@ public:
 
     void setPreviewMode(bool on) {
         CApplicationSettings::instance()->previewMode = on;
-        ASSERT_TRUE(CPostProcessing::allocateBuffer(m_after.data(), kFullWidth, kFullHeight,
-                                                    on ? kPreviewWidth : kFullWidth, on ? kPreviewHeight : kFullHeight,
+        ASSERT_TRUE(CPostProcessing::allocateBuffer(m_after.data(), kSequenceFullWidth, kSequenceFullHeight,
+                                                    on ? kSequencePreviewWidth : kSequenceFullWidth, on ? kSequencePreviewHeight : kSequenceFullHeight,
                                                     false));
     }
 
@@ -282,13 +282,13 @@ protected:
 
         // "before" (the series result) and "after" (the processed result) differ in every value.
         series = std::make_unique<CExposureSeries>();
-        series->m_iWidth = kFullWidth;
-        series->m_iHeight = kFullHeight;
-        series->m_iPreviewWidth = kPreviewWidth;
-        series->m_iPreviewHeight = kPreviewHeight;
+        series->m_iWidth = kSequenceFullWidth;
+        series->m_iHeight = kSequenceFullHeight;
+        series->m_iPreviewWidth = kSequencePreviewWidth;
+        series->m_iPreviewHeight = kSequencePreviewHeight;
         ASSERT_TRUE(quiet([&] { return series->Allocate(); }));
         fillSeries([](std::size_t i) { return quint16((i * 131) & 0x7fff); });
-        after.resize(std::size_t(kFullWidth) * kFullHeight * 3);
+        after.resize(std::size_t(kSequenceFullWidth) * kSequenceFullHeight * 3);
         for (std::size_t i = 0; i < after.size(); ++i)
             after[i] = quint16(0x8000 | ((i * 977) & 0x7fff));
         host = std::make_unique<SequenceHost>(after);
@@ -335,22 +335,22 @@ protected:
     // Fills both sizes of the series result with value(i).
     template <class F>
     void fillSeries(F value) {
-        for (std::size_t i = 0; i < std::size_t(kFullWidth) * kFullHeight * 3; ++i)
+        for (std::size_t i = 0; i < std::size_t(kSequenceFullWidth) * kSequenceFullHeight * 3; ++i)
             series->m_pImage[i] = value(i);
-        for (std::size_t i = 0; i < std::size_t(kPreviewWidth) * kPreviewHeight * 3; ++i)
+        for (std::size_t i = 0; i < std::size_t(kSequencePreviewWidth) * kSequencePreviewHeight * 3; ++i)
             series->m_pPreviewImage[i] = value(i);
     }
     // Adds a picture of the series' sizes (planes cleared) whose pixels are value(i) at both sizes.
     CExposure* addExposure() {
         auto* picture = new CExposure();
-        picture->m_iWidth = kFullWidth;
-        picture->m_iHeight = kFullHeight;
-        picture->m_iPreviewWidth = kPreviewWidth;
-        picture->m_iPreviewHeight = kPreviewHeight;
+        picture->m_iWidth = kSequenceFullWidth;
+        picture->m_iHeight = kSequenceFullHeight;
+        picture->m_iPreviewWidth = kSequencePreviewWidth;
+        picture->m_iPreviewHeight = kSequencePreviewHeight;
         EXPECT_TRUE(quiet([&] { return picture->Allocate(); }));
-        for (std::size_t i = 0; i < std::size_t(kFullWidth) * kFullHeight * 3; ++i)
+        for (std::size_t i = 0; i < std::size_t(kSequenceFullWidth) * kSequenceFullHeight * 3; ++i)
             picture->m_pImage[i] = quint16(i * 257);
-        for (std::size_t i = 0; i < std::size_t(kPreviewWidth) * kPreviewHeight * 3; ++i)
+        for (std::size_t i = 0; i < std::size_t(kSequencePreviewWidth) * kSequencePreviewHeight * 3; ++i)
             picture->m_pPreviewImage[i] = quint16(i * 257);
         series->m_exposures.push_back(picture);
         return picture;
@@ -594,18 +594,18 @@ TEST_F(SequenceOutputTest, AMovieNameCompletedToAnExistingFileIsAskedAbout) {
 }
 
 TEST_F(SequenceOutputTest, AnimationFramesWipeBetweenTheTwoResults) {
-    const std::size_t count = std::size_t(kFullWidth) * kFullHeight * 3;
+    const std::size_t count = std::size_t(kSequenceFullWidth) * kSequenceFullHeight * 3;
     // Which source each frame's columns came from: 'b' before, 'a' after, per column of row 0.
     const auto sources = [&](const quint16* composition) {
         QString s;
-        for (int x = 0; x < kFullWidth; ++x)
+        for (int x = 0; x < kSequenceFullWidth; ++x)
             s += std::memcmp(composition + x * 3, series->m_pImage + x * 3, 6) == 0 ? 'b' : 'a';
         return s;
     };
     std::vector<QString> seen;
     output->setFrameObserver([&](int, const quint16* composition, int w, int h, const CropData*) {
-        ASSERT_EQ(w, kFullWidth);
-        ASSERT_EQ(h, kFullHeight);
+        ASSERT_EQ(w, kSequenceFullWidth);
+        ASSERT_EQ(h, kSequenceFullHeight);
         seen.push_back(sources(composition));
     });
     seam.answerFile(path("wipe.mov"));
@@ -679,8 +679,8 @@ TEST_F(SequenceOutputTest, WebExportWritesThePageAndItsFrames) {
     const QString folder = webFolder(chosen);
     for (int n = 0; n < 14; ++n) {
         const Picture frame = readPicture(folder + QString::asprintf("/ImageSequence/%04d.jpg", n));
-        EXPECT_EQ(frame.width, kFullWidth) << n;
-        EXPECT_EQ(frame.height, kFullHeight) << n;
+        EXPECT_EQ(frame.width, kSequenceFullWidth) << n;
+        EXPECT_EQ(frame.height, kSequenceFullHeight) << n;
     }
     const QByteArray page = fileBytes(folder + "/Web.html");
     EXPECT_TRUE(page.contains("charset=utf-8"));
@@ -1010,7 +1010,7 @@ TEST_F(SequenceOutputTest, ThreeExposuresFromAFlatPicture) {
         const QString file = path(QString("shot_%1.tiff").arg(k, 2, 10, QChar('0')));
         files << QDir::toNativeSeparators(file);
         const Picture p = readPicture(file);
-        ASSERT_EQ(p.width, kFullWidth) << k;
+        ASSERT_EQ(p.width, kSequenceFullWidth) << k;
         EXPECT_EQ(p.values[0], expected[k - 1]) << k;
         EXPECT_EQ(p.values.back(), expected[k - 1]) << k;
     }
@@ -1025,7 +1025,7 @@ TEST_F(SequenceOutputTest, ThreeExposuresFromAFlatPicture) {
 TEST_F(SequenceOutputTest, NineExposuresKeepTheSourceInTheMiddleFile) {
     // Every 16-bit value occurs in the picture.
     fillAfter([](std::size_t i) { return quint16(i & 0xffff); });
-    const std::size_t count = std::size_t(kFullWidth) * kFullHeight * 3;
+    const std::size_t count = std::size_t(kSequenceFullWidth) * kSequenceFullHeight * 3;
     ASSERT_LT(count, 65536u); // the test picture is small: the values wrap into several pictures instead
     host->editor = editorProgram;
     for (std::size_t offset = 0; offset < 65536; offset += count) {
@@ -1057,8 +1057,8 @@ TEST_F(SequenceOutputTest, SeriesInPreviewModeIsWrittenAtFullSize) {
     for (const char* file : {"created_01.tif", "created_03.tif", "exported_01.tif"}) {
         const QString name = QString::fromLatin1(file);
         const Picture p = readPicture(path(name));
-        EXPECT_EQ(p.width, kFullWidth) << name.toStdString();
-        EXPECT_EQ(p.height, kFullHeight) << name.toStdString();
+        EXPECT_EQ(p.width, kSequenceFullWidth) << name.toStdString();
+        EXPECT_EQ(p.height, kSequenceFullHeight) << name.toStdString();
     }
     EXPECT_EQ(host->previewToggles, 4);
     EXPECT_FLOAT_EQ(host->compression, 0.25f);
@@ -1131,7 +1131,7 @@ TEST_F(SequenceOutputTest, ExistingSeriesFilesAreAskedAboutOnce) {
             SCOPED_TRACE(name.toStdString());
             const bool wasThere = c.existing.contains(name);
             if (k <= count && c.replace) {
-                EXPECT_EQ(readPicture(path(name)).width, c.exportSeries ? kPreviewWidth : kFullWidth);
+                EXPECT_EQ(readPicture(path(name)).width, c.exportSeries ? kSequencePreviewWidth : kSequenceFullWidth);
             } else if (wasThere) {
                 EXPECT_EQ(fileBytes(path(name)), "old");
             } else {
@@ -1197,7 +1197,7 @@ TEST_F(SequenceOutputTest, SeriesFilesReplaceLinksAtTheirNamesNeverTheirTargets)
         EXPECT_EQ(fileBytes(thesis), "the thesis");
         const QFileInfo third(link);
         EXPECT_TRUE(third.isFile() && !third.isSymLink());
-        EXPECT_EQ(readPicture(link).width, c.exportSeries ? kPreviewWidth : kFullWidth);
+        EXPECT_EQ(readPicture(link).width, c.exportSeries ? kSequencePreviewWidth : kSequenceFullWidth);
         EXPECT_EQ(launches.size(), 1u);
     }
 }
@@ -1273,7 +1273,7 @@ TEST_F(SequenceOutputTest, SeriesExportWritesEachPictureWithItsPlanes) {
         EXPECT_EQ(tiffTag(path("series_01.tif"), "Make"), "Acme");
         EXPECT_EQ(tiffTag(path("series_01.tif"), "Model"), "X<1>");
         const Picture written = readPicture(path("series_01.tif"));
-        ASSERT_EQ(written.width, kPreviewWidth);
+        ASSERT_EQ(written.width, kSequencePreviewWidth);
         ASSERT_EQ(written.channels, 4);
         EXPECT_EQ(written.values[3], 255); // the first picture has no alpha from its planes
         EXPECT_EQ(written.values[4 * 7 + 1], quint16((22 * 257) & 0xffff) >> 8);
@@ -1297,8 +1297,8 @@ TEST_F(SequenceOutputTest, CommandsEndBeforeAnyDialogWithoutTheirPicture) {
         }
     };
     // The main buffer of another size than the working image.
-    ASSERT_TRUE(CPostProcessing::allocateBuffer(after.data(), kFullWidth, kFullHeight, kPreviewWidth,
-                                                kPreviewHeight, false));
+    ASSERT_TRUE(CPostProcessing::allocateBuffer(after.data(), kSequenceFullWidth, kSequenceFullHeight, kSequencePreviewWidth,
+                                                kSequencePreviewHeight, false));
     runAll(false);
     EXPECT_TRUE(seam.requests.empty());
     EXPECT_EQ(host->cropCalls, 0);
