@@ -332,3 +332,38 @@ TEST_F(FolderHandleTest, AStagedFileTakesPermissionsOnlyFromTheUsersOwnFile) {
         EXPECT_EQ(readText(path), "new");
     }
 }
+
+// The staged writer renames only the file it made and removes only that one: another user's file (or a link)
+// put under its hidden name in a shared folder neither takes the target's name nor goes with the writer.
+TEST_F(FolderHandleTest, AStagedFileLeavesAFilePutUnderItsHiddenNameAlone) {
+    makeFolder(at("shared"), 01777, 0);
+    const QString path = at("shared/keys.ini");
+    for (const bool link : {false, true}) {
+        for (const bool commit : {true, false}) {
+            SCOPED_TRACE(QStringLiteral("link %1, commit %2").arg(link).arg(commit).toStdString());
+            ASSERT_TRUE(writeText(path, "old"));
+            QString hidden;
+            {
+                StagedFile file(path);
+                ASSERT_TRUE(file.isOpen());
+                hidden = file.stagingPath();
+                ASSERT_TRUE(file.write("new", 3));
+                ASSERT_EQ(::unlink(enc(hidden).constData()), 0);
+                if (link) {
+                    makeLink(at("elsewhere"), hidden, kOtherUser);
+                } else {
+                    ASSERT_TRUE(writeText(hidden, "theirs"));
+                    ASSERT_EQ(::chown(enc(hidden).constData(), kOtherUser, kOtherUser), 0);
+                }
+                if (commit)
+                    EXPECT_FALSE(file.commit());
+            }
+            EXPECT_EQ(readText(path), "old") << "the target is untouched";
+            struct stat st {};
+            ASSERT_EQ(::lstat(enc(hidden).constData(), &st), 0) << "what was put there stays";
+            EXPECT_EQ(st.st_uid, kOtherUser);
+            EXPECT_EQ(S_ISLNK(st.st_mode), link);
+            ASSERT_EQ(::unlink(enc(hidden).constData()), 0);
+        }
+    }
+}
