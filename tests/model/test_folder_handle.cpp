@@ -2,6 +2,7 @@
 // never block and never take more than asked, removal that never leaves the folder it was given.
 #include "model/services/FolderHandle.h"
 #include "model/services/StagedFile.h"
+#include "support/acting_user.h"
 
 #include <gtest/gtest.h>
 
@@ -297,24 +298,9 @@ TEST_F(FolderHandleTest, RemovingATreeNeverLeavesItThroughALink) {
 // The staged writer gives its new file the permissions of the file it replaces only when that is the user's
 // own: another user's file open to everyone (4777) leaves the user's new file with a new file's mode.
 TEST_F(FolderHandleTest, AStagedFileTakesPermissionsOnlyFromTheUsersOwnFile) {
-    const mode_t mask = ::umask(022);
-    ::umask(mask);
-    const unsigned fresh = 0666u & ~unsigned(mask);
-    struct Case {
-        const char* name;
-        uid_t owner;
-        unsigned mode;
-        unsigned expected;
-    };
-    const Case cases[] = {
-        {"theirs-open.dat", kOtherUser, 04777, fresh},
-        {"theirs-private.dat", kOtherUser, 0600, fresh},
-        {"mine-private.dat", 0, 0600, 0600},
-        {"mine-group.dat", 0, 0660, 0660},
-    };
     makeFolder(at("shared"), 01777, 0);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const oktest::ReplacedFile& c : oktest::replacedFiles(QStringLiteral("dat"))) {
+        SCOPED_TRACE(c.name.toStdString());
         const QString path = at("shared/") + c.name;
         ASSERT_TRUE(writeText(path, "old"));
         ASSERT_EQ(::chown(enc(path).constData(), c.owner, c.owner), 0);
