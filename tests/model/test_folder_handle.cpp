@@ -341,8 +341,9 @@ TEST_F(FolderHandleTest, AStagedFileLeavesAFilePutUnderItsHiddenNameAlone) {
                     ASSERT_TRUE(writeText(hidden, "theirs"));
                     ASSERT_EQ(::chown(enc(hidden).constData(), kOtherUser, kOtherUser), 0);
                 }
-                if (commit)
+                if (commit) {
                     EXPECT_FALSE(file.commit());
+                }
             }
             EXPECT_EQ(readText(path), "old") << "the target is untouched";
             struct stat st {};
