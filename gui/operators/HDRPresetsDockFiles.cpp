@@ -5,6 +5,7 @@
 #include "gui/widgets/dialog_seam.h"
 #include "model/project/ProjectFiles.h"
 #include "model/services/FolderHandle.h"
+#include "model/services/StagedFile.h"
 #include "pipeline/CPostProcessing.h"
 
 #include <QDateTime>
@@ -234,7 +235,7 @@ bool HDRPresetsDockWidget::saveToProject(QSettings* settings, const FolderHandle
         QByteArray bytes;
         bool written = copy.open() && tile->stack()->saveAs(copy.path()) && copy.read(&bytes);
         if (written) {
-            FolderStagedFile file(dataFolder, fileNameOf(tile->stack()->fileName()));
+            StagedFile file(dataFolder, fileNameOf(tile->stack()->fileName()));
             written = file.write(bytes.constData(), bytes.size()) && file.commit();
         }
         ok = written && ok;

@@ -201,70 +201,6 @@ FolderHandle folderOf(const QString& path, QString* name) {
 
 } // namespace
 
-// --- a file written in a held folder ---------------------------------------------------------------------
-
-FolderStagedFile::FolderStagedFile(const FolderHandle& folder, const QString& name) : folder_(folder), name_(name) {
-    if (!folder.isValid())
-        return;
-    fd_ = createStagingFileAt(folder.fd(), name, &staging_);
-    if (fd_ >= 0 && ::fstat(fd_, &st_) != 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
-}
-
-FolderStagedFile::~FolderStagedFile() {
-    if (fd_ >= 0)
-        ::close(fd_);
-    // Only the file this object made goes; anything put under its name meanwhile stays.
-    if (!committed_ && !staging_.isEmpty() && folder_.sameEntry(staging_, st_))
-        folder_.remove(staging_);
-}
-
-bool FolderStagedFile::write(const char* data, qint64 length) {
-    if (fd_ < 0 || failed_ || finished_ || length < 0)
-        return false;
-    while (length > 0) {
-        const ssize_t n = ::write(fd_, data, static_cast<size_t>(std::min<qint64>(length, qint64(1) << 30)));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            failed_ = true;
-            return false;
-        }
-        data += n;
-        length -= n;
-        written_ += n;
-    }
-    return true;
-}
-
-bool FolderStagedFile::finish() {
-    if (finished_)
-        return !failed_;
-    if (fd_ < 0)
-        return false;
-    finished_ = true;
-    failed_ = failed_ || ::fsync(fd_) != 0;
-    return !failed_;
-}
-
-bool FolderStagedFile::commit() {
-    if (committed_)
-        return true;
-    if (!finish())
-        return false;
-    // The hidden name must still be the file written: in a folder others may write, someone could have put
-    // his own file or a link there, which would then take the target's name.
-    if (!folder_.sameEntry(staging_, st_) || !folder_.renameTo(staging_, folder_, name_))
-        return false;
-    committed_ = true;
-    ::close(fd_);
-    fd_ = -1;
-    folder_.sync();
-    return true;
-}
-
 // --- the keys of a project -------------------------------------------------------------------------------
 
 ProjectKeys::ProjectKeys() = default;
@@ -342,7 +278,7 @@ bool ProjectKeys::writeTo(const FolderHandle& folder, const QString& name, void 
     QByteArray bytes;
     if (!text(&bytes))
         return false;
-    FolderStagedFile file(folder, name);
+    StagedFile file(folder, name);
     if (!file.isOpen())
         return false;
     if (staged)
@@ -369,7 +305,7 @@ bool WriteBufferFile(const char* data, qint64 length, const QString& path) {
 }
 
 bool WriteBufferFileAt(const FolderHandle& folder, const QString& name, const char* data, qint64 length) {
-    FolderStagedFile file(folder, name);
+    StagedFile file(folder, name);
     return !(writeSideFile(file, data, length) && file.commit());
 }
 
@@ -458,11 +394,11 @@ int WriteSideFiles(CExposure* p, const FolderHandle& folder, const QString& imag
         return -1;
     const qint64 pixels = qint64(p->m_iWidth) * qint64(p->m_iHeight);
     // Both files are written as new files of their own first; only a complete set replaces the last save.
-    std::unique_ptr<FolderStagedFile> image;
+    std::unique_ptr<StagedFile> image;
     bool failed = false;
     if (!p->m_bSynthetic) {
         const qint64 bytes = pixels * 6;
-        image = std::make_unique<FolderStagedFile>(folder, imageFile);
+        image = std::make_unique<StagedFile>(folder, imageFile);
         if (!p->m_pImage) {
             failed = true;
         } else if (MP_UI_GetCompressTemp()) {
@@ -480,7 +416,7 @@ int WriteSideFiles(CExposure* p, const FolderHandle& folder, const QString& imag
             failed = !writeSideFile(*image, reinterpret_cast<const char*>(p->m_pImage), bytes);
         }
     }
-    FolderStagedFile mask(folder, maskFile);
+    StagedFile mask(folder, maskFile);
     failed = failed || !writeSideFile(mask, reinterpret_cast<const char*>(p->m_pMaskMap), pixels * 2);
     // A name taken by a folder would fail its rename after the other file had replaced its own.
     const auto replaceable = [&](const QString& name) {
@@ -568,7 +504,7 @@ bool copyFileAt(const FolderHandle& from, const QString& name, const FolderHandl
     const int in = from.openForRead(name, maxSize, nullptr, &st);
     if (in < 0)
         return false;
-    FolderStagedFile out(to, name);
+    StagedFile out(to, name);
     bool ok = out.isOpen();
     std::unique_ptr<char[]> buffer(ok ? new (std::nothrow) char[kChunk] : nullptr);
     ok = ok && buffer;

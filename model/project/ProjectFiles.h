@@ -17,41 +17,10 @@ class FolderHandle;
 class QSettings;
 class QTemporaryFile;
 
-// A file written in a folder held by descriptor: a new file of its own under a fresh hidden name beside
-// `name` (created exclusively, never through a link, with the mode of the file it replaces), written only
-// through the descriptor it was created as, and renamed over `name` by commit() only while the hidden name
-// still is that file. Whatever is not committed is removed again (only while the name is still the file's).
-// The folder must outlive the object.
-class FolderStagedFile {
-  public:
-    FolderStagedFile(const FolderHandle& folder, const QString& name);
-    ~FolderStagedFile();
-    FolderStagedFile(const FolderStagedFile&) = delete;
-    FolderStagedFile& operator=(const FolderStagedFile&) = delete;
-
-    bool isOpen() const { return fd_ >= 0; }
-    qint64 pos() const { return written_; }
-    const QString& stagingName() const { return staging_; }
-    // Writes every byte or marks the file failed.
-    bool write(const char* data, qint64 length);
-    // Syncs the bytes written; true only when every one reached the disk.
-    bool finish();
-    // finish(), then renames the new file over `name` when its hidden name still is the file written.
-    bool commit();
-
-  private:
-    const FolderHandle& folder_;
-    QString name_, staging_;
-    int fd_ = -1;
-    struct stat st_ {};
-    qint64 written_ = 0;
-    bool failed_ = false, finished_ = false, committed_ = false;
-};
-
 // A file of the user's own in the program's private working folder (which nobody else may enter), for the
 // readers and writers that take a path (the settings class, the preset reader and writer): what they read
-// is copied in from a held folder, what they write is copied out through a FolderStagedFile. Removed with
-// the object.
+// is copied in from a held folder, what they write is copied out through a StagedFile. Removed with the
+// object.
 class PrivateCopy {
   public:
     PrivateCopy();
@@ -84,7 +53,7 @@ class ProjectKeys {
     QSettings* settings() const { return settings_.get(); }
     // The keys as the settings class writes them; false when they could not be written.
     bool text(QByteArray* out);
-    // Writes the keys as the file `name` of `folder` (FolderStagedFile). `staged` is called once the new
+    // Writes the keys as the file `name` of `folder` (StagedFile). `staged` is called once the new
     // file exists, before a byte is written (tests put something in its place there).
     bool writeTo(const FolderHandle& folder, const QString& name, void (*staged)(const QString&) = nullptr);
 

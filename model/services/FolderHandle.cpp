@@ -53,6 +53,15 @@ QString tooLarge() {
     return QCoreApplication::translate("FolderHandle", "Ist größer als erwartet.");
 }
 
+// Why opening a folder (O_DIRECTORY | O_NOFOLLOW) failed, from errno: a link or anything but a folder at the
+// name is "no folder", anything else the system's text.
+void sayFolderNotOpened(QString* problem) {
+    if (errno == ELOOP || errno == ENOTDIR)
+        say(problem, notAFolder());
+    else
+        sayError(problem, errno);
+}
+
 // A single name in a folder: no separator, not "." or "..".
 bool plainName(const QString& name) {
     return !name.isEmpty() && !name.contains(QLatin1Char('/')) && name != QLatin1String(".") &&
@@ -153,10 +162,7 @@ FolderHandle FolderHandle::open(const QString& path, QString* problem, LastLink 
         fd = ::openat(parent.fd(), encoded(last).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     }
     if (fd < 0) {
-        if (errno == ELOOP || errno == ENOTDIR)
-            say(problem, notAFolder());
-        else
-            sayError(problem, errno);
+        sayFolderNotOpened(problem);
         return {};
     }
     return adopt(fd, path, problem);
@@ -184,10 +190,7 @@ FolderHandle FolderHandle::subFolder(const QString& name, QString* problem) cons
         return {};
     const int fd = ::openat(fd_, encoded(name).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
-        if (errno == ELOOP || errno == ENOTDIR)
-            say(problem, notAFolder());
-        else
-            sayError(problem, errno);
+        sayFolderNotOpened(problem);
         return {};
     }
     return adopt(fd, pathOf(name), problem);
@@ -338,30 +341,35 @@ bool FolderHandle::exchange(const QString& a, const FolderHandle& to, const QStr
     return false;
 }
 
-bool FolderHandle::remove(const QString& name, QString* problem) const {
-    if (fd_ < 0 || badName(name, problem))
+namespace {
+
+// Removes the single name `name` of the open folder `folderFd` (unlinkat with `flags`).
+bool unlinkName(int folderFd, const QString& name, int flags, QString* problem) {
+    if (folderFd < 0 || badName(name, problem))
         return false;
-    if (::unlinkat(fd_, encoded(name).constData(), 0) == 0)
+    if (::unlinkat(folderFd, encoded(name).constData(), flags) == 0)
         return true;
     sayError(problem, errno);
     return false;
 }
 
+} // namespace
+
+bool FolderHandle::remove(const QString& name, QString* problem) const {
+    return unlinkName(fd_, name, 0, problem);
+}
+
 bool FolderHandle::removeFolder(const QString& name, QString* problem) const {
-    if (fd_ < 0 || badName(name, problem))
-        return false;
-    if (::unlinkat(fd_, encoded(name).constData(), AT_REMOVEDIR) == 0)
-        return true;
-    sayError(problem, errno);
-    return false;
+    return unlinkName(fd_, name, AT_REMOVEDIR, problem);
 }
 
 namespace {
 
 bool removeTreeAt(int folderFd, const QByteArray& name, int depth, QString* problem);
 
-// Empties the open folder `fd`, entry by entry.
-bool emptyFolder(int fd, int depth, QString* problem) {
+// The names in the open folder `fd` ("." and ".." left out), read through a descriptor of its own (the
+// folder's own descriptor keeps its position). False when the folder cannot be read.
+bool namesIn(int fd, std::vector<QByteArray>* names, QString* problem) {
     const int listFd = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listFd < 0) {
         sayError(problem, errno);
@@ -373,12 +381,19 @@ bool emptyFolder(int fd, int depth, QString* problem) {
         ::close(listFd);
         return false;
     }
-    std::vector<QByteArray> names;
     while (const dirent* entry = ::readdir(dir)) {
         if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-            names.emplace_back(entry->d_name);
+            names->emplace_back(entry->d_name);
     }
     ::closedir(dir);
+    return true;
+}
+
+// Empties the open folder `fd`, entry by entry.
+bool emptyFolder(int fd, int depth, QString* problem) {
+    std::vector<QByteArray> names;
+    if (!namesIn(fd, &names, problem))
+        return false;
     bool ok = true;
     for (const QByteArray& name : names)
         ok = removeTreeAt(fd, name, depth + 1, problem) && ok;
@@ -430,24 +445,12 @@ bool FolderHandle::removeTree(const QString& name, QString* problem) const {
 
 QStringList FolderHandle::entries(QString* problem) const {
     QStringList names;
-    if (fd_ < 0)
+    std::vector<QByteArray> raw;
+    if (fd_ < 0 || !namesIn(fd_, &raw, problem))
         return names;
-    const int listFd = ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listFd < 0) {
-        sayError(problem, errno);
-        return names;
-    }
-    DIR* dir = ::fdopendir(listFd);
-    if (!dir) {
-        sayError(problem, errno);
-        ::close(listFd);
-        return names;
-    }
-    while (const dirent* entry = ::readdir(dir)) {
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-            names.append(QFile::decodeName(entry->d_name));
-    }
-    ::closedir(dir);
+    names.reserve(qsizetype(raw.size()));
+    for (const QByteArray& name : raw)
+        names.append(QFile::decodeName(name));
     return names;
 }
 

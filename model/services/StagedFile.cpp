@@ -176,6 +176,11 @@ void StagedFile::begin() {
     }
     attributes_ = StagedAttributes(folder_.fd(), fileName_);
     fd_ = createStagingFileAt(folder_.fd(), fileName_, &stagingName_);
+    if (fd_ >= 0 && ::fstat(fd_, &made_) != 0) {
+        failWith(errno);
+        ::close(fd_);
+        fd_ = -1;
+    }
     if (fd_ < 0) {
         failWith(errno);
         stagingName_.clear();
@@ -190,11 +195,19 @@ bool StagedFile::failWith(int error) {
     return false;
 }
 
+bool StagedFile::stillOwnFile() const {
+    if (!rewritten_)
+        return folder_.sameEntry(stagingName_, made_);
+    struct stat st {};
+    return folder_.statAt(stagingName_, &st) && S_ISREG(st.st_mode);
+}
+
 StagedFile::~StagedFile() {
     if (fd_ >= 0)
         ::close(fd_);
-    if (!committed_ && !stagingName_.isEmpty())
-        ::unlinkat(folder_.fd(), encoded(stagingName_).constData(), 0);
+    // Only the file this object made goes; anything put under its name meanwhile stays.
+    if (!committed_ && !stagingName_.isEmpty() && stillOwnFile())
+        folder_.remove(stagingName_);
 }
 
 bool StagedFile::write(const char* data, qint64 length) {
@@ -233,8 +246,10 @@ bool StagedFile::finish() {
 }
 
 bool StagedFile::finishForRewrite() {
-    if (fd_ >= 0 && !finished_)
+    if (fd_ >= 0 && !finished_) {
         ::fchmod(fd_, 0600);
+        rewritten_ = true;
+    }
     return finish();
 }
 
@@ -249,11 +264,14 @@ bool StagedFile::commit() {
     if (fd < 0)
         return failWith(errno);
     struct stat st {};
-    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    // The hidden name must still be the file written: in a folder others may write, someone could have put
+    // his own file there, which would otherwise get the attributes and the target's name.
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                         (rewritten_ || (st.st_dev == made_.st_dev && st.st_ino == made_.st_ino));
     if (regular)
         attributes_.applyTo(fd);
     ::close(fd);
-    if (!regular)
+    if (!regular || !stillOwnFile())
         return failWith(EINVAL);
     if (::renameat(folder_.fd(), staged.constData(), folder_.fd(), encoded(fileName_).constData()) != 0)
         return failWith(errno);

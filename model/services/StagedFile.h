@@ -5,14 +5,18 @@
 // own file it will replace (and its group, where the process may) or, for a new file or one of another
 // user, 0666 less the umask. The target's folder is held open from the start (FolderHandle): the new file is
 // made, given its mode and renamed relative to that folder, never by its path again. commit() syncs it and
-// renames it over the target; a link at the target is replaced, never written through. Whatever is not
-// committed is removed again.
+// renames it over the target only while the hidden name still is the file it made (the same device and
+// inode: in a folder others may write, someone could have put his own file or a link there, which would
+// then take the target's name); a link at the target is replaced, never written through. Whatever is not
+// committed is removed again, only while the hidden name is still the file's own.
 #pragma once
 
 #include "model/services/FolderHandle.h"
 
 #include <QString>
 #include <QtGlobal>
+
+#include <sys/stat.h>
 
 // The mode bits a new file gets from open(…, 0666): 0666 less the umask, read without changing it.
 unsigned newFileMode();
@@ -77,12 +81,15 @@ class StagedFile {
     // Closes the empty new file for a writer that replaces it by its name (QSettings): until commit() gives
     // it its attributes back, only its owner may read and write it.
     bool finishForRewrite();
-    // finish(), then renames the new file over the target. True only when the target is replaced.
+    // finish(), then renames the new file over the target while its hidden name still is the file made
+    // (after finishForRewrite(): a regular file, never a link). True only when the target is replaced.
     bool commit();
 
   private:
     void begin();
     bool failWith(int error);
+    // Whether the hidden name still is the file this object made (any regular file after a rewrite).
+    bool stillOwnFile() const;
 
     FolderHandle folder_;
     QString fileName_;
@@ -92,7 +99,9 @@ class StagedFile {
     QString stagingName_;
     QString problem_;
     int fd_ = -1;
+    struct stat made_ {}; // the new file as created: its device and inode tell it from anything put there later
     qint64 written_ = 0;
+    bool rewritten_ = false;
     bool failed_ = false;
     bool finished_ = false;
     bool committed_ = false;

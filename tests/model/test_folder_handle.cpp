@@ -2,6 +2,7 @@
 // never block and never take more than asked, removal that never leaves the folder it was given.
 #include "model/services/FolderHandle.h"
 #include "model/services/StagedFile.h"
+#include "support/acting_user.h"
 
 #include <gtest/gtest.h>
 
@@ -297,24 +298,9 @@ TEST_F(FolderHandleTest, RemovingATreeNeverLeavesItThroughALink) {
 // The staged writer gives its new file the permissions of the file it replaces only when that is the user's
 // own: another user's file open to everyone (4777) leaves the user's new file with a new file's mode.
 TEST_F(FolderHandleTest, AStagedFileTakesPermissionsOnlyFromTheUsersOwnFile) {
-    const mode_t mask = ::umask(022);
-    ::umask(mask);
-    const unsigned fresh = 0666u & ~unsigned(mask);
-    struct Case {
-        const char* name;
-        uid_t owner;
-        unsigned mode;
-        unsigned expected;
-    };
-    const Case cases[] = {
-        {"theirs-open.dat", kOtherUser, 04777, fresh},
-        {"theirs-private.dat", kOtherUser, 0600, fresh},
-        {"mine-private.dat", 0, 0600, 0600},
-        {"mine-group.dat", 0, 0660, 0660},
-    };
     makeFolder(at("shared"), 01777, 0);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const oktest::ReplacedFile& c : oktest::replacedFiles(QStringLiteral("dat"))) {
+        SCOPED_TRACE(c.name.toStdString());
         const QString path = at("shared/") + c.name;
         ASSERT_TRUE(writeText(path, "old"));
         ASSERT_EQ(::chown(enc(path).constData(), c.owner, c.owner), 0);
@@ -330,5 +316,41 @@ TEST_F(FolderHandleTest, AStagedFileTakesPermissionsOnlyFromTheUsersOwnFile) {
         EXPECT_EQ(st.st_uid, 0u) << "the new file is the user's";
         EXPECT_EQ(st.st_mode & 07777, c.expected);
         EXPECT_EQ(readText(path), "new");
+    }
+}
+
+// The staged writer renames only the file it made and removes only that one: another user's file (or a link)
+// put under its hidden name in a shared folder neither takes the target's name nor goes with the writer.
+TEST_F(FolderHandleTest, AStagedFileLeavesAFilePutUnderItsHiddenNameAlone) {
+    makeFolder(at("shared"), 01777, 0);
+    const QString path = at("shared/keys.ini");
+    for (const bool link : {false, true}) {
+        for (const bool commit : {true, false}) {
+            SCOPED_TRACE(QStringLiteral("link %1, commit %2").arg(link).arg(commit).toStdString());
+            ASSERT_TRUE(writeText(path, "old"));
+            QString hidden;
+            {
+                StagedFile file(path);
+                ASSERT_TRUE(file.isOpen());
+                hidden = file.stagingPath();
+                ASSERT_TRUE(file.write("new", 3));
+                ASSERT_EQ(::unlink(enc(hidden).constData()), 0);
+                if (link) {
+                    makeLink(at("elsewhere"), hidden, kOtherUser);
+                } else {
+                    ASSERT_TRUE(writeText(hidden, "theirs"));
+                    ASSERT_EQ(::chown(enc(hidden).constData(), kOtherUser, kOtherUser), 0);
+                }
+                if (commit) {
+                    EXPECT_FALSE(file.commit());
+                }
+            }
+            EXPECT_EQ(readText(path), "old") << "the target is untouched";
+            struct stat st {};
+            ASSERT_EQ(::lstat(enc(hidden).constData(), &st), 0) << "what was put there stays";
+            EXPECT_EQ(st.st_uid, kOtherUser);
+            EXPECT_EQ(S_ISLNK(st.st_mode), link);
+            ASSERT_EQ(::unlink(enc(hidden).constData()), 0);
+        }
     }
 }

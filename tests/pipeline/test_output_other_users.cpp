@@ -159,26 +159,9 @@ TEST_F(OutputOtherUsersTest, AnotherUsersLinksAtTheResultsNameAreNeverWrittenThr
 // A new picture in place of a file takes that file's permissions only when it is the user's own: another
 // user's file open to everyone (4777) does not make the user's new TIFF writable by everyone or his.
 TEST_F(OutputOtherUsersTest, ANewOutputTakesPermissionsOnlyFromTheUsersOwnFile) {
-    const unsigned fresh = [] {
-        const mode_t mask = ::umask(022);
-        ::umask(mask);
-        return 0666u & ~unsigned(mask);
-    }();
-    struct Case {
-        const char* name;
-        uid_t owner;
-        unsigned mode;
-        unsigned expected;
-    };
-    const Case cases[] = {
-        {"theirs-open.tiff", kOtherUser, 04777, fresh},
-        {"theirs-private.tiff", kOtherUser, 0600, fresh},
-        {"mine-private.tiff", 0, 0600, 0600},
-        {"mine-group.tiff", 0, 0660, 0660},
-    };
     putFolder(at("shared"), 01777, 0);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const oktest::ReplacedFile& c : oktest::replacedFiles(QStringLiteral("tiff"))) {
+        SCOPED_TRACE(c.name.toStdString());
         const QString path = at("shared/") + c.name;
         putFile(path, "old", c.owner, c.mode);
         EXPECT_TRUE(save(path));

@@ -1,9 +1,10 @@
-// Helpers of the start-up tests: standard output captured at the file descriptor, and a scratch current
-// folder laid out as the program folder.
+// Helpers of the start-up tests: standard output captured at the file descriptor, a scratch current folder
+// laid out as the program folder, and a private home for the program started as a child process.
 #pragma once
 
 #include <QDir>
 #include <QFile>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -52,5 +53,35 @@ inline QString readText(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
+
+// A private home (with its data, configuration, temporary and runtime folders) for the starts of one test.
+class ProgramHome {
+  public:
+    ProgramHome() {
+        for (const char* sub : {"data", "config", "tmp", "runtime"})
+            QDir(dir_.path()).mkpath(sub);
+        QFile::setPermissions(dir_.path() + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    QString path() const { return dir_.path(); }
+    // The settings folder lies in the configuration folder the environment names.
+    QString settings() const { return dir_.path() + "/config/Orvane Kestova Pro/"; }
+    // Where earlier versions kept it.
+    QString legacySettings() const { return dir_.path() + "/Orvane Kestova Pro/"; }
+    QString log() const { return readText(settings() + "startup.log"); }
+    QProcessEnvironment environment() const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", dir_.path());
+        env.insert("XDG_DATA_HOME", dir_.path() + "/data");
+        env.insert("XDG_CONFIG_HOME", dir_.path() + "/config");
+        env.insert("TMPDIR", dir_.path() + "/tmp");
+        env.insert("XDG_RUNTIME_DIR", dir_.path() + "/runtime");
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("LSAN_OPTIONS", "suppressions=" OK_SOURCE_ROOT "/tests/lsan.supp");
+        return env;
+    }
+
+  private:
+    QTemporaryDir dir_;
+};
 
 } // namespace oktest

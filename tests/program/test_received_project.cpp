@@ -21,31 +21,7 @@ namespace {
 const QString kBuildFolder = QStringLiteral(OK_PROGRAM_DIR);
 const char* const kProgramName = "orvane-kestova-professional";
 
-// A private home for one start, as the start-up tests lay it out.
-class Home {
-  public:
-    Home() {
-        for (const char* sub : {"data", "config", "tmp", "runtime"})
-            QDir(dir_.path()).mkpath(sub);
-        QFile::setPermissions(dir_.path() + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    QString path() const { return dir_.path(); }
-    QString log() const { return oktest::readText(dir_.path() + "/config/Orvane Kestova Pro/startup.log"); }
-    QProcessEnvironment environment() const {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", dir_.path());
-        env.insert("XDG_DATA_HOME", dir_.path() + "/data");
-        env.insert("XDG_CONFIG_HOME", dir_.path() + "/config");
-        env.insert("TMPDIR", dir_.path() + "/tmp");
-        env.insert("XDG_RUNTIME_DIR", dir_.path() + "/runtime");
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("LSAN_OPTIONS", "suppressions=" OK_SOURCE_ROOT "/tests/lsan.supp");
-        return env;
-    }
-
-  private:
-    QTemporaryDir dir_;
-};
+using oktest::ProgramHome;
 
 bool writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
@@ -85,7 +61,7 @@ void makeReceivedProject(const QString& folder) {
 }
 
 TEST(ReceivedProject, APipeInAnUndoPointIsRefusedBeforeAnythingOfItIsRead) {
-    Home home;
+    ProgramHome home;
     QTemporaryDir received;
     makeReceivedProject(received.path());
     const QString project = received.path() + "/Trip.orvaneProject";

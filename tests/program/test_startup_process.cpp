@@ -32,35 +32,7 @@ const char* const kProgramName = "orvane-kestova-professional";
 
 using oktest::readText;
 
-// A private home (with its data, configuration, temporary and runtime folders) for the starts of one test.
-class ProgramHome {
-  public:
-    ProgramHome() {
-        for (const char* sub : {"data", "config", "tmp", "runtime"})
-            QDir(dir_.path()).mkpath(sub);
-        QFile::setPermissions(dir_.path() + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    QString path() const { return dir_.path(); }
-    // The settings folder lies in the configuration folder the environment names.
-    QString settings() const { return dir_.path() + "/config/Orvane Kestova Pro/"; }
-    // Where earlier versions kept it.
-    QString legacySettings() const { return dir_.path() + "/Orvane Kestova Pro/"; }
-    QString log() const { return readText(settings() + "startup.log"); }
-    QProcessEnvironment environment() const {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", dir_.path());
-        env.insert("XDG_DATA_HOME", dir_.path() + "/data");
-        env.insert("XDG_CONFIG_HOME", dir_.path() + "/config");
-        env.insert("TMPDIR", dir_.path() + "/tmp");
-        env.insert("XDG_RUNTIME_DIR", dir_.path() + "/runtime");
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("LSAN_OPTIONS", "suppressions=" OK_SOURCE_ROOT "/tests/lsan.supp");
-        return env;
-    }
-
-  private:
-    QTemporaryDir dir_;
-};
+using oktest::ProgramHome;
 
 // A program folder of its own: the program linked in, its data folders beside it, the probe only when asked.
 class ProgramFolder {
