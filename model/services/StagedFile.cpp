@@ -196,10 +196,7 @@ bool StagedFile::failWith(int error) {
 }
 
 bool StagedFile::stillOwnFile() const {
-    if (!rewritten_)
-        return folder_.sameEntry(stagingName_, made_);
-    struct stat st {};
-    return folder_.statAt(stagingName_, &st) && S_ISREG(st.st_mode);
+    return folder_.sameEntry(stagingName_, made_);
 }
 
 StagedFile::~StagedFile() {
@@ -245,21 +242,12 @@ bool StagedFile::finish() {
     return ok;
 }
 
-bool StagedFile::finishForRewrite() {
-    if (fd_ >= 0 && !finished_) {
-        ::fchmod(fd_, 0600);
-        rewritten_ = true;
-    }
-    return finish();
-}
-
 bool StagedFile::commit() {
     if (committed_)
         return true;
     if (stagingName_.isEmpty() || !finish())
         return false;
     const QByteArray staged = encoded(stagingName_);
-    // A writer that replaced the file by its name made a file of its own: it gets the attributes again.
     const int fd = ::openat(folder_.fd(), staged.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return failWith(errno);
@@ -267,7 +255,7 @@ bool StagedFile::commit() {
     // The hidden name must still be the file written: in a folder others may write, someone could have put
     // his own file there, which would otherwise get the attributes and the target's name.
     const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-                         (rewritten_ || (st.st_dev == made_.st_dev && st.st_ino == made_.st_ino));
+                         st.st_dev == made_.st_dev && st.st_ino == made_.st_ino;
     if (regular)
         attributes_.applyTo(fd);
     ::close(fd);

@@ -78,11 +78,8 @@ class StagedFile {
 
     // Syncs and closes the new file; true only when every byte reached the disk. The file stays staged.
     bool finish();
-    // Closes the empty new file for a writer that replaces it by its name (QSettings): until commit() gives
-    // it its attributes back, only its owner may read and write it.
-    bool finishForRewrite();
-    // finish(), then renames the new file over the target while its hidden name still is the file made
-    // (after finishForRewrite(): a regular file, never a link). True only when the target is replaced.
+    // finish(), then renames the new file over the target while its hidden name still is the file made.
+    // True only when the target is replaced.
     bool commit();
 
   private:
@@ -101,7 +98,6 @@ class StagedFile {
     int fd_ = -1;
     struct stat made_ {}; // the new file as created: its device and inode tell it from anything put there later
     qint64 written_ = 0;
-    bool rewritten_ = false;
     bool failed_ = false;
     bool finished_ = false;
     bool committed_ = false;
