@@ -7330,34 +7330,6 @@
         <translation>Die Voreinstellung konnte nicht gespeichert werden: %1.</translation>
     </message>
     <message>
-        <source>es gibt keinen Ordner „%1“</source>
-        <translation>es gibt keinen Ordner „%1“</translation>
-    </message>
-    <message>
-        <source>der Name „%1“ ist durch einen Ordner belegt</source>
-        <translation>der Name „%1“ ist durch einen Ordner belegt</translation>
-    </message>
-    <message>
-        <source>auf dem Datenträger ist kein Platz mehr frei</source>
-        <translation>auf dem Datenträger ist kein Platz mehr frei</translation>
-    </message>
-    <message>
-        <source>der Datenträger ist schreibgeschützt</source>
-        <translation>der Datenträger ist schreibgeschützt</translation>
-    </message>
-    <message>
-        <source>im Ordner „%1“ darf nicht geschrieben werden</source>
-        <translation>im Ordner „%1“ darf nicht geschrieben werden</translation>
-    </message>
-    <message>
-        <source>der Dateiname ist zu lang</source>
-        <translation>der Dateiname ist zu lang</translation>
-    </message>
-    <message>
-        <source>der Grund ist nicht bekannt</source>
-        <translation>der Grund ist nicht bekannt</translation>
-    </message>
-    <message>
         <source>%1 Operatoren sind mehr, als eine Voreinstellung haben darf (höchstens %2)</source>
         <translation>%1 Operatoren sind mehr, als eine Voreinstellung haben darf (höchstens %2)</translation>
     </message>

@@ -7330,34 +7330,6 @@
         <translation>The preset could not be saved: %1.</translation>
     </message>
     <message>
-        <source>es gibt keinen Ordner „%1“</source>
-        <translation>there is no folder “%1”</translation>
-    </message>
-    <message>
-        <source>der Name „%1“ ist durch einen Ordner belegt</source>
-        <translation>a folder already has the name “%1”</translation>
-    </message>
-    <message>
-        <source>auf dem Datenträger ist kein Platz mehr frei</source>
-        <translation>the disk is full</translation>
-    </message>
-    <message>
-        <source>der Datenträger ist schreibgeschützt</source>
-        <translation>the disk is read-only</translation>
-    </message>
-    <message>
-        <source>im Ordner „%1“ darf nicht geschrieben werden</source>
-        <translation>writing to the folder “%1” is not allowed</translation>
-    </message>
-    <message>
-        <source>der Dateiname ist zu lang</source>
-        <translation>the file name is too long</translation>
-    </message>
-    <message>
-        <source>der Grund ist nicht bekannt</source>
-        <translation>the reason is not known</translation>
-    </message>
-    <message>
         <source>%1 Operatoren sind mehr, als eine Voreinstellung haben darf (höchstens %2)</source>
         <translation>%1 operators are more than a preset may hold (at most %2)</translation>
     </message>

@@ -7,6 +7,7 @@
 #include "model/services/IMainWindowServices.h"
 #include "model/services/StagedFile.h"
 #include "pipeline/CPostProcessing.h"
+#include "pipeline/ImageWriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -62,10 +63,8 @@ bool removePresetFile(const QString& path, QString* problem) {
     const QString folder = QDir::toNativeSeparators(target.absolutePath());
     switch (error) {
     case EISDIR:
-        *problem = HDRPresetGroupBox::tr("der Name „%1“ ist durch einen Ordner belegt").arg(target.fileName());
-        break;
     case EROFS:
-        *problem = HDRPresetGroupBox::tr("der Datenträger ist schreibgeschützt");
+        *problem = writeProblemText(error, target.absoluteFilePath());
         break;
     case EACCES:
     case EPERM:
@@ -86,9 +85,9 @@ QString presetWriteProblem(const QString& path) {
     const QString folder = target.absolutePath();
     struct stat st {};
     if (::stat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return HDRPresetGroupBox::tr("es gibt keinen Ordner „%1“").arg(QDir::toNativeSeparators(folder));
+        return writeProblemText(ENOENT, target.absoluteFilePath());
     if (::lstat(QFile::encodeName(target.absoluteFilePath()).constData(), &st) == 0 && S_ISDIR(st.st_mode))
-        return HDRPresetGroupBox::tr("der Name „%1“ ist durch einen Ordner belegt").arg(target.fileName());
+        return writeProblemText(EISDIR, target.absoluteFilePath());
 
     // What the system answers to a new file of a preset's size there.
     int error = 0;
@@ -113,23 +112,8 @@ QString presetWriteProblem(const QString& path) {
         ::close(fd);
         ::unlink(QFile::encodeName(trial).constData());
     }
-    switch (error) {
-    case 0:
-        return HDRPresetGroupBox::tr("der Grund ist nicht bekannt");
-    case ENOSPC:
-    case EDQUOT:
-        return HDRPresetGroupBox::tr("auf dem Datenträger ist kein Platz mehr frei");
-    case EROFS:
-        return HDRPresetGroupBox::tr("der Datenträger ist schreibgeschützt");
-    case EACCES:
-    case EPERM:
-        return HDRPresetGroupBox::tr("im Ordner „%1“ darf nicht geschrieben werden")
-            .arg(QDir::toNativeSeparators(folder));
-    case ENAMETOOLONG:
-        return HDRPresetGroupBox::tr("der Dateiname ist zu lang");
-    default:
-        return QString::fromLocal8Bit(std::strerror(error));
-    }
+    // The same words as a picture save that fails.
+    return writeProblemText(error, target.absoluteFilePath());
 }
 
 HDRPresetGroupBox::HDRPresetGroupBox(QWidget* parent) : QGroupBox(parent) {
