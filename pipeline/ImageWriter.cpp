@@ -37,6 +37,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 // The band behind a subtitle: four passes over the text rectangle grown by a margin that rises with the
 // text height, each one pixel larger and each darkening by 240/256, so the band fades out at its edge.
@@ -69,6 +70,21 @@ QString writerFileErrorText(const QString& path, const QString& reason) {
     return writerFileErrorText(path) + ": " + reason;
 }
 
+namespace {
+
+// Whether the name `path` is held by another user's entry in a folder with the sticky bit. Only the reason
+// text asks this, after the write failed; nothing is opened by it.
+bool otherUsersEntryOfStickyFolder(const QString& path) {
+    struct stat entry {}, folder {};
+    const QFileInfo target(path);
+    return ::lstat(QFile::encodeName(target.absoluteFilePath()).constData(), &entry) == 0 &&
+           entry.st_uid != ::geteuid() &&
+           ::stat(QFile::encodeName(target.absolutePath()).constData(), &folder) == 0 &&
+           (folder.st_mode & S_ISVTX) != 0;
+}
+
+} // namespace
+
 QString writeProblemText(int error, const QString& path) {
     const QFileInfo target(path);
     const QString folder = QDir::toNativeSeparators(target.absolutePath());
@@ -82,6 +98,13 @@ QString writeProblemText(int error, const QString& path) {
         return QCoreApplication::translate("HDRMainWindow", "der Datenträger ist schreibgeschützt");
     case EACCES:
     case EPERM:
+        // In a folder with the sticky bit (a shared one) nobody may replace another user's entry, though he may
+        // write every other name there: say so, and whose the name is, rather than blame the folder.
+        if (otherUsersEntryOfStickyFolder(path))
+            return QCoreApplication::translate("HDRMainWindow",
+                                               "„%1“ gehört einem anderen Benutzer, und in diesem Ordner darf nur "
+                                               "er es ersetzen")
+                .arg(target.fileName());
         return QCoreApplication::translate("HDRMainWindow", "im Ordner „%1“ darf nicht geschrieben werden").arg(folder);
     case ENOENT:
     case ENOTDIR:

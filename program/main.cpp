@@ -15,6 +15,7 @@
 
 #include <FreeImage.h>
 
+#include <QApplication>
 #include <QColor>
 #include <QDir>
 #include <QPixmap>
@@ -24,6 +25,7 @@
 #include <QSysInfo>
 #include <QThread>
 #include <QTimer>
+#include <QWidget>
 
 #include <csignal>
 #include <cstdio>
@@ -77,6 +79,10 @@ void closeOnSignal() {
             return;
         }
         MP_UI_SetProjectFlag(projectFlag);
+    } else if (QWidget* box = QApplication::activeModalWidget()) {
+        // A message the window shows while it is being built (a refused project on the command line) waits
+        // for its click inside the building; closed, the building ends and the window closes at the retry.
+        box->close();
     }
     if (!g_signalRetryArmed) {
         g_signalRetryArmed = true;

@@ -273,6 +273,10 @@
         <translation>im Ordner „%1“ darf nicht geschrieben werden</translation>
     </message>
     <message>
+        <source>„%1“ gehört einem anderen Benutzer, und in diesem Ordner darf nur er es ersetzen</source>
+        <translation>„%1“ gehört einem anderen Benutzer, und in diesem Ordner darf nur er es ersetzen</translation>
+    </message>
+    <message>
         <source>es gibt keinen Ordner „%1“</source>
         <translation>es gibt keinen Ordner „%1“</translation>
     </message>

@@ -273,6 +273,10 @@
         <translation>writing to the folder “%1” is not allowed</translation>
     </message>
     <message>
+        <source>„%1“ gehört einem anderen Benutzer, und in diesem Ordner darf nur er es ersetzen</source>
+        <translation>“%1” belongs to another user, and in this folder only they may replace it</translation>
+    </message>
+    <message>
         <source>es gibt keinen Ordner „%1“</source>
         <translation>there is no folder “%1”</translation>
     </message>

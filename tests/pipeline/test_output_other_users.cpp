@@ -23,6 +23,7 @@ namespace output_users_test {
 using oktest::ActingUser;
 using oktest::kOtherUser;
 using oktest::kSavingUser;
+using oktest::ModelProgressRecorder;
 
 QByteArray enc(const QString& path) {
     return QFile::encodeName(path);
@@ -132,8 +133,17 @@ TEST_F(OutputOtherUsersTest, AnotherUsersLinksAtTheResultsNameAreNeverWrittenThr
         {
             ActingUser user(c.user);
             ASSERT_TRUE(c.user == 0 || user.ok());
-            EXPECT_EQ(save(shared + "/Result.jpg"), c.saved);
-            EXPECT_EQ(save(shared + "/Result2.jpg"), c.saved);
+            for (const char* name : {"Result.jpg", "Result2.jpg"}) {
+                ModelProgressRecorder rec;
+                EXPECT_EQ(save(shared + "/" + name), c.saved) << name;
+                // The refusal names whose the name is, not a folder the user may well write.
+                if (!c.saved && !rec.messages.empty())
+                    EXPECT_EQ(rec.messages.back().text.toStdString(),
+                              ("Dateifehler: " + shared + "/" + name + " konnte nicht erstellt werden: „" + name +
+                               "“ gehört einem anderen Benutzer, und in diesem Ordner darf nur er es ersetzen")
+                                  .toStdString());
+                EXPECT_TRUE(c.saved || !rec.messages.empty()) << name;
+            }
             EXPECT_TRUE(save(shared + "/Result3.jpg")) << "the user's own link is followed";
         }
         EXPECT_EQ(bytesOf(home + "/private.txt"), "the user's private text");

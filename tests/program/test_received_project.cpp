@@ -1,6 +1,7 @@
 // The program as a whole, started with a received project on its command line: everything the project's
 // undo points hold is checked before the work is given up, so a named pipe among them is refused at once
-// (with the damaged-project message, which waits for its click) instead of holding the start for good.
+// (with the damaged-project message, which waits for its click) instead of holding the start for good, and
+// SIGTERM still ends the program while that message stands.
 #include "startup_support.h"
 
 #include <QDir>
@@ -89,8 +90,17 @@ TEST(ReceivedProject, APipeInAnUndoPointIsRefusedBeforeAnythingOfItIsRead) {
     EXPECT_FALSE(log.contains("copyDir:")) << "nothing of the point was copied";
     EXPECT_FALSE(QFileInfo::exists(home.path() + "/config/Orvane Kestova Pro/temp0"));
     EXPECT_EQ(program.state(), QProcess::Running) << "the refusal waits for its click";
-    program.kill();
-    program.waitForFinished(30000);
+    // SIGTERM ends the program as "Beenden" would, also while the refusal waits inside the window's building.
+    program.terminate();
+    const bool ended = program.waitForFinished(30000);
+    EXPECT_TRUE(ended) << "SIGTERM left the refusal standing";
+    if (!ended) {
+        program.kill();
+        program.waitForFinished(30000);
+    } else {
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+    }
 }
 
 } // namespace
