@@ -746,6 +746,9 @@ bool CProjectStore::saveProjectFile() {
     bool ok = IProject::saveAll(settings, dataFolder);
     if (MP_UI_GetUndoFlag() && m_iUndoLevel >= 0)
         ok = copyUndoPointsInto(dataFolder) && ok;
+    // A part that could not be written fails the save, and the save says so (the part may have said why).
+    if (!ok)
+        report(paths.dataFolder, notCreated);
     // The project file may name the new folder only while its name still is the folder written.
     struct stat held {};
     if (ok && (::fstat(dataFolder.fd(), &held) != 0 || !folder.sameEntry(stagingName, held))) {

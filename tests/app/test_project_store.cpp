@@ -1283,6 +1283,34 @@ TEST_F(ProjectStoreTest, ASaveThatCannotSettleItsFoldersFailsAndNothingOfItStays
     EXPECT_GT(firstValue(window_.series()), 10000);
 }
 
+// A participant whose part cannot be written (a tile grown beyond the operator bound, a full disk under its
+// files).
+class FailingPart : public IProject {
+  public:
+    bool saveToProject(QSettings*, const FolderHandle&) override { return !fail; }
+    void loadFromProject(QSettings*, const FolderHandle&) override {}
+    bool fail = false;
+};
+
+// A save one of whose parts fails says so, stays to be done, and keeps the last good project whole.
+TEST_F(ProjectStoreTest, ASaveWhosePartFailsSaysSoAndKeepsTheLastGoodProject) {
+    FailingPart part;
+    window_.replaceSeries(makeSeries(32, 24));
+    ASSERT_TRUE(saveAs(dir_.path() + "/Test"));
+    const QByteArray file = readAll(dir_.path() + "/Test.orvaneProject");
+    const QByteArray picture = readAll(data() + "/CMap0000.dat");
+    part.fail = true;
+    oktest::ModelProgressRecorder progress;
+    saveAct_.setEnabled(true);
+    bool saved = true;
+    console([&] { saved = store_->saveProject(); });
+    EXPECT_FALSE(saved);
+    EXPECT_TRUE(hasMessage(progress, "Dateifehler: " + data() + " konnte nicht erstellt werden", 2, 9));
+    EXPECT_TRUE(saveAct_.isEnabled()) << "the work stays marked as unsaved";
+    EXPECT_EQ(readAll(dir_.path() + "/Test.orvaneProject"), file);
+    EXPECT_EQ(readAll(data() + "/CMap0000.dat"), picture);
+}
+
 TEST_F(ProjectStoreTest, TheFolderOfASaveInProgressIsTheUsersAlone) {
     // Under a mask that lets the group write, the folder is closed to others while it is staged and gets
     // the data folder's mode once it is in place.
@@ -1844,8 +1872,9 @@ TEST_F(ProjectStoreTest, SavesRacingAnotherUserNeverWriteIntoHisFoldersNorReport
         bool ok = false;
         console([&] { ok = store_->saveProjectFile(); });
         ok ? ++saved : ++failed;
-        if (ok)
+        if (ok) {
             EXPECT_EQ(ownerOf(raceData), 0u) << "a save that reports success made its own folder the data folder";
+        }
     }
     stopOtherUser(group, *other);
     std::printf("saves: %d good, %d failed\n", saved, failed);
@@ -1853,10 +1882,11 @@ TEST_F(ProjectStoreTest, SavesRacingAnotherUserNeverWriteIntoHisFoldersNorReport
     QDirIterator it(group, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     while (it.hasNext()) {
         const QString entry = it.next();
-        if (ownerOf(entry) == kOtherUser && QFileInfo(entry).isDir())
+        if (ownerOf(entry) == kOtherUser && QFileInfo(entry).isDir()) {
             EXPECT_EQ(QDir(entry).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
                       QStringList())
                 << entry.toStdString();
+        }
     }
     window_.replaceSeries(nullptr);
     ui_.warnings.clear();
