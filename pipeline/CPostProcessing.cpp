@@ -5,6 +5,7 @@
 #include "engine/mp_console.h"
 #include "engine/image/mp_load.h"
 #include "model/project/ProjectFiles.h"
+#include "model/services/StagedFile.h"
 #include "pipeline/OutputFile.h"
 
 #include <QCoreApplication>
@@ -14,13 +15,15 @@
 #include <QHash>
 #include <QSet>
 #include <QSettings>
-#include <QTemporaryFile>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -240,12 +243,48 @@ QString tooManyOperatorsProblem() {
 
 } // namespace
 
+bool CPostProcessing::readPresetFile(const QString& path, QByteArray* out, bool* missing) {
+    if (missing)
+        *missing = false;
+    if (path.isEmpty())
+        return false;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (missing)
+            *missing = errno == ENOENT;
+        return false;
+    }
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxPresetFileSize;
+    QByteArray bytes;
+    if (ok) {
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        // One byte beyond the bound tells a file that grew since its size was read.
+        bytes.resize(qsizetype(st.st_size) + 1);
+        qint64 got = 0;
+        while (ok && got < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+            if (n > 0)
+                got += n;
+            else if (n == 0)
+                break;
+            else if (errno != EINTR)
+                ok = false;
+        }
+        ok = ok && got <= kMaxPresetFileSize && got <= st.st_size;
+        bytes.resize(qsizetype(got));
+    }
+    ::close(fd);
+    if (ok)
+        *out = bytes;
+    return ok;
+}
+
 QString CPostProcessing::presetFileProblem(const QString& path) {
-    if (!isReadablePresetFile(path))
+    QByteArray text;
+    if (!readPresetFile(path, &text))
         return tooLargeProblem();
-    if (boundedOperatorCount(QSettings(path, QSettings::IniFormat)) > kMaxPresetOperators)
-        return tooManyOperatorsProblem();
-    return QString();
+    return presetTextProblem(text);
 }
 
 QString CPostProcessing::presetTextProblem(const QByteArray& text) {
@@ -262,16 +301,19 @@ QString CPostProcessing::presetTextProblem(const QByteArray& text) {
 
 bool CPostProcessing::load() {
     m_lastError.clear();
-    if (!QFileInfo::exists(m_filePath)) {
-        if (!m_bAppendOnLoad) {
-            m_operators.clear();
-            m_timeStamp = 0;
-            m_name.clear();
-            m_category.clear();
+    // The file is read once, by descriptor; the settings class then reads a private copy of those bytes.
+    QByteArray text;
+    bool missing = false;
+    if (!readPresetFile(m_filePath, &text, &missing)) {
+        if (missing) {
+            if (!m_bAppendOnLoad) {
+                m_operators.clear();
+                m_timeStamp = 0;
+                m_name.clear();
+                m_category.clear();
+            }
+            return true;
         }
-        return true;
-    }
-    if (!isReadablePresetFile(m_filePath)) {
         m_lastError = QStringLiteral("%1: no preset file (not a regular file, or larger than %2 bytes)")
                           .arg(QDir::toNativeSeparators(m_filePath))
                           .arg(kMaxPresetFileSize);
@@ -279,24 +321,19 @@ bool CPostProcessing::load() {
         return false;
     }
     // A section that appears twice would be merged by the settings class; the first one stands.
-    QString readPath = m_filePath;
-    QTemporaryFile firstSections(QDir::tempPath() + QStringLiteral("/preset-XXXXXX.ini"));
-    {
-        QFile raw(m_filePath);
-        QStringList repeated;
-        if (raw.open(QIODevice::ReadOnly)) {
-            const QByteArray text = raw.readAll();
-            const QByteArray kept = withoutRepeatedSections(text, repeated);
-            if (!repeated.isEmpty()) {
-                MP_Console("%s: the section [%s] appears more than once; the first one is used\n",
-                           QFileInfo(m_filePath).fileName().toLocal8Bit().constData(),
-                           repeated.join(QStringLiteral("], [")).toLocal8Bit().constData());
-                if (firstSections.open() && firstSections.write(kept) == kept.size() && firstSections.flush())
-                    readPath = firstSections.fileName();
-            }
-        }
+    QStringList repeated;
+    const QByteArray kept = withoutRepeatedSections(text, repeated);
+    if (!repeated.isEmpty())
+        MP_Console("%s: the section [%s] appears more than once; the first one is used\n",
+                   QFileInfo(m_filePath).fileName().toLocal8Bit().constData(),
+                   repeated.join(QStringLiteral("], [")).toLocal8Bit().constData());
+    PrivateCopy copy;
+    if (!copy.open(kept)) {
+        m_lastError = QStringLiteral("%1: the preset file cannot be read").arg(QDir::toNativeSeparators(m_filePath));
+        MP_Console("%s\n", m_lastError.toLocal8Bit().constData());
+        return false;
     }
-    QSettings s(readPath, QSettings::IniFormat);
+    QSettings s(copy.path(), QSettings::IniFormat);
     if (s.status() != QSettings::NoError) {
         m_lastError = QStringLiteral("%1: the preset file cannot be read").arg(QDir::toNativeSeparators(m_filePath));
         MP_Console("%s\n", m_lastError.toLocal8Bit().constData());
@@ -414,15 +451,13 @@ bool CPostProcessing::saveAs(const QString& path) {
         MP_Console("%s\n", m_lastError.toLocal8Bit().constData());
         return false;
     }
-    const QFileInfo target(path);
-    // Written beside the target first, so a failed write never replaces a good preset.
-    QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
-    if (!temp.open())
+    // The settings class writes by name: it writes a private copy, whose bytes then reach the target
+    // through the staged writer.
+    PrivateCopy copy;
+    if (!copy.open())
         return fail("the preset file cannot be created");
-    const QString tempPath = temp.fileName();
-    temp.close();
     {
-        QSettings s(tempPath, QSettings::IniFormat);
+        QSettings s(copy.path(), QSettings::IniFormat);
         s.clear();
         s.setValue(QStringLiteral("TimeStamp"), uint(m_timeStamp));
         s.setValue(QStringLiteral("DisplayName"), m_name);
@@ -463,24 +498,18 @@ bool CPostProcessing::saveAs(const QString& path) {
             s.endGroup();
         }
         s.sync();
-        if (s.status() != QSettings::NoError) {
-            QFile::remove(tempPath);
+        if (s.status() != QSettings::NoError)
             return fail("the preset file cannot be written");
-        }
     }
-    // The preset keeps the mode of the file it replaces; a new one gets what any new file of this process
-    // gets under its umask.
-    const QByteArray tempName = QFile::encodeName(tempPath);
-    struct stat old {};
-    if (::stat(QFile::encodeName(target.absoluteFilePath()).constData(), &old) == 0 && S_ISREG(old.st_mode))
-        ::chmod(tempName.constData(), old.st_mode & 07777);
-    else
-        ::chmod(tempName.constData(), newFileMode());
-    // Replace the target in one step.
-    if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
-        QFile::remove(tempPath);
+    QByteArray text;
+    if (!copy.read(&text))
+        return fail("the preset file cannot be written");
+    StagedFile file(path);
+    if (!file.isOpen())
+        return fail("the preset file cannot be created");
+    if (!file.write(text.constData(), text.size()) || !file.finish())
+        return fail("the preset file cannot be written");
+    if (!file.commit())
         return fail("the preset file cannot be replaced");
-    }
-    temp.setAutoRemove(false);
     return true;
 }

@@ -92,6 +92,11 @@ class CPostProcessing {
     // Whether the path names a file that may be read as a preset: a regular file (links followed; a named
     // pipe or a device would hold the reader) of at most kMaxPresetFileSize bytes.
     static bool isReadablePresetFile(const QString& path);
+    // Reads the preset file at path once: opened without blocking (a pipe or a device is refused, not
+    // waited on), and only a regular file of at most kMaxPresetFileSize bytes is read, as the descriptor
+    // holds it. Every later look at the preset goes to these bytes, never to the name again (someone may put
+    // another file in its place meanwhile). `missing` tells a name with nothing at it.
+    static bool readPresetFile(const QString& path, QByteArray* out, bool* missing = nullptr);
     // The most operators a preset file may hold. The factory presets hold three at most; a stack put together
     // by hand in the post-processing dock, or joined from two presets in the combination window, holds a few
     // dozen at the very most. Every operator runs once for each tile preview and each change of the picture,
@@ -118,9 +123,10 @@ class CPostProcessing {
     // Appends the operators of another preset file; name, category, time stamp and m_filePath stay.
     bool loadFrom(const QString& path);
     // Writes the stack to m_filePath (save) or to path (saveAs, m_filePath unchanged). The file is written
-    // beside the target and moved over it only when every write succeeded; false (with lastError()) and the
-    // old file untouched otherwise, and without any write for a stack beyond the operator bound
-    // (isBeyondOperatorBound).
+    // through the staged writer (a new file of its own beside the target, put in place only when every write
+    // succeeded, never through a link at the name, the mode taken only from the user's own file); false
+    // (with lastError()) and the old file untouched otherwise, and without any write for a stack beyond the
+    // operator bound (isBeyondOperatorBound).
     bool save();
     bool saveAs(const QString& path);
     const QString& lastError() const { return m_lastError; }

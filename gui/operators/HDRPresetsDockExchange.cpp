@@ -5,6 +5,7 @@
 #include "engine/mp_kernels.h"
 #include "gui/widgets/dialog_seam.h"
 #include "model/services/IMainWindowServices.h"
+#include "model/project/ProjectFiles.h"
 #include "pipeline/CPostProcessing.h"
 #include "pipeline/LastSaveSettings.h"
 
@@ -175,14 +176,23 @@ void HDRPresetsDockWidget::importButtonClicked() {
 
     for (const QString& path : paths) {
         const QString name = QFileInfo(path).fileName();
-        switch (checkPresetFile(path)) {
+        // The chosen file is read once; every check and the import then look at what was read, in a private
+        // copy, never at the name again (in a folder others may write, a pipe could take its place between
+        // two looks and hold the window).
+        QByteArray bytes;
+        PrivateCopy chosen;
+        if (!CPostProcessing::readPresetFile(path, &bytes) || !chosen.open(bytes)) {
+            faulty.add(name);
+            continue;
+        }
+        switch (checkPresetFile(chosen.path())) {
         case 0: {
             QDir().mkpath(userFolder());
             const QString newPath = createNewPresetFilePath();
             // The copy holds what a preset holds and nothing else: the stack as the program reads it,
             // written anew.
             CPostProcessing stack;
-            stack.setFileName(path);
+            stack.setFileName(chosen.path());
             if (!stack.load()) {
                 faulty.add(name);
                 break;

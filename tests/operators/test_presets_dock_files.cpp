@@ -454,8 +454,9 @@ TEST_F(PresetFilesTest, APresetFileThatCannotBeRemovedKeepsItsTileAndSaysWhy) {
         window.reset();
         dock = nullptr;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (!readOnly)
+        if (!readOnly) {
             ASSERT_TRUE(QDir(path).removeRecursively());
+        }
     }
 }
 

@@ -1,7 +1,10 @@
 // Output files in folders another user may write: his links at the target's name are never written through
 // (the result picture, the depth map and the batch results all save through this road), his file's
 // permissions are not taken over, and a series that cannot take every name takes none.
+#include "model/services/StagedFile.h"
 #include "model/test_exposure_support.h"
+#include "operator_fixture.h"
+#include "pipeline/CPostProcessing.h"
 #include "pipeline/ImageWriter.h"
 #include "pipeline/OutputFile.h"
 #include "support/acting_user.h"
@@ -137,11 +140,12 @@ TEST_F(OutputOtherUsersTest, AnotherUsersLinksAtTheResultsNameAreNeverWrittenThr
                 ModelProgressRecorder rec;
                 EXPECT_EQ(save(shared + "/" + name), c.saved) << name;
                 // The refusal names whose the name is, not a folder the user may well write.
-                if (!c.saved && !rec.messages.empty())
+                if (!c.saved && !rec.messages.empty()) {
                     EXPECT_EQ(rec.messages.back().text.toStdString(),
                               ("Dateifehler: " + shared + "/" + name + " konnte nicht erstellt werden: „" + name +
                                "“ gehört einem anderen Benutzer, und in diesem Ordner darf nur er es ersetzen")
                                   .toStdString());
+                }
                 EXPECT_TRUE(c.saved || !rec.messages.empty()) << name;
             }
             EXPECT_TRUE(save(shared + "/Result3.jpg")) << "the user's own link is followed";
@@ -237,4 +241,40 @@ TEST_F(OutputOtherUsersTest, AFailedSeriesWritesNoneOfItsFiles) {
         }
         EXPECT_TRUE(hiddenIn(shared).isEmpty()) << hiddenIn(shared).join(' ').toStdString();
     }
+}
+
+// A preset exported into a folder others may write (no sticky bit) takes nothing of another user's file or
+// link at its name: the new file is the user's own with the mode a new file of his gets (not the 0777 of
+// the file it replaces), and the private file a link there names keeps its bytes and its mode.
+TEST_F(OutputOtherUsersTest, APresetWrittenWhereOthersMayWriteTakesNothingOfTheirs) {
+    const QString shared = at("group"), home = at("home");
+    putFolder(shared, 0777, 0);
+    putFolder(home, 0700, kSavingUser);
+    putFile(home + "/private.txt", "the user's private text", kSavingUser, 0600);
+    putFile(shared + "/Open.ini", "his", kOtherUser, 0777);
+    putLink(home + "/private.txt", shared + "/Linked.ini", kOtherUser);
+    CPostProcessing stack;
+    stack.m_operators.push_back(oktest::makeOperator("MP_calcPixelSharpen", {{0, {0.5f}}}));
+    // The user's private working folder, for the settings class's copy.
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", enc(home));
+    const unsigned fresh = newFileMode();
+    {
+        ActingUser user(kSavingUser);
+        ASSERT_TRUE(user.ok());
+        for (const char* name : {"Open.ini", "Linked.ini"})
+            EXPECT_TRUE(stack.saveAs(shared + "/" + name)) << name << ": " << stack.lastError().toStdString();
+    }
+    qputenv("XDG_RUNTIME_DIR", runtime);
+    for (const char* name : {"Open.ini", "Linked.ini"}) {
+        SCOPED_TRACE(name);
+        const struct stat st = statOf(shared + "/" + name);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_uid, kSavingUser);
+        EXPECT_EQ(st.st_mode & 07777, fresh);
+        EXPECT_TRUE(bytesOf(shared + "/" + name).contains("MP_calcPixelSharpen"));
+    }
+    EXPECT_EQ(bytesOf(home + "/private.txt"), "the user's private text");
+    EXPECT_EQ(statOf(home + "/private.txt").st_mode & 07777, 0600u);
+    EXPECT_TRUE(hiddenIn(shared).isEmpty()) << hiddenIn(shared).join(' ').toStdString();
 }

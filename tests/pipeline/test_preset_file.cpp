@@ -328,6 +328,36 @@ TEST_F(PresetFileTest, FailedWriteLeavesWhatStandsAtThePath) {
               QStringList() << "p.ini");
 }
 
+// A preset file is read once, by descriptor, without waiting on anything: a pipe nobody writes, a folder, a
+// file beyond the size bound are refused at once, a missing name says so, and a regular file gives its bytes.
+TEST_F(PresetFileTest, APresetFileIsReadOnceAndNeverWaitedOn) {
+    writeText(path("good.ini"), "[General]\nDisplayName=G\n");
+    writeText(path("large.ini"), QByteArray(CPostProcessing::kMaxPresetFileSize + 1, '\n'));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("pipe.ini")).constData(), 0600), 0);
+    ASSERT_TRUE(QDir().mkpath(path("folder.ini")));
+    ASSERT_EQ(::symlink(QFile::encodeName(path("good.ini")).constData(), QFile::encodeName(path("link.ini")).constData()), 0);
+    struct Case {
+        const char* name;
+        bool read, missing;
+    };
+    const Case cases[] = {{"good.ini", true, false},  {"link.ini", true, false},  {"pipe.ini", false, false},
+                          {"folder.ini", false, false}, {"large.ini", false, false}, {"none.ini", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray bytes;
+        bool missing = !c.missing;
+        EXPECT_EQ(CPostProcessing::readPresetFile(path(c.name), &bytes, &missing), c.read);
+        EXPECT_EQ(missing, c.missing);
+        if (c.read) {
+            EXPECT_EQ(bytes, "[General]\nDisplayName=G\n");
+        }
+        // The reader takes the same file the same way; a pipe is refused, not waited on.
+        CPostProcessing stack;
+        stack.setFileName(path(c.name));
+        EXPECT_EQ(stack.load(), c.read || c.missing);
+    }
+}
+
 // A preset holds at most kMaxPresetOperators operators on every road. No stack beyond the bound is written
 // (what stands at the path stays); a file beyond it is no preset to the file test, the text test and the
 // reader, which leaves the stack as it was, appending or not. At the bound everything is a preset.
