@@ -8,9 +8,371 @@
 #include "test_opencl_tone_support.h"
 
 #include "engine/mp_catalogue.h"
+#include "engine/mp_settings.h"
+#include "engine/mp_tasks.h"
 #include "support/camera_photographs.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace oktest::ocl::tone {
+
+namespace {
+
+// --- what the roads' differences reach on a camera photograph ----------------------------------------------
+//
+// Every row below ends in the same truncating write on both roads: trunc(clamp(x, 0, 1) x 65535). The host
+// works out, at each value of the picture, the value a (16-bit units, before the write) the device's rule gives
+// and the value b the CPU's rule gives, each road's own difference (its table entry at the truncated index, its
+// clip, its divisor) taken as the road takes it; the single-precision steps the host takes in another order
+// than a road (the spline from coefficients or from a table, the device's native power) move each of them by
+// at most toneFloatSlack. The written values then differ by at most the largest distance between the writes of
+// any two points of [a - s, a + s] and [b - s, b + s]: 0 where no whole unit lies between them, so the mean
+// counts only the values the cause can touch, and one unit where two equal values sit on a whole unit (as the
+// device's gain 0.99998 under the CPU's 1 does).
+double toneFloatSlack(double units) {
+    // Some ten single-precision steps, each within half an ulp, and the device's native power within a few
+    // ulp: 2^-19 of the value, and 1/64 of a unit near black.
+    return std::fabs(units) * 0x1p-19 + 1.0 / 64.0;
+}
+
+class ToneWriteReach {
+  public:
+    // One value: the device's a and the CPU's b, in 16-bit units before the write; b is exact where the host
+    // takes the CPU's own steps in its own order (a table entry the CPU writes as it is).
+    void add(double a, double b, bool bExact = false) { addKnown(difference(a, b, bExact)); }
+    static double difference(double a, double b, bool bExact) {
+        const double sa = toneFloatSlack(a), sb = bExact ? 0.0 : toneFloatSlack(b);
+        return std::max({0.0, written(a + sa) - written(b - sb), written(b + sb) - written(a - sa)});
+    }
+    // A value whose difference a table already holds.
+    void addKnown(double d) {
+        m_largest = std::max(m_largest, d);
+        m_sum += d;
+        ++m_n;
+    }
+    PhotoBound bound() const {
+        return {static_cast<int>(m_largest), m_n ? m_sum / static_cast<double>(m_n) : 0.0};
+    }
+    static double written(double units) { return std::floor(std::clamp(units, 0.0, 65535.0)); }
+
+  private:
+    double m_largest = 0.0, m_sum = 0.0;
+    size_t m_n = 0;
+};
+
+// The spline of a curve slot as both roads evaluate it: the coefficients the runner hands the device (the CPU's
+// tables hold the same polynomial at i / 65535), evaluated as the device does and clamped to 0..1.
+struct ToneCurve {
+    Params coeff{};
+    ToneCurve(const float* slot) {
+        float v[12];
+        for (int i = 0; i < 12; ++i)
+            v[i] = std::isfinite(slot[i]) ? slot[i] : 0.0f;
+        MP_calcSplineCoefficients(v[0], v[2], v[4], v[6], v[8], v[10], v[1], v[3], v[5], v[7], v[9], v[11], &coeff);
+    }
+    ToneCurve(float y2, float y3) {
+        MP_calcSplineCoefficients(0.0f, 0.2f, 0.4f, 0.6f, 0.8f, 1.0f, 0.0f, y2, y3, 1.0f - y3, 1.0f - y2, 1.0f, &coeff);
+    }
+    float operator()(float x) const {
+        int k = 1;
+        for (int i = 1; i <= 6; ++i)
+            if (x >= coeff.xp[i])
+                k = i;
+        const float t = x - coeff.xp[k];
+        return std::clamp(((coeff.d[k] * t + coeff.c[k]) * t + coeff.b[k]) * t + coeff.a[k], 0.0f, 1.0f);
+    }
+};
+
+// The CPU's table index of a fraction: trunc(v x 65535), low 16 bits.
+int toneIndex16(float v) {
+    const float s = v * 65535.0f;
+    return s > -2.0e9f && s < 2.0e9f ? static_cast<int>(s) & 0xFFFF : 0;
+}
+float toneLum(const Params& p, const float* c) { return (p.lumr * c[0] + p.lumg * c[1]) + p.lumb * c[2]; }
+
+// The CPU's index of a luminance l and the one it may take instead where l x 65535 lies within the rounding of a
+// whole number: the CPU sums the luminance in its own forms (plain, vector, fused or not), the host in one.
+struct ToneIndexPair {
+    int i, alt;
+};
+// The pair of index s (already in channel units: trunc(s), low 16 bits).
+ToneIndexPair toneIndexPairOfUnits(float s) {
+    const int i = s > -2.0e9f && s < 2.0e9f ? static_cast<int>(s) & 0xFFFF : 0;
+    const float frac = s - std::floor(s), tol = std::fabs(s) * 0x1p-21f + 0x1p-21f;
+    if (frac < tol && i > 0)
+        return {i, i - 1};
+    if (1.0f - frac < tol && i < 65535)
+        return {i, i + 1};
+    return {i, i};
+}
+ToneIndexPair toneIndexPair(float l) { return toneIndexPairOfUnits(l * 65535.0f); }
+
+// The bound of a per-pixel row: effects(px, in, device, cpu, cpuOther) gives each road's effect of the pixel px
+// (fractions, before the write's clamp, as the road hands it on; in: px as the device reads it, px / 65535), in
+// cpuOther the CPU's effect at the other index of a luminance on a whole unit (toneIndexPair; else the same as
+// cpu), and returns whether the CPU's values are exact (see ToneWriteReach::add). When the layer of layerSlot is
+// in use (the CPU then runs its full row task) both go through the device's finishing step, which the CPU's
+// follows in its own single-precision order.
+template <class Effects>
+PhotoBound tonePixelBound(const Params& p, int layerSlot, int geometrySlot, int w, int h,
+                          const std::vector<uint16_t>& rgb, Effects&& effects) {
+    const bool layered = layerSlot >= 0 && MP_NeedsFullRowTask(&p, layerSlot);
+    ToneWriteReach reach;
+    const size_t n = static_cast<size_t>(w) * h;
+    for (size_t i = 0; i < n; ++i) {
+        const float in[3] = {rgb[i * 3] / 65535.0f, rgb[i * 3 + 1] / 65535.0f, rgb[i * 3 + 2] / 65535.0f};
+        float dev[3], cpu[3], other[3];
+        const bool exact = effects(&rgb[i * 3], in, dev, cpu, other) && !layered;
+        if (layered) {
+            const int x = static_cast<int>(i % static_cast<size_t>(w)), y = static_cast<int>(i / static_cast<size_t>(w));
+            deviceFinish(in, dev, p, layerSlot, geometrySlot, x, y);
+            deviceFinish(in, cpu, p, layerSlot, geometrySlot, x, y);
+            deviceFinish(in, other, p, layerSlot, geometrySlot, x, y);
+        }
+        for (int k = 0; k < 3; ++k) {
+            const double a = dev[k] * 65535.0;
+            auto units = [&](float c) { return exact ? std::round(c * 65535.0) : c * 65535.0; };
+            reach.addKnown(std::max(ToneWriteReach::difference(a, units(cpu[k]), exact),
+                                    ToneWriteReach::difference(a, units(other[k]), exact)));
+        }
+    }
+    return reach.bound();
+}
+
+float toneUnit(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; }
+
+// Whitebalance: both roads scale each channel by (m - w)^2; the device takes m = (wr + wg + wb) x 0.33333 + 1 as
+// the CPU's fast rows do, the CPU's full rows (under a layer or a mask) divide by 3. At the neutral white (1, 1,
+// 1), which the photograph check runs through the layer, the CPU's gain is exactly 1 and the device's 0.99998.
+PhotoBound manualWhitebalanceBound(const Params& p, int w, int h, const std::vector<uint16_t>& rgb) {
+    const float c[3] = {p.p[0][2], p.p[0][3], p.p[0][4]};
+    const float mDev = (c[0] + c[1] + c[2]) * 0.33333f + 1.0f;
+    const float mCpu = MP_NeedsFullRowTask(&p, 1) ? (c[0] + c[1] + c[2]) / 3.0f + 1.0f : mDev;
+    float gDev[3], gCpu[3];
+    for (int k = 0; k < 3; ++k) {
+        gDev[k] = (mDev - c[k]) * (mDev - c[k]);
+        gCpu[k] = (mCpu - c[k]) * (mCpu - c[k]);
+    }
+    return tonePixelBound(p, 1, 2, w, h, rgb, [&](const uint16_t* px, const float* in, float* dev, float* cpu, float* other) {
+        for (int k = 0; k < 3; ++k) {
+            dev[k] = in[k] * gDev[k];
+            cpu[k] = other[k] = px[k] * MP_INV65535 * gCpu[k];
+        }
+        return false;
+    });
+}
+
+// GradationLagrange: the CPU's gain curve(v) / v is the table entry of the truncated luminance index i
+// (curve(i / 65535) / (i / 65535), 0 at i = 0), the device's is curve(lum) / lum: one index step times the
+// gain's slope, which grows like curve(0) / lum^2 in the deepest shadows of a lifted curve. The CPU clips the
+// gained channel at 1, the device only at the write.
+PhotoBound gradationIndexBound(const Params& p, int w, int h, const std::vector<uint16_t>& rgb) {
+    const ToneCurve curve(p.p[0]);
+    auto gain = [&](int i) {
+        const float x = static_cast<float>(i) * MP_INV65535;
+        return i > 0 ? curve(x) / x : 0.0f;
+    };
+    return tonePixelBound(p, 1, 2, w, h, rgb, [&](const uint16_t* px, const float* in, float* dev, float* cpu, float* other) {
+        const float c[3] = {px[0] * MP_INV65535, px[1] * MP_INV65535, px[2] * MP_INV65535};
+        const ToneIndexPair i = toneIndexPair(toneLum(p, c));
+        const float gCpu = gain(i.i), gOther = gain(i.alt);
+        const float l = toneLum(p, in);
+        const float gDev = curve(l) / (l > 0.0f ? l : 0.001f);
+        for (int k = 0; k < 3; ++k) {
+            cpu[k] = std::min(gCpu * c[k], 1.0f);
+            other[k] = std::min(gOther * c[k], 1.0f);
+            dev[k] = gDev * in[k];
+        }
+        return false;
+    });
+}
+
+// BasicTools: the CPU reads the mask curve of slot 3 at the truncated luminance index and the gamma power from
+// its table at the truncated contrast result y (MP_TableIndex(y x 65535)); the device evaluates both at the
+// exact value. The power's step at y is steepest for small y and gamma below 1.
+PhotoBound basicToolsIndexBound(const Params& p, int w, int h, const std::vector<uint16_t>& rgb) {
+    const ToneCurve mask(p.p[3]);
+    const float bright = (p.p[0][0] - 0.5f) * 2.0f, contrast = p.p[1][0] * 2.0f;
+    const float e = (1.0f - p.p[2][0]) * 1.99f + 0.005f;
+    const float gamma = e >= 1.0f ? e * e : e;
+    std::vector<float> power(65536);
+    for (int j = 0; j < 65536; ++j)
+        power[static_cast<size_t>(j)] = std::pow(static_cast<float>(j) * MP_INV65535, gamma);
+    // The CPU's value of channel x under the mask value m.
+    auto road = [&](float m, float x) {
+        const float y = std::clamp(m * ((x + m * bright - 0.5f) * contrast + 0.5f) + (1.0f - m) * x, 0.0f, 1.0f);
+        return m * power[static_cast<size_t>(std::min(65535, static_cast<int>(y * 65535.0f)))] + (1.0f - m) * x;
+    };
+    return tonePixelBound(p, 4, 5, w, h, rgb, [&](const uint16_t* px, const float* in, float* dev, float* cpu, float* other) {
+        const float c[3] = {px[0] * MP_INV65535, px[1] * MP_INV65535, px[2] * MP_INV65535};
+        const ToneIndexPair i = toneIndexPair(toneLum(p, c));
+        const float mC = mask(static_cast<float>(i.i) * MP_INV65535), mO = mask(static_cast<float>(i.alt) * MP_INV65535);
+        const float mD = mask(toneLum(p, in));
+        for (int k = 0; k < 3; ++k) {
+            cpu[k] = road(mC, c[k]);
+            other[k] = road(mO, c[k]);
+            const float yD = std::clamp(mD * ((in[k] + mD * bright - 0.5f) * contrast + 0.5f) + (1.0f - mD) * in[k], 0.0f, 1.0f);
+            dev[k] = mD * std::pow(yD, gamma) + (1.0f - mD) * in[k];
+        }
+        return false;
+    });
+}
+
+// SyntheticExposePicture: the CPU reads the gain x^(vex - 1) from its table at MP_TableIndex((lum + 0.001) x
+// 65535), which holds the index at 65535 (gain 1 from lum 0.999 on), the device computes (lum + 0.001)^(vex - 1):
+// one index step times the gain's slope (steep in the deepest shadows for the brighter branch's negative
+// exponent), and above lum 0.999 up to 1.002^(vex - 1) - 1 of the channel.
+PhotoBound synthExposeIndexBound(const Params& p, int w, int h, const std::vector<uint16_t>& rgb) {
+    const float s = toneUnit(p.p[0][0]);
+    const bool brighter = s > 0.5f;
+    const float st = brighter ? (s - 0.5f) * 2.0f : (0.5f - s) * 2.0f;
+    const float vex = brighter ? 1.0f / (st * 2.0f + 1.0f) : st * 2.0f + 1.0f;
+    const float add = brighter ? st * 0.5f : -(st * 0.125f);
+    std::vector<float> gain(65536);
+    for (int j = 0; j < 65536; ++j)
+        gain[static_cast<size_t>(j)] = std::pow(static_cast<float>(j) * MP_INV65535, vex - 1.0f);
+    return tonePixelBound(p, -1, -1, w, h, rgb, [&](const uint16_t* px, const float* in, float* dev, float* cpu, float* other) {
+        const float c[3] = {px[0] * MP_INV65535, px[1] * MP_INV65535, px[2] * MP_INV65535};
+        const float at = toneLum(p, c) + 0.001f;
+        // MP_TableIndex: the index held at 65535.
+        const ToneIndexPair i = at * 65535.0f >= 65535.0f ? ToneIndexPair{65535, 65535} : toneIndexPair(std::max(at, 0.0f));
+        const float gC = gain[static_cast<size_t>(i.i)], gO = gain[static_cast<size_t>(i.alt)];
+        const float gD = std::pow(std::max(toneLum(p, in), 0.0f) + 0.001f, vex - 1.0f);
+        for (int k = 0; k < 3; ++k) {
+            cpu[k] = gC * c[k] + add;
+            other[k] = gO * c[k] + add;
+            dev[k] = in[k] * gD + add;
+        }
+        return false;
+    });
+}
+
+// ReExposePicture: the CPU's table holds trunc(x^q x 65535) in double precision at x = i x (1 / 65535) in
+// single precision, the device writes its native power of i / 65535: the same value but for rounding, so a
+// value differs by one unit at most, and only where the exact result lies within the rounding of a whole unit
+// (with equal exposures, q = 1, every value does).
+PhotoBound reExposeRoundingBound(const Params& p, int, int, const std::vector<uint16_t>& rgb) {
+    const float s0 = toneUnit(p.p[0][0]), s1 = toneUnit(p.p[1][0]);
+    const float qC = MP_Pow((1.0f - s1) + 0.5f, 1.3f) * (1.0f / MP_Pow((1.0f - s0) + 0.5f, 1.3f));
+    const float qD = std::pow((1.0f - s1) + 0.5f, 1.3f) * (1.0f / std::pow((1.0f - s0) + 0.5f, 1.3f));
+    std::vector<double> diff(65536);
+    for (int v = 0; v < 65536; ++v) {
+        const double b = std::pow(static_cast<double>(static_cast<float>(v) * MP_INV65535), static_cast<double>(qC)) * 65535.0;
+        const double a = std::pow(static_cast<double>(static_cast<float>(v) / 65535.0f), static_cast<double>(qD)) * 65535.0;
+        diff[static_cast<size_t>(v)] = ToneWriteReach::difference(a, b, true);
+    }
+    ToneWriteReach reach;
+    for (uint16_t v : rgb)
+        reach.addKnown(diff[v]);
+    return reach.bound();
+}
+
+// LightShadow: the CPU reads x^pL and (x + 0.001)^pS from tables at the truncated index of the (cut) channel x,
+// the device computes the powers: one index step times the power's slope, steepest for small x and exponents
+// below 1, weighed by the distance of the luminance from 0.5.
+PhotoBound lightShadowIndexBound(const Params& p, int w, int h, const std::vector<uint16_t>& rgb) {
+    const float lightCut = p.p[0][0] * 0.5f + 0.5f, shadowCut = p.p[1][0] * 0.5f;
+    const float pL = (1.0f - p.p[2][0]) * 1.99f + 0.01f, pS = (1.0f - p.p[3][0]) * 1.99f + 0.01f;
+    std::vector<float> lights(65536), shadows(65536);
+    for (int j = 0; j < 65536; ++j) {
+        const float x = static_cast<float>(j) * MP_INV65535;
+        lights[static_cast<size_t>(j)] = std::pow(x, pL);
+        shadows[static_cast<size_t>(j)] = std::pow(x + 0.001f, pS);
+    }
+    // Cut, then bend, as the road's rule does; exact: powers per value, else the tables at the truncated index.
+    auto road = [&](const float* in, float* out, bool exact) {
+        float c[3] = {in[0], in[1], in[2]};
+        const float l = toneLum(p, in);
+        if (l > lightCut)
+            for (float& v : c)
+                v *= lightCut / l;
+        if (l < shadowCut)
+            c[0] = c[1] = c[2] = 0.0f;
+        const float wL = (l - 0.5f) * 2.0f, wS = (0.5f - l) * 2.0f;
+        for (int k = 0; k < 3; ++k) {
+            float v = c[k];
+            if (wL > 0.0f)
+                v = (1.0f - wL) * v + wL * (exact ? std::pow(v, pL) : lights[static_cast<size_t>(toneIndex16(v))]);
+            if (wS > 0.0f)
+                v = (1.0f - wS) * v + wS * (exact ? std::pow(v + 0.001f, pS) : shadows[static_cast<size_t>(toneIndex16(v))]);
+            out[k] = v;
+        }
+    };
+    return tonePixelBound(p, 4, 5, w, h, rgb, [&](const uint16_t* px, const float* in, float* dev, float* cpu, float* other) {
+        const float c[3] = {px[0] * MP_INV65535, px[1] * MP_INV65535, px[2] * MP_INV65535};
+        road(c, cpu, false);
+        std::copy(cpu, cpu + 3, other);
+        road(in, dev, true);
+        return false;
+    });
+}
+
+// BleachBypass: the CPU clips the gained colour at 1 before it takes the grey it mixes in, the twin by design does
+// not; besides, the CPU reads the gain S(v) / v and the mask curve at the truncated luminance index (in channel
+// units on its fast rows). Each road's rule at the pixel.
+PhotoBound bleachClipBound(const Params& p, int w, int h, const std::vector<uint16_t>& rgb) {
+    const float s0 = toneUnit(p.p[0][0]);
+    const float grey = 1.0f - toneUnit(p.p[1][0]);
+    const ToneCurve curve(std::pow(0.2f, s0 + 1.0f), std::pow(0.4f, s0 + 1.0f)), mask(p.p[2]);
+    std::vector<float> gain(65536), weight(65536);
+    for (int j = 0; j < 65536; ++j) {
+        const float x = static_cast<float>(j) * MP_INV65535;
+        gain[static_cast<size_t>(j)] = curve(x) / (j > 0 ? x : MP_INV65535);
+        weight[static_cast<size_t>(j)] = mask(x);
+    }
+    const bool full = MP_NeedsFullRowTask(&p, 3);
+    // The CPU at index i: its fast rows in channel units, its full rows in fractions.
+    const float unit = full ? MP_INV65535 : 1.0f, top = full ? 1.0f : 65535.0f;
+    auto road = [&](const float* c, int i, float* out) {
+        float g[3];
+        for (int k = 0; k < 3; ++k)
+            g[k] = std::fmin(gain[static_cast<size_t>(i)] * c[k], top);
+        const float l2 = toneLum(p, g), m = weight[static_cast<size_t>(i)];
+        for (int k = 0; k < 3; ++k)
+            out[k] = ((1.0f - m) * c[k] + m * (g[k] * grey + l2 * (1.0f - grey))) / top;
+    };
+    return tonePixelBound(p, 3, 4, w, h, rgb, [&](const uint16_t* px, const float* in, float* dev, float* cpu, float* other) {
+        const float c[3] = {px[0] * unit, px[1] * unit, px[2] * unit};
+        const ToneIndexPair i = toneIndexPairOfUnits(toneLum(p, c) * (full ? 65535.0f : 1.0f));
+        road(c, i.i, cpu);
+        road(c, i.alt, other);
+        // The device.
+        const float l = toneLum(p, in);
+        const float gD = curve(l) / (l > 0.0f ? l : 0.001f);
+        float d[3];
+        for (int k = 0; k < 3; ++k)
+            d[k] = in[k] * gD;
+        const float l2D = toneLum(p, d), v = mask(l);
+        for (int k = 0; k < 3; ++k)
+            dev[k] = (1.0f - v) * in[k] + v * (d[k] * grey + l2D * (1.0f - grey));
+        return false;
+    });
+}
+
+// manualbwpoint: the CPU's table holds trunc(clamp((x - lummin) k) x 65535) at x = i x (1 / 65535), the device
+// computes the same at i / 65535: rounding before the truncating write, one unit at most; under the layer the
+// CPU's effect is its table entry (up to a unit below the exact value), which the layer's mix passes on.
+PhotoBound manualBwPointBound(const Params& p, int w, int h, const std::vector<uint16_t>& rgb) {
+    const float lo = toneUnit(p.p[0][0]) * 0.499f, hi = toneUnit(p.p[1][0]) * 0.499f + 0.501f;
+    const float kC = hi - lo > 0.0f ? 1.0f / (hi - lo) : 1.0f;
+    std::vector<uint16_t> table(65536);
+    for (int j = 0; j < 65536; ++j) {
+        const float v = std::clamp((static_cast<float>(j) * MP_INV65535 - lo) * kC, 0.0f, 1.0f) * 65535.0f;
+        table[static_cast<size_t>(j)] = static_cast<uint16_t>(v > 0.0f ? (v < 65535.0f ? v : 65535.0f) : 0.0f);
+    }
+    // The clamp is the rule's own; the write's, without the layer.
+    const bool layered = MP_NeedsFullRowTask(&p, 2);
+    return tonePixelBound(p, 2, 3, w, h, rgb, [&](const uint16_t* px, const float* in, float* dev, float* cpu, float* other) {
+        for (int k = 0; k < 3; ++k) {
+            cpu[k] = other[k] = table[px[k]] / 65535.0f;
+            dev[k] = layered ? std::clamp((in[k] - lo) * kC, 0.0f, 1.0f) : (in[k] - lo) * kC;
+        }
+        return true;
+    });
+}
+
+} // namespace
 
 const std::vector<ToneCase>& mainRoadToneCases() {
     static const std::vector<ToneCase> cases = {
@@ -25,11 +387,13 @@ const std::vector<ToneCase>& mainRoadToneCases() {
          "no table; rounding of the gain product before truncation",
          [](Params* p, float v) { colour(p, 0, v, 0.5f, 1.0f - v); },
          {},
-         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
-         // control at 0 and at 1): measured 1 max at the defaults, 0.706 mean at the defaults; bounds with a
-         // quarter to spare.
-         2,
-         0.89},
+         // On camera photographs: each road's gain at the pixel (manualWhitebalanceBound). At the neutral white,
+         // run through the layer, the device's gain 0.99998 against the CPU's 1 takes a value that the CPU
+         // writes on a whole unit one unit lower (measured 1 max, 0.71 mean there).
+         -1,
+         -1.0,
+         -1.0,
+         manualWhitebalanceBound},
         {"MP_calcPixelGradationLagrange",
          1,
          2,
@@ -56,13 +420,12 @@ const std::vector<ToneCase>& mainRoadToneCases() {
          {},
          // On camera photographs the control ends lift the curve at 0 to 0.5, so the gain curve(v) / v of the
          // deepest shadows (luminance indexes of a few dozen after the reduction) is in the hundreds, and the
-         // CPU's gain, read at the truncated index, is off by up to one index step in a few dozen: measured
-         // 849 max / 12.1 mean there, 18 / 0.08 at the defaults.
-         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
-         // control at 0 and at 1): measured 1401 max with every control at 1, 3.66 mean with every control at
-         // 0; bounds with a quarter to spare.
-         1752,
-         4.6},
+         // CPU's gain, read at the truncated index, is off by up to one index step in a few dozen: the gain at
+         // the pixel's own index against the exact one (gradationIndexBound).
+         -1,
+         -1.0,
+         -1.0,
+         gradationIndexBound},
         {"MP_calcPixelBasicTools",
          4,
          5,
@@ -90,11 +453,12 @@ const std::vector<ToneCase>& mainRoadToneCases() {
                  p->p[3][2 * i + 1] = v;
          },
          {},
-         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
-         // control at 0 and at 1): measured 1 max at the defaults, 0.142 mean with every control at 0; bounds
-         // with a quarter to spare.
-         2,
-         0.18},
+         // On camera photographs: the mask and the power at the pixel's own indexes against the exact ones
+         // (basicToolsIndexBound).
+         -1,
+         -1.0,
+         -1.0,
+         basicToolsIndexBound},
         {"MP_calcPixelSyntheticExposePicture",
          -1,
          -1,
@@ -113,11 +477,11 @@ const std::vector<ToneCase>& mainRoadToneCases() {
          // The CPU's gain table ends at index 65535, so a luminance above 0.999 reads the last entry (gain
          // 1), while the twin computes (lum + 0.001)^(vex - 1) up to 1.002^2 at vex 3 (every control at 0):
          // 0.2 % of full scale on the brightest pixels of a camera photograph, measured 131 max / 1.4 mean.
-         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
-         // control at 0 and at 1): measured 131 max with every control at 0, 1.6 mean with every control at
-         // 0; bounds with a quarter to spare.
-         164,
-         2.1},
+         // The gain at the pixel's own index against the exact one (synthExposeIndexBound).
+         -1,
+         -1.0,
+         -1.0,
+         synthExposeIndexBound},
         {"MP_calcPixelReExposePicture",
          -1,
          -1,
@@ -139,11 +503,12 @@ const std::vector<ToneCase>& mainRoadToneCases() {
              p->p[1][0] = 1.0f - v;
          },
          {},
-         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
-         // control at 0 and at 1): measured 1 max at the defaults, 0.484 mean at the defaults; bounds with a
-         // quarter to spare.
-         2,
-         0.61},
+         // On camera photographs: each 16-bit value's table entry against the device's power
+         // (reExposeRoundingBound).
+         -1,
+         -1.0,
+         -1.0,
+         reExposeRoundingBound},
         {"MP_calcPixelLightShadow",
          4,
          5,
@@ -171,11 +536,12 @@ const std::vector<ToneCase>& mainRoadToneCases() {
                  p->p[k][0] = v;
          },
          {},
-         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
-         // control at 0 and at 1): measured 1 max at the defaults, 0.403 mean with every control at 0; bounds
-         // with a quarter to spare.
-         2,
-         0.51},
+         // On camera photographs: the powers at the pixel's own indexes against the exact ones
+         // (lightShadowIndexBound).
+         -1,
+         -1.0,
+         -1.0,
+         lightShadowIndexBound},
         {"MP_calcPixelBleachBypass",
          3,
          4,
@@ -209,12 +575,11 @@ const std::vector<ToneCase>& mainRoadToneCases() {
          // leaves colour, the channel itself until the final clamp: measured 6943 max / 1595 mean at the
          // defaults, 15335 / 6388 with every control at 1 (steepest curve, all grey), none with every control
          // at 0 (a mask curve at 0 keeps the source). Apart from the clip both roads follow their own rule
-         // within a few units (the test below), so these bounds measure the clip alone.
-         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
-         // control at 0 and at 1): measured 15741 max with every control at 1, 3399.8 mean with every control
-         // at 1; bounds with a quarter to spare.
-         19677,
-         4300.0},
+         // within a few units (the test below): bleachClipBound follows each road's rule at the pixel.
+         -1,
+         -1.0,
+         -1.0,
+         bleachClipBound},
         {"MP_calcPixelmanualbwpoint",
          2,
          3,
@@ -239,11 +604,11 @@ const std::vector<ToneCase>& mainRoadToneCases() {
              p->p[1][0] = 1.0f - v;
          },
          {},
-         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
-         // control at 0 and at 1): measured 1 max at the defaults, 0.007 mean at the defaults; bounds with a
-         // quarter to spare.
-         2,
-         0.05},
+         // On camera photographs: each value's table entry against the device's value (manualBwPointBound).
+         -1,
+         -1.0,
+         -1.0,
+         manualBwPointBound},
     };
     return cases;
 }
