@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 namespace oktest::ocl::tone {
 
@@ -862,20 +864,21 @@ TEST_F(OpenCLTone, OnlyTheCPUManualBlackWhitePointWritesItsPointsIntoTheRecord) 
 
 // Twins that compute differently from their CPU kernel by design are held to a host model of their own
 // formula (2 units: float rounding of the same single-precision steps before the truncating write) and,
-// so that both roads stay the same operator, to a mean difference against the CPU. The model covers the
+// so that both roads stay the same operator, to what the two roads' rules reach apart at each value of the
+// picture (the largest and the mean difference against the CPU, `roads`). The model covers the
 // plain run, the layered run and the masked run: it passes its effect through a host model of the device's
 // finishing step for the one layer method used here and of the device's mask weight. (Modelling those two
 // is smaller than copying the whole finishing step, and unlike a check against the plain device run, whose
 // output is already truncated, it keeps one 2-unit reference for all three paths; measured 1 unit max.)
-// Layer and mask only shrink the effect, so the plain mean bound against the CPU holds for the layered
-// run; the masked run adds the mask allowance (measured up to 10.8 mean for Posterize, 5.5 for the others).
+// The roads' bound follows the layer too; the masked run adds the mask allowance, the CPU weighing the effect by
+// its own mask weight.
 struct DivergentCase {
     const char* kernel;
     const char* what;
     int layerSlot, geometrySlot;
     std::function<void(Params*)> set;
     std::function<void(const float* in, float* out, const Params& p)> model; // channels as fractions
-    double cpuMean; // mean absolute difference against the CPU, 16-bit units
+    PhotoBoundFn roads; // what the two roads' rules reach apart on a picture, 16-bit units
     const char* reason;
     std::function<void(Params*, float)> outOfRange; // sets every control of the kernel to one value
 };
@@ -951,6 +954,120 @@ void colorLightShadowModel(const float* in, float* out, const Params& p) {
         out[k] = std::clamp((1.0f - w) * in[k] + kk * t[k], 0.0f, 1.0f);
 }
 
+// What the roads of a divergent twin reach apart: each road's rule at every value (the device's by the models
+// above, the CPU's below, each from its own tables at its own indexes), through the layer where it is in use
+// (tonePixelBound). The CPU's luminance of Posterize and ColorLightShadow is the integer one: weights trunc(w x
+// 16384), the sum shifted right by 14.
+int divergentIntLum(const Params& p, const uint16_t* px) {
+    auto weight = [](float w) {
+        const float v = w * 16384.0f;
+        return v > -1048576.0f && v < 1048576.0f ? static_cast<int64_t>(v) : 0;
+    };
+    const int64_t s = (weight(p.lumr) * px[0] + weight(p.lumg) * px[1] + weight(p.lumb) * px[2]) >> 14;
+    return static_cast<int>(std::clamp<int64_t>(s, 0, 65535));
+}
+
+// Posterize: the CPU's gain is its table's at the integer luminance Y, (v - fmod(v, q)) / v x 0.99 + 0.005 at
+// v = Y / 65535 (0 at Y = 0); the device quantises the shifted luminance l x 0.99 + 0.005 and scales by the
+// ratio of the levels. The two rules put a pixel near a level's edge on different levels: whole level steps
+// there, and single precision elsewhere.
+PhotoBound posterizeRoadsBound(const Params& p, int w, int h, const std::vector<uint16_t>& rgb) {
+    const float q = (0.30f - 0.30f * (std::isfinite(p.p[0][0]) ? p.p[0][0] : 0.0f)) * 0.99f + 0.005f;
+    return tonePixelBound(p, 1, 2, w, h, rgb, [&](const uint16_t* px, const float* in, float* dev, float* cpu, float* other) {
+        const int Y = divergentIntLum(p, px);
+        const float v = static_cast<float>(Y) * MP_INV65535;
+        const float g = Y > 0 ? (v - std::fmod(v, q)) / v * 0.99f + 0.005f : 0.0f;
+        posterizeModel(in, dev, p);
+        for (int k = 0; k < 3; ++k)
+            cpu[k] = other[k] = std::min(px[k] * MP_INV65535 * g, 1.0f);
+        return false;
+    });
+}
+
+// ColorLightShadow: the CPU branches on the integer luminance (light from 32767 on, with a weight slightly
+// below 0 at 32767) and reads ln(1 + x)^e / ln(2)^e from tables at the channels' own values; the device branches
+// on the float luminance and computes the powers.
+PhotoBound colorLightShadowRoadsBound(const Params& p, int w, int h, const std::vector<uint16_t>& rgb) {
+    auto exponent = [](float s) {
+        float e = (std::isfinite(s) ? s : 0.0f) * 0.99f + 0.01f;
+        e = e < 0.5f ? e * 0.25f : e - 0.375f;
+        return e * 10.0f;
+    };
+    const float eL = exponent(p.p[0][0]), eS = exponent(p.p[1][0]);
+    const float l2 = std::log(2.0f), nL = std::pow(l2, eL), nS = std::pow(l2, eS);
+    std::vector<float> lights(65536), shadows(65536);
+    for (int i = 0; i < 65536; ++i) {
+        const float l = std::log(1.0f + static_cast<float>(i) * MP_INV65535);
+        lights[static_cast<size_t>(i)] = std::pow(l, eL) / nL;
+        shadows[static_cast<size_t>(i)] = std::pow(l, eS) / nS;
+    }
+    return tonePixelBound(p, 2, 3, w, h, rgb, [&](const uint16_t* px, const float* in, float* dev, float* cpu, float* other) {
+        const int Y = divergentIntLum(p, px);
+        const bool light = Y >= 32767;
+        const float wt = light ? (Y * MP_INV65535 - 0.5f) * 2.0f : (0.5f - Y * MP_INV65535) * 2.0f;
+        const std::vector<float>& T = light ? lights : shadows;
+        const float t[3] = {T[px[0]], T[px[1]], T[px[2]]};
+        const float c[3] = {px[0] * MP_INV65535, px[1] * MP_INV65535, px[2] * MP_INV65535};
+        const float sum = t[0] + t[1] + t[2];
+        const float kk = sum > 0.0f ? wt * (c[0] + c[1] + c[2]) / sum : wt;
+        for (int k = 0; k < 3; ++k)
+            cpu[k] = other[k] = std::clamp((1.0f - wt) * c[k] + kk * t[k], 0.0f, 1.0f);
+        colorLightShadowModel(in, dev, p);
+        return false;
+    });
+}
+
+// SinCity and InvSinCity: the CPU divides the key distance by 1 / 0.333333 and reads ln(1 + x)^3 / ln(2)^3 at the
+// channels' truncated indexes and the grey curve at the truncated luminance index; the device divides by 3 and
+// computes per pixel. The weights (1 - d)^8 and (1 - d')^4 are steep, so single pixels move by the colour's
+// distance from its grey times their slope.
+template <bool Inverse>
+PhotoBound sinCityRoadsBound(const Params& p, int w, int h, const std::vector<uint16_t>& rgb) {
+    const ToneCurve grey(p.p[0]);
+    const double ln2 = std::log(2.0);
+    const float a = static_cast<float>(1.0 / (ln2 * ln2 * ln2));
+    std::vector<float> powers(65536);
+    for (int i = 0; i < 65536; ++i) {
+        const float l = std::log(1.0f + static_cast<float>(i) * MP_INV65535);
+        powers[static_cast<size_t>(i)] = l * l * l * a;
+    }
+    float key[3];
+    for (int k = 0; k < 3; ++k)
+        key[k] = (std::isfinite(p.p[1][2 + k]) ? p.p[1][2 + k] : 0.0f) + 0.001f;
+    MP_Normalize3(key);
+    auto road = [&](const float* c, int lumIndex, float* out) {
+        float n[3] = {c[0] + 0.001f, c[1] + 0.001f, c[2] + 0.001f};
+        MP_Normalize3(n);
+        const float d = (std::fabs(key[0] - n[0]) + std::fabs(key[1] - n[1]) + std::fabs(key[2] - n[2])) * 0.333333f;
+        const float t[3] = {powers[static_cast<size_t>(toneIndex16(c[0]))], powers[static_cast<size_t>(toneIndex16(c[1]))],
+                            powers[static_cast<size_t>(toneIndex16(c[2]))]};
+        const float sum = t[0] + t[1] + t[2];
+        const float E = sum > 0.0f ? (c[0] + c[1] + c[2]) / sum : 1.0f;
+        const float gv = grey(static_cast<float>(lumIndex) * MP_INV65535);
+        float s;
+        if (Inverse) {
+            const float e = 1.0f - std::max(d * 1.2f - 0.2f, 0.0f);
+            s = 1.0f - (e * e) * (e * e);
+        } else {
+            const float e = 1.0f - d, e2 = e * e, e4 = e2 * e2;
+            s = e4 * e4;
+        }
+        for (int k = 0; k < 3; ++k)
+            out[k] = s * std::fmin(t[k] * E, 1.0f) + (1.0f - s) * gv;
+    };
+    return tonePixelBound(p, 2, 3, w, h, rgb, [&](const uint16_t* px, const float* in, float* dev, float* cpu, float* other) {
+        const float c[3] = {px[0] * MP_INV65535, px[1] * MP_INV65535, px[2] * MP_INV65535};
+        const ToneIndexPair i = toneIndexPair(toneLum(p, c));
+        road(c, i.i, cpu);
+        road(c, i.alt, other);
+        if (Inverse)
+            invSinCityModel(in, dev, p);
+        else
+            sinCityModel(in, dev, p);
+        return false;
+    });
+}
+
 void sinCityDefaults(Params* p) {
     curve(p, 0, {0.0f, 0.2f, 0.4f, 0.6f, 0.8f, 1.0f});
     colour(p, 1, 0.43f, 0.2f, 0.2f);
@@ -969,14 +1086,12 @@ const std::vector<DivergentCase>& divergentCases() {
         colour(p, 1, 0.2f, 0.6f, 0.3f);
     };
     static const std::vector<DivergentCase> cases = {
+        // The CPU scales the quantising ratio by 0.99 and adds 0.005 to it, the device shifts the luminance
+        // before quantising: single pixels land one level apart, the mean stays small (posterizeRoadsBound).
         {"MP_calcPixelPosterize", "defaults", 1, 2, [](Params* p) { p->p[0][0] = 0.48f; }, posterizeModel,
-         400.0,
-         // The CPU scales the quantising ratio by 0.99 and adds 0.005 to it, the device shifts the luminance
-         // before quantising: single pixels land one level apart, the mean stays small (measured 176 and
-         // 212 units, about 0.3 % of full scale).
-         "luminance shifted before quantising instead of the ratio after", posterizeRange},
+         posterizeRoadsBound, "luminance shifted before quantising instead of the ratio after", posterizeRange},
         {"MP_calcPixelPosterize", "fine steps", 1, 2, [](Params* p) { p->p[0][0] = 0.9f; }, posterizeModel,
-         400.0, "luminance shifted before quantising instead of the ratio after", posterizeRange},
+         posterizeRoadsBound, "luminance shifted before quantising instead of the ratio after", posterizeRange},
         // The CPU branches on the integer luminance (light from 32767 on, with a slightly negative weight
         // there) and reads ln(1 + x)^e from tables; the device branches on the float luminance and leaves
         // exactly 0.5 alone.
@@ -985,19 +1100,19 @@ const std::vector<DivergentCase>& divergentCases() {
              p->p[0][0] = 0.7f;
              p->p[1][0] = 0.3f;
          },
-         colorLightShadowModel, 4.0, "float luminance branch; log and power per pixel", lightShadowRange},
+         colorLightShadowModel, colorLightShadowRoadsBound, "float luminance branch; log and power per pixel", lightShadowRange},
         {"MP_calcPixelColorLightShadow", "strong", 2, 3, [](Params* p) { p->p[0][0] = p->p[1][0] = 0.95f; },
-         colorLightShadowModel, 4.0, "float luminance branch; log and power per pixel", lightShadowRange},
+         colorLightShadowModel, colorLightShadowRoadsBound, "float luminance branch; log and power per pixel", lightShadowRange},
         // The CPU divides the key distance by 1/0.333333 and reads ln(1 + x)^3 and the curve from tables
         // at truncated indexes; the device divides by 3 and computes per pixel. The weights (1 - d)^8 and
-        // (1 - d')^4 are steep, so these differences move single pixels; measured mean 0.3 to 0.4 units.
-        {"MP_calcPixelSinCity", "defaults", 2, 3, sinCityDefaults, sinCityModel, 2.0,
+        // (1 - d')^4 are steep, so these differences move single pixels (sinCityRoadsBound).
+        {"MP_calcPixelSinCity", "defaults", 2, 3, sinCityDefaults, sinCityModel, sinCityRoadsBound<false>,
          "distance divided by 3, log and power per pixel", sinCityRange},
-        {"MP_calcPixelSinCity", "green key, lifted grey", 2, 3, greenKey, sinCityModel, 2.0,
+        {"MP_calcPixelSinCity", "green key, lifted grey", 2, 3, greenKey, sinCityModel, sinCityRoadsBound<false>,
          "distance divided by 3, log and power per pixel", sinCityRange},
-        {"MP_calcPixelInvSinCity", "defaults", 2, 3, sinCityDefaults, invSinCityModel, 2.0,
+        {"MP_calcPixelInvSinCity", "defaults", 2, 3, sinCityDefaults, invSinCityModel, sinCityRoadsBound<true>,
          "distance divided by 3, log and power per pixel", sinCityRange},
-        {"MP_calcPixelInvSinCity", "green key, lifted grey", 2, 3, greenKey, invSinCityModel, 2.0,
+        {"MP_calcPixelInvSinCity", "green key, lifted grey", 2, 3, greenKey, invSinCityModel, sinCityRoadsBound<true>,
          "distance divided by 3, log and power per pixel", sinCityRange},
     };
     return cases;
@@ -1040,7 +1155,13 @@ TEST_F(OpenCLTone, DivergentTwinsFollowTheirOwnFormula) {
             EXPECT_LE(m.max, 2) << what << " at " << m.at << ": device " << device[m.at] << ", model "
                                 << model[m.at];
             const Diff d = compare(device, cpu);
-            EXPECT_LE(d.mean, c.cpuMean + (path == Masked ? kMaskMeanAllowance : 0.0))
+            const PhotoBound b = c.roads(rec, kW, kH, src);
+            if (const char* m = std::getenv("OK_TWIN_PHOTOGRAPHS"); m && std::string(m) == "measure")
+                std::fprintf(stderr, "MEASURED %s: max %d (bound %d) mean %.3f (bound %.3f)\n", what.c_str(), d.max, b.max,
+                             d.mean, b.mean);
+            EXPECT_LE(d.max, b.max + (path == Masked ? kMaskMaxAllowance : 0))
+                << what << " (" << c.reason << ") at " << d.at << ": device " << device[d.at] << ", CPU " << cpu[d.at];
+            EXPECT_LE(d.mean, b.mean + (path == Masked ? kMaskMeanAllowance : 0.0))
                 << what << " (" << c.reason << ")";
             if (path != Plain) {
                 EXPECT_FALSE(device == src) << what << " left the image unchanged";
@@ -1075,6 +1196,44 @@ TEST_F(OpenCLTone, DivergentTwinsStayTheSameOperatorOutOfRange) {
                                       << " at " << d.at << ": device " << device[d.at] << ", CPU "
                                       << cpu[d.at];
         }
+    }
+}
+
+// On camera photographs (three crops), at each row's setting and with every control at 0 and at 1 (once a
+// kernel: every control is set; through the layer where a setting leaves the kernel idle), the two roads stay
+// within what their rules reach apart.
+TEST_F(OpenCLTone, DivergentTwinsStayWithinTheirRulesOnPhotographs) {
+    if (photographs().empty())
+        GTEST_SKIP() << "the camera photographs of mate-backgrounds (" << kCameraPhotographFolder
+                     << ") are not installed: scripts/install-deps.sh installs them";
+    setTasks(4);
+    std::string previous;
+    for (const DivergentCase& c : divergentCases()) {
+        const bool ends = previous != c.kernel;
+        previous = c.kernel;
+        for (const CameraPhotograph& photo : photographs())
+            for (float end : {-1.0f, 0.0f, 1.0f}) {
+                if (end >= 0.0f && !ends)
+                    continue;
+                auto p = baseParams();
+                c.set(p.get());
+                if (end >= 0.0f)
+                    c.outOfRange(p.get(), end);
+                if (!MP_IsKernelActive(c.kernel, p.get()))
+                    applyPath(p.get(), Layered, c.layerSlot, c.geometrySlot);
+                const std::string what = std::string(c.kernel) + " / " + c.what + " on " + photo.name +
+                                         (end < 0.0f ? "" : end > 0.0f ? " / every control at 1" : " / every control at 0");
+                const auto cpu = runImage(c.kernel, MP_CALCMODE_CPU, photo.width, photo.height, photo.rgb, *p);
+                const auto device = runImage(c.kernel, MP_CALCMODE_OPENCL_CPU, photo.width, photo.height, photo.rgb, *p);
+                const PhotoBound b = c.roads(*p, photo.width, photo.height, photo.rgb);
+                const Diff d = compare(device, cpu);
+                if (const char* m = std::getenv("OK_TWIN_PHOTOGRAPHS"); m && std::string(m) == "measure")
+                    std::fprintf(stderr, "MEASURED %s: max %d (bound %d) mean %.3f (bound %.3f)\n", what.c_str(), d.max,
+                                 b.max, d.mean, b.mean);
+                EXPECT_LE(d.max, b.max) << what << " (" << c.reason << ") at " << d.at << ": device " << device[d.at]
+                                        << ", CPU " << cpu[d.at];
+                EXPECT_LE(d.mean, b.mean) << what << " (" << c.reason << ")";
+            }
     }
 }
 
