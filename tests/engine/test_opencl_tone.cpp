@@ -24,14 +24,15 @@ namespace {
 // --- what the roads' differences reach on a camera photograph ----------------------------------------------
 //
 // Every row below ends in the same truncating write on both roads: trunc(clamp(x, 0, 1) x 65535). The host
-// works out, at each value of the picture, the value a (16-bit units, before the write) the device's rule gives
-// and the value b the CPU's rule gives, each road's own difference (its table entry at the truncated index, its
-// clip, its divisor) taken as the road takes it; the single-precision steps the host takes in another order
-// than a road (the spline from coefficients or from a table, the device's native power) move each of them by
-// at most toneFloatSlack. The written values then differ by at most the largest distance between the writes of
-// any two points of [a - s, a + s] and [b - s, b + s]: 0 where no whole unit lies between them, so the mean
-// counts only the values the cause can touch, and one unit where two equal values sit on a whole unit (as the
-// device's gain 0.99998 under the CPU's 1 does).
+// works out, at each value of the picture, the value a (16-bit units, before the write) the device's rule
+// gives and the value b the CPU's rule gives, each road's own difference (its table entry at the truncated
+// index, its clip, its divisor) taken as the road takes it; the single-precision steps the host takes in
+// another order than a road (the spline from coefficients or from a table, the device's native power) move
+// each of them by at most toneFloatSlack. The written values then differ by at most the largest distance
+// between the writes of any two points of [a - s, a + s] and [b - s, b + s]: 0 where no whole unit lies
+// between them, so the mean counts only the values the cause can touch, and one unit where both lie within
+// rounding of a whole unit (a value the CPU's gain 1 leaves on a whole unit and the device's 0.99998 puts
+// just below it, or an identity on both roads).
 double toneFloatSlack(double units) {
     // Some ten single-precision steps, each within half an ulp, and the device's native power within a few
     // ulp: 2^-19 of the value, and 1/64 of a unit near black.
@@ -40,14 +41,13 @@ double toneFloatSlack(double units) {
 
 class ToneWriteReach {
   public:
-    // One value: the device's a and the CPU's b, in 16-bit units before the write; b is exact where the host
-    // takes the CPU's own steps in its own order (a table entry the CPU writes as it is).
-    void add(double a, double b, bool bExact = false) { addKnown(difference(a, b, bExact)); }
+    // The largest difference of the writes of the device's a and the CPU's b (16-bit units before the write);
+    // b is exact where it is a table entry the CPU writes as it is.
     static double difference(double a, double b, bool bExact) {
         const double sa = toneFloatSlack(a), sb = bExact ? 0.0 : toneFloatSlack(b);
         return std::max({0.0, written(a + sa) - written(b - sb), written(b + sb) - written(a - sa)});
     }
-    // A value whose difference a table already holds.
+    // One value's difference.
     void addKnown(double d) {
         m_largest = std::max(m_largest, d);
         m_sum += d;
@@ -63,18 +63,20 @@ class ToneWriteReach {
     size_t m_n = 0;
 };
 
-// The spline of a curve slot as both roads evaluate it: the coefficients the runner hands the device (the CPU's
-// tables hold the same polynomial at i / 65535), evaluated as the device does and clamped to 0..1.
+// The spline of a curve slot as both roads evaluate it: the coefficients the runner hands the device (the
+// CPU's tables hold the same polynomial at i / 65535), evaluated as the device does and clamped to 0..1.
 struct ToneCurve {
     Params coeff{};
     ToneCurve(const float* slot) {
         float v[12];
         for (int i = 0; i < 12; ++i)
             v[i] = std::isfinite(slot[i]) ? slot[i] : 0.0f;
-        MP_calcSplineCoefficients(v[0], v[2], v[4], v[6], v[8], v[10], v[1], v[3], v[5], v[7], v[9], v[11], &coeff);
+        MP_calcSplineCoefficients(v[0], v[2], v[4], v[6], v[8], v[10], v[1], v[3], v[5], v[7], v[9], v[11],
+                                  &coeff);
     }
     ToneCurve(float y2, float y3) {
-        MP_calcSplineCoefficients(0.0f, 0.2f, 0.4f, 0.6f, 0.8f, 1.0f, 0.0f, y2, y3, 1.0f - y3, 1.0f - y2, 1.0f, &coeff);
+        MP_calcSplineCoefficients(0.0f, 0.2f, 0.4f, 0.6f, 0.8f, 1.0f, 0.0f, y2, y3, 1.0f - y3, 1.0f - y2,
+                                  1.0f, &coeff);
     }
     float operator()(float x) const {
         int k = 1;
@@ -91,10 +93,13 @@ int toneIndex16(float v) {
     const float s = v * 65535.0f;
     return s > -2.0e9f && s < 2.0e9f ? static_cast<int>(s) & 0xFFFF : 0;
 }
-float toneLum(const Params& p, const float* c) { return (p.lumr * c[0] + p.lumg * c[1]) + p.lumb * c[2]; }
+float toneLum(const Params& p, const float* c) {
+    return (p.lumr * c[0] + p.lumg * c[1]) + p.lumb * c[2];
+}
 
-// The CPU's index of a luminance l and the one it may take instead where l x 65535 lies within the rounding of a
-// whole number: the CPU sums the luminance in its own forms (plain, vector, fused or not), the host in one.
+// The CPU's index of a luminance l and the one it may take instead where l x 65535 lies within the rounding
+// of a whole number: the CPU sums the luminance in its own forms (plain, vector, fused or not), the host in
+// one.
 struct ToneIndexPair {
     int i, alt;
 };
@@ -108,14 +113,16 @@ ToneIndexPair toneIndexPairOfUnits(float s) {
         return {i, i + 1};
     return {i, i};
 }
-ToneIndexPair toneIndexPair(float l) { return toneIndexPairOfUnits(l * 65535.0f); }
+ToneIndexPair toneIndexPair(float l) {
+    return toneIndexPairOfUnits(l * 65535.0f);
+}
 
-// The bound of a per-pixel row: effects(px, in, device, cpu, cpuOther) gives each road's effect of the pixel px
-// (fractions, before the write's clamp, as the road hands it on; in: px as the device reads it, px / 65535), in
-// cpuOther the CPU's effect at the other index of a luminance on a whole unit (toneIndexPair; else the same as
-// cpu), and returns whether the CPU's values are exact (see ToneWriteReach::add). When the layer of layerSlot is
-// in use (the CPU then runs its full row task) both go through the device's finishing step, which the CPU's
-// follows in its own single-precision order.
+// The bound of a per-pixel row: effects(px, in, device, cpu, cpuOther) gives each road's effect of the pixel
+// px (fractions, before the write's clamp, as the road hands it on; in: px as the device reads it, px /
+// 65535), in cpuOther the CPU's effect at the other index of a luminance on a whole unit (toneIndexPair; else
+// the same as cpu), and returns whether the CPU's values are exact table entries (see
+// ToneWriteReach::difference). When the layer of layerSlot is in use (the CPU then runs its full row task)
+// both go through the device's finishing step, which the CPU's follows in its own single-precision order.
 template <class Effects>
 PhotoBound tonePixelBound(const Params& p, int layerSlot, int geometrySlot, int w, int h,
                           const std::vector<uint16_t>& rgb, Effects&& effects) {
@@ -127,7 +134,8 @@ PhotoBound tonePixelBound(const Params& p, int layerSlot, int geometrySlot, int 
         float dev[3], cpu[3], other[3];
         const bool exact = effects(&rgb[i * 3], in, dev, cpu, other) && !layered;
         if (layered) {
-            const int x = static_cast<int>(i % static_cast<size_t>(w)), y = static_cast<int>(i / static_cast<size_t>(w));
+            const int x = static_cast<int>(i % static_cast<size_t>(w)),
+                      y = static_cast<int>(i / static_cast<size_t>(w));
             deviceFinish(in, dev, p, layerSlot, geometrySlot, x, y);
             deviceFinish(in, cpu, p, layerSlot, geometrySlot, x, y);
             deviceFinish(in, other, p, layerSlot, geometrySlot, x, y);
@@ -142,11 +150,14 @@ PhotoBound tonePixelBound(const Params& p, int layerSlot, int geometrySlot, int 
     return reach.bound();
 }
 
-float toneUnit(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; }
+float toneUnit(float v) {
+    return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f;
+}
 
-// Whitebalance: both roads scale each channel by (m - w)^2; the device takes m = (wr + wg + wb) x 0.33333 + 1 as
-// the CPU's fast rows do, the CPU's full rows (under a layer or a mask) divide by 3. At the neutral white (1, 1,
-// 1), which the photograph check runs through the layer, the CPU's gain is exactly 1 and the device's 0.99998.
+// Whitebalance: both roads scale each channel by (m - w)^2; the device takes m = (wr + wg + wb) x 0.33333 + 1
+// as the CPU's fast rows do, the CPU's full rows (under a layer or a mask) divide by 3. At the neutral white
+// (1, 1, 1), which the photograph check runs through the layer, the CPU's gain is exactly 1 and the device's
+// 0.99998.
 PhotoBound manualWhitebalanceBound(const Params& p, int w, int h, const std::vector<uint16_t>& rgb) {
     const float c[3] = {p.p[0][2], p.p[0][3], p.p[0][4]};
     const float mDev = (c[0] + c[1] + c[2]) * 0.33333f + 1.0f;
@@ -156,13 +167,14 @@ PhotoBound manualWhitebalanceBound(const Params& p, int w, int h, const std::vec
         gDev[k] = (mDev - c[k]) * (mDev - c[k]);
         gCpu[k] = (mCpu - c[k]) * (mCpu - c[k]);
     }
-    return tonePixelBound(p, 1, 2, w, h, rgb, [&](const uint16_t* px, const float* in, float* dev, float* cpu, float* other) {
-        for (int k = 0; k < 3; ++k) {
-            dev[k] = in[k] * gDev[k];
-            cpu[k] = other[k] = px[k] * MP_INV65535 * gCpu[k];
-        }
-        return false;
-    });
+    return tonePixelBound(p, 1, 2, w, h, rgb,
+                          [&](const uint16_t* px, const float* in, float* dev, float* cpu, float* other) {
+                              for (int k = 0; k < 3; ++k) {
+                                  dev[k] = in[k] * gDev[k];
+                                  cpu[k] = other[k] = px[k] * MP_INV65535 * gCpu[k];
+                              }
+                              return false;
+                          });
 }
 
 // GradationLagrange: the CPU's gain curve(v) / v is the table entry of the truncated luminance index i
@@ -175,24 +187,25 @@ PhotoBound gradationIndexBound(const Params& p, int w, int h, const std::vector<
         const float x = static_cast<float>(i) * MP_INV65535;
         return i > 0 ? curve(x) / x : 0.0f;
     };
-    return tonePixelBound(p, 1, 2, w, h, rgb, [&](const uint16_t* px, const float* in, float* dev, float* cpu, float* other) {
-        const float c[3] = {px[0] * MP_INV65535, px[1] * MP_INV65535, px[2] * MP_INV65535};
-        const ToneIndexPair i = toneIndexPair(toneLum(p, c));
-        const float gCpu = gain(i.i), gOther = gain(i.alt);
-        const float l = toneLum(p, in);
-        const float gDev = curve(l) / (l > 0.0f ? l : 0.001f);
-        for (int k = 0; k < 3; ++k) {
-            cpu[k] = std::min(gCpu * c[k], 1.0f);
-            other[k] = std::min(gOther * c[k], 1.0f);
-            dev[k] = gDev * in[k];
-        }
-        return false;
-    });
+    return tonePixelBound(
+        p, 1, 2, w, h, rgb, [&](const uint16_t* px, const float* in, float* dev, float* cpu, float* other) {
+            const float c[3] = {px[0] * MP_INV65535, px[1] * MP_INV65535, px[2] * MP_INV65535};
+            const ToneIndexPair i = toneIndexPair(toneLum(p, c));
+            const float gCpu = gain(i.i), gOther = gain(i.alt);
+            const float l = toneLum(p, in);
+            const float gDev = curve(l) / (l > 0.0f ? l : 0.001f);
+            for (int k = 0; k < 3; ++k) {
+                cpu[k] = std::min(gCpu * c[k], 1.0f);
+                other[k] = std::min(gOther * c[k], 1.0f);
+                dev[k] = gDev * in[k];
+            }
+            return false;
+        });
 }
 
-// BasicTools: the CPU reads the mask curve of slot 3 at the truncated luminance index and the gamma power from
-// its table at the truncated contrast result y (MP_TableIndex(y x 65535)); the device evaluates both at the
-// exact value. The power's step at y is steepest for small y and gamma below 1.
+// BasicTools: the CPU reads the mask curve of slot 3 at the truncated luminance index and the gamma power
+// from its table at the truncated contrast result y (MP_TableIndex(y x 65535)); the device evaluates both at
+// the exact value. The power's step at y is steepest for small y and gamma below 1.
 PhotoBound basicToolsIndexBound(const Params& p, int w, int h, const std::vector<uint16_t>& rgb) {
     const ToneCurve mask(p.p[3]);
     const float bright = (p.p[0][0] - 0.5f) * 2.0f, contrast = p.p[1][0] * 2.0f;
@@ -203,27 +216,32 @@ PhotoBound basicToolsIndexBound(const Params& p, int w, int h, const std::vector
         power[static_cast<size_t>(j)] = std::pow(static_cast<float>(j) * MP_INV65535, gamma);
     // The CPU's value of channel x under the mask value m.
     auto road = [&](float m, float x) {
-        const float y = std::clamp(m * ((x + m * bright - 0.5f) * contrast + 0.5f) + (1.0f - m) * x, 0.0f, 1.0f);
-        return m * power[static_cast<size_t>(std::min(65535, static_cast<int>(y * 65535.0f)))] + (1.0f - m) * x;
+        const float y =
+            std::clamp(m * ((x + m * bright - 0.5f) * contrast + 0.5f) + (1.0f - m) * x, 0.0f, 1.0f);
+        return m * power[static_cast<size_t>(std::min(65535, static_cast<int>(y * 65535.0f)))] +
+               (1.0f - m) * x;
     };
-    return tonePixelBound(p, 4, 5, w, h, rgb, [&](const uint16_t* px, const float* in, float* dev, float* cpu, float* other) {
-        const float c[3] = {px[0] * MP_INV65535, px[1] * MP_INV65535, px[2] * MP_INV65535};
-        const ToneIndexPair i = toneIndexPair(toneLum(p, c));
-        const float mC = mask(static_cast<float>(i.i) * MP_INV65535), mO = mask(static_cast<float>(i.alt) * MP_INV65535);
-        const float mD = mask(toneLum(p, in));
-        for (int k = 0; k < 3; ++k) {
-            cpu[k] = road(mC, c[k]);
-            other[k] = road(mO, c[k]);
-            const float yD = std::clamp(mD * ((in[k] + mD * bright - 0.5f) * contrast + 0.5f) + (1.0f - mD) * in[k], 0.0f, 1.0f);
-            dev[k] = mD * std::pow(yD, gamma) + (1.0f - mD) * in[k];
-        }
-        return false;
-    });
+    return tonePixelBound(
+        p, 4, 5, w, h, rgb, [&](const uint16_t* px, const float* in, float* dev, float* cpu, float* other) {
+            const float c[3] = {px[0] * MP_INV65535, px[1] * MP_INV65535, px[2] * MP_INV65535};
+            const ToneIndexPair i = toneIndexPair(toneLum(p, c));
+            const float mC = mask(static_cast<float>(i.i) * MP_INV65535),
+                        mO = mask(static_cast<float>(i.alt) * MP_INV65535);
+            const float mD = mask(toneLum(p, in));
+            for (int k = 0; k < 3; ++k) {
+                cpu[k] = road(mC, c[k]);
+                other[k] = road(mO, c[k]);
+                const float yD = std::clamp(
+                    mD * ((in[k] + mD * bright - 0.5f) * contrast + 0.5f) + (1.0f - mD) * in[k], 0.0f, 1.0f);
+                dev[k] = mD * std::pow(yD, gamma) + (1.0f - mD) * in[k];
+            }
+            return false;
+        });
 }
 
 // SyntheticExposePicture: the CPU reads the gain x^(vex - 1) from its table at MP_TableIndex((lum + 0.001) x
-// 65535), which holds the index at 65535 (gain 1 from lum 0.999 on), the device computes (lum + 0.001)^(vex - 1):
-// one index step times the gain's slope (steep in the deepest shadows for the brighter branch's negative
+// 65535), which holds the index at 65535 (gain 1 from lum 0.999 on), the device computes (lum + 0.001)^(vex -
+// 1): one index step times the gain's slope (steep in the deepest shadows for the brighter branch's negative
 // exponent), and above lum 0.999 up to 1.002^(vex - 1) - 1 of the channel.
 PhotoBound synthExposeIndexBound(const Params& p, int w, int h, const std::vector<uint16_t>& rgb) {
     const float s = toneUnit(p.p[0][0]);
@@ -234,20 +252,22 @@ PhotoBound synthExposeIndexBound(const Params& p, int w, int h, const std::vecto
     std::vector<float> gain(65536);
     for (int j = 0; j < 65536; ++j)
         gain[static_cast<size_t>(j)] = std::pow(static_cast<float>(j) * MP_INV65535, vex - 1.0f);
-    return tonePixelBound(p, -1, -1, w, h, rgb, [&](const uint16_t* px, const float* in, float* dev, float* cpu, float* other) {
-        const float c[3] = {px[0] * MP_INV65535, px[1] * MP_INV65535, px[2] * MP_INV65535};
-        const float at = toneLum(p, c) + 0.001f;
-        // MP_TableIndex: the index held at 65535.
-        const ToneIndexPair i = at * 65535.0f >= 65535.0f ? ToneIndexPair{65535, 65535} : toneIndexPair(std::max(at, 0.0f));
-        const float gC = gain[static_cast<size_t>(i.i)], gO = gain[static_cast<size_t>(i.alt)];
-        const float gD = std::pow(std::max(toneLum(p, in), 0.0f) + 0.001f, vex - 1.0f);
-        for (int k = 0; k < 3; ++k) {
-            cpu[k] = gC * c[k] + add;
-            other[k] = gO * c[k] + add;
-            dev[k] = in[k] * gD + add;
-        }
-        return false;
-    });
+    return tonePixelBound(
+        p, -1, -1, w, h, rgb, [&](const uint16_t* px, const float* in, float* dev, float* cpu, float* other) {
+            const float c[3] = {px[0] * MP_INV65535, px[1] * MP_INV65535, px[2] * MP_INV65535};
+            const float at = toneLum(p, c) + 0.001f;
+            // MP_TableIndex: the index held at 65535.
+            const ToneIndexPair i =
+                at * 65535.0f >= 65535.0f ? ToneIndexPair{65535, 65535} : toneIndexPair(std::max(at, 0.0f));
+            const float gC = gain[static_cast<size_t>(i.i)], gO = gain[static_cast<size_t>(i.alt)];
+            const float gD = std::pow(std::max(toneLum(p, in), 0.0f) + 0.001f, vex - 1.0f);
+            for (int k = 0; k < 3; ++k) {
+                cpu[k] = gC * c[k] + add;
+                other[k] = gO * c[k] + add;
+                dev[k] = in[k] * gD + add;
+            }
+            return false;
+        });
 }
 
 // ReExposePicture: the CPU's table holds trunc(x^q x 65535) in double precision at x = i x (1 / 65535) in
@@ -260,8 +280,12 @@ PhotoBound reExposeRoundingBound(const Params& p, int, int, const std::vector<ui
     const float qD = std::pow((1.0f - s1) + 0.5f, 1.3f) * (1.0f / std::pow((1.0f - s0) + 0.5f, 1.3f));
     std::vector<double> diff(65536);
     for (int v = 0; v < 65536; ++v) {
-        const double b = std::pow(static_cast<double>(static_cast<float>(v) * MP_INV65535), static_cast<double>(qC)) * 65535.0;
-        const double a = std::pow(static_cast<double>(static_cast<float>(v) / 65535.0f), static_cast<double>(qD)) * 65535.0;
+        const double b =
+            std::pow(static_cast<double>(static_cast<float>(v) * MP_INV65535), static_cast<double>(qC)) *
+            65535.0;
+        const double a =
+            std::pow(static_cast<double>(static_cast<float>(v) / 65535.0f), static_cast<double>(qD)) *
+            65535.0;
         diff[static_cast<size_t>(v)] = ToneWriteReach::difference(a, b, true);
     }
     ToneWriteReach reach;
@@ -270,9 +294,9 @@ PhotoBound reExposeRoundingBound(const Params& p, int, int, const std::vector<ui
     return reach.bound();
 }
 
-// LightShadow: the CPU reads x^pL and (x + 0.001)^pS from tables at the truncated index of the (cut) channel x,
-// the device computes the powers: one index step times the power's slope, steepest for small x and exponents
-// below 1, weighed by the distance of the luminance from 0.5.
+// LightShadow: the CPU reads x^pL and (x + 0.001)^pS from tables at the truncated index of the (cut) channel
+// x, the device computes the powers: one index step times the power's slope, steepest for small x and
+// exponents below 1, weighed by the distance of the luminance from 0.5.
 PhotoBound lightShadowIndexBound(const Params& p, int w, int h, const std::vector<uint16_t>& rgb) {
     const float lightCut = p.p[0][0] * 0.5f + 0.5f, shadowCut = p.p[1][0] * 0.5f;
     const float pL = (1.0f - p.p[2][0]) * 1.99f + 0.01f, pS = (1.0f - p.p[3][0]) * 1.99f + 0.01f;
@@ -282,7 +306,8 @@ PhotoBound lightShadowIndexBound(const Params& p, int w, int h, const std::vecto
         lights[static_cast<size_t>(j)] = std::pow(x, pL);
         shadows[static_cast<size_t>(j)] = std::pow(x + 0.001f, pS);
     }
-    // Cut, then bend, as the road's rule does; exact: powers per value, else the tables at the truncated index.
+    // Cut, then bend, as the road's rule does; exact: powers per value, else the tables at the truncated
+    // index.
     auto road = [&](const float* in, float* out, bool exact) {
         float c[3] = {in[0], in[1], in[2]};
         const float l = toneLum(p, in);
@@ -295,24 +320,27 @@ PhotoBound lightShadowIndexBound(const Params& p, int w, int h, const std::vecto
         for (int k = 0; k < 3; ++k) {
             float v = c[k];
             if (wL > 0.0f)
-                v = (1.0f - wL) * v + wL * (exact ? std::pow(v, pL) : lights[static_cast<size_t>(toneIndex16(v))]);
+                v = (1.0f - wL) * v +
+                    wL * (exact ? std::pow(v, pL) : lights[static_cast<size_t>(toneIndex16(v))]);
             if (wS > 0.0f)
-                v = (1.0f - wS) * v + wS * (exact ? std::pow(v + 0.001f, pS) : shadows[static_cast<size_t>(toneIndex16(v))]);
+                v = (1.0f - wS) * v +
+                    wS * (exact ? std::pow(v + 0.001f, pS) : shadows[static_cast<size_t>(toneIndex16(v))]);
             out[k] = v;
         }
     };
-    return tonePixelBound(p, 4, 5, w, h, rgb, [&](const uint16_t* px, const float* in, float* dev, float* cpu, float* other) {
-        const float c[3] = {px[0] * MP_INV65535, px[1] * MP_INV65535, px[2] * MP_INV65535};
-        road(c, cpu, false);
-        std::copy(cpu, cpu + 3, other);
-        road(in, dev, true);
-        return false;
-    });
+    return tonePixelBound(
+        p, 4, 5, w, h, rgb, [&](const uint16_t* px, const float* in, float* dev, float* cpu, float* other) {
+            const float c[3] = {px[0] * MP_INV65535, px[1] * MP_INV65535, px[2] * MP_INV65535};
+            road(c, cpu, false);
+            std::copy(cpu, cpu + 3, other);
+            road(in, dev, true);
+            return false;
+        });
 }
 
-// BleachBypass: the CPU clips the gained colour at 1 before it takes the grey it mixes in, the twin by design does
-// not; besides, the CPU reads the gain S(v) / v and the mask curve at the truncated luminance index (in channel
-// units on its fast rows). Each road's rule at the pixel.
+// BleachBypass: the CPU clips the gained colour at 1 before it takes the grey it mixes in, the twin by design
+// does not; besides, the CPU reads the gain S(v) / v and the mask curve at the truncated luminance index (in
+// channel units on its fast rows). Each road's rule at the pixel.
 PhotoBound bleachClipBound(const Params& p, int w, int h, const std::vector<uint16_t>& rgb) {
     const float s0 = toneUnit(p.p[0][0]);
     const float grey = 1.0f - toneUnit(p.p[1][0]);
@@ -334,44 +362,48 @@ PhotoBound bleachClipBound(const Params& p, int w, int h, const std::vector<uint
         for (int k = 0; k < 3; ++k)
             out[k] = ((1.0f - m) * c[k] + m * (g[k] * grey + l2 * (1.0f - grey))) / top;
     };
-    return tonePixelBound(p, 3, 4, w, h, rgb, [&](const uint16_t* px, const float* in, float* dev, float* cpu, float* other) {
-        const float c[3] = {px[0] * unit, px[1] * unit, px[2] * unit};
-        const ToneIndexPair i = toneIndexPairOfUnits(toneLum(p, c) * (full ? 65535.0f : 1.0f));
-        road(c, i.i, cpu);
-        road(c, i.alt, other);
-        // The device.
-        const float l = toneLum(p, in);
-        const float gD = curve(l) / (l > 0.0f ? l : 0.001f);
-        float d[3];
-        for (int k = 0; k < 3; ++k)
-            d[k] = in[k] * gD;
-        const float l2D = toneLum(p, d), v = mask(l);
-        for (int k = 0; k < 3; ++k)
-            dev[k] = (1.0f - v) * in[k] + v * (d[k] * grey + l2D * (1.0f - grey));
-        return false;
-    });
+    return tonePixelBound(
+        p, 3, 4, w, h, rgb, [&](const uint16_t* px, const float* in, float* dev, float* cpu, float* other) {
+            const float c[3] = {px[0] * unit, px[1] * unit, px[2] * unit};
+            const ToneIndexPair i = toneIndexPairOfUnits(toneLum(p, c) * (full ? 65535.0f : 1.0f));
+            road(c, i.i, cpu);
+            road(c, i.alt, other);
+            // The device.
+            const float l = toneLum(p, in);
+            const float gD = curve(l) / (l > 0.0f ? l : 0.001f);
+            float d[3];
+            for (int k = 0; k < 3; ++k)
+                d[k] = in[k] * gD;
+            const float l2D = toneLum(p, d), v = mask(l);
+            for (int k = 0; k < 3; ++k)
+                dev[k] = (1.0f - v) * in[k] + v * (d[k] * grey + l2D * (1.0f - grey));
+            return false;
+        });
 }
 
-// manualbwpoint: the CPU's table holds trunc(clamp((x - lummin) k) x 65535) at x = i x (1 / 65535), the device
-// computes the same at i / 65535: rounding before the truncating write, one unit at most; under the layer the
-// CPU's effect is its table entry (up to a unit below the exact value), which the layer's mix passes on.
+// manualbwpoint: the CPU's table holds trunc(clamp((x - lummin) k) x 65535) at x = i x (1 / 65535), the
+// device computes the same at i / 65535: rounding before the truncating write, one unit at most; under the
+// layer the CPU's effect is its table entry (up to a unit below the exact value), which the layer's mix
+// passes on.
 PhotoBound manualBwPointBound(const Params& p, int w, int h, const std::vector<uint16_t>& rgb) {
     const float lo = toneUnit(p.p[0][0]) * 0.499f, hi = toneUnit(p.p[1][0]) * 0.499f + 0.501f;
     const float kC = hi - lo > 0.0f ? 1.0f / (hi - lo) : 1.0f;
     std::vector<uint16_t> table(65536);
     for (int j = 0; j < 65536; ++j) {
         const float v = std::clamp((static_cast<float>(j) * MP_INV65535 - lo) * kC, 0.0f, 1.0f) * 65535.0f;
-        table[static_cast<size_t>(j)] = static_cast<uint16_t>(v > 0.0f ? (v < 65535.0f ? v : 65535.0f) : 0.0f);
+        table[static_cast<size_t>(j)] =
+            static_cast<uint16_t>(v > 0.0f ? (v < 65535.0f ? v : 65535.0f) : 0.0f);
     }
     // The clamp is the rule's own; the write's, without the layer.
     const bool layered = MP_NeedsFullRowTask(&p, 2);
-    return tonePixelBound(p, 2, 3, w, h, rgb, [&](const uint16_t* px, const float* in, float* dev, float* cpu, float* other) {
-        for (int k = 0; k < 3; ++k) {
-            cpu[k] = other[k] = table[px[k]] / 65535.0f;
-            dev[k] = layered ? std::clamp((in[k] - lo) * kC, 0.0f, 1.0f) : (in[k] - lo) * kC;
-        }
-        return true;
-    });
+    return tonePixelBound(
+        p, 2, 3, w, h, rgb, [&](const uint16_t* px, const float* in, float* dev, float* cpu, float* other) {
+            for (int k = 0; k < 3; ++k) {
+                cpu[k] = other[k] = table[px[k]] / 65535.0f;
+                dev[k] = layered ? std::clamp((in[k] - lo) * kC, 0.0f, 1.0f) : (in[k] - lo) * kC;
+            }
+            return true;
+        });
 }
 
 } // namespace
@@ -389,9 +421,9 @@ const std::vector<ToneCase>& mainRoadToneCases() {
          "no table; rounding of the gain product before truncation",
          [](Params* p, float v) { colour(p, 0, v, 0.5f, 1.0f - v); },
          {},
-         // On camera photographs: each road's gain at the pixel (manualWhitebalanceBound). At the neutral white,
-         // run through the layer, the device's gain 0.99998 against the CPU's 1 takes a value that the CPU
-         // writes on a whole unit one unit lower (measured 1 max, 0.71 mean there).
+         // On camera photographs: each road's gain at the pixel (manualWhitebalanceBound). At the neutral
+         // white, run through the layer, the device's gain 0.99998 against the CPU's 1 takes a value that the
+         // CPU writes on a whole unit one unit lower (measured 1 max, 0.71 mean there).
          -1,
          -1.0,
          -1.0,
@@ -422,8 +454,8 @@ const std::vector<ToneCase>& mainRoadToneCases() {
          {},
          // On camera photographs the control ends lift the curve at 0 to 0.5, so the gain curve(v) / v of the
          // deepest shadows (luminance indexes of a few dozen after the reduction) is in the hundreds, and the
-         // CPU's gain, read at the truncated index, is off by up to one index step in a few dozen: the gain at
-         // the pixel's own index against the exact one (gradationIndexBound).
+         // CPU's gain, read at the truncated index, is off by up to one index step in a few dozen: the gain
+         // at the pixel's own index against the exact one (gradationIndexBound).
          -1,
          -1.0,
          -1.0,
@@ -564,7 +596,8 @@ const std::vector<ToneCase>& mainRoadToneCases() {
          // The CPU gain S(v)/v and the mask curve come from tables at the truncated luminance index: one
          // index step times the slope of each. The fixture keeps channels below 1 after the gain, where the
          // CPU clips before the desaturation and the twin by design does not.
-         "gain and mask tables indexed by the quantised luminance; no clip before the desaturation on the device",
+         "gain and mask tables indexed by the quantised luminance; no clip before the desaturation on the "
+         "device",
          [](Params* p, float v) {
              p->p[0][0] = p->p[1][0] = v;
              for (int i = 0; i < 6; ++i)
@@ -573,11 +606,12 @@ const std::vector<ToneCase>& mainRoadToneCases() {
          {},
          // The twin by design does not clip the gained colour at 1 before it takes the grey it mixes in. On
          // camera photographs bright saturated colour (the yellow flower, the orange blur) passes 1 by up to
-         // 40 % after the S-curve's gain, and the unclipped channel lifts that grey and, where the desaturation
-         // leaves colour, the channel itself until the final clamp: measured 6943 max / 1595 mean at the
-         // defaults, 15335 / 6388 with every control at 1 (steepest curve, all grey), none with every control
-         // at 0 (a mask curve at 0 keeps the source). Apart from the clip both roads follow their own rule
-         // within a few units (the test below): bleachClipBound follows each road's rule at the pixel.
+         // 40 % after the S-curve's gain, and the unclipped channel lifts that grey and, where the
+         // desaturation leaves colour, the channel itself until the final clamp: measured 6943 max / 1595
+         // mean at the defaults, 15335 / 6388 with every control at 1 (steepest curve, all grey), none with
+         // every control at 0 (a mask curve at 0 keeps the source). Apart from the clip both roads follow
+         // their own rule within a few units (the test below): bleachClipBound follows each road's rule at
+         // the pixel.
          -1,
          -1.0,
          -1.0,
@@ -870,8 +904,8 @@ TEST_F(OpenCLTone, OnlyTheCPUManualBlackWhitePointWritesItsPointsIntoTheRecord) 
 // finishing step for the one layer method used here and of the device's mask weight. (Modelling those two
 // is smaller than copying the whole finishing step, and unlike a check against the plain device run, whose
 // output is already truncated, it keeps one 2-unit reference for all three paths; measured 1 unit max.)
-// The roads' bound follows the layer too; the masked run adds the mask allowance, the CPU weighing the effect by
-// its own mask weight.
+// The roads' bound follows the layer too; the masked run adds the mask allowance, the CPU weighing the effect
+// by its own mask weight.
 struct DivergentCase {
     const char* kernel;
     const char* what;
@@ -956,8 +990,8 @@ void colorLightShadowModel(const float* in, float* out, const Params& p) {
 
 // What the roads of a divergent twin reach apart: each road's rule at every value (the device's by the models
 // above, the CPU's below, each from its own tables at its own indexes), through the layer where it is in use
-// (tonePixelBound). The CPU's luminance of Posterize and ColorLightShadow is the integer one: weights trunc(w x
-// 16384), the sum shifted right by 14.
+// (tonePixelBound). The CPU's luminance of Posterize and ColorLightShadow is the integer one: weights trunc(w
+// x 16384), the sum shifted right by 14.
 int divergentIntLum(const Params& p, const uint16_t* px) {
     auto weight = [](float w) {
         const float v = w * 16384.0f;
@@ -973,20 +1007,21 @@ int divergentIntLum(const Params& p, const uint16_t* px) {
 // there, and single precision elsewhere.
 PhotoBound posterizeRoadsBound(const Params& p, int w, int h, const std::vector<uint16_t>& rgb) {
     const float q = (0.30f - 0.30f * (std::isfinite(p.p[0][0]) ? p.p[0][0] : 0.0f)) * 0.99f + 0.005f;
-    return tonePixelBound(p, 1, 2, w, h, rgb, [&](const uint16_t* px, const float* in, float* dev, float* cpu, float* other) {
-        const int Y = divergentIntLum(p, px);
-        const float v = static_cast<float>(Y) * MP_INV65535;
-        const float g = Y > 0 ? (v - std::fmod(v, q)) / v * 0.99f + 0.005f : 0.0f;
-        posterizeModel(in, dev, p);
-        for (int k = 0; k < 3; ++k)
-            cpu[k] = other[k] = std::min(px[k] * MP_INV65535 * g, 1.0f);
-        return false;
-    });
+    return tonePixelBound(p, 1, 2, w, h, rgb,
+                          [&](const uint16_t* px, const float* in, float* dev, float* cpu, float* other) {
+                              const int Y = divergentIntLum(p, px);
+                              const float v = static_cast<float>(Y) * MP_INV65535;
+                              const float g = Y > 0 ? (v - std::fmod(v, q)) / v * 0.99f + 0.005f : 0.0f;
+                              posterizeModel(in, dev, p);
+                              for (int k = 0; k < 3; ++k)
+                                  cpu[k] = other[k] = std::min(px[k] * MP_INV65535 * g, 1.0f);
+                              return false;
+                          });
 }
 
 // ColorLightShadow: the CPU branches on the integer luminance (light from 32767 on, with a weight slightly
-// below 0 at 32767) and reads ln(1 + x)^e / ln(2)^e from tables at the channels' own values; the device branches
-// on the float luminance and computes the powers.
+// below 0 at 32767) and reads ln(1 + x)^e / ln(2)^e from tables at the channels' own values; the device
+// branches on the float luminance and computes the powers.
 PhotoBound colorLightShadowRoadsBound(const Params& p, int w, int h, const std::vector<uint16_t>& rgb) {
     auto exponent = [](float s) {
         float e = (std::isfinite(s) ? s : 0.0f) * 0.99f + 0.01f;
@@ -1001,26 +1036,27 @@ PhotoBound colorLightShadowRoadsBound(const Params& p, int w, int h, const std::
         lights[static_cast<size_t>(i)] = std::pow(l, eL) / nL;
         shadows[static_cast<size_t>(i)] = std::pow(l, eS) / nS;
     }
-    return tonePixelBound(p, 2, 3, w, h, rgb, [&](const uint16_t* px, const float* in, float* dev, float* cpu, float* other) {
-        const int Y = divergentIntLum(p, px);
-        const bool light = Y >= 32767;
-        const float wt = light ? (Y * MP_INV65535 - 0.5f) * 2.0f : (0.5f - Y * MP_INV65535) * 2.0f;
-        const std::vector<float>& T = light ? lights : shadows;
-        const float t[3] = {T[px[0]], T[px[1]], T[px[2]]};
-        const float c[3] = {px[0] * MP_INV65535, px[1] * MP_INV65535, px[2] * MP_INV65535};
-        const float sum = t[0] + t[1] + t[2];
-        const float kk = sum > 0.0f ? wt * (c[0] + c[1] + c[2]) / sum : wt;
-        for (int k = 0; k < 3; ++k)
-            cpu[k] = other[k] = std::clamp((1.0f - wt) * c[k] + kk * t[k], 0.0f, 1.0f);
-        colorLightShadowModel(in, dev, p);
-        return false;
-    });
+    return tonePixelBound(
+        p, 2, 3, w, h, rgb, [&](const uint16_t* px, const float* in, float* dev, float* cpu, float* other) {
+            const int Y = divergentIntLum(p, px);
+            const bool light = Y >= 32767;
+            const float wt = light ? (Y * MP_INV65535 - 0.5f) * 2.0f : (0.5f - Y * MP_INV65535) * 2.0f;
+            const std::vector<float>& T = light ? lights : shadows;
+            const float t[3] = {T[px[0]], T[px[1]], T[px[2]]};
+            const float c[3] = {px[0] * MP_INV65535, px[1] * MP_INV65535, px[2] * MP_INV65535};
+            const float sum = t[0] + t[1] + t[2];
+            const float kk = sum > 0.0f ? wt * (c[0] + c[1] + c[2]) / sum : wt;
+            for (int k = 0; k < 3; ++k)
+                cpu[k] = other[k] = std::clamp((1.0f - wt) * c[k] + kk * t[k], 0.0f, 1.0f);
+            colorLightShadowModel(in, dev, p);
+            return false;
+        });
 }
 
-// SinCity and InvSinCity: the CPU divides the key distance by 1 / 0.333333 and reads ln(1 + x)^3 / ln(2)^3 at the
-// channels' truncated indexes and the grey curve at the truncated luminance index; the device divides by 3 and
-// computes per pixel. The weights (1 - d)^8 and (1 - d')^4 are steep, so single pixels move by the colour's
-// distance from its grey times their slope.
+// SinCity and InvSinCity: the CPU divides the key distance by 1 / 0.333333 and reads ln(1 + x)^3 / ln(2)^3 at
+// the channels' truncated indexes and the grey curve at the truncated luminance index; the device divides by
+// 3 and computes per pixel. The weights (1 - d)^8 and (1 - d')^4 are steep, so single pixels move by the
+// colour's distance from its grey times their slope.
 template <bool Inverse>
 PhotoBound sinCityRoadsBound(const Params& p, int w, int h, const std::vector<uint16_t>& rgb) {
     const ToneCurve grey(p.p[0]);
@@ -1038,8 +1074,10 @@ PhotoBound sinCityRoadsBound(const Params& p, int w, int h, const std::vector<ui
     auto road = [&](const float* c, int lumIndex, float* out) {
         float n[3] = {c[0] + 0.001f, c[1] + 0.001f, c[2] + 0.001f};
         MP_Normalize3(n);
-        const float d = (std::fabs(key[0] - n[0]) + std::fabs(key[1] - n[1]) + std::fabs(key[2] - n[2])) * 0.333333f;
-        const float t[3] = {powers[static_cast<size_t>(toneIndex16(c[0]))], powers[static_cast<size_t>(toneIndex16(c[1]))],
+        const float d =
+            (std::fabs(key[0] - n[0]) + std::fabs(key[1] - n[1]) + std::fabs(key[2] - n[2])) * 0.333333f;
+        const float t[3] = {powers[static_cast<size_t>(toneIndex16(c[0]))],
+                            powers[static_cast<size_t>(toneIndex16(c[1]))],
                             powers[static_cast<size_t>(toneIndex16(c[2]))]};
         const float sum = t[0] + t[1] + t[2];
         const float E = sum > 0.0f ? (c[0] + c[1] + c[2]) / sum : 1.0f;
@@ -1055,17 +1093,18 @@ PhotoBound sinCityRoadsBound(const Params& p, int w, int h, const std::vector<ui
         for (int k = 0; k < 3; ++k)
             out[k] = s * std::fmin(t[k] * E, 1.0f) + (1.0f - s) * gv;
     };
-    return tonePixelBound(p, 2, 3, w, h, rgb, [&](const uint16_t* px, const float* in, float* dev, float* cpu, float* other) {
-        const float c[3] = {px[0] * MP_INV65535, px[1] * MP_INV65535, px[2] * MP_INV65535};
-        const ToneIndexPair i = toneIndexPair(toneLum(p, c));
-        road(c, i.i, cpu);
-        road(c, i.alt, other);
-        if (Inverse)
-            invSinCityModel(in, dev, p);
-        else
-            sinCityModel(in, dev, p);
-        return false;
-    });
+    return tonePixelBound(
+        p, 2, 3, w, h, rgb, [&](const uint16_t* px, const float* in, float* dev, float* cpu, float* other) {
+            const float c[3] = {px[0] * MP_INV65535, px[1] * MP_INV65535, px[2] * MP_INV65535};
+            const ToneIndexPair i = toneIndexPair(toneLum(p, c));
+            road(c, i.i, cpu);
+            road(c, i.alt, other);
+            if (Inverse)
+                invSinCityModel(in, dev, p);
+            else
+                sinCityModel(in, dev, p);
+            return false;
+        });
 }
 
 void sinCityDefaults(Params* p) {
@@ -1089,9 +1128,11 @@ const std::vector<DivergentCase>& divergentCases() {
         // The CPU scales the quantising ratio by 0.99 and adds 0.005 to it, the device shifts the luminance
         // before quantising: single pixels land one level apart, the mean stays small (posterizeRoadsBound).
         {"MP_calcPixelPosterize", "defaults", 1, 2, [](Params* p) { p->p[0][0] = 0.48f; }, posterizeModel,
-         posterizeRoadsBound, "luminance shifted before quantising instead of the ratio after", posterizeRange},
+         posterizeRoadsBound, "luminance shifted before quantising instead of the ratio after",
+         posterizeRange},
         {"MP_calcPixelPosterize", "fine steps", 1, 2, [](Params* p) { p->p[0][0] = 0.9f; }, posterizeModel,
-         posterizeRoadsBound, "luminance shifted before quantising instead of the ratio after", posterizeRange},
+         posterizeRoadsBound, "luminance shifted before quantising instead of the ratio after",
+         posterizeRange},
         // The CPU branches on the integer luminance (light from 32767 on, with a slightly negative weight
         // there) and reads ln(1 + x)^e from tables; the device branches on the float luminance and leaves
         // exactly 0.5 alone.
@@ -1100,20 +1141,22 @@ const std::vector<DivergentCase>& divergentCases() {
              p->p[0][0] = 0.7f;
              p->p[1][0] = 0.3f;
          },
-         colorLightShadowModel, colorLightShadowRoadsBound, "float luminance branch; log and power per pixel", lightShadowRange},
+         colorLightShadowModel, colorLightShadowRoadsBound, "float luminance branch; log and power per pixel",
+         lightShadowRange},
         {"MP_calcPixelColorLightShadow", "strong", 2, 3, [](Params* p) { p->p[0][0] = p->p[1][0] = 0.95f; },
-         colorLightShadowModel, colorLightShadowRoadsBound, "float luminance branch; log and power per pixel", lightShadowRange},
+         colorLightShadowModel, colorLightShadowRoadsBound, "float luminance branch; log and power per pixel",
+         lightShadowRange},
         // The CPU divides the key distance by 1/0.333333 and reads ln(1 + x)^3 and the curve from tables
         // at truncated indexes; the device divides by 3 and computes per pixel. The weights (1 - d)^8 and
         // (1 - d')^4 are steep, so these differences move single pixels (sinCityRoadsBound).
         {"MP_calcPixelSinCity", "defaults", 2, 3, sinCityDefaults, sinCityModel, sinCityRoadsBound<false>,
          "distance divided by 3, log and power per pixel", sinCityRange},
-        {"MP_calcPixelSinCity", "green key, lifted grey", 2, 3, greenKey, sinCityModel, sinCityRoadsBound<false>,
-         "distance divided by 3, log and power per pixel", sinCityRange},
-        {"MP_calcPixelInvSinCity", "defaults", 2, 3, sinCityDefaults, invSinCityModel, sinCityRoadsBound<true>,
-         "distance divided by 3, log and power per pixel", sinCityRange},
-        {"MP_calcPixelInvSinCity", "green key, lifted grey", 2, 3, greenKey, invSinCityModel, sinCityRoadsBound<true>,
-         "distance divided by 3, log and power per pixel", sinCityRange},
+        {"MP_calcPixelSinCity", "green key, lifted grey", 2, 3, greenKey, sinCityModel,
+         sinCityRoadsBound<false>, "distance divided by 3, log and power per pixel", sinCityRange},
+        {"MP_calcPixelInvSinCity", "defaults", 2, 3, sinCityDefaults, invSinCityModel,
+         sinCityRoadsBound<true>, "distance divided by 3, log and power per pixel", sinCityRange},
+        {"MP_calcPixelInvSinCity", "green key, lifted grey", 2, 3, greenKey, invSinCityModel,
+         sinCityRoadsBound<true>, "distance divided by 3, log and power per pixel", sinCityRange},
     };
     return cases;
 }
@@ -1157,10 +1200,11 @@ TEST_F(OpenCLTone, DivergentTwinsFollowTheirOwnFormula) {
             const Diff d = compare(device, cpu);
             const PhotoBound b = c.roads(rec, kW, kH, src);
             if (const char* m = std::getenv("OK_TWIN_PHOTOGRAPHS"); m && std::string(m) == "measure")
-                std::fprintf(stderr, "MEASURED %s: max %d (bound %d) mean %.3f (bound %.3f)\n", what.c_str(), d.max, b.max,
-                             d.mean, b.mean);
+                std::fprintf(stderr, "MEASURED %s: max %d (bound %d) mean %.3f (bound %.3f)\n", what.c_str(),
+                             d.max, b.max, d.mean, b.mean);
             EXPECT_LE(d.max, b.max + (path == Masked ? kMaskMaxAllowance : 0))
-                << what << " (" << c.reason << ") at " << d.at << ": device " << device[d.at] << ", CPU " << cpu[d.at];
+                << what << " (" << c.reason << ") at " << d.at << ": device " << device[d.at] << ", CPU "
+                << cpu[d.at];
             EXPECT_LE(d.mean, b.mean + (path == Masked ? kMaskMeanAllowance : 0.0))
                 << what << " (" << c.reason << ")";
             if (path != Plain) {
@@ -1222,16 +1266,20 @@ TEST_F(OpenCLTone, DivergentTwinsStayWithinTheirRulesOnPhotographs) {
                 if (!MP_IsKernelActive(c.kernel, p.get()))
                     applyPath(p.get(), Layered, c.layerSlot, c.geometrySlot);
                 const std::string what = std::string(c.kernel) + " / " + c.what + " on " + photo.name +
-                                         (end < 0.0f ? "" : end > 0.0f ? " / every control at 1" : " / every control at 0");
-                const auto cpu = runImage(c.kernel, MP_CALCMODE_CPU, photo.width, photo.height, photo.rgb, *p);
-                const auto device = runImage(c.kernel, MP_CALCMODE_OPENCL_CPU, photo.width, photo.height, photo.rgb, *p);
+                                         (end < 0.0f   ? ""
+                                          : end > 0.0f ? " / every control at 1"
+                                                       : " / every control at 0");
+                const auto cpu =
+                    runImage(c.kernel, MP_CALCMODE_CPU, photo.width, photo.height, photo.rgb, *p);
+                const auto device =
+                    runImage(c.kernel, MP_CALCMODE_OPENCL_CPU, photo.width, photo.height, photo.rgb, *p);
                 const PhotoBound b = c.roads(*p, photo.width, photo.height, photo.rgb);
                 const Diff d = compare(device, cpu);
                 if (const char* m = std::getenv("OK_TWIN_PHOTOGRAPHS"); m && std::string(m) == "measure")
-                    std::fprintf(stderr, "MEASURED %s: max %d (bound %d) mean %.3f (bound %.3f)\n", what.c_str(), d.max,
-                                 b.max, d.mean, b.mean);
-                EXPECT_LE(d.max, b.max) << what << " (" << c.reason << ") at " << d.at << ": device " << device[d.at]
-                                        << ", CPU " << cpu[d.at];
+                    std::fprintf(stderr, "MEASURED %s: max %d (bound %d) mean %.3f (bound %.3f)\n",
+                                 what.c_str(), d.max, b.max, d.mean, b.mean);
+                EXPECT_LE(d.max, b.max) << what << " (" << c.reason << ") at " << d.at << ": device "
+                                        << device[d.at] << ", CPU " << cpu[d.at];
                 EXPECT_LE(d.mean, b.mean) << what << " (" << c.reason << ")";
             }
     }
