@@ -8,9 +8,405 @@
 #include "test_opencl_tone_support.h"
 
 #include "engine/mp_catalogue.h"
+#include "engine/mp_settings.h"
+#include "engine/mp_tasks.h"
 #include "support/camera_photographs.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
 namespace oktest::ocl::tone {
+
+namespace {
+
+// --- what the roads' differences reach on a camera photograph ----------------------------------------------
+//
+// Every row below ends in the same truncating write on both roads: trunc(clamp(x, 0, 1) x 65535). The host
+// works out, at each value of the picture, the value a (16-bit units, before the write) the device's rule
+// gives and the value b the CPU's rule gives, each road's own difference (its table entry at the truncated
+// index, its clip, its divisor) taken as the road takes it; the single-precision steps the host takes in
+// another order than a road (the spline from coefficients or from a table, the device's native power) move
+// each of them by at most toneFloatSlack. The written values then differ by at most the largest distance
+// between the writes of any two points of [a - s, a + s] and [b - s, b + s]: 0 where no whole unit lies
+// between them, so the mean counts only the values the cause can touch, and one unit where both lie within
+// rounding of a whole unit (a value the CPU's gain 1 leaves on a whole unit and the device's 0.99998 puts
+// just below it, or an identity on both roads).
+double toneFloatSlack(double units) {
+    // Some ten single-precision steps, each within half an ulp, and the device's native power within a few
+    // ulp: 2^-19 of the value, and 1/64 of a unit near black.
+    return std::fabs(units) * 0x1p-19 + 1.0 / 64.0;
+}
+
+class ToneWriteReach {
+  public:
+    // The largest difference of the writes of the device's a and the CPU's b (16-bit units before the write);
+    // b is exact where it is a table entry the CPU writes as it is.
+    static double difference(double a, double b, bool bExact) {
+        const double sa = toneFloatSlack(a), sb = bExact ? 0.0 : toneFloatSlack(b);
+        return std::max({0.0, written(a + sa) - written(b - sb), written(b + sb) - written(a - sa)});
+    }
+    // One value's difference.
+    void addKnown(double d) {
+        m_largest = std::max(m_largest, d);
+        m_sum += d;
+        ++m_n;
+    }
+    PhotoBound bound() const {
+        return {static_cast<int>(m_largest), m_n ? m_sum / static_cast<double>(m_n) : 0.0};
+    }
+    static double written(double units) { return std::floor(std::clamp(units, 0.0, 65535.0)); }
+
+  private:
+    double m_largest = 0.0, m_sum = 0.0;
+    size_t m_n = 0;
+};
+
+// The spline of a curve slot as both roads evaluate it: the coefficients the runner hands the device (the
+// CPU's tables hold the same polynomial at i / 65535), evaluated as the device does and clamped to 0..1.
+struct ToneCurve {
+    Params coeff{};
+    ToneCurve(const float* slot) {
+        float v[12];
+        for (int i = 0; i < 12; ++i)
+            v[i] = std::isfinite(slot[i]) ? slot[i] : 0.0f;
+        MP_calcSplineCoefficients(v[0], v[2], v[4], v[6], v[8], v[10], v[1], v[3], v[5], v[7], v[9], v[11],
+                                  &coeff);
+    }
+    ToneCurve(float y2, float y3) {
+        MP_calcSplineCoefficients(0.0f, 0.2f, 0.4f, 0.6f, 0.8f, 1.0f, 0.0f, y2, y3, 1.0f - y3, 1.0f - y2,
+                                  1.0f, &coeff);
+    }
+    float operator()(float x) const {
+        int k = 1;
+        for (int i = 1; i <= 6; ++i)
+            if (x >= coeff.xp[i])
+                k = i;
+        const float t = x - coeff.xp[k];
+        return std::clamp(((coeff.d[k] * t + coeff.c[k]) * t + coeff.b[k]) * t + coeff.a[k], 0.0f, 1.0f);
+    }
+};
+
+// The CPU's table index of a fraction: trunc(v x 65535), low 16 bits.
+int toneIndex16(float v) {
+    const float s = v * 65535.0f;
+    return s > -2.0e9f && s < 2.0e9f ? static_cast<int>(s) & 0xFFFF : 0;
+}
+float toneLum(const Params& p, const float* c) {
+    return (p.lumr * c[0] + p.lumg * c[1]) + p.lumb * c[2];
+}
+
+// The CPU's index of a luminance l and the one it may take instead where l x 65535 lies within the rounding
+// of a whole number: the CPU sums the luminance in its own forms (plain, vector, fused or not), the host in
+// one.
+struct ToneIndexPair {
+    int i, alt;
+};
+// The pair of index s (already in channel units: trunc(s), low 16 bits).
+ToneIndexPair toneIndexPairOfUnits(float s) {
+    const int i = s > -2.0e9f && s < 2.0e9f ? static_cast<int>(s) & 0xFFFF : 0;
+    const float frac = s - std::floor(s), tol = std::fabs(s) * 0x1p-21f + 0x1p-21f;
+    if (frac < tol && i > 0)
+        return {i, i - 1};
+    if (1.0f - frac < tol && i < 65535)
+        return {i, i + 1};
+    return {i, i};
+}
+ToneIndexPair toneIndexPair(float l) {
+    return toneIndexPairOfUnits(l * 65535.0f);
+}
+
+// The bound of a per-pixel row: effects(px, in, device, cpu, cpuOther) gives each road's effect of the pixel
+// px (fractions, before the write's clamp, as the road hands it on; in: px as the device reads it, px /
+// 65535), in cpuOther the CPU's effect at the other index of a luminance on a whole unit (toneIndexPair; else
+// the same as cpu), and returns whether the CPU's values are exact table entries (see
+// ToneWriteReach::difference). When the layer of layerSlot is in use (the CPU then runs its full row task)
+// both go through the device's finishing step, which the CPU's follows in its own single-precision order.
+template <class Effects>
+PhotoBound tonePixelBound(const Params& p, int layerSlot, int geometrySlot, int w, int h,
+                          const std::vector<uint16_t>& rgb, Effects&& effects) {
+    const bool layered = layerSlot >= 0 && MP_NeedsFullRowTask(&p, layerSlot);
+    ToneWriteReach reach;
+    const size_t n = static_cast<size_t>(w) * h;
+    for (size_t i = 0; i < n; ++i) {
+        const float in[3] = {rgb[i * 3] / 65535.0f, rgb[i * 3 + 1] / 65535.0f, rgb[i * 3 + 2] / 65535.0f};
+        float dev[3], cpu[3], other[3];
+        const bool exact = effects(&rgb[i * 3], in, dev, cpu, other) && !layered;
+        if (layered) {
+            const int x = static_cast<int>(i % static_cast<size_t>(w)),
+                      y = static_cast<int>(i / static_cast<size_t>(w));
+            deviceFinish(in, dev, p, layerSlot, geometrySlot, x, y);
+            deviceFinish(in, cpu, p, layerSlot, geometrySlot, x, y);
+            deviceFinish(in, other, p, layerSlot, geometrySlot, x, y);
+        }
+        for (int k = 0; k < 3; ++k) {
+            const double a = dev[k] * 65535.0;
+            auto units = [&](float c) { return exact ? std::round(c * 65535.0) : c * 65535.0; };
+            reach.addKnown(std::max(ToneWriteReach::difference(a, units(cpu[k]), exact),
+                                    ToneWriteReach::difference(a, units(other[k]), exact)));
+        }
+    }
+    return reach.bound();
+}
+
+float toneUnit(float v) {
+    return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f;
+}
+
+// Whitebalance: both roads scale each channel by (m - w)^2; the device takes m = (wr + wg + wb) x 0.33333 + 1
+// as the CPU's fast rows do, the CPU's full rows (under a layer or a mask) divide by 3. At the neutral white
+// (1, 1, 1), which the photograph check runs through the layer, the CPU's gain is exactly 1 and the device's
+// 0.99998.
+PhotoBound manualWhitebalanceBound(const Params& p, int w, int h, const std::vector<uint16_t>& rgb) {
+    const float c[3] = {p.p[0][2], p.p[0][3], p.p[0][4]};
+    const float mDev = (c[0] + c[1] + c[2]) * 0.33333f + 1.0f;
+    const float mCpu = MP_NeedsFullRowTask(&p, 1) ? (c[0] + c[1] + c[2]) / 3.0f + 1.0f : mDev;
+    float gDev[3], gCpu[3];
+    for (int k = 0; k < 3; ++k) {
+        gDev[k] = (mDev - c[k]) * (mDev - c[k]);
+        gCpu[k] = (mCpu - c[k]) * (mCpu - c[k]);
+    }
+    return tonePixelBound(p, 1, 2, w, h, rgb,
+                          [&](const uint16_t* px, const float* in, float* dev, float* cpu, float* other) {
+                              for (int k = 0; k < 3; ++k) {
+                                  dev[k] = in[k] * gDev[k];
+                                  cpu[k] = other[k] = px[k] * MP_INV65535 * gCpu[k];
+                              }
+                              return false;
+                          });
+}
+
+// GradationLagrange: the CPU's gain curve(v) / v is the table entry of the truncated luminance index i
+// (curve(i / 65535) / (i / 65535), 0 at i = 0), the device's is curve(lum) / lum: one index step times the
+// gain's slope, which grows like curve(0) / lum^2 in the deepest shadows of a lifted curve. The CPU clips the
+// gained channel at 1, the device only at the write.
+PhotoBound gradationIndexBound(const Params& p, int w, int h, const std::vector<uint16_t>& rgb) {
+    const ToneCurve curve(p.p[0]);
+    auto gain = [&](int i) {
+        const float x = static_cast<float>(i) * MP_INV65535;
+        return i > 0 ? curve(x) / x : 0.0f;
+    };
+    return tonePixelBound(
+        p, 1, 2, w, h, rgb, [&](const uint16_t* px, const float* in, float* dev, float* cpu, float* other) {
+            const float c[3] = {px[0] * MP_INV65535, px[1] * MP_INV65535, px[2] * MP_INV65535};
+            const ToneIndexPair i = toneIndexPair(toneLum(p, c));
+            const float gCpu = gain(i.i), gOther = gain(i.alt);
+            const float l = toneLum(p, in);
+            const float gDev = curve(l) / (l > 0.0f ? l : 0.001f);
+            for (int k = 0; k < 3; ++k) {
+                cpu[k] = std::min(gCpu * c[k], 1.0f);
+                other[k] = std::min(gOther * c[k], 1.0f);
+                dev[k] = gDev * in[k];
+            }
+            return false;
+        });
+}
+
+// BasicTools: the CPU reads the mask curve of slot 3 at the truncated luminance index and the gamma power
+// from its table at the truncated contrast result y (MP_TableIndex(y x 65535)); the device evaluates both at
+// the exact value. The power's step at y is steepest for small y and gamma below 1.
+PhotoBound basicToolsIndexBound(const Params& p, int w, int h, const std::vector<uint16_t>& rgb) {
+    const ToneCurve mask(p.p[3]);
+    const float bright = (p.p[0][0] - 0.5f) * 2.0f, contrast = p.p[1][0] * 2.0f;
+    const float e = (1.0f - p.p[2][0]) * 1.99f + 0.005f;
+    const float gamma = e >= 1.0f ? e * e : e;
+    std::vector<float> power(65536);
+    for (int j = 0; j < 65536; ++j)
+        power[static_cast<size_t>(j)] = std::pow(static_cast<float>(j) * MP_INV65535, gamma);
+    // The CPU's value of channel x under the mask value m.
+    auto road = [&](float m, float x) {
+        const float y =
+            std::clamp(m * ((x + m * bright - 0.5f) * contrast + 0.5f) + (1.0f - m) * x, 0.0f, 1.0f);
+        return m * power[static_cast<size_t>(std::min(65535, static_cast<int>(y * 65535.0f)))] +
+               (1.0f - m) * x;
+    };
+    return tonePixelBound(
+        p, 4, 5, w, h, rgb, [&](const uint16_t* px, const float* in, float* dev, float* cpu, float* other) {
+            const float c[3] = {px[0] * MP_INV65535, px[1] * MP_INV65535, px[2] * MP_INV65535};
+            const ToneIndexPair i = toneIndexPair(toneLum(p, c));
+            const float mC = mask(static_cast<float>(i.i) * MP_INV65535),
+                        mO = mask(static_cast<float>(i.alt) * MP_INV65535);
+            const float mD = mask(toneLum(p, in));
+            for (int k = 0; k < 3; ++k) {
+                cpu[k] = road(mC, c[k]);
+                other[k] = road(mO, c[k]);
+                const float yD = std::clamp(
+                    mD * ((in[k] + mD * bright - 0.5f) * contrast + 0.5f) + (1.0f - mD) * in[k], 0.0f, 1.0f);
+                dev[k] = mD * std::pow(yD, gamma) + (1.0f - mD) * in[k];
+            }
+            return false;
+        });
+}
+
+// SyntheticExposePicture: the CPU reads the gain x^(vex - 1) from its table at MP_TableIndex((lum + 0.001) x
+// 65535), which holds the index at 65535 (gain 1 from lum 0.999 on), the device computes (lum + 0.001)^(vex -
+// 1): one index step times the gain's slope (steep in the deepest shadows for the brighter branch's negative
+// exponent), and above lum 0.999 up to 1.002^(vex - 1) - 1 of the channel.
+PhotoBound synthExposeIndexBound(const Params& p, int w, int h, const std::vector<uint16_t>& rgb) {
+    const float s = toneUnit(p.p[0][0]);
+    const bool brighter = s > 0.5f;
+    const float st = brighter ? (s - 0.5f) * 2.0f : (0.5f - s) * 2.0f;
+    const float vex = brighter ? 1.0f / (st * 2.0f + 1.0f) : st * 2.0f + 1.0f;
+    const float add = brighter ? st * 0.5f : -(st * 0.125f);
+    std::vector<float> gain(65536);
+    for (int j = 0; j < 65536; ++j)
+        gain[static_cast<size_t>(j)] = std::pow(static_cast<float>(j) * MP_INV65535, vex - 1.0f);
+    return tonePixelBound(
+        p, -1, -1, w, h, rgb, [&](const uint16_t* px, const float* in, float* dev, float* cpu, float* other) {
+            const float c[3] = {px[0] * MP_INV65535, px[1] * MP_INV65535, px[2] * MP_INV65535};
+            const float at = toneLum(p, c) + 0.001f;
+            // MP_TableIndex: the index held at 65535.
+            const ToneIndexPair i =
+                at * 65535.0f >= 65535.0f ? ToneIndexPair{65535, 65535} : toneIndexPair(std::max(at, 0.0f));
+            const float gC = gain[static_cast<size_t>(i.i)], gO = gain[static_cast<size_t>(i.alt)];
+            const float gD = std::pow(std::max(toneLum(p, in), 0.0f) + 0.001f, vex - 1.0f);
+            for (int k = 0; k < 3; ++k) {
+                cpu[k] = gC * c[k] + add;
+                other[k] = gO * c[k] + add;
+                dev[k] = in[k] * gD + add;
+            }
+            return false;
+        });
+}
+
+// ReExposePicture: the CPU's table holds trunc(x^q x 65535) in double precision at x = i x (1 / 65535) in
+// single precision, the device writes its native power of i / 65535: the same value but for rounding, so a
+// value differs by one unit at most, and only where the exact result lies within the rounding of a whole unit
+// (with equal exposures, q = 1, every value does).
+PhotoBound reExposeRoundingBound(const Params& p, int, int, const std::vector<uint16_t>& rgb) {
+    const float s0 = toneUnit(p.p[0][0]), s1 = toneUnit(p.p[1][0]);
+    const float qC = MP_Pow((1.0f - s1) + 0.5f, 1.3f) * (1.0f / MP_Pow((1.0f - s0) + 0.5f, 1.3f));
+    const float qD = std::pow((1.0f - s1) + 0.5f, 1.3f) * (1.0f / std::pow((1.0f - s0) + 0.5f, 1.3f));
+    std::vector<double> diff(65536);
+    for (int v = 0; v < 65536; ++v) {
+        const double b =
+            std::pow(static_cast<double>(static_cast<float>(v) * MP_INV65535), static_cast<double>(qC)) *
+            65535.0;
+        const double a =
+            std::pow(static_cast<double>(static_cast<float>(v) / 65535.0f), static_cast<double>(qD)) *
+            65535.0;
+        diff[static_cast<size_t>(v)] = ToneWriteReach::difference(a, b, true);
+    }
+    ToneWriteReach reach;
+    for (uint16_t v : rgb)
+        reach.addKnown(diff[v]);
+    return reach.bound();
+}
+
+// LightShadow: the CPU reads x^pL and (x + 0.001)^pS from tables at the truncated index of the (cut) channel
+// x, the device computes the powers: one index step times the power's slope, steepest for small x and
+// exponents below 1, weighed by the distance of the luminance from 0.5.
+PhotoBound lightShadowIndexBound(const Params& p, int w, int h, const std::vector<uint16_t>& rgb) {
+    const float lightCut = p.p[0][0] * 0.5f + 0.5f, shadowCut = p.p[1][0] * 0.5f;
+    const float pL = (1.0f - p.p[2][0]) * 1.99f + 0.01f, pS = (1.0f - p.p[3][0]) * 1.99f + 0.01f;
+    std::vector<float> lights(65536), shadows(65536);
+    for (int j = 0; j < 65536; ++j) {
+        const float x = static_cast<float>(j) * MP_INV65535;
+        lights[static_cast<size_t>(j)] = std::pow(x, pL);
+        shadows[static_cast<size_t>(j)] = std::pow(x + 0.001f, pS);
+    }
+    // Cut, then bend, as the road's rule does; exact: powers per value, else the tables at the truncated
+    // index.
+    auto road = [&](const float* in, float* out, bool exact) {
+        float c[3] = {in[0], in[1], in[2]};
+        const float l = toneLum(p, in);
+        if (l > lightCut)
+            for (float& v : c)
+                v *= lightCut / l;
+        if (l < shadowCut)
+            c[0] = c[1] = c[2] = 0.0f;
+        const float wL = (l - 0.5f) * 2.0f, wS = (0.5f - l) * 2.0f;
+        for (int k = 0; k < 3; ++k) {
+            float v = c[k];
+            if (wL > 0.0f)
+                v = (1.0f - wL) * v +
+                    wL * (exact ? std::pow(v, pL) : lights[static_cast<size_t>(toneIndex16(v))]);
+            if (wS > 0.0f)
+                v = (1.0f - wS) * v +
+                    wS * (exact ? std::pow(v + 0.001f, pS) : shadows[static_cast<size_t>(toneIndex16(v))]);
+            out[k] = v;
+        }
+    };
+    return tonePixelBound(
+        p, 4, 5, w, h, rgb, [&](const uint16_t* px, const float* in, float* dev, float* cpu, float* other) {
+            const float c[3] = {px[0] * MP_INV65535, px[1] * MP_INV65535, px[2] * MP_INV65535};
+            road(c, cpu, false);
+            std::copy(cpu, cpu + 3, other);
+            road(in, dev, true);
+            return false;
+        });
+}
+
+// BleachBypass: the CPU clips the gained colour at 1 before it takes the grey it mixes in, the twin by design
+// does not; besides, the CPU reads the gain S(v) / v and the mask curve at the truncated luminance index (in
+// channel units on its fast rows). Each road's rule at the pixel.
+PhotoBound bleachClipBound(const Params& p, int w, int h, const std::vector<uint16_t>& rgb) {
+    const float s0 = toneUnit(p.p[0][0]);
+    const float grey = 1.0f - toneUnit(p.p[1][0]);
+    const ToneCurve curve(std::pow(0.2f, s0 + 1.0f), std::pow(0.4f, s0 + 1.0f)), mask(p.p[2]);
+    std::vector<float> gain(65536), weight(65536);
+    for (int j = 0; j < 65536; ++j) {
+        const float x = static_cast<float>(j) * MP_INV65535;
+        gain[static_cast<size_t>(j)] = curve(x) / (j > 0 ? x : MP_INV65535);
+        weight[static_cast<size_t>(j)] = mask(x);
+    }
+    const bool full = MP_NeedsFullRowTask(&p, 3);
+    // The CPU at index i: its fast rows in channel units, its full rows in fractions.
+    const float unit = full ? MP_INV65535 : 1.0f, top = full ? 1.0f : 65535.0f;
+    auto road = [&](const float* c, int i, float* out) {
+        float g[3];
+        for (int k = 0; k < 3; ++k)
+            g[k] = std::fmin(gain[static_cast<size_t>(i)] * c[k], top);
+        const float l2 = toneLum(p, g), m = weight[static_cast<size_t>(i)];
+        for (int k = 0; k < 3; ++k)
+            out[k] = ((1.0f - m) * c[k] + m * (g[k] * grey + l2 * (1.0f - grey))) / top;
+    };
+    return tonePixelBound(
+        p, 3, 4, w, h, rgb, [&](const uint16_t* px, const float* in, float* dev, float* cpu, float* other) {
+            const float c[3] = {px[0] * unit, px[1] * unit, px[2] * unit};
+            const ToneIndexPair i = toneIndexPairOfUnits(toneLum(p, c) * (full ? 65535.0f : 1.0f));
+            road(c, i.i, cpu);
+            road(c, i.alt, other);
+            // The device.
+            const float l = toneLum(p, in);
+            const float gD = curve(l) / (l > 0.0f ? l : 0.001f);
+            float d[3];
+            for (int k = 0; k < 3; ++k)
+                d[k] = in[k] * gD;
+            const float l2D = toneLum(p, d), v = mask(l);
+            for (int k = 0; k < 3; ++k)
+                dev[k] = (1.0f - v) * in[k] + v * (d[k] * grey + l2D * (1.0f - grey));
+            return false;
+        });
+}
+
+// manualbwpoint: the CPU's table holds trunc(clamp((x - lummin) k) x 65535) at x = i x (1 / 65535), the
+// device computes the same at i / 65535: rounding before the truncating write, one unit at most; under the
+// layer the CPU's effect is its table entry (up to a unit below the exact value), which the layer's mix
+// passes on.
+PhotoBound manualBwPointBound(const Params& p, int w, int h, const std::vector<uint16_t>& rgb) {
+    const float lo = toneUnit(p.p[0][0]) * 0.499f, hi = toneUnit(p.p[1][0]) * 0.499f + 0.501f;
+    const float kC = hi - lo > 0.0f ? 1.0f / (hi - lo) : 1.0f;
+    std::vector<uint16_t> table(65536);
+    for (int j = 0; j < 65536; ++j) {
+        const float v = std::clamp((static_cast<float>(j) * MP_INV65535 - lo) * kC, 0.0f, 1.0f) * 65535.0f;
+        table[static_cast<size_t>(j)] =
+            static_cast<uint16_t>(v > 0.0f ? (v < 65535.0f ? v : 65535.0f) : 0.0f);
+    }
+    // The clamp is the rule's own; the write's, without the layer.
+    const bool layered = MP_NeedsFullRowTask(&p, 2);
+    return tonePixelBound(
+        p, 2, 3, w, h, rgb, [&](const uint16_t* px, const float* in, float* dev, float* cpu, float* other) {
+            for (int k = 0; k < 3; ++k) {
+                cpu[k] = other[k] = table[px[k]] / 65535.0f;
+                dev[k] = layered ? std::clamp((in[k] - lo) * kC, 0.0f, 1.0f) : (in[k] - lo) * kC;
+            }
+            return true;
+        });
+}
+
+} // namespace
 
 const std::vector<ToneCase>& mainRoadToneCases() {
     static const std::vector<ToneCase> cases = {
@@ -25,11 +421,13 @@ const std::vector<ToneCase>& mainRoadToneCases() {
          "no table; rounding of the gain product before truncation",
          [](Params* p, float v) { colour(p, 0, v, 0.5f, 1.0f - v); },
          {},
-         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
-         // control at 0 and at 1): measured 1 max at the defaults, 0.706 mean at the defaults; bounds with a
-         // quarter to spare.
-         2,
-         0.89},
+         // On camera photographs: each road's gain at the pixel (manualWhitebalanceBound). At the neutral
+         // white, run through the layer, the device's gain 0.99998 against the CPU's 1 takes a value that the
+         // CPU writes on a whole unit one unit lower (measured 1 max, 0.71 mean there).
+         -1,
+         -1.0,
+         -1.0,
+         manualWhitebalanceBound},
         {"MP_calcPixelGradationLagrange",
          1,
          2,
@@ -56,13 +454,12 @@ const std::vector<ToneCase>& mainRoadToneCases() {
          {},
          // On camera photographs the control ends lift the curve at 0 to 0.5, so the gain curve(v) / v of the
          // deepest shadows (luminance indexes of a few dozen after the reduction) is in the hundreds, and the
-         // CPU's gain, read at the truncated index, is off by up to one index step in a few dozen: measured
-         // 849 max / 12.1 mean there, 18 / 0.08 at the defaults.
-         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
-         // control at 0 and at 1): measured 1401 max with every control at 1, 3.66 mean with every control at
-         // 0; bounds with a quarter to spare.
-         1752,
-         4.6},
+         // CPU's gain, read at the truncated index, is off by up to one index step in a few dozen: the gain
+         // at the pixel's own index against the exact one (gradationIndexBound).
+         -1,
+         -1.0,
+         -1.0,
+         gradationIndexBound},
         {"MP_calcPixelBasicTools",
          4,
          5,
@@ -90,11 +487,12 @@ const std::vector<ToneCase>& mainRoadToneCases() {
                  p->p[3][2 * i + 1] = v;
          },
          {},
-         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
-         // control at 0 and at 1): measured 1 max at the defaults, 0.142 mean with every control at 0; bounds
-         // with a quarter to spare.
-         2,
-         0.18},
+         // On camera photographs: the mask and the power at the pixel's own indexes against the exact ones
+         // (basicToolsIndexBound).
+         -1,
+         -1.0,
+         -1.0,
+         basicToolsIndexBound},
         {"MP_calcPixelSyntheticExposePicture",
          -1,
          -1,
@@ -113,11 +511,11 @@ const std::vector<ToneCase>& mainRoadToneCases() {
          // The CPU's gain table ends at index 65535, so a luminance above 0.999 reads the last entry (gain
          // 1), while the twin computes (lum + 0.001)^(vex - 1) up to 1.002^2 at vex 3 (every control at 0):
          // 0.2 % of full scale on the brightest pixels of a camera photograph, measured 131 max / 1.4 mean.
-         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
-         // control at 0 and at 1): measured 131 max with every control at 0, 1.6 mean with every control at
-         // 0; bounds with a quarter to spare.
-         164,
-         2.1},
+         // The gain at the pixel's own index against the exact one (synthExposeIndexBound).
+         -1,
+         -1.0,
+         -1.0,
+         synthExposeIndexBound},
         {"MP_calcPixelReExposePicture",
          -1,
          -1,
@@ -139,11 +537,12 @@ const std::vector<ToneCase>& mainRoadToneCases() {
              p->p[1][0] = 1.0f - v;
          },
          {},
-         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
-         // control at 0 and at 1): measured 1 max at the defaults, 0.484 mean at the defaults; bounds with a
-         // quarter to spare.
-         2,
-         0.61},
+         // On camera photographs: each 16-bit value's table entry against the device's power
+         // (reExposeRoundingBound).
+         -1,
+         -1.0,
+         -1.0,
+         reExposeRoundingBound},
         {"MP_calcPixelLightShadow",
          4,
          5,
@@ -171,11 +570,12 @@ const std::vector<ToneCase>& mainRoadToneCases() {
                  p->p[k][0] = v;
          },
          {},
-         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
-         // control at 0 and at 1): measured 1 max at the defaults, 0.403 mean with every control at 0; bounds
-         // with a quarter to spare.
-         2,
-         0.51},
+         // On camera photographs: the powers at the pixel's own indexes against the exact ones
+         // (lightShadowIndexBound).
+         -1,
+         -1.0,
+         -1.0,
+         lightShadowIndexBound},
         {"MP_calcPixelBleachBypass",
          3,
          4,
@@ -196,7 +596,8 @@ const std::vector<ToneCase>& mainRoadToneCases() {
          // The CPU gain S(v)/v and the mask curve come from tables at the truncated luminance index: one
          // index step times the slope of each. The fixture keeps channels below 1 after the gain, where the
          // CPU clips before the desaturation and the twin by design does not.
-         "gain and mask tables indexed by the quantised luminance; no clip before the desaturation on the device",
+         "gain and mask tables indexed by the quantised luminance; no clip before the desaturation on the "
+         "device",
          [](Params* p, float v) {
              p->p[0][0] = p->p[1][0] = v;
              for (int i = 0; i < 6; ++i)
@@ -205,16 +606,16 @@ const std::vector<ToneCase>& mainRoadToneCases() {
          {},
          // The twin by design does not clip the gained colour at 1 before it takes the grey it mixes in. On
          // camera photographs bright saturated colour (the yellow flower, the orange blur) passes 1 by up to
-         // 40 % after the S-curve's gain, and the unclipped channel lifts that grey and, where the desaturation
-         // leaves colour, the channel itself until the final clamp: measured 6943 max / 1595 mean at the
-         // defaults, 15335 / 6388 with every control at 1 (steepest curve, all grey), none with every control
-         // at 0 (a mask curve at 0 keeps the source). Apart from the clip both roads follow their own rule
-         // within a few units (the test below), so these bounds measure the clip alone.
-         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
-         // control at 0 and at 1): measured 15741 max with every control at 1, 3399.8 mean with every control
-         // at 1; bounds with a quarter to spare.
-         19677,
-         4300.0},
+         // 40 % after the S-curve's gain, and the unclipped channel lifts that grey and, where the
+         // desaturation leaves colour, the channel itself until the final clamp: measured 6943 max / 1595
+         // mean at the defaults, 15335 / 6388 with every control at 1 (steepest curve, all grey), none with
+         // every control at 0 (a mask curve at 0 keeps the source). Apart from the clip both roads follow
+         // their own rule within a few units (the test below): bleachClipBound follows each road's rule at
+         // the pixel.
+         -1,
+         -1.0,
+         -1.0,
+         bleachClipBound},
         {"MP_calcPixelmanualbwpoint",
          2,
          3,
@@ -239,11 +640,11 @@ const std::vector<ToneCase>& mainRoadToneCases() {
              p->p[1][0] = 1.0f - v;
          },
          {},
-         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
-         // control at 0 and at 1): measured 1 max at the defaults, 0.007 mean at the defaults; bounds with a
-         // quarter to spare.
-         2,
-         0.05},
+         // On camera photographs: each value's table entry against the device's value (manualBwPointBound).
+         -1,
+         -1.0,
+         -1.0,
+         manualBwPointBound},
     };
     return cases;
 }
@@ -497,20 +898,21 @@ TEST_F(OpenCLTone, OnlyTheCPUManualBlackWhitePointWritesItsPointsIntoTheRecord) 
 
 // Twins that compute differently from their CPU kernel by design are held to a host model of their own
 // formula (2 units: float rounding of the same single-precision steps before the truncating write) and,
-// so that both roads stay the same operator, to a mean difference against the CPU. The model covers the
+// so that both roads stay the same operator, to what the two roads' rules reach apart at each value of the
+// picture (the largest and the mean difference against the CPU, `roads`). The model covers the
 // plain run, the layered run and the masked run: it passes its effect through a host model of the device's
 // finishing step for the one layer method used here and of the device's mask weight. (Modelling those two
 // is smaller than copying the whole finishing step, and unlike a check against the plain device run, whose
 // output is already truncated, it keeps one 2-unit reference for all three paths; measured 1 unit max.)
-// Layer and mask only shrink the effect, so the plain mean bound against the CPU holds for the layered
-// run; the masked run adds the mask allowance (measured up to 10.8 mean for Posterize, 5.5 for the others).
+// The roads' bound follows the layer too; the masked run adds the mask allowance, the CPU weighing the effect
+// by its own mask weight.
 struct DivergentCase {
     const char* kernel;
     const char* what;
     int layerSlot, geometrySlot;
     std::function<void(Params*)> set;
     std::function<void(const float* in, float* out, const Params& p)> model; // channels as fractions
-    double cpuMean; // mean absolute difference against the CPU, 16-bit units
+    PhotoBoundFn roads; // what the two roads' rules reach apart on a picture, 16-bit units
     const char* reason;
     std::function<void(Params*, float)> outOfRange; // sets every control of the kernel to one value
 };
@@ -586,6 +988,125 @@ void colorLightShadowModel(const float* in, float* out, const Params& p) {
         out[k] = std::clamp((1.0f - w) * in[k] + kk * t[k], 0.0f, 1.0f);
 }
 
+// What the roads of a divergent twin reach apart: each road's rule at every value (the device's by the models
+// above, the CPU's below, each from its own tables at its own indexes), through the layer where it is in use
+// (tonePixelBound). The CPU's luminance of Posterize and ColorLightShadow is the integer one: weights trunc(w
+// x 16384), the sum shifted right by 14.
+int divergentIntLum(const Params& p, const uint16_t* px) {
+    auto weight = [](float w) {
+        const float v = w * 16384.0f;
+        return v > -1048576.0f && v < 1048576.0f ? static_cast<int64_t>(v) : 0;
+    };
+    const int64_t s = (weight(p.lumr) * px[0] + weight(p.lumg) * px[1] + weight(p.lumb) * px[2]) >> 14;
+    return static_cast<int>(std::clamp<int64_t>(s, 0, 65535));
+}
+
+// Posterize: the CPU's gain is its table's at the integer luminance Y, (v - fmod(v, q)) / v x 0.99 + 0.005 at
+// v = Y / 65535 (0 at Y = 0); the device quantises the shifted luminance l x 0.99 + 0.005 and scales by the
+// ratio of the levels. The two rules put a pixel near a level's edge on different levels: whole level steps
+// there, and single precision elsewhere.
+PhotoBound posterizeRoadsBound(const Params& p, int w, int h, const std::vector<uint16_t>& rgb) {
+    const float q = (0.30f - 0.30f * (std::isfinite(p.p[0][0]) ? p.p[0][0] : 0.0f)) * 0.99f + 0.005f;
+    return tonePixelBound(p, 1, 2, w, h, rgb,
+                          [&](const uint16_t* px, const float* in, float* dev, float* cpu, float* other) {
+                              const int Y = divergentIntLum(p, px);
+                              const float v = static_cast<float>(Y) * MP_INV65535;
+                              const float g = Y > 0 ? (v - std::fmod(v, q)) / v * 0.99f + 0.005f : 0.0f;
+                              posterizeModel(in, dev, p);
+                              for (int k = 0; k < 3; ++k)
+                                  cpu[k] = other[k] = std::min(px[k] * MP_INV65535 * g, 1.0f);
+                              return false;
+                          });
+}
+
+// ColorLightShadow: the CPU branches on the integer luminance (light from 32767 on, with a weight slightly
+// below 0 at 32767) and reads ln(1 + x)^e / ln(2)^e from tables at the channels' own values; the device
+// branches on the float luminance and computes the powers.
+PhotoBound colorLightShadowRoadsBound(const Params& p, int w, int h, const std::vector<uint16_t>& rgb) {
+    auto exponent = [](float s) {
+        float e = (std::isfinite(s) ? s : 0.0f) * 0.99f + 0.01f;
+        e = e < 0.5f ? e * 0.25f : e - 0.375f;
+        return e * 10.0f;
+    };
+    const float eL = exponent(p.p[0][0]), eS = exponent(p.p[1][0]);
+    const float l2 = std::log(2.0f), nL = std::pow(l2, eL), nS = std::pow(l2, eS);
+    std::vector<float> lights(65536), shadows(65536);
+    for (int i = 0; i < 65536; ++i) {
+        const float l = std::log(1.0f + static_cast<float>(i) * MP_INV65535);
+        lights[static_cast<size_t>(i)] = std::pow(l, eL) / nL;
+        shadows[static_cast<size_t>(i)] = std::pow(l, eS) / nS;
+    }
+    return tonePixelBound(
+        p, 2, 3, w, h, rgb, [&](const uint16_t* px, const float* in, float* dev, float* cpu, float* other) {
+            const int Y = divergentIntLum(p, px);
+            const bool light = Y >= 32767;
+            const float wt = light ? (Y * MP_INV65535 - 0.5f) * 2.0f : (0.5f - Y * MP_INV65535) * 2.0f;
+            const std::vector<float>& T = light ? lights : shadows;
+            const float t[3] = {T[px[0]], T[px[1]], T[px[2]]};
+            const float c[3] = {px[0] * MP_INV65535, px[1] * MP_INV65535, px[2] * MP_INV65535};
+            const float sum = t[0] + t[1] + t[2];
+            const float kk = sum > 0.0f ? wt * (c[0] + c[1] + c[2]) / sum : wt;
+            for (int k = 0; k < 3; ++k)
+                cpu[k] = other[k] = std::clamp((1.0f - wt) * c[k] + kk * t[k], 0.0f, 1.0f);
+            colorLightShadowModel(in, dev, p);
+            return false;
+        });
+}
+
+// SinCity and InvSinCity: the CPU divides the key distance by 1 / 0.333333 and reads ln(1 + x)^3 / ln(2)^3 at
+// the channels' truncated indexes and the grey curve at the truncated luminance index; the device divides by
+// 3 and computes per pixel. The weights (1 - d)^8 and (1 - d')^4 are steep, so single pixels move by the
+// colour's distance from its grey times their slope.
+template <bool Inverse>
+PhotoBound sinCityRoadsBound(const Params& p, int w, int h, const std::vector<uint16_t>& rgb) {
+    const ToneCurve grey(p.p[0]);
+    const double ln2 = std::log(2.0);
+    const float a = static_cast<float>(1.0 / (ln2 * ln2 * ln2));
+    std::vector<float> powers(65536);
+    for (int i = 0; i < 65536; ++i) {
+        const float l = std::log(1.0f + static_cast<float>(i) * MP_INV65535);
+        powers[static_cast<size_t>(i)] = l * l * l * a;
+    }
+    float key[3];
+    for (int k = 0; k < 3; ++k)
+        key[k] = (std::isfinite(p.p[1][2 + k]) ? p.p[1][2 + k] : 0.0f) + 0.001f;
+    MP_Normalize3(key);
+    auto road = [&](const float* c, int lumIndex, float* out) {
+        float n[3] = {c[0] + 0.001f, c[1] + 0.001f, c[2] + 0.001f};
+        MP_Normalize3(n);
+        const float d =
+            (std::fabs(key[0] - n[0]) + std::fabs(key[1] - n[1]) + std::fabs(key[2] - n[2])) * 0.333333f;
+        const float t[3] = {powers[static_cast<size_t>(toneIndex16(c[0]))],
+                            powers[static_cast<size_t>(toneIndex16(c[1]))],
+                            powers[static_cast<size_t>(toneIndex16(c[2]))]};
+        const float sum = t[0] + t[1] + t[2];
+        const float E = sum > 0.0f ? (c[0] + c[1] + c[2]) / sum : 1.0f;
+        const float gv = grey(static_cast<float>(lumIndex) * MP_INV65535);
+        float s;
+        if (Inverse) {
+            const float e = 1.0f - std::max(d * 1.2f - 0.2f, 0.0f);
+            s = 1.0f - (e * e) * (e * e);
+        } else {
+            const float e = 1.0f - d, e2 = e * e, e4 = e2 * e2;
+            s = e4 * e4;
+        }
+        for (int k = 0; k < 3; ++k)
+            out[k] = s * std::fmin(t[k] * E, 1.0f) + (1.0f - s) * gv;
+    };
+    return tonePixelBound(
+        p, 2, 3, w, h, rgb, [&](const uint16_t* px, const float* in, float* dev, float* cpu, float* other) {
+            const float c[3] = {px[0] * MP_INV65535, px[1] * MP_INV65535, px[2] * MP_INV65535};
+            const ToneIndexPair i = toneIndexPair(toneLum(p, c));
+            road(c, i.i, cpu);
+            road(c, i.alt, other);
+            if (Inverse)
+                invSinCityModel(in, dev, p);
+            else
+                sinCityModel(in, dev, p);
+            return false;
+        });
+}
+
 void sinCityDefaults(Params* p) {
     curve(p, 0, {0.0f, 0.2f, 0.4f, 0.6f, 0.8f, 1.0f});
     colour(p, 1, 0.43f, 0.2f, 0.2f);
@@ -604,14 +1125,14 @@ const std::vector<DivergentCase>& divergentCases() {
         colour(p, 1, 0.2f, 0.6f, 0.3f);
     };
     static const std::vector<DivergentCase> cases = {
+        // The CPU scales the quantising ratio by 0.99 and adds 0.005 to it, the device shifts the luminance
+        // before quantising: single pixels land one level apart, the mean stays small (posterizeRoadsBound).
         {"MP_calcPixelPosterize", "defaults", 1, 2, [](Params* p) { p->p[0][0] = 0.48f; }, posterizeModel,
-         400.0,
-         // The CPU scales the quantising ratio by 0.99 and adds 0.005 to it, the device shifts the luminance
-         // before quantising: single pixels land one level apart, the mean stays small (measured 176 and
-         // 212 units, about 0.3 % of full scale).
-         "luminance shifted before quantising instead of the ratio after", posterizeRange},
+         posterizeRoadsBound, "luminance shifted before quantising instead of the ratio after",
+         posterizeRange},
         {"MP_calcPixelPosterize", "fine steps", 1, 2, [](Params* p) { p->p[0][0] = 0.9f; }, posterizeModel,
-         400.0, "luminance shifted before quantising instead of the ratio after", posterizeRange},
+         posterizeRoadsBound, "luminance shifted before quantising instead of the ratio after",
+         posterizeRange},
         // The CPU branches on the integer luminance (light from 32767 on, with a slightly negative weight
         // there) and reads ln(1 + x)^e from tables; the device branches on the float luminance and leaves
         // exactly 0.5 alone.
@@ -620,20 +1141,22 @@ const std::vector<DivergentCase>& divergentCases() {
              p->p[0][0] = 0.7f;
              p->p[1][0] = 0.3f;
          },
-         colorLightShadowModel, 4.0, "float luminance branch; log and power per pixel", lightShadowRange},
+         colorLightShadowModel, colorLightShadowRoadsBound, "float luminance branch; log and power per pixel",
+         lightShadowRange},
         {"MP_calcPixelColorLightShadow", "strong", 2, 3, [](Params* p) { p->p[0][0] = p->p[1][0] = 0.95f; },
-         colorLightShadowModel, 4.0, "float luminance branch; log and power per pixel", lightShadowRange},
+         colorLightShadowModel, colorLightShadowRoadsBound, "float luminance branch; log and power per pixel",
+         lightShadowRange},
         // The CPU divides the key distance by 1/0.333333 and reads ln(1 + x)^3 and the curve from tables
         // at truncated indexes; the device divides by 3 and computes per pixel. The weights (1 - d)^8 and
-        // (1 - d')^4 are steep, so these differences move single pixels; measured mean 0.3 to 0.4 units.
-        {"MP_calcPixelSinCity", "defaults", 2, 3, sinCityDefaults, sinCityModel, 2.0,
+        // (1 - d')^4 are steep, so these differences move single pixels (sinCityRoadsBound).
+        {"MP_calcPixelSinCity", "defaults", 2, 3, sinCityDefaults, sinCityModel, sinCityRoadsBound<false>,
          "distance divided by 3, log and power per pixel", sinCityRange},
-        {"MP_calcPixelSinCity", "green key, lifted grey", 2, 3, greenKey, sinCityModel, 2.0,
-         "distance divided by 3, log and power per pixel", sinCityRange},
-        {"MP_calcPixelInvSinCity", "defaults", 2, 3, sinCityDefaults, invSinCityModel, 2.0,
-         "distance divided by 3, log and power per pixel", sinCityRange},
-        {"MP_calcPixelInvSinCity", "green key, lifted grey", 2, 3, greenKey, invSinCityModel, 2.0,
-         "distance divided by 3, log and power per pixel", sinCityRange},
+        {"MP_calcPixelSinCity", "green key, lifted grey", 2, 3, greenKey, sinCityModel,
+         sinCityRoadsBound<false>, "distance divided by 3, log and power per pixel", sinCityRange},
+        {"MP_calcPixelInvSinCity", "defaults", 2, 3, sinCityDefaults, invSinCityModel,
+         sinCityRoadsBound<true>, "distance divided by 3, log and power per pixel", sinCityRange},
+        {"MP_calcPixelInvSinCity", "green key, lifted grey", 2, 3, greenKey, invSinCityModel,
+         sinCityRoadsBound<true>, "distance divided by 3, log and power per pixel", sinCityRange},
     };
     return cases;
 }
@@ -675,7 +1198,14 @@ TEST_F(OpenCLTone, DivergentTwinsFollowTheirOwnFormula) {
             EXPECT_LE(m.max, 2) << what << " at " << m.at << ": device " << device[m.at] << ", model "
                                 << model[m.at];
             const Diff d = compare(device, cpu);
-            EXPECT_LE(d.mean, c.cpuMean + (path == Masked ? kMaskMeanAllowance : 0.0))
+            const PhotoBound b = c.roads(rec, kW, kH, src);
+            if (const char* m = std::getenv("OK_TWIN_PHOTOGRAPHS"); m && std::string(m) == "measure")
+                std::fprintf(stderr, "MEASURED %s: max %d (bound %d) mean %.3f (bound %.3f)\n", what.c_str(),
+                             d.max, b.max, d.mean, b.mean);
+            EXPECT_LE(d.max, b.max + (path == Masked ? kMaskMaxAllowance : 0))
+                << what << " (" << c.reason << ") at " << d.at << ": device " << device[d.at] << ", CPU "
+                << cpu[d.at];
+            EXPECT_LE(d.mean, b.mean + (path == Masked ? kMaskMeanAllowance : 0.0))
                 << what << " (" << c.reason << ")";
             if (path != Plain) {
                 EXPECT_FALSE(device == src) << what << " left the image unchanged";
@@ -710,6 +1240,48 @@ TEST_F(OpenCLTone, DivergentTwinsStayTheSameOperatorOutOfRange) {
                                       << " at " << d.at << ": device " << device[d.at] << ", CPU "
                                       << cpu[d.at];
         }
+    }
+}
+
+// On camera photographs (three crops), at each row's setting and with every control at 0 and at 1 (once a
+// kernel: every control is set; through the layer where a setting leaves the kernel idle), the two roads stay
+// within what their rules reach apart.
+TEST_F(OpenCLTone, DivergentTwinsStayWithinTheirRulesOnPhotographs) {
+    if (photographs().empty())
+        GTEST_SKIP() << "the camera photographs of mate-backgrounds (" << kCameraPhotographFolder
+                     << ") are not installed: scripts/install-deps.sh installs them";
+    setTasks(4);
+    std::string previous;
+    for (const DivergentCase& c : divergentCases()) {
+        const bool ends = previous != c.kernel;
+        previous = c.kernel;
+        for (const CameraPhotograph& photo : photographs())
+            for (float end : {-1.0f, 0.0f, 1.0f}) {
+                if (end >= 0.0f && !ends)
+                    continue;
+                auto p = baseParams();
+                c.set(p.get());
+                if (end >= 0.0f)
+                    c.outOfRange(p.get(), end);
+                if (!MP_IsKernelActive(c.kernel, p.get()))
+                    applyPath(p.get(), Layered, c.layerSlot, c.geometrySlot);
+                const std::string what = std::string(c.kernel) + " / " + c.what + " on " + photo.name +
+                                         (end < 0.0f   ? ""
+                                          : end > 0.0f ? " / every control at 1"
+                                                       : " / every control at 0");
+                const auto cpu =
+                    runImage(c.kernel, MP_CALCMODE_CPU, photo.width, photo.height, photo.rgb, *p);
+                const auto device =
+                    runImage(c.kernel, MP_CALCMODE_OPENCL_CPU, photo.width, photo.height, photo.rgb, *p);
+                const PhotoBound b = c.roads(*p, photo.width, photo.height, photo.rgb);
+                const Diff d = compare(device, cpu);
+                if (const char* m = std::getenv("OK_TWIN_PHOTOGRAPHS"); m && std::string(m) == "measure")
+                    std::fprintf(stderr, "MEASURED %s: max %d (bound %d) mean %.3f (bound %.3f)\n",
+                                 what.c_str(), d.max, b.max, d.mean, b.mean);
+                EXPECT_LE(d.max, b.max) << what << " (" << c.reason << ") at " << d.at << ": device "
+                                        << device[d.at] << ", CPU " << cpu[d.at];
+                EXPECT_LE(d.mean, b.mean) << what << " (" << c.reason << ")";
+            }
     }
 }
 
