@@ -99,6 +99,9 @@ PhotoBound vignetteSpanBound(const Params& p, int w, int h, const std::vector<ui
     const double tint[3] = {lensControl(p.p[4][2]), lensControl(p.p[4][3]), lensControl(p.p[4][4])};
     const double dz = 2.0 - std::fabs(vig);
     const double step = std::ldexp(1.0, -23);
+    std::vector<double> table(65536); // the CPU's entries, exactly
+    for (int i = 0; i < 65536; ++i)
+        table[i] = std::pow(i / 65535.0, E);
     return lensSpanBound(p, 5, w, h, rgb, [&](int x, int y, const uint16_t* s, double* lo, double* hi) {
         const double dx = off.dx(x), dy = off.dy(y);
         const double q = dz / std::sqrt(dx * dx + dy * dy + dz * dz);
@@ -107,7 +110,7 @@ PhotoBound vignetteSpanBound(const Params& p, int w, int h, const std::vector<ui
         const int i0 = std::min(65535, static_cast<int>((q - dq) * 65535.0));
         const int i1 = std::min(65535, static_cast<int>((q + dq) * 65535.0));
         for (int i = std::max(0, i0); i <= i1; ++i) {
-            const double a = std::pow(i / 65535.0, E);
+            const double a = table[i];
             aLo = std::min(aLo, a * (1.0 - (E + 2.0) * step));
             aHi = std::max(aHi, a * (1.0 + (E + 2.0) * step));
         }
@@ -143,7 +146,9 @@ PhotoBound vignetteSpanBound(const Params& p, int w, int h, const std::vector<ui
 // centre inside, (t border + 1)^3 outside, meeting at 1). Float rounding of d (a few steps of the offsets and
 // the root: 2^-21 of 2 |o| + 1.5) moves e, and so pow(c, e) by c^e |ln c| times e's move: the exponents at
 // both ends of d's interval are taken (e is monotone on each side of d = 0.5, where both sides give 1), at both
-// roads' reads of c; pow's own rounding 2^-20 of it.
+// roads' reads of c; pow's own rounding 2^-20 of it. A black value is 0 for any exponent above 0 and 1 at 0: with
+// the border slider at its end the corners' exponent is 0 exactly, and where a black value lies within d's
+// rounding of that edge (d = -0.5) one road may write white and the other black.
 PhotoBound centerLightSpanBound(const Params& p, int w, int h, const std::vector<uint16_t>& rgb) {
     const double centre = lensControl(p.p[0][0]) * 2.0 - 1.0;
     const double border = (1.0 - lensControl(p.p[1][0])) * 2.0 - 1.0;
@@ -154,6 +159,12 @@ PhotoBound centerLightSpanBound(const Params& p, int w, int h, const std::vector
         const double b = std::clamp(1.0 - (d + 0.5), 0.0, 1.0) * border + 1.0;
         return b * b * b;
     };
+    // The logarithms of both roads' reads of every 16-bit value.
+    std::vector<double> lnDev(65536), lnCpu(65536);
+    for (int i = 1; i < 65536; ++i) {
+        lnDev[i] = std::log(static_cast<double>(static_cast<float>(i) / 65535.0f));
+        lnCpu[i] = std::log(static_cast<double>(static_cast<float>(i) * MP_INV65535));
+    }
     return lensSpanBound(p, 4, w, h, rgb, [&](int x, int y, const uint16_t* s, double* lo, double* hi) {
         const double dx = off.dx(x), dy = off.dy(y);
         const double r = std::sqrt(dx * dx + dy * dy);
@@ -165,15 +176,16 @@ PhotoBound centerLightSpanBound(const Params& p, int w, int h, const std::vector
             eHi = std::max(eHi, 1.0);
         }
         for (int k = 0; k < 3; ++k) {
-            lo[k] = 65535.0;
-            hi[k] = 0.0;
-            for (double c : {static_cast<double>(static_cast<float>(s[k]) / 65535.0f),
-                             static_cast<double>(static_cast<float>(s[k]) * MP_INV65535)})
-                for (double e : {eLo, eHi}) {
-                    const double v = std::min(std::pow(c, e), 1.0) * 65535.0;
-                    lo[k] = std::min(lo[k], v * (1.0 - std::ldexp(1.0, -20)) - kLensFloatSlack);
-                    hi[k] = std::max(hi[k], v * (1.0 + std::ldexp(1.0, -20)) + kLensFloatSlack);
-                }
+            if (s[k] == 0) { // pow(0, e) is 0 for e > 0 and 1 for e = 0
+                lo[k] = eHi > 0.0 ? 0.0 : 65535.0;
+                hi[k] = eLo > 0.0 ? 0.0 : 65535.0;
+                continue;
+            }
+            // c^e falls with e (c <= 1): the ends of the exponents' interval at the smaller and the larger log.
+            const double la = std::min(lnDev[s[k]], lnCpu[s[k]]), lb = std::max(lnDev[s[k]], lnCpu[s[k]]);
+            const double vLo = std::min(std::exp(eHi * la), 1.0) * 65535.0, vHi = std::min(std::exp(eLo * lb), 1.0) * 65535.0;
+            lo[k] = vLo * (1.0 - std::ldexp(1.0, -20)) - kLensFloatSlack;
+            hi[k] = vHi * (1.0 + std::ldexp(1.0, -20)) + kLensFloatSlack;
         }
     });
 }
