@@ -824,7 +824,8 @@ const std::vector<ToneCase>& colourToneCases() {
          {{"defaults", [](Params* p) { sliders(p, {0.5f}); }}, {"strong", [](Params* p) { sliders(p, {0.95f}); }}},
          2,
          0.6,
-         "float rounding (the CPU's fast task works on the 16-bit values)",
+         "the mean of green and blue floored at 0.001 of a unit on the CPU's fast task, of full scale on the device; "
+         "float rounding",
          [](Params* p, float v) {
              sliders(p, {v});
              layered(p, 1); // a correction below 0 alone is neutral
@@ -851,7 +852,8 @@ const std::vector<ToneCase>& colourToneCases() {
            }}},
          8,
          1.5,
-         "spline table at the truncated luminance against the curve per pixel",
+         "spline table at the truncated luminance against the curve per pixel; the CPU's read s x (float 1 / 65535) "
+         "against s / 65535, which turns the hue of a pixel near grey",
          [](Params* p, float v) {
              sliders(p, {v, v, v});
              flatCurve(p, 3, v);
