@@ -3,6 +3,8 @@
 // of their own. All four always run over the whole image, so the device sees the image's own size.
 #include "test_opencl_tone_support.h"
 
+#include <cfloat>
+
 namespace oktest::ocl::tone {
 
 namespace {
@@ -41,6 +43,221 @@ void chromaticMove(Params* p, float strength, float red, float green, float blue
     position(p, 4, cx, cy);
 }
 
+// --- photograph bounds ---------------------------------------------------------------------------------------
+
+// Float rounding of a road's own arithmetic on values up to 1: sixteen float steps of full scale.
+constexpr double kLensFloatSlack = 65535.0 / (1 << 20);
+
+double lensControl(float v) { return std::isfinite(v) ? static_cast<double>(v) : 0.0; }
+
+// The normalised offset of pixel (x, y) from the position (cx, cy), as both roads take it.
+struct LensTwinOffset {
+    double w, h, cx, cy, ax, ay, aspect;
+    LensTwinOffset(int width, int height, double aspectIn, double cxIn, double cyIn)
+        : w(width), h(height), cx(cxIn), cy(cyIn), aspect(aspectIn) {
+        const double m = std::min(w, h);
+        ax = (1.0 - aspect) * (w / m) + aspect;
+        ay = (h / m) * (1.0 - aspect);
+    }
+    double dx(int x) const { return (x / w - cx) * ax; }
+    double dy(int y) const { return (y / h - cy) * (ay + aspect); }
+};
+
+// Per pixel the span of a channel's values on both roads, after the layer step of layer slot `layerSlot`.
+template <class Span>
+PhotoBound lensSpanBound(const Params& p, int layerSlot, int w, int h, const std::vector<uint16_t>& rgb, Span&& span) {
+    TwinSpanBound acc;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint16_t* s = &rgb[(static_cast<size_t>(y) * w + x) * 3];
+            double lo[3], hi[3];
+            span(x, y, s, lo, hi);
+            for (int k = 0; k < 3; ++k) {
+                if (!twinLayerSpan(p, layerSlot, s[k], lo[k], hi[k]))
+                    return {-1, -1.0};
+                acc.add(lo[k], hi[k]);
+            }
+        }
+    return acc.result();
+}
+
+// Vignette: alpha = q^E, q = dz / n, E = 3 x sharpness. The CPU reads it from the table entry of its truncated
+// index trunc(q 65535), the device computes the power; the effect (the fade to the tinted luminance by
+// v = clamp(2 (alpha - 0.25)), then times alpha, or divided by it where the edges brighten) is taken here at both
+// roads' alphas: the table's at each index q's float rounding (2^-21 of q: a few steps of the offsets, the root
+// and the division) can give, each entry within (E + 2) float steps (its base i x (float 1 / 65535) rounded,
+// powf's own), and the device's power at q within that rounding (E times it, and 2^-20 for pow). The effect
+// over the alphas between: at their ends and at v's corners 0.25 and 0.75; its own float rounding 2^-21 of it.
+// The largest differences lie where a brightening divides a mid-grey by a small alpha at a steep E: one index
+// step there moves alpha by E / (65535 q) of itself.
+PhotoBound vignetteSpanBound(const Params& p, int w, int h, const std::vector<uint16_t>& rgb) {
+    const double d = std::clamp(lensControl(p.p[0][0]), 0.0, 1.0) - 0.5;
+    const double vig = (d > 0.0 ? 1.0 : (d < 0.0 ? -1.0 : 0.0)) * std::fabs(d) * 3.9;
+    const double sh = lensControl(p.p[1][0]) * 5.0 + 1.0;
+    const double E = sh * sh * 3.0;
+    const LensTwinOffset off(w, h, lensControl(p.p[2][0]), lensControl(p.p[3][0]), lensControl(p.p[3][1]));
+    const double tint[3] = {lensControl(p.p[4][2]), lensControl(p.p[4][3]), lensControl(p.p[4][4])};
+    const double dz = 2.0 - std::fabs(vig);
+    const double step = std::ldexp(1.0, -23);
+    std::vector<double> table(65536); // the CPU's entries, exactly
+    for (int i = 0; i < 65536; ++i)
+        table[i] = std::pow(i / 65535.0, E);
+    return lensSpanBound(p, 5, w, h, rgb, [&](int x, int y, const uint16_t* s, double* lo, double* hi) {
+        const double dx = off.dx(x), dy = off.dy(y);
+        const double q = dz / std::sqrt(dx * dx + dy * dy + dz * dz);
+        const double dq = q * std::ldexp(1.0, -21);
+        double aLo = std::pow(std::max(0.0, q - dq), E) * (1.0 - 2.0 * step), aHi = std::pow(q + dq, E) * (1.0 + 2.0 * step);
+        const int i0 = std::min(65535, static_cast<int>((q - dq) * 65535.0));
+        const int i1 = std::min(65535, static_cast<int>((q + dq) * 65535.0));
+        for (int i = std::max(0, i0); i <= i1; ++i) {
+            const double a = table[i];
+            aLo = std::min(aLo, a * (1.0 - (E + 2.0) * step));
+            aHi = std::max(aHi, a * (1.0 + (E + 2.0) * step));
+        }
+        const double c[3] = {s[0] / 65535.0, s[1] / 65535.0, s[2] / 65535.0};
+        const double l = c[1] * p.lumg + c[0] * p.lumr + c[2] * p.lumb;
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = 65535.0;
+            hi[k] = 0.0;
+        }
+        auto at = [&](double alpha) {
+            const double v = std::clamp((alpha - 0.25) * 2.0, 0.0, 1.0);
+            for (int k = 0; k < 3; ++k) {
+                double e = l * tint[k] * (1.0 - v) + v * c[k];
+                if (vig > 0.0)
+                    e /= std::max(alpha, static_cast<double>(FLT_MIN));
+                else if (vig < 0.0)
+                    e *= alpha;
+                e *= 65535.0;
+                const double slack = std::fabs(e) * std::ldexp(1.0, -21) + kLensFloatSlack;
+                lo[k] = std::min(lo[k], e - slack);
+                hi[k] = std::max(hi[k], e + slack);
+            }
+        };
+        at(aLo);
+        at(aHi);
+        for (double corner : {0.25, 0.75})
+            if (corner > aLo && corner < aHi)
+                at(corner);
+    });
+}
+
+// CenterLight: the same formula on both roads, pow(c, e) with the exponent e of the pixel's distance d (1 - t
+// centre inside, (t border + 1)^3 outside, meeting at 1). Float rounding of d (a few steps of the offsets and
+// the root: 2^-21 of 2 |o| + 1.5) moves e, and so pow(c, e) by c^e |ln c| times e's move: the exponents at
+// both ends of d's interval are taken (e is monotone on each side of d = 0.5, where both sides give 1), at both
+// roads' reads of c; pow's own rounding 2^-20 of it. A black value is 0 for any exponent above 0 and 1 at 0: with
+// the border slider at its end the corners' exponent is 0 exactly, and where a black value lies within d's
+// rounding of that edge (d = -0.5) one road may write white and the other black.
+PhotoBound centerLightSpanBound(const Params& p, int w, int h, const std::vector<uint16_t>& rgb) {
+    const double centre = lensControl(p.p[0][0]) * 2.0 - 1.0;
+    const double border = (1.0 - lensControl(p.p[1][0])) * 2.0 - 1.0;
+    const LensTwinOffset off(w, h, lensControl(p.p[2][0]), lensControl(p.p[3][0]), lensControl(p.p[3][1]));
+    auto exponent = [&](double d) {
+        if (d > 0.5)
+            return 1.0 - std::clamp(d - 0.5, 0.0, 1.0) * centre;
+        const double b = std::clamp(1.0 - (d + 0.5), 0.0, 1.0) * border + 1.0;
+        return b * b * b;
+    };
+    // The logarithms of both roads' reads of every 16-bit value.
+    std::vector<double> lnDev(65536), lnCpu(65536);
+    for (int i = 1; i < 65536; ++i) {
+        lnDev[i] = std::log(static_cast<double>(static_cast<float>(i) / 65535.0f));
+        lnCpu[i] = std::log(static_cast<double>(static_cast<float>(i) * MP_INV65535));
+    }
+    return lensSpanBound(p, 4, w, h, rgb, [&](int x, int y, const uint16_t* s, double* lo, double* hi) {
+        const double dx = off.dx(x), dy = off.dy(y);
+        const double r = std::sqrt(dx * dx + dy * dy);
+        const double d = 1.0 - (r * 2.0 - 0.5);
+        const double dd = (2.0 * r + 1.5) * std::ldexp(1.0, -21);
+        double eLo = std::min(exponent(d - dd), exponent(d + dd)), eHi = std::max(exponent(d - dd), exponent(d + dd));
+        if (d - dd < 0.5 && d + dd > 0.5) {
+            eLo = std::min(eLo, 1.0);
+            eHi = std::max(eHi, 1.0);
+        }
+        for (int k = 0; k < 3; ++k) {
+            if (s[k] == 0) { // pow(0, e) is 0 for e > 0 and 1 for e = 0
+                lo[k] = eHi > 0.0 ? 0.0 : 65535.0;
+                hi[k] = eLo > 0.0 ? 0.0 : 65535.0;
+                continue;
+            }
+            // c^e falls with e (c <= 1): the ends of the exponents' interval at the smaller and the larger log.
+            const double la = std::min(lnDev[s[k]], lnCpu[s[k]]), lb = std::max(lnDev[s[k]], lnCpu[s[k]]);
+            const double vLo = std::min(std::exp(eHi * la), 1.0) * 65535.0, vHi = std::min(std::exp(eLo * lb), 1.0) * 65535.0;
+            lo[k] = vLo * (1.0 - std::ldexp(1.0, -20)) - kLensFloatSlack;
+            hi[k] = vHi * (1.0 + std::ldexp(1.0, -20)) + kLensFloatSlack;
+        }
+    });
+}
+
+// LensCorrection: both roads draw pixel (x, y) from (x - w / 2) f + w / 2, (y - h / 2) f + h / 2, f = dz / n, and mix
+// the four pixels around it. The CPU takes that position in floats, truncates the bilinear weights to 14 bits and
+// truncates the two row mixes and the result: its value is computed here as the integer it is (its float steps
+// repeated in floats). The device mixes in floats (2^-21 of full scale) and truncates its write; its position
+// differs from the exact one by its float rounding of f (OpenCL's root and division: 2^-22 of f, times the
+// distance from the middle) and of the sum (a float step of the largest coordinate), which moves the mix by the
+// step across the cell on that axis (the larger of its two rows or columns, and the next cell's where the
+// position lies that close to its edge).
+PhotoBound lensCorrectionSpanBound(const Params& p, int w, int h, const std::vector<uint16_t>& rgb) {
+    const float root = std::pow(static_cast<float>(lensControl(p.p[0][0])), 0.125f);
+    const float strength = (std::isfinite(root) ? root : 0.0f) * 9.9f;
+    const float dzf = std::max(10.0f - strength, 0.1f);
+    const float cxf = static_cast<float>(lensControl(p.p[1][0])), cyf = static_cast<float>(lensControl(p.p[1][1]));
+    const float wf = static_cast<float>(w), hf = static_cast<float>(h), mf = wf < hf ? wf : hf;
+    const float iw = 1.0f / wf, ih = 1.0f / hf, wm = wf / mf, hm = hf / mf;
+    const double W = w, Hh = h, dz = dzf, cx = cxf, cy = cyf, m = std::min(W, Hh);
+    const double coordStep = std::ldexp(1.0, std::ilogb(std::max(W, Hh)) - 23);
+    auto at = [&](int x, int y, int k) {
+        x = std::clamp(x, 0, w - 1);
+        y = std::clamp(y, 0, h - 1);
+        return static_cast<double>(rgb[(static_cast<size_t>(y) * w + x) * 3 + k]);
+    };
+    return lensSpanBound(p, 2, w, h, rgb, [&](int x, int y, const uint16_t*, double* lo, double* hi) {
+        // The CPU's value.
+        int cpu[3] = {0, 0, 0};
+        {
+            const float dx = wm * (static_cast<float>(x) * iw - cxf), dy = (static_cast<float>(y) * ih - cyf) * hm;
+            const float f = dzf / std::sqrt(dx * dx + dy * dy + dzf * dzf);
+            const float tx = (static_cast<float>(x) - wf * 0.5f) * f + wf * 0.5f;
+            const float ty = (static_cast<float>(y) - hf * 0.5f) * f + hf * 0.5f;
+            if (tx > -1.0f && tx < wf && ty > -1.0f && ty < hf) {
+                const int ix = static_cast<int>(tx), iy = static_cast<int>(ty);
+                const int64_t fy = static_cast<int>((ty - static_cast<float>(iy)) * 16384.0f);
+                const int64_t fx = static_cast<int>((tx - static_cast<float>(ix)) * 16384.0f);
+                for (int k = 0; k < 3; ++k) {
+                    const int64_t left = (static_cast<int64_t>(at(ix, iy + 1, k)) * fy + static_cast<int64_t>(at(ix, iy, k)) * (16384 - fy)) >> 14;
+                    const int64_t right = (static_cast<int64_t>(at(ix + 1, iy + 1, k)) * fy + static_cast<int64_t>(at(ix + 1, iy, k)) * (16384 - fy)) >> 14;
+                    cpu[k] = static_cast<int>(std::clamp<int64_t>((fx * right + (16384 - fx) * left) >> 14, 0, 65535));
+                }
+            }
+        }
+        // The device's span.
+        const double dx = (W / m) * (x / W - cx), dy = (y / Hh - cy) * (Hh / m);
+        const double f = dz / std::sqrt(dx * dx + dy * dy + dz * dz);
+        const double tx = std::clamp((x - W * 0.5) * f + W * 0.5, 0.0, W - 1.0);
+        const double ty = std::clamp((y - Hh * 0.5) * f + Hh * 0.5, 0.0, Hh - 1.0);
+        const double ax = std::fabs(x - W * 0.5) * std::ldexp(1.0, -22) + coordStep;
+        const double ay = std::fabs(y - Hh * 0.5) * std::ldexp(1.0, -22) + coordStep;
+        const int ix = static_cast<int>(tx), iy = static_cast<int>(ty);
+        const double fx = tx - ix, fy = ty - iy;
+        for (int k = 0; k < 3; ++k) {
+            const double top = at(ix, iy, k) * (1.0 - fx) + at(ix + 1, iy, k) * fx;
+            const double bottom = at(ix, iy + 1, k) * (1.0 - fx) + at(ix + 1, iy + 1, k) * fx;
+            const double B = top * (1.0 - fy) + bottom * fy;
+            double sx = 0.0, sy = 0.0;
+            for (int j = fx < ax ? -1 : 0; j <= (fx > 1.0 - ax ? 1 : 0); ++j)
+                for (int r = 0; r < 2; ++r)
+                    sx = std::max(sx, std::fabs(at(ix + j + 1, iy + r, k) - at(ix + j, iy + r, k)));
+            for (int j = fy < ay ? -1 : 0; j <= (fy > 1.0 - ay ? 1 : 0); ++j)
+                for (int c = 0; c < 2; ++c)
+                    sy = std::max(sy, std::fabs(at(ix + c, iy + j + 1, k) - at(ix + c, iy + j, k)));
+            const double reach = sx * ax + sy * ay + kLensFloatSlack;
+            lo[k] = std::min<double>(cpu[k], B - reach);
+            hi[k] = std::max<double>(cpu[k], B + reach);
+        }
+    });
+}
+
 } // namespace
 
 const std::vector<ToneCase>& lensToneCases() {
@@ -61,13 +278,11 @@ const std::vector<ToneCase>& lensToneCases() {
          "alpha table indexed by the quantised dz / n; brightening divides by alpha",
          [](Params* p, float v) { vignette(p, v, v, v, v, v, v, v, v); },
          {},
-         // On camera photographs, brighter than the fixture, the alpha of the CPU's table (truncated index)
-         // moves more values by its last step: measured 8 max / 1.5 mean at the defaults.
-         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
-         // control at 0 and at 1): measured 116 max with every control at 1, 2.49 mean at the defaults;
-         // bounds with a quarter to spare.
-         145,
-         3.2},
+         // On camera photographs: the effect at both roads' alphas at each pixel (vignetteSpanBound).
+         -1,
+         -1.0,
+         -1.0,
+         vignetteSpanBound},
         {"MP_calcPixelCenterLight",
          4,
          5,
@@ -80,11 +295,12 @@ const std::vector<ToneCase>& lensToneCases() {
          "no table; rounding of the power before truncation",
          [](Params* p, float v) { centerLight(p, v, v, v, v, v); },
          {},
-         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
-         // control at 0 and at 1): measured 1 max at the defaults, 0.001 mean at the defaults; bounds with a
-         // quarter to spare.
-         2,
-         0.05},
+         // On camera photographs: the exponent's float rounding at each pixel's distance, a unit where a
+         // value lies at an integer (centerLightSpanBound).
+         -1,
+         -1.0,
+         -1.0,
+         centerLightSpanBound},
         {"MP_calcPixelLensCorrection",
          2,
          3,
@@ -97,11 +313,12 @@ const std::vector<ToneCase>& lensToneCases() {
          "float bilinear sampling against 14-bit fixed point",
          [](Params* p, float v) { lensCorrection(p, v, v, v); },
          {},
-         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
-         // control at 0 and at 1): measured 3 max at the defaults, 0.51 mean with every control at 1; bounds
-         // with a quarter to spare.
-         4,
-         0.64},
+         // On camera photographs: the weights' truncation and the position's rounding times the steps
+         // around each sample (lensCorrectionSpanBound).
+         -1,
+         -1.0,
+         -1.0,
+         lensCorrectionSpanBound},
         {"MP_calcPixelChromaticMove",
          5,
          6,

@@ -458,4 +458,44 @@ const std::vector<ToneCase>& drawingToneCases();
 const std::vector<ToneCase>& colourToneCases();
 const std::vector<ToneCase>& noiseFrameToneCases();
 
+
+// --- spans of the two roads' values (the per-pixel colour and lens rows) ------------------------------------
+//
+// Where the values both roads hold for one channel before the truncating write lie within [lo, hi] (16-bit
+// units), the two writes differ by at most floor(hi) - floor(lo), both held to 0..65535 first: the integers
+// the span crosses. A row that computes that span at each value from its cause gets the largest and the mean
+// of it over the picture as its bound.
+struct TwinSpanBound {
+    double largest = 0.0, sum = 0.0;
+    size_t count = 0;
+    void add(double lo, double hi) {
+        if (!(lo <= hi)) { // a value that is no number on one road: the whole range
+            lo = 0.0;
+            hi = 65535.0;
+        }
+        const double b = std::floor(std::clamp(hi, 0.0, 65535.0)) - std::floor(std::clamp(lo, 0.0, 65535.0));
+        largest = std::max(largest, b);
+        sum += b;
+        ++count;
+    }
+    PhotoBound result() const { return {static_cast<int>(largest), count ? sum / static_cast<double>(count) : 0.0}; }
+};
+
+// The layer step the photograph sweep puts in front of a neutral setting, on a span of effect values [lo, hi]
+// over the base value b (16-bit units): method 3 (multiply) at opacity o gives o b e / 65535 + (1 - o) b, rising
+// in e; method 0 at full opacity leaves the effect. The finishing step's own float rounding (a few operations
+// on values up to 1: well within 2^-21 of full scale) widens the span. False for any other layer.
+inline bool twinLayerSpan(const Params& p, int layerSlot, double b, double& lo, double& hi) {
+    const float m = p.p[layerSlot][0];
+    const double o = std::clamp(static_cast<double>(p.p[layerSlot][1]) * 0.01, 0.0, 1.0);
+    if (m == 0.0f && o >= 1.0)
+        return true;
+    if (m != 3.0f)
+        return false;
+    const double k = o * b / 65535.0, base = (1.0 - o) * b, slack = 65535.0 / (1 << 21);
+    lo = k * lo + base - slack;
+    hi = k * hi + base + slack;
+    return true;
+}
+
 } // namespace oktest::ocl::tone
