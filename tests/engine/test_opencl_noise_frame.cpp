@@ -144,12 +144,14 @@ NoiseFrameLuminances noiseFrameLuminances(const Params& p, int w, int h, const s
     return l;
 }
 
-// The range (lowest, highest) of the 3 x 3 window around (x, y), the edge rows and columns repeated.
+// The range (lowest, highest) of the 3 x 3 window around (x, y), the edge rows repeated and the edge columns
+// too, or the columns wrapped round the row with `wrap` (panorama mode).
 template <class T>
-std::pair<T, T> noiseFrameRange(const std::vector<T>& v, int w, int h, int x, int y) {
+std::pair<T, T> noiseFrameRange(const std::vector<T>& v, int w, int h, int x, int y, bool wrap) {
     T lo = v[static_cast<size_t>(y) * w + x], hi = lo;
     for (int yy = std::max(y - 1, 0); yy <= std::min(y + 1, h - 1); ++yy)
-        for (int xx = std::max(x - 1, 0); xx <= std::min(x + 1, w - 1); ++xx) {
+        for (int kx = -1; kx <= 1; ++kx) {
+            const int xx = wrap ? (x + kx + w) % w : std::clamp(x + kx, 0, w - 1);
             lo = std::min(lo, v[static_cast<size_t>(yy) * w + xx]);
             hi = std::max(hi, v[static_cast<size_t>(yy) * w + xx]);
         }
@@ -171,11 +173,12 @@ PhotoBound sharpenGainBound(const Params& p, int w, int h, const std::vector<uin
     const double s = MP_SlotValue(p.p[0][0]);
     const NoiseFrameCurve curve = noiseFrameCurve(p, 1);
     const NoiseFrameLuminances lum = noiseFrameLuminances(p, w, h, rgb);
+    const bool wrap = MP_UI_GetPanoramaMode() != 0 && w > 1; // both roads wrap the columns then
     double largest = 0.0, sum = 0.0;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const size_t i = static_cast<size_t>(y) * w + x;
-            const auto [lo, hi] = noiseFrameRange(lum.plane, w, h, x, y);
+            const auto [lo, hi] = noiseFrameRange(lum.plane, w, h, x, y, wrap);
             const int D = lum.plane[i];
             double gc = 1.0;
             if (hi > lo) {
@@ -183,7 +186,7 @@ PhotoBound sharpenGainBound(const Params& p, int w, int h, const std::vector<uin
                 const double f = (D - (lo >> 1)) / (((hi >> 1) - (lo >> 1) + 32768.0) * (D / 65535.0 + 0.001));
                 gc = (f * q + 1.0 - q) * s + 1.0 - s;
             }
-            const auto [elo, ehi] = noiseFrameRange(lum.exact, w, h, x, y);
+            const auto [elo, ehi] = noiseFrameRange(lum.exact, w, h, x, y, wrap);
             const double l = lum.exact[i] / 65535.0, a = elo / 65535.0, b = ehi / 65535.0;
             double gd = 1.0;
             if (b > a) {
@@ -208,7 +211,8 @@ PhotoBound sharpenGainBound(const Params& p, int w, int h, const std::vector<uin
 // luminance U and the range (lo, hi) of the 3 x 3 window. The CPU takes them from its 16-bit plane and sc as a
 // 14-bit fraction (truncated), the device the float luminance and sc as it is: both gains computed here as each
 // road's rule gives them, a value parts by v |gc - gd|, plus the gains' float arithmetic and the truncating
-// write (one unit; half a unit on the mean).
+// write (one unit; half a unit on the mean). In panorama mode the CPU wraps the columns and the twin repeats the
+// edge ones: the first and last columns are left out of that comparison, and the model repeats them.
 PhotoBound subSharpenGainBound(const Params& p, int w, int h, const std::vector<uint16_t>& rgb) {
     const double in = MP_SlotValue(p.p[0][0]), sc = MP_SlotValue(p.p[1][0]);
     const double P = static_cast<double>(MP_Fixed14(static_cast<float>(sc)));
@@ -217,12 +221,12 @@ PhotoBound subSharpenGainBound(const Params& p, int w, int h, const std::vector<
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const size_t i = static_cast<size_t>(y) * w + x;
-            const auto [lo, hi] = noiseFrameRange(lum.plane, w, h, x, y);
+            const auto [lo, hi] = noiseFrameRange(lum.plane, w, h, x, y, false);
             const double U = lum.plane[i], W = (16384.0 - P) * U;
             const double lowc = (W + P * lo) * 4.656684e-10, highc = (W + P * hi) * 4.656684e-10 + 0.5;
             const double uc = U / 65535.0;
             const double gc = (1.0 - in) + in * (uc - lowc) / ((highc - lowc) * (uc + 0.001));
-            const auto [elo, ehi] = noiseFrameRange(lum.exact, w, h, x, y);
+            const auto [elo, ehi] = noiseFrameRange(lum.exact, w, h, x, y, false);
             const double u = lum.exact[i] / 65535.0, a = elo / 65535.0, b = ehi / 65535.0;
             const double lowd = ((1.0 - sc) * u + sc * a) * 0.5, highd = ((1.0 - sc) * u + sc * b) * 0.5 + 0.5;
             const double gd = (1.0 - in) + in * (u - lowd) / ((highd - lowd) * (u + 0.001));
@@ -239,12 +243,14 @@ PhotoBound subSharpenGainBound(const Params& p, int w, int h, const std::vector<
 // DeNoiseMedian: both roads sort the same nine (at an edge six or four) values and give s m + (1 - s) c, mixed by
 // the mask curve at the pixel's luminance: the CPU's table at its truncated index, the device's spline at the
 // float luminance, within a table step (and the float sum of the luminance). A value parts by s |m - c| times the
-// curves' parting (|m - c| at most the 3 x 3 window's spread), plus the truncating write (one unit; half a unit on
-// the mean).
+// curves' parting (|m - c| at most the 3 x 3 window's spread; in panorama mode, whose windows wrap round the rows,
+// the whole range), plus the truncating write (one unit; half a unit on the mean).
 PhotoBound medianCurveBound(const Params& p, int w, int h, const std::vector<uint16_t>& rgb) {
     const double s = std::fabs(MP_SlotValue(p.p[0][0]));
     const NoiseFrameCurve curve = noiseFrameCurve(p, 1);
-    return windowBound(w, h, rgb, 1, [&](double spread) { return s * spread * curve.apart(1.0); });
+    const bool wrap = MP_UI_GetPanoramaMode() != 0;
+    return windowBound(w, h, rgb, 1,
+                       [&](double spread) { return s * (wrap ? 1.0 : spread) * curve.apart(1.0); });
 }
 
 // The non-local-means kernels: once both roads count the same candidates with the same weights, in the same
