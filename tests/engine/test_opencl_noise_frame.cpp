@@ -437,8 +437,9 @@ const std::vector<ToneCase>& noiseFrameToneCases() {
                  curve(p, 1, {v, v, v, v, v, v});
          },
          {},
-         // On camera photographs the plane's truncation weighs most on dark, hard-edged windows:
-         // sharpenGainBound.
+         // On camera photographs: sharpenGainBound (at the preview's scale and in full-scale middles, largest
+         // bound 4 / 0.86 against 3 / 0.16 measured at the defaults, 7 / 1.02 against 5 / 0.32 with every
+         // control at 1, on the hard edges of saturated colour).
          -1,
          -1.0,
          -1.0,
@@ -461,7 +462,8 @@ const std::vector<ToneCase>& noiseFrameToneCases() {
          "float luminance range against the 14-bit plane's",
          [](Params* p, float v) { allSliders(p, v, 2); },
          {},
-         // On camera photographs: subSharpenGainBound.
+         // On camera photographs: subSharpenGainBound (largest bound 3 / 0.77 against 1 / 0.06 measured at the
+         // first pass's setting, 6 / 1.08 against 4 / 0.38 with every control at 1).
          -1,
          -1.0,
          -1.0,
@@ -543,13 +545,17 @@ const std::vector<ToneCase>& noiseFrameToneCases() {
                  curve(p, 1, {v, v, v, v, v, v});
          },
          {},
-         // On camera photographs: medianCurveBound.
+         // On camera photographs: medianCurveBound (the curves the photographs meet are flat: 1 / 0.5 against 1 /
+         // 0.18 measured, the read and the truncating write).
          -1,
          -1.0,
          -1.0,
          medianCurveBound},
-        // The R, G, B pair computes its distances in the processor's order and rounding too (before: 12 max at
-        // strength 0 on whole 640 x 400 views of six camera photographs, a candidate taken in or out).
+        // The four non-local-means rows on camera photographs: nonLocalCurveBound (1 / 0.5 with the flat curves
+        // the photographs meet; measured 0 at the preview's scale and in full-scale middles at the defaults and at
+        // strength 0 and 1). The R, G, B pair computes its distances in the processor's order and rounding too
+        // (before: 12 max at strength 0 on whole 640 x 400 views of six camera photographs, a candidate taken in
+        // or out).
         {"MP_calcPixelDeNoiseHD", 3, 4, {hdDefaults(0.3f), hdFurther()}, 2, 0.1,
          "the same distance weights and distances; the curve from coefficients",
          [](Params* p, float v) { p->p[0][0] = v; },
