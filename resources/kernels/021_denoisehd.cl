@@ -27,9 +27,16 @@ float MP_hdLum(float4 c, STRUCTTYPE Params* params)
     return params->lumg * c.y + params->lumr * c.x + params->lumb * c.z;
 }
 
-/* The weighted mean M of the candidates of pixel (x, y), per channel (DeNoiseHD and HDSharpen). */
+/* The weighted mean M of the candidates of pixel (x, y), per channel (DeNoiseHD and HDSharpen), computed as the
+ * processor computes it, so that both roads give every candidate the same weight (at strength 0 only
+ * candidates whose distance index is 0 count, and a distance a rounding step either side of that border takes
+ * the whole candidate in or out): for a pixel at least K + L from every edge the patch weights are divided by
+ * their sum and multiplied by 65535 in advance and the distance is the index; near an edge the distance of the
+ * clipped patch is multiplied by 65535 over its weight sum. Sums in the processor's order, single precision, no
+ * contraction. */
 float4 MP_hdMean(int x, int y, int sizex, int sizey, __global const ushort* source, __global const float* table, STRUCTTYPE Params* params)
 {
+#pragma OPENCL FP_CONTRACT OFF
     float q = MP_slotValue(params->p[1][0]) * 9.0f + 0.1f;
     int qi = q >= 9.0f ? 9 : (q > 0.0f ? (int)q : 0);
     int K = MP_hdPatchRadius[qi];
@@ -52,7 +59,14 @@ float4 MP_hdMean(int x, int y, int sizex, int sizey, __global const ushort* sour
             own[n] = MP_hdPixel(x + kx, y + ky, sizex, source);
             n++;
         }
-    float scale = 65535.0f / gsum;
+    bool interior = x >= K + L && y >= K + L && x < (int)sizex - K - L && y < (int)sizey - K - L;
+    float scale = 1.0f;
+    if (interior) {
+        for (int i = 0; i < n; i++)
+            g[i] = g[i] * (65535.0f / gsum);
+    } else {
+        scale = 65535.0f / gsum;
+    }
     float4 sum = (float4)(0.0f);
     float4 sumw = (float4)(0.0f);
     int dy0 = max(-L, -(y + kc)), dy1 = min(L, (int)sizey - 1 - (y + kd));
