@@ -3,6 +3,7 @@
 // image, so the device sees the picture's own size and the line where the CPU sees it.
 #include "test_opencl_tone_support.h"
 
+#include "engine/filters/mp_slot.h"
 #include "engine/filters/noise/mp_glow_lens.h"
 
 namespace oktest::ocl::tone {
@@ -38,6 +39,53 @@ void tiltColor(Params* p, float width, float intensity, float r, float g, float 
     colour(p, 3, r, g, b);
 }
 
+// TiltColor's difference on a picture: the device raises each tint component by 0.001 and leaves the channels
+// uncapped until its write, the CPU caps them at 1 first. Both follow the same float formula otherwise, so
+// the host computes each pixel both ways (T = L tint q + (1 - q) c, f = L / (lum(T) + 0.001), then T f I + (1
+// - I) T) and takes the written values' difference (each road reading the source its own way); besides, the
+// roads' last bits (fused steps) may round a truncating write either way: a unit, half a unit on the mean. A
+// layer step or a mask after the effect only shrinks the difference (multiply and opacity weigh it by at most
+// 1).
+PhotoBound tiltColorTintBound(const Params& p, int width, int height, const std::vector<uint16_t>& rgb) {
+    const float g = 2.0f * MP_SlotUnit(p.p[0][0]), I = MP_SlotUnit(p.p[1][0]);
+    const float x1 = MP_SlotUnit(p.p[2][0]), y1 = MP_SlotUnit(p.p[2][1]);
+    const float x2 = MP_SlotUnit(p.p[2][2]), y2 = MP_SlotUnit(p.p[2][3]);
+    const float tint[3] = {MP_SlotUnit(p.p[3][2]), MP_SlotUnit(p.p[3][3]), MP_SlotUnit(p.p[3][4])};
+    auto effect = [&](const float* s, float q, float raise, bool cap, int* out) {
+        const float L = s[0] * p.lumr + s[1] * p.lumg + s[2] * p.lumb;
+        float T[3];
+        for (int k = 0; k < 3; ++k)
+            T[k] = L * (tint[k] + raise) * q + (1.0f - q) * s[k];
+        const float f = L / (T[0] * p.lumr + T[1] * p.lumg + T[2] * p.lumb + 0.001f);
+        for (int k = 0; k < 3; ++k) {
+            float e = T[k] * f * I + (1.0f - I) * T[k];
+            if (cap)
+                e = std::min(e, 1.0f);
+            out[k] = static_cast<int>(std::clamp(e, 0.0f, 1.0f) * 65535.0f);
+        }
+    };
+    double largest = 0.0, sum = 0.0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint16_t* v = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+            // The CPU reads the source as v x 1/65535, the device as v / 65535.
+            const float s[3] = {v[0] * MP_INV65535, v[1] * MP_INV65535, v[2] * MP_INV65535};
+            const float c0[3] = {v[0] / 65535.0f, v[1] / 65535.0f, v[2] / 65535.0f};
+            const float d =
+                MP_LineDistance(static_cast<float>(x) / static_cast<float>(width),
+                                static_cast<float>(y) / static_cast<float>(height), x1, y1, x2, y2);
+            const float q = std::min(d * 2.0f * g, 1.0f);
+            int cpu[3], device[3];
+            effect(s, q, 0.0f, true, cpu);
+            effect(c0, q, 0.001f, false, device);
+            for (int k = 0; k < 3; ++k) {
+                const double b = std::abs(device[k] - cpu[k]);
+                largest = std::max(largest, b);
+                sum += b;
+            }
+        }
+    return {static_cast<int>(largest) + 1, sum / (3.0 * static_cast<double>(width) * height) + 0.5};
+}
 } // namespace
 
 const std::vector<ToneCase>& lensBlurToneCases() {
@@ -59,9 +107,14 @@ const std::vector<ToneCase>& lensBlurToneCases() {
          "direct powers against tables at quantised indexes",
          [](Params* p, float v) { tiltShift(p, v, v, v, v, v, v, v); },
          {},
-         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
-         // control at 0 and at 1): measured 6 max with every control at 1, 0.817 mean with every control at
-         // 1; bounds with a quarter to spare.
+         // On camera photographs: not yet derived from the cause. Both roads sum the same disc lattice; they
+         // differ in the band weight min(2d, 1)^b (table at the truncated index against the power: one table
+         // step, times 3 (1 - w)^2 |mean - c|) and in the colour curve ln(e + 1)^c (one table step at e's
+         // truncated index, c up to 6.25), which the channel-sum factor l1 / l2 then scales by the ratio of
+         // the channels (largest where one channel is near black and c is large). A bound needs each pixel's
+         // disc mean (or its window's spread, windowSpreads) and e per channel; until it is written the
+         // bounds of the earlier sweep stay, a fit: measured 6 max, 0.817 mean with every control at 1 (the
+         // whole sweep of the whole previews and full-scale middles gives the same), a quarter to spare.
          8,
          1.1},
         {"MP_calcPixelTiltFog",
@@ -72,15 +125,12 @@ const std::vector<ToneCase>& lensBlurToneCases() {
            [](Params* p) { tiltFog(p, 0.2f, 1.0f, 0.3f, 0.5f, 0.5f, 0.6f, 0.9f); }}},
          2,
          0.5,
-         // The same formula on both roads: only float rounding before the truncating write (measured 1 max).
+         // The same formula on both roads: only float rounding before the truncating write (measured 1 max),
+         // on the camera photographs too (measured 1 max, 0.002 mean over the whole sweep), where the row's
+         // own bounds hold.
          "same formula; rounding before truncation",
          [](Params* p, float v) { tiltFog(p, v, v, v, v, v, v, v); },
-         {},
-         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
-         // control at 0 and at 1): measured 1 max at the defaults, 0.002 mean with every control at 1; bounds
-         // with a quarter to spare.
-         2,
-         0.05},
+         {}},
         {"MP_calcPixelTiltColor",
          4,
          5,
@@ -97,11 +147,12 @@ const std::vector<ToneCase>& lensBlurToneCases() {
          "tint raised by 0.001 on the device",
          [](Params* p, float v) { tiltColor(p, v, v, v, v, v); },
          {},
-         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
-         // control at 0 and at 1): measured 50 max at the defaults, 13.8 mean at the defaults; bounds with a
-         // quarter to spare.
-         63,
-         18.0},
+         // On camera photographs the host computes each pixel by both rules (tiltColorTintBound): the raised
+         // tint weighs most on bright pixels far from the line.
+         -1,
+         -1.0,
+         -1.0,
+         tiltColorTintBound},
     };
     return cases;
 }
@@ -134,8 +185,8 @@ TEST_F(OpenCLLensBlur, TiltColorDeviceFollowsItsOwnRule) {
                     const size_t i = (static_cast<size_t>(y) * kW + x) * 3;
                     const float sc[3] = {src[i] / 65535.0f, src[i + 1] / 65535.0f, src[i + 2] / 65535.0f};
                     const float L = sc[0] * p->lumr + sc[1] * p->lumg + sc[2] * p->lumb;
-                    const float d = MP_LineDistance(static_cast<float>(x) / kW, static_cast<float>(y) / kH, 0.1f,
-                                                    0.4f, 0.9f, 0.6f);
+                    const float d = MP_LineDistance(static_cast<float>(x) / kW, static_cast<float>(y) / kH,
+                                                    0.1f, 0.4f, 0.9f, 0.6f);
                     const float q = std::min(d * 2.0f * g, 1.0f);
                     float T[3];
                     for (int k = 0; k < 3; ++k)
@@ -163,9 +214,9 @@ TEST_F(OpenCLLensBlur, LineTwinsBuildAndTheOthersStayOnTheProcessor) {
         EXPECT_EQ(createKernelError(name), CL_SUCCESS) << name;
     EXPECT_EQ(createKernelError("MP_calcPixelBokehBlur"), CL_INVALID_KERNEL_NAME);
     const auto src = gradientNoiseImage(kW, kH);
-    for (const char* name : {"MP_calcPixelErode", "MP_calcPixelDilate", "MP_calcPixelDoppler",
-                             "MP_calcPixelRemoveArtifacts", "MP_calcPixelSoftContrast",
-                             "MP_calcPixelSoftRGBContrast", "MP_calcPixelNeonLight"}) {
+    for (const char* name :
+         {"MP_calcPixelErode", "MP_calcPixelDilate", "MP_calcPixelDoppler", "MP_calcPixelRemoveArtifacts",
+          "MP_calcPixelSoftContrast", "MP_calcPixelSoftRGBContrast", "MP_calcPixelNeonLight"}) {
         auto p = baseParams();
         p->p[0][0] = 0.3f;
         p->p[1][0] = 0.8f;
@@ -177,7 +228,8 @@ TEST_F(OpenCLLensBlur, LineTwinsBuildAndTheOthersStayOnTheProcessor) {
         Params copy = *p;
         const RunResult r = run(name, kW, kH, in.data(), out.data(), &copy);
         EXPECT_EQ(r.result, 0) << name;
-        EXPECT_NE(timingLine(r.log).find(std::string(name) + "/CPU/"), std::string::npos) << name << "\n" << r.log;
+        EXPECT_NE(timingLine(r.log).find(std::string(name) + "/CPU/"), std::string::npos) << name << "\n"
+                                                                                          << r.log;
         EXPECT_EQ(timingLine(r.log).find("/OCL_CPU/"), std::string::npos) << name << "\n" << r.log;
     }
 }

@@ -5,6 +5,7 @@
 #include "test_opencl_tone_support.h"
 #include "test_opencl_whole_views.h"
 
+#include "engine/filters/mp_slot.h"
 #include "engine/mp_catalogue.h"
 
 #include <limits>
@@ -127,6 +128,503 @@ PhotoBound airbagBound(const Params& p, int width, int height, const std::vector
     return {static_cast<int>(std::ceil(largest)) + 1, sum / (W * H) + 0.5};
 }
 
+// --- the derived photograph bounds of the mapping kernels and path blurs -----------------------------------
+
+// A slot value as both roads read it (not finite: 0; else held within 0..1).
+float warpSlot(const Params& p, int slot, int entry = 0) {
+    return MP_SlotUnit(p.p[slot][entry]);
+}
+
+// The largest step between neighbouring entries of the CPU's table of the curve in slot `slot`, in 16-bit
+// units. The CPU reads the curve at the luminance truncated to its 16-bit step, the device evaluates the same
+// spline at the luminance itself: the two weights lie at most one table step apart, and a mix v a + (1 - v) c
+// (a and c within 0..1) at most that step times |a - c| <= 1.
+double warpCurveStepUnits(const Params& p, int slot) {
+    std::vector<float> t(MP_TABLE_SIZE);
+    const float* c = p.p[slot];
+    MP_cubicSplineTable(0, MP_TABLE_SIZE, t.data(), c[0], c[2], c[4], c[6], c[8], c[10], c[1], c[3], c[5],
+                        c[7], c[9], c[11]);
+    double step = 0.0;
+    for (int i = 0; i + 1 < MP_TABLE_SIZE; ++i)
+        step = std::max(step, std::fabs(static_cast<double>(t[i + 1]) - static_cast<double>(t[i])));
+    return step * 65535.0;
+}
+
+// What a CPU value v reads back as after the trip through v x (1/65535 in float) x 65535 and a truncating
+// write (the float row tasks lose a unit on some values; the fast task that writes the integer sample does
+// not).
+int warpRoundTrip(int v) {
+    return static_cast<int>(static_cast<float>(v) * MP_INV65535 * 65535.0f);
+}
+
+// The position of a mapping kernel's sample for pixel (x, y) as the host computes it with the kernel's float
+// steps one by one, and how far the device's own evaluation may move it (px along x and y). The device
+// program is built with -cl-mad-enable: each product may be fused with the sum after it (the host takes the
+// fused and the unfused result of each such step and their gap, carried through the later steps), and its
+// logarithm may lie some units in the last place from the processor's; its divisions and roots are the
+// processor's (Rotate's exact agreement rests on that too).
+struct WarpPosition {
+    float sx, sy;
+    double slackX, slackY;
+};
+
+// How far a x b + c lies fused from the same computed in two roundings.
+double warpFusedGap(float a, float b, float c) {
+    return std::fabs(static_cast<double>(std::fma(a, b, c)) - static_cast<double>(a * b + c));
+}
+
+// The bound of a mapping kernel whose roads sample one position two ways: the CPU with 14-bit weights and
+// three truncating shifts (each losing below a unit), the device with float weights. At each pixel the host
+// models both samples at the host's position, each written as its road writes it (the device truncates its
+// float; the CPU writes its integer, through the float trip in the row tasks that take it), and takes their
+// difference; the device's position may lie the slack away, which moves a bilinear sample by at most slack x
+// the steps between the pixels around it (those of the neighbouring cells too, where it crosses into one). A
+// host position within the slack of the picture's edge may be inside on one road and black on the other (the
+// largest value of the picture's cell there). Besides, the device's float steps may round the last bit either
+// way before its truncating write: a unit, half a unit on the mean.
+template <class PositionFn>
+PhotoBound warpSampleBound(int width, int height, const std::vector<uint16_t>& rgb, PositionFn&& position) {
+    const double W = width, H = height;
+    auto at = [&](int x, int y, int k) {
+        x = std::clamp(x, 0, width - 1);
+        y = std::clamp(y, 0, height - 1);
+        return static_cast<int>(rgb[(static_cast<size_t>(y) * width + x) * 3 + k]);
+    };
+    double largest = 0.0, sum = 0.0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const WarpPosition q = position(x, y);
+            const bool inside = q.sx >= 0.0f && q.sx < static_cast<float>(width) && q.sy >= 0.0f &&
+                                q.sy < static_cast<float>(height);
+            const bool nearEdge = std::fabs(q.sx) < q.slackX || std::fabs(q.sx - W) < q.slackX ||
+                                  std::fabs(q.sy) < q.slackY || std::fabs(q.sy - H) < q.slackY;
+            if (nearEdge && (inside || (q.sx > -q.slackX && q.sx < W + q.slackX && q.sy > -q.slackY &&
+                                        q.sy < H + q.slackY))) {
+                // Black on one road, on the other a sample of the cell at the edge: at most its largest
+                // value.
+                const int ex = std::clamp(static_cast<int>(q.sx), 0, width - 1);
+                const int ey = std::clamp(static_cast<int>(q.sy), 0, height - 1);
+                for (int k = 0; k < 3; ++k) {
+                    const double b = std::max(
+                        {at(ex, ey, k), at(ex + 1, ey, k), at(ex, ey + 1, k), at(ex + 1, ey + 1, k)});
+                    largest = std::max(largest, b);
+                    sum += b;
+                }
+                continue;
+            }
+            if (!inside)
+                continue; // black on both roads
+            int cpu[3];
+            MP_BilinearClamped(q.sx, q.sy, width, height, rgb.data(), cpu);
+            // The device's sampler: columns trunc(x), trunc(x) + 1 (the second held to the image), float
+            // weights.
+            const float tx = std::trunc(q.sx), ty = std::trunc(q.sy);
+            const int x0 = std::clamp(static_cast<int>(tx), 0, width - 1),
+                      y0 = std::clamp(static_cast<int>(ty), 0, height - 1);
+            const int x1 = std::min(x0 + 1, width - 1), y1 = std::min(y0 + 1, height - 1);
+            const float ax = q.sx - tx, ay = q.sy - ty;
+            for (int k = 0; k < 3; ++k) {
+                const float p00 = static_cast<float>(at(x0, y0, k)) / 65535.0f,
+                            p10 = static_cast<float>(at(x1, y0, k)) / 65535.0f;
+                const float p01 = static_cast<float>(at(x0, y1, k)) / 65535.0f,
+                            p11 = static_cast<float>(at(x1, y1, k)) / 65535.0f;
+                const float top = p00 * (1.0f - ax) + p10 * ax, bottom = p01 * (1.0f - ax) + p11 * ax;
+                const int device =
+                    static_cast<int>(std::clamp(top * (1.0f - ay) + bottom * ay, 0.0f, 1.0f) * 65535.0f);
+                const int apart =
+                    std::max(std::abs(device - cpu[k]), std::abs(device - warpRoundTrip(cpu[k])));
+                double moved = 0.0;
+                if (q.slackX > 0.0 || q.slackY > 0.0) {
+                    int sX = 0, sY = 0;
+                    for (int yy = y0; yy <= y0 + 1; ++yy)
+                        for (int xx = x0 - 1; xx <= x0 + 1; ++xx)
+                            sX = std::max(sX, std::abs(at(xx + 1, yy, k) - at(xx, yy, k)));
+                    for (int xx = x0; xx <= x0 + 1; ++xx)
+                        for (int yy = y0 - 1; yy <= y0 + 1; ++yy)
+                            sY = std::max(sY, std::abs(at(xx, yy + 1, k) - at(xx, yy, k)));
+                    moved = q.slackX * sX + q.slackY * sY;
+                }
+                const double b = apart + moved;
+                largest = std::max(largest, b);
+                sum += b;
+            }
+        }
+    return {static_cast<int>(std::ceil(largest)) + 1, sum / (3.0 * W * H) + 0.5};
+}
+
+// A logarithm's last bits: the device's may lie 3 units in the last place from the true value, the
+// processor's within one; a unit in the last place is at most 2^-23 of the value (log 1 is 0 on both).
+constexpr double kWarpLogUlps = 4.0 / 8388608.0;
+
+// AddFrame: sx = (x - cx) f + cx, f = 0.9995 / zoom, on both roads; the device may fuse the product with the
+// sum.
+PhotoBound addFrameBound(const Params& p, int width, int height, const std::vector<uint16_t>& rgb) {
+    const float zoom = warpSlot(p, 0) * 0.5f + 0.5f;
+    const float cx = static_cast<float>(width) * warpSlot(p, 1, 0),
+                cy = static_cast<float>(height) * warpSlot(p, 1, 1);
+    const float f = (1.0f / zoom) * 0.9995f;
+    return warpSampleBound(width, height, rgb, [&](int x, int y) {
+        const float dx = static_cast<float>(x) - cx, dy = static_cast<float>(y) - cy;
+        return WarpPosition{dx * f + cx, dy * f + cy, warpFusedGap(dx, f, cx), warpFusedGap(dy, f, cy)};
+    });
+}
+
+// Perspective: y1 = (y - cy) Z + cy, l = ln((y1 - cy) / H sv + 1), y2 = y1 - (y1 - cy) l, the same along x
+// with x1 and x2, then m = ln((x2 - cx) / W sh + 1) moves both by (x2 - cx) m and (y2 - cy) m. Every product
+// may be fused with its sum (the gaps); a logarithm moves by its last bits and by its argument's gap over the
+// argument (at least 1/2: |sv|, |sh| <= 1/2 and |y1 - cy| <= H); a moved y1 moves y2 (1 + |l|) times as much,
+// a moved l |y1 - cy| times as much, and so on to the result.
+PhotoBound perspectiveBound(const Params& p, int width, int height, const std::vector<uint16_t>& rgb) {
+    const float W = static_cast<float>(width), H = static_cast<float>(height);
+    const float sv = -(warpSlot(p, 0) - 0.5f), sh = -(warpSlot(p, 1) - 0.5f);
+    const float Z = 1.0f / (warpSlot(p, 2) + 1.0f);
+    const float cx = W * warpSlot(p, 3, 0), cy = H * warpSlot(p, 3, 1);
+    return warpSampleBound(width, height, rgb, [&](int x, int y) {
+        const float y1 = (static_cast<float>(y) - cy) * Z + cy;
+        const float ay = (y1 - cy) / H;
+        const float argL = ay * sv + 1.0f;
+        const float l = std::log(argL);
+        const float y2 = y1 - (y1 - cy) * l;
+        const float x1 = (static_cast<float>(x) - cx) * Z + cx;
+        const float x2 = x1 - (x1 - cx) * l;
+        const float ax = (x2 - cx) / W;
+        const float argM = ax * sh + 1.0f;
+        const float m = std::log(argM);
+        const float sx = x2 - (x2 - cx) * m, sy = y2 - (y2 - cy) * m;
+        const double dy1 = warpFusedGap(static_cast<float>(y) - cy, Z, cy);
+        const double dx1 = warpFusedGap(static_cast<float>(x) - cx, Z, cx);
+        const double dl =
+            kWarpLogUlps * std::fabs(l) + (warpFusedGap(ay, sv, 1.0f) + dy1 / H * std::fabs(sv)) / argL;
+        const double dy2 =
+            dy1 * (1.0 + std::fabs(l)) + std::fabs(y1 - cy) * dl + warpFusedGap(-(y1 - cy), l, y1);
+        const double dx2 =
+            dx1 * (1.0 + std::fabs(l)) + std::fabs(x1 - cx) * dl + warpFusedGap(-(x1 - cx), l, x1);
+        const double dm =
+            kWarpLogUlps * std::fabs(m) + (warpFusedGap(ax, sh, 1.0f) + dx2 / W * std::fabs(sh)) / argM;
+        return WarpPosition{
+            sx, sy, dx2 * (1.0 + std::fabs(m)) + std::fabs(x2 - cx) * dm + warpFusedGap(-(x2 - cx), m, x2),
+            dy2 * (1.0 + std::fabs(m)) + std::fabs(y2 - cy) * dm + warpFusedGap(-(y2 - cy), m, y2)};
+    });
+}
+
+// Magnet: a pixel at distance l < s from the centre moves by disp = s k (1 - v^8) toward it, then the zoom
+// about the centre. Within the displacement the device may fuse dx dx + dy dy, (l / s - 0.5) 2 and 1 - v v:
+// the host takes each gap and carries it through (the root halves the gap of q over l; v^8 moves 8 v^7 times
+// as much as v, and v moves 2 / s times as much as l), a moved l moving the unit vector dx / l not at all in
+// its direction and disp dx / l by disp's gap plus |disp| / l times l's. The zoom step may be fused too.
+PhotoBound magnetBound(const Params& p, int width, int height, const std::vector<uint16_t>& rgb) {
+    const float W = static_cast<float>(width), H = static_cast<float>(height);
+    const float k = (warpSlot(p, 0) * 2.0f - 1.0f) * 0.05f;
+    const float s = std::min(W, H) * warpSlot(p, 1);
+    const float iz = 1.0f / (warpSlot(p, 2) + 1.0f);
+    const float cx = W * warpSlot(p, 3, 0), cy = H * warpSlot(p, 3, 1);
+    return warpSampleBound(width, height, rgb, [&](int x, int y) {
+        const float xf = static_cast<float>(x), yf = static_cast<float>(y);
+        const float dx = cx - xf, dy = cy - yf;
+        const float qq = dx * dx + dy * dy;
+        float xm = xf, ym = yf;
+        double gapX = 0.0, gapY = 0.0;
+        if (s * s >= qq && qq > 0.0f) {
+            const float l = std::sqrt(qq);
+            const float u = l * (1.0f / s) - 0.5f;
+            float v = std::fabs(u * 2.0f);
+            const float v1 = v;
+            v = (v * v) * (v * v);
+            const float disp = s * k * (1.0f - v * v);
+            const double dq = warpFusedGap(dx, dx, dy * dy);
+            const double dl = dq / (2.0 * l);
+            const double dv = 2.0 * (dl / s + warpFusedGap(l, 1.0f / s, -0.5f));
+            const double dv8 = 8.0 * std::pow(static_cast<double>(v1), 7.0) * dv + warpFusedGap(-v, v, 1.0f);
+            const double dd = std::fabs(s * k) * dv8;
+            xm = xf + disp * dx / l;
+            ym = yf + disp * dy / l;
+            gapX = dd + std::fabs(disp) / l * dl;
+            gapY = gapX;
+        }
+        const float px = xm - cx, py = ym - cy;
+        return WarpPosition{px * iz + cx, py * iz + cy, gapX * iz + warpFusedGap(px, iz, cx),
+                            gapY * iz + warpFusedGap(py, iz, cy)};
+    });
+}
+
+// Warp: both roads walk the same ray with the same float steps (the device rounds every step as the CPU does)
+// and average the same pixels, given the same count N = max(1, trunc(D L)), D = (distance / diagonal)^0.6.
+// Their powers are not the same function (the device's may lie up to 16 units in the last place from the
+// processor's), and the arguments round once or twice more: where D L lies within L D 2^-18 of a whole number
+// k, one road may average k - 1 samples and the other k (with a step of the ray of its own). The host walks
+// both rays as the roads do and takes their averages' difference; the glow min(1, (a^2 + c^2) 0.707) moves by
+// at most 1.414 times the average, so the result by at most (1 + 0.414 g) x that. Elsewhere only the curve's
+// table step (see warpCurveStepUnits) and the last bit before the truncating write (a unit, half a unit on
+// the mean) remain.
+PhotoBound warpRayBound(const Params& p, int width, int height, const std::vector<uint16_t>& rgb) {
+    const float W = static_cast<float>(width), H = static_cast<float>(height);
+    const float length = warpSlot(p, 0) * 500.0f + 1.0f;
+    const float g = warpSlot(p, 1);
+    float cx = W * warpSlot(p, 2, 0), cy = H * warpSlot(p, 2, 1);
+    if (cx >= W)
+        cx = W - 1.0f;
+    if (cy >= H)
+        cy = H - 1.0f;
+    const int L = std::max(1, static_cast<int>(length));
+    const double Lf = L, diag = std::sqrt(static_cast<double>(W) * W + static_cast<double>(H) * H);
+    const double curve = warpCurveStepUnits(p, 3);
+    double largest = 0.0, sum = 0.0;
+    // The average along the ray of N samples from (x, y), as both roads walk it and scale it (16-bit units).
+    auto walk = [&](int x, int y, int N, double* avg) {
+        const float step = (static_cast<float>(L) * 0.003f) / static_cast<float>(N);
+        float xi = static_cast<float>(x), yi = static_cast<float>(y);
+        int64_t total[3] = {0, 0, 0};
+        for (int i = 0; i < N; ++i) {
+            const int col = std::clamp(static_cast<int>(xi), 0, width - 1);
+            const int row = std::clamp(static_cast<int>(yi), 0, height - 1);
+            const uint16_t* s = &rgb[(static_cast<size_t>(row) * width + col) * 3];
+            for (int k = 0; k < 3; ++k)
+                total[k] += s[k];
+            xi = xi + (cx - xi) * step;
+            yi = yi + (cy - yi) * step;
+        }
+        for (int k = 0; k < 3; ++k)
+            avg[k] =
+                static_cast<double>(static_cast<float>(total[k]) * (1.5259022e-05f / static_cast<float>(N))) *
+                65535.0;
+    };
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const double ex = cx - x, ey = cy - y;
+            const double DL = std::pow(std::sqrt(ex * ex + ey * ey) / diag, 0.6) * Lf;
+            const double k = std::round(DL);
+            if (k < 1.0 || std::fabs(DL - k) > DL * (1.0 / 262144.0) + 1e-9)
+                continue;
+            double one[3], other[3];
+            walk(x, y, static_cast<int>(k), one);
+            walk(x, y, std::max(1, static_cast<int>(k) - 1), other);
+            for (int c = 0; c < 3; ++c) {
+                const double b = (1.0 + 0.414 * g) * std::fabs(one[c] - other[c]);
+                largest = std::max(largest, b);
+                sum += b;
+            }
+        }
+    return {static_cast<int>(std::ceil(std::min(largest, 65535.0) + curve)) + 1,
+            sum / (3.0 * static_cast<double>(width) * height) + curve + 0.5};
+}
+
+// DirBlur: both roads average the same pixels along the same path (the same float steps, products and sums
+// rounded one by one) and mix them alike; only the curve's table step (warpCurveStepUnits) and the last bit
+// before the truncating write (a unit, half a unit on the mean) differ.
+PhotoBound dirBlurBound(const Params& p, int, int, const std::vector<uint16_t>&) {
+    const double curve = warpCurveStepUnits(p, 2);
+    return {static_cast<int>(std::ceil(curve)) + 1, curve + 0.5};
+}
+
+// DirSharpen: both roads take the same path average a and raise |a - c| to the power 0.65 at its 16-bit step
+// i = trunc(|a - c| x 65535) (the CPU from its table of (i / 65535)^0.65, the device directly, a few units in
+// the last place apart). They read the source c differently: the CPU as v x (1/65535 rounded to float), the
+// device as v / 65535, which may lie a unit in the last place apart; where |a - c| lies on a whole 16-bit
+// step that decides i one step either way, and the power's step P(i) - P(i - 1) is largest at the first one
+// (65535^0.35, about 49 units). The host models both indexes from the path's sums and takes s x |P(i_device)
+// - P(i_CPU)| at every value (s the strength; the curve's weight at most 1), plus the curve's table step and
+// the last bit before the truncating write (a unit, half a unit on the mean).
+PhotoBound dirSharpenStepBound(const Params& p, int width, int height, const std::vector<uint16_t>& rgb) {
+    const float W = static_cast<float>(width), H = static_cast<float>(height);
+    const float st = warpSlot(p, 0);
+    const float ex = warpSlot(p, 1, 2) * W - warpSlot(p, 1, 0) * W;
+    const float ey = warpSlot(p, 1, 3) * H - warpSlot(p, 1, 1) * H;
+    const float dx = 0.125f * ex - (-0.125f * ex);
+    const float dy = 0.125f * ey - (-0.125f * ey);
+    int64_t len = static_cast<int64_t>(std::sqrt(dx * dx + dy * dy));
+    const int64_t step = std::max<int64_t>(
+        1, static_cast<int64_t>(std::pow(static_cast<float>(std::max<int64_t>(len - 1000, 0)), 0.125f)));
+    len = std::max<int64_t>(1, std::min<int64_t>(len, static_cast<int64_t>(p.previewscalingfactor * 500.0f)));
+    const float add = static_cast<float>(step) / static_cast<float>(len);
+    const float incX = dx * add, incY = dy * add, factor = add * (1.0f / 65535.0f);
+    auto power = [](int i) { return std::pow(static_cast<double>(i) / 65535.0, 0.65); };
+    const double curve = warpCurveStepUnits(p, 2);
+    double largest = 0.0, sum = 0.0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            float px = static_cast<float>(x) - 0.125f * ex, py = static_cast<float>(y) - 0.125f * ey;
+            int64_t s[3] = {0, 0, 0};
+            for (int64_t c = 0; c < len; c += step) {
+                const int col = static_cast<int>(std::clamp<int64_t>(static_cast<int64_t>(px), 0, width - 1));
+                const int row =
+                    static_cast<int>(std::clamp<int64_t>(static_cast<int64_t>(py), 0, height - 1));
+                const uint16_t* q = &rgb[(static_cast<size_t>(row) * width + col) * 3];
+                for (int k = 0; k < 3; ++k)
+                    s[k] += q[k];
+                px += incX;
+                py += incY;
+            }
+            const uint16_t* src = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+            for (int k = 0; k < 3; ++k) {
+                const float a = static_cast<float>(s[k]) * factor;
+                const int iCpu =
+                    static_cast<int>(std::fabs(a - static_cast<float>(src[k]) * MP_INV65535) * 65535.0f);
+                const int iDevice = static_cast<int>(
+                    std::floor(std::fabs(a - static_cast<float>(src[k]) / 65535.0f) * 65535.0f));
+                const double b =
+                    iCpu == iDevice ? 0.0 : st * std::fabs(power(iDevice) - power(iCpu)) * 65535.0;
+                largest = std::max(largest, b);
+                sum += b;
+            }
+        }
+    return {static_cast<int>(std::ceil(largest + curve)) + 1,
+            sum / (3.0 * static_cast<double>(width) * height) + curve + 0.5};
+}
+
+// WaveDistort: both roads take the same first sample position (the sine and cosine at the same 16-bit phase
+// index, the CPU's from its table, the device's computed, at most 4 units in the last place apart: below 5e-7
+// of the value, which moves the position by WA 5e-7 |sin| Z px) and sample it two ways, as the mapping
+// kernels do (warpSampleBound). From there the sample's luminance steers the rest: the brightness wave reads
+// its sines at indexes of arguments that move with it. The host follows both roads from their own samples
+// (the CPU's 14-bit integer sample, the device's float one) through the four phase indexes, the brightness
+// b^4 / 2 + 1.001 (b = 1 - |q| / 2) and the mix c (v B + 1 - v), and takes the written values' difference.
+// What it cannot follow is the device's last bits: where one of the device's four arguments lies within its
+// rounding of an index step (the sample's last bits, 2^-22, carried by the luminance into nx and ny, times u;
+// the tables' 5e-7 through the amplitudes into X2 and Y2), that index may be one step off, which moves a sine
+// by at most 2 pi / 65535, X2 or Y2 by WA 1.5 or HA 1.5 times that, q by the steps of its waves that moves
+// them over (u per pixel, and one), and the result by c times twice half of q's move; the curve v (table step
+// against the spline) by a table step times 0.501 c. Besides, the finishing step's rounding: a unit, half a
+// unit on the mean. The roads agree at animation counter 0 only (the device's animation terms are 0.4 times
+// the CPU's).
+PhotoBound waveDistortBound(const Params& p, int width, int height, const std::vector<uint16_t>& rgb) {
+    const float W = static_cast<float>(width), H = static_cast<float>(height);
+    const float pi = 3.1415927f;
+    const float fx = warpSlot(p, 0) * 3.0f * 2.0f * pi, fy = warpSlot(p, 1) * 3.0f * 2.0f * pi;
+    const float ax = warpSlot(p, 2) * 0.1f, ay = warpSlot(p, 3) * 0.1f;
+    const float Z = 1.0f / (warpSlot(p, 4) + 1.0f);
+    const float iw = 1.0f / W, ih = 1.0f / H;
+    const float ux1 = iw * fx * 1.0f / 6.2831855f * 65535.0f, uy1 = ih * fy * 1.0f / 6.2831855f * 65535.0f;
+    const float ux3 = iw * fx * 3.0f / 6.2831855f * 65535.0f, uy3 = ih * fy * 3.0f / 6.2831855f * 65535.0f;
+    const float ux17 = iw * fx * 1.7f / 6.2831855f * 65535.0f, uy21 = ih * fy * 2.1f / 6.2831855f * 65535.0f;
+    const float WA = W * ax, HA = H * ay;
+    // A sine step; the tables' last bits; the device's sample's last bits (two units in the last place of a
+    // value below 1), which its luminance carries.
+    const double step = 2.0 * 3.14159265358979 / 65535.0, tableBits = 5e-7, lumBits = 1.0 / 4194304.0;
+    const double curve = warpCurveStepUnits(p, 5) / 65535.0;
+    std::vector<float> table(MP_TABLE_SIZE);
+    {
+        const float* c = p.p[5];
+        MP_cubicSplineTable(0, MP_TABLE_SIZE, table.data(), c[0], c[2], c[4], c[6], c[8], c[10], c[1], c[3],
+                            c[5], c[7], c[9], c[11]);
+    }
+    auto phase = [](float v) { return static_cast<int>(static_cast<int64_t>(v) & 0xFFFF); };
+    auto sine = [](int i) { return std::sin(static_cast<float>(i) * 1.5259022e-05f * 3.1415927f * 2.0f); };
+    auto cosine = [](int i) { return std::cos(static_cast<float>(i) * 1.5259022e-05f * 3.1415927f * 2.0f); };
+    // Whether an argument a (index a u) lies within its rounding d (in index steps) of a step.
+    auto nearStep = [](double a, double d) {
+        const double f = a - std::floor(a);
+        return f < d || 1.0 - f < d;
+    };
+    auto at = [&](int x, int y, int k) {
+        x = std::clamp(x, 0, width - 1);
+        y = std::clamp(y, 0, height - 1);
+        return static_cast<int>(rgb[(static_cast<size_t>(y) * width + x) * 3 + k]);
+    };
+    if (p.anim_count != 0.0f && std::isfinite(p.anim_count))
+        return {65535, 65535.0};
+    double largest = 0.0, sum = 0.0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const float xf = static_cast<float>(x), yf = static_cast<float>(y);
+            const float s1 = sine(phase(static_cast<float>(x + y) * ux1)),
+                        c1 = cosine(phase(static_cast<float>(y - x) * uy1));
+            const float sx = ((WA * s1 + xf) * iw - 0.5f) * Z + 0.5f;
+            const float sy = ((HA * c1 + yf) * ih - 0.5f) * Z + 0.5f;
+            const float SX = sx * W, SY = sy * H;
+            // 4 units in the last place of the sine or cosine (0 where it is 0 on both).
+            const double slackX = WA * tableBits * std::fabs(s1) * Z,
+                         slackY = HA * tableBits * std::fabs(c1) * Z;
+            const bool inside = SX >= 0.0f && SX < W && SY >= 0.0f && SY < H;
+            const bool nearEdge = std::fabs(SX) < slackX || std::fabs(SX - W) < slackX ||
+                                  std::fabs(SY) < slackY || std::fabs(SY - H) < slackY;
+            const int cx0 = std::clamp(static_cast<int>(SX), 0, width - 1),
+                      cy0 = std::clamp(static_cast<int>(SY), 0, height - 1);
+            if (nearEdge &&
+                (inside || (SX > -slackX && SX < W + slackX && SY > -slackY && SY < H + slackY))) {
+                // Black on one road: at most the brightened cell's largest value.
+                for (int k = 0; k < 3; ++k) {
+                    const double b =
+                        std::min(65535.0, 1.501 * std::max({at(cx0, cy0, k), at(cx0 + 1, cy0, k),
+                                                            at(cx0, cy0 + 1, k), at(cx0 + 1, cy0 + 1, k)}));
+                    largest = std::max(largest, b);
+                    sum += b;
+                }
+                continue;
+            }
+            if (!inside)
+                continue;
+            int cpu[3];
+            MP_BilinearClamped(SX, SY, width, height, rgb.data(), cpu);
+            const float tx = std::trunc(SX), ty = std::trunc(SY);
+            const int x1 = std::min(cx0 + 1, width - 1), y1 = std::min(cy0 + 1, height - 1);
+            const float fax = SX - tx, fay = SY - ty;
+            float roads[2][3];
+            double moved[3] = {0.0, 0.0, 0.0};
+            for (int k = 0; k < 3; ++k) {
+                const float p00 = at(cx0, cy0, k) / 65535.0f, p10 = at(x1, cy0, k) / 65535.0f;
+                const float p01 = at(cx0, y1, k) / 65535.0f, p11 = at(x1, y1, k) / 65535.0f;
+                const float top = p00 * (1.0f - fax) + p10 * fax, bottom = p01 * (1.0f - fax) + p11 * fax;
+                roads[0][k] = cpu[k] * MP_INV65535;
+                roads[1][k] = top * (1.0f - fay) + bottom * fay;
+                if (slackX > 0.0 || slackY > 0.0) {
+                    int sX = 0, sY = 0;
+                    for (int yy = cy0; yy <= cy0 + 1; ++yy)
+                        for (int xx = cx0 - 1; xx <= cx0 + 1; ++xx)
+                            sX = std::max(sX, std::abs(at(xx + 1, yy, k) - at(xx, yy, k)));
+                    for (int xx = cx0; xx <= cx0 + 1; ++xx)
+                        for (int yy = cy0 - 1; yy <= cy0 + 1; ++yy)
+                            sY = std::max(sY, std::abs(at(xx, yy + 1, k) - at(xx, yy, k)));
+                    moved[k] = slackX * sX + slackY * sY;
+                }
+            }
+            int written[2][3];
+            double edge = 0.0; // the device's index one step off, as a share of c
+            for (int r = 0; r < 2; ++r) {
+                const float* c = roads[r];
+                const float lum = c[1] * p.lumg + c[0] * p.lumr + c[2] * p.lumb;
+                const float nx = lum * W * 0.1f + xf, ny = yf - lum * H * 0.1f;
+                const float a3 = (ny + nx) * ux3, a4 = (ny - nx) * uy3;
+                const float X2 = (((WA * sine(phase(a3)) * 1.5f + nx) * iw - 0.5f) * Z + 0.5f) * W;
+                const float Y2 = (((HA * cosine(phase(a4)) * 1.5f + ny) * ih - 0.5f) * Z + 0.5f) * H;
+                const float a21 = (Y2 - X2) * uy21, a17 = (Y2 + X2) * ux17;
+                const float q = cosine(phase(a21)) + sine(phase(a17));
+                float b = static_cast<float>(1.0 - std::fabs(static_cast<double>(q)) * 0.5);
+                b = (b * b) * (b * b) * 0.5f + 0.001f + 1.0f;
+                const float v = table[static_cast<size_t>(phase(lum * 65535.0f))];
+                for (int k = 0; k < 3; ++k)
+                    written[r][k] =
+                        static_cast<int>(std::clamp(b * c[k] * v + (1.0f - v) * c[k], 0.0f, 1.0f) * 65535.0f);
+                if (r == 1) {
+                    // The device's last bits: an argument within its rounding of a step (an index of a wave
+                    // without steps, u = 0, stays 0).
+                    const double dn = lumBits * 0.1 * (W + H);
+                    const double dX = Z * (std::max(WA, HA) * 1.5 * tableBits + dn);
+                    double dX2 = dX, dY2 = dX;
+                    if (ux3 > 0.0f && nearStep(a3, dn * ux3))
+                        dX2 += Z * WA * 1.5 * step;
+                    if (uy3 > 0.0f && nearStep(a4, dn * uy3))
+                        dY2 += Z * HA * 1.5 * step;
+                    double dq = 0.0;
+                    const double d21 = (dX2 + dY2) * uy21, d17 = (dX2 + dY2) * ux17;
+                    if (uy21 > 0.0f && (nearStep(a21, d21) || dX2 + dY2 > 2.0 * dX))
+                        dq += std::min(2.0, (d21 + 1.0) * step);
+                    if (ux17 > 0.0f && (nearStep(a17, d17) || dX2 + dY2 > 2.0 * dX))
+                        dq += std::min(2.0, (d17 + 1.0) * step);
+                    edge = 2.0 * std::min(1.0, dq * 0.5) + 0.501 * curve;
+                }
+            }
+            for (int k = 0; k < 3; ++k) {
+                const double c = std::max(roads[0][k], roads[1][k]) * 65535.0;
+                const double b =
+                    std::min(65535.0, std::abs(written[1][k] - written[0][k]) + 1.501 * moved[k] + c * edge);
+                largest = std::max(largest, b);
+                sum += b;
+            }
+        }
+    return {static_cast<int>(std::ceil(largest)) + 1,
+            sum / (3.0 * static_cast<double>(width) * height) + 0.5};
+}
+
 } // namespace
 
 const std::vector<ToneCase>& warpToneCases() {
@@ -181,8 +679,16 @@ const std::vector<ToneCase>& warpToneCases() {
         {"MP_calcPixelAddFrame",
          2,
          3,
-         {{"defaults", [](Params* p) { sliders(p, {0.9f}); centre(p, 1, 0.5f, 0.5f); }},
-          {"zoom 0.8 off centre", [](Params* p) { sliders(p, {0.6f}); centre(p, 1, 0.4f, 0.6f); }}},
+         {{"defaults",
+           [](Params* p) {
+               sliders(p, {0.9f});
+               centre(p, 1, 0.5f, 0.5f);
+           }},
+          {"zoom 0.8 off centre",
+           [](Params* p) {
+               sliders(p, {0.6f});
+               centre(p, 1, 0.4f, 0.6f);
+           }}},
          // Both roads shrink by zoom / 0.9995; the device samples with float bilinear weights, the CPU with
          // 14-bit ones (measured 4 max, 0.44 mean on a photograph, whose frame edge pixels are not black).
          8,
@@ -190,11 +696,12 @@ const std::vector<ToneCase>& warpToneCases() {
          "14-bit against float bilinear weights (host model below)",
          allTo(1, 1),
          kSmooth,
-         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
-         // control at 0 and at 1): measured 4 max with every control at 1, 0.487 mean with every control at
-         // 1; bounds with a quarter to spare.
-         5,
-         0.61},
+         // On camera photographs the same two samplers at the picture's own steps (host model of both, and
+         // the device's fused position steps; addFrameBound).
+         -1,
+         -1.0,
+         -1.0,
+         addFrameBound},
         {"MP_calcPixelPerspective",
          4,
          5,
@@ -213,11 +720,12 @@ const std::vector<ToneCase>& warpToneCases() {
          "same mapping; 14-bit against float bilinear weights and the logarithm's last bits",
          allTo(3, 3),
          kSmooth,
-         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
-         // control at 0 and at 1): measured 3 max with every control at 0, 0.5 mean with every control at 0;
-         // bounds with a quarter to spare.
-         4,
-         0.63},
+         // On camera photographs the two samplers at the picture's own steps, the logarithms' last bits and
+         // the fused steps moving the device's position (perspectiveBound).
+         -1,
+         -1.0,
+         -1.0,
+         perspectiveBound},
         {"MP_calcPixelTwirl",
          4,
          5,
@@ -258,16 +766,25 @@ const std::vector<ToneCase>& warpToneCases() {
          "same mapping; 14-bit against float bilinear weights",
          allTo(3, 3),
          kSmooth,
-         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
-         // control at 0 and at 1): measured 4 max at the defaults, 0.297 mean with every control at 1; bounds
-         // with a quarter to spare.
-         5,
-         0.38},
+         // On camera photographs the two samplers at the picture's own steps and the displacement's last bits
+         // (magnetBound).
+         -1,
+         -1.0,
+         -1.0,
+         magnetBound},
         {"MP_calcPixelAirbag",
          3,
          4,
-         {{"defaults", [](Params* p) { sliders(p, {0.25f, 0.0f}); centre(p, 2, 0.5f, 0.5f); }},
-          {"strong, zoomed, off centre", [](Params* p) { sliders(p, {0.8f, 0.1f}); centre(p, 2, 0.4f, 0.6f); }}},
+         {{"defaults",
+           [](Params* p) {
+               sliders(p, {0.25f, 0.0f});
+               centre(p, 2, 0.5f, 0.5f);
+           }},
+          {"strong, zoomed, off centre",
+           [](Params* p) {
+               sliders(p, {0.8f, 0.1f});
+               centre(p, 2, 0.4f, 0.6f);
+           }}},
          // l^e / l against (2i/65535)^e / (l + 0.0001) at the truncated index i of l * 32767: the samples
          // move by up to about a tenth of a pixel near the position (measured 13 max, 3.9 mean).
          16,
@@ -303,13 +820,12 @@ const std::vector<ToneCase>& warpToneCases() {
          "sine, cosine and curve tables against direct values; 14-bit bilinear weights",
          allTo(5, -1),
          kSmooth,
-         // On camera photographs a sub-pixel position difference meets steeper edges than on the smooth
-         // fixture: measured 83 max / 2.5 mean at the control ends.
-         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
-         // control at 0 and at 1): measured 82 max with every control at 1, 2.96 mean with every control at
-         // 1; bounds with a quarter to spare.
-         103,
-         3.8},
+         // On camera photographs the two samples' difference steers the brightness wave through the sample's
+         // luminance (waveDistortBound).
+         -1,
+         -1.0,
+         -1.0,
+         waveDistortBound},
         {"MP_calcPixelWarp",
          4,
          5,
@@ -332,11 +848,13 @@ const std::vector<ToneCase>& warpToneCases() {
          "curve table at the quantised luminance against the spline",
          allTo(2, 2),
          {},
-         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
-         // control at 0 and at 1): measured 1 max at the defaults, 0 mean at the defaults; bounds with a
-         // quarter to spare.
-         2,
-         0.05},
+         // On camera photographs a count D L that lies on a whole number within the powers' last bits gives
+         // the roads rays of different counts (measured 102 on a whole preview, at a hard edge); elsewhere
+         // the curve's table step and the last bit (warpRayBound).
+         -1,
+         -1.0,
+         -1.0,
+         warpRayBound},
         {"MP_calcPixelDirBlur",
          3,
          4,
@@ -358,11 +876,11 @@ const std::vector<ToneCase>& warpToneCases() {
          "same samples; curve table at the quantised luminance against the spline",
          allTo(1, 1, 4),
          {},
-         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
-         // control at 0 and at 1): measured 1 max at the defaults, 0 mean at the defaults; bounds with a
-         // quarter to spare.
-         2,
-         0.05},
+         // On camera photographs the same: the curve's table step and the last bit (dirBlurBound).
+         -1,
+         -1.0,
+         -1.0,
+         dirBlurBound},
         {"MP_calcPixelDirSharpen",
          3,
          4,
@@ -385,25 +903,33 @@ const std::vector<ToneCase>& warpToneCases() {
          "power and curve computed directly against tables at quantised indexes",
          allTo(1, 1, 4),
          {},
-         // On camera photographs the sharpening of a sub-pixel position difference on hard edges: measured 10
-         // max / 0.1 mean at the defaults.
-         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
-         // control at 0 and at 1): measured 25 max at the defaults, 0.142 mean with every control at 0;
-         // bounds with a quarter to spare.
-         32,
-         0.18},
+         // On camera photographs the source read two ways decides the power's index one step apart where
+         // the difference lies on a whole 16-bit step (flat areas, one unit off the path's mean: measured 25
+         // at the defaults, half of the first step's 49 units); the host models both indexes
+         // (dirSharpenStepBound).
+         -1,
+         -1.0,
+         -1.0,
+         dirSharpenStepBound},
         {"MP_calcPixelRadialBlur",
          2,
          3,
-         {{"defaults", [](Params* p) { sliders(p, {0.5f, 0.6f}); }},
-          {"longest, turning the other way", [](Params* p) { sliders(p, {1.0f, 0.3f}); }}},
+         {{"defaults",
+           [](Params* p) {
+               sliders(p, {0.5f, 0.6f});
+           }},
+          {"longest, turning the other way",
+           [](Params* p) {
+               sliders(p, {1.0f, 0.3f});
+           }}},
          // The twin walks the circle with the CPU's fixed-point angle and takes sine and cosine at the same
          // 16-bit index, so both roads read the same pixels; a sample position that lies within a rounding
          // error of a pixel border (an arc tangent or a sine one step apart) may still truncate the other way
          // and move one sample of n by one pixel (measured 11 max, 0.001 mean).
          24,
          0.5,
-         "the CPU's fixed-point angle over the sine table's angles; a sample on a pixel border may truncate the "
+         "the CPU's fixed-point angle over the sine table's angles; a sample on a pixel border may truncate "
+         "the "
          "other way",
          allTo(2, -1),
          kSmooth,
