@@ -5,6 +5,7 @@
 // plus a mean distance to the CPU.
 #include "test_opencl_tone_support.h"
 
+#include "engine/filters/colour/mp_channel_ops.h"
 #include "engine/filters/colour/mp_colour_hsv.h"
 #include "engine/filters/colour/mp_psycho.h"
 
@@ -22,6 +23,37 @@ void curveOf(Params* p, int slot, float v) {
         p->p[slot][2 * i + 1] = v;
 }
 
+// Sepia: the roads differ in where they read the mask curve w: the CPU its table at the truncated luminance
+// index, the device the spline at the luminance itself, at most one index step (1 / 65535) apart. w moves by the
+// curve's slope times that step, and the slope of the natural spline through the slot's points (0.2 apart inside,
+// 0.21 at the ends) stays within four times its steepest chord over 0.2 (y within 0..1); the channel
+// lum k_c w + (1 - w) c then by that times |lum k_c - c|, in units slope x |lum k_c - c| (the 65535 of the step
+// and of the scale cancel). Besides, the luminance and the mix are float sums of the same terms on both roads
+// (a few units in the last place of values up to 1.67, far below a unit) before a truncating write and the layer
+// step: one unit. Per pixel 1 + slope x max_c |lum k_c - c|; the largest and the mean over the picture. With the
+// flat curves of the photograph settings the slope is 0 and the bound is the unit of rounding.
+PhotoBound sepiaToneBound(const Params& p, int w, int h, const std::vector<uint16_t>& rgb) {
+    double chord = 0.0;
+    for (int i = 0; i < 5; ++i)
+        chord = std::max(chord, std::fabs(double(p.p[0][2 * i + 3]) - double(p.p[0][2 * i + 1])) / 0.2);
+    const double slope = 4.0 * chord;
+    float k[3];
+    MP_SepiaFactors(p.p[1][2], p.p[1][3], p.p[1][4], k);
+    double largest = 0.0, sum = 0.0;
+    const size_t n = static_cast<size_t>(w) * h;
+    for (size_t i = 0; i < n; ++i) {
+        const double c[3] = {rgb[3 * i] / 65535.0, rgb[3 * i + 1] / 65535.0, rgb[3 * i + 2] / 65535.0};
+        const double lum = p.lumr * c[0] + p.lumg * c[1] + p.lumb * c[2];
+        double reach = 0.0;
+        for (int ch = 0; ch < 3; ++ch)
+            reach = std::max(reach, std::fabs(lum * k[ch] - c[ch]));
+        const double b = 1.0 + slope * reach;
+        largest = std::max(largest, b);
+        sum += b;
+    }
+    return {static_cast<int>(std::ceil(largest)), n ? sum / static_cast<double>(n) : 1.0};
+}
+
 } // namespace
 
 const std::vector<ToneCase>& colourEffectToneCases() {
@@ -37,11 +69,12 @@ const std::vector<ToneCase>& colourEffectToneCases() {
          "1 - c in float against 65535 - v",
          [](Params*, float) {},
          {},
-         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
-         // control at 0 and at 1): measured 1 max at the defaults, 0.998 mean at the defaults; bounds with a
-         // quarter to spare.
-         2,
-         1.3},
+         // On camera photographs the same cause: v / 65535 and 1 - that are each within half a unit in the last
+         // place of 1 (6e-8), so (1 - v / 65535) x 65535 lies within 0.01 of the integer 65535 - v, and its
+         // truncation lands on it or one below: at most 1 unit, and at most 1 on the mean (every value may be the
+         // one below; measured 1 max, 0.998 mean, on the photographs nearly every value).
+         1,
+         1.0},
         {"MP_calcPixelGammaColor",
          3,
          4,
@@ -54,11 +87,15 @@ const std::vector<ToneCase>& colourEffectToneCases() {
          "power table indexed by the channel itself",
          [](Params* p, float v) { sliders(p, {v, v, v}); },
          {},
-         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
-         // control at 0 and at 1): measured 1 max at the defaults, 0.142 mean at the defaults; bounds with a
-         // quarter to spare.
-         2,
-         0.18},
+         // On camera photographs the same cause: both roads raise the same channel value to the same exponent
+         // e (0.005..1.995), the table's x and the device's v / 65535 a unit or two in the last place apart
+         // (2.4e-7 relative), which moves x^e by e times that, and the powers themselves are each within a few
+         // units in the last place: together below 1e-6 of full scale, 0.07 units. The layer step (multiply at
+         // 60 %, where the defaults' exponent 1 is neutral) adds float roundings of the same steps. Two values
+         // that close truncate at most 1 unit apart: at most 1, and at most 1 on the mean (measured 1 max, 0.142
+         // mean).
+         1,
+         1.0},
         {"MP_calcPixelSepia",
          2,
          3,
@@ -83,11 +120,11 @@ const std::vector<ToneCase>& colourEffectToneCases() {
              colour(p, 1, v, 0.5f, 1.0f - v);
          },
          {},
-         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
-         // control at 0 and at 1): measured 1 max at the defaults, 0.142 mean with every control at 0; bounds
-         // with a quarter to spare.
-         2,
-         0.18},
+         // On camera photographs: what the table index can reach on the picture (sepiaToneBound).
+         -1,
+         -1.0,
+         -1.0,
+         sepiaToneBound},
         {"MP_calcPixelPsycho",
          4,
          5,

@@ -15,6 +15,11 @@
 // dark flat grounds of a camera photograph moved pencil strokes by 14370 units and comic outlines by 39858.
 #include "test_opencl_tone_support.h"
 
+#include "engine/filters/colour/mp_colour_frame.h"
+#include "engine/filters/tone/mp_lumplane.h"
+#include "engine/mp_catalogue.h"
+#include "engine/mp_settings.h"
+#include "engine/mp_support.h"
 #include "engine/opencl/mp_opencl_manager.h"
 #include "support/camera_photographs.h"
 
@@ -50,17 +55,226 @@ PhotoBound comicBound(const Params& p, int, int, const std::vector<uint16_t>&) {
     return {static_cast<int>(std::ceil((1.0 - (1.0 - g) * (1.0 - g)) * 65535.0)) + 1, -1.0};
 }
 
-// LocalWhitebalance: the bilateral means of the two weightings (exp(-d^2 / r^2) / (|d| + 0.005) against
-// exp(-d^2 / (2 r^2)) / (|d| + 0.001)) are equal over a flat window and part elsewhere by up to
-// hullFactor(5 e) of the window's spread; squared and normalised to its largest channel, a small difference of a
-// dark mean becomes any other colour, so the gain (avg - a)^2 st + 1 - st (avg in 1..2, a in 0..1, st the
-// strength x 0.45) may take any value of its range [1 - st, 1 + 3 st] on either road: a pixel moves by up to
-// 4 st times its value wherever its window is not flat. The largest difference is not bounded usefully; the
-// bound is that reach, 0 over flat windows.
+// LocalWhitebalance: the roads differ in the weights of the bilateral mean of the surroundings, by design: the
+// device takes exp(-d^2 / r^2) / (|lum0 - lum1| + 0.005) on float luminances, the CPU exp(-d^2 / (2 r^2)) /
+// (|i0 - p1| / 65535 + 0.001) on its luminance index i0 = trunc(lum0 x 65535) and the 16-bit plane values p1 of the
+// neighbours (trunc((wr R + wg G + wb B) / 2^14), weights truncated to 14 bits), and squares its mean through a
+// table at the truncated index. Such weights part the two means by up to half the window's spread, and the
+// normalisation to the largest channel makes a small difference of a dark mean any other colour, so no bound
+// from the window alone is of use; the host instead computes both means at every pixel (the same samples: the
+// disc of the margin rule, rows and columns on the step grid), the rest of the rule from each, and bounds the
+// difference by what lies between them: each mean is a quotient of float sums of n positive terms, within
+// 2 n 2^-24 of itself, and of weights whose float evaluation (the difference of two float luminances, a table
+// step of the spatial weight) moves them by a few parts in 10^5, which moves the mean by as much of the window's
+// range (1e-5 absolute, with room); the host takes each road's result at the ends of those ranges of the three
+// means, and the bound is the largest distance between the two roads' results plus one unit of rounding; the
+// largest and the mean over the picture.
+struct WhitebalanceGrid {
+    int r = 1, s = 1, rr = 1;
+    std::vector<int> half; // [ky + rr]
+};
+
+// The radius, step and disc of a run, as the runner completes the record (quality, the loop-step multiplier
+// kernel scale x sample rate x 17.5, the kernel shape of the margin rule).
+WhitebalanceGrid whitebalanceGridOf(const Params& p) {
+    Params rec = p;
+    rec.unit_kernel_multiplier = MP_UI_GetQuality();
+    rec.gpu_loopstep_mulitplier = rec.cpu_loopstep_mulitplier =
+        MP_GetKernelScale("MP_calcPixelLocalWhitebalance") * MP_UI_GetSampleRate() * 17.5f;
+    const double slider = rec.p[0][0];
+    const float product = static_cast<float>(slider) * 500.0f * rec.previewscalingfactor * rec.unit_kernel_multiplier;
+    WhitebalanceGrid g;
+    int r = product >= 500.0f ? 500 : (product > 0.0f ? static_cast<int>(product) : 0);
+    const int divisor = std::max(1, static_cast<int>(rec.gpu_loopstep_mulitplier));
+    g.s = std::max(rec.loopstep, 1) + r / divisor;
+    g.r = std::max(r - r % g.s, 1);
+    const int margin = static_cast<int>(static_cast<float>(slider) * 500.0f * rec.previewscalingfactor);
+    const int disc = std::clamp(static_cast<int>(static_cast<float>(margin) * rec.unit_kernel_multiplier), 1, 500);
+    OpenCLManager::instance()->buildRadiusTable(disc, &rec);
+    g.rr = std::min(g.r, disc);
+    for (int ky = -g.rr; ky <= g.rr; ++ky)
+        g.half.push_back(std::min<int>(rec.lx[500 + ky], 500));
+    return g;
+}
+
+// One road's result of a channel from its three means m (0..1), as its rule takes them: squared (the CPU through
+// its table at the truncated index), normalised to the largest, the gain (avg - a)^2 st + 1 - st times c.
+void whitebalanceFinish(const double m[3], bool table, double st, const double c[3], double out[3]) {
+    double a[3];
+    for (int k = 0; k < 3; ++k) {
+        const double v = std::clamp(m[k], 0.0, 1.0);
+        const double u = table ? std::floor(v * 65535.0) / 65535.0 : v;
+        a[k] = u * u;
+    }
+    const double mx = std::max({a[0], a[1], a[2]});
+    if (mx > 0.0)
+        for (double& v : a)
+            v /= mx;
+    const double avg = (a[0] + a[1] + a[2]) * 0.33333 + 1.0;
+    for (int k = 0; k < 3; ++k)
+        out[k] = std::clamp(((avg - a[k]) * (avg - a[k]) * st + (1.0 - st)) * c[k], 0.0, 1.0);
+}
+
 PhotoBound whitebalanceBound(const Params& p, int w, int h, const std::vector<uint16_t>& rgb) {
-    const double st = std::max(0.0f, p.p[1][0]) * 0.45;
-    const int r = static_cast<int>(std::clamp(p.p[0][0], 0.0f, 1.0f) * 500.0f * p.previewscalingfactor) + 1;
-    return windowBound(w, h, rgb, r, [&](double spread) { return spread > 0.0 ? 4.0 * st : 0.0; });
+    const WhitebalanceGrid g = whitebalanceGridOf(p);
+    const double st = static_cast<double>(std::isfinite(p.p[1][0]) ? p.p[1][0] : 0.0f) * 0.45;
+    const size_t n = static_cast<size_t>(w) * h;
+    const int32_t wr = MP_LumWeight14(p.lumr), wg = MP_LumWeight14(p.lumg), wb = MP_LumWeight14(p.lumb);
+    std::vector<float> lumF(n);
+    std::vector<int> plane(n), index(n);
+    for (size_t i = 0; i < n; ++i) {
+        const uint16_t* c = &rgb[3 * i];
+        const float cr = c[0] * MP_INV65535, cg = c[1] * MP_INV65535, cb = c[2] * MP_INV65535;
+        lumF[i] = cr * p.lumr + cg * p.lumg + cb * p.lumb;
+        index[i] = MP_UnitIndex(cg * p.lumg + cr * p.lumr + cb * p.lumb);
+        plane[i] = MP_LumPlaneValue(wr, wg, wb, c[0], c[1], c[2]);
+    }
+    std::vector<float> range(65536); // the CPU's range weight of an index difference
+    for (int d = 0; d < 65536; ++d)
+        range[d] = 1.0f / (static_cast<float>(d) * MP_INV65535 + 0.001f);
+    // The spatial weights of both roads along each row of the grid, column j at -half + j s.
+    std::vector<std::vector<float>> spDev(g.half.size()), spCpu(g.half.size());
+    const double r2 = static_cast<double>(g.r) * g.r;
+    for (int ky = -g.rr; ky <= g.rr; ++ky) {
+        const int hw = g.half[ky + g.rr];
+        for (int kx = -hw; kx <= hw; kx += g.s) {
+            const double d2 = double(kx) * kx + double(ky) * ky;
+            spDev[ky + g.rr].push_back(static_cast<float>(std::exp(-d2 / r2)));
+            spCpu[ky + g.rr].push_back(static_cast<float>(std::exp(-d2 / (2.0 * r2))));
+        }
+    }
+    const double u = std::ldexp(1.0, -24);
+    double largest = 0.0, sum = 0.0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const size_t i0 = static_cast<size_t>(y) * w + x;
+            const float l0 = lumF[i0];
+            const int p0 = index[i0];
+            int first = -g.rr;
+            if (y + first < 0)
+                first += ((-(y + first) + g.s - 1) / g.s) * g.s;
+            const int last = y + g.rr >= h - 1 ? h - 1 - y : g.rr;
+            double sd[3] = {0, 0, 0}, sc[3] = {0, 0, 0}, wd = 0.0, wc = 0.0;
+            int samples = 0;
+            for (int ky = first; ky <= last; ky += g.s) {
+                const int hw = g.half[ky + g.rr];
+                int j0 = 0;
+                if (x - hw < 0)
+                    j0 = (-(x - hw) + g.s - 1) / g.s;
+                const int kxEnd = std::min(hw, w - 1 - x);
+                const float* sdv = spDev[ky + g.rr].data();
+                const float* scv = spCpu[ky + g.rr].data();
+                const size_t row = static_cast<size_t>(y + ky) * w;
+                float rd = 0, gd = 0, bd = 0, ad = 0, rc = 0, gc = 0, bc = 0, ac = 0;
+                int j = j0;
+                for (int kx = -hw + j0 * g.s; kx <= kxEnd; kx += g.s, ++j) {
+                    const size_t i1 = row + static_cast<size_t>(x + kx);
+                    const uint16_t* c1 = &rgb[3 * i1];
+                    const float vd = sdv[j] / (std::fabs(l0 - lumF[i1]) + 0.005f);
+                    const float vc = scv[j] * range[std::abs(p0 - plane[i1])];
+                    rd += c1[0] * vd;
+                    gd += c1[1] * vd;
+                    bd += c1[2] * vd;
+                    ad += vd;
+                    rc += c1[0] * vc;
+                    gc += c1[1] * vc;
+                    bc += c1[2] * vc;
+                    ac += vc;
+                    ++samples;
+                }
+                sd[0] += rd, sd[1] += gd, sd[2] += bd, wd += ad;
+                sc[0] += rc, sc[1] += gc, sc[2] += bc, wc += ac;
+            }
+            const double c0[3] = {rgb[3 * i0] / 65535.0, rgb[3 * i0 + 1] / 65535.0, rgb[3 * i0 + 2] / 65535.0};
+            double bound[3] = {0, 0, 0};
+            if (wd > 0.0 && wc > 0.0) {
+                // The host sums rows in float and adds the rows in double: its own rounding is within the
+                // roads' allowance, which takes 4 n 2^-24 relative and 1e-5 absolute for each mean.
+                const double rel = 4.0 * samples * u;
+                double md[3], mc[3];
+                for (int k = 0; k < 3; ++k) {
+                    md[k] = sd[k] / wd / 65535.0;
+                    mc[k] = sc[k] / wc / 65535.0;
+                }
+                double lo[2][3], hi[2][3];
+                for (int corner = 0; corner < 8; ++corner) {
+                    double a[3], b[3], ra[3], rb[3];
+                    for (int k = 0; k < 3; ++k) {
+                        const double sign = (corner >> k) & 1 ? 1.0 : -1.0;
+                        a[k] = md[k] * (1.0 + sign * rel) + sign * 1e-5;
+                        b[k] = mc[k] * (1.0 + sign * rel) + sign * 1e-5;
+                    }
+                    whitebalanceFinish(a, false, st, c0, ra);
+                    whitebalanceFinish(b, true, st, c0, rb);
+                    for (int k = 0; k < 3; ++k) {
+                        lo[0][k] = corner ? std::min(lo[0][k], ra[k]) : ra[k];
+                        hi[0][k] = corner ? std::max(hi[0][k], ra[k]) : ra[k];
+                        lo[1][k] = corner ? std::min(lo[1][k], rb[k]) : rb[k];
+                        hi[1][k] = corner ? std::max(hi[1][k], rb[k]) : rb[k];
+                    }
+                }
+                for (int k = 0; k < 3; ++k)
+                    bound[k] = std::max(hi[0][k] - lo[1][k], hi[1][k] - lo[0][k]);
+            }
+            double mean = 0.0;
+            for (int k = 0; k < 3; ++k) {
+                const double b = bound[k] * 65535.0 + 1.0;
+                largest = std::max(largest, b);
+                mean += b / 3.0;
+            }
+            sum += mean;
+        }
+    return {static_cast<int>(std::ceil(largest)), sum / static_cast<double>(n)};
+}
+
+// ChromaticAberration: the roads differ in the luminances. The CPU takes its own and its neighbours' luminance from
+// the 16-bit plane, trunc((wr R + wg G + wb B) / 2^14) with the weights truncated to 14 bits, the device the float
+// dot products; per pixel the plane lies 0..delta below (computed from the picture: a few units). (1) The pull
+// c (1 - t) + lum0 t then aims at a target delta0 apart (the pixel's own offset): at most t delta0 <= delta0.
+// (2) The range weight 1 / (|lum0 - lum1| + 0.05) sees differences at most delta apart, so the two roads' weights of
+// one window differ by a factor within [1 / f, f], f = (0.05 + delta) / 0.05 (the spatial weights are the same
+// exponential on both roads), and their weighted mean colour distances lie at most hullFactor(f^2) of the window's
+// distance spread (3 x the window's channel spread) apart; the CPU's integer distances of the pixel truncated to
+// 16 bits (c x 65535, a hair below the value) add up to 3 units, and the float sums of the n samples of the disc,
+// taken in the same order, may part by n x 2^-24 of the same spread. t = (0.3333 mean - 0.02) x power (slot 1 x 20),
+// held within 0..1, moves by power x 0.3333 times that, and the channel by that times |c - lum0|. Per pixel the sum
+// of (1) and (2) and a unit of rounding; the largest and the mean over the picture.
+PhotoBound chromaticPullBound(const Params& p, int w, int h, const std::vector<uint16_t>& rgb) {
+    const auto unit = [](float v) { return std::isfinite(v) ? v : 0.0f; };
+    const float q = MP_UI_GetQuality();
+    const float m = unit(p.p[0][0]) * 50.0f * p.previewscalingfactor;
+    const int margin = m >= 1e9f ? 1000000000 : (m > -1e9f ? static_cast<int>(m) : -1000000000);
+    const float dd = static_cast<float>(margin) * q;
+    const int disc = std::max(1, dd >= 500.0f ? 500 : (dd > 0.0f ? static_cast<int>(dd) : 0));
+    const double power = std::max(0.0f, unit(p.p[1][0]) * 20.0f);
+    const int32_t wr = MP_LumWeight14(p.lumr), wg = MP_LumWeight14(p.lumg), wb = MP_LumWeight14(p.lumb);
+    const size_t n = static_cast<size_t>(w) * h;
+    std::vector<double> own(n), lumF(n);
+    double delta = 0.0;
+    for (size_t i = 0; i < n; ++i) {
+        const uint16_t* c = &rgb[3 * i];
+        lumF[i] = (p.lumr * double(c[0]) + p.lumg * double(c[1]) + p.lumb * double(c[2])) / 65535.0;
+        own[i] = std::fabs(lumF[i] - MP_LumPlaneValue(wr, wg, wb, c[0], c[1], c[2]) / 65535.0);
+        delta = std::max(delta, own[i]);
+    }
+    const double f = (0.05 + delta) / 0.05;
+    const double hull = hullFactor(f * f);
+    const double samples = (2.0 * disc + 1.0) * (2.0 * disc + 1.0);
+    const std::vector<float> spread = windowSpreads(w, h, rgb, disc);
+    double largest = 0.0, sum = 0.0;
+    for (size_t i = 0; i < n; ++i) {
+        const double distanceSpread = 3.0 * spread[i];
+        const double dMean = hull * distanceSpread + 3.0 / 65535.0 + samples * std::ldexp(1.0, -24) * distanceSpread;
+        const double dt = std::min(1.0, power * 0.3333 * dMean);
+        double mean = 0.0;
+        for (int k = 0; k < 3; ++k) {
+            const double b = std::min(1.0, own[i] + dt * std::fabs(rgb[3 * i + k] / 65535.0 - lumF[i]));
+            largest = std::max(largest, b);
+            mean += b / 3.0;
+        }
+        sum += mean;
+    }
+    return {static_cast<int>(std::ceil(largest * 65535.0)) + 1, sum / static_cast<double>(n) * 65535.0 + 1.0};
 }
 
 // PencilPaint: both roads sum the same edge terms of the same plane values over the disc of radius
@@ -125,12 +339,11 @@ const std::vector<ToneCase>& drawingToneCases() {
          [](Params* p, float v) { sliders(p, {v, v}); },
          {},
          // On camera photographs the pull towards the luminance moves whole areas by the plane's offset at
-         // full strength: measured 9 max / 2.3 mean at the control ends.
-         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
-         // control at 0 and at 1): measured 9 max at the defaults, 2.29 mean with every control at 1; bounds
-         // with a quarter to spare.
-         12,
-         2.9},
+         // full strength, and the range weights see the offset too (chromaticPullBound).
+         -1,
+         -1.0,
+         -1.0,
+         chromaticPullBound},
         {"MP_calcPixelComicPaint",
          5,
          6,
