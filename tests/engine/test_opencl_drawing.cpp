@@ -512,6 +512,10 @@ TEST_F(OpenCLDrawing, LocalWhitebalanceTwinFollowsItsModel) {
             p->p[0][0] = radius;
             p->p[1][0] = set.strength;
             const Params done = completedRecord("MP_calcPixelLocalWhitebalance", src, *p);
+            // The photograph bound completes the record as the runner does.
+            EXPECT_EQ(done.gpu_loopstep_mulitplier,
+                      MP_GetKernelScale("MP_calcPixelLocalWhitebalance") * MP_UI_GetSampleRate() * 17.5f);
+            EXPECT_EQ(done.unit_kernel_multiplier, MP_UI_GetQuality());
             const auto device = runForced("MP_calcPixelLocalWhitebalance", MP_CALCMODE_OPENCL_CPU, src, *p);
             const auto model = localWhitebalanceModel(src, done);
             const Diff d = compare(device, model);
