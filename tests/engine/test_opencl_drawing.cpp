@@ -115,86 +115,113 @@ void whitebalanceFinish(const double m[3], bool table, double st, const double c
         out[k] = std::clamp(((avg - a[k]) * (avg - a[k]) * st + (1.0 - st)) * c[k], 0.0, 1.0);
 }
 
+// Adds the samples at one offset to both roads' sums of the pixels x0..x1 of a row (sums[k * w + x]: the
+// device's red, green, blue and weight, then the CPU's): the hot loop of whitebalanceBound, which runs over
+// adjacent pixels so that it runs on vectors. The tests' sources compile with light optimisation; this loop,
+// some hundred samples for each pixel of a view, gets the build's full optimisation.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC push_options
+#pragma GCC optimize("O3")
+#endif
+void whitebalanceSampleSums(int x0, int x1, float sd, float sc, const float* __restrict l0,
+                            const float* __restrict p0, const float* __restrict L1, const float* __restrict P1,
+                            const float* __restrict R1, const float* __restrict G1, const float* __restrict B1,
+                            float* __restrict sums, int w) {
+    float* __restrict dr = sums;
+    float* __restrict dg = dr + w;
+    float* __restrict db = dg + w;
+    float* __restrict dw = db + w;
+    float* __restrict qr = dw + w;
+    float* __restrict qg = qr + w;
+    float* __restrict qb = qg + w;
+    float* __restrict qw = qb + w;
+    for (int x = x0; x <= x1; ++x) {
+        const float vd = sd / (std::fabs(l0[x] - L1[x]) + 0.005f);
+        const float vc = sc / (std::fabs(p0[x] - P1[x]) * MP_INV65535 + 0.001f);
+        dr[x] += R1[x] * vd;
+        dg[x] += G1[x] * vd;
+        db[x] += B1[x] * vd;
+        dw[x] += vd;
+        qr[x] += R1[x] * vc;
+        qg[x] += G1[x] * vc;
+        qb[x] += B1[x] * vc;
+        qw[x] += vc;
+    }
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC pop_options
+#endif
+
 PhotoBound whitebalanceBound(const Params& p, int w, int h, const std::vector<uint16_t>& rgb) {
     const WhitebalanceGrid g = whitebalanceGridOf(p);
     const double st = static_cast<double>(std::isfinite(p.p[1][0]) ? p.p[1][0] : 0.0f) * 0.45;
     const size_t n = static_cast<size_t>(w) * h;
     const int32_t wr = MP_LumWeight14(p.lumr), wg = MP_LumWeight14(p.lumg), wb = MP_LumWeight14(p.lumb);
-    std::vector<float> lumF(n);
-    std::vector<int> plane(n), index(n);
+    // Planes of the picture: the float luminance, the CPU's luminance index and plane value, the channels.
+    std::vector<float> lumF(n), index(n), plane(n), cr(n), cg(n), cb(n);
     for (size_t i = 0; i < n; ++i) {
         const uint16_t* c = &rgb[3 * i];
-        const float cr = c[0] * MP_INV65535, cg = c[1] * MP_INV65535, cb = c[2] * MP_INV65535;
-        lumF[i] = cr * p.lumr + cg * p.lumg + cb * p.lumb;
-        index[i] = MP_UnitIndex(cg * p.lumg + cr * p.lumr + cb * p.lumb);
-        plane[i] = MP_LumPlaneValue(wr, wg, wb, c[0], c[1], c[2]);
+        const float r = c[0] * MP_INV65535, gg = c[1] * MP_INV65535, b = c[2] * MP_INV65535;
+        lumF[i] = r * p.lumr + gg * p.lumg + b * p.lumb;
+        index[i] = static_cast<float>(MP_UnitIndex(gg * p.lumg + r * p.lumr + b * p.lumb));
+        plane[i] = static_cast<float>(MP_LumPlaneValue(wr, wg, wb, c[0], c[1], c[2]));
+        cr[i] = c[0];
+        cg[i] = c[1];
+        cb[i] = c[2];
     }
-    std::vector<float> range(65536); // the CPU's range weight of an index difference
-    for (int d = 0; d < 65536; ++d)
-        range[d] = 1.0f / (static_cast<float>(d) * MP_INV65535 + 0.001f);
-    // The spatial weights of both roads along each row of the grid, column j at -half + j s.
-    std::vector<std::vector<float>> spDev(g.half.size()), spCpu(g.half.size());
     const double r2 = static_cast<double>(g.r) * g.r;
-    for (int ky = -g.rr; ky <= g.rr; ++ky) {
-        const int hw = g.half[ky + g.rr];
-        for (int kx = -hw; kx <= hw; kx += g.s) {
-            const double d2 = double(kx) * kx + double(ky) * ky;
-            spDev[ky + g.rr].push_back(static_cast<float>(std::exp(-d2 / r2)));
-            spCpu[ky + g.rr].push_back(static_cast<float>(std::exp(-d2 / (2.0 * r2))));
-        }
-    }
     const double u = std::ldexp(1.0, -24);
+    // Per pixel of the current row: both roads' sums (float within one row of samples, double over the rows),
+    // one array a sum so that the loop over the pixels of a row runs on vectors.
+    std::vector<double> tot(static_cast<size_t>(w) * 8);
+    std::vector<float> acc(static_cast<size_t>(w) * 8);
+    std::vector<int> samples(static_cast<size_t>(w));
     double largest = 0.0, sum = 0.0;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const size_t i0 = static_cast<size_t>(y) * w + x;
-            const float l0 = lumF[i0];
-            const int p0 = index[i0];
-            int first = -g.rr;
-            if (y + first < 0)
-                first += ((-(y + first) + g.s - 1) / g.s) * g.s;
-            const int last = y + g.rr >= h - 1 ? h - 1 - y : g.rr;
-            double sd[3] = {0, 0, 0}, sc[3] = {0, 0, 0}, wd = 0.0, wc = 0.0;
-            int samples = 0;
-            for (int ky = first; ky <= last; ky += g.s) {
-                const int hw = g.half[ky + g.rr];
-                int j0 = 0;
-                if (x - hw < 0)
-                    j0 = (-(x - hw) + g.s - 1) / g.s;
-                const int kxEnd = std::min(hw, w - 1 - x);
-                const float* sdv = spDev[ky + g.rr].data();
-                const float* scv = spCpu[ky + g.rr].data();
-                const size_t row = static_cast<size_t>(y + ky) * w;
-                float rd = 0, gd = 0, bd = 0, ad = 0, rc = 0, gc = 0, bc = 0, ac = 0;
-                int j = j0;
-                for (int kx = -hw + j0 * g.s; kx <= kxEnd; kx += g.s, ++j) {
-                    const size_t i1 = row + static_cast<size_t>(x + kx);
-                    const uint16_t* c1 = &rgb[3 * i1];
-                    const float vd = sdv[j] / (std::fabs(l0 - lumF[i1]) + 0.005f);
-                    const float vc = scv[j] * range[std::abs(p0 - plane[i1])];
-                    rd += c1[0] * vd;
-                    gd += c1[1] * vd;
-                    bd += c1[2] * vd;
-                    ad += vd;
-                    rc += c1[0] * vc;
-                    gc += c1[1] * vc;
-                    bc += c1[2] * vc;
-                    ac += vc;
-                    ++samples;
-                }
-                sd[0] += rd, sd[1] += gd, sd[2] += bd, wd += ad;
-                sc[0] += rc, sc[1] += gc, sc[2] += bc, wc += ac;
+    for (int y = 0; y < h; ++y) {
+        std::fill(tot.begin(), tot.end(), 0.0);
+        std::fill(samples.begin(), samples.end(), 0);
+        const size_t at = static_cast<size_t>(y) * w;
+        const float* __restrict l0 = &lumF[at];
+        const float* __restrict p0 = &index[at];
+        // The rows of the grid inside the picture: ky = -rr + k s with 0 <= y + ky <= h - 1.
+        for (int ky = -g.rr; ky <= g.rr; ky += g.s) {
+            if (y + ky < 0 || y + ky > h - 1)
+                continue;
+            const int hw = g.half[ky + g.rr];
+            const size_t row = static_cast<size_t>(y + ky) * w;
+            std::fill(acc.begin(), acc.end(), 0.0f);
+            // The columns of the grid: kx = -hw + j s, for the pixels x with 0 <= x + kx <= w - 1.
+            for (int kx = -hw; kx <= hw; kx += g.s) {
+                const double d2 = double(kx) * kx + double(ky) * ky;
+                const float sd = static_cast<float>(std::exp(-d2 / r2));
+                const float sc = static_cast<float>(std::exp(-d2 / (2.0 * r2)));
+                const int x0 = std::max(0, -kx), x1 = std::min(w - 1, w - 1 - kx);
+                const float* __restrict L1 = lumF.data() + row + kx;
+                const float* __restrict P1 = plane.data() + row + kx;
+                const float* __restrict R1 = cr.data() + row + kx;
+                const float* __restrict G1 = cg.data() + row + kx;
+                const float* __restrict B1 = cb.data() + row + kx;
+                whitebalanceSampleSums(x0, x1, sd, sc, l0, p0, L1, P1, R1, G1, B1, acc.data(), w);
+                for (int x = x0; x <= x1; ++x)
+                    ++samples[x];
             }
+            for (int x = 0; x < w; ++x)
+                for (int k = 0; k < 8; ++k)
+                    tot[8 * static_cast<size_t>(x) + k] += acc[static_cast<size_t>(k) * w + x];
+        }
+        for (int x = 0; x < w; ++x) {
+            const size_t i0 = at + x;
+            const double* t = &tot[8 * static_cast<size_t>(x)];
             const double c0[3] = {rgb[3 * i0] / 65535.0, rgb[3 * i0 + 1] / 65535.0, rgb[3 * i0 + 2] / 65535.0};
             double bound[3] = {0, 0, 0};
-            if (wd > 0.0 && wc > 0.0) {
-                // The host sums rows in float and adds the rows in double: its own rounding is within the
-                // roads' allowance, which takes 4 n 2^-24 relative and 1e-5 absolute for each mean.
-                const double rel = 4.0 * samples * u;
+            if (t[3] > 0.0 && t[7] > 0.0) {
+                // The host sums each row of samples in float and adds the rows in double: its own rounding is
+                // within the roads' allowance, which takes 4 n 2^-24 relative and 1e-5 absolute for each mean.
+                const double rel = 4.0 * samples[x] * u;
                 double md[3], mc[3];
                 for (int k = 0; k < 3; ++k) {
-                    md[k] = sd[k] / wd / 65535.0;
-                    mc[k] = sc[k] / wc / 65535.0;
+                    md[k] = t[k] / t[3] / 65535.0;
+                    mc[k] = t[4 + k] / t[7] / 65535.0;
                 }
                 double lo[2][3], hi[2][3];
                 for (int corner = 0; corner < 8; ++corner) {
@@ -224,6 +251,7 @@ PhotoBound whitebalanceBound(const Params& p, int w, int h, const std::vector<ui
             }
             sum += mean;
         }
+    }
     return {static_cast<int>(std::ceil(largest)), sum / static_cast<double>(n)};
 }
 
