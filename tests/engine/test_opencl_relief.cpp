@@ -69,8 +69,8 @@ void allControls(Params* p, float v, int n) {
 // 1 / 65535 below; the device computes it (AddReflector computes it on both roads). For e >= 1 the power moves by
 // at most e times the move of its base, for e < 1 by at most the move to the power e (which reaches the whole
 // factor near |cos| = 0). The colour then moves by c x the factor's move (LightTuner, WaxPaint), by the factor's
-// move (Plastics: max(c, f)), or by 8.001 x 5.0005 x 0.95 lum x |L| times the cosine's move (AddReflector, the
-// tint at most 1 after its normalisation); the layer step and the mask do not enlarge it; one unit of rounding.
+// move (Plastics: max(c, f)), or by 8.001 x 5.0005 x 0.95 lum x |L| times the cosine's move times the channel's
+// tint V / (max(V) + 0.001) (AddReflector); the layer step and the mask do not enlarge it; one unit of rounding.
 //
 // Where the disc is at most 2 pixels (every control at 0: radius 1, a 3 x 3 window), the host computes both
 // roads' slopes directly (the plane's heights and the float heights over the same window, in double), so the
@@ -82,6 +82,7 @@ void allControls(Params* p, float v, int n) {
 struct ReliefShape {
     bool gaussian, plastic, reflector;
     float gain, e, lx, ly, lz, lenL;
+    float tint[3]; // AddReflector: the tint V / (max(V) + 0.001) of each channel
     int r, disc;
 };
 
@@ -101,6 +102,9 @@ ReliefShape reliefShapeOf(const char* kernel, const Params& p) {
     k.gain = light ? 1.0f : 10.0f;
     k.e = k.reflector ? 8.001f : unit(p.p[1][0]) * 2.0f + 0.001f;
     k.lenL = std::sqrt(k.lx * k.lx + k.ly * k.ly + k.lz * k.lz);
+    const float V[3] = {unit(p.p[1][2]), unit(p.p[1][3]), unit(p.p[1][4])};
+    for (int i = 0; i < 3; ++i)
+        k.tint[i] = V[i] / (std::max({V[0], V[1], V[2]}) + 0.001f);
     const float s0 = k.reflector ? 1.0f : unit(p.p[0][0]);
     const float q = MP_UI_GetQuality();
     const auto clampR = [](float v) { return std::clamp(v > 0.0f ? static_cast<int>(std::min(v, 1e6f)) : 0, 1, 500); };
@@ -219,7 +223,7 @@ PhotoBound reliefBoundOf(const char* kernel, const Params& p, int w, int h, cons
                 const double c = rgb[3 * i + ch] / 65535.0;
                 double m;
                 if (k.reflector)
-                    m = df * scale / 5.0005 * lumF[i];
+                    m = df * scale / 5.0005 * lumF[i] * k.tint[ch];
                 else if (k.plastic)
                     m = df;
                 else
