@@ -15,6 +15,11 @@
 // dark flat grounds of a camera photograph moved pencil strokes by 14370 units and comic outlines by 39858.
 #include "test_opencl_tone_support.h"
 
+#include "engine/filters/colour/mp_colour_frame.h"
+#include "engine/filters/tone/mp_lumplane.h"
+#include "engine/mp_catalogue.h"
+#include "engine/mp_settings.h"
+#include "engine/mp_support.h"
 #include "engine/opencl/mp_opencl_manager.h"
 #include "support/camera_photographs.h"
 
@@ -50,17 +55,254 @@ PhotoBound comicBound(const Params& p, int, int, const std::vector<uint16_t>&) {
     return {static_cast<int>(std::ceil((1.0 - (1.0 - g) * (1.0 - g)) * 65535.0)) + 1, -1.0};
 }
 
-// LocalWhitebalance: the bilateral means of the two weightings (exp(-d^2 / r^2) / (|d| + 0.005) against
-// exp(-d^2 / (2 r^2)) / (|d| + 0.001)) are equal over a flat window and part elsewhere by up to
-// hullFactor(5 e) of the window's spread; squared and normalised to its largest channel, a small difference of a
-// dark mean becomes any other colour, so the gain (avg - a)^2 st + 1 - st (avg in 1..2, a in 0..1, st the
-// strength x 0.45) may take any value of its range [1 - st, 1 + 3 st] on either road: a pixel moves by up to
-// 4 st times its value wherever its window is not flat. The largest difference is not bounded usefully; the
-// bound is that reach, 0 over flat windows.
+// LocalWhitebalance: the roads differ in the weights of the bilateral mean of the surroundings, by design: the
+// device takes exp(-d^2 / r^2) / (|lum0 - lum1| + 0.005) on float luminances, the CPU exp(-d^2 / (2 r^2)) /
+// (|i0 - p1| / 65535 + 0.001) on its luminance index i0 = trunc(lum0 x 65535) and the 16-bit plane values p1 of the
+// neighbours (trunc((wr R + wg G + wb B) / 2^14), weights truncated to 14 bits), and squares its mean through a
+// table at the truncated index. Such weights part the two means by up to half the window's spread, and the
+// normalisation to the largest channel makes a small difference of a dark mean any other colour, so no bound
+// from the window alone is of use; the host instead computes both means at every pixel (the same samples: the
+// disc of the margin rule, rows and columns on the step grid), the rest of the rule from each, and bounds the
+// difference by what lies between them: each mean is a quotient of float sums of n positive terms, within
+// 2 n 2^-24 of itself, and of weights whose float evaluation (the difference of two float luminances, a table
+// step of the spatial weight) moves them by a few parts in 10^5, which moves the mean by as much of the window's
+// range (1e-5 absolute, with room); the host takes each road's result at the ends of those ranges of the three
+// means, and the bound is the largest distance between the two roads' results plus one unit of rounding; the
+// largest and the mean over the picture.
+struct WhitebalanceGrid {
+    int r = 1, s = 1, rr = 1;
+    std::vector<int> half; // [ky + rr]
+};
+
+// The radius, step and disc of a run, as the runner completes the record (quality, the loop-step multiplier
+// kernel scale x sample rate x 17.5, the kernel shape of the margin rule).
+WhitebalanceGrid whitebalanceGridOf(const Params& p) {
+    Params rec = p;
+    rec.unit_kernel_multiplier = MP_UI_GetQuality();
+    rec.gpu_loopstep_mulitplier = rec.cpu_loopstep_mulitplier =
+        MP_GetKernelScale("MP_calcPixelLocalWhitebalance") * MP_UI_GetSampleRate() * 17.5f;
+    const double slider = rec.p[0][0];
+    const float product = static_cast<float>(slider) * 500.0f * rec.previewscalingfactor * rec.unit_kernel_multiplier;
+    WhitebalanceGrid g;
+    int r = product >= 500.0f ? 500 : (product > 0.0f ? static_cast<int>(product) : 0);
+    const int divisor = std::max(1, static_cast<int>(rec.gpu_loopstep_mulitplier));
+    g.s = std::max(rec.loopstep, 1) + r / divisor;
+    g.r = std::max(r - r % g.s, 1);
+    const int margin = static_cast<int>(static_cast<float>(slider) * 500.0f * rec.previewscalingfactor);
+    const int disc = std::clamp(static_cast<int>(static_cast<float>(margin) * rec.unit_kernel_multiplier), 1, 500);
+    OpenCLManager::instance()->buildRadiusTable(disc, &rec);
+    g.rr = std::min(g.r, disc);
+    for (int ky = -g.rr; ky <= g.rr; ++ky)
+        g.half.push_back(std::min<int>(rec.lx[500 + ky], 500));
+    return g;
+}
+
+// One road's result of a channel from its three means m (0..1), as its rule takes them: squared (the CPU through
+// its table at the truncated index), normalised to the largest, the gain (avg - a)^2 st + 1 - st times c.
+void whitebalanceFinish(const double m[3], bool table, double st, const double c[3], double out[3]) {
+    double a[3];
+    for (int k = 0; k < 3; ++k) {
+        const double v = std::clamp(m[k], 0.0, 1.0);
+        const double u = table ? std::floor(v * 65535.0) / 65535.0 : v;
+        a[k] = u * u;
+    }
+    const double mx = std::max({a[0], a[1], a[2]});
+    if (mx > 0.0)
+        for (double& v : a)
+            v /= mx;
+    const double avg = (a[0] + a[1] + a[2]) * 0.33333 + 1.0;
+    for (int k = 0; k < 3; ++k)
+        out[k] = std::clamp(((avg - a[k]) * (avg - a[k]) * st + (1.0 - st)) * c[k], 0.0, 1.0);
+}
+
+// Adds the samples at one offset to both roads' sums of the pixels x0..x1 of a row (sums[k * w + x]: the
+// device's red, green, blue and weight, then the CPU's): the hot loop of whitebalanceBound, which runs over
+// adjacent pixels so that it runs on vectors. The tests' sources compile with light optimisation; this loop,
+// some hundred samples for each pixel of a view, gets the build's full optimisation.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC push_options
+#pragma GCC optimize("O3")
+#endif
+void whitebalanceSampleSums(int x0, int x1, float sd, float sc, const float* __restrict l0,
+                            const float* __restrict p0, const float* __restrict L1, const float* __restrict P1,
+                            const float* __restrict R1, const float* __restrict G1, const float* __restrict B1,
+                            float* __restrict sums, int w) {
+    float* __restrict dr = sums;
+    float* __restrict dg = dr + w;
+    float* __restrict db = dg + w;
+    float* __restrict dw = db + w;
+    float* __restrict qr = dw + w;
+    float* __restrict qg = qr + w;
+    float* __restrict qb = qg + w;
+    float* __restrict qw = qb + w;
+    for (int x = x0; x <= x1; ++x) {
+        const float vd = sd / (std::fabs(l0[x] - L1[x]) + 0.005f);
+        const float vc = sc / (std::fabs(p0[x] - P1[x]) * MP_INV65535 + 0.001f);
+        dr[x] += R1[x] * vd;
+        dg[x] += G1[x] * vd;
+        db[x] += B1[x] * vd;
+        dw[x] += vd;
+        qr[x] += R1[x] * vc;
+        qg[x] += G1[x] * vc;
+        qb[x] += B1[x] * vc;
+        qw[x] += vc;
+    }
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC pop_options
+#endif
+
 PhotoBound whitebalanceBound(const Params& p, int w, int h, const std::vector<uint16_t>& rgb) {
-    const double st = std::max(0.0f, p.p[1][0]) * 0.45;
-    const int r = static_cast<int>(std::clamp(p.p[0][0], 0.0f, 1.0f) * 500.0f * p.previewscalingfactor) + 1;
-    return windowBound(w, h, rgb, r, [&](double spread) { return spread > 0.0 ? 4.0 * st : 0.0; });
+    const WhitebalanceGrid g = whitebalanceGridOf(p);
+    const double st = static_cast<double>(std::isfinite(p.p[1][0]) ? p.p[1][0] : 0.0f) * 0.45;
+    const size_t n = static_cast<size_t>(w) * h;
+    const int32_t wr = MP_LumWeight14(p.lumr), wg = MP_LumWeight14(p.lumg), wb = MP_LumWeight14(p.lumb);
+    // Planes of the picture: the float luminance, the CPU's luminance index and plane value, the channels.
+    std::vector<float> lumF(n), index(n), plane(n), cr(n), cg(n), cb(n);
+    for (size_t i = 0; i < n; ++i) {
+        const uint16_t* c = &rgb[3 * i];
+        const float r = c[0] * MP_INV65535, gg = c[1] * MP_INV65535, b = c[2] * MP_INV65535;
+        lumF[i] = r * p.lumr + gg * p.lumg + b * p.lumb;
+        index[i] = static_cast<float>(MP_UnitIndex(gg * p.lumg + r * p.lumr + b * p.lumb));
+        plane[i] = static_cast<float>(MP_LumPlaneValue(wr, wg, wb, c[0], c[1], c[2]));
+        cr[i] = c[0];
+        cg[i] = c[1];
+        cb[i] = c[2];
+    }
+    const double r2 = static_cast<double>(g.r) * g.r;
+    const double u = std::ldexp(1.0, -24);
+    // Per pixel of the current row: both roads' sums (float within one row of samples, double over the rows),
+    // one array a sum so that the loop over the pixels of a row runs on vectors.
+    std::vector<double> tot(static_cast<size_t>(w) * 8);
+    std::vector<float> acc(static_cast<size_t>(w) * 8);
+    std::vector<int> samples(static_cast<size_t>(w));
+    double largest = 0.0, sum = 0.0;
+    for (int y = 0; y < h; ++y) {
+        std::fill(tot.begin(), tot.end(), 0.0);
+        std::fill(samples.begin(), samples.end(), 0);
+        const size_t at = static_cast<size_t>(y) * w;
+        const float* __restrict l0 = &lumF[at];
+        const float* __restrict p0 = &index[at];
+        // The rows of the grid inside the picture: ky = -rr + k s with 0 <= y + ky <= h - 1.
+        for (int ky = -g.rr; ky <= g.rr; ky += g.s) {
+            if (y + ky < 0 || y + ky > h - 1)
+                continue;
+            const int hw = g.half[ky + g.rr];
+            const size_t row = static_cast<size_t>(y + ky) * w;
+            std::fill(acc.begin(), acc.end(), 0.0f);
+            // The columns of the grid: kx = -hw + j s, for the pixels x with 0 <= x + kx <= w - 1.
+            for (int kx = -hw; kx <= hw; kx += g.s) {
+                const double d2 = double(kx) * kx + double(ky) * ky;
+                const float sd = static_cast<float>(std::exp(-d2 / r2));
+                const float sc = static_cast<float>(std::exp(-d2 / (2.0 * r2)));
+                const int x0 = std::max(0, -kx), x1 = std::min(w - 1, w - 1 - kx);
+                const float* __restrict L1 = lumF.data() + row + kx;
+                const float* __restrict P1 = plane.data() + row + kx;
+                const float* __restrict R1 = cr.data() + row + kx;
+                const float* __restrict G1 = cg.data() + row + kx;
+                const float* __restrict B1 = cb.data() + row + kx;
+                whitebalanceSampleSums(x0, x1, sd, sc, l0, p0, L1, P1, R1, G1, B1, acc.data(), w);
+                for (int x = x0; x <= x1; ++x)
+                    ++samples[x];
+            }
+            for (int x = 0; x < w; ++x)
+                for (int k = 0; k < 8; ++k)
+                    tot[8 * static_cast<size_t>(x) + k] += acc[static_cast<size_t>(k) * w + x];
+        }
+        for (int x = 0; x < w; ++x) {
+            const size_t i0 = at + x;
+            const double* t = &tot[8 * static_cast<size_t>(x)];
+            const double c0[3] = {rgb[3 * i0] / 65535.0, rgb[3 * i0 + 1] / 65535.0, rgb[3 * i0 + 2] / 65535.0};
+            double bound[3] = {0, 0, 0};
+            if (t[3] > 0.0 && t[7] > 0.0) {
+                // The host sums each row of samples in float and adds the rows in double: its own rounding is
+                // within the roads' allowance, which takes 4 n 2^-24 relative and 1e-5 absolute for each mean.
+                const double rel = 4.0 * samples[x] * u;
+                double md[3], mc[3];
+                for (int k = 0; k < 3; ++k) {
+                    md[k] = t[k] / t[3] / 65535.0;
+                    mc[k] = t[4 + k] / t[7] / 65535.0;
+                }
+                double lo[2][3], hi[2][3];
+                for (int corner = 0; corner < 8; ++corner) {
+                    double a[3], b[3], ra[3], rb[3];
+                    for (int k = 0; k < 3; ++k) {
+                        const double sign = (corner >> k) & 1 ? 1.0 : -1.0;
+                        a[k] = md[k] * (1.0 + sign * rel) + sign * 1e-5;
+                        b[k] = mc[k] * (1.0 + sign * rel) + sign * 1e-5;
+                    }
+                    whitebalanceFinish(a, false, st, c0, ra);
+                    whitebalanceFinish(b, true, st, c0, rb);
+                    for (int k = 0; k < 3; ++k) {
+                        lo[0][k] = corner ? std::min(lo[0][k], ra[k]) : ra[k];
+                        hi[0][k] = corner ? std::max(hi[0][k], ra[k]) : ra[k];
+                        lo[1][k] = corner ? std::min(lo[1][k], rb[k]) : rb[k];
+                        hi[1][k] = corner ? std::max(hi[1][k], rb[k]) : rb[k];
+                    }
+                }
+                for (int k = 0; k < 3; ++k)
+                    bound[k] = std::max(hi[0][k] - lo[1][k], hi[1][k] - lo[0][k]);
+            }
+            double mean = 0.0;
+            for (int k = 0; k < 3; ++k) {
+                const double b = bound[k] * 65535.0 + 1.0;
+                largest = std::max(largest, b);
+                mean += b / 3.0;
+            }
+            sum += mean;
+        }
+    }
+    return {static_cast<int>(std::ceil(largest)), sum / static_cast<double>(n)};
+}
+
+// ChromaticAberration: the roads differ in the luminances. The CPU takes its own and its neighbours' luminance from
+// the 16-bit plane, trunc((wr R + wg G + wb B) / 2^14) with the weights truncated to 14 bits, the device the float
+// dot products; per pixel the plane lies 0..delta below (computed from the picture: a few units). (1) The pull
+// c (1 - t) + lum0 t then aims at a target delta0 apart (the pixel's own offset): at most t delta0 <= delta0.
+// (2) The range weight 1 / (|lum0 - lum1| + 0.05) sees differences at most delta apart, so the two roads' weights of
+// one window differ by a factor within [1 / f, f], f = (0.05 + delta) / 0.05 (the spatial weights are the same
+// exponential on both roads), and their weighted mean colour distances lie at most hullFactor(f^2) of the window's
+// distance spread (3 x the window's channel spread) apart; the CPU's integer distances of the pixel truncated to
+// 16 bits (c x 65535, a hair below the value) add up to 3 units, and the float sums of the n samples of the disc,
+// taken in the same order, may part by n x 2^-24 of the same spread. t = (0.3333 mean - 0.02) x power (slot 1 x 20),
+// held within 0..1, moves by power x 0.3333 times that, and the channel by that times |c - lum0|. Per pixel the sum
+// of (1) and (2) and a unit of rounding; the largest and the mean over the picture.
+PhotoBound chromaticPullBound(const Params& p, int w, int h, const std::vector<uint16_t>& rgb) {
+    const auto unit = [](float v) { return std::isfinite(v) ? v : 0.0f; };
+    const float q = MP_UI_GetQuality();
+    const float m = unit(p.p[0][0]) * 50.0f * p.previewscalingfactor;
+    const int margin = m >= 1e9f ? 1000000000 : (m > -1e9f ? static_cast<int>(m) : -1000000000);
+    const float dd = static_cast<float>(margin) * q;
+    const int disc = std::max(1, dd >= 500.0f ? 500 : (dd > 0.0f ? static_cast<int>(dd) : 0));
+    const double power = std::max(0.0f, unit(p.p[1][0]) * 20.0f);
+    const int32_t wr = MP_LumWeight14(p.lumr), wg = MP_LumWeight14(p.lumg), wb = MP_LumWeight14(p.lumb);
+    const size_t n = static_cast<size_t>(w) * h;
+    std::vector<double> own(n), lumF(n);
+    double delta = 0.0;
+    for (size_t i = 0; i < n; ++i) {
+        const uint16_t* c = &rgb[3 * i];
+        lumF[i] = (p.lumr * double(c[0]) + p.lumg * double(c[1]) + p.lumb * double(c[2])) / 65535.0;
+        own[i] = std::fabs(lumF[i] - MP_LumPlaneValue(wr, wg, wb, c[0], c[1], c[2]) / 65535.0);
+        delta = std::max(delta, own[i]);
+    }
+    const double f = (0.05 + delta) / 0.05;
+    const double hull = hullFactor(f * f);
+    const double samples = (2.0 * disc + 1.0) * (2.0 * disc + 1.0);
+    const std::vector<float> spread = windowSpreads(w, h, rgb, disc);
+    double largest = 0.0, sum = 0.0;
+    for (size_t i = 0; i < n; ++i) {
+        const double distanceSpread = 3.0 * spread[i];
+        const double dMean = hull * distanceSpread + 3.0 / 65535.0 + samples * std::ldexp(1.0, -24) * distanceSpread;
+        const double dt = std::min(1.0, power * 0.3333 * dMean);
+        double mean = 0.0;
+        for (int k = 0; k < 3; ++k) {
+            const double b = std::min(1.0, own[i] + dt * std::fabs(rgb[3 * i + k] / 65535.0 - lumF[i]));
+            largest = std::max(largest, b);
+            mean += b / 3.0;
+        }
+        sum += mean;
+    }
+    return {static_cast<int>(std::ceil(largest * 65535.0)) + 1, sum / static_cast<double>(n) * 65535.0 + 1.0};
 }
 
 // PencilPaint: both roads sum the same edge terms of the same plane values over the disc of radius
@@ -125,12 +367,11 @@ const std::vector<ToneCase>& drawingToneCases() {
          [](Params* p, float v) { sliders(p, {v, v}); },
          {},
          // On camera photographs the pull towards the luminance moves whole areas by the plane's offset at
-         // full strength: measured 9 max / 2.3 mean at the control ends.
-         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
-         // control at 0 and at 1): measured 9 max at the defaults, 2.29 mean with every control at 1; bounds
-         // with a quarter to spare.
-         12,
-         2.9},
+         // full strength, and the range weights see the offset too (chromaticPullBound).
+         -1,
+         -1.0,
+         -1.0,
+         chromaticPullBound},
         {"MP_calcPixelComicPaint",
          5,
          6,
@@ -299,6 +540,10 @@ TEST_F(OpenCLDrawing, LocalWhitebalanceTwinFollowsItsModel) {
             p->p[0][0] = radius;
             p->p[1][0] = set.strength;
             const Params done = completedRecord("MP_calcPixelLocalWhitebalance", src, *p);
+            // The photograph bound completes the record as the runner does.
+            EXPECT_EQ(done.gpu_loopstep_mulitplier,
+                      MP_GetKernelScale("MP_calcPixelLocalWhitebalance") * MP_UI_GetSampleRate() * 17.5f);
+            EXPECT_EQ(done.unit_kernel_multiplier, MP_UI_GetQuality());
             const auto device = runForced("MP_calcPixelLocalWhitebalance", MP_CALCMODE_OPENCL_CPU, src, *p);
             const auto model = localWhitebalanceModel(src, done);
             const Diff d = compare(device, model);
