@@ -29,26 +29,14 @@ namespace {
 constexpr int kFamilyMax = 3276;       // 5 % of 65535
 constexpr double kFamilyMean = 655.35; // 1 % of 65535
 
-
-// The CPU's luminance differences are those of the pixel's own luminance (its colour through the weights,
-// truncated to 16 bits) and of the 16-bit plane of the neighbours, whose weights are held in Q14 (each
-// truncated to a multiple of 1 / 16384): the plane lies up to 65535 x sum(w - trunc(16384 w) / 16384) below
-// the luminance (some 8 units with the engine's weights), and each truncation adds up to a unit. So a CPU
-// difference lies within smoothLag() 16-bit units of the device's float difference.
-double smoothLag(const Params& p) {
-    double lag = 0.0;
-    for (float w : {p.lumr, p.lumg, p.lumb})
-        lag += static_cast<double>(w) - std::floor(static_cast<double>(w) * 16384.0) / 16384.0;
-    return lag * 65535.0 + 2.0;
-}
 // The weight ratio of the smoothing family's two roads over one window: the spatial weight exp(-k^2 / r^2)
 // against exp(-k^2 / (2 r^2)) parts by exp(-k^2 / (2 r^2)), within [1 / e, 1] for k^2 <= 2 r^2 (the kernel
 // shape of the engine's exponent lies inside the circle of the disc radius, which lies within sqrt(2) r: the
 // radius is the disc's lowered to a multiple of the step, some r / 17); the range weight 1 / (d + c) at
-// differences up to smoothLag apart by at most 1 + lag / (65535 c). Their product's ratio R gives the hull
+// differences up to planeLag apart by at most 1 + lag / (65535 c). Their product's ratio R gives the hull
 // factor of the weighted means.
 double smoothLagHull(const Params& p, double c) {
-    return hullFactor(std::exp(1.0) * (1.0 + smoothLag(p) / (65535.0 * c)));
+    return hullFactor(std::exp(1.0) * (1.0 + planeLag(p) / (65535.0 * c)));
 }
 // How far x^e and y^e lie apart at most for x, y in 0..1 within delta of each other and at most top: delta^e
 // for e <= 1 (a power below 1 moves by at most the power of the move), e x (top + delta)^(e - 1) x delta above.
@@ -56,70 +44,6 @@ double smoothPowerStep(double top, double e, double delta) {
     return e <= 1.0 ? std::pow(delta, e) : e * std::pow(std::min(1.0, top + delta), e - 1.0) * delta;
 }
 
-// The window extremes of a picture for the smoothing family's bounds: for every pixel the largest spread of
-// one channel over the square of half-size r around it (clipped to the picture) and the length of the
-// per-channel minima there (every weighted mean of the window has each channel at or above its minimum), in
-// 0..1. Sliding maxima and minima along the rows, then along the columns.
-struct SmoothExtremes {
-    std::vector<float> spread, low;
-};
-SmoothExtremes smoothWindowExtremes(int w, int h, const std::vector<uint16_t>& rgb, int r) {
-    SmoothExtremes out;
-    const size_t n = static_cast<size_t>(w) * h;
-    out.spread.assign(n, 0.0f);
-    out.low.assign(n, 0.0f);
-    std::vector<int> plane(n), hi(n), lo(n), hi2(n), lo2(n), q(static_cast<size_t>(std::max(w, h)));
-    auto slide = [&](const int* in, int* o, int len, size_t stride, bool more) {
-        int head = 0, tail = 0, next = 0;
-        for (int i = 0; i < len; ++i) {
-            for (const int last = std::min(len - 1, i + r); next <= last; ++next) {
-                const int v = in[next * stride];
-                while (tail > head && (more ? in[q[tail - 1] * stride] <= v : in[q[tail - 1] * stride] >= v))
-                    --tail;
-                q[tail++] = next;
-            }
-            while (q[head] < i - r)
-                ++head;
-            o[i * stride] = in[q[head] * stride];
-        }
-    };
-    std::vector<double> low2(n, 0.0);
-    for (int k = 0; k < 3; ++k) {
-        for (size_t i = 0; i < n; ++i)
-            plane[i] = rgb[i * 3 + k];
-        for (int y = 0; y < h; ++y) {
-            const size_t at = static_cast<size_t>(y) * w;
-            slide(&plane[at], &hi[at], w, 1, true);
-            slide(&plane[at], &lo[at], w, 1, false);
-        }
-        for (int x = 0; x < w; ++x) {
-            slide(&hi[x], &hi2[x], h, static_cast<size_t>(w), true);
-            slide(&lo[x], &lo2[x], h, static_cast<size_t>(w), false);
-        }
-        for (size_t i = 0; i < n; ++i) {
-            out.spread[i] = std::max(out.spread[i], static_cast<float>(hi2[i] - lo2[i]) / 65535.0f);
-            const double l = lo2[i] / 65535.0;
-            low2[i] += l * l;
-        }
-    }
-    for (size_t i = 0; i < n; ++i)
-        out.low[i] = static_cast<float>(std::sqrt(low2[i]));
-    return out;
-}
-
-// The largest and the mean of a per-pixel bound (0..1, held to 1) over the picture, plus the finishing
-// step's rounding: both roads truncate, so values a and b write at most |a - b| + 1 apart.
-template <class F>
-PhotoBound smoothPixelBound(size_t pixels, F&& f) {
-    double largest = 0.0, sum = 0.0;
-    for (size_t i = 0; i < pixels; ++i) {
-        const double b = std::min(1.0, f(i));
-        largest = std::max(largest, b);
-        sum += b;
-    }
-    return {static_cast<int>(std::ceil(largest * 65535.0)) + 1,
-            sum / static_cast<double>(std::max<size_t>(pixels, 1)) * 65535.0 + 1.0};
-}
 // The window's half-size: the radius slider times the largest radius and the preview scale, and a pixel.
 int smoothReach(const Params& p, float largest) {
     return static_cast<int>(std::clamp(p.p[0][0], 0.0f, 1.0f) * largest * p.previewscalingfactor) + 1;
@@ -138,12 +62,12 @@ PhotoBound veilingBound(const Params& p, int w, int h, const std::vector<uint16_
 
 // DeNoiseVariance: the colour is M (1 - v) + c v, M the bilateral mean (range constant 0.05), v the weighted
 // mean of |d|^e (e = s1 x 0.999 + 0.001). M parts by at most H x spread; v by at most H x spread^e through
-// the weights and by (lag / 65535)^e through the values (the differences of the two roads lie up to smoothLag
+// the weights and by (lag / 65535)^e through the values (the differences of the two roads lie up to planeLag
 // apart: a neighbour within that of the pixel's luminance adds nearly 0 on one road and nearly 1 on the other
 // at the smallest e), held to 1; |M - c| <= spread.
 PhotoBound varianceBound(const Params& p, int w, int h, const std::vector<uint16_t>& rgb) {
     const double e = std::clamp(p.p[1][0], 0.0f, 1.0f) * 0.999 + 0.001, H = smoothLagHull(p, 0.05);
-    const double step = std::pow(smoothLag(p) / 65535.0, e);
+    const double step = std::pow(planeLag(p) / 65535.0, e);
     return windowBound(w, h, rgb, smoothReach(p, 50.0f), [&](double spread) {
         const double dv = std::min(1.0, H * std::pow(spread, e) + step);
         return H * spread + dv * spread;
@@ -157,20 +81,20 @@ PhotoBound channelSmoothBound(const Params& p, int w, int h, const std::vector<u
     for (int k = 1; k <= 3; ++k)
         a = std::max(a, static_cast<double>(std::clamp(p.p[k][0], 0.0f, 1.0f)));
     const double H = smoothLagHull(p, 0.05);
-    const SmoothExtremes x = smoothWindowExtremes(w, h, rgb, smoothReach(p, 500.0f));
-    return smoothPixelBound(x.spread.size(), [&](size_t i) { return a * H * x.spread[i]; });
+    const WindowExtremes x = windowExtremes(w, h, rgb, smoothReach(p, 500.0f));
+    return pixelBoundOf(x.spread.size(), [&](size_t i) { return a * H * x.spread[i]; });
 }
 
 // ImageSmooth's mix E = v c + (1 - v) m (the mask curve, flat in every setting of the checks, weighs both
 // roads alike): m the bilateral mean (range constant 0.05), v the weighted mean of |d|^e, e = (s1 x 0.999 +
 // 0.001) x 2, d the luminance differences. The roads part by (v' - v)(c - m) + (1 - v)(m' - m): m by at most
 // H x spread S; v by H x S^e through the weights and through its values, whose differences lie up to
-// smoothLag apart, by smoothPowerStep; |c - m| <= S.
+// planeLag apart, by smoothPowerStep; |c - m| <= S.
 struct ImageSmoothCause {
     double H, e, delta;
     explicit ImageSmoothCause(const Params& p)
         : H(smoothLagHull(p, 0.05)), e((std::clamp(p.p[1][0], 0.0f, 1.0f) * 0.999 + 0.001) * 2.0),
-          delta(smoothLag(p) / 65535.0) {}
+          delta(planeLag(p) / 65535.0) {}
     double operator()(double S) const {
         const double dv = std::min(1.0, H * std::pow(S, e) + smoothPowerStep(S, e, delta));
         return dv * S + H * S;
@@ -178,8 +102,8 @@ struct ImageSmoothCause {
 };
 PhotoBound imageSmoothBound(const Params& p, int w, int h, const std::vector<uint16_t>& rgb) {
     const ImageSmoothCause cause(p);
-    const SmoothExtremes x = smoothWindowExtremes(w, h, rgb, smoothReach(p, 500.0f));
-    return smoothPixelBound(x.spread.size(), [&](size_t i) { return cause(x.spread[i]); });
+    const WindowExtremes x = windowExtremes(w, h, rgb, smoothReach(p, 500.0f));
+    return pixelBoundOf(x.spread.size(), [&](size_t i) { return cause(x.spread[i]); });
 }
 
 // ColorSmooth and SkySmooth: E = h e1 + (1 - h) c, e1 ImageSmooth's mix and h = (1 - delta)^24, delta a third
@@ -193,9 +117,9 @@ PhotoBound imageSmoothBound(const Params& p, int w, int h, const std::vector<uin
 // h by at most 48 (H S + 0.001) / |b| plus the table's step.
 PhotoBound colourSmoothBound(const Params& p, int w, int h, const std::vector<uint16_t>& rgb) {
     const ImageSmoothCause cause(p);
-    const SmoothExtremes x = smoothWindowExtremes(w, h, rgb, smoothReach(p, 500.0f));
+    const WindowExtremes x = windowExtremes(w, h, rgb, smoothReach(p, 500.0f));
     const double guard = 0.001;
-    return smoothPixelBound(x.spread.size(), [&](size_t i) {
+    return pixelBoundOf(x.spread.size(), [&](size_t i) {
         const double S = x.spread[i];
         const double b = std::sqrt(static_cast<double>(x.low[i]) * x.low[i] + 3.0 * guard * guard);
         const double dh = std::min(1.0, 48.0 * (cause.H * S + guard + 1e-7) / b + 25.0 / 65535.0);
@@ -207,12 +131,12 @@ PhotoBound colourSmoothBound(const Params& p, int w, int h, const std::vector<ui
 // m the bilateral mean (range constant 0.25, the window clipped): the roads part by (1 - alpha) x H x spread.
 PhotoBound focusBound(const Params& p, int w, int h, const std::vector<uint16_t>& rgb) {
     const double H = smoothLagHull(p, 0.25);
-    const SmoothExtremes x = smoothWindowExtremes(w, h, rgb, smoothReach(p, 500.0f));
+    const WindowExtremes x = windowExtremes(w, h, rgb, smoothReach(p, 500.0f));
     const float V = 1.99f * std::pow(1.0f - std::clamp(p.p[1][0], 0.0f, 1.0f), 0.33f);
     const float cx = std::clamp(p.p[2][0], 0.0f, 1.0f), cy = std::clamp(p.p[2][1], 0.0f, 1.0f);
     const float fw = static_cast<float>(w), fh = static_cast<float>(h), sd = std::min(fw, fh);
     const float dz = 2.0f - std::fabs(V);
-    return smoothPixelBound(x.spread.size(), [&](size_t i) {
+    return pixelBoundOf(x.spread.size(), [&](size_t i) {
         const float dy = (static_cast<float>(i / static_cast<size_t>(w)) * (1.0f / fh) - cy) * (fh / sd);
         const float dx = (static_cast<float>(i % static_cast<size_t>(w)) * (1.0f / fw) - cx) * (fw / sd);
         const float z = dz / std::sqrt(dx * dx + dy * dy + dz * dz);
