@@ -214,10 +214,13 @@ const std::vector<ToneCase>& detailToneCases() {
          // value (measured 61971). So the share of values beyond the fixture's bound is held instead of the
          // largest difference: measured at most 6.5 % with every control at 1, 0.013 % at the defaults, none
          // at 0; mean 3292 at 1, 940 at the defaults, 381 at 0 (largest 61971, 15314, 6331).
-         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
-         // control at 0 and at 1): share of values beyond 13107 measured 14.569 % with every control at 1,
-         // mean 6291.4 with every control at 1 (largest single difference 59150, with every control at 1);
-         // the mean bound with a quarter to spare, the share bound with a quarter to spare, rounded up. At
+         // Not yet derived: the share and the mean below are the figures measured on whole 640 x 400 views of
+         // six photographs (each whole and its middle; the defaults and every control at 0 and at 1: share of
+         // values beyond 13107 14.569 % with every control at 1, mean 6291.4 with every control at 1, largest
+         // single difference 59150) with a quarter to spare. Which values the two rules decide apart depends
+         // on both roads' sums over each pixel's whole window (the host models above); following them costs
+         // a kernel's run per view, and no bound from the window's extremes alone is tighter than the whole
+         // spread of the window, so the fit stays until a cheaper model of the rules exists. At
          // Detail 1 the gain counts the neighbours above and below the mean (the power turns each difference
          // into its sign), and at radius 1 the window spans the whole view, so the Gaussian weights' mean and
          // the flat one split large even areas differently: whole shares of a view move together. Both roads
@@ -248,10 +251,12 @@ const std::vector<ToneCase>& detailToneCases() {
          // bound is held instead of the largest difference: measured at most 6.9 % at the defaults (the
          // yellow flower; 0.2 % on the others), 1.9 % with every control at 1, 0.5 % at 0; mean 985 at the
          // defaults, 526 at 1, 198 at 0 (largest 36595, 41275, 24178).
-         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
-         // control at 0 and at 1): share of values beyond 6554 measured 1.141 % with every control at 1, mean
-         // 165.5 with every control at 1 (largest single difference 36378, at the defaults); the mean bound
-         // with a quarter to spare, the share bound with a quarter to spare, rounded up.
+         // Not yet derived: the share and the mean below are the figures measured on whole 640 x 400 views of
+         // six photographs (each whole and its middle; the defaults and every control at 0 and at 1: share of
+         // values beyond 6554 1.141 % with every control at 1, mean 165.5 with every control at 1, largest
+         // single difference 36378, at the defaults) with a quarter to spare. Where the counting rules decide
+         // apart depends on both roads' counts over each pixel's whole window (oilModel); following them costs
+         // a kernel's run per view, so the fit stays until a cheaper model of the rules exists.
          -1,
          210.0,
          0.015},

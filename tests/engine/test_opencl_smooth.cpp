@@ -11,8 +11,13 @@
 // differences, whole 16-bit steps on the CPU and continuous on the device), ColorSmooth 810 / 25, SkySmooth
 // 1484 / 35, Focus 544 / 145. DeNoiseMinMax measures 338 / 55: its twin divides the mean by lum0 + 0.001 in
 // 0..1 units, some 66 units of 16-bit scale more than the CPU's + 0.001 in 16-bit units, which moves a dark
-// pixel's gain by about 0.001 / lum0 in flat areas; it therefore shares the family bound rather than a
-// bound of a few units.
+// pixel's gain by about 0.001 / lum0 in flat areas; besides, at the picture's edges the CPU repeats the edge
+// row and column (nine values), the device averages the samples inside. It therefore shares the family bound
+// rather than a bound of a few units.
+//
+// On camera photographs each row bounds what its causes can reach on the picture (ToneCase::photoBound): the
+// hull of two weightings of each pixel's window for the disc kernels, both rules followed exactly for the
+// 3 x 3 min/max denoiser.
 #include "test_opencl_tone_support.h"
 
 #include "engine/filters/tone/mp_lumplane.h"
@@ -286,7 +291,8 @@ const std::vector<ToneCase>& smoothToneCases() {
            }}},
          kFamilyMax,
          kFamilyMean,
-         "the mean divided by lum0 + 0.001 in 0..1 units against + 0.001 in 16-bit units",
+         "the mean divided by lum0 + 0.001 in 0..1 units against + 0.001 in 16-bit units; edge rows repeated "
+         "against the samples inside; float luminance against the Q14 plane",
          // A strength at or below 0.001 is neutral (the runner skips the kernel): downwards the mask curve
          // leaves the range instead.
          [](Params* p, float v) {
