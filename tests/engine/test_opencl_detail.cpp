@@ -49,19 +49,74 @@ void artworkDefaults(Params* p) {
 
 void oilpaintDefaults(Params* p) { p->p[0][0] = 0.25f; }
 
-// ColorEnhance: the result is the pixel c times g = v G + (1 - v), G - 1 = 5 det / (|c| + 0.001) s2 + det (1 - s2),
-// det the weighted mean of sign(d) |d|^p (p = 1 - s1 x 0.5) over the window, so |det| <= D^p with D the window's
-// luminance spread (at most its channel spread) and c |G - 1| <= (5 s2 + 1 - s2) D^p. The roads' spatial
-// weights part by design (r^2 against 2 r^2), so det and the mean colour move within the window's hull, and the
-// closeness v = (1 - sd / 3)^24 of the mean colour's direction, which a dark mean turns by any amount, may take
-// any value in 0..1 on either road: each road's change c (g - 1) lies within c |G - 1|, so the roads part by at
-// most twice that. Over a flat window both are 0.
+// The height of a mask curve whose six points lie at one height, held to 0..1, else 1: a flat curve weighs
+// the effect alike on both roads.
+double detailFlatCurve(const Params& p, int slot) {
+    const float* q = p.p[slot];
+    for (int i = 1; i < 6; ++i)
+        if (q[2 * i + 1] != q[1])
+            return 1.0;
+    return std::clamp(q[1], 0.0f, 1.0f);
+}
+
+// The window's half-size of a detail kernel: the radius slider times 500 and the preview scale, and a pixel.
+int detailReach(const Params& p) {
+    return static_cast<int>(std::clamp(p.p[0][0], 0.0f, 1.0f) * 500.0f * p.previewscalingfactor) + 1;
+}
+
+// Enhance: E = c + t s1 [5 s2 det c / (n + 0.001) + 1.3 (1 - s2) det c] on the CPU (t the mask curve, n the
+// colour's length); the device pushes along c / n, without the guard. det is the weighted mean of
+// sign(d) sqrt(|d|) over the window, d the luminance differences, the spatial weights the CPU's table on both
+// roads. The roads' differences lie up to the plane's lag apart (planeLag at the window's largest channel),
+// so each value sign(d) sqrt(|d|) by at most sqrt(2 lag) (opposite signs: two roots of at most lag together)
+// and each range weight 1 / (|d| + 0.001) by a factor 1 + lag / 0.001: det parts by sqrt(2 lag) + H sqrt(2 S),
+// the values spanning at most 2 sqrt(S / 2) for a window spread S. The guard adds 5 s2 |det| 0.001 /
+// (n + 0.001), |det| <= sqrt(S + lag). Each channel moves by at most c <= its largest, c / n <= 1.
+PhotoBound enhanceBound(const Params& p, int w, int h, const std::vector<uint16_t>& rgb) {
+    const double s1 = std::fabs(p.p[1][0]), s2 = std::fabs(p.p[2][0]), t = detailFlatCurve(p, 3);
+    const WindowExtremes x = windowExtremes(w, h, rgb, detailReach(p));
+    return pixelBoundOf(x.spread.size(), [&](size_t i) {
+        const double S = x.spread[i], lag = planeLag(p, x.high[i]) / 65535.0;
+        const double H = hullFactor(1.0 + lag / 0.001);
+        const double ddet = std::sqrt(2.0 * lag) + H * std::sqrt(2.0 * S);
+        const double r = rgb[i * 3] / 65535.0, g = rgb[i * 3 + 1] / 65535.0, b = rgb[i * 3 + 2] / 65535.0;
+        const double n = std::sqrt(r * r + g * g + b * b), top = std::max({r, g, b});
+        return t * s1 *
+               ((5.0 * s2 + 1.3 * std::fabs(1.0 - s2) * top) * ddet + 5.0 * s2 * std::sqrt(S + lag) * 0.001 / (n + 0.001));
+    });
+}
+
+// ColorEnhance: the result is the pixel c times g = v G + (1 - v), G - 1 = 5 det / (n + 0.001) s2 + det (1 - s2)
+// on both roads, det the weighted mean of sign(d) |d|^p (p = 1 - s1 x 0.5) over the window, v = (1 - sd / 3)^24
+// the closeness of the window mean's direction to the key colour's (sd their summed differences). The roads
+// part by (v' - v) c (G' - 1) + v c (G' - G):
+// - det: the spatial weights exp(-k^2 / r^2) against the CPU's exp(-k^2 / (2 r^2)) (a ratio within [1 / e, 1])
+//   and the range weights 1 / (|d| + 0.001) at differences up to the plane's lag apart (1 + lag / 0.001) give
+//   the hull factor H of the values' span 2 (S / 2)^p, and the values move by 2^(1 - p) lag^p at most;
+//   c |G' - G| <= (5 s2 + (1 - s2) c) |det' - det|, c |G - 1| <= (5 s2 + (1 - s2) c) |det|, |det| <= (S + lag)^p.
+// - v: the CPU takes the direction m / (|m| + 0.001) of its mean, the device (m' + 0.001) / |m' + 0.001| (a fast
+//   normalisation, as for the key); the means part by H S per channel. With b = m' + 0.001, whose length is at
+//   least that of the window's per-channel minima plus 0.001: the directions part by 0.001 / (|m| + 0.001) +
+//   2 sqrt(3) (H S + 0.001) / |b| plus the fast normalisations' 2e-3, their summed differences by sqrt(3) times
+//   that, and (1 - sd / 3)^24 by at most 8 times those, plus the CPU table's step (24 / 65535); held to 1.
 PhotoBound colorEnhanceBound(const Params& p, int w, int h, const std::vector<uint16_t>& rgb) {
-    const double s1 = std::clamp(p.p[1][0], 0.0f, 1.0f), s2 = std::clamp(p.p[2][0], 0.0f, 1.0f);
+    const double s1 = std::fabs(p.p[1][0]), s2 = std::fabs(p.p[2][0]);
     const double e = 1.0 - s1 * 0.5;
-    const int r = static_cast<int>(std::clamp(p.p[0][0], 0.0f, 1.0f) * 500.0f * p.previewscalingfactor) + 1;
-    return windowBound(w, h, rgb, r,
-                       [&](double spread) { return 2.0 * (5.0 * s2 + 1.0 - s2) * std::pow(spread, e); });
+    const WindowExtremes x = windowExtremes(w, h, rgb, detailReach(p));
+    const double guard = 0.001;
+    return pixelBoundOf(x.spread.size(), [&](size_t i) {
+        const double S = x.spread[i], lag = planeLag(p, x.high[i]) / 65535.0;
+        const double H = hullFactor(std::exp(1.0) * (1.0 + lag / 0.001));
+        const double span = 2.0 * std::pow(S / 2.0, e);
+        const double ddet = H * span + std::pow(2.0, 1.0 - e) * std::pow(lag, e);
+        const double det = std::pow(S + lag, e);
+        const double c = std::max({rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2]}) / 65535.0;
+        const double gain = 5.0 * s2 + std::fabs(1.0 - s2) * c;
+        const double low = x.low[i], b = std::sqrt(low * low + 3.0 * guard * guard);
+        const double ddir = guard / (low + guard) + 2.0 * std::sqrt(3.0) * (H * S + guard) / b + 2e-3;
+        const double dv = std::min(1.0, 8.0 * std::sqrt(3.0) * ddir + 24.0 / 65535.0);
+        return dv * gain * det + gain * ddet;
+    });
 }
 
 } // namespace
@@ -90,11 +145,12 @@ const std::vector<ToneCase>& detailToneCases() {
                  p->p[3][2 * i + 1] = v;
          },
          {},
-         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
-         // control at 0 and at 1): measured 2717 max with every control at 1, 305.8 mean with every control
-         // at 1; bounds with a quarter to spare.
-         3397,
-         390.0},
+         // On camera photographs: what the plane's lag and the guard can reach in each pixel's window
+         // (enhanceBound).
+         -1,
+         -1.0,
+         -1.0,
+         enhanceBound},
         {"MP_calcPixelColorEnhance",
          4,
          5,
@@ -158,10 +214,13 @@ const std::vector<ToneCase>& detailToneCases() {
          // value (measured 61971). So the share of values beyond the fixture's bound is held instead of the
          // largest difference: measured at most 6.5 % with every control at 1, 0.013 % at the defaults, none
          // at 0; mean 3292 at 1, 940 at the defaults, 381 at 0 (largest 61971, 15314, 6331).
-         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
-         // control at 0 and at 1): share of values beyond 13107 measured 14.569 % with every control at 1,
-         // mean 6291.4 with every control at 1 (largest single difference 59150, with every control at 1);
-         // the mean bound with a quarter to spare, the share bound with a quarter to spare, rounded up. At
+         // Not yet derived: the share and the mean below are the figures measured on whole 640 x 400 views of
+         // six photographs (each whole and its middle; the defaults and every control at 0 and at 1: share of
+         // values beyond 13107 14.569 % with every control at 1, mean 6291.4 with every control at 1, largest
+         // single difference 59150) with a quarter to spare. Which values the two rules decide apart depends
+         // on both roads' sums over each pixel's whole window (the host models above); following them costs
+         // a kernel's run per view, and no bound from the window's extremes alone is tighter than the whole
+         // spread of the window, so the fit stays until a cheaper model of the rules exists. At
          // Detail 1 the gain counts the neighbours above and below the mean (the power turns each difference
          // into its sign), and at radius 1 the window spans the whole view, so the Gaussian weights' mean and
          // the flat one split large even areas differently: whole shares of a view move together. Both roads
@@ -192,10 +251,12 @@ const std::vector<ToneCase>& detailToneCases() {
          // bound is held instead of the largest difference: measured at most 6.9 % at the defaults (the
          // yellow flower; 0.2 % on the others), 1.9 % with every control at 1, 0.5 % at 0; mean 985 at the
          // defaults, 526 at 1, 198 at 0 (largest 36595, 41275, 24178).
-         // On whole 640 x 400 views of six photographs (each whole and its middle; the defaults and every
-         // control at 0 and at 1): share of values beyond 6554 measured 1.141 % with every control at 1, mean
-         // 165.5 with every control at 1 (largest single difference 36378, at the defaults); the mean bound
-         // with a quarter to spare, the share bound with a quarter to spare, rounded up.
+         // Not yet derived: the share and the mean below are the figures measured on whole 640 x 400 views of
+         // six photographs (each whole and its middle; the defaults and every control at 0 and at 1: share of
+         // values beyond 6554 1.141 % with every control at 1, mean 165.5 with every control at 1, largest
+         // single difference 36378, at the defaults) with a quarter to spare. Where the counting rules decide
+         // apart depends on both roads' counts over each pixel's whole window (oilModel); following them costs
+         // a kernel's run per view, so the fit stays until a cheaper model of the rules exists.
          -1,
          210.0,
          0.015},

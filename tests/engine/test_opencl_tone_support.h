@@ -458,7 +458,6 @@ const std::vector<ToneCase>& drawingToneCases();
 const std::vector<ToneCase>& colourToneCases();
 const std::vector<ToneCase>& noiseFrameToneCases();
 
-
 // --- spans of the two roads' values (the per-pixel colour and lens rows) ------------------------------------
 //
 // Where the values both roads hold for one channel before the truncating write lie within [lo, hi] (16-bit
@@ -496,6 +495,89 @@ inline bool twinLayerSpan(const Params& p, int layerSlot, double b, double& lo, 
     lo = k * lo + base - slack;
     hi = k * hi + base + slack;
     return true;
+}
+
+// ---- The luminance plane's lag and a window's extremes (the smoothing and detail rows' bounds) --------------
+
+// The CPU roads take a neighbour's luminance from the 16-bit plane, whose weights are held in Q14 (each
+// truncated to a multiple of 1 / 16384), and the pixel's own from its colour through the float weights,
+// truncated: the plane lies up to sum(w - trunc(16384 w) / 16384) x the largest channel below the luminance
+// (some 8 units at white with the engine's weights), and each truncation adds up to a unit. So a CPU
+// difference of two luminances lies within planeLag(p, top) 16-bit units of the device's float difference,
+// top (0..1) the largest channel value involved.
+inline double planeLag(const Params& p, double top = 1.0) {
+    double lag = 0.0;
+    for (float w : {p.lumr, p.lumg, p.lumb})
+        lag += static_cast<double>(w) - std::floor(static_cast<double>(w) * 16384.0) / 16384.0;
+    return lag * 65535.0 * top + 2.0;
+}
+
+// For every pixel of a picture, over the square of half-size r around it (clipped to the picture; it holds
+// the disc of radius r), in 0..1: the largest spread of one channel (largest minus smallest value), the
+// length of the per-channel minima (every weighted mean of the window has each channel at or above its
+// minimum) and the largest channel value. Sliding maxima and minima along the rows, then along the columns
+// (each value enters and leaves a queue once, whatever r).
+struct WindowExtremes {
+    std::vector<float> spread, low, high;
+};
+inline WindowExtremes windowExtremes(int w, int h, const std::vector<uint16_t>& rgb, int r) {
+    WindowExtremes out;
+    const size_t n = static_cast<size_t>(w) * h;
+    out.spread.assign(n, 0.0f);
+    out.low.assign(n, 0.0f);
+    out.high.assign(n, 0.0f);
+    std::vector<int> plane(n), hi(n), lo(n), hi2(n), lo2(n), q(static_cast<size_t>(std::max(w, h)));
+    auto slide = [&](const int* in, int* o, int len, size_t stride, bool more) {
+        int head = 0, tail = 0, next = 0;
+        for (int i = 0; i < len; ++i) {
+            for (const int last = std::min(len - 1, i + r); next <= last; ++next) {
+                const int v = in[next * stride];
+                while (tail > head && (more ? in[q[tail - 1] * stride] <= v : in[q[tail - 1] * stride] >= v))
+                    --tail;
+                q[tail++] = next;
+            }
+            while (q[head] < i - r)
+                ++head;
+            o[i * stride] = in[q[head] * stride];
+        }
+    };
+    std::vector<double> low2(n, 0.0);
+    for (int k = 0; k < 3; ++k) {
+        for (size_t i = 0; i < n; ++i)
+            plane[i] = rgb[i * 3 + k];
+        for (int y = 0; y < h; ++y) {
+            const size_t at = static_cast<size_t>(y) * w;
+            slide(&plane[at], &hi[at], w, 1, true);
+            slide(&plane[at], &lo[at], w, 1, false);
+        }
+        for (int x = 0; x < w; ++x) {
+            slide(&hi[x], &hi2[x], h, static_cast<size_t>(w), true);
+            slide(&lo[x], &lo2[x], h, static_cast<size_t>(w), false);
+        }
+        for (size_t i = 0; i < n; ++i) {
+            out.spread[i] = std::max(out.spread[i], static_cast<float>(hi2[i] - lo2[i]) / 65535.0f);
+            out.high[i] = std::max(out.high[i], static_cast<float>(hi2[i]) / 65535.0f);
+            const double l = lo2[i] / 65535.0;
+            low2[i] += l * l;
+        }
+    }
+    for (size_t i = 0; i < n; ++i)
+        out.low[i] = static_cast<float>(std::sqrt(low2[i]));
+    return out;
+}
+
+// The largest and the mean of a per-pixel bound (0..1 units, held to 1) over a picture of `pixels` pixels,
+// plus the finishing step's rounding: both roads truncate, so values a and b write at most |a - b| + 1 apart.
+template <class F>
+PhotoBound pixelBoundOf(size_t pixels, F&& f) {
+    double largest = 0.0, sum = 0.0;
+    for (size_t i = 0; i < pixels; ++i) {
+        const double b = std::min(1.0, f(i));
+        largest = std::max(largest, b);
+        sum += b;
+    }
+    return {static_cast<int>(std::ceil(largest * 65535.0)) + 1,
+            sum / static_cast<double>(std::max<size_t>(pixels, 1)) * 65535.0 + 1.0};
 }
 
 } // namespace oktest::ocl::tone
