@@ -27,6 +27,19 @@ float MP_hdLum(float4 c, STRUCTTYPE Params* params)
     return params->lumg * c.y + params->lumr * c.x + params->lumb * c.z;
 }
 
+/* The patch weights in the processor's units: for a pixel inside (at least K + L from every edge) the n weights
+ * g are divided by their sum gsum and multiplied by 65535 in advance, and the distance is taken as it comes (the
+ * scale returned is 1); near an edge the weights stay and the distance is multiplied by the scale returned. */
+float MP_hdPatchScale(bool interior, float* g, int n, float gsum)
+{
+#pragma OPENCL FP_CONTRACT OFF
+    if (!interior)
+        return 65535.0f / gsum;
+    for (int i = 0; i < n; i++)
+        g[i] = g[i] * (65535.0f / gsum);
+    return 1.0f;
+}
+
 /* The weighted mean M of the candidates of pixel (x, y), per channel (DeNoiseHD and HDSharpen), computed as the
  * processor computes it, so that both roads give every candidate the same weight (at strength 0 only
  * candidates whose distance index is 0 count, and a distance a rounding step either side of that border takes
@@ -60,13 +73,7 @@ float4 MP_hdMean(int x, int y, int sizex, int sizey, __global const ushort* sour
             n++;
         }
     bool interior = x >= K + L && y >= K + L && x < (int)sizex - K - L && y < (int)sizey - K - L;
-    float scale = 1.0f;
-    if (interior) {
-        for (int i = 0; i < n; i++)
-            g[i] = g[i] * (65535.0f / gsum);
-    } else {
-        scale = 65535.0f / gsum;
-    }
+    float scale = MP_hdPatchScale(interior, g, n, gsum);
     float4 sum = (float4)(0.0f);
     float4 sumw = (float4)(0.0f);
     int dy0 = max(-L, -(y + kc)), dy1 = min(L, (int)sizey - 1 - (y + kd));
@@ -132,13 +139,7 @@ float4 MP_hdLumMean(int x, int y, int sizex, int sizey, __global const ushort* s
             own[n] = MP_hdLumPlane(MP_hdPixel(x + kx, y + ky, sizex, source), params);
             n++;
         }
-    float scale = 1.0f;
-    if (interior) {
-        for (int i = 0; i < n; i++)
-            g[i] = g[i] * (65535.0f / gsum);
-    } else {
-        scale = 65535.0f / gsum;
-    }
+    float scale = MP_hdPatchScale(interior, g, n, gsum);
     float4 sum = (float4)(0.0f);
     float sumw = 0.0f;
     int dy0 = max(-L, -(y + kc)), dy1 = min(L, h - 1 - (y + kd));

@@ -105,26 +105,6 @@ double colourFlatMask(const Params& p, int slot) {
     return std::clamp(static_cast<double>(y), 0.0, 1.0);
 }
 
-// The spans of a picture through `span(x, y, s, lo, hi)` (s the pixel's three 16-bit values), then the layer
-// step of layer slot `layerSlot` (-1: none); {-1, -1} (the row's own bounds) for a layer the sweep does not use.
-template <class Span>
-PhotoBound colourSpanBound(const Params& p, int layerSlot, int w, int h, const std::vector<uint16_t>& rgb,
-                           Span&& span) {
-    TwinSpanBound acc;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const uint16_t* s = &rgb[(static_cast<size_t>(y) * w + x) * 3];
-            double lo[3], hi[3];
-            span(x, y, s, lo, hi);
-            for (int k = 0; k < 3; ++k) {
-                if (layerSlot >= 0 && !twinLayerSpan(p, layerSlot, s[k], lo[k], hi[k]))
-                    return {-1, -1.0};
-                acc.add(lo[k], hi[k]);
-            }
-        }
-    return acc.result();
-}
-
 // The integers a CPU value (already an integer) and a device value dev +- slack take between them.
 void colourJoin(double cpuLo, double cpuHi, double dev, double slack, double& lo, double& hi) {
     lo = std::min(cpuLo, dev - slack);
@@ -158,7 +138,7 @@ PhotoBound temperatureSpanBound(const Params& p, int w, int h, const std::vector
     const uint32_t wq0 = static_cast<uint32_t>(std::clamp(y - 1e-6, 0.0, 1.0) * 32767.0);
     const uint32_t wq1 = static_cast<uint32_t>(std::clamp(y + 1e-6, 0.0, 1.0) * 32767.0);
     const double P = power;
-    return colourSpanBound(p, 2, w, h, rgb, [&](int, int, const uint16_t* s, double* lo, double* hi) {
+    return twinSpanBound(p, 2, w, h, rgb, [&](int, int, const uint16_t* s, double* lo, double* hi) {
         for (int k = 0; k < 3; ++k) {
             const uint32_t v = std::min<uint32_t>((s[k] * static_cast<uint32_t>(fq[k])) >> 14, 65535u);
             uint32_t pv0 = v, pv1 = v;
@@ -193,7 +173,7 @@ PhotoBound greyscaleSpanBound(const Params& p, int w, int h, const std::vector<u
     double wt[6];
     for (int i = 0; i < 6; ++i)
         wt[i] = (std::isfinite(p.p[i][0]) ? p.p[i][0] : 0.0f) * 2.0;
-    return colourSpanBound(p, 6, w, h, rgb, [&](int, int, const uint16_t* s, double* lo, double* hi) {
+    return twinSpanBound(p, 6, w, h, rgb, [&](int, int, const uint16_t* s, double* lo, double* hi) {
         const int R = s[0], G = s[1], B = s[2];
         const int mx = std::max({R, G, B}), mn = std::min({R, G, B});
         double d = mx - mn;
@@ -226,7 +206,7 @@ PhotoBound greyscaleSpanBound(const Params& p, int w, int h, const std::vector<u
 // within 1e-6: the depth's float rounding).
 PhotoBound underWaterSpanBound(const Params& p, int w, int h, const std::vector<uint16_t>& rgb) {
     const double s0 = colourUnit(p.p[0][0]);
-    return colourSpanBound(p, 1, w, h, rgb, [&](int, int y, const uint16_t* s, double* lo, double* hi) {
+    return twinSpanBound(p, 1, w, h, rgb, [&](int, int y, const uint16_t* s, double* lo, double* hi) {
         const double depth = s0 + static_cast<double>(y) / h * 0.2;
         for (int k = 0; k < 3; ++k) {
             const double raw = 1.5 * (depth - 0.25 * k), a = std::clamp(raw, 0.0, 1.0);
@@ -248,7 +228,7 @@ PhotoBound underWaterSpanBound(const Params& p, int w, int h, const std::vector<
 PhotoBound solarizeSpanBound(const Params& p, int w, int h, const std::vector<uint16_t>& rgb) {
     const double kf = colourUnit(p.p[0][0]) * 5.0 + 0.999;
     const double lr = colourUnit(p.lumr), lg = colourUnit(p.lumg), lb = colourUnit(p.lumb);
-    return colourSpanBound(p, 1, w, h, rgb, [&](int, int, const uint16_t* s, double* lo, double* hi) {
+    return twinSpanBound(p, 1, w, h, rgb, [&](int, int, const uint16_t* s, double* lo, double* hi) {
         const double c[3] = {s[0] / 65535.0, s[1] / 65535.0, s[2] / 65535.0};
         const double Y = lr * c[0] + lg * c[1] + lb * c[2];
         const double T = Y * kf;
@@ -288,7 +268,7 @@ PhotoBound intensitySpanBound(const Params& p, int w, int h, const std::vector<u
     std::vector<double> table(65536);
     for (int i = 0; i < 65536; ++i)
         table[i] = std::pow(std::log(i / 65535.0 + 1.0), P) * q;
-    return colourSpanBound(p, 2, w, h, rgb, [&](int, int, const uint16_t* s, double* lo, double* hi) {
+    return twinSpanBound(p, 2, w, h, rgb, [&](int, int, const uint16_t* s, double* lo, double* hi) {
         const double c[3] = {s[0] / 65535.0, s[1] / 65535.0, s[2] / 65535.0};
         double d[3];
         for (int k = 0; k < 3; ++k) {
@@ -350,7 +330,7 @@ PhotoBound colorMixSpanBound(const Params& p, int w, int h, const std::vector<ui
             size = std::max(size, std::fabs(n[k] * kk) + std::fabs(src[k]));
         }
     };
-    return colourSpanBound(p, 2, w, h, rgb, [&](int, int, const uint16_t* s, double* lo, double* hi) {
+    return twinSpanBound(p, 2, w, h, rgb, [&](int, int, const uint16_t* s, double* lo, double* hi) {
         const double c[3] = {s[0] / 65535.0, s[1] / 65535.0, s[2] / 65535.0};
         if (c[0] + col[0] + c[1] + col[1] + c[2] + col[2] <= 0.0) { // no direction: the roads part ways
             for (int k = 0; k < 3; ++k) {
@@ -386,7 +366,7 @@ PhotoBound tintSpanBound(const Params& p, int w, int h, const std::vector<uint16
     auto exact = [](double f) { return f == 0.0 || f == 1.0; };
     const double slackA = exact(1.0 - y) ? 0.0 : step, slackB = exact(y * (1.0 - t)) ? 0.0 : 2.0 * step;
     const double slackC = y == 0.0 || y == 1.0 || t == 0.0 || t == 1.0 ? 0.0 : step;
-    return colourSpanBound(p, 2, w, h, rgb, [&](int, int, const uint16_t* s, double* lo, double* hi) {
+    return twinSpanBound(p, 2, w, h, rgb, [&](int, int, const uint16_t* s, double* lo, double* hi) {
         for (int k = 0; k < 3; ++k) {
             const double V = s[k];
             const double A = (1.0 - y) * V, B = y * (1.0 - t) * V, C = y * t * 65535.0;
@@ -418,7 +398,7 @@ PhotoBound redEyesSpanBound(const Params& p, int w, int h, const std::vector<uin
         const double o = std::min((q - k) * 0.75, 1.0);
         return (1.0 - o) * r + o * (g + b) * 0.5;
     };
-    return colourSpanBound(p, 1, w, h, rgb, [&](int, int, const uint16_t* s, double* lo, double* hi) {
+    return twinSpanBound(p, 1, w, h, rgb, [&](int, int, const uint16_t* s, double* lo, double* hi) {
         const double dev = red(s[0] / 65535.0, s[1] / 65535.0, s[2] / 65535.0, 0.001) * 65535.0;
         const double cpu = fast ? red(s[0], s[1], s[2], 0.001) : dev;
         // A red left as it is on both roads (its ratio clear of k by more than the rounding) is exact on the fast
@@ -494,7 +474,7 @@ PhotoBound hslSpanBound(const Params& p, int w, int h, const std::vector<uint16_
         for (int k = 0; k < 3; ++k)
             out[k] = ((1.0 - y) * c[k] + y * rgbOf[i][k]) * 65535.0;
     };
-    return colourSpanBound(p, 4, w, h, rgb, [&](int, int, const uint16_t* s, double* lo, double* hi) {
+    return twinSpanBound(p, 4, w, h, rgb, [&](int, int, const uint16_t* s, double* lo, double* hi) {
         if (y == 0.0) { // the read value kept
             for (int k = 0; k < 3; ++k) {
                 lo[k] = colourCpuReadBack(s[k]);
@@ -565,7 +545,7 @@ PhotoBound hueExposeSpanBound(const Params& p, int w, int h, const std::vector<u
             hi[k] = std::max(hi[k], std::max(x, y) * (1.0 + std::ldexp(1.0, -21)) + kColourFloatSlack);
         }
     };
-    return colourSpanBound(p, 6, w, h, rgb, [&](int, int, const uint16_t* s, double* lo, double* hi) {
+    return twinSpanBound(p, 6, w, h, rgb, [&](int, int, const uint16_t* s, double* lo, double* hi) {
         for (int k = 0; k < 3; ++k) {
             lo[k] = 65535.0;
             hi[k] = 0.0;
@@ -589,7 +569,7 @@ PhotoBound colourSpaceSpanBound(const Params& p, int w, int h, const std::vector
         q1[i] = MP_ColourSpaceQ10(static_cast<float>(m1[i])) / 1024.0;
         q2[i] = MP_ColourSpaceQ10(static_cast<float>(m2[i])) / 1024.0;
     }
-    return colourSpanBound(p, -1, w, h, rgb, [&](int, int, const uint16_t* s, double* lo, double* hi) {
+    return twinSpanBound(p, -1, w, h, rgb, [&](int, int, const uint16_t* s, double* lo, double* hi) {
         double t[3], tq[3], size[3];
         for (int j = 0; j < 3; ++j) {
             t[j] = m1[3 * j] * s[0] + m1[3 * j + 1] * s[1] + m1[3 * j + 2] * s[2];

@@ -63,24 +63,6 @@ struct LensTwinOffset {
     double dy(int y) const { return (y / h - cy) * (ay + aspect); }
 };
 
-// Per pixel the span of a channel's values on both roads, after the layer step of layer slot `layerSlot`.
-template <class Span>
-PhotoBound lensSpanBound(const Params& p, int layerSlot, int w, int h, const std::vector<uint16_t>& rgb, Span&& span) {
-    TwinSpanBound acc;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const uint16_t* s = &rgb[(static_cast<size_t>(y) * w + x) * 3];
-            double lo[3], hi[3];
-            span(x, y, s, lo, hi);
-            for (int k = 0; k < 3; ++k) {
-                if (!twinLayerSpan(p, layerSlot, s[k], lo[k], hi[k]))
-                    return {-1, -1.0};
-                acc.add(lo[k], hi[k]);
-            }
-        }
-    return acc.result();
-}
-
 // Vignette: alpha = q^E, q = dz / n, E = 3 x sharpness. The CPU reads it from the table entry of its truncated
 // index trunc(q 65535), the device computes the power; the effect (the fade to the tinted luminance by
 // v = clamp(2 (alpha - 0.25)), then times alpha, or divided by it where the edges brighten) is taken here at both
@@ -102,7 +84,7 @@ PhotoBound vignetteSpanBound(const Params& p, int w, int h, const std::vector<ui
     std::vector<double> table(65536); // the CPU's entries, exactly
     for (int i = 0; i < 65536; ++i)
         table[i] = std::pow(i / 65535.0, E);
-    return lensSpanBound(p, 5, w, h, rgb, [&](int x, int y, const uint16_t* s, double* lo, double* hi) {
+    return twinSpanBound(p, 5, w, h, rgb, [&](int x, int y, const uint16_t* s, double* lo, double* hi) {
         const double dx = off.dx(x), dy = off.dy(y);
         const double q = dz / std::sqrt(dx * dx + dy * dy + dz * dz);
         const double dq = q * std::ldexp(1.0, -21);
@@ -165,7 +147,7 @@ PhotoBound centerLightSpanBound(const Params& p, int w, int h, const std::vector
         lnDev[i] = std::log(static_cast<double>(static_cast<float>(i) / 65535.0f));
         lnCpu[i] = std::log(static_cast<double>(static_cast<float>(i) * MP_INV65535));
     }
-    return lensSpanBound(p, 4, w, h, rgb, [&](int x, int y, const uint16_t* s, double* lo, double* hi) {
+    return twinSpanBound(p, 4, w, h, rgb, [&](int x, int y, const uint16_t* s, double* lo, double* hi) {
         const double dx = off.dx(x), dy = off.dy(y);
         const double r = std::sqrt(dx * dx + dy * dy);
         const double d = 1.0 - (r * 2.0 - 0.5);
@@ -212,7 +194,7 @@ PhotoBound lensCorrectionSpanBound(const Params& p, int w, int h, const std::vec
         y = std::clamp(y, 0, h - 1);
         return static_cast<double>(rgb[(static_cast<size_t>(y) * w + x) * 3 + k]);
     };
-    return lensSpanBound(p, 2, w, h, rgb, [&](int x, int y, const uint16_t*, double* lo, double* hi) {
+    return twinSpanBound(p, 2, w, h, rgb, [&](int x, int y, const uint16_t*, double* lo, double* hi) {
         // The CPU's value.
         int cpu[3] = {0, 0, 0};
         {

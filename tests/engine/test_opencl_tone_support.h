@@ -148,21 +148,25 @@ struct PhotoBound {
 using PhotoBoundFn =
     std::function<PhotoBound(const Params&, int width, int height, const std::vector<uint16_t>& rgb)>;
 
-// For every pixel the largest spread (largest minus smallest value of one channel, over the three channels) of
-// the square window of half-size r around it, clipped to the picture, in 0..1: it holds the disc of radius r.
-// Sliding maxima and minima along the rows, then along the columns (each value enters and leaves a queue
-// once, whatever r).
-inline std::vector<float> windowSpreads(int w, int h, const std::vector<uint16_t>& rgb, int r) {
-    std::vector<float> spread(static_cast<size_t>(w) * h, 0.0f);
-    std::vector<int> hi(static_cast<size_t>(w) * h), lo(hi.size()), hi2(hi.size()), lo2(hi.size());
-    std::vector<int> q(static_cast<size_t>(std::max(w, h)));
-    // Sliding extremes of n values at stride `stride` from `in` into `out` (max when `more`).
-    auto slide = [&](const int* in, int* out, int n, size_t stride, bool more) {
-        int head = 0, tail = 0;
-        int next = 0; // the next index to enter
-        for (int i = 0; i < n; ++i) {
-            const int last = std::min(n - 1, i + r);
-            for (; next <= last; ++next) {
+// For every pixel of a picture, over the square of half-size r around it (clipped to the picture; it holds
+// the disc of radius r), in 0..1: the largest spread of one channel (largest minus smallest value), the
+// length of the per-channel minima (every weighted mean of the window has each channel at or above its
+// minimum) and the largest channel value. Sliding maxima and minima along the rows, then along the columns
+// (each value enters and leaves a queue once, whatever r).
+struct WindowExtremes {
+    std::vector<float> spread, low, high;
+};
+inline WindowExtremes windowExtremes(int w, int h, const std::vector<uint16_t>& rgb, int r) {
+    WindowExtremes out;
+    const size_t n = static_cast<size_t>(w) * h;
+    out.spread.assign(n, 0.0f);
+    out.low.assign(n, 0.0f);
+    out.high.assign(n, 0.0f);
+    std::vector<int> plane(n), hi(n), lo(n), hi2(n), lo2(n), q(static_cast<size_t>(std::max(w, h)));
+    auto slide = [&](const int* in, int* o, int len, size_t stride, bool more) {
+        int head = 0, tail = 0, next = 0;
+        for (int i = 0; i < len; ++i) {
+            for (const int last = std::min(len - 1, i + r); next <= last; ++next) {
                 const int v = in[next * stride];
                 while (tail > head && (more ? in[q[tail - 1] * stride] <= v : in[q[tail - 1] * stride] >= v))
                     --tail;
@@ -170,25 +174,38 @@ inline std::vector<float> windowSpreads(int w, int h, const std::vector<uint16_t
             }
             while (q[head] < i - r)
                 ++head;
-            out[i * stride] = in[q[head] * stride];
+            o[i * stride] = in[q[head] * stride];
         }
     };
-    std::vector<int> plane(hi.size());
+    std::vector<double> low2(n, 0.0);
     for (int k = 0; k < 3; ++k) {
-        for (size_t i = 0; i < plane.size(); ++i)
+        for (size_t i = 0; i < n; ++i)
             plane[i] = rgb[i * 3 + k];
         for (int y = 0; y < h; ++y) {
-            slide(&plane[static_cast<size_t>(y) * w], &hi[static_cast<size_t>(y) * w], w, 1, true);
-            slide(&plane[static_cast<size_t>(y) * w], &lo[static_cast<size_t>(y) * w], w, 1, false);
+            const size_t at = static_cast<size_t>(y) * w;
+            slide(&plane[at], &hi[at], w, 1, true);
+            slide(&plane[at], &lo[at], w, 1, false);
         }
         for (int x = 0; x < w; ++x) {
             slide(&hi[x], &hi2[x], h, static_cast<size_t>(w), true);
             slide(&lo[x], &lo2[x], h, static_cast<size_t>(w), false);
         }
-        for (size_t i = 0; i < spread.size(); ++i)
-            spread[i] = std::max(spread[i], static_cast<float>(hi2[i] - lo2[i]) / 65535.0f);
+        for (size_t i = 0; i < n; ++i) {
+            out.spread[i] = std::max(out.spread[i], static_cast<float>(hi2[i] - lo2[i]) / 65535.0f);
+            out.high[i] = std::max(out.high[i], static_cast<float>(hi2[i]) / 65535.0f);
+            const double l = lo2[i] / 65535.0;
+            low2[i] += l * l;
+        }
     }
-    return spread;
+    for (size_t i = 0; i < n; ++i)
+        out.low[i] = static_cast<float>(std::sqrt(low2[i]));
+    return out;
+}
+
+// For every pixel the largest spread (largest minus smallest value of one channel, over the three channels) of
+// the square window of half-size r around it, clipped to the picture, in 0..1: it holds the disc of radius r.
+inline std::vector<float> windowSpreads(int w, int h, const std::vector<uint16_t>& rgb, int r) {
+    return windowExtremes(w, h, rgb, r).spread;
 }
 
 // Two weighted means of the same values whose weights differ by a factor within [a, b] (ratio R = b / a) lie at
@@ -497,6 +514,26 @@ inline bool twinLayerSpan(const Params& p, int layerSlot, double b, double& lo, 
     return true;
 }
 
+// The spans of a picture through `span(x, y, s, lo, hi)` (s the pixel's three 16-bit values), then the layer
+// step of layer slot `layerSlot` (-1: none); {-1, -1} (the row's own bounds) for a layer the sweep does not use.
+template <class Span>
+PhotoBound twinSpanBound(const Params& p, int layerSlot, int w, int h, const std::vector<uint16_t>& rgb,
+                         Span&& span) {
+    TwinSpanBound acc;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint16_t* s = &rgb[(static_cast<size_t>(y) * w + x) * 3];
+            double lo[3], hi[3];
+            span(x, y, s, lo, hi);
+            for (int k = 0; k < 3; ++k) {
+                if (layerSlot >= 0 && !twinLayerSpan(p, layerSlot, s[k], lo[k], hi[k]))
+                    return {-1, -1.0};
+                acc.add(lo[k], hi[k]);
+            }
+        }
+    return acc.result();
+}
+
 // ---- The luminance plane's lag and a window's extremes (the smoothing and detail rows' bounds) --------------
 
 // The CPU roads take a neighbour's luminance from the 16-bit plane, whose weights are held in Q14 (each
@@ -510,60 +547,6 @@ inline double planeLag(const Params& p, double top = 1.0) {
     for (float w : {p.lumr, p.lumg, p.lumb})
         lag += static_cast<double>(w) - std::floor(static_cast<double>(w) * 16384.0) / 16384.0;
     return lag * 65535.0 * top + 2.0;
-}
-
-// For every pixel of a picture, over the square of half-size r around it (clipped to the picture; it holds
-// the disc of radius r), in 0..1: the largest spread of one channel (largest minus smallest value), the
-// length of the per-channel minima (every weighted mean of the window has each channel at or above its
-// minimum) and the largest channel value. Sliding maxima and minima along the rows, then along the columns
-// (each value enters and leaves a queue once, whatever r).
-struct WindowExtremes {
-    std::vector<float> spread, low, high;
-};
-inline WindowExtremes windowExtremes(int w, int h, const std::vector<uint16_t>& rgb, int r) {
-    WindowExtremes out;
-    const size_t n = static_cast<size_t>(w) * h;
-    out.spread.assign(n, 0.0f);
-    out.low.assign(n, 0.0f);
-    out.high.assign(n, 0.0f);
-    std::vector<int> plane(n), hi(n), lo(n), hi2(n), lo2(n), q(static_cast<size_t>(std::max(w, h)));
-    auto slide = [&](const int* in, int* o, int len, size_t stride, bool more) {
-        int head = 0, tail = 0, next = 0;
-        for (int i = 0; i < len; ++i) {
-            for (const int last = std::min(len - 1, i + r); next <= last; ++next) {
-                const int v = in[next * stride];
-                while (tail > head && (more ? in[q[tail - 1] * stride] <= v : in[q[tail - 1] * stride] >= v))
-                    --tail;
-                q[tail++] = next;
-            }
-            while (q[head] < i - r)
-                ++head;
-            o[i * stride] = in[q[head] * stride];
-        }
-    };
-    std::vector<double> low2(n, 0.0);
-    for (int k = 0; k < 3; ++k) {
-        for (size_t i = 0; i < n; ++i)
-            plane[i] = rgb[i * 3 + k];
-        for (int y = 0; y < h; ++y) {
-            const size_t at = static_cast<size_t>(y) * w;
-            slide(&plane[at], &hi[at], w, 1, true);
-            slide(&plane[at], &lo[at], w, 1, false);
-        }
-        for (int x = 0; x < w; ++x) {
-            slide(&hi[x], &hi2[x], h, static_cast<size_t>(w), true);
-            slide(&lo[x], &lo2[x], h, static_cast<size_t>(w), false);
-        }
-        for (size_t i = 0; i < n; ++i) {
-            out.spread[i] = std::max(out.spread[i], static_cast<float>(hi2[i] - lo2[i]) / 65535.0f);
-            out.high[i] = std::max(out.high[i], static_cast<float>(hi2[i]) / 65535.0f);
-            const double l = lo2[i] / 65535.0;
-            low2[i] += l * l;
-        }
-    }
-    for (size_t i = 0; i < n; ++i)
-        out.low[i] = static_cast<float>(std::sqrt(low2[i]));
-    return out;
 }
 
 // The largest and the mean of a per-pixel bound (0..1 units, held to 1) over a picture of `pixels` pixels,

@@ -71,6 +71,13 @@ PhotoBound radialBlurBound(const Params&, int width, int height, const std::vect
     return {std::max(st.maxX, st.maxY) + 1, 2.0 * eps * (st.meanX + st.meanY) + 0.5};
 }
 
+// Channel k of the pixel (x, y), the position held to the picture.
+int warpClampedValue(const std::vector<uint16_t>& rgb, int width, int height, int x, int y, int k) {
+    x = std::clamp(x, 0, width - 1);
+    y = std::clamp(y, 0, height - 1);
+    return static_cast<int>(rgb[(static_cast<size_t>(y) * width + x) * 3 + k]);
+}
+
 // Airbag's position difference. The pixel at offset (dx, dy) from the position (fractions of the width and
 // height, length l) samples at the position plus W dx f, H dy f. The device takes f = l^e / l / zoom; the CPU
 // takes T / (l + 0.0001) / zoom with T = (2i / 65535)^e at i = trunc(l x 32767), whose argument lies at most
@@ -92,11 +99,7 @@ PhotoBound airbagBound(const Params& p, int width, int height, const std::vector
     const double lf = (e * slope * (lmax * 1.53e-5 + 3.05e-5) + 1e-4 * slope) / zoom;
     const double ax = width * lf + 1.0 / 16384.0, ay = height * lf + 1.0 / 16384.0;
     const double W = width, H = height;
-    auto at = [&](int x, int y, int k) {
-        x = std::clamp(x, 0, width - 1);
-        y = std::clamp(y, 0, height - 1);
-        return static_cast<int>(rgb[(static_cast<size_t>(y) * width + x) * 3 + k]);
-    };
+    auto at = [&](int x, int y, int k) { return warpClampedValue(rgb, width, height, x, y, k); };
     double largest = 0.0, sum = 0.0;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
@@ -185,11 +188,7 @@ double warpFusedGap(float a, float b, float c) {
 template <class PositionFn>
 PhotoBound warpSampleBound(int width, int height, const std::vector<uint16_t>& rgb, PositionFn&& position) {
     const double W = width, H = height;
-    auto at = [&](int x, int y, int k) {
-        x = std::clamp(x, 0, width - 1);
-        y = std::clamp(y, 0, height - 1);
-        return static_cast<int>(rgb[(static_cast<size_t>(y) * width + x) * 3 + k]);
-    };
+    auto at = [&](int x, int y, int k) { return warpClampedValue(rgb, width, height, x, y, k); };
     double largest = 0.0, sum = 0.0;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
@@ -515,11 +514,7 @@ PhotoBound waveDistortBound(const Params& p, int width, int height, const std::v
         const double f = a - std::floor(a);
         return f < d || 1.0 - f < d;
     };
-    auto at = [&](int x, int y, int k) {
-        x = std::clamp(x, 0, width - 1);
-        y = std::clamp(y, 0, height - 1);
-        return static_cast<int>(rgb[(static_cast<size_t>(y) * width + x) * 3 + k]);
-    };
+    auto at = [&](int x, int y, int k) { return warpClampedValue(rgb, width, height, x, y, k); };
     if (p.anim_count != 0.0f && std::isfinite(p.anim_count))
         return {65535, 65535.0};
     double largest = 0.0, sum = 0.0;
