@@ -5,6 +5,7 @@
 #include "engine/mp_console.h"
 #include "engine/image/mp_load.h"
 #include "model/project/ProjectFiles.h"
+#include "model/services/FolderHandle.h"
 #include "model/services/StagedFile.h"
 #include "pipeline/OutputFile.h"
 
@@ -255,29 +256,12 @@ bool CPostProcessing::readPresetFile(const QString& path, QByteArray* out, bool*
         return false;
     }
     struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxPresetFileSize;
-    QByteArray bytes;
-    if (ok) {
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-        // One byte beyond the bound tells a file that grew since its size was read.
-        bytes.resize(qsizetype(st.st_size) + 1);
-        qint64 got = 0;
-        while (ok && got < bytes.size()) {
-            const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
-            if (n > 0)
-                got += n;
-            else if (n == 0)
-                break;
-            else if (errno != EINTR)
-                ok = false;
-        }
-        ok = ok && got <= kMaxPresetFileSize && got <= st.st_size;
-        bytes.resize(qsizetype(got));
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxPresetFileSize) {
+        ::close(fd);
+        return false;
     }
-    ::close(fd);
-    if (ok)
-        *out = bytes;
-    return ok;
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return FolderHandle::readOpened(fd, st.st_size, kMaxPresetFileSize, out);
 }
 
 QString CPostProcessing::presetFileProblem(const QString& path) {

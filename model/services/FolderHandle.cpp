@@ -259,8 +259,12 @@ bool FolderHandle::readFile(const QString& name, qint64 maxSize, QByteArray* out
     const int fd = openForRead(name, maxSize, problem, &st);
     if (fd < 0)
         return false;
+    return readOpened(fd, st.st_size, maxSize, out, problem);
+}
+
+bool FolderHandle::readOpened(int fd, qint64 size, qint64 maxSize, QByteArray* out, QString* problem) {
     QByteArray bytes;
-    bytes.resize(qsizetype(st.st_size));
+    bytes.resize(qsizetype(size));
     qint64 done = 0;
     for (;;) {
         if (done == bytes.size()) {

@@ -85,6 +85,9 @@ class FolderHandle {
                     struct stat* st = nullptr) const;
     // Reads the whole regular file `name` of at most `maxSize` bytes into `out`.
     bool readFile(const QString& name, qint64 maxSize, QByteArray* out, QString* problem = nullptr) const;
+    // Reads the regular file open as `fd` (blocking, `size` bytes by its status) to its end into `out`, at most
+    // `maxSize` bytes (negative: any size; a file grown beyond it is refused); closes `fd` in any case.
+    static bool readOpened(int fd, qint64 size, qint64 maxSize, QByteArray* out, QString* problem = nullptr);
 
     // Renames `from` in this folder to `toName` in `to` (renameat). With `replace` false, nothing already
     // at `toName` is replaced (renameat2 RENAME_NOREPLACE): the rename fails with EEXIST.
