@@ -6,7 +6,8 @@
 // shadows, saturated colour and hard edges are where the roads' documented differences weigh most; the fixture
 // of the tolerance table flatters them. A row whose photograph bound depends on the picture (a position
 // difference times the steps around a sample, two weightings of one window within its spread) derives it for
-// each view (ToneCase::photoBound).
+// each view (ToneCase::photoBound); one whose cause can only be judged at a pixel's own window (two weightings of
+// it, a decision on its sums) models it there, at the pixels that differ most and on a grid (ToneCase::pixelSpan).
 //
 // A whole sweep (every row, setting and view: some 5 600 runs, half of them of a megapixel) takes hours in the
 // sanitizer build; the ordinary run gives each row and setting one of the views, the next one for each, so that
@@ -23,10 +24,12 @@
 #include "support/camera_photographs.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -145,6 +148,70 @@ size_t partOf(size_t row, size_t setting) {
     return (row * 3 + setting) % kParts;
 }
 
+// The per-pixel check of a row with a pixel model (ToneCase::pixelSpan): every value of the kPixelsMost pixels
+// whose largest channel differs most, and of a regular grid of some kPixelGrid pixels over the view, must lie
+// within the integers the model's span at that pixel crosses (through the layer step where the setting runs
+// through the layer). The pixels that differ most are where a fault of the window, its weights or a decision
+// shows first; the grid is where one that moves many values a little does.
+constexpr size_t kPixelsMost = 128;
+constexpr size_t kPixelGrid = 1024;
+struct PixelChecks {
+    size_t checked = 0, beyond = 0;
+    double ratio = 0.0; // the largest difference / bound
+    std::string first;  // the first value beyond its bound, or (measuring) the value nearest its bound
+};
+PixelChecks twinPixelChecks(const ToneCase& c, const Params& p, const CameraPhotograph& view,
+                            const std::vector<uint16_t>& device, const std::vector<uint16_t>& cpu) {
+    const int w = view.width, h = view.height;
+    const size_t n = static_cast<size_t>(w) * h;
+    std::vector<size_t> pixels;
+    {
+        std::vector<std::pair<int, size_t>> diff(n);
+        for (size_t i = 0; i < n; ++i) {
+            int d = 0;
+            for (int k = 0; k < 3; ++k)
+                d = std::max(d, std::abs(int(device[i * 3 + k]) - int(cpu[i * 3 + k])));
+            diff[i] = {d, i};
+        }
+        const size_t most = std::min(kPixelsMost, n);
+        std::partial_sort(diff.begin(), diff.begin() + static_cast<std::ptrdiff_t>(most), diff.end(),
+                          [](const auto& a, const auto& b) { return a.first > b.first || (a.first == b.first && a.second < b.second); });
+        for (size_t i = 0; i < most && diff[i].first > 0; ++i)
+            pixels.push_back(diff[i].second);
+        const int step = std::max(1, static_cast<int>(std::ceil(std::sqrt(static_cast<double>(n) / kPixelGrid))));
+        for (int y = step / 2; y < h; y += step)
+            for (int x = step / 2; x < w; x += step)
+                pixels.push_back(static_cast<size_t>(y) * w + x);
+        std::sort(pixels.begin(), pixels.end());
+        pixels.erase(std::unique(pixels.begin(), pixels.end()), pixels.end());
+    }
+    PixelChecks out;
+    for (size_t px : pixels) {
+        const int x = static_cast<int>(px % static_cast<size_t>(w)), y = static_cast<int>(px / static_cast<size_t>(w));
+        double lo[3], hi[3];
+        c.pixelSpan(p, w, h, view.rgb, x, y, lo, hi);
+        for (int k = 0; k < 3; ++k) {
+            const uint16_t base = view.rgb[px * 3 + k];
+            int bound = 65535;
+            if (lo[k] <= hi[k] && twinLayerSpan(p, c.layerSlot, base, lo[k], hi[k]))
+                bound = static_cast<int>(std::floor(std::clamp(hi[k], 0.0, 65535.0)) -
+                                         std::floor(std::clamp(lo[k], 0.0, 65535.0)));
+            const int d = std::abs(int(device[px * 3 + k]) - int(cpu[px * 3 + k]));
+            ++out.checked;
+            const double r = d / std::max(1.0, static_cast<double>(bound));
+            const bool over = d > bound;
+            if ((over && out.beyond == 0) || (out.beyond == 0 && r > out.ratio))
+                out.first = "(" + std::to_string(x) + ", " + std::to_string(y) + ") channel " + std::to_string(k) +
+                            ": device " + std::to_string(device[px * 3 + k]) + ", CPU " +
+                            std::to_string(cpu[px * 3 + k]) + ", the cause's span " + std::to_string(lo[k]) +
+                            " .. " + std::to_string(hi[k]) + " (bound " + std::to_string(bound) + ")";
+            out.beyond += over ? 1 : 0;
+            out.ratio = std::max(out.ratio, r);
+        }
+    }
+    return out;
+}
+
 class OpenCLTwinPhotographs : public OpenCLTest, public testing::WithParamInterface<size_t> {
   protected:
     // Every row of the table holds on the views, at the operator defaults and at the control ends.
@@ -177,6 +244,10 @@ class OpenCLTwinPhotographs : public OpenCLTest, public testing::WithParamInterf
                 Diff worst[2];
                 double worstShare[2] = {0.0, 0.0};
                 std::string worstAt[2];
+                // The pixel model's figures: values checked, the largest difference / bound, and where.
+                size_t checkedValues[2] = {0, 0};
+                double pixelRatio[2] = {0.0, 0.0};
+                std::string pixelAt[2];
                 for (size_t vi : viewsFor(ri, si)) {
                     const CameraPhotograph& view = ::view(vi);
                     const std::string what = std::string(c.kernel) + " on " + view.name + " / " + s.what;
@@ -210,6 +281,18 @@ class OpenCLTwinPhotographs : public OpenCLTest, public testing::WithParamInterf
                         EXPECT_LE(d.max, maxBound) << what << " (" << c.reason << ") at value " << d.at
                                                    << ": device " << device[d.at] << ", CPU " << cpu[d.at];
                     EXPECT_LE(d.mean, meanBound) << what << " (" << c.reason << ")";
+                    if (c.pixelSpan) {
+                        const PixelChecks pc = twinPixelChecks(c, *p, view, device, cpu);
+                        EXPECT_EQ(pc.beyond, 0u) << what << " (" << c.reason << "): " << pc.beyond << " of "
+                                                 << pc.checked << " values checked at their pixels lie beyond "
+                                                 << "what the cause allows there; the first at " << pc.first;
+                        const int k = view.scale < 1.0f ? 0 : 1;
+                        checkedValues[k] += pc.checked;
+                        if (pc.ratio > pixelRatio[k]) {
+                            pixelRatio[k] = pc.ratio;
+                            pixelAt[k] = view.name + " at " + pc.first;
+                        }
+                    }
                     const int k = view.scale < 1.0f ? 0 : 1;
                     if (d.max > worst[k].max) {
                         const size_t px = d.at / 3;
@@ -235,6 +318,12 @@ class OpenCLTwinPhotographs : public OpenCLTest, public testing::WithParamInterf
                                      c.kernel, s.what, k == 0 ? "preview" : "full", worst[k].max, worstMaxBound,
                                      worst[k].mean, worstMeanBound, c.maxDiff, worstShare[k], c.photoShareBeyond,
                                      ratio[k][0], ratio[k][1], worstAt[k].c_str());
+                if (measuring() && c.pixelSpan)
+                    for (int k = 0; k < 2; ++k)
+                        std::fprintf(stderr, "MEASURED %-36s %-20s %-7s pixel model: %zu values, largest %.2f of its "
+                                             "bound at %s\n",
+                                     c.kernel, s.what, k == 0 ? "preview" : "full", checkedValues[k], pixelRatio[k],
+                                     pixelAt[k].c_str());
             }
         }
     }

@@ -147,6 +147,12 @@ struct PhotoBound {
 };
 using PhotoBoundFn =
     std::function<PhotoBound(const Params&, int width, int height, const std::vector<uint16_t>& rgb)>;
+// What a row's cause lets one pixel's values be, modelled at that pixel alone: lo[k] and hi[k] take the
+// smallest and the largest value (16-bit units, before the truncating write, before any layer step) that
+// either road can hold for channel k of the pixel at (x, y) of the picture at the record's settings. A value
+// that is no number on one road (lo > hi or NaN) stands for the whole range.
+using PixelSpanFn = std::function<void(const Params&, int width, int height, const std::vector<uint16_t>& rgb,
+                                       int x, int y, double lo[3], double hi[3])>;
 
 // For every pixel of a picture, over the square of half-size r around it (clipped to the picture; it holds
 // the disc of radius r), in 0..1: the largest spread of one channel (largest minus smallest value), the
@@ -262,6 +268,11 @@ struct ToneCase {
     // position difference of a fraction of a pixel); where set, they take the place of photoMaxDiff and
     // photoMeanDiff for the figures they give.
     PhotoBoundFn photoBound = {};
+    // Where a picture-wide bound of the cause is loose (a window's hull, a decision that can fall either way at
+    // a few values), the cause modelled at single pixels (each road's window sums, weights and decisions at that
+    // pixel, on the host): on photographs every value of the pixels that differ most and of a regular grid over
+    // the view must lie within the integers its span crosses (twinPixelChecks in test_opencl_photographs.cpp).
+    PixelSpanFn pixelSpan = {};
 };
 
 inline std::vector<uint16_t> fixtureOf(const ToneCase& c) {
