@@ -32,7 +32,8 @@ endif()
 # hashes are not yet measured on a calm machine: their figures are estimates that start them early.
 set(_costs MainWindowTest=232 WorkflowTest=204 WalkTest=38 StartupProcess=70
            Kernels/KernelHashes=15 DeNoiseHD/KernelHashes=30 HDSharpen/KernelHashes=20
-           ProcessingTest=60 OpenCLNoiseFrame=70 Neighbourhood/OpenCLToneTable=59 BatchWindowPartTest=57 BatchRunTest=48 DockTest=47
+           ProcessingTest=60 OpenCLNoiseFrame=70 BatchWindowPartTest=57 BatchRunTest=48 DockTest=47
+           Smoothing/OpenCLToneTable=40 GlareBlur/OpenCLToneTable=47 WarpRelief/OpenCLToneTable=56
            OpenCLSmooth=20 Colour/OpenCLToneTable=106 ProjectFilesTest=44 OpenCLWarp=20 EndToEndTest=42
            DamagedCorpus=41 Tone/OpenCLToneTable=35 OpenCLDetail=32 NoiseFrameHD/OpenCLToneTable=27 EndToEndDevice=26
            OpenCLDrawing=26 Offered/SlotContract=25 OpenCLColourEffects=24 OpeningTest=23 OpenCLRelief=23 Textures=23

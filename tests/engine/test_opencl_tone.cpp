@@ -702,11 +702,25 @@ const ToneRows kTone = {"main road, lens and detail",
                         [] {
                             return joined({&mainRoadToneCases(), &lensToneCases(), &detailToneCases()});
                         }};
-const ToneRows kNeighbourhood = {
-    "smoothing, lens blur, warp and relief",
-    [] {
-        return joined({&smoothToneCases(), &lensBlurToneCases(), &warpToneCases(), &reliefToneCases()});
-    }};
+// The smoothing rows are the slowest on the OpenCL CPU device: two groups, the glare, colour, sky and focus
+// windows with the lens blur, the rest (denoisers, channel and image smoothing) apart.
+constexpr std::initializer_list<const char*> kGlareKernels = {
+    "MP_calcPixelVeilingGlare", "MP_calcPixelColorSmooth", "MP_calcPixelSkySmooth", "MP_calcPixelFocus"};
+const ToneRows kSmoothing = {"denoisers, channel and image smoothing", [] {
+                                 std::vector<ToneCase> rows;
+                                 for (const ToneCase& c : smoothToneCases())
+                                     if (!isOneOf(kGlareKernels, c.kernel))
+                                         rows.push_back(c);
+                                 return rows;
+                             }};
+const ToneRows kGlareBlur = {"glare, colour and sky smoothing, focus, lens blur", [] {
+                                 std::vector<ToneCase> rows = lensBlurToneCases();
+                                 for (const ToneCase& c : smoothToneCases())
+                                     if (isOneOf(kGlareKernels, c.kernel))
+                                         rows.push_back(c);
+                                 return rows;
+                             }};
+const ToneRows kWarpRelief = {"warp and relief", [] { return joined({&warpToneCases(), &reliefToneCases()}); }};
 const ToneRows kColour = {
     "colour effects, drawing and colour",
     [] {
@@ -799,7 +813,9 @@ TEST_P(OpenCLToneTable, PackSizeDoesNotChangeTheResult) {
 
 // One suite per group: CTest runs each as its own test.
 INSTANTIATE_TEST_SUITE_P(Tone, OpenCLToneTable, testing::Values(kTone));
-INSTANTIATE_TEST_SUITE_P(Neighbourhood, OpenCLToneTable, testing::Values(kNeighbourhood));
+INSTANTIATE_TEST_SUITE_P(Smoothing, OpenCLToneTable, testing::Values(kSmoothing));
+INSTANTIATE_TEST_SUITE_P(GlareBlur, OpenCLToneTable, testing::Values(kGlareBlur));
+INSTANTIATE_TEST_SUITE_P(WarpRelief, OpenCLToneTable, testing::Values(kWarpRelief));
 INSTANTIATE_TEST_SUITE_P(Colour, OpenCLToneTable, testing::Values(kColour));
 INSTANTIATE_TEST_SUITE_P(NoiseFrameDisc, OpenCLToneTable, testing::Values(kNoiseFrameDisc));
 INSTANTIATE_TEST_SUITE_P(NoiseFrame3x3, OpenCLToneTable, testing::Values(kNoiseFrame3x3));
