@@ -585,13 +585,15 @@ PhotoBound dirSharpenStepBound(const Params& p, int width, int height, const std
 // (the CPU's 14-bit integer sample, the device's float one) through the four phase indexes, the brightness
 // b^4 / 2 + 1.001 (b = 1 - |q| / 2) and the mix c (v B + 1 - v), and takes the written values' difference.
 // What it cannot follow is the device's last bits: where one of the device's four arguments lies within its
-// rounding of an index step (the sample's last bits, 2^-22, carried by the luminance into nx and ny, times u;
-// the tables' 5e-7 through the amplitudes into X2 and Y2), that index may be one step off, which moves a sine
-// by at most 2 pi / 65535, X2 or Y2 by WA 1.5 or HA 1.5 times that, q by the steps of its waves that moves
-// them over (u per pixel, and one), and the result by c times twice half of q's move; the curve v (table step
-// against the spline) by a table step times 0.501 c. Besides, the finishing step's rounding: a unit, half a
-// unit on the mean. The roads agree at animation counter 0 only (the device's animation terms are 0.4 times
-// the CPU's).
+// rounding of an index step (the sample's last bits, 2^-22, and its move by the position's slack, carried by the
+// luminance into nx and ny, times u; the tables' 5e-7 through the amplitudes into X2 and Y2), that index may be
+// one step off, which moves a sine by at most 2 pi / 65535, X2 or Y2 by WA 1.5 or HA 1.5 times that, q by the
+// steps of its waves that moves them over (u per pixel, and one), and the result by c times twice half of q's
+// move; the curve v (table step against the spline) by a table step times 0.501 c, for each 16-bit step the
+// luminance may move. A value that arrives moved may round to the neighbouring float at each later step of a
+// position (a unit in its last place each, carried through the steps after it: chainUlps); the pixel model
+// showed the device there. Besides, the finishing step's rounding: a unit, half a unit on the mean. The roads
+// agree at animation counter 0 only (the device's animation terms are 0.4 times the CPU's).
 // One road's follow-up as above at one pixel: the knife edge (a sample within the tables' last bits of the
 // picture's edge: black on one road, on the other at most the brightened cell's largest value) is told apart,
 // and the values both roads can hold are given as a span (16-bit units, before the truncating write: each
