@@ -254,15 +254,15 @@ void tiltShiftPixelSpan(const Params& p, int w, int h, const std::vector<uint16_
     }
 }
 
-// TiltShift's picture-wide bound, loose (the pixel model is the tight check): on both roads e is a mix of the
-// pixel and its disc mean, so each channel of e lies within the window's values (the square of half-size r + 1
-// around the pixel holds every sample of either road's lattice), and the colour curve keeps the channel sum:
-// each result lies within 0..min(1, sum(e)) <= min(1, 3 x the window's largest value). A layer step after it
-// (multiply, opacity) only shrinks a difference. Besides, the truncating write: a unit, half a unit on the mean.
-PhotoBound tiltShiftHullBound(const Params& p, int w, int h, const std::vector<uint16_t>& rgb) {
-    const TiltShiftWindows& win = tiltShiftWindows(p, w, h);
-    const WindowExtremes ext = windowExtremes(w, h, rgb, std::max(win.r, win.cpu->radius) + 1);
-    return pixelBoundOf(ext.high.size(), [&](size_t i) { return 3.0 * static_cast<double>(ext.high[i]); });
+// TiltShift's picture-wide bound, loose (the pixel model is the tight check, on the pixels that differ most and
+// on a grid over the view): on both roads e is a mix of the pixel and its disc mean, so each channel of e lies
+// within the picture's values, and the colour curve keeps the channel sum: each result lies within
+// 0..min(1, sum(e)) <= min(1, 3 x the picture's largest value). A layer step after it (multiply, opacity) only
+// shrinks a difference. Besides, the truncating write: a unit.
+PhotoBound tiltShiftHullBound(const Params&, int, int, const std::vector<uint16_t>& rgb) {
+    const int top = rgb.empty() ? 0 : *std::max_element(rgb.begin(), rgb.end());
+    const int b = std::min(65535, 3 * top) + 1;
+    return {b, static_cast<double>(b)};
 }
 } // namespace
 
