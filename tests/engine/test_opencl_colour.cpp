@@ -224,29 +224,40 @@ PhotoBound underWaterSpanBound(const Params& p, int w, int h, const std::vector<
 // remainder): the luminance Y times k folded at 1 becomes v, and the pixel becomes c v / max(c). Float rounding
 // of Y k: a few steps of it (2^-21 Y k), which v carries into every channel, times c / max(c). Where Y k lies
 // that close to an even number one road may land on it exactly (t = 0: the pixel kept) where the other lands a
-// hair beside it (v near 0: black): the span takes the source value in then.
-PhotoBound solarizeSpanBound(const Params& p, int w, int h, const std::vector<uint16_t>& rgb) {
+// hair beside it (v near 0: black): a knife edge, where the span takes the source value in. Returns whether the
+// pixel lies on one.
+bool solarizeTwinSpan(const Params& p, const uint16_t* s, double* lo, double* hi) {
     const double kf = colourUnit(p.p[0][0]) * 5.0 + 0.999;
     const double lr = colourUnit(p.lumr), lg = colourUnit(p.lumg), lb = colourUnit(p.lumb);
-    return twinSpanBound(p, 1, w, h, rgb, [&](int, int, const uint16_t* s, double* lo, double* hi) {
-        const double c[3] = {s[0] / 65535.0, s[1] / 65535.0, s[2] / 65535.0};
-        const double Y = lr * c[0] + lg * c[1] + lb * c[2];
-        const double T = Y * kf;
-        const double t = std::fmod(T, 2.0);
-        const double v = t > 1.0 ? 2.0 - t : t;
-        const double dt = T * std::ldexp(1.0, -21) + 1e-9;
-        const double mx = std::max({c[0], c[1], c[2]});
-        const double even = std::fabs(T - 2.0 * std::round(T / 2.0));
-        for (int k = 0; k < 3; ++k) {
-            const double e = mx > 0.0 && Y > 0.0 && t > 0.0 ? c[k] / mx * v * 65535.0 : s[k];
-            const double slack = kColourFloatSlack + (mx > 0.0 ? c[k] / mx * dt * 65535.0 : 0.0);
-            lo[k] = e - slack;
-            hi[k] = e + slack;
-            if (even <= dt) {
-                lo[k] = std::min(lo[k], s[k] - kColourFloatSlack);
-                hi[k] = std::max(hi[k], s[k] + kColourFloatSlack);
-            }
+    const double c[3] = {s[0] / 65535.0, s[1] / 65535.0, s[2] / 65535.0};
+    const double Y = lr * c[0] + lg * c[1] + lb * c[2];
+    const double T = Y * kf;
+    const double t = std::fmod(T, 2.0);
+    const double v = t > 1.0 ? 2.0 - t : t;
+    const double dt = T * std::ldexp(1.0, -21) + 1e-9;
+    const double mx = std::max({c[0], c[1], c[2]});
+    const bool edge = std::fabs(T - 2.0 * std::round(T / 2.0)) <= dt;
+    for (int k = 0; k < 3; ++k) {
+        const double e = mx > 0.0 && Y > 0.0 && t > 0.0 ? c[k] / mx * v * 65535.0 : s[k];
+        const double slack = kColourFloatSlack + (mx > 0.0 ? c[k] / mx * dt * 65535.0 : 0.0);
+        lo[k] = e - slack;
+        hi[k] = e + slack;
+        if (edge) {
+            lo[k] = std::min(lo[k], s[k] - kColourFloatSlack);
+            hi[k] = std::max(hi[k], s[k] + kColourFloatSlack);
         }
+    }
+    return edge;
+}
+// The pixel model is the tight check; the picture-wide largest difference leaves the knife edges out (the values
+// beyond it are held at their pixels), the mean counts them.
+void solarizePixelSpan(const Params& p, int w, int, const std::vector<uint16_t>& rgb, int x, int y, double lo[3],
+                       double hi[3]) {
+    solarizeTwinSpan(p, &rgb[(static_cast<size_t>(y) * w + x) * 3], lo, hi);
+}
+PhotoBound solarizeSpanBound(const Params& p, int w, int h, const std::vector<uint16_t>& rgb) {
+    return twinSpanBoundOffEdges(p, 1, w, h, rgb, [&](int, int, const uint16_t* s, double* lo, double* hi) {
+        return solarizeTwinSpan(p, s, lo, hi);
     });
 }
 
@@ -713,11 +724,14 @@ const std::vector<ToneCase>& colourToneCases() {
          // pixel black, where the device folds the true remainder: compared at the top of the range instead.
          [](Params* p, float v) { sliders(p, {std::min(v, 1.0f)}); },
          {},
-         // On camera photographs: the fold's float rounding (solarizeSpanBound).
+         // On camera photographs: the fold's float rounding at each pixel (solarizePixelSpan, the tight check),
+         // the picture-wide figures away from the knife edge where Y k lies within it of an even number
+         // (solarizeSpanBound).
          -1,
          -1.0,
          -1.0,
-         solarizeSpanBound},
+         solarizeSpanBound,
+         solarizePixelSpan},
         {"MP_calcPixelColorIntensity",
          2,
          3,

@@ -131,7 +131,8 @@ PhotoBound vignetteSpanBound(const Params& p, int w, int h, const std::vector<ui
 // roads' reads of c; pow's own rounding 2^-20 of it. A black value is 0 for any exponent above 0 and 1 at 0: with
 // the border slider at its end the corners' exponent is 0 exactly, and where a black value lies within d's
 // rounding of that edge (d = -0.5) one road may write white and the other black.
-PhotoBound centerLightSpanBound(const Params& p, int w, int h, const std::vector<uint16_t>& rgb) {
+// Returns whether the pixel lies on that knife edge (a black value within d's rounding of it).
+bool centerLightTwinSpan(const Params& p, int w, int h, int x, int y, const uint16_t* s, double* lo, double* hi) {
     const double centre = lensControl(p.p[0][0]) * 2.0 - 1.0;
     const double border = (1.0 - lensControl(p.p[1][0])) * 2.0 - 1.0;
     const LensTwinOffset off(w, h, lensControl(p.p[2][0]), lensControl(p.p[3][0]), lensControl(p.p[3][1]));
@@ -141,34 +142,43 @@ PhotoBound centerLightSpanBound(const Params& p, int w, int h, const std::vector
         const double b = std::clamp(1.0 - (d + 0.5), 0.0, 1.0) * border + 1.0;
         return b * b * b;
     };
-    // The logarithms of both roads' reads of every 16-bit value.
-    std::vector<double> lnDev(65536), lnCpu(65536);
-    for (int i = 1; i < 65536; ++i) {
-        lnDev[i] = std::log(static_cast<double>(static_cast<float>(i) / 65535.0f));
-        lnCpu[i] = std::log(static_cast<double>(static_cast<float>(i) * MP_INV65535));
+    const double dx = off.dx(x), dy = off.dy(y);
+    const double r = std::sqrt(dx * dx + dy * dy);
+    const double d = 1.0 - (r * 2.0 - 0.5);
+    const double dd = (2.0 * r + 1.5) * std::ldexp(1.0, -21);
+    double eLo = std::min(exponent(d - dd), exponent(d + dd)), eHi = std::max(exponent(d - dd), exponent(d + dd));
+    if (d - dd < 0.5 && d + dd > 0.5) {
+        eLo = std::min(eLo, 1.0);
+        eHi = std::max(eHi, 1.0);
     }
-    return twinSpanBound(p, 4, w, h, rgb, [&](int x, int y, const uint16_t* s, double* lo, double* hi) {
-        const double dx = off.dx(x), dy = off.dy(y);
-        const double r = std::sqrt(dx * dx + dy * dy);
-        const double d = 1.0 - (r * 2.0 - 0.5);
-        const double dd = (2.0 * r + 1.5) * std::ldexp(1.0, -21);
-        double eLo = std::min(exponent(d - dd), exponent(d + dd)), eHi = std::max(exponent(d - dd), exponent(d + dd));
-        if (d - dd < 0.5 && d + dd > 0.5) {
-            eLo = std::min(eLo, 1.0);
-            eHi = std::max(eHi, 1.0);
+    bool edge = false;
+    for (int k = 0; k < 3; ++k) {
+        if (s[k] == 0) { // pow(0, e) is 0 for e > 0 and 1 for e = 0
+            lo[k] = eHi > 0.0 ? 0.0 : 65535.0;
+            hi[k] = eLo > 0.0 ? 0.0 : 65535.0;
+            edge = edge || (eLo <= 0.0 && eHi > 0.0);
+            continue;
         }
-        for (int k = 0; k < 3; ++k) {
-            if (s[k] == 0) { // pow(0, e) is 0 for e > 0 and 1 for e = 0
-                lo[k] = eHi > 0.0 ? 0.0 : 65535.0;
-                hi[k] = eLo > 0.0 ? 0.0 : 65535.0;
-                continue;
-            }
-            // c^e falls with e (c <= 1): the ends of the exponents' interval at the smaller and the larger log.
-            const double la = std::min(lnDev[s[k]], lnCpu[s[k]]), lb = std::max(lnDev[s[k]], lnCpu[s[k]]);
-            const double vLo = std::min(std::exp(eHi * la), 1.0) * 65535.0, vHi = std::min(std::exp(eLo * lb), 1.0) * 65535.0;
-            lo[k] = vLo * (1.0 - std::ldexp(1.0, -20)) - kLensFloatSlack;
-            hi[k] = vHi * (1.0 + std::ldexp(1.0, -20)) + kLensFloatSlack;
-        }
+        // c^e falls with e (c <= 1): the ends of the exponents' interval at the smaller and the larger log of
+        // both roads' reads of the value.
+        const double lnDev = std::log(static_cast<double>(static_cast<float>(s[k]) / 65535.0f));
+        const double lnCpu = std::log(static_cast<double>(static_cast<float>(s[k]) * MP_INV65535));
+        const double la = std::min(lnDev, lnCpu), lb = std::max(lnDev, lnCpu);
+        const double vLo = std::min(std::exp(eHi * la), 1.0) * 65535.0, vHi = std::min(std::exp(eLo * lb), 1.0) * 65535.0;
+        lo[k] = vLo * (1.0 - std::ldexp(1.0, -20)) - kLensFloatSlack;
+        hi[k] = vHi * (1.0 + std::ldexp(1.0, -20)) + kLensFloatSlack;
+    }
+    return edge;
+}
+// The pixel model is the tight check; the picture-wide largest difference leaves the knife edge out (the values
+// beyond it are held at their pixels), the mean counts it.
+void centerLightPixelSpan(const Params& p, int w, int h, const std::vector<uint16_t>& rgb, int x, int y, double lo[3],
+                          double hi[3]) {
+    centerLightTwinSpan(p, w, h, x, y, &rgb[(static_cast<size_t>(y) * w + x) * 3], lo, hi);
+}
+PhotoBound centerLightSpanBound(const Params& p, int w, int h, const std::vector<uint16_t>& rgb) {
+    return twinSpanBoundOffEdges(p, 4, w, h, rgb, [&](int x, int y, const uint16_t* s, double* lo, double* hi) {
+        return centerLightTwinSpan(p, w, h, x, y, s, lo, hi);
     });
 }
 
@@ -278,11 +288,13 @@ const std::vector<ToneCase>& lensToneCases() {
          [](Params* p, float v) { centerLight(p, v, v, v, v, v); },
          {},
          // On camera photographs: the exponent's float rounding at each pixel's distance, a unit where a
-         // value lies at an integer (centerLightSpanBound).
+         // value lies at an integer (centerLightPixelSpan, the tight check); the picture-wide figures away from
+         // the knife edge of a black value at exponent 0 (centerLightSpanBound).
          -1,
          -1.0,
          -1.0,
-         centerLightSpanBound},
+         centerLightSpanBound,
+         centerLightPixelSpan},
         {"MP_calcPixelLensCorrection",
          2,
          3,

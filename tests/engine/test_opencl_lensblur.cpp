@@ -5,6 +5,12 @@
 
 #include "engine/filters/mp_slot.h"
 #include "engine/filters/noise/mp_glow_lens.h"
+#include "engine/filters/noise/mp_noise_frame.h"
+#include "engine/filters/tone/mp_lumplane.h"
+#include "engine/mp_catalogue.h"
+#include "engine/mp_settings.h"
+
+#include <memory>
 
 namespace oktest::ocl::tone {
 
@@ -86,6 +92,178 @@ PhotoBound tiltColorTintBound(const Params& p, int width, int height, const std:
         }
     return {static_cast<int>(largest) + 1, sum / (3.0 * static_cast<double>(width) * height) + 0.5};
 }
+
+// TiltShift's two roads at one pixel. Both take the disc mean over the same lattice (the runner's kernel shape,
+// rows and columns clipped alike); the CPU sums the 16-bit values as integers and scales once, the device adds
+// the values / 65535 in floats one by one, in the lattice's order. Both then mix the mean in three times with
+// the band weight w = min(2d, 1)^b of the distance d from the line, the CPU reading w from its table at the
+// truncated index of q = min(2d, 1) (at q below one step: w = 0, where the device's power is near 1 for a small
+// b), and run the colour curve g(e) = ln(e + 1)^c / ln(2)^c per channel, the CPU from its table at e's truncated
+// index, with the channel sum kept (g(e) times sum(e) / sum(g(e))), the CPU capping at 1 before the layer step.
+// The host computes the CPU's value with its own float steps (its tables' entries are the processor's powf and
+// logf at the index), and the device's in floats the same way at its own mean, at the ends of the interval its
+// line distance may round within (a few steps of the coordinates: its steps may be fused, and d cancels near the
+// line); the device's logarithms and powers may lie some units in the last place from the processor's: relative
+// (2 + 2c) 2^-20 of the value.
+struct TiltShiftWindows {
+    int w = -1, h = -1, loopstep = -1;
+    float slider = -1.0f, scale = -1.0f, exponent = -1.0f, quality = -1.0f, rate = -1.0f;
+    std::unique_ptr<MP_Neighbourhood> cpu; // the CPU's window (its radius held to the disc)
+    int r = 1, s = 1;                      // the device's radius and step
+    std::vector<int> half;                 // the device's half widths (the runner's shape) at [500 + ky]
+};
+const TiltShiftWindows& tiltShiftWindows(const Params& p, int w, int h) {
+    thread_local TiltShiftWindows c;
+    const float quality = MP_UI_GetQuality(), rate = MP_UI_GetSampleRate();
+    if (c.cpu && c.w == w && c.h == h && c.loopstep == p.loopstep && c.slider == p.p[0][0] &&
+        c.scale == p.previewscalingfactor && c.exponent == p.kernel_exponent && c.quality == quality &&
+        c.rate == rate)
+        return c;
+    c.w = w;
+    c.h = h;
+    c.loopstep = p.loopstep;
+    c.slider = p.p[0][0];
+    c.scale = p.previewscalingfactor;
+    c.exponent = p.kernel_exponent;
+    c.quality = quality;
+    c.rate = rate;
+    // The record as the runner completes it.
+    auto rec = std::make_unique<Params>(p);
+    rec->width = w;
+    rec->height = h;
+    rec->panoramamode = 0;
+    rec->unit_kernel_multiplier = quality;
+    rec->gpu_loopstep_mulitplier = rec->cpu_loopstep_mulitplier =
+        MP_GetKernelScale("MP_calcPixelTiltShift") * rate * 17.5f;
+    const int margin = std::max(1, MP_GetKernelMargin("MP_calcPixelTiltShift", rec.get()));
+    OpenCLManager::instance()->buildRadiusTable(
+        std::max(1, MP_TruncToInt(static_cast<float>(margin) * rec->unit_kernel_multiplier)), rec.get());
+    c.half.assign(rec->lx, rec->lx + MP_KERNEL_LX_SIZE);
+    const float product = MP_SlotUnit(p.p[0][0]) * 500.0f * rec->previewscalingfactor * rec->unit_kernel_multiplier;
+    int r = product >= 500.0f ? 500 : (product > 0.0f ? static_cast<int>(product) : 0);
+    const float m = rec->gpu_loopstep_mulitplier;
+    c.s = std::clamp(rec->loopstep, 1, 1001) + r / (m >= 1.0f ? (m < 1.0e6f ? static_cast<int>(m) : 1000000) : 1);
+    r -= r % c.s;
+    c.r = std::max(r, 1);
+    const MP_RadiusStep rs = MP_calcLoopstep(MP_SlotUnit(p.p[0][0]), 500.0f, rec.get());
+    c.cpu = std::make_unique<MP_Neighbourhood>();
+    c.cpu->prepare(w, h, rs.radius, rs.step, false, rec.get());
+    return c;
+}
+
+void tiltShiftPixelSpan(const Params& p, int w, int h, const std::vector<uint16_t>& rgb, int x, int y, double lo[3],
+                        double hi[3]) {
+    const TiltShiftWindows& win = tiltShiftWindows(p, w, h);
+    const uint16_t* src = &rgb[(static_cast<size_t>(y) * w + x) * 3];
+    // The CPU's disc sums.
+    int64_t isum[3] = {0, 0, 0};
+    int n = 0;
+    {
+        const MP_Neighbourhood& nb = *win.cpu;
+        int first, last;
+        nb.rows(y, first, last);
+        for (int ky = first; ky <= last; ky += nb.step) {
+            int kf, kl;
+            nb.columns(x, nb.half[MP_MAX_KERNEL_HEIGHT + ky], kf, kl);
+            const uint16_t* row = &rgb[(static_cast<size_t>(y + ky) * w + x) * 3];
+            for (int kx = kf; kx <= kl; kx += nb.step, ++n)
+                for (int k = 0; k < 3; ++k)
+                    isum[k] += row[3 * kx + k];
+        }
+    }
+    // The device's, in floats in its order.
+    float fsum[3] = {0.0f, 0.0f, 0.0f};
+    int count = 0;
+    {
+        int first = -win.r;
+        if (y + first < 0)
+            first += ((-(y + first) + win.s - 1) / win.s) * win.s;
+        const int last = y + win.r >= h - 1 ? h - 1 - y : win.r;
+        for (int ky = first; ky <= last; ky += win.s) {
+            const int hw = win.half[MP_MAX_KERNEL_HEIGHT + ky];
+            int kf = -hw;
+            if (x + kf < 0)
+                kf += ((-(x + kf) + win.s - 1) / win.s) * win.s;
+            const int kl = x + hw > w - 1 ? w - 1 - x : hw;
+            const uint16_t* row = &rgb[(static_cast<size_t>(y + ky) * w + x) * 3];
+            for (int kx = kf; kx <= kl; kx += win.s, ++count)
+                for (int k = 0; k < 3; ++k)
+                    fsum[k] += static_cast<float>(row[3 * kx + k]) / 65535.0f;
+        }
+    }
+    const float s1 = MP_SlotUnit(p.p[1][0]), s2 = MP_SlotUnit(p.p[2][0]);
+    const float b = s1 * 3.99f + 0.001f;
+    const float c = s2 < 0.5f ? s2 * 0.25f * 10.0f : (s2 - 0.375f) * 10.0f;
+    const float d = MP_LineDistance(static_cast<float>(x) / static_cast<float>(w),
+                                    static_cast<float>(y) / static_cast<float>(h), MP_SlotUnit(p.p[3][0]),
+                                    MP_SlotUnit(p.p[3][1]), MP_SlotUnit(p.p[3][2]), MP_SlotUnit(p.p[3][3]));
+    const float q = std::min(2.0f * d, 1.0f);
+    const float norm = 1.0f / std::pow(std::log(2.0f), c);
+    // The mix and the colour curve of one road, g reading the curve at e (0..1), out in 16-bit units.
+    auto finish = [&](const float* s0, const float* mean, float wv, auto&& g, bool cap, double* out) {
+        float e[3] = {s0[0], s0[1], s0[2]};
+        for (int i = 0; i < 3; ++i) {
+            const float u = 1.0f - wv;
+            for (int k = 0; k < 3; ++k)
+                e[k] = u * e[k] + wv * mean[k];
+        }
+        const float a[3] = {g(e[0]), g(e[1]), g(e[2])};
+        const float l1 = e[0] + e[1] + e[2], l2 = a[0] + a[1] + a[2];
+        const float f = l2 > 0.0f ? l1 / l2 : 1.0f;
+        for (int k = 0; k < 3; ++k)
+            out[k] = static_cast<double>(cap ? std::min(a[k] * f, 1.0f) : a[k] * f) * 65535.0;
+    };
+    double cpu[3];
+    {
+        const float s0[3] = {src[0] * MP_INV65535, src[1] * MP_INV65535, src[2] * MP_INV65535};
+        float mean[3] = {s0[0], s0[1], s0[2]};
+        if (n > 0) {
+            const float k = MP_INV65535 / static_cast<float>(n);
+            for (int i = 0; i < 3; ++i)
+                mean[i] = static_cast<float>(isum[i]) * k;
+        }
+        const float wv = std::pow(static_cast<float>(MP_TableIndex(q * 65535.0f)) * MP_INV65535, b);
+        finish(s0, mean, wv, [&](float e) {
+            const int i = MP_ModIndex(e * 65535.0f);
+            return std::pow(std::log(static_cast<float>(i) * MP_INV65535 + 1.0f), c) * norm;
+        }, true, cpu);
+    }
+    double devLo[3] = {65535.0 * 4, 65535.0 * 4, 65535.0 * 4}, devHi[3] = {-1.0, -1.0, -1.0};
+    {
+        const float s0[3] = {src[0] / 65535.0f, src[1] / 65535.0f, src[2] / 65535.0f};
+        float mean[3] = {s0[0], s0[1], s0[2]};
+        if (count > 0)
+            for (int i = 0; i < 3; ++i)
+                mean[i] = fsum[i] / static_cast<float>(count);
+        const double dd = 8.0 * std::ldexp(1.0, -24) + static_cast<double>(d) * std::ldexp(1.0, -21);
+        for (double qd : {static_cast<double>(q), std::max(0.0, 2.0 * (d - dd)), 2.0 * (d + dd)}) {
+            const float wv = std::pow(static_cast<float>(std::min(qd, 1.0)), b);
+            double out[3];
+            finish(s0, mean, wv, [&](float e) { return std::pow(std::log(e + 1.0f), c) * norm; }, false, out);
+            for (int k = 0; k < 3; ++k) {
+                const double slack = out[k] * (2.0 + 2.0 * c) * std::ldexp(1.0, -20);
+                devLo[k] = std::min(devLo[k], out[k] - slack);
+                devHi[k] = std::max(devHi[k], out[k] + slack);
+            }
+        }
+    }
+    // The finishing step's own float steps (a product rounded at 65535): a hundredth of a unit.
+    for (int k = 0; k < 3; ++k) {
+        lo[k] = std::min(cpu[k], devLo[k]) - 0.01;
+        hi[k] = std::max(cpu[k], devHi[k]) + 0.01;
+    }
+}
+
+// TiltShift's picture-wide bound, loose (the pixel model is the tight check, on the pixels that differ most and
+// on a grid over the view): on both roads e is a mix of the pixel and its disc mean, so each channel of e lies
+// within the picture's values, and the colour curve keeps the channel sum: each result lies within
+// 0..min(1, sum(e)) <= min(1, 3 x the picture's largest value). A layer step after it (multiply, opacity) only
+// shrinks a difference. Besides, the truncating write: a unit.
+PhotoBound tiltShiftHullBound(const Params&, int, int, const std::vector<uint16_t>& rgb) {
+    const int top = rgb.empty() ? 0 : *std::max_element(rgb.begin(), rgb.end());
+    const int b = std::min(65535, 3 * top) + 1;
+    return {b, static_cast<double>(b)};
+}
 } // namespace
 
 const std::vector<ToneCase>& lensBlurToneCases() {
@@ -107,16 +285,16 @@ const std::vector<ToneCase>& lensBlurToneCases() {
          "direct powers against tables at quantised indexes",
          [](Params* p, float v) { tiltShift(p, v, v, v, v, v, v, v); },
          {},
-         // On camera photographs: not yet derived from the cause. Both roads sum the same disc lattice; they
-         // differ in the band weight min(2d, 1)^b (table at the truncated index against the power: one table
-         // step, times 3 (1 - w)^2 |mean - c|) and in the colour curve ln(e + 1)^c (one table step at e's
-         // truncated index, c up to 6.25), which the channel-sum factor l1 / l2 then scales by the ratio of
-         // the channels (largest where one channel is near black and c is large). A bound needs each pixel's
-         // disc mean (or its window's spread, windowSpreads) and e per channel; until it is written the
-         // bounds of the earlier sweep stay, a fit: measured 6 max, 0.817 mean with every control at 1 (the
-         // whole sweep of the whole previews and full-scale middles gives the same), a quarter to spare.
-         8,
-         1.1},
+         // On camera photographs both roads are modelled at single pixels (tiltShiftPixelSpan): the disc
+         // mean each road takes, the band weight (the CPU's table at the truncated index of q against the
+         // power), the colour curve (its table at e's truncated index against the direct curve) and the
+         // channel-sum factor that scales them. The picture-wide bound is the loose hull of the colour step
+         // (tiltShiftHullBound); the pixel model is the tight check.
+         -1,
+         -1.0,
+         -1.0,
+         tiltShiftHullBound,
+         tiltShiftPixelSpan},
         {"MP_calcPixelTiltFog",
          5,
          6,

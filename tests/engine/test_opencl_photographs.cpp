@@ -153,18 +153,24 @@ size_t partOf(size_t row, size_t setting) {
 // within the integers the model's span at that pixel crosses (through the layer step where the setting runs
 // through the layer). The pixels that differ most are where a fault of the window, its weights or a decision
 // shows first; the grid is where one that moves many values a little does.
+// A row with a pixel model may leave a knife edge (a decision that can fall either way at a few values, whose
+// pixel the model gives the whole range) out of its picture-wide largest difference: every pixel with a value
+// beyond that figure is checked at its pixel too, up to kPixelsBeyondWide of them (more fail the row).
 constexpr size_t kPixelsMost = 128;
 constexpr size_t kPixelGrid = 1024;
+constexpr size_t kPixelsBeyondWide = 4096;
 struct PixelChecks {
     size_t checked = 0, beyond = 0;
+    size_t beyondWide = 0; // pixels with a value beyond the picture-wide largest difference
     double ratio = 0.0; // the largest difference / bound
     std::string first;  // the first value beyond its bound, or (measuring) the value nearest its bound
 };
 PixelChecks twinPixelChecks(const ToneCase& c, const Params& p, const CameraPhotograph& view,
-                            const std::vector<uint16_t>& device, const std::vector<uint16_t>& cpu) {
+                            const std::vector<uint16_t>& device, const std::vector<uint16_t>& cpu, int wideMax) {
     const int w = view.width, h = view.height;
     const size_t n = static_cast<size_t>(w) * h;
     std::vector<size_t> pixels;
+    PixelChecks out;
     {
         std::vector<std::pair<int, size_t>> diff(n);
         for (size_t i = 0; i < n; ++i) {
@@ -172,6 +178,8 @@ PixelChecks twinPixelChecks(const ToneCase& c, const Params& p, const CameraPhot
             for (int k = 0; k < 3; ++k)
                 d = std::max(d, std::abs(int(device[i * 3 + k]) - int(cpu[i * 3 + k])));
             diff[i] = {d, i};
+            if (d > wideMax && ++out.beyondWide <= kPixelsBeyondWide)
+                pixels.push_back(i);
         }
         const size_t most = std::min(kPixelsMost, n);
         std::partial_sort(diff.begin(), diff.begin() + static_cast<std::ptrdiff_t>(most), diff.end(),
@@ -185,7 +193,6 @@ PixelChecks twinPixelChecks(const ToneCase& c, const Params& p, const CameraPhot
         std::sort(pixels.begin(), pixels.end());
         pixels.erase(std::unique(pixels.begin(), pixels.end()), pixels.end());
     }
-    PixelChecks out;
     for (size_t px : pixels) {
         const int x = static_cast<int>(px % static_cast<size_t>(w)), y = static_cast<int>(px / static_cast<size_t>(w));
         double lo[3], hi[3];
@@ -248,6 +255,7 @@ class OpenCLTwinPhotographs : public OpenCLTest, public testing::WithParamInterf
                 size_t checkedValues[2] = {0, 0};
                 double pixelRatio[2] = {0.0, 0.0};
                 std::string pixelAt[2];
+                size_t beyondWide[2] = {0, 0}; // the most pixels of a view beyond the picture-wide largest figure
                 for (size_t vi : viewsFor(ri, si)) {
                     const CameraPhotograph& view = ::view(vi);
                     const std::string what = std::string(c.kernel) + " on " + view.name + " / " + s.what;
@@ -274,20 +282,30 @@ class OpenCLTwinPhotographs : public OpenCLTest, public testing::WithParamInterf
                         ratio[k][0] = std::max(ratio[k][0], d.max / std::max(1.0, double(maxBound)));
                         ratio[k][1] = std::max(ratio[k][1], d.mean / std::max(1e-9, meanBound));
                     }
-                    if (c.photoShareBeyond >= 0.0)
+                    // A row with a pixel model holds the values beyond its picture-wide largest figure at their
+                    // pixels (twinPixelChecks).
+                    if (c.photoShareBeyond >= 0.0) {
                         EXPECT_LE(share, c.photoShareBeyond)
                             << what << " (" << c.reason << "): share of values beyond " << c.maxDiff;
-                    else
+                    } else if (!c.pixelSpan) {
                         EXPECT_LE(d.max, maxBound) << what << " (" << c.reason << ") at value " << d.at
                                                    << ": device " << device[d.at] << ", CPU " << cpu[d.at];
+                    }
                     EXPECT_LE(d.mean, meanBound) << what << " (" << c.reason << ")";
                     if (c.pixelSpan) {
-                        const PixelChecks pc = twinPixelChecks(c, *p, view, device, cpu);
+                        const PixelChecks pc = twinPixelChecks(c, *p, view, device, cpu, maxBound);
+                        if (c.photoShareBeyond < 0.0) {
+                            EXPECT_LE(pc.beyondWide, kPixelsBeyondWide)
+                                << what << " (" << c.reason << "): " << pc.beyondWide << " pixels beyond " << maxBound
+                                << ", the largest " << d.max << " at value " << d.at << ": device " << device[d.at]
+                                << ", CPU " << cpu[d.at];
+                        }
                         EXPECT_EQ(pc.beyond, 0u) << what << " (" << c.reason << "): " << pc.beyond << " of "
                                                  << pc.checked << " values checked at their pixels lie beyond "
                                                  << "what the cause allows there; the first at " << pc.first;
                         const int k = view.scale < 1.0f ? 0 : 1;
                         checkedValues[k] += pc.checked;
+                        beyondWide[k] = std::max(beyondWide[k], pc.beyondWide);
                         if (pc.ratio > pixelRatio[k]) {
                             pixelRatio[k] = pc.ratio;
                             pixelAt[k] = view.name + " at " + pc.first;
@@ -321,9 +339,9 @@ class OpenCLTwinPhotographs : public OpenCLTest, public testing::WithParamInterf
                 if (measuring() && c.pixelSpan)
                     for (int k = 0; k < 2; ++k)
                         std::fprintf(stderr, "MEASURED %-36s %-20s %-7s pixel model: %zu values, largest %.2f of its "
-                                             "bound at %s\n",
+                                             "bound at %s; at most %zu pixels beyond the picture-wide max\n",
                                      c.kernel, s.what, k == 0 ? "preview" : "full", checkedValues[k], pixelRatio[k],
-                                     pixelAt[k].c_str());
+                                     pixelAt[k].c_str(), beyondWide[k]);
             }
         }
     }

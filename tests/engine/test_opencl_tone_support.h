@@ -574,4 +574,31 @@ PhotoBound pixelBoundOf(size_t pixels, F&& f) {
             sum / static_cast<double>(std::max<size_t>(pixels, 1)) * 65535.0 + 1.0};
 }
 
+// ---- Spans with knife edges (rows whose decision can fall either way at a few values) ---------------------
+//
+// Where a decision of the row (a value exactly on a boundary) can fall either way within the modelled rounding,
+// the span at that pixel holds both outcomes, up to the whole range. Such a row gives its pixel model that span
+// (ToneCase::pixelSpan) and bounds its picture-wide largest difference away from those pixels: the photograph
+// check holds every value beyond that figure at its pixel (twinPixelChecks). `span(x, y, s, lo, hi)` gives the
+// pixel's span (s its three 16-bit values) and whether it lies on a knife edge; the mean counts every pixel.
+template <class Span>
+PhotoBound twinSpanBoundOffEdges(const Params& p, int layerSlot, int w, int h, const std::vector<uint16_t>& rgb,
+                                 Span&& span) {
+    TwinSpanBound all, off;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint16_t* s = &rgb[(static_cast<size_t>(y) * w + x) * 3];
+            double lo[3], hi[3];
+            const bool edge = span(x, y, s, lo, hi);
+            for (int k = 0; k < 3; ++k) {
+                if (layerSlot >= 0 && !twinLayerSpan(p, layerSlot, s[k], lo[k], hi[k]))
+                    return {-1, -1.0};
+                all.add(lo[k], hi[k]);
+                if (!edge)
+                    off.add(lo[k], hi[k]);
+            }
+        }
+    return {off.result().max, all.result().mean};
+}
+
 } // namespace oktest::ocl::tone

@@ -8,7 +8,9 @@
 #include "engine/filters/mp_slot.h"
 #include "engine/mp_catalogue.h"
 
+#include <cstring>
 #include <limits>
+#include <memory>
 
 namespace oktest::ocl::tone {
 
@@ -310,40 +312,145 @@ PhotoBound perspectiveBound(const Params& p, int width, int height, const std::v
 // about the centre. Within the displacement the device may fuse dx dx + dy dy, (l / s - 0.5) 2 and 1 - v v:
 // the host takes each gap and carries it through (the root halves the gap of q over l; v^8 moves 8 v^7 times
 // as much as v, and v moves 2 / s times as much as l), a moved l moving the unit vector dx / l not at all in
-// its direction and disp dx / l by disp's gap plus |disp| / l times l's. The zoom step may be fused too.
-PhotoBound magnetBound(const Params& p, int width, int height, const std::vector<uint16_t>& rgb) {
+// its direction and disp dx / l by disp's gap plus |disp| / l times l's. The zoom step may be fused too. A value
+// that arrives moved may round to the neighbouring float at each later step (a unit in its last place each).
+// A unit in the last place of v (the gap to the next float away from 0).
+double warpUlp(float v) {
+    const float a = std::fabs(v);
+    return static_cast<double>(std::nextafter(a, std::numeric_limits<float>::infinity())) - a;
+}
+
+WarpPosition magnetPosition(const Params& p, int width, int height, int x, int y) {
     const float W = static_cast<float>(width), H = static_cast<float>(height);
     const float k = (warpSlot(p, 0) * 2.0f - 1.0f) * 0.05f;
     const float s = std::min(W, H) * warpSlot(p, 1);
     const float iz = 1.0f / (warpSlot(p, 2) + 1.0f);
     const float cx = W * warpSlot(p, 3, 0), cy = H * warpSlot(p, 3, 1);
-    return warpSampleBound(width, height, rgb, [&](int x, int y) {
-        const float xf = static_cast<float>(x), yf = static_cast<float>(y);
-        const float dx = cx - xf, dy = cy - yf;
-        const float qq = dx * dx + dy * dy;
-        float xm = xf, ym = yf;
-        double gapX = 0.0, gapY = 0.0;
-        if (s * s >= qq && qq > 0.0f) {
-            const float l = std::sqrt(qq);
-            const float u = l * (1.0f / s) - 0.5f;
-            float v = std::fabs(u * 2.0f);
-            const float v1 = v;
-            v = (v * v) * (v * v);
-            const float disp = s * k * (1.0f - v * v);
-            const double dq = warpFusedGap(dx, dx, dy * dy);
-            const double dl = dq / (2.0 * l);
-            const double dv = 2.0 * (dl / s + warpFusedGap(l, 1.0f / s, -0.5f));
-            const double dv8 = 8.0 * std::pow(static_cast<double>(v1), 7.0) * dv + warpFusedGap(-v, v, 1.0f);
-            const double dd = std::fabs(s * k) * dv8;
-            xm = xf + disp * dx / l;
-            ym = yf + disp * dy / l;
-            gapX = dd + std::fabs(disp) / l * dl;
-            gapY = gapX;
+    const float xf = static_cast<float>(x), yf = static_cast<float>(y);
+    const float dx = cx - xf, dy = cy - yf;
+    const float qq = dx * dx + dy * dy;
+    float xm = xf, ym = yf;
+    double gapX = 0.0, gapY = 0.0;
+    if (s * s >= qq && qq > 0.0f) {
+        const float l = std::sqrt(qq);
+        const float u = l * (1.0f / s) - 0.5f;
+        float v = std::fabs(u * 2.0f);
+        const float v1 = v;
+        v = (v * v) * (v * v);
+        const float disp = s * k * (1.0f - v * v);
+        const double dq = warpFusedGap(dx, dx, dy * dy);
+        const double dl = dq / (2.0 * l);
+        const double dv = 2.0 * (dl / s + warpFusedGap(l, 1.0f / s, -0.5f));
+        const double dv8 = 8.0 * std::pow(static_cast<double>(v1), 7.0) * dv + warpFusedGap(-v, v, 1.0f);
+        const double dd = std::fabs(s * k) * dv8;
+        const float mx = disp * dx / l, my = disp * dy / l;
+        xm = xf + mx;
+        ym = yf + my;
+        // A moved value may round to the neighbouring float at every later step: the quotient's two roundings
+        // and the sum's, each a unit in the last place.
+        gapX = dd + std::fabs(disp) / l * dl;
+        gapY = gapX + 2.0 * warpUlp(my) + warpUlp(ym);
+        gapX += 2.0 * warpUlp(mx) + warpUlp(xm);
+    }
+    const float px = xm - cx, py = ym - cy;
+    const float sx = px * iz + cx, sy = py * iz + cy;
+    // The zoom step's fused gap, and where the position arrives moved, its own rounding to a neighbour.
+    return WarpPosition{sx, sy, gapX * iz + warpFusedGap(px, iz, cx) + (gapX > 0.0 ? warpUlp(sx) : 0.0),
+                        gapY * iz + warpFusedGap(py, iz, cy) + (gapY > 0.0 ? warpUlp(sy) : 0.0)};
+}
+
+// The device's float steps before its truncating write (a bilinear mix it may fuse): 2^-20 of full scale.
+constexpr double kWarpDeviceBits = 65535.0 / (1 << 20);
+
+// One pixel of warpSampleBound as the values both roads can hold there (16-bit units, before the truncating
+// write): the CPU's integer sample (a unit below it where the float trip loses one), the device's float sample
+// within its last bits, and the slack's move of the device's sample; b takes the pixel's bound of
+// warpSampleBound (its mean). A position within the slack of the picture's edge (inside on one road, black on
+// the other) is a knife edge: from black to the largest value of the cell there. Returns whether it is one.
+bool warpSampleTwin(int width, int height, const std::vector<uint16_t>& rgb, const WarpPosition& q, double* lo,
+                    double* hi, double* b) {
+    const double W = width, H = height;
+    auto at = [&](int x, int y, int k) { return warpClampedValue(rgb, width, height, x, y, k); };
+    const bool inside =
+        q.sx >= 0.0f && q.sx < static_cast<float>(width) && q.sy >= 0.0f && q.sy < static_cast<float>(height);
+    const bool nearEdge = std::fabs(q.sx) < q.slackX || std::fabs(q.sx - W) < q.slackX ||
+                          std::fabs(q.sy) < q.slackY || std::fabs(q.sy - H) < q.slackY;
+    if (nearEdge &&
+        (inside || (q.sx > -q.slackX && q.sx < W + q.slackX && q.sy > -q.slackY && q.sy < H + q.slackY))) {
+        const int ex = std::clamp(static_cast<int>(q.sx), 0, width - 1);
+        const int ey = std::clamp(static_cast<int>(q.sy), 0, height - 1);
+        for (int k = 0; k < 3; ++k) {
+            b[k] = std::max({at(ex, ey, k), at(ex + 1, ey, k), at(ex, ey + 1, k), at(ex + 1, ey + 1, k)});
+            lo[k] = 0.0;
+            hi[k] = b[k] + kWarpDeviceBits;
         }
-        const float px = xm - cx, py = ym - cy;
-        return WarpPosition{px * iz + cx, py * iz + cy, gapX * iz + warpFusedGap(px, iz, cx),
-                            gapY * iz + warpFusedGap(py, iz, cy)};
-    });
+        return true;
+    }
+    if (!inside) { // black on both roads
+        for (int k = 0; k < 3; ++k) {
+            b[k] = 0.0;
+            lo[k] = 0.0;
+            hi[k] = kWarpDeviceBits;
+        }
+        return false;
+    }
+    int cpu[3];
+    MP_BilinearClamped(q.sx, q.sy, width, height, rgb.data(), cpu);
+    const float tx = std::trunc(q.sx), ty = std::trunc(q.sy);
+    const int x0 = std::clamp(static_cast<int>(tx), 0, width - 1), y0 = std::clamp(static_cast<int>(ty), 0, height - 1);
+    const int x1 = std::min(x0 + 1, width - 1), y1 = std::min(y0 + 1, height - 1);
+    const float ax = q.sx - tx, ay = q.sy - ty;
+    for (int k = 0; k < 3; ++k) {
+        const float p00 = static_cast<float>(at(x0, y0, k)) / 65535.0f, p10 = static_cast<float>(at(x1, y0, k)) / 65535.0f;
+        const float p01 = static_cast<float>(at(x0, y1, k)) / 65535.0f, p11 = static_cast<float>(at(x1, y1, k)) / 65535.0f;
+        const float top = p00 * (1.0f - ax) + p10 * ax, bottom = p01 * (1.0f - ax) + p11 * ax;
+        const float dv = std::clamp(top * (1.0f - ay) + bottom * ay, 0.0f, 1.0f) * 65535.0f;
+        const int device = static_cast<int>(dv);
+        const int apart = std::max(std::abs(device - cpu[k]), std::abs(device - warpRoundTrip(cpu[k])));
+        double moved = 0.0;
+        if (q.slackX > 0.0 || q.slackY > 0.0) {
+            int sX = 0, sY = 0;
+            for (int yy = y0; yy <= y0 + 1; ++yy)
+                for (int xx = x0 - 1; xx <= x0 + 1; ++xx)
+                    sX = std::max(sX, std::abs(at(xx + 1, yy, k) - at(xx, yy, k)));
+            for (int xx = x0; xx <= x0 + 1; ++xx)
+                for (int yy = y0 - 1; yy <= y0 + 1; ++yy)
+                    sY = std::max(sY, std::abs(at(xx, yy + 1, k) - at(xx, yy, k)));
+            moved = q.slackX * sX + q.slackY * sY;
+        }
+        b[k] = apart + moved;
+        const double cpuLo = warpRoundTrip(cpu[k]) < cpu[k] ? cpu[k] - 0.001 : cpu[k];
+        lo[k] = std::min(cpuLo, static_cast<double>(dv) - moved - kWarpDeviceBits);
+        hi[k] = std::max(static_cast<double>(cpu[k]), static_cast<double>(dv) + moved + kWarpDeviceBits);
+    }
+    return false;
+}
+
+// Magnet at one pixel: the two samplers at its position and the displacement's last bits (the pixel model, the
+// tight check). The picture-wide largest difference leaves the knife edge out (a sample within the device's
+// drift of the picture's edge: the values beyond it are held at their pixels); the mean is warpSampleBound's.
+void magnetPixelSpan(const Params& p, int w, int h, const std::vector<uint16_t>& rgb, int x, int y, double lo[3],
+                     double hi[3]) {
+    double b[3];
+    warpSampleTwin(w, h, rgb, magnetPosition(p, w, h, x, y), lo, hi, b);
+}
+PhotoBound magnetBound(const Params& p, int width, int height, const std::vector<uint16_t>& rgb) {
+    TwinSpanBound off;
+    double sum = 0.0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            double lo[3], hi[3], b[3];
+            const bool edge = warpSampleTwin(width, height, rgb, magnetPosition(p, width, height, x, y), lo, hi, b);
+            const uint16_t* s = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+            for (int k = 0; k < 3; ++k) {
+                sum += b[k];
+                if (!twinLayerSpan(p, 4, s[k], lo[k], hi[k]))
+                    return {-1, -1.0};
+                if (!edge)
+                    off.add(lo[k], hi[k]);
+            }
+        }
+    return {off.result().max, sum / (static_cast<double>(width) * height) + 0.5};
 }
 
 // Warp: both roads walk the same ray with the same float steps (the device rounds every step as the CPU does)
@@ -478,146 +585,232 @@ PhotoBound dirSharpenStepBound(const Params& p, int width, int height, const std
 // (the CPU's 14-bit integer sample, the device's float one) through the four phase indexes, the brightness
 // b^4 / 2 + 1.001 (b = 1 - |q| / 2) and the mix c (v B + 1 - v), and takes the written values' difference.
 // What it cannot follow is the device's last bits: where one of the device's four arguments lies within its
-// rounding of an index step (the sample's last bits, 2^-22, carried by the luminance into nx and ny, times u;
-// the tables' 5e-7 through the amplitudes into X2 and Y2), that index may be one step off, which moves a sine
-// by at most 2 pi / 65535, X2 or Y2 by WA 1.5 or HA 1.5 times that, q by the steps of its waves that moves
-// them over (u per pixel, and one), and the result by c times twice half of q's move; the curve v (table step
-// against the spline) by a table step times 0.501 c. Besides, the finishing step's rounding: a unit, half a
-// unit on the mean. The roads agree at animation counter 0 only (the device's animation terms are 0.4 times
-// the CPU's).
-PhotoBound waveDistortBound(const Params& p, int width, int height, const std::vector<uint16_t>& rgb) {
-    const float W = static_cast<float>(width), H = static_cast<float>(height);
-    const float pi = 3.1415927f;
-    const float fx = warpSlot(p, 0) * 3.0f * 2.0f * pi, fy = warpSlot(p, 1) * 3.0f * 2.0f * pi;
-    const float ax = warpSlot(p, 2) * 0.1f, ay = warpSlot(p, 3) * 0.1f;
-    const float Z = 1.0f / (warpSlot(p, 4) + 1.0f);
-    const float iw = 1.0f / W, ih = 1.0f / H;
-    const float ux1 = iw * fx * 1.0f / 6.2831855f * 65535.0f, uy1 = ih * fy * 1.0f / 6.2831855f * 65535.0f;
-    const float ux3 = iw * fx * 3.0f / 6.2831855f * 65535.0f, uy3 = ih * fy * 3.0f / 6.2831855f * 65535.0f;
-    const float ux17 = iw * fx * 1.7f / 6.2831855f * 65535.0f, uy21 = ih * fy * 2.1f / 6.2831855f * 65535.0f;
-    const float WA = W * ax, HA = H * ay;
-    // A sine step; the tables' last bits; the device's sample's last bits (two units in the last place of a
-    // value below 1), which its luminance carries.
-    const double step = 2.0 * 3.14159265358979 / 65535.0, tableBits = 5e-7, lumBits = 1.0 / 4194304.0;
-    const double curve = warpCurveStepUnits(p, 5) / 65535.0;
-    std::vector<float> table(MP_TABLE_SIZE);
-    {
+// rounding of an index step (the sample's last bits, 2^-22, and its move by the position's slack, carried by the
+// luminance into nx and ny, times u; the tables' 5e-7 through the amplitudes into X2 and Y2), that index may be
+// one step off, which moves a sine by at most 2 pi / 65535, X2 or Y2 by WA 1.5 or HA 1.5 times that, q by the
+// steps of its waves that moves them over (u per pixel, and one), and the result by c times twice half of q's
+// move; the curve v (table step against the spline) by a table step times 0.501 c, for each 16-bit step the
+// luminance may move. A value that arrives moved may round to the neighbouring float at each later step of a
+// position (a unit in its last place each, carried through the steps after it: chainUlps); the pixel model
+// showed the device there. Besides, the finishing step's rounding: a unit, half a unit on the mean. The roads
+// agree at animation counter 0 only (the device's animation terms are 0.4 times the CPU's).
+// One road's follow-up as above at one pixel: the knife edge (a sample within the tables' last bits of the
+// picture's edge: black on one road, on the other at most the brightened cell's largest value) is told apart,
+// and the values both roads can hold are given as a span (16-bit units, before the truncating write: each
+// road's modelled value within the last bits of its float steps, the device's besides within its index steps
+// and its sample's move); b takes the pixel's bound of the earlier picture-wide derivation (its mean).
+struct WaveDistortTwin {
+    float W, H, fx, fy, ax, ay, Z, iw, ih, ux1, uy1, ux3, uy3, ux17, uy21, WA, HA, lumr, lumg, lumb;
+    double curve;
+    bool animated;
+    std::vector<float> table;
+    static constexpr double step = 2.0 * 3.14159265358979 / 65535.0, tableBits = 5e-7, lumBits = 1.0 / 4194304.0;
+
+    WaveDistortTwin(const Params& p, int width, int height) : table(MP_TABLE_SIZE) {
+        W = static_cast<float>(width);
+        H = static_cast<float>(height);
+        const float pi = 3.1415927f;
+        fx = warpSlot(p, 0) * 3.0f * 2.0f * pi;
+        fy = warpSlot(p, 1) * 3.0f * 2.0f * pi;
+        ax = warpSlot(p, 2) * 0.1f;
+        ay = warpSlot(p, 3) * 0.1f;
+        Z = 1.0f / (warpSlot(p, 4) + 1.0f);
+        iw = 1.0f / W;
+        ih = 1.0f / H;
+        ux1 = iw * fx * 1.0f / 6.2831855f * 65535.0f;
+        uy1 = ih * fy * 1.0f / 6.2831855f * 65535.0f;
+        ux3 = iw * fx * 3.0f / 6.2831855f * 65535.0f;
+        uy3 = ih * fy * 3.0f / 6.2831855f * 65535.0f;
+        ux17 = iw * fx * 1.7f / 6.2831855f * 65535.0f;
+        uy21 = ih * fy * 2.1f / 6.2831855f * 65535.0f;
+        WA = W * ax;
+        HA = H * ay;
+        lumr = p.lumr;
+        lumg = p.lumg;
+        lumb = p.lumb;
+        curve = warpCurveStepUnits(p, 5) / 65535.0;
+        animated = p.anim_count != 0.0f && std::isfinite(p.anim_count);
         const float* c = p.p[5];
-        MP_cubicSplineTable(0, MP_TABLE_SIZE, table.data(), c[0], c[2], c[4], c[6], c[8], c[10], c[1], c[3],
-                            c[5], c[7], c[9], c[11]);
+        MP_cubicSplineTable(0, MP_TABLE_SIZE, table.data(), c[0], c[2], c[4], c[6], c[8], c[10], c[1], c[3], c[5],
+                            c[7], c[9], c[11]);
     }
-    auto phase = [](float v) { return static_cast<int>(static_cast<int64_t>(v) & 0xFFFF); };
-    auto sine = [](int i) { return std::sin(static_cast<float>(i) * 1.5259022e-05f * 3.1415927f * 2.0f); };
-    auto cosine = [](int i) { return std::cos(static_cast<float>(i) * 1.5259022e-05f * 3.1415927f * 2.0f); };
+    // The units in the last place a moved term A adds along ((A + t) i - 0.5) Z + 0.5) L, in pixels: each step of
+    // the chain may round to the neighbouring float (its unit carried through the steps after it).
+    double chainUlps(float A, float t, float i, float L) const {
+        const float t1 = A + t, t2 = t1 * i, t3 = t2 - 0.5f, t4 = t3 * Z, t5 = t4 + 0.5f, t6 = t5 * L;
+        return (warpUlp(A) + warpUlp(t1)) * i * Z * L + (warpUlp(t2) + warpUlp(t3)) * Z * L +
+               (warpUlp(t4) + warpUlp(t5)) * L + warpUlp(t6);
+    }
+    static int phase(float v) { return static_cast<int>(static_cast<int64_t>(v) & 0xFFFF); }
+    static float sine(int i) { return std::sin(static_cast<float>(i) * 1.5259022e-05f * 3.1415927f * 2.0f); }
+    static float cosine(int i) { return std::cos(static_cast<float>(i) * 1.5259022e-05f * 3.1415927f * 2.0f); }
     // Whether an argument a (index a u) lies within its rounding d (in index steps) of a step.
-    auto nearStep = [](double a, double d) {
+    static bool nearStep(double a, double d) {
         const double f = a - std::floor(a);
         return f < d || 1.0 - f < d;
-    };
-    auto at = [&](int x, int y, int k) { return warpClampedValue(rgb, width, height, x, y, k); };
-    if (p.anim_count != 0.0f && std::isfinite(p.anim_count))
-        return {65535, 65535.0};
-    double largest = 0.0, sum = 0.0;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const float xf = static_cast<float>(x), yf = static_cast<float>(y);
-            const float s1 = sine(phase(static_cast<float>(x + y) * ux1)),
-                        c1 = cosine(phase(static_cast<float>(y - x) * uy1));
-            const float sx = ((WA * s1 + xf) * iw - 0.5f) * Z + 0.5f;
-            const float sy = ((HA * c1 + yf) * ih - 0.5f) * Z + 0.5f;
-            const float SX = sx * W, SY = sy * H;
-            // 4 units in the last place of the sine or cosine (0 where it is 0 on both).
-            const double slackX = WA * tableBits * std::fabs(s1) * Z,
-                         slackY = HA * tableBits * std::fabs(c1) * Z;
-            const bool inside = SX >= 0.0f && SX < W && SY >= 0.0f && SY < H;
-            const bool nearEdge = std::fabs(SX) < slackX || std::fabs(SX - W) < slackX ||
-                                  std::fabs(SY) < slackY || std::fabs(SY - H) < slackY;
-            const int cx0 = std::clamp(static_cast<int>(SX), 0, width - 1),
-                      cy0 = std::clamp(static_cast<int>(SY), 0, height - 1);
-            if (nearEdge &&
-                (inside || (SX > -slackX && SX < W + slackX && SY > -slackY && SY < H + slackY))) {
-                // Black on one road: at most the brightened cell's largest value.
-                for (int k = 0; k < 3; ++k) {
-                    const double b =
-                        std::min(65535.0, 1.501 * std::max({at(cx0, cy0, k), at(cx0 + 1, cy0, k),
-                                                            at(cx0, cy0 + 1, k), at(cx0 + 1, cy0 + 1, k)}));
-                    largest = std::max(largest, b);
-                    sum += b;
-                }
-                continue;
-            }
-            if (!inside)
-                continue;
-            int cpu[3];
-            MP_BilinearClamped(SX, SY, width, height, rgb.data(), cpu);
-            const float tx = std::trunc(SX), ty = std::trunc(SY);
-            const int x1 = std::min(cx0 + 1, width - 1), y1 = std::min(cy0 + 1, height - 1);
-            const float fax = SX - tx, fay = SY - ty;
-            float roads[2][3];
-            double moved[3] = {0.0, 0.0, 0.0};
+    }
+
+    bool at(const std::vector<uint16_t>& rgb, int width, int height, int x, int y, double* lo, double* hi,
+            double* bound) const {
+        auto value = [&](int xx, int yy, int k) { return warpClampedValue(rgb, width, height, xx, yy, k); };
+        if (animated) {
             for (int k = 0; k < 3; ++k) {
-                const float p00 = at(cx0, cy0, k) / 65535.0f, p10 = at(x1, cy0, k) / 65535.0f;
-                const float p01 = at(cx0, y1, k) / 65535.0f, p11 = at(x1, y1, k) / 65535.0f;
-                const float top = p00 * (1.0f - fax) + p10 * fax, bottom = p01 * (1.0f - fax) + p11 * fax;
-                roads[0][k] = cpu[k] * MP_INV65535;
-                roads[1][k] = top * (1.0f - fay) + bottom * fay;
-                if (slackX > 0.0 || slackY > 0.0) {
-                    int sX = 0, sY = 0;
-                    for (int yy = cy0; yy <= cy0 + 1; ++yy)
-                        for (int xx = cx0 - 1; xx <= cx0 + 1; ++xx)
-                            sX = std::max(sX, std::abs(at(xx + 1, yy, k) - at(xx, yy, k)));
-                    for (int xx = cx0; xx <= cx0 + 1; ++xx)
-                        for (int yy = cy0 - 1; yy <= cy0 + 1; ++yy)
-                            sY = std::max(sY, std::abs(at(xx, yy + 1, k) - at(xx, yy, k)));
-                    moved[k] = slackX * sX + slackY * sY;
-                }
+                lo[k] = 0.0;
+                hi[k] = bound[k] = 65535.0;
             }
-            int written[2][3];
-            double edge = 0.0; // the device's index one step off, as a share of c
-            for (int r = 0; r < 2; ++r) {
-                const float* c = roads[r];
-                const float lum = c[1] * p.lumg + c[0] * p.lumr + c[2] * p.lumb;
-                const float nx = lum * W * 0.1f + xf, ny = yf - lum * H * 0.1f;
-                const float a3 = (ny + nx) * ux3, a4 = (ny - nx) * uy3;
-                const float X2 = (((WA * sine(phase(a3)) * 1.5f + nx) * iw - 0.5f) * Z + 0.5f) * W;
-                const float Y2 = (((HA * cosine(phase(a4)) * 1.5f + ny) * ih - 0.5f) * Z + 0.5f) * H;
-                const float a21 = (Y2 - X2) * uy21, a17 = (Y2 + X2) * ux17;
-                const float q = cosine(phase(a21)) + sine(phase(a17));
-                float b = static_cast<float>(1.0 - std::fabs(static_cast<double>(q)) * 0.5);
-                b = (b * b) * (b * b) * 0.5f + 0.001f + 1.0f;
-                const float v = table[static_cast<size_t>(phase(lum * 65535.0f))];
-                for (int k = 0; k < 3; ++k)
-                    written[r][k] =
-                        static_cast<int>(std::clamp(b * c[k] * v + (1.0f - v) * c[k], 0.0f, 1.0f) * 65535.0f);
-                if (r == 1) {
-                    // The device's last bits: an argument within its rounding of a step (an index of a wave
-                    // without steps, u = 0, stays 0).
-                    const double dn = lumBits * 0.1 * (W + H);
-                    const double dX = Z * (std::max(WA, HA) * 1.5 * tableBits + dn);
-                    double dX2 = dX, dY2 = dX;
-                    if (ux3 > 0.0f && nearStep(a3, dn * ux3))
-                        dX2 += Z * WA * 1.5 * step;
-                    if (uy3 > 0.0f && nearStep(a4, dn * uy3))
-                        dY2 += Z * HA * 1.5 * step;
-                    double dq = 0.0;
-                    const double d21 = (dX2 + dY2) * uy21, d17 = (dX2 + dY2) * ux17;
-                    if (uy21 > 0.0f && (nearStep(a21, d21) || dX2 + dY2 > 2.0 * dX))
-                        dq += std::min(2.0, (d21 + 1.0) * step);
-                    if (ux17 > 0.0f && (nearStep(a17, d17) || dX2 + dY2 > 2.0 * dX))
-                        dq += std::min(2.0, (d17 + 1.0) * step);
-                    edge = 2.0 * std::min(1.0, dq * 0.5) + 0.501 * curve;
-                }
-            }
+            return false;
+        }
+        const float xf = static_cast<float>(x), yf = static_cast<float>(y);
+        const float s1 = sine(phase(static_cast<float>(x + y) * ux1)), c1 = cosine(phase(static_cast<float>(y - x) * uy1));
+        const float sx = ((WA * s1 + xf) * iw - 0.5f) * Z + 0.5f;
+        const float sy = ((HA * c1 + yf) * ih - 0.5f) * Z + 0.5f;
+        const float SX = sx * W, SY = sy * H;
+        // 4 units in the last place of the sine or cosine (0 where it is 0 on both), and where it moves, each
+        // later step of the position may round to the neighbouring float.
+        const double slackX = WA * s1 == 0.0f ? 0.0 : WA * tableBits * std::fabs(s1) * Z + chainUlps(WA * s1, xf, iw, W);
+        const double slackY = HA * c1 == 0.0f ? 0.0 : HA * tableBits * std::fabs(c1) * Z + chainUlps(HA * c1, yf, ih, H);
+        const bool inside = SX >= 0.0f && SX < W && SY >= 0.0f && SY < H;
+        const bool nearEdge = std::fabs(SX) < slackX || std::fabs(SX - W) < slackX || std::fabs(SY) < slackY ||
+                              std::fabs(SY - H) < slackY;
+        const int cx0 = std::clamp(static_cast<int>(SX), 0, width - 1),
+                  cy0 = std::clamp(static_cast<int>(SY), 0, height - 1);
+        if (nearEdge && (inside || (SX > -slackX && SX < W + slackX && SY > -slackY && SY < H + slackY))) {
+            // Black on one road: at most the brightened cell's largest value.
             for (int k = 0; k < 3; ++k) {
-                const double c = std::max(roads[0][k], roads[1][k]) * 65535.0;
-                const double b =
-                    std::min(65535.0, std::abs(written[1][k] - written[0][k]) + 1.501 * moved[k] + c * edge);
-                largest = std::max(largest, b);
-                sum += b;
+                bound[k] = std::min(65535.0, 1.501 * std::max({value(cx0, cy0, k), value(cx0 + 1, cy0, k),
+                                                               value(cx0, cy0 + 1, k), value(cx0 + 1, cy0 + 1, k)}));
+                lo[k] = 0.0;
+                hi[k] = bound[k] + kWarpDeviceBits;
+            }
+            return true;
+        }
+        if (!inside) { // black on both roads
+            for (int k = 0; k < 3; ++k) {
+                bound[k] = 0.0;
+                lo[k] = 0.0;
+                hi[k] = kWarpDeviceBits;
+            }
+            return false;
+        }
+        int cpu[3];
+        MP_BilinearClamped(SX, SY, width, height, rgb.data(), cpu);
+        const float tx = std::trunc(SX), ty = std::trunc(SY);
+        const int x1 = std::min(cx0 + 1, width - 1), y1 = std::min(cy0 + 1, height - 1);
+        const float fax = SX - tx, fay = SY - ty;
+        float roads[2][3];
+        double moved[3] = {0.0, 0.0, 0.0};
+        for (int k = 0; k < 3; ++k) {
+            const float p00 = value(cx0, cy0, k) / 65535.0f, p10 = value(x1, cy0, k) / 65535.0f;
+            const float p01 = value(cx0, y1, k) / 65535.0f, p11 = value(x1, y1, k) / 65535.0f;
+            const float top = p00 * (1.0f - fax) + p10 * fax, bottom = p01 * (1.0f - fax) + p11 * fax;
+            roads[0][k] = cpu[k] * MP_INV65535;
+            roads[1][k] = top * (1.0f - fay) + bottom * fay;
+            if (slackX > 0.0 || slackY > 0.0) {
+                int sX = 0, sY = 0;
+                for (int yy = cy0; yy <= cy0 + 1; ++yy)
+                    for (int xx = cx0 - 1; xx <= cx0 + 1; ++xx)
+                        sX = std::max(sX, std::abs(value(xx + 1, yy, k) - value(xx, yy, k)));
+                for (int xx = cx0; xx <= cx0 + 1; ++xx)
+                    for (int yy = cy0 - 1; yy <= cy0 + 1; ++yy)
+                        sY = std::max(sY, std::abs(value(xx, yy + 1, k) - value(xx, yy, k)));
+                moved[k] = slackX * sX + slackY * sY;
             }
         }
-    return {static_cast<int>(std::ceil(largest)) + 1,
-            sum / (3.0 * static_cast<double>(width) * height) + 0.5};
+        float values[2][3];
+        double edge = 0.0; // the device's index one step off, as a share of c
+        for (int r = 0; r < 2; ++r) {
+            const float* c = roads[r];
+            const float lum = c[1] * lumg + c[0] * lumr + c[2] * lumb;
+            const float nx = lum * W * 0.1f + xf, ny = yf - lum * H * 0.1f;
+            const float a3 = (ny + nx) * ux3, a4 = (ny - nx) * uy3;
+            const float sw3 = sine(phase(a3)), cw4 = cosine(phase(a4));
+            const float X2 = (((WA * sw3 * 1.5f + nx) * iw - 0.5f) * Z + 0.5f) * W;
+            const float Y2 = (((HA * cw4 * 1.5f + ny) * ih - 0.5f) * Z + 0.5f) * H;
+            const float a21 = (Y2 - X2) * uy21, a17 = (Y2 + X2) * ux17;
+            const float q = cosine(phase(a21)) + sine(phase(a17));
+            float b = static_cast<float>(1.0 - std::fabs(static_cast<double>(q)) * 0.5);
+            b = (b * b) * (b * b) * 0.5f + 0.001f + 1.0f;
+            const float v = table[static_cast<size_t>(phase(lum * 65535.0f))];
+            for (int k = 0; k < 3; ++k)
+                values[r][k] = std::clamp(b * c[k] * v + (1.0f - v) * c[k], 0.0f, 1.0f) * 65535.0f;
+            if (r == 1) {
+                // The device's last bits: an argument within its rounding of a step (an index of a wave
+                // without steps, u = 0, stays 0). Its luminance carries its sample's last bits and the sample's
+                // move (moved, weighted as the luminance weighs the channels), and nx and ny round once more
+                // where it moves; each later step of X2 and Y2 may round to the neighbouring float.
+                const double dLum = (lumr * moved[0] + lumg * moved[1] + lumb * moved[2]) / 65535.0;
+                const double dn = (lumBits + dLum) * 0.1 * (W + H) + warpUlp(nx) + warpUlp(ny);
+                const double dX = Z * (std::max(WA, HA) * 1.5 * tableBits + dn) +
+                                  std::max(chainUlps(WA * sw3 * 1.5f, nx, iw, W), chainUlps(HA * cw4 * 1.5f, ny, ih, H));
+                double dX2 = dX, dY2 = dX;
+                if (ux3 > 0.0f && nearStep(a3, dn * ux3))
+                    dX2 += Z * WA * 1.5 * step;
+                if (uy3 > 0.0f && nearStep(a4, dn * uy3))
+                    dY2 += Z * HA * 1.5 * step;
+                double dq = 0.0;
+                const double d21 = (dX2 + dY2) * uy21, d17 = (dX2 + dY2) * ux17;
+                if (uy21 > 0.0f && (nearStep(a21, d21) || dX2 + dY2 > 2.0 * dX))
+                    dq += std::min(2.0, (d21 + 1.0) * step);
+                if (ux17 > 0.0f && (nearStep(a17, d17) || dX2 + dY2 > 2.0 * dX))
+                    dq += std::min(2.0, (d17 + 1.0) * step);
+                edge = 2.0 * std::min(1.0, dq * 0.5) + 0.501 * curve * (1.0 + dLum * 65535.0);
+            }
+        }
+        for (int k = 0; k < 3; ++k) {
+            const double c = std::max(roads[0][k], roads[1][k]) * 65535.0;
+            const double extra = 1.501 * moved[k] + c * edge;
+            const int written0 = static_cast<int>(values[0][k]), written1 = static_cast<int>(values[1][k]);
+            bound[k] = std::min(65535.0, std::abs(written1 - written0) + extra);
+            lo[k] = std::min(static_cast<double>(values[0][k]), values[1][k] - extra) - kWarpDeviceBits;
+            hi[k] = std::max(static_cast<double>(values[0][k]), values[1][k] + extra) + kWarpDeviceBits;
+        }
+        return false;
+    }
+};
+
+// WaveDistort at one pixel (the pixel model, the tight check). The picture-wide largest difference leaves the
+// knife edge out (the values beyond it are held at their pixels); the mean is the earlier derivation's.
+void waveDistortPixelSpan(const Params& p, int w, int h, const std::vector<uint16_t>& rgb, int x, int y,
+                          double lo[3], double hi[3]) {
+    // The model of the record's settings, kept while they stay (its curve's table is a pass of its own).
+    thread_local std::unique_ptr<WaveDistortTwin> twin;
+    thread_local Params key;
+    thread_local int keyW = -1, keyH = -1;
+    const size_t slotBytes = 6 * sizeof(p.p[0]);
+    if (!twin || keyW != w || keyH != h || std::memcmp(key.p, p.p, slotBytes) != 0 || key.lumr != p.lumr ||
+        key.lumg != p.lumg || key.lumb != p.lumb || key.anim_count != p.anim_count) {
+        twin = std::make_unique<WaveDistortTwin>(p, w, h);
+        std::memcpy(key.p, p.p, slotBytes);
+        key.lumr = p.lumr;
+        key.lumg = p.lumg;
+        key.lumb = p.lumb;
+        key.anim_count = p.anim_count;
+        keyW = w;
+        keyH = h;
+    }
+    double b[3];
+    twin->at(rgb, w, h, x, y, lo, hi, b);
+}
+PhotoBound waveDistortBound(const Params& p, int width, int height, const std::vector<uint16_t>& rgb) {
+    const WaveDistortTwin twin(p, width, height);
+    if (twin.animated)
+        return {65535, 65535.0};
+    TwinSpanBound off;
+    double sum = 0.0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            double lo[3], hi[3], b[3];
+            const bool edge = twin.at(rgb, width, height, x, y, lo, hi, b);
+            const uint16_t* s = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+            for (int k = 0; k < 3; ++k) {
+                sum += b[k];
+                if (!twinLayerSpan(p, 6, s[k], lo[k], hi[k]))
+                    return {-1, -1.0};
+                if (!edge)
+                    off.add(lo[k], hi[k]);
+            }
+        }
+    return {off.result().max, sum / (3.0 * static_cast<double>(width) * height) + 0.5};
 }
 
 } // namespace
@@ -761,12 +954,14 @@ const std::vector<ToneCase>& warpToneCases() {
          "same mapping; 14-bit against float bilinear weights",
          allTo(3, 3),
          kSmooth,
-         // On camera photographs the two samplers at the picture's own steps and the displacement's last bits
-         // (magnetBound).
+         // On camera photographs the two samplers at each pixel's position and the displacement's last bits
+         // (magnetPixelSpan, the tight check); the picture-wide largest difference leaves out the knife edge
+         // of a sample within the device's drift of the picture's edge (magnetBound).
          -1,
          -1.0,
          -1.0,
-         magnetBound},
+         magnetBound,
+         magnetPixelSpan},
         {"MP_calcPixelAirbag",
          3,
          4,
@@ -816,11 +1011,14 @@ const std::vector<ToneCase>& warpToneCases() {
          allTo(5, -1),
          kSmooth,
          // On camera photographs the two samples' difference steers the brightness wave through the sample's
-         // luminance (waveDistortBound).
+         // luminance, followed on both roads at each pixel (waveDistortPixelSpan, the tight check); the
+         // picture-wide largest difference leaves out the knife edge of a sample within the tables' last bits
+         // of the picture's edge (waveDistortBound).
          -1,
          -1.0,
          -1.0,
-         waveDistortBound},
+         waveDistortBound,
+         waveDistortPixelSpan},
         {"MP_calcPixelWarp",
          4,
          5,
