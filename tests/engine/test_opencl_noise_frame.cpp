@@ -305,8 +305,8 @@ PhotoBound nonLocalLumSharpenBound(const Params& p, int w, int h, const std::vec
 // each road does (the CPU's plane values, range and spatial weights computed in float as its tables hold
 // them; the device's float luminance and exact exponential and division), each road's weighted mean and how
 // far its float arithmetic can move it (discRoadMean), then each road's response from that interval of means
-// (each response is monotone in the mean, the contour's in |L - mean|): the span of the pixel's values is the
-// hull of both roads' results.
+// (LocalContrast's and the bloom's responses are monotone in the mean, the contour's in |L - mean|, the colour
+// contrast's the sum of two monotone parts): the span of the pixel's values is the hull of both roads' results.
 
 enum DiscKind { kDiscContrast = 0, kDiscContour = 1, kDiscColour = 2, kDiscBloom = 3 };
 
@@ -593,14 +593,24 @@ void discPixelSpan(int kind, const Params& p, int w, int h, const std::vector<ui
                 for (int k = 0; k < 3; ++k)
                     mix(k, std::clamp(std::fabs(L - m) * s * 20.0 * c[k] * c[k] + c[k], 0.0, 1.0), b0, b1);
         } else if (kind == kDiscColour) {
+            // m s7 rises with the mean and s x the response of c - m falls (s > 0; both the other way for
+            // s < 0), so their sum need not take its extremes at the interval's ends: each part's extremes are
+            // added.
             const double s7 = s / 7.0, base = (1.0 - s7) * L, inv = 1.0 / (L + 0.001);
-            for (int k = 0; k < 3; ++k)
+            for (int k = 0; k < 3; ++k) {
+                double sumLo = std::numeric_limits<double>::infinity(), sumHi = -sumLo, pushLo = sumLo,
+                       pushHi = sumHi;
                 for (double m : means(k, c[k])) {
+                    sumLo = std::min(sumLo, m * s7);
+                    sumHi = std::max(sumHi, m * s7);
                     double t0, t1;
                     discSignedResponse(cpu, c[k] - m, t0, t1);
-                    for (double t : {t0, t1})
-                        mix(k, std::clamp((m * s7 + base + s * t) * c[k] * inv, 0.0, 1.0), b0, b1);
+                    pushLo = std::min({pushLo, s * t0, s * t1});
+                    pushHi = std::max({pushHi, s * t0, s * t1});
                 }
+                for (double v : {sumLo + pushLo, sumHi + pushHi})
+                    mix(k, std::clamp((v + base) * c[k] * inv, 0.0, 1.0), b0, b1);
+            }
         } else {
             const double inv = 1.0 / (L + 0.001), q = std::sqrt(std::max(L, 0.0));
             const double T = cpu ? run.Tc : run.Td;
