@@ -770,7 +770,9 @@ const std::vector<ToneCase>& noiseFrameToneCases() {
          "float luminance and direct powers against the 16-bit tables",
          [](Params* p, float v) { allSliders(p, v, 2); },
          {},
-         // Measured: 28 / 5.1 at the defaults, 18 / 8.3 with every control at 0, 35 / 12.3 at 1.
+         // Measured: 28 / 5.1 at the defaults, 18 / 8.3 with every control at 0, 35 / 12.3 at 1; the hull
+         // bound's largest 9980 / 5053, 7125 / 532 and 31016 / 21037. The checked values lie within their
+         // pixels' spans over the whole sweep, both roads at the spans' ends.
          -1,
          -1.0,
          -1.0,
@@ -780,7 +782,9 @@ const std::vector<ToneCase>& noiseFrameToneCases() {
          "float luminance against the 16-bit plane and range table",
          [](Params* p, float v) { allSliders(p, v, 2); },
          {},
-         // Measured: 80 / 18.1 at the defaults, 853 / 173.6 with every control at 0, 229 / 48.5 at 1.
+         // Measured: 80 / 18.1 at the defaults, 853 / 173.6 with every control at 0, 229 / 48.5 at 1; the hull
+         // bound's largest 3337 / 1407, 15897 / 883 and 16679 / 11507. The checked values lie within their
+         // pixels' spans over the whole sweep, both roads at the spans' ends.
          -1,
          -1.0,
          -1.0,
@@ -790,7 +794,9 @@ const std::vector<ToneCase>& noiseFrameToneCases() {
          "float luminance and direct powers against the 16-bit tables",
          [](Params* p, float v) { allSliders(p, v, 2); },
          {},
-         // Measured: 53 / 2.7 at the defaults, 39 / 2.2 with every control at 0, 157 / 7.7 at 1.
+         // Measured: 53 / 2.7 at the defaults, 39 / 2.2 with every control at 0, 157 / 7.7 at 1; the hull
+         // bound's largest 16116 / 8089, 11423 / 735 and 50122 / 33942. The checked values lie within their
+         // pixels' spans over the whole sweep, both roads at the spans' ends.
          -1,
          -1.0,
          -1.0,
@@ -828,11 +834,12 @@ const std::vector<ToneCase>& noiseFrameToneCases() {
          // By design the twin glows with a Gaussian falloff where the CPU weighs its disc flat (see the disc
          // kernels above); on camera photographs the difference is largest around clipped highlights at the
          // smallest radius. The picture-wide bound of the cause (bloomHullBound: H some 0.46 to 0.85, through
-         // the glow's square) is the whole range at the largest value and 9453 to 55013 on the mean, 8 to 420
-         // times the figures measured at the preview's scale and in full-scale middles (1862 / 141.7 at the
-         // defaults, 8019 / 73.1 with every control at 0, 5422 / 347.6 at 1); the pixel model holds each checked
-         // pixel to the hull of the two roads' glows from its own window, the flat mean of the plane and the
-         // Gaussian mean of the float luminance (bloomPixelSpan).
+         // the glow's square; its largest 54991 / 31270 at the defaults, 65536 / 5264 with every control at 0
+         // and the whole range at 1) lies 8 to 220 times above the figures measured at the preview's scale and
+         // in full-scale middles (1862 / 141.7 at the defaults, 8019 / 73.1 with every control at 0, 5422 /
+         // 347.6 at 1). The pixel model holds each checked pixel to the hull of the two roads' glows from its
+         // own window, the flat mean of the plane and the Gaussian mean of the float luminance (bloomPixelSpan):
+         // over the whole sweep both roads lie at the spans' ends.
          -1,
          -1.0,
          -1.0,
