@@ -23,13 +23,20 @@
 #include "test_opencl_whole_views.h"
 
 #include "engine/filters/mp_slot.h"
+#include "engine/filters/noise/mp_noise.h"
 #include "engine/filters/noise/mp_noise_frame.h"
 #include "engine/filters/tone/mp_lumplane.h"
+#include "engine/image/mp_statistics.h"
+#include "engine/mp_catalogue.h"
+#include "engine/mp_settings.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace oktest::ocl::tone {
 
@@ -276,21 +283,441 @@ PhotoBound nonLocalLumSharpenBound(const Params& p, int w, int h, const std::vec
 
 // --- the disc kernels ---------------------------------------------------------------------------------------
 //
-// Both roads walk the same samples of the disc (radius r and loop step s from slot 0, the preview scale and the
-// runner's quality and sample rate; half-widths of the kernel shape made odd, so every sample lies within the
-// square of half-size disc + 1) and take the pixel's own luminance L in float. They part in what the samples
-// carry: the CPU reads the neighbours' luminance from its 16-bit plane (14-bit weights, the sum truncated: up to
-// delta units below the float luminance, delta the picture's largest such deficit), the device their float
-// luminance; the range weight 1 / (a + 0.01) of the three bilateral kernels takes a = |Li - P| of the plane
-// against the truncated index Li of L, the device |L - l|: a parts by at most (1 + delta) units, so the two
-// weights of one sample by a factor within (1 + (1 + delta) / 655.35)^+-1 (and the spatial weights, the table
-// at a truncated index against the device's exponential, by exp(1 / 65535) and the rounding). The bloom weighs
-// its disc flat on the CPU (the index scale 1 / r^2 keeps the table at its first entries) and exp(-d / r^2) on
-// the device, a factor within exp(dmax / r^2), dmax the farthest sample's squared distance. Two weighted means of
-// one window part by at most the hull factor H of their weight ratio times the window's spread S
-// (test_opencl_tone_support.h), and by at most delta more where the CPU's values are plane values:
-// dm = delta + H S. The window's spread of the luminance is at most that of the channels (the weights sum to 1),
-// so windowSpreads gives S.
+// LocalContrast, LocalContour, ColorContrast and ImageBloom compare each pixel with a weighted mean of the disc
+// around it. Both roads walk the same samples (radius r and loop step s from slot 0, the preview scale and the
+// runner's quality and sample rate; rows within min(r, disc), each row's columns the odd half-width of the
+// kernel shape of the margin rule; the device computes that half-width by the CPU's formula) and take the
+// pixel's own luminance L in float. They part in what the samples carry:
+// - the CPU reads the neighbours' luminance from its 16-bit plane (14-bit weights, the sum truncated: up to
+//   delta units below the float luminance), the device their float luminance;
+// - the range weight 1 / (a + 0.01) of the three bilateral kernels takes a = |Li - P| of the plane value P and
+//   the truncated index Li of L (the CPU, in float), the device |L - l| (native division);
+// - the spatial weight: the CPU reads exp(-i / 65535) at i = trunc(d scale) of the squared distance d (scale
+//   65535 / (2 r^2) for the bilateral kernels, 1 / r^2 for the bloom, whose indexes stay at 0..2: a flat
+//   disc), the device computes exp(-d / (2 r^2)) (the bloom exp(-d / r^2)) with its native exponential;
+// - the response x^(1 + 4x) of a difference x: the CPU's table at the truncated index of x, the device's
+//   native power; the mask curve: the CPU's table at Li, the device's spline from coefficients at L.
+//
+// What two weightings of one window can reach from the picture alone (discHullBound) is loose: the means part
+// by at most dm = delta + H S (H the hull factor of the weights' ratio, S the window's spread), and through the
+// kernels' effects (strength x 20 in LocalContour, a square in the bloom) that is most of the range. The tight
+// check is the pixel model (discPixelSpan): at one pixel it walks the window once and forms both roads' sums as
+// each road does (the CPU's plane values, range and spatial weights computed in float as its tables hold
+// them; the device's float luminance and exact exponential and division), each road's weighted mean and how
+// far its float arithmetic can move it (discRoadMean), then each road's response from that interval of means
+// (LocalContrast's and the bloom's responses are monotone in the mean, the contour's in |L - mean|, the colour
+// contrast's the sum of two monotone parts): the span of the pixel's values is the hull of both roads' results.
+
+enum DiscKind { kDiscContrast = 0, kDiscContour = 1, kDiscColour = 2, kDiscBloom = 3 };
+
+// The unit roundoff of float, a hair over, so that the first-order bounds below hold with their second-order
+// terms too.
+constexpr double kDiscU = 0x1p-24 * 1.01;
+// The relative error allowed to the device's native exponential, division and power: four units of the last
+// place (the runtime's native functions hold about one on the processor device; the kernel language leaves
+// them to the implementation).
+constexpr double kDiscNative = 4.0 * 0x1p-24;
+
+// The run of a disc kernel as the runner completes the record (quality, the loop-step multiplier kernel scale x
+// sample rate x 17.5, the kernel shape of the margin rule), kept for the last record and picture size: the
+// window both roads walk, the index scale of the CPU's weight table, the device's 1 / (2 r^2) (the bloom's
+// 1 / r^2), the plane's 14-bit weights, the mask curve, the strength and the bloom's gains on either road.
+struct DiscRun {
+    std::vector<float> key;
+    std::unique_ptr<MP_Neighbourhood> nb;
+    int r = 1;
+    float cpuScale = 0.0f, devInvr2 = 0.0f;
+    int32_t wr = 0, wg = 0, wb = 0;
+    NoiseFrameCurve curve;
+    double strength = 0.0;
+    double gainsC[3] = {0.0, 0.0, 0.0}, gainsD[3] = {0.0, 0.0, 0.0}, Tc = 0.0, Td = 0.0;
+    int square = 1; // the half-size of the square that holds every sample
+    double farthest = 0.0; // the squared distance of the farthest sample
+};
+
+// The device's colour of a black body (its formula in double; its float arithmetic, within 1e-5 of each gain,
+// is left to the model's slack).
+void discDeviceGains(double kelvin, double g[3]) {
+    const double t = std::max(kelvin, 1.0), lnT = std::log(t);
+    const double c[3] = {t >= 800.0 ? 56100000.0 * std::pow(t, -1.5) + 148.0 : 36.09 * lnT - 2204.0,
+                         t > 6500.0 ? 35200000.0 * std::pow(t, -1.5) + 184.0 : 100.04 * lnT - 623.6,
+                         194.18 * lnT - 1448.6};
+    for (int k = 0; k < 3; ++k) {
+        const double v = std::clamp(c[k], 0.0, 255.0) / 255.0;
+        g[k] = v * v;
+    }
+}
+
+const DiscRun& discRunOf(int kind, const Params& p, int w, int h) {
+    static const char* const kKernels[4] = {"MP_calcPixelLocalContrast", "MP_calcPixelLocalContour",
+                                            "MP_calcPixelColorContrast", "MP_calcPixelImageBloom"};
+    static DiscRun run;
+    const int curveSlot = kind == kDiscBloom ? 3 : 2;
+    std::vector<float> key = {static_cast<float>(kind), static_cast<float>(w), static_cast<float>(h), p.p[0][0],
+                              p.p[1][0], p.p[2][0], p.previewscalingfactor, static_cast<float>(p.loopstep),
+                              p.kernel_exponent, p.lumr, p.lumg, p.lumb, MP_UI_GetQuality(), MP_UI_GetSampleRate(),
+                              static_cast<float>(MP_UI_GetPanoramaMode())};
+    key.insert(key.end(), p.p[curveSlot], p.p[curveSlot] + 12);
+    if (run.nb && key == run.key)
+        return run;
+    run.key = key;
+    auto rec = std::make_unique<Params>(p);
+    rec->unit_kernel_multiplier = MP_UI_GetQuality();
+    rec->gpu_loopstep_mulitplier = rec->cpu_loopstep_mulitplier =
+        MP_GetKernelScale(kKernels[kind]) * MP_UI_GetSampleRate() * 17.5f;
+    const MP_RadiusStep rs = MP_calcLoopstep(MP_SlotValue(rec->p[0][0]), 500.0f, rec.get());
+    run.r = rs.radius;
+    run.nb = std::make_unique<MP_Neighbourhood>();
+    run.nb->prepare(w, h, rs.radius, rs.step, MP_UI_GetPanoramaMode() != 0, rec.get());
+    const int r = run.r;
+    run.cpuScale = kind == kDiscBloom ? 1.0f / static_cast<float>(r * r) : 65535.0f / static_cast<float>(r * 2 * r);
+    run.devInvr2 = 1.0f / static_cast<float>(kind == kDiscBloom ? r * r : 2 * r * r);
+    run.wr = MP_LumWeight14(p.lumr);
+    run.wg = MP_LumWeight14(p.lumg);
+    run.wb = MP_LumWeight14(p.lumb);
+    run.curve = noiseFrameCurve(p, curveSlot);
+    const float s1 = kind == kDiscContour ? MP_SlotUnit(p.p[1][0]) : MP_SlotValue(p.p[1][0]);
+    run.strength = kind == kDiscContrast  ? (s1 - 0.25f) * 5.0f
+                   : kind == kDiscContour ? (s1 - 0.5f) * 3.0f
+                   : kind == kDiscColour  ? (s1 - 0.25f) * 8.0f
+                                          : s1 * 0.5f;
+    if (kind == kDiscBloom) {
+        const float kelvin = MP_ImageBloomKelvin(MP_SlotValue(p.p[2][0]));
+        float g[3];
+        MP_ColorTemperatureToRGB(kelvin, &g[0], &g[1], &g[2]);
+        for (int k = 0; k < 3; ++k)
+            run.gainsC[k] = g[k];
+        run.Tc = (g[1] + g[0] + g[2]) * 0.33333f + 1.0f;
+        discDeviceGains(kelvin, run.gainsD);
+        run.Td = (run.gainsD[1] + run.gainsD[0] + run.gainsD[2]) * 0.33333 + 1.0;
+    }
+    run.square = std::max(run.nb->radius, run.nb->widest);
+    run.farthest = 0.0;
+    for (int ky = -run.nb->radius; ky <= run.nb->radius; ++ky) {
+        const double hw = run.nb->half[MP_MAX_KERNEL_HEIGHT + ky];
+        run.farthest = std::max(run.farthest, static_cast<double>(ky) * ky + hw * hw);
+    }
+    return run;
+}
+
+// One sample of a road: its weight, the weight's relative error, and its value(s) (the luminance, or the three
+// channels), in 0..1.
+struct DiscSample {
+    double w, eps;
+    double v[3];
+};
+// A road's weighted mean of each of its values and how far its float arithmetic can put it from that.
+struct DiscMean {
+    bool empty = true;
+    double m[3] = {0.0, 0.0, 0.0}, e[3] = {0.0, 0.0, 0.0};
+};
+
+// The road sums its samples in the window's order in float. Its mean lies within e of the exact weighted mean
+// of its (exact) weights and values: weights off by their relative error eps move it by at most
+// sum(w eps |v - m|) / sum(w) (first order), values off by valueSlack by that much; the recursive sums are off
+// by at most u times the sum of their partial sums (and of the products added), and the division and the scale
+// take a few u more.
+DiscMean discRoadMean(const std::vector<DiscSample>& s, int values, double valueSlack) {
+    DiscMean out;
+    double sw = 0.0, accW = 0.0, sv[3] = {0.0, 0.0, 0.0}, accV[3] = {0.0, 0.0, 0.0};
+    for (const DiscSample& q : s) {
+        sw += q.w;
+        accW += sw;
+        for (int k = 0; k < values; ++k) {
+            const double t = q.w * q.v[k];
+            sv[k] += t;
+            accV[k] += sv[k] + t;
+        }
+    }
+    if (s.empty() || !(sw > 0.0))
+        return out;
+    out.empty = false;
+    for (int k = 0; k < values; ++k) {
+        const double m = sv[k] / sw;
+        double moved = 0.0;
+        for (const DiscSample& q : s)
+            moved += q.w * q.eps * std::fabs(q.v[k] - m);
+        out.m[k] = m;
+        out.e[k] = moved / sw + valueSlack + kDiscU * (accV[k] + m * accW) / sw + 4.0 * kDiscU * m;
+    }
+    return out;
+}
+
+// The CPU's response table at index i: x^(1 + 4x) at x = i / 65535, in float as its table task computes it.
+double discCpuResponse(long i) {
+    const float x = static_cast<float>(i) * MP_INV65535;
+    return std::pow(x, static_cast<float>(i) * 4.0f * MP_INV65535 + 1.0f);
+}
+
+// The smallest and the largest value a signed difference d (whose float computation may be off by its own
+// rounding) can give through each road's response: the CPU's sign(d) x its table at the truncated index of
+// |d| x 65535, the device's sign(d) x its native power.
+void discSignedResponse(bool cpu, double d, double& lo, double& hi) {
+    lo = std::numeric_limits<double>::infinity();
+    hi = -lo;
+    const double x = std::fabs(d);
+    if (cpu) {
+        for (double f : {1.0 - 4.0 * kDiscU, 1.0 + 4.0 * kDiscU}) {
+            const long i = std::min(65535L, static_cast<long>(std::floor(x * 65535.0 * f)));
+            const double t = discCpuResponse(std::max(0L, i));
+            lo = std::min(lo, d < 0.0 ? -t : t);
+            hi = std::max(hi, d < 0.0 ? -t : t);
+        }
+        return;
+    }
+    const double t = x > 0.0 ? std::pow(x, 1.0 + 4.0 * x) : 0.0;
+    const double rel = kDiscNative + 10.0 * kDiscU * (1.0 + std::fabs(std::log(std::max(x, 1e-30))));
+    lo = (d < 0.0 ? -t : t) - t * rel;
+    hi = (d < 0.0 ? -t : t) + t * rel;
+}
+
+// The span (16-bit units) either road can give channels 0..2 of the pixel at (x, y) of a disc kernel.
+void discPixelSpan(int kind, const Params& p, int w, int h, const std::vector<uint16_t>& rgb, int x, int y,
+                   double lo[3], double hi[3]) {
+    const DiscRun& run = discRunOf(kind, p, w, h);
+    const size_t at = (static_cast<size_t>(y) * w + x) * 3;
+    const double c[3] = {rgb[at] / 65535.0, rgb[at + 1] / 65535.0, rgb[at + 2] / 65535.0};
+    const double L = static_cast<double>(p.lumr) * c[0] + static_cast<double>(p.lumg) * c[1] +
+                     static_cast<double>(p.lumb) * c[2];
+    // The CPU's truncated index of its float luminance: both sides where L x 65535 lies within its rounding of
+    // a whole number.
+    int Li[2] = {MP_TableIndex(static_cast<float>(L * 65535.0 * (1.0 - 8.0 * kDiscU))),
+                 MP_TableIndex(static_cast<float>(L * 65535.0 * (1.0 + 8.0 * kDiscU)))};
+    const int cpuWindows = Li[1] != Li[0] ? 2 : 1;
+    const bool bilateral = kind != kDiscBloom;
+    const int values = kind == kDiscColour ? 3 : 1;
+
+    thread_local std::vector<DiscSample> cpuSamples[2], devSamples;
+    for (auto& s : cpuSamples)
+        s.clear();
+    devSamples.clear();
+    run.nb->visit(x, y, [&](int ky, int kx, int sy, int sx) {
+        const size_t i = (static_cast<size_t>(sy) * w + sx) * 3;
+        const uint16_t R = rgb[i], G = rgb[i + 1], B = rgb[i + 2];
+        const int d2 = kx * kx + ky * ky;
+        // The CPU: the table's exponential at the truncated index, the plane value, the range weight of the
+        // plane's difference to Li in float (a fused multiply-add in the denominator may round it differently:
+        // a unit more), the weight a float product.
+        const float v = static_cast<float>(d2) * run.cpuScale;
+        const int idx = v >= 65535.0f ? 65535 : (v > 0.0f ? static_cast<int>(v) : 0);
+        const float spatial = MP_Tables.negExp[idx];
+        const int P = MP_LumPlaneValue(run.wr, run.wg, run.wb, R, G, B);
+        for (int k = 0; k < cpuWindows; ++k) {
+            DiscSample q;
+            if (bilateral) {
+                const int a = std::abs(Li[k] - P);
+                q.w = static_cast<float>(1.0f / (static_cast<float>(a) * MP_INV65535 + 0.01f) * spatial);
+                q.eps = 3.0 * kDiscU;
+            } else {
+                q.w = spatial;
+                q.eps = 0.0;
+            }
+            if (kind == kDiscColour) {
+                q.v[0] = R / 65535.0;
+                q.v[1] = G / 65535.0;
+                q.v[2] = B / 65535.0;
+            } else {
+                q.v[0] = P / 65535.0;
+            }
+            cpuSamples[k].push_back(q);
+        }
+        // The device: the float luminance, its exponential of the float product -d x invr2, the range weight by
+        // native division; each off by the native functions' error and the float rounding of its arguments
+        // (the luminances to some 4u each, so |L - l| + 0.01 to 8u of L + l).
+        const double l = (static_cast<double>(p.lumr) * R + static_cast<double>(p.lumg) * G +
+                          static_cast<double>(p.lumb) * B) / 65535.0;
+        const double arg = static_cast<double>(-static_cast<float>(d2) * run.devInvr2);
+        DiscSample q;
+        q.w = std::exp(arg);
+        q.eps = kDiscNative + 2.0 * kDiscU * (1.0 + std::fabs(arg));
+        if (bilateral) {
+            const double den = std::fabs(L - l) + 0.01;
+            q.w /= den;
+            q.eps += kDiscNative + (4.0 * kDiscU * (L + l) + 2.0 * kDiscU * den) / den;
+        }
+        if (kind == kDiscColour) {
+            q.v[0] = R / 65535.0;
+            q.v[1] = G / 65535.0;
+            q.v[2] = B / 65535.0;
+        } else {
+            q.v[0] = l;
+        }
+        devSamples.push_back(q);
+    });
+
+    for (int k = 0; k < 3; ++k) {
+        lo[k] = std::numeric_limits<double>::infinity();
+        hi[k] = -lo[k];
+    }
+    const double s = run.strength;
+    // The mask curve: the CPU's table at Li, the device's spline at L, apart by at most the table's parting.
+    const double bCpu = run.curve.at(Li[0]), bApart = run.curve.apart(1.0);
+    auto add = [&](int k, double v) {
+        lo[k] = std::min(lo[k], v);
+        hi[k] = std::max(hi[k], v);
+    };
+    // Channel k's result from the effect e at curve values b in [b0, b1] (each road mixes c + b (e - c)).
+    auto mix = [&](int k, double e, double b0, double b1) {
+        for (double b : {b0, b1})
+            add(k, c[k] + b * (e - c[k]));
+    };
+    for (int road = 0; road <= cpuWindows; ++road) {
+        const bool cpu = road < cpuWindows;
+        const DiscMean mean = discRoadMean(cpu ? cpuSamples[road] : devSamples, values, cpu ? 0.0 : 4.0 * kDiscU);
+        const double b0 = cpu ? run.curve.at(Li[road]) : std::clamp(bCpu - bApart, 0.0, 1.0);
+        const double b1 = cpu ? b0 : std::clamp(bCpu + bApart, 0.0, 1.0);
+        // The means to try: both ends of the road's interval, and the pivot of the response where it lies inside
+        // (an empty window is flat: its mean is the pixel's own).
+        auto means = [&](int k, double pivot) {
+            std::vector<double> ms;
+            if (mean.empty) {
+                ms.push_back(kind == kDiscColour ? c[k] : L);
+                return ms;
+            }
+            const double m0 = mean.m[k] - mean.e[k] - 2.0 * kDiscU, m1 = mean.m[k] + mean.e[k] + 2.0 * kDiscU;
+            ms = {m0, m1};
+            if (pivot > m0 && pivot < m1)
+                ms.push_back(pivot);
+            return ms;
+        };
+        if (kind == kDiscContrast) {
+            for (double m : means(0, L)) {
+                double t0, t1;
+                discSignedResponse(cpu, L - m, t0, t1);
+                for (double t : {t0, t1})
+                    for (int k = 0; k < 3; ++k)
+                        mix(k, std::clamp((L + t * s) / (L + 0.001) * c[k], 0.0, 1.0), b0, b1);
+            }
+        } else if (kind == kDiscContour) {
+            for (double m : means(0, L))
+                for (int k = 0; k < 3; ++k)
+                    mix(k, std::clamp(std::fabs(L - m) * s * 20.0 * c[k] * c[k] + c[k], 0.0, 1.0), b0, b1);
+        } else if (kind == kDiscColour) {
+            // m s7 rises with the mean and s x the response of c - m falls (s > 0; both the other way for
+            // s < 0), so their sum need not take its extremes at the interval's ends: each part's extremes are
+            // added.
+            const double s7 = s / 7.0, base = (1.0 - s7) * L, inv = 1.0 / (L + 0.001);
+            for (int k = 0; k < 3; ++k) {
+                double sumLo = std::numeric_limits<double>::infinity(), sumHi = -sumLo, pushLo = sumLo,
+                       pushHi = sumHi;
+                for (double m : means(k, c[k])) {
+                    sumLo = std::min(sumLo, m * s7);
+                    sumHi = std::max(sumHi, m * s7);
+                    double t0, t1;
+                    discSignedResponse(cpu, c[k] - m, t0, t1);
+                    pushLo = std::min({pushLo, s * t0, s * t1});
+                    pushHi = std::max({pushHi, s * t0, s * t1});
+                }
+                for (double v : {sumLo + pushLo, sumHi + pushHi})
+                    mix(k, std::clamp((v + base) * c[k] * inv, 0.0, 1.0), b0, b1);
+            }
+        } else {
+            const double inv = 1.0 / (L + 0.001), q = std::sqrt(std::max(L, 0.0));
+            const double T = cpu ? run.Tc : run.Td;
+            const double* g = cpu ? run.gainsC : run.gainsD;
+            const double gSlack = cpu ? 1e-6 : 2e-5; // the float arithmetic of T - g
+            for (double m : means(0, -1.0))
+                for (int k = 0; k < 3; ++k)
+                    for (double tg : {T - g[k] - gSlack, T - g[k] + gSlack}) {
+                        const double a = (m * c[k] * inv * q + (1.0 - q) * m) * tg;
+                        const double e = a * 1.7 * a * s + (1.0 - s) * c[k];
+                        mix(k, e, b0, b1);
+                    }
+        }
+    }
+    // The float arithmetic of the response and the mix (a few operations on values within about 1).
+    for (int k = 0; k < 3; ++k) {
+        const double slack = 16.0 * kDiscU * (1.0 + std::max(std::fabs(lo[k]), std::fabs(hi[k])));
+        lo[k] = (lo[k] - slack) * 65535.0;
+        hi[k] = (hi[k] + slack) * 65535.0;
+    }
+}
+
+// The picture-wide bound of a disc kernel from the two weightings of each window (loose: the pixel model is
+// the tight check). A sample's two weights part by a factor within R: the bilateral kernels' range weights
+// by (1 + (1 + delta) / 655.35)^+-1 (a = |Li - P| against |L - l|, at most 1 + delta units apart, delta the
+// plane's largest lag, planeLag) and their spatial weights by exp(+-1 / 65535) (the table's truncated index),
+// so R = ((1 + (1 + delta) / 655.35) exp(1 / 65535))^2; the bloom's flat disc against exp(-d / r^2) by
+// R = exp(dmax / r^2 + 2 / 65535), dmax the farthest sample's squared distance. The means then part by at most
+// dm = delta + H S (hullFactor H of R, S the window's spread; the colour contrast averages the same channels:
+// dm = H S), and each kernel's effect moves a channel c by at most (b the curve, at most 1; x^(1 + 4x) has
+// slope at most 5 on 0..1, and the CPU's table steps add 5 / 65535):
+//   LocalContrast  c / (L + 0.001) |s| (5 dm + 5 / 65535)
+//   LocalContour   20 |s| c^2 dm
+//   ColorContrast  c / (L + 0.001) ((|s| / 7 + 5 |s|) dm + 5 |s| / 65535)
+//   ImageBloom     1.7 |s| K^2 2 M dm, K = (c q / (L + 0.001) + 1 - q) max |T - g|, q = sqrt(L), M the
+//                  window's largest value
+// plus the curves' parting (the curve's table step times 1 + delta) and the truncating write (one unit; half a
+// unit on the mean). In panorama mode the windows wrap round the rows: S is the picture's whole spread.
+PhotoBound discHullBound(int kind, const Params& p, int w, int h, const std::vector<uint16_t>& rgb) {
+    const DiscRun& run = discRunOf(kind, p, w, h);
+    const double lag = planeLag(p), delta = kind == kDiscColour ? 0.0 : lag / 65535.0;
+    const double R = kind == kDiscBloom
+                         ? std::exp(run.farthest / (static_cast<double>(run.r) * run.r) + 2.0 / 65535.0)
+                         : std::pow((1.0 + (1.0 + lag) / 655.35) * std::exp(1.0 / 65535.0), 2.0);
+    const double H = hullFactor(R);
+    const WindowExtremes ext = windowExtremes(w, h, rgb, run.square);
+    const bool wrap = MP_UI_GetPanoramaMode() != 0;
+    float whole = 0.0f;
+    if (wrap)
+        whole = windowExtremes(w, h, rgb, std::max(w, h)).spread[0];
+    const double s = std::fabs(run.strength), apart = run.curve.apart(1.0 + lag);
+    double tg = 0.0;
+    for (int k = 0; k < 3; ++k)
+        tg = std::max({tg, std::fabs(run.Tc - run.gainsC[k]), std::fabs(run.Td - run.gainsD[k])});
+    return pixelBoundOf(static_cast<size_t>(w) * h, [&](size_t i) {
+        const double S = wrap ? whole : ext.spread[i], dm = delta + H * S;
+        const double c[3] = {rgb[3 * i] / 65535.0, rgb[3 * i + 1] / 65535.0, rgb[3 * i + 2] / 65535.0};
+        const double L = static_cast<double>(p.lumr) * c[0] + static_cast<double>(p.lumg) * c[1] +
+                         static_cast<double>(p.lumb) * c[2];
+        const double inv = 1.0 / (L + 0.001), q = std::sqrt(std::max(L, 0.0));
+        const double M = wrap ? 1.0 : ext.high[i];
+        double most = 0.0;
+        for (int k = 0; k < 3; ++k) {
+            double e = 0.0;
+            if (kind == kDiscContrast)
+                e = c[k] * inv * s * (5.0 * dm + 5.0 / 65535.0);
+            else if (kind == kDiscContour)
+                e = 20.0 * s * c[k] * c[k] * dm;
+            else if (kind == kDiscColour)
+                e = c[k] * inv * ((s / 7.0 + 5.0 * s) * dm + 5.0 * s / 65535.0);
+            else {
+                const double K = (c[k] * q * inv + 1.0 - q) * tg;
+                e = 1.7 * s * K * K * 2.0 * M * dm;
+            }
+            most = std::max(most, e + apart);
+        }
+        return most;
+    });
+}
+PhotoBound contrastHullBound(const Params& p, int w, int h, const std::vector<uint16_t>& rgb) {
+    return discHullBound(kDiscContrast, p, w, h, rgb);
+}
+PhotoBound contourHullBound(const Params& p, int w, int h, const std::vector<uint16_t>& rgb) {
+    return discHullBound(kDiscContour, p, w, h, rgb);
+}
+PhotoBound colourContrastHullBound(const Params& p, int w, int h, const std::vector<uint16_t>& rgb) {
+    return discHullBound(kDiscColour, p, w, h, rgb);
+}
+PhotoBound bloomHullBound(const Params& p, int w, int h, const std::vector<uint16_t>& rgb) {
+    return discHullBound(kDiscBloom, p, w, h, rgb);
+}
+void contrastPixelSpan(const Params& p, int w, int h, const std::vector<uint16_t>& rgb, int x, int y, double lo[3],
+                       double hi[3]) {
+    discPixelSpan(kDiscContrast, p, w, h, rgb, x, y, lo, hi);
+}
+void contourPixelSpan(const Params& p, int w, int h, const std::vector<uint16_t>& rgb, int x, int y, double lo[3],
+                      double hi[3]) {
+    discPixelSpan(kDiscContour, p, w, h, rgb, x, y, lo, hi);
+}
+void colourContrastPixelSpan(const Params& p, int w, int h, const std::vector<uint16_t>& rgb, int x, int y,
+                             double lo[3], double hi[3]) {
+    discPixelSpan(kDiscColour, p, w, h, rgb, x, y, lo, hi);
+}
+void bloomPixelSpan(const Params& p, int w, int h, const std::vector<uint16_t>& rgb, int x, int y, double lo[3],
+                    double hi[3]) {
+    discPixelSpan(kDiscBloom, p, w, h, rgb, x, y, lo, hi);
+}
 
 void flat(Params* p, int slot) { curve(p, slot, {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}); }
 void maskedLights(Params* p, int slot) { curve(p, slot, {1.0f, 1.0f, 0.8f, 0.5f, 0.3f, 0.2f}); }
@@ -333,45 +760,48 @@ Setting hdFurther() {
 const std::vector<ToneCase>& noiseFrameToneCases() {
     static const std::vector<ToneCase> cases = {
         // LocalContrast, LocalContour and ColorContrast: the roads part where the disc's samples meet the plane
-        // (see the disc kernels above): the samples' values (LocalContrast and LocalContour: the plane, up to
-        // delta units below the float luminance; ColorContrast averages the same channels on both roads) and
-        // their range weights (a sample's weight by a factor within (1 + (1 + delta) / 655.35)^+-1), then the
-        // response x^(1 + 4x) at the table's truncated index. What that can reach from the picture alone (the
-        // means part by at most delta + H S, H the hull factor of that weight ratio and S the window's spread;
-        // through each kernel's effect), given for each row, lies 6 to 2000 times above the figures measured on
-        // the camera photographs at the preview's scale and in full-scale middles: the hull's worst case, two
-        // values at the window's ends with the weight ratio at its two ends, is far from what the bilateral
-        // weights let happen, but a bound that loose could not catch a real fault of the window or its weights,
-        // and a tight one needs each pixel's window sums (the kernel's own cost). Until then these rows keep the
-        // figures measured on whole 640 x 400 views of six photographs (each whole and its middle; the defaults
-        // and every control at 0 and at 1), with a quarter to spare.
+        // and in the response at the table's truncated index (see the disc kernels above). On camera
+        // photographs the picture-wide bound of the cause (discHullBound) is loose, 6 to 2000 times the
+        // figures measured at the preview's scale and in full-scale middles: the hull's worst case, two values
+        // at the window's ends with the weight ratio at its two ends, is far from what the bilateral weights let
+        // happen. The pixel model holds each checked pixel to the hull of both roads' results from its own
+        // window (discPixelSpan).
         {"MP_calcPixelLocalContrast", 3, 4, {discDefaults(0.5f), discFurther(0.9f)}, 450, 40.0,
          "float luminance and direct powers against the 16-bit tables",
          [](Params* p, float v) { allSliders(p, v, 2); },
          {},
-         // From the cause: 8782 max / 1294 mean at the defaults, 6512 / 101 with every control at 0, 27486 / 9303
-         // at 1; measured: 28 / 5.1, 18 / 8.3 and 35 / 12.3. Fitted on the 640 x 400 views: 34 max with every
-         // control at 1, 10.9 mean with every control at 1.
-         43,
-         14.0},
+         // Measured: 28 / 5.1 at the defaults, 18 / 8.3 with every control at 0, 35 / 12.3 at 1; the hull
+         // bound's largest 9980 / 5053, 7125 / 532 and 31016 / 21037. The checked values lie within their
+         // pixels' spans over the whole sweep, both roads at the spans' ends.
+         -1,
+         -1.0,
+         -1.0,
+         contrastHullBound,
+         contrastPixelSpan},
         {"MP_calcPixelLocalContour", 3, 4, {discDefaults(0.6f), discFurther(0.9f)}, 700, 40.0,
          "float luminance against the 16-bit plane and range table",
          [](Params* p, float v) { allSliders(p, v, 2); },
          {},
-         // From the cause: 3053 max / 839 mean at the defaults, 15257 / 1058 with every control at 0, 15257 /
-         // 8828 at 1; measured: 80 / 18.1, 853 / 173.6 and 229 / 48.5. Fitted on the 640 x 400 views: 867 max
-         // with every control at 0, 173.6 mean with every control at 0.
-         1084,
-         220.0},
+         // Measured: 80 / 18.1 at the defaults, 853 / 173.6 with every control at 0, 229 / 48.5 at 1; the hull
+         // bound's largest 3337 / 1407, 15897 / 883 and 16679 / 11507. The checked values lie within their
+         // pixels' spans over the whole sweep, both roads at the spans' ends.
+         -1,
+         -1.0,
+         -1.0,
+         contourHullBound,
+         contourPixelSpan},
         {"MP_calcPixelColorContrast", 3, 4, {discDefaults(0.5f), discFurther(0.9f)}, 800, 40.0,
          "float luminance and direct powers against the 16-bit tables",
          [](Params* p, float v) { allSliders(p, v, 2); },
          {},
-         // From the cause: 14197 max / 2125 mean at the defaults, 10523 / 165 with every control at 0, 44435 /
-         // 15039 at 1; measured: 53 / 2.7, 39 / 2.2 and 157 / 7.7. Fitted on the 640 x 400 views: 167 max with
-         // every control at 1, 8.14 mean with every control at 1.
-         209,
-         11.0},
+         // Measured: 53 / 2.7 at the defaults, 39 / 2.2 with every control at 0, 157 / 7.7 at 1; the hull
+         // bound's largest 16116 / 8089, 11423 / 735 and 50122 / 33942. The checked values lie within their
+         // pixels' spans over the whole sweep, both roads at the spans' ends.
+         -1,
+         -1.0,
+         -1.0,
+         colourContrastHullBound,
+         colourContrastPixelSpan},
         {"MP_calcPixelImageBloom",
          4,
          5,
@@ -403,17 +833,18 @@ const std::vector<ToneCase>& noiseFrameToneCases() {
          {},
          // By design the twin glows with a Gaussian falloff where the CPU weighs its disc flat (see the disc
          // kernels above); on camera photographs the difference is largest around clipped highlights at the
-         // smallest radius. What the two weightings of one window can reach from the picture alone (the means
-         // part by delta + H S, H the hull factor of exp(dmax / r^2), some 0.46 to 0.85; through the glow
-         // 1.7 strength (mean A)^2, A = (c sqrt(L) / (L + 0.001) + 1 - sqrt(L)) |T - g|) is the whole range
-         // at the largest value and 9453 to 55013 on the mean, 8 to 420 times the figures measured at the
-         // preview's scale and in full-scale middles (1862 / 141.7 at the defaults, 8019 / 73.1 with every
-         // control at 0, 5422 / 347.6 at 1): no bound, and a tight one needs each pixel's two window means
-         // (the kernel's own cost). Until then the row keeps the figures measured on whole 640 x 400 views of
-         // six photographs (each whole and its middle; the defaults and every control at 0 and at 1): 9138 max
-         // with every control at 0, 473.9 mean with every control at 1; bounds with a quarter to spare.
-         11423,
-         600.0},
+         // smallest radius. The picture-wide bound of the cause (bloomHullBound: H some 0.46 to 0.85, through
+         // the glow's square; its largest 54991 / 31270 at the defaults, 65536 / 5264 with every control at 0
+         // and the whole range at 1) lies 8 to 220 times above the figures measured at the preview's scale and
+         // in full-scale middles (1862 / 141.7 at the defaults, 8019 / 73.1 with every control at 0, 5422 /
+         // 347.6 at 1). The pixel model holds each checked pixel to the hull of the two roads' glows from its
+         // own window, the flat mean of the plane and the Gaussian mean of the float luminance (bloomPixelSpan):
+         // over the whole sweep both roads lie at the spans' ends.
+         -1,
+         -1.0,
+         -1.0,
+         bloomHullBound,
+         bloomPixelSpan},
         {"MP_calcPixelSharpen",
          2,
          3,
