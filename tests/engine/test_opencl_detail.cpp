@@ -8,10 +8,13 @@
 // weighs exp(-k^2 / r^2), except Enhance, which reads the CPU's spatial table; Oilpaint counts darker and
 // brighter neighbours by luminance on the device and darker ones by channel sums on the CPU. The shared bound
 // of the family is therefore a mean below 1 % and a maximum below 5 % of full scale; ArtworkEnhance and
-// Oilpaint are wider, for the measured reasons in their rows, and on photographs, where their different
-// rules decide single values differently, they hold the share of values beyond their bound.
+// Oilpaint are wider, for the measured reasons in their rows. On photographs a window's spread bounds each
+// row picture-wide (loosely: a decision or a weighting of a wide window can move a value by most of it), and
+// each road is followed at single pixels (the pixel models at the end of this file), which holds the
+// difference at the pixels that differ most and on a grid to what the two roads' own rules give there.
 #include "test_opencl_tone_support.h"
 
+#include "engine/filters/mp_slot.h"
 #include "engine/filters/tone/mp_lumplane.h"
 #include "engine/mp_settings.h"
 #include "support/camera_photographs.h"
@@ -19,6 +22,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <limits>
+#include <memory>
 #include <utility>
 
 namespace oktest::ocl::tone {
@@ -119,6 +125,41 @@ PhotoBound colorEnhanceBound(const Params& p, int w, int h, const std::vector<ui
     });
 }
 
+// ArtworkEnhance: both roads give the colour times 1 + M, M a weighted mean of sign(d) |d|^p over the window
+// (d the luminance differences from the window's mean, p = 0.5 - s1 x 0.5 + 0.001 on the CPU, + 0.002 on the
+// device): |M| <= S^p for a window spread S (the mean and every luminance lie within the window's range, which
+// the largest channel spread holds). So a channel c of either road lies within c (1 - S^p) .. min(1, c (1 + S^p)):
+// they part by at most min(2 c S^p, 1 - c + c S^p), plus the truncating write. Loose (the whole range at Detail 1,
+// where |d|^p turns into sign(d)); artworkPixelSpan is the tight check.
+PhotoBound artworkSpreadBound(const Params& p, int w, int h, const std::vector<uint16_t>& rgb) {
+    const double e = 0.5 - MP_SlotUnit(p.p[1][0]) * 0.5 + 0.001;
+    const WindowExtremes x = windowExtremes(w, h, rgb, detailReach(p));
+    return pixelBoundOf(x.spread.size(), [&](size_t i) {
+        const double A = std::pow(std::min(1.0, x.spread[i] + 2.0 / 65535.0), e);
+        const double c = std::max({rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2]}) / 65535.0;
+        return std::min(2.0 * c * A, 1.0 - c + c * A);
+    });
+}
+
+// Oilpaint: each road keeps the pixel or takes its window's mean colour, and each channel of the mean lies within
+// the window's range of that channel: the roads part by at most the window's spread, plus the device's float sum
+// of the mean (n x 2^-24 of the mean) and the truncating write. Loose (a hard edge's whole step);
+// oilpaintPixelSpan is the tight check.
+PhotoBound oilpaintSpreadBound(const Params& p, int w, int h, const std::vector<uint16_t>& rgb) {
+    const WindowExtremes x = windowExtremes(w, h, rgb, detailReach(p));
+    return pixelBoundOf(x.spread.size(), [&](size_t i) { return x.spread[i] + 4.0 / 65535.0; });
+}
+
+// Each road of a row modelled at one pixel (defined with the window walk further down).
+void enhancePixelSpan(const Params& p, int w, int h, const std::vector<uint16_t>& rgb, int x, int y, double lo[3],
+                      double hi[3]);
+void colorEnhancePixelSpan(const Params& p, int w, int h, const std::vector<uint16_t>& rgb, int x, int y,
+                           double lo[3], double hi[3]);
+void artworkPixelSpan(const Params& p, int w, int h, const std::vector<uint16_t>& rgb, int x, int y, double lo[3],
+                      double hi[3]);
+void oilpaintPixelSpan(const Params& p, int w, int h, const std::vector<uint16_t>& rgb, int x, int y, double lo[3],
+                       double hi[3]);
+
 } // namespace
 
 const std::vector<ToneCase>& detailToneCases() {
@@ -146,11 +187,13 @@ const std::vector<ToneCase>& detailToneCases() {
          },
          {},
          // On camera photographs: what the plane's lag and the guard can reach in each pixel's window
-         // (enhanceBound).
+         // (enhanceBound, loose where a window's spread is large); the tight check is both roads followed at
+         // single pixels (enhancePixelSpan).
          -1,
          -1.0,
          -1.0,
-         enhanceBound},
+         enhanceBound,
+         enhancePixelSpan},
         {"MP_calcPixelColorEnhance",
          4,
          5,
@@ -171,11 +214,14 @@ const std::vector<ToneCase>& detailToneCases() {
              colour(p, 3, v, v, v);
          },
          {},
-         // On camera photographs: what the weights can reach in each pixel's window (colorEnhanceBound).
+         // On camera photographs: what the weights can reach in each pixel's window (colorEnhanceBound, the
+         // whole range where the window is wide); the tight check is both roads followed at single pixels
+         // (colorEnhancePixelSpan).
          -1,
          -1.0,
          -1.0,
-         colorEnhanceBound},
+         colorEnhanceBound,
+         colorEnhancePixelSpan},
         {"MP_calcPixelArtworkEnhance",
          2,
          3,
@@ -206,29 +252,21 @@ const std::vector<ToneCase>& detailToneCases() {
          },
          {},
          // On camera photographs both rules the device is given weigh more (the host models of
-         // ArtworkAndOilpaintFollowTheRuleOfTheirRoad show each road computing its own). The Gaussian weights
-         // carry the mean: with the CPU's flat weights the device's formula stays within 683 mean. The
-         // continuous differences carry the largest values: at Detail 1 the power 0.002 turns each difference
-         // into its sign, so a neighbour within a 16-bit step of the mean adds nothing on the CPU (a
-         // difference of 0) and a whole +-1 on the device, and single values move by up to the pixel's own
-         // value (measured 61971). So the share of values beyond the fixture's bound is held instead of the
-         // largest difference: measured at most 6.5 % with every control at 1, 0.013 % at the defaults, none
-         // at 0; mean 3292 at 1, 940 at the defaults, 381 at 0 (largest 61971, 15314, 6331).
-         // Not yet derived: the share and the mean below are the figures measured on whole 640 x 400 views of
-         // six photographs (each whole and its middle; the defaults and every control at 0 and at 1: share of
-         // values beyond 13107 14.569 % with every control at 1, mean 6291.4 with every control at 1, largest
-         // single difference 59150) with a quarter to spare. Which values the two rules decide apart depends
-         // on both roads' sums over each pixel's whole window (the host models above); following them costs
-         // a kernel's run per view, and no bound from the window's extremes alone is tighter than the whole
-         // spread of the window, so the fit stays until a cheaper model of the rules exists. At
-         // Detail 1 the gain counts the neighbours above and below the mean (the power turns each difference
-         // into its sign), and at radius 1 the window spans the whole view, so the Gaussian weights' mean and
-         // the flat one split large even areas differently: whole shares of a view move together. Both roads
-         // follow their own rule (ArtworkAndOilpaintFollowTheRuleOfTheirRoad); a uniform window adds no detail
-         // on either (ArtworkEnhanceKeepsEveryUniformPicture).
+         // ArtworkAndOilpaintFollowTheRuleOfTheirRoad show each road computing its own): the Gaussian weights
+         // carry the mean, the continuous differences the largest values (at Detail 1 the power 0.002 turns
+         // each difference into its sign, so a neighbour within a 16-bit step of the mean adds nothing on the
+         // CPU and a whole +-1 on the device: single values move by up to the pixel's own value, at radius 1
+         // whole even areas of a view together). Picture-wide only the window's spread bounds that
+         // (artworkSpreadBound: the whole range at Detail 1); the tight check is each road followed at single
+         // pixels (artworkPixelSpan: the CPU's plane, flat weights and truncated mean exactly, the device's
+         // float mean and differences to their rounding, both outcomes where a neighbour lies within the
+         // device's rounding of its mean). A uniform window adds no detail on either road
+         // (ArtworkEnhanceKeepsEveryUniformPicture).
          -1,
-         7900.0,
-         0.19},
+         -1.0,
+         -1.0,
+         artworkSpreadBound,
+         artworkPixelSpan},
         {"MP_calcPixelOilpaint",
          1,
          2,
@@ -245,21 +283,17 @@ const std::vector<ToneCase>& detailToneCases() {
          // By design the roads decide by different counting rules (host models of
          // ArtworkAndOilpaintFollowTheRuleOfTheirRoad: each road follows its own exactly); where they decide
          // differently a value moves by the distance between the pixel and its window's mean, on a
-         // photograph's hard edges most of the scale (measured 41275). Saturated colour (the yellow flower)
-         // counts as darker than itself on the CPU (channel sum against 3 x luminance) and not on the device,
-         // so there whole areas take the mean on one road only. So the share of values beyond the fixture's
-         // bound is held instead of the largest difference: measured at most 6.9 % at the defaults (the
-         // yellow flower; 0.2 % on the others), 1.9 % with every control at 1, 0.5 % at 0; mean 985 at the
-         // defaults, 526 at 1, 198 at 0 (largest 36595, 41275, 24178).
-         // Not yet derived: the share and the mean below are the figures measured on whole 640 x 400 views of
-         // six photographs (each whole and its middle; the defaults and every control at 0 and at 1: share of
-         // values beyond 6554 1.141 % with every control at 1, mean 165.5 with every control at 1, largest
-         // single difference 36378, at the defaults) with a quarter to spare. Where the counting rules decide
-         // apart depends on both roads' counts over each pixel's whole window (oilModel); following them costs
-         // a kernel's run per view, so the fit stays until a cheaper model of the rules exists.
+         // photograph's hard edges most of the scale, and saturated colour (the yellow flower) counts as
+         // darker than itself on the CPU (channel sum against 3 x luminance) and not on the device, so whole
+         // areas take the mean on one road only. Picture-wide that is bounded by the window's spread
+         // (oilpaintSpreadBound); the tight check is each road's decision and mean at single pixels
+         // (oilpaintPixelSpan: the CPU's counts exactly, the device's with the neighbours whose luminance
+         // lies within its rounding of the pixel's counted either way, both outcomes where they decide it).
          -1,
-         210.0,
-         0.015},
+         -1.0,
+         -1.0,
+         oilpaintSpreadBound,
+         oilpaintPixelSpan},
     };
     return cases;
 }
@@ -871,7 +905,8 @@ TEST_F(OpenCLDetail, EnhanceWeighsItsSamplesByTheCPUTable) {
         const Diff m = compare(device, deviceModel("MP_calcPixelEnhance", w, h, src, *p, false));
         EXPECT_LE(m.max, 4) << cs.what << " at " << m.at;
         const Diff now = compare(device, cpu);
-        const Diff before = compare(deviceModel("MP_calcPixelEnhance", w, h, src, *p, false, Spatial::RSquared), cpu);
+        const Diff before =
+            compare(deviceModel("MP_calcPixelEnhance", w, h, src, *p, false, Spatial::RSquared), cpu);
         // Measured: mean 6.4 / 7.7 / 68.7 against 33.2 / 51.7 / 79.2 before, max 240 / 384 / 392 against
         // 318 / 609 / 745. At radius 2 the 16-bit luminance steps of the CPU dominate what remains.
         EXPECT_LT(now.mean, before.mean) << cs.what;
@@ -880,3 +915,513 @@ TEST_F(OpenCLDetail, EnhanceWeighsItsSamplesByTheCPUTable) {
 }
 
 } // namespace
+
+// ---- The four rows modelled at single pixels --------------------------------------------------------------
+//
+// At one pixel each road is followed on the host over the pixel's own window (the walk both roads take, the
+// device walk above): the CPU exactly as it computes (its 16-bit plane, its tables, its float and double sums
+// in the window's row-major order, which its lanes keep), so its value is known to the write's rounding; the
+// device in double from its float luminances, with everything it rounds widened to an interval: each
+// luminance difference by its float dot products' error (3 x 2^-24 each, and 2^-24 of the difference), its
+// fast functions (native_exp, native_sqrt, native_powr, fast_normalize) by 2^-16 relative (PoCL computes them
+// to a few ulps; the device models of this file agree within 4 units), and each of its float sums by n x
+// 2^-24 of the sum of its terms' sizes (n samples, in any order). A weighted mean whose weights and values
+// are known to intervals is bounded exactly at its ends (detailMeanRange), so a difference that sits on a
+// knife edge (a neighbour's luminance within the device's rounding of the pixel's, or of ArtworkEnhance's
+// mean) gives that pixel both outcomes and no other pixel.
+namespace oktest::ocl::tone {
+namespace {
+
+constexpr double kDetailU = 1.0 / 16777216.0;   // 2^-24, a float's unit roundoff
+constexpr double kDetailNative = 1.0 / 65536.0; // the device's fast functions, relative
+// The CPU's value is followed operation for operation; its write truncates v x 65535 in float, which rounds
+// within 2^-8 of a unit at the top of the range.
+constexpr double kDetailCpuSlack = 0.01;
+
+// The relative error of a float sum of n terms against the sum of their sizes (any order).
+double detailSumError(size_t n) {
+    const double g = static_cast<double>(n + 2) * kDetailU;
+    return g / (1.0 - g);
+}
+
+// The error of the device's float difference d of two of its luminances (dot products of three channels with
+// weights summing to 1: 3 x 2^-24 each), and of the difference itself.
+double detailLumError(double d) {
+    return 6.0 * kDetailU + kDetailU * std::fabs(d);
+}
+
+// The device's luminance of a 16-bit colour: channels v / 65535 in float, the record's float weights.
+double detailDeviceLum(const Params& p, const uint16_t* q) {
+    return static_cast<double>(p.lumr) * static_cast<double>(static_cast<float>(q[0]) / 65535.0f) +
+           static_cast<double>(p.lumg) * static_cast<double>(static_cast<float>(q[1]) / 65535.0f) +
+           static_cast<double>(p.lumb) * static_cast<double>(static_cast<float>(q[2]) / 65535.0f);
+}
+
+// The CPU road's pieces: the pixel's q0, the spatial table at scale s, the reciprocal table.
+int detailCpuQ0(const Params& p, const uint16_t* q) {
+    const float r = q[0] * MP_INV65535, g = q[1] * MP_INV65535, b = q[2] * MP_INV65535;
+    return MP_TableIndex(((g * p.lumg + r * p.lumr) + b * p.lumb) * 65535.0f);
+}
+float detailCpuSpatial(int kx, int ky, float scale) {
+    const float v = static_cast<float>(kx * kx + ky * ky) * scale;
+    return MP_Tables.negExp[v >= 65535.0f ? 65535 : (v > 0.0f ? static_cast<int>(v) : 0)];
+}
+float detailCpuReciprocal(int a) {
+    return 1.0f / (static_cast<float>(a) * MP_INV65535 + 0.001f);
+}
+float detailFinite(float v) {
+    return std::isfinite(v) ? v : 0.0f;
+}
+
+struct DetailPixelSample {
+    int kx, ky;
+    const uint16_t* q;
+    int plane; // the CPU's 16-bit luminance
+};
+
+// The samples of pixel (x, y) in the walk's order, and the walk's radius; the walk is built once per setting
+// and view size.
+const std::vector<DetailPixelSample>&
+detailPixelSamples(const Params& p, int w, int h, const std::vector<uint16_t>& rgb, int x, int y, int& r) {
+    struct Key {
+        int w, h, loopstep;
+        float slider, scale, quality, rate, exponent;
+    };
+    static Key key{};
+    static std::unique_ptr<DeviceWalk> walk;
+    static std::vector<DetailPixelSample> samples;
+    Key k{w,
+          h,
+          p.loopstep,
+          p.p[0][0],
+          p.previewscalingfactor,
+          MP_UI_GetQuality(),
+          MP_UI_GetSampleRate(),
+          p.kernel_exponent};
+    if (!walk || std::memcmp(&k, &key, sizeof k) != 0) {
+        walk = std::make_unique<DeviceWalk>(w, h, p, false);
+        key = k;
+    }
+    const int32_t wr = MP_LumWeight14(p.lumr), wg = MP_LumWeight14(p.lumg), wb = MP_LumWeight14(p.lumb);
+    samples.clear();
+    walk->visit(x, y, [&](int sx, int sy, int kx, int ky) {
+        const uint16_t* q = &rgb[(static_cast<size_t>(sy) * w + sx) * 3];
+        samples.push_back({kx, ky, q, MP_LumPlaneValue(wr, wg, wb, q[0], q[1], q[2])});
+    });
+    r = walk->r;
+    return samples;
+}
+
+// One term of a weighted mean sum(w v) / sum(w) whose weight and value are known to intervals.
+struct DetailTerm {
+    double wl, wh, vl, vh;
+};
+
+// The smallest and the largest the weighted mean can be: at its top every value takes its upper end and a
+// weight its upper end exactly where the value lies above the mean (else its lower end); the fixed point is
+// found by raising the mean until it stays (each step can only raise it).
+void detailMeanRange(const std::vector<DetailTerm>& t, double& lo, double& hi) {
+    auto end = [&](bool upper) {
+        double num = 0.0, den = 0.0;
+        for (const DetailTerm& e : t) {
+            num += e.wl * (upper ? e.vh : e.vl);
+            den += e.wl;
+        }
+        double m = den > 0.0 ? num / den : 0.0;
+        for (int i = 0; i < 64; ++i) {
+            num = den = 0.0;
+            for (const DetailTerm& e : t) {
+                const double v = upper ? e.vh : e.vl;
+                const double w = (upper ? v > m : v < m) ? e.wh : e.wl;
+                num += w * v;
+                den += w;
+            }
+            const double next = den > 0.0 ? num / den : 0.0;
+            if (upper ? !(next > m) : !(next < m))
+                break;
+            m = next;
+        }
+        return m;
+    };
+    lo = end(false);
+    hi = end(true);
+}
+
+// The device's weighted mean of terms t, n float summands each, with the error of its two float sums:
+// n x 2^-24 of sum |w v| (<= V sum w, V the largest value's size) and of sum w.
+void detailDeviceMean(const std::vector<DetailTerm>& t, double& lo, double& hi) {
+    detailMeanRange(t, lo, hi);
+    double V = 0.0;
+    for (const DetailTerm& e : t)
+        V = std::max({V, std::fabs(e.vl), std::fabs(e.vh)});
+    const double g = detailSumError(t.size());
+    const double slack = g * (V + std::max(std::fabs(lo), std::fabs(hi))) / (1.0 - g);
+    lo -= slack;
+    hi += slack;
+}
+
+// The interval of sign(d) f(|d|) for d in [dlo, dhi], f rising from f(0) = 0, evaluated by the device's fast
+// function (kDetailNative relative).
+template <class F> void detailSignedRange(double dlo, double dhi, F&& f, double& vl, double& vh) {
+    auto g = [&](double d) { return d < 0.0 ? -f(-d) : f(d); };
+    vl = g(dlo);
+    vh = g(dhi);
+    vl -= kDetailNative * std::fabs(vl);
+    vh += kDetailNative * std::fabs(vh);
+}
+
+// The bilateral weight sp / (|d| + 0.001) over d in [dlo, dhi], sp known within kDetailNative (plus the
+// division's rounding).
+void detailWeightRange(double sp, double dlo, double dhi, double& wl, double& wh) {
+    const double amax = std::max(std::fabs(dlo), std::fabs(dhi));
+    const double amin = dlo <= 0.0 && dhi >= 0.0 ? 0.0 : std::min(std::fabs(dlo), std::fabs(dhi));
+    wl = sp / (amax + 0.001) * (1.0 - kDetailNative - 4.0 * kDetailU);
+    wh = sp / (amin + 0.001) * (1.0 + kDetailNative + 4.0 * kDetailU);
+}
+
+// The device's spatial weight exp(-(kx^2 + ky^2) / r^2) as it computes its argument (in float).
+double detailDeviceSpatial(int kx, int ky, int r) {
+    const float invr2 = 1.0f / static_cast<float>(r * r);
+    return std::exp(static_cast<double>(-static_cast<float>(kx * kx + ky * ky) * invr2));
+}
+
+// The span of both roads at one channel: the CPU's value and the device's interval (0..1 units) in 16-bit
+// units, the device's final float operations (a few roundings of values up to 2) widened by 1e-6.
+void detailSpanOf(double cpu, double devLo, double devHi, double& lo, double& hi) {
+    lo = std::min(cpu * 65535.0 - kDetailCpuSlack, (devLo - 1e-6) * 65535.0);
+    hi = std::max(cpu * 65535.0 + kDetailCpuSlack, (devHi + 1e-6) * 65535.0);
+}
+
+// Every channel the whole range (a value no model here follows).
+void detailWholeRange(double lo[3], double hi[3]) {
+    for (int k = 0; k < 3; ++k) {
+        lo[k] = 1.0;
+        hi[k] = 0.0;
+    }
+}
+
+// The height of a flat mask curve (six points at one height), else NaN.
+float detailCurveHeight(const Params& p, int slot) {
+    const float* q = p.p[slot];
+    for (int i = 1; i < 6; ++i)
+        if (q[2 * i + 1] != q[1])
+            return std::numeric_limits<float>::quiet_NaN();
+    return q[1];
+}
+
+// Enhance. CPU: E = u c + m g c, g = ((5 det / (n + 0.001) + 1) s2 + (1.3 det + 1) (1 - s2)) s1 + 1 - s1, det
+// the mean of sign(d) sqrt(|d|) over its plane differences d (whole steps from the truncated q0), weighted by
+// its spatial table / (|d| + 0.001). Device: the same spatial table, float luminance differences, and the
+// push 5 det s1 s2 along the colour's direction, which is the CPU's 5 det / (n + 0.001) c without the guard;
+// its value is linear in det, so the ends of det's interval give its ends. The mask curve m is flat at every
+// setting of the photograph check (another curve: the whole range).
+void enhancePixelSpan(const Params& p, int w, int h, const std::vector<uint16_t>& rgb, int x, int y,
+                      double lo[3], double hi[3]) {
+    const float m = detailCurveHeight(p, 3);
+    if (std::isnan(m))
+        return detailWholeRange(lo, hi);
+    int r = 1;
+    const std::vector<DetailPixelSample>& S = detailPixelSamples(p, w, h, rgb, x, y, r);
+    const uint16_t* q = &rgb[(static_cast<size_t>(y) * w + x) * 3];
+    const float s1 = detailFinite(p.p[1][0]), s2 = detailFinite(p.p[2][0]);
+    const float scale = 65535.0f / static_cast<float>(r * 2 * r);
+    // The CPU.
+    const float c[3] = {q[0] * MP_INV65535, q[1] * MP_INV65535, q[2] * MP_INV65535};
+    const int q0 = detailCpuQ0(p, q);
+    float wsum = 0.0f, det = 0.0f;
+    for (const DetailPixelSample& s : S) {
+        const int d = q0 - s.plane, a = d < 0 ? -d : d;
+        const float wv = detailCpuSpatial(s.kx, s.ky, scale) * detailCpuReciprocal(a);
+        wsum += wv;
+        const float bw = wv * std::sqrt(static_cast<float>(a) * MP_INV65535);
+        det += d < 0 ? -bw : bw;
+    }
+    const float dt = wsum > 0.0f ? det * (1.0f / wsum) : 0.0f;
+    const float n = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+    const float g =
+        ((5.0f * dt / (n + 0.001f) + 1.0f) * s2 + (dt * 1.3f + 1.0f) * (1.0f - s2)) * s1 + (1.0f - s1);
+    // The device.
+    static std::vector<DetailTerm> terms;
+    terms.clear();
+    const double l0 = detailDeviceLum(p, q);
+    for (const DetailPixelSample& s : S) {
+        const double d = l0 - detailDeviceLum(p, s.q), e = detailLumError(d);
+        DetailTerm t{};
+        detailSignedRange(
+            d - e, d + e, [](double a) { return std::sqrt(a); }, t.vl, t.vh);
+        detailWeightRange(detailCpuSpatial(s.kx, s.ky, scale), d - e, d + e, t.wl, t.wh);
+        terms.push_back(t);
+    }
+    double dlo = 0.0, dhi = 0.0;
+    if (!terms.empty())
+        detailDeviceMean(terms, dlo, dhi);
+    const double cd[3] = {q[0] / 65535.0, q[1] / 65535.0, q[2] / 65535.0};
+    const double nd = std::sqrt(cd[0] * cd[0] + cd[1] * cd[1] + cd[2] * cd[2]);
+    for (int k = 0; k < 3; ++k) {
+        const double dir = nd > 0.0 ? cd[k] / nd : 0.0;
+        const double slope = static_cast<double>(s1) * (5.0 * s2 * dir + 1.3 * (1.0 - s2) * cd[k]) * m;
+        const double fast =
+            std::fabs(5.0 * s1 * s2 * m) * dir * kDetailNative * std::max(std::fabs(dlo), std::fabs(dhi));
+        const double a = cd[k] + slope * dlo, b = cd[k] + slope * dhi;
+        const float cpu = (1.0f - m) * c[k] + m * (g * c[k]);
+        detailSpanOf(cpu, std::min(a, b) - fast, std::max(a, b) + fast, lo[k], hi[k]);
+    }
+}
+
+// ColorEnhance. Both roads: c g, g = v ((5 det / (n + 0.001) + 1) s2 + (det + 1) (1 - s2)) + 1 - v, det the
+// mean of sign(d) |d|^p (p = 1 - s1 x 0.5), v = (1 - sd / 3)^24 the closeness of the window's weighted mean
+// colour to the key colour. CPU: its plane, its spatial table exp(-k^2 / (2 r^2)), a weight sum that starts
+// at 1e-4, v from its table at the truncated index. Device: float luminances, exp(-k^2 / r^2), the mean
+// colour
+// + 0.001 normalised fast, v computed; g is linear in det and in v, so the corners of their intervals give
+// its ends.
+void colorEnhancePixelSpan(const Params& p, int w, int h, const std::vector<uint16_t>& rgb, int x, int y,
+                           double lo[3], double hi[3]) {
+    const float s1 = detailFinite(p.p[1][0]), s2 = detailFinite(p.p[2][0]);
+    const float e = 1.0f - s1 * 0.5f;
+    if (!(e > 0.0f)) // |d|^p at d = 0 is 1 then, a knife edge at every equal neighbour: not followed here
+        return detailWholeRange(lo, hi);
+    int r = 1;
+    const std::vector<DetailPixelSample>& S = detailPixelSamples(p, w, h, rgb, x, y, r);
+    const uint16_t* q = &rgb[(static_cast<size_t>(y) * w + x) * 3];
+    const float tr = detailFinite(p.p[3][2]), tg = detailFinite(p.p[3][3]), tb = detailFinite(p.p[3][4]);
+    // The CPU.
+    float nt[3] = {tr + 0.001f, tg + 0.001f, tb + 0.001f};
+    MP_Normalize3(nt);
+    const float scale = 65535.0f / static_cast<float>(r * 2 * r);
+    const float c[3] = {q[0] * MP_INV65535, q[1] * MP_INV65535, q[2] * MP_INV65535};
+    const int q0 = detailCpuQ0(p, q);
+    float wsum = 0.0001f, det = 0.0f, sr = 0.0f, sg = 0.0f, sb = 0.0f;
+    for (const DetailPixelSample& s : S) {
+        const int d = q0 - s.plane, a = d < 0 ? -d : d;
+        const float wv = detailCpuSpatial(s.kx, s.ky, scale) * detailCpuReciprocal(a);
+        wsum += wv;
+        if (d != 0) {
+            const float aw = wv * std::pow(static_cast<float>(a) * MP_INV65535, e);
+            det += d < 0 ? -aw : aw;
+        }
+        sr += s.q[0] * wv;
+        sg += s.q[1] * wv;
+        sb += s.q[2] * wv;
+    }
+    float cpuGain;
+    {
+        const float inv = 1.0f / wsum;
+        const float dt = det * inv;
+        const float k = inv * MP_INV65535;
+        const float mr = sr * k, mg = sg * k, mb = sb * k;
+        const float ml = std::sqrt(mr * mr + mg * mg + mb * mb) + 0.001f;
+        const float sd = std::fabs(nt[0] - mr / ml) + std::fabs(nt[1] - mg / ml) + std::fabs(nt[2] - mb / ml);
+        const float v = std::pow(
+            static_cast<float>(MP_TableIndex((1.0f - sd * 0.333333f) * 65535.0f)) * MP_INV65535, 24.0f);
+        const float n = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+        cpuGain = v * ((5.0f * dt / (n + 0.001f) + 1.0f) * s2 + (dt + 1.0f) * (1.0f - s2)) + (1.0f - v);
+    }
+    // The device: one set of weights for the detail and the three channel means.
+    static std::vector<DetailTerm> terms, chan[3];
+    terms.clear();
+    for (auto& t : chan)
+        t.clear();
+    const double l0 = detailDeviceLum(p, q);
+    for (const DetailPixelSample& s : S) {
+        const double d = l0 - detailDeviceLum(p, s.q), err = detailLumError(d);
+        DetailTerm t{};
+        detailSignedRange(
+            d - err, d + err, [&](double a) { return a > 0.0 ? std::pow(a, static_cast<double>(e)) : 0.0; },
+            t.vl, t.vh);
+        detailWeightRange(detailDeviceSpatial(s.kx, s.ky, r), d - err, d + err, t.wl, t.wh);
+        terms.push_back(t);
+        for (int k = 0; k < 3; ++k) {
+            const double v = static_cast<float>(s.q[k]) / 65535.0f;
+            chan[k].push_back({t.wl, t.wh, v * (1.0 - 2.0 * kDetailU), v * (1.0 + 2.0 * kDetailU)});
+        }
+    }
+    const double cd[3] = {q[0] / 65535.0, q[1] / 65535.0, q[2] / 65535.0};
+    double glo = 1.0, ghi = 1.0;
+    if (!terms.empty()) {
+        double dlo, dhi, mlo[3], mhi[3];
+        detailDeviceMean(terms, dlo, dhi);
+        for (int k = 0; k < 3; ++k) {
+            detailDeviceMean(chan[k], mlo[k], mhi[k]);
+            mlo[k] = std::max(0.0, mlo[k]) + 0.001;
+            mhi[k] = mhi[k] + 0.001;
+        }
+        // The normalised mean's box: each component over the box's far corner's length and near one's.
+        const double lenLo = std::sqrt(mlo[0] * mlo[0] + mlo[1] * mlo[1] + mlo[2] * mlo[2]);
+        const double lenHi = std::sqrt(mhi[0] * mhi[0] + mhi[1] * mhi[1] + mhi[2] * mhi[2]);
+        const double t3[3] = {static_cast<float>(tr + 0.001f), static_cast<float>(tg + 0.001f),
+                              static_cast<float>(tb + 0.001f)};
+        const double tl = std::sqrt(t3[0] * t3[0] + t3[1] * t3[1] + t3[2] * t3[2]);
+        double sdlo = 0.0, sdhi = 0.0;
+        for (int k = 0; k < 3; ++k) {
+            const double nml = mlo[k] / lenHi * (1.0 - kDetailNative),
+                         nmh = mhi[k] / lenLo * (1.0 + kDetailNative);
+            const double nt0 = t3[k] / tl;
+            const double ntl = nt0 - kDetailNative * std::fabs(nt0),
+                         nth = nt0 + kDetailNative * std::fabs(nt0);
+            sdlo += std::max({0.0, nml - nth, ntl - nmh});
+            sdhi += std::max(nmh - ntl, nth - nml);
+        }
+        auto closeness = [](double sd) { return std::pow(std::max(1.0 - sd / 3.0, 0.0), 24.0); };
+        const double vlo = closeness(sdhi) * (1.0 - kDetailNative) - 1e-6,
+                     vhi = closeness(sdlo) * (1.0 + kDetailNative) + 1e-6;
+        const double n = std::sqrt(cd[0] * cd[0] + cd[1] * cd[1] + cd[2] * cd[2]);
+        glo = 1e300;
+        ghi = -1e300;
+        for (double dt : {dlo, dhi})
+            for (double v : {vlo, vhi}) {
+                const double g =
+                    v * ((5.0 * dt / (n + 0.001) + 1.0) * s2 + (dt + 1.0) * (1.0 - s2)) + (1.0 - v);
+                glo = std::min(glo, g);
+                ghi = std::max(ghi, g);
+            }
+    }
+    for (int k = 0; k < 3; ++k)
+        detailSpanOf(cpuGain * c[k], cd[k] * glo, cd[k] * ghi, lo[k], hi[k]);
+}
+
+// ArtworkEnhance. Both roads: c (1 + det), det the mean of sign(d) |d|^p over the differences d of the
+// window's luminances from their bilateral mean qm around the pixel's own. CPU: its plane, flat spatial
+// weights (its table at scale 1 / r^2), qm in double truncated to a whole step, p = 0.5 - s1 x 0.5 + 0.001.
+// Device: float luminances, exp(-k^2 / r^2), qm summed as offsets from the pixel's luminance, continuous, p
+// with + 0.002. The device's qm is known to an interval; every difference from it follows that interval, so a
+// neighbour within the device's rounding of its mean may count on either side (at Detail 1, where |d|^p is
+// sign(d), the whole distance between the outcomes, at that pixel only).
+void artworkPixelSpan(const Params& p, int w, int h, const std::vector<uint16_t>& rgb, int x, int y,
+                      double lo[3], double hi[3]) {
+    int r = 1;
+    const std::vector<DetailPixelSample>& S = detailPixelSamples(p, w, h, rgb, x, y, r);
+    const uint16_t* q = &rgb[(static_cast<size_t>(y) * w + x) * 3];
+    const float s1 = MP_SlotUnit(p.p[1][0]);
+    const float cpuPower = 0.5f - s1 * 0.5f + 0.001f, devicePower = 0.5f - s1 * 0.5f + 0.002f;
+    const float c[3] = {q[0] * MP_INV65535, q[1] * MP_INV65535, q[2] * MP_INV65535};
+    // The CPU.
+    float cpuGain = 1.0f;
+    {
+        const float scale = 1.0f / static_cast<float>(r * r);
+        const int q0 = detailCpuQ0(p, q);
+        double wsum = 0.0, lsum = 0.0;
+        for (const DetailPixelSample& s : S) {
+            const int d = q0 - s.plane;
+            const double wv = detailCpuSpatial(s.kx, s.ky, scale) * detailCpuReciprocal(d < 0 ? -d : d);
+            wsum += wv;
+            lsum += static_cast<double>(s.plane) * wv;
+        }
+        if (wsum > 0.0) {
+            const double mean = lsum / wsum + 1e-6;
+            const int qm = mean >= 65535.0 ? 65535 : (mean > 0.0 ? static_cast<int>(mean) : 0);
+            float wsum2 = 0.0f, det = 0.0f;
+            for (const DetailPixelSample& s : S) {
+                const int d = qm - s.plane, a = d < 0 ? -d : d;
+                const float wv = detailCpuSpatial(s.kx, s.ky, scale) * detailCpuReciprocal(a);
+                wsum2 += wv;
+                if (d != 0) {
+                    const float aw = wv * std::pow(static_cast<float>(a) * MP_INV65535, cpuPower);
+                    det += d < 0 ? -aw : aw;
+                }
+            }
+            cpuGain = (wsum2 > 0.0f ? det / wsum2 : 0.0f) + 1.0f;
+        }
+    }
+    // The device: the mean's offset from the pixel's luminance, then the detail around it.
+    static std::vector<DetailTerm> terms;
+    static std::vector<double> lums, spatial;
+    terms.clear();
+    lums.clear();
+    spatial.clear();
+    const double l0 = detailDeviceLum(p, q);
+    for (const DetailPixelSample& s : S) {
+        const double l = detailDeviceLum(p, s.q), d = l - l0, err = detailLumError(d);
+        const double sp = detailDeviceSpatial(s.kx, s.ky, r);
+        DetailTerm t{0.0, 0.0, d - err, d + err};
+        detailWeightRange(sp, d - err, d + err, t.wl, t.wh);
+        terms.push_back(t);
+        lums.push_back(l);
+        spatial.push_back(sp);
+    }
+    double glo = 1.0, ghi = 1.0;
+    if (!terms.empty()) {
+        double olo, ohi;
+        detailDeviceMean(terms, olo, ohi);
+        const double qlo = l0 + olo - 2.0 * kDetailU, qhi = l0 + ohi + 2.0 * kDetailU;
+        terms.clear();
+        const double e = devicePower;
+        for (size_t i = 0; i < lums.size(); ++i) {
+            const double dlo = qlo - lums[i], dhi = qhi - lums[i];
+            const double err = 3.0 * kDetailU + kDetailU * std::max(std::fabs(dlo), std::fabs(dhi));
+            DetailTerm t{};
+            detailSignedRange(
+                dlo - err, dhi + err, [&](double a) { return a > 0.0 ? std::pow(a, e) : 0.0; }, t.vl, t.vh);
+            detailWeightRange(spatial[i], dlo - err, dhi + err, t.wl, t.wh);
+            terms.push_back(t);
+        }
+        detailDeviceMean(terms, glo, ghi);
+        glo += 1.0;
+        ghi += 1.0;
+    }
+    for (int k = 0; k < 3; ++k) {
+        const double cd = q[k] / 65535.0;
+        detailSpanOf(cpuGain * c[k], cd * glo, cd * ghi, lo[k], hi[k]);
+    }
+}
+
+// Oilpaint. CPU: counts the neighbours whose channel sum lies below 3 q0 and takes the window's mean unless
+// that count lies strictly between trunc(n / 4) and trunc(3n / 4) (whole numbers: exactly known). Device:
+// counts the neighbours whose float luminance lies below and above the pixel's and takes the mean where
+// either count reaches 3n / 4; a neighbour of another colour whose luminance lies within the device's
+// rounding of the pixel's may count either way (an equal colour gives the equal float), so where the decision
+// turns on such neighbours the span holds both outcomes. The device's mean is a float sum of n values v /
+// 65535.
+void oilpaintPixelSpan(const Params& p, int w, int h, const std::vector<uint16_t>& rgb, int x, int y,
+                       double lo[3], double hi[3]) {
+    int r = 1;
+    const std::vector<DetailPixelSample>& S = detailPixelSamples(p, w, h, rgb, x, y, r);
+    const uint16_t* q = &rgb[(static_cast<size_t>(y) * w + x) * 3];
+    const int n = static_cast<int>(S.size());
+    const int qc = 3 * detailCpuQ0(p, q);
+    const double l0 = detailDeviceLum(p, q);
+    int j = 0, below = 0, above = 0, either = 0;
+    int64_t sum[3] = {0, 0, 0};
+    double fsum[3] = {0.0, 0.0, 0.0};
+    for (const DetailPixelSample& s : S) {
+        for (int k = 0; k < 3; ++k) {
+            sum[k] += s.q[k];
+            fsum[k] += static_cast<float>(s.q[k]) / 65535.0f;
+        }
+        j += s.q[0] + s.q[1] + s.q[2] < qc ? 1 : 0;
+        if (s.q[0] == q[0] && s.q[1] == q[1] && s.q[2] == q[2])
+            continue;
+        const double d = detailDeviceLum(p, s.q) - l0;
+        if (std::fabs(d) <= detailLumError(d))
+            ++either;
+        else if (d < 0.0)
+            ++below;
+        else
+            ++above;
+    }
+    const bool cpuMean = n > 0 && !(n / 4 < j && j < 3 * n / 4);
+    const float quarter3 = 0.75f * static_cast<float>(n);
+    const bool canMean = n > 0 && (static_cast<float>(below + either) >= quarter3 ||
+                                   static_cast<float>(above + either) >= quarter3);
+    const bool canKeep =
+        n == 0 || (static_cast<float>(below) < quarter3 && static_cast<float>(above) < quarter3);
+    const double g = detailSumError(static_cast<size_t>(n)) + 2.0 * kDetailU;
+    for (int k = 0; k < 3; ++k) {
+        const float own = q[k] * MP_INV65535;
+        const float cpu = cpuMean ? static_cast<float>(sum[k]) * (MP_INV65535 / static_cast<float>(n)) : own;
+        double dlo = 2.0, dhi = -1.0;
+        if (canKeep) {
+            dlo = std::min(dlo, q[k] / 65535.0);
+            dhi = std::max(dhi, q[k] / 65535.0);
+        }
+        if (canMean) {
+            const double m = fsum[k] / n;
+            dlo = std::min(dlo, m * (1.0 - g));
+            dhi = std::max(dhi, m * (1.0 + g));
+        }
+        detailSpanOf(cpu, dlo, dhi, lo[k], hi[k]);
+    }
+}
+
+} // namespace
+} // namespace oktest::ocl::tone
