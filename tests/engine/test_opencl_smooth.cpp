@@ -267,20 +267,21 @@ void focusDefaults(Params* p) {
 //   (i / 65535)^e at that whole difference, the curve table at Lc, and the table x^24 at the truncated
 //   1 - delta of the sums' direction: the value the CPU writes, taken as it is;
 // - the device road in double precision by its own rule: its window (radius and step from its own loop-step
-//   multiplier, rows from -min(r, disc), the half-widths from its float formula of the kernel shape),
-//   exp(-k^2 / r^2) / (d + 0.05) on float luminances d, direct powers |d|^e, the mean plus 0.001 normalised
-//   and (1 - delta)^24 exactly. What single precision leaves open there is held as a range: two float
-//   luminances (a dot product of three products each) lie within 6 u (u = 2^-24) of their values and the host's
-//   own float copy as close, so a difference d within 1e-6 (a neighbour of the centre's very colour has d = 0
-//   exactly and the power 0 on both; one whose d may be 0 takes a power anywhere from 0 to (d + 1e-6)^e); the
-//   exponential (3 ulp), the power and the division hold the weight to 2e-6 and the power to 2e-6. Weights within
-//   a ratio R of the modelled ones move a weighted mean by at most hullFactor(R) x the spread of what it
-//   averages; a float sum of positive terms lies within u x (the sum of its partial sums) of the exact one, each
-//   term within 3 u (the colour's conversion and the product), and a quotient adds a rounding. The mix
-//   c + h (1 - v)(m - c) (h = 1 for ImageSmooth's flat curve, v = 0 and h = the amount for ChannelSmooth) is
-//   linear in each of m, v and h, so its range is taken at the corners of theirs; (1 - delta)^24 moves by at
-//   most 24 (1 - delta)^23 x delta's move, and delta by at most 2 / sqrt(3) x |the mean's move| / |mean + 0.001|
-//   (a direction moves by at most twice the relative move of its vector, a third of the summed components by
+//   multiplier, rows from -min(r, disc), the half-widths from its float formula of the kernel shape; a half-width
+//   within 1e-5 of a whole number may truncate either way under the device's own powers, so such a row is taken both
+//   ways), exp(-k^2 / r^2) / (d + 0.05) on float luminances d, direct powers |d|^e, the mean plus 0.001 normalised
+//   and (1 - delta)^24 exactly. What single precision leaves open there is held as a range: two float luminances (a
+//   dot product of three products each) lie within 6 u (u = 2^-24) of their values and the host's own float copy as
+//   close, so a difference d within 1e-6 (a neighbour of the centre's very colour has d = 0 exactly and the power 0
+//   on both; one whose d may be 0 takes a power anywhere from 0 to (d + 1e-6)^e, others d^e (1 - max(1, e) x) to d^e
+//   (1 + e x + (e x)^2), x = 1e-6 / d); the exponential (3 ulp), the power and the division hold the weight to 2e-6
+//   and the power to 2e-6. Weights within a ratio R of the modelled ones move a weighted mean by at most
+//   hullFactor(R) x the spread of what it averages; a float sum of positive terms lies within u x (the sum of its
+//   partial sums) of the exact one, each term within 3 u (the colour's conversion and the product), and a quotient
+//   adds a rounding. The mix c + h (1 - v)(m - c) (h = 1 for ImageSmooth's flat curve, v = 0 and h = the amount for
+//   ChannelSmooth) is linear in each of m, v and h, so its range is taken at the corners of theirs; (1 - delta)^24
+//   moves by at most 24 (1 - delta)^23 x delta's move, and delta by at most 2 / sqrt(3) x |the mean's move| / |mean +
+//   0.001| (a direction moves by at most twice the relative move of its vector, a third of the summed components by
 //   sqrt(3) / 3 of the direction's), plus 2e-6 for the normalising in float.
 // The span is both roads' values with the device's range, plus 0.05 units for the finishing steps' float
 // rounding (a few operations on values up to 1: 2^-21 of full scale). A mask curve that is not flat (no setting
@@ -303,9 +304,12 @@ struct SmoothPixelRoads {
     int devR = 1, devStep = 1, devRows = 1;
     float devInvR2 = 1.0f;
     bool devPanorama = false;
-    // The device's half-widths [500 + ky]: one shape, or one for each way its rows at a knife edge can fall.
-    std::vector<std::vector<int>> devHalves;
+    // The device's half-widths [500 + ky]; for a row whose half-width lies at a knife edge (the device's own
+    // powers may truncate it either way) the other one it may take and the row pair's number, else -1.
+    std::vector<int> devHalf, devOther, devKnife;
+    int knives = 0;
     float e = 1.0f;           // the power of ImageSmooth and ColorSmooth
+    std::vector<float> cpuRange, cpuPower; // the CPU's tables of the range weight and of (i / 65535)^e
     float amount[3] = {0.0f, 0.0f, 0.0f};
     bool curveFlat = true;
     float curveY = 1.0f;
@@ -363,34 +367,36 @@ const SmoothPixelRoads& smoothPixelRoadsOf(SmoothPixelKind kind, const char* ker
             ke = 0.0f;
         const float rf = static_cast<float>(disc);
         auto odd = [](int v) { return std::min(v % 2 == 0 ? v + 1 : v, 500); };
-        std::vector<int> half(MP_KERNEL_LX_SIZE, 0);
-        std::vector<std::pair<int, int>> knives; // |ky| and the other half-width it may take
+        m.devHalf.assign(MP_KERNEL_LX_SIZE, 0);
+        m.devOther.assign(MP_KERNEL_LX_SIZE, -1);
+        m.devKnife.assign(MP_KERNEL_LX_SIZE, -1);
         for (int ky = 0; ky <= m.devRows; ++ky) {
             const float hw = rf * std::pow(1.0f - std::pow(static_cast<float>(ky) * (1.0f / rf), 2.0f / ke),
                                            ke * 0.5f);
             const int v = odd(hw >= 500.0f ? 500 : (hw > 0.0f ? static_cast<int>(hw) : 0));
-            half[500 + ky] = half[500 - ky] = v;
+            m.devHalf[500 + ky] = m.devHalf[500 - ky] = v;
             // A half-width a hair from a whole number may truncate either way under the device's own powers
             // (the centre row and the disc's ends take exact powers of 1 and 0).
             const float whole = std::round(hw);
             if (ky != 0 && ky != disc && whole >= 1.0f && std::fabs(hw - whole) < 1e-5f * hw) {
                 const int other = odd(static_cast<int>(hw < whole ? whole : whole - 1.0f));
-                if (other != v)
-                    knives.emplace_back(ky, other);
+                if (other != v) {
+                    m.devOther[500 + ky] = m.devOther[500 - ky] = other;
+                    m.devKnife[500 + ky] = m.devKnife[500 - ky] = m.knives++;
+                }
             }
         }
-        // Every way the knife-edge rows can fall (a few at most; beyond, the model gives up: no shapes).
-        if (knives.size() <= 4)
-            for (size_t way = 0; way < (size_t{1} << knives.size()); ++way) {
-                std::vector<int> shape = half;
-                for (size_t i = 0; i < knives.size(); ++i)
-                    if (way >> i & 1u)
-                        shape[500 + knives[i].first] = shape[500 - knives[i].first] = knives[i].second;
-                m.devHalves.push_back(std::move(shape));
-            }
     }
     const float s1 = smoothPixelUnit(p.p[1][0]);
     m.e = (s1 * 0.999f + 0.001f) * 2.0f;
+    m.cpuRange.resize(65536);
+    for (int i = 0; i < 65536; ++i)
+        m.cpuRange[static_cast<size_t>(i)] = 1.0f / (static_cast<float>(i) * MP_INV65535 + 0.05f);
+    if (kind != SmoothPixelKind::Channel) {
+        m.cpuPower.resize(65536);
+        for (int i = 0; i < 65536; ++i)
+            m.cpuPower[static_cast<size_t>(i)] = std::pow(static_cast<float>(i) * MP_INV65535, m.e);
+    }
     m.amount[0] = s1;
     m.amount[1] = smoothPixelUnit(p.p[2][0]);
     m.amount[2] = smoothPixelUnit(p.p[3][0]);
@@ -429,15 +435,16 @@ void smoothPixelCpu(const SmoothPixelRoads& m, const Params& p, const std::vecto
     const bool withPower = m.kind != SmoothPixelKind::Channel;
     const int n = m.nb.visit(x, y, [&](int ky, int kx, int sy, int sx) {
         const uint16_t* q = &rgb[(static_cast<size_t>(sy) * m.w + sx) * 3];
-        const int ad = std::abs(Lc - static_cast<int>(MP_LumPlaneValue(m.q14[0], m.q14[1], m.q14[2], q[0], q[1], q[2])));
+        const int P = MP_LumPlaneValue(m.q14[0], m.q14[1], m.q14[2], q[0], q[1], q[2]);
+        const int ad = std::abs(Lc - P);
         const float v = static_cast<float>(kx * kx + ky * ky) * m.cpuScale;
         const float spatial = MP_Tables.negExp[v >= 65535.0f ? 65535 : (v > 0.0f ? static_cast<int>(v) : 0)];
-        const float wt = spatial * (1.0f / (static_cast<float>(ad) * MP_INV65535 + 0.05f));
+        const float wt = spatial * m.cpuRange[static_cast<size_t>(ad)];
         sw += wt;
         for (int k = 0; k < 3; ++k)
             sc[k] += static_cast<float>(q[k]) * wt;
         if (withPower)
-            sa += std::pow(static_cast<float>(ad) * MP_INV65535, m.e) * wt;
+            sa += m.cpuPower[static_cast<size_t>(ad)] * wt;
     });
     float e[3] = {c[0], c[1], c[2]};
     if (n > 0 && sw > 0.0f) {
@@ -473,94 +480,45 @@ void smoothPixelCpu(const SmoothPixelRoads& m, const Params& p, const std::vecto
         out[k] = static_cast<double>(e[k] * 65535.0f);
 }
 
-// The range of the device road's value of each channel at (x, y) (16-bit units), its rule in double precision
-// with what single precision leaves open.
-void smoothPixelDevice(const SmoothPixelRoads& m, const std::vector<int>& half, const Params& p,
-                       const std::vector<uint16_t>& rgb, int x, int y, double lo[3], double hi[3]) {
-    constexpr double u = 1.0 / 16777216.0, dd = 1e-6, ew = 2e-6, ep = 2e-6;
-    auto colourAt = [&](int px, int py, float f[3]) {
-        const uint16_t* q = &rgb[(static_cast<size_t>(py) * m.w + px) * 3];
-        for (int k = 0; k < 3; ++k)
-            f[k] = static_cast<float>(q[k]) / 65535.0f;
-        return q;
-    };
-    float c0[3];
-    const uint16_t* s = colourAt(x, y, c0);
-    const float lum0 = c0[0] * p.lumr + c0[1] * p.lumg + c0[2] * p.lumb;
-    // Sums with the modelled weights, their partial sums (for the float sums' rounding), the extremes of what
-    // they average and of the weights' ratio to the modelled ones.
+// The device road's sums over part of a window with the modelled weights, and the sums of their partial sums
+// (for the float sums' rounding).
+struct SmoothDeviceSums {
     double sw = 0.0, sc[3] = {0.0, 0.0, 0.0}, spLo = 0.0, spHi = 0.0;
     double pw = 0.0, pc[3] = {0.0, 0.0, 0.0}, pp = 0.0;
-    double cmin[3] = {1.0, 1.0, 1.0}, cmax[3] = {0.0, 0.0, 0.0}, pmin = 1.0, pmax = 0.0, rlo = 1.0, rhi = 1.0;
     int n = 0;
-    const bool withPower = m.kind != SmoothPixelKind::Channel;
-    int first = -m.devRows;
-    if (y + first < 0)
-        first += ((-(y + first) + m.devStep - 1) / m.devStep) * m.devStep;
-    const int last = y + m.devRows >= m.h - 1 ? m.h - 1 - y : m.devRows;
-    for (int ky = first; ky <= last; ky += m.devStep) {
-        const int hw = half[500 + ky];
-        int kf = -hw, kl = hw;
-        if (!m.devPanorama) {
-            if (x + kf < 0)
-                kf += ((-(x + kf) + m.devStep - 1) / m.devStep) * m.devStep;
-            if (x + kl > m.w - 1)
-                kl = m.w - 1 - x;
-        }
-        for (int kx = kf; kx <= kl; kx += m.devStep) {
-            float c1[3];
-            const uint16_t* q = colourAt(((x + kx) % m.w + m.w) % m.w, y + ky, c1);
-            const bool same = q[0] == s[0] && q[1] == s[1] && q[2] == s[2];
-            const double d = same ? 0.0 : std::fabs(lum0 - (c1[0] * p.lumr + c1[1] * p.lumg + c1[2] * p.lumb));
-            const double dl = same ? 0.0 : std::max(d - dd, 0.0), dh = same ? 0.0 : d + dd;
-            const float arg = -static_cast<float>(kx * kx + ky * ky) * m.devInvR2;
-            const double spatial = std::exp(static_cast<double>(arg));
-            const double wt = spatial / (d + 0.05);
-            rlo = std::min(rlo, (1.0 - ew) * (d + 0.05) / (dh + 0.05));
-            rhi = std::max(rhi, (1.0 + ew) * (d + 0.05) / (dl + 0.05));
-            sw += wt;
-            pw += sw;
-            for (int k = 0; k < 3; ++k) {
-                sc[k] += c1[k] * wt;
-                pc[k] += sc[k];
-                cmin[k] = std::min(cmin[k], static_cast<double>(c1[k]));
-                cmax[k] = std::max(cmax[k], static_cast<double>(c1[k]));
-            }
-            if (withPower) {
-                const double pl = dl > 0.0 ? std::pow(dl, static_cast<double>(m.e)) * (1.0 - ep) : 0.0;
-                const double ph = dh > 0.0 ? std::pow(dh, static_cast<double>(m.e)) * (1.0 + ep) : 0.0;
-                spLo += pl * wt;
-                spHi += ph * wt;
-                pp += spHi;
-                pmin = std::min(pmin, pl);
-                pmax = std::max(pmax, ph);
-            }
-            ++n;
-        }
-    }
-    double c[3], mlo[3], mhi[3];
-    for (int k = 0; k < 3; ++k)
-        c[k] = c0[k];
-    if (n == 0 || !(sw > 0.0)) {
+};
+// What the samples of a window reach: each channel's extremes, the powers' extremes and the extremes of the
+// ratio of a weight the device may hold to the modelled one.
+struct SmoothDeviceReach {
+    double cmin[3] = {1.0, 1.0, 1.0}, cmax[3] = {0.0, 0.0, 0.0}, pmin = 1.0, pmax = 0.0, rlo = 1.0, rhi = 1.0;
+};
+
+// The range of the device's value of each channel (0..1) from a window's sums, widened by what single precision
+// leaves open, at the corners of the mean's, v's and h's ranges.
+void smoothDeviceEffect(const SmoothPixelRoads& m, const SmoothDeviceSums& t, const SmoothDeviceReach& q,
+                        const double c[3], double lo[3], double hi[3]) {
+    constexpr double u = 1.0 / 16777216.0, ep = 2e-6;
+    if (t.n == 0 || !(t.sw > 0.0)) {
         for (int k = 0; k < 3; ++k)
-            lo[k] = hi[k] = c[k] * 65535.0;
+            lo[k] = hi[k] = c[k];
         return;
     }
-    const double H = hullFactor(rhi / rlo);
-    const double relW = u * pw / sw + 3.0 * u;
+    const double H = hullFactor(q.rhi / q.rlo);
+    const double relW = u * t.pw / t.sw + 3.0 * u;
+    double mean[3], mlo[3], mhi[3];
     for (int k = 0; k < 3; ++k) {
-        const double mean = sc[k] / sw;
-        const double rel = (sc[k] > 0.0 ? u * pc[k] / sc[k] : 0.0) + 3.0 * u + relW + u;
-        const double r = H * (cmax[k] - cmin[k]) + rel * mean;
-        mlo[k] = mean - r;
-        mhi[k] = mean + r;
+        mean[k] = t.sc[k] / t.sw;
+        const double rel = (t.sc[k] > 0.0 ? u * t.pc[k] / t.sc[k] : 0.0) + 3.0 * u + relW + u;
+        const double r = H * (q.cmax[k] - q.cmin[k]) + rel * mean[k];
+        mlo[k] = mean[k] - r;
+        mhi[k] = mean[k] + r;
     }
     double vlo = 0.0, vhi = 0.0;
-    if (withPower) {
-        const double rel = (spHi > 0.0 ? u * pp / spHi : 0.0) + 3.0 * u + relW + u;
-        const double hull = H * std::max(0.0, pmax - pmin);
-        vlo = spLo / sw * (1.0 - rel) - hull;
-        vhi = spHi / sw * (1.0 + rel) + hull;
+    if (m.kind != SmoothPixelKind::Channel) {
+        const double rel = (t.spHi > 0.0 ? u * t.pp / t.spHi : 0.0) + 3.0 * u + relW + u;
+        const double hull = H * std::max(0.0, q.pmax - q.pmin);
+        vlo = t.spLo / t.sw * (1.0 - rel) - hull;
+        vhi = t.spHi / t.sw * (1.0 + rel) + hull;
     }
     // The weight h of the mix: the amount (ChannelSmooth, per channel), the flat curve (ImageSmooth), or
     // (1 - delta)^24 of the mean's direction (ColorSmooth).
@@ -570,9 +528,9 @@ void smoothPixelDevice(const SmoothPixelRoads& m, const std::vector<int>& half, 
     if (m.kind == SmoothPixelKind::Colour) {
         double a[3], da = 0.0, la = 0.0;
         for (int k = 0; k < 3; ++k) {
-            a[k] = sc[k] / sw + 0.001;
+            a[k] = mean[k] + 0.001;
             la += a[k] * a[k];
-            const double move = std::max(mhi[k] - sc[k] / sw, sc[k] / sw - mlo[k]);
+            const double move = std::max(mhi[k] - mean[k], mean[k] - mlo[k]);
             da += move * move;
         }
         la = std::sqrt(la);
@@ -589,16 +547,131 @@ void smoothPixelDevice(const SmoothPixelRoads& m, const std::vector<int>& half, 
             hlo = hhi = m.amount[k];
             vlo = vhi = 0.0;
         }
-        double elo = 1e300, ehi = -1e300;
+        lo[k] = 1e300;
+        hi[k] = -1e300;
         for (double hh : {hlo, hhi})
             for (double vv : {vlo, vhi})
                 for (double mm : {mlo[k], mhi[k]}) {
                     const double e = c[k] + hh * (1.0 - vv) * (mm - c[k]);
-                    elo = std::min(elo, e);
-                    ehi = std::max(ehi, e);
+                    lo[k] = std::min(lo[k], e);
+                    hi[k] = std::max(hi[k], e);
                 }
-        lo[k] = elo * 65535.0;
-        hi[k] = ehi * 65535.0;
+    }
+}
+
+// The range of the device road's value of each channel at (x, y) (16-bit units), its rule in double precision
+// with what single precision leaves open. The rows at a knife edge are summed for both half-widths apart, and
+// every way they can fall is finished from the rest's sums: inserted samples raise each later partial sum by at
+// most their own sum, so the partial sums' sum grows by at most (samples) x (their sum).
+void smoothPixelDevice(const SmoothPixelRoads& m, const Params& p, const std::vector<uint16_t>& rgb, int x, int y,
+                       double lo[3], double hi[3]) {
+    constexpr double dd = 1e-6, ew = 2e-6, ep = 2e-6;
+    constexpr int kKnives = 6;
+    auto colourAt = [&](int px, int py, float f[3]) {
+        const uint16_t* q = &rgb[(static_cast<size_t>(py) * m.w + px) * 3];
+        for (int k = 0; k < 3; ++k)
+            f[k] = static_cast<float>(q[k]) / 65535.0f;
+        return q;
+    };
+    float c0[3];
+    const uint16_t* s = colourAt(x, y, c0);
+    const float lum0 = c0[0] * p.lumr + c0[1] * p.lumg + c0[2] * p.lumb;
+    const bool withPower = m.kind != SmoothPixelKind::Channel;
+    const double e = m.e;
+    SmoothDeviceReach q;
+    SmoothDeviceSums base, rows[kKnives][2];
+    auto add = [&](SmoothDeviceSums& a, int kx, int ky) {
+        float c1[3];
+        const uint16_t* v = colourAt(((x + kx) % m.w + m.w) % m.w, y + ky, c1);
+        const bool same = v[0] == s[0] && v[1] == s[1] && v[2] == s[2];
+        const double d = same ? 0.0 : std::fabs(lum0 - (c1[0] * p.lumr + c1[1] * p.lumg + c1[2] * p.lumb));
+        const double dl = same ? 0.0 : std::max(d - dd, 0.0), dh = same ? 0.0 : d + dd;
+        const float arg = -static_cast<float>(kx * kx + ky * ky) * m.devInvR2;
+        const double wt = std::exp(static_cast<double>(arg)) / (d + 0.05);
+        q.rlo = std::min(q.rlo, (1.0 - ew) * (d + 0.05) / (dh + 0.05));
+        q.rhi = std::max(q.rhi, (1.0 + ew) * (d + 0.05) / (dl + 0.05));
+        a.sw += wt;
+        a.pw += a.sw;
+        for (int k = 0; k < 3; ++k) {
+            a.sc[k] += c1[k] * wt;
+            a.pc[k] += a.sc[k];
+            q.cmin[k] = std::min(q.cmin[k], static_cast<double>(c1[k]));
+            q.cmax[k] = std::max(q.cmax[k], static_cast<double>(c1[k]));
+        }
+        if (withPower) {
+            // d^e within the power's rounding, and over d's own range: (d - dd)^e >= d^e (1 - max(1, e) x) and
+            // (d + dd)^e <= d^e (1 + e x + (e x)^2) for x = dd / d <= 1/2.
+            double pl = 0.0, ph = 0.0;
+            if (d > 2.0 * dd) {
+                const double pd = std::pow(d, e), xr = dd / d;
+                pl = pd * (1.0 - std::max(1.0, e) * xr);
+                ph = pd * (1.0 + e * xr + e * xr * e * xr);
+            } else if (!same) {
+                pl = dl > 0.0 ? std::pow(dl, e) : 0.0;
+                ph = std::pow(dh, e);
+            }
+            pl *= 1.0 - ep;
+            ph *= 1.0 + ep;
+            a.spLo += pl * wt;
+            a.spHi += ph * wt;
+            a.pp += a.spHi;
+            q.pmin = std::min(q.pmin, pl);
+            q.pmax = std::max(q.pmax, ph);
+        }
+        ++a.n;
+    };
+    int first = -m.devRows;
+    if (y + first < 0)
+        first += ((-(y + first) + m.devStep - 1) / m.devStep) * m.devStep;
+    const int last = y + m.devRows >= m.h - 1 ? m.h - 1 - y : m.devRows;
+    for (int ky = first; ky <= last; ky += m.devStep) {
+        const int knife = m.devKnife[500 + ky];
+        for (int way = 0; way < (knife >= 0 ? 2 : 1); ++way) {
+            const int hw = way == 0 ? m.devHalf[500 + ky] : m.devOther[500 + ky];
+            SmoothDeviceSums& a = knife >= 0 ? rows[knife][way] : base;
+            int kf = -hw, kl = hw;
+            if (!m.devPanorama) {
+                if (x + kf < 0)
+                    kf += ((-(x + kf) + m.devStep - 1) / m.devStep) * m.devStep;
+                if (x + kl > m.w - 1)
+                    kl = m.w - 1 - x;
+            }
+            for (int kx = kf; kx <= kl; kx += m.devStep)
+                add(a, kx, ky);
+        }
+    }
+    double c[3];
+    for (int k = 0; k < 3; ++k) {
+        c[k] = c0[k];
+        lo[k] = 1e300;
+        hi[k] = -1e300;
+    }
+    for (int way = 0; way < (1 << m.knives); ++way) {
+        SmoothDeviceSums t = base;
+        SmoothDeviceSums extra;
+        for (int i = 0; i < m.knives; ++i) {
+            const SmoothDeviceSums& r = rows[i][way >> i & 1];
+            extra.sw += r.sw;
+            extra.spHi += r.spHi;
+            t.sw += r.sw;
+            t.spLo += r.spLo;
+            t.spHi += r.spHi;
+            for (int k = 0; k < 3; ++k) {
+                extra.sc[k] += r.sc[k];
+                t.sc[k] += r.sc[k];
+            }
+            t.n += r.n;
+        }
+        t.pw += t.n * extra.sw;
+        t.pp += t.n * extra.spHi;
+        for (int k = 0; k < 3; ++k)
+            t.pc[k] += t.n * extra.sc[k];
+        double elo[3], ehi[3];
+        smoothDeviceEffect(m, t, q, c, elo, ehi);
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = std::min(lo[k], elo[k] * 65535.0);
+            hi[k] = std::max(hi[k], ehi[k] * 65535.0);
+        }
     }
 }
 
@@ -606,7 +679,7 @@ void smoothPixelDevice(const SmoothPixelRoads& m, const std::vector<int>& half, 
 void smoothPixelSpan(SmoothPixelKind kind, const char* kernel, const Params& p, int w, int h,
                      const std::vector<uint16_t>& rgb, int x, int y, double lo[3], double hi[3]) {
     const SmoothPixelRoads& m = smoothPixelRoadsOf(kind, kernel, p, w, h, rgb);
-    if (m.devHalves.empty() || !m.curveFlat) {
+    if (m.knives > 6 || !m.curveFlat) {
         for (int k = 0; k < 3; ++k) {
             lo[k] = 1.0;
             hi[k] = 0.0;
@@ -615,21 +688,11 @@ void smoothPixelSpan(SmoothPixelKind kind, const char* kernel, const Params& p, 
     }
     double cpu[3];
     smoothPixelCpu(m, p, rgb, x, y, cpu);
+    double dlo[3], dhi[3];
+    smoothPixelDevice(m, p, rgb, x, y, dlo, dhi);
     for (int k = 0; k < 3; ++k) {
-        lo[k] = cpu[k];
-        hi[k] = cpu[k];
-    }
-    for (const std::vector<int>& half : m.devHalves) {
-        double dlo[3], dhi[3];
-        smoothPixelDevice(m, half, p, rgb, x, y, dlo, dhi);
-        for (int k = 0; k < 3; ++k) {
-            lo[k] = std::min(lo[k], dlo[k]);
-            hi[k] = std::max(hi[k], dhi[k]);
-        }
-    }
-    for (int k = 0; k < 3; ++k) {
-        lo[k] -= 0.05;
-        hi[k] += 0.05;
+        lo[k] = std::min(dlo[k], cpu[k]) - 0.05;
+        hi[k] = std::max(dhi[k], cpu[k]) + 0.05;
     }
 }
 void channelSmoothPixelSpan(const Params& p, int w, int h, const std::vector<uint16_t>& rgb, int x, int y,
