@@ -254,6 +254,460 @@ void focusDefaults(Params* p) {
     p->p[2][0] = p->p[2][1] = 0.5f;
 }
 
+// ---- pixel models: channel, image and colour smoothing
+//
+// The hull bounds above hold a whole picture to the spread of each pixel's window, which at large radii is most
+// of the range. At single pixels the host follows both roads through the pixel's own window instead, with the
+// record completed as the runner completes it (quality, the loop-step multiplier kernel scale x sample rate x
+// 17.5):
+// - the CPU road as its rows compute, in single precision and in their order: the neighbourhood's window (rows
+//   from -min(r, disc) and the kernel shape's half-widths, clipped, on the step lattice), the spatial weight
+//   from the engine's table exp(-trunc(k^2 x 65535 / (2 r^2)) / 65535), the range weight 1 / (|Lc - P| x
+//   (1 / 65535) + 0.05) of the truncated centre luminance Lc and the Q14 plane values P, the power table
+//   (i / 65535)^e at that whole difference, the curve table at Lc, and the table x^24 at the truncated
+//   1 - delta of the sums' direction: the value the CPU writes, taken as it is;
+// - the device road in double precision by its own rule: its window (radius and step from its own loop-step
+//   multiplier, rows from -min(r, disc), the half-widths from its float formula of the kernel shape; a half-width
+//   within 1e-5 of a whole number may truncate either way under the device's own powers, so such a row is taken both
+//   ways), exp(-k^2 / r^2) / (d + 0.05) on float luminances d, direct powers |d|^e, the mean plus 0.001 normalised
+//   and (1 - delta)^24 exactly. What single precision leaves open there is held as a range: two float luminances (a
+//   dot product of three products each) lie within 6 u (u = 2^-24) of their values and the host's own float copy as
+//   close, so a difference d within 1e-6 (a neighbour of the centre's very colour has d = 0 exactly and the power 0
+//   on both; one whose d may be 0 takes a power anywhere from 0 to (d + 1e-6)^e, others d^e (1 - max(1, e) x) to d^e
+//   (1 + e x + (e x)^2), x = 1e-6 / d); the exponential (3 ulp), the power and the division hold the weight to 2e-6
+//   and the power to 2e-6. Weights within a ratio R of the modelled ones move a weighted mean by at most
+//   hullFactor(R) x the spread of what it averages; a float sum of positive terms lies within u x (the sum of its
+//   partial sums) of the exact one, each term within 3 u (the colour's conversion and the product), and a quotient
+//   adds a rounding. The mix c + h (1 - v)(m - c) (h = 1 for ImageSmooth's flat curve, v = 0 and h = the amount for
+//   ChannelSmooth) is linear in each of m, v and h, so its range is taken at the corners of theirs; (1 - delta)^24
+//   moves by at most 24 (1 - delta)^23 x delta's move, and delta by at most 2 / sqrt(3) x |the mean's move| / |mean +
+//   0.001| (a direction moves by at most twice the relative move of its vector, a third of the summed components by
+//   sqrt(3) / 3 of the direction's), plus 2e-6 for the normalising in float.
+// The span is both roads' values with the device's range, plus 0.05 units for the finishing steps' float
+// rounding (a few operations on values up to 1: 2^-21 of full scale). A mask curve that is not flat (no setting
+// of the photograph check has one) is not modelled: the whole range.
+
+enum class SmoothPixelKind { Channel, Image, Colour };
+
+// A slider, colour or position value as both roads read it.
+float smoothPixelUnit(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; }
+
+// Both roads' windows and constants for one record and picture, built once for all the pixels of a view.
+struct SmoothPixelRoads {
+    std::vector<unsigned char> key;
+    SmoothPixelKind kind = SmoothPixelKind::Channel;
+    int w = 0, h = 0;
+    const uint16_t* data = nullptr;
+    MP_Neighbourhood nb;  // the CPU's window
+    float cpuScale = 0.0f; // the spatial table's scale 65535 / (2 r^2)
+    int32_t q14[3] = {0, 0, 0};
+    int devR = 1, devStep = 1, devRows = 1;
+    float devInvR2 = 1.0f;
+    bool devPanorama = false;
+    // The device's half-widths [500 + ky]; for a row whose half-width lies at a knife edge (the device's own
+    // powers may truncate it either way) the other one it may take and the row pair's number, else -1.
+    std::vector<int> devHalf, devOther, devKnife;
+    int knives = 0;
+    float e = 1.0f;           // the power of ImageSmooth and ColorSmooth
+    std::vector<float> cpuRange, cpuPower; // the CPU's tables of the range weight and of (i / 65535)^e
+    float amount[3] = {0.0f, 0.0f, 0.0f};
+    bool curveFlat = true;
+    float curveY = 1.0f;
+    std::vector<float> curve; // the CPU's table of the mask curve
+    float cpuRef[3] = {0.0f, 0.0f, 0.0f};
+    double devRef[3] = {0.0, 0.0, 0.0};
+};
+
+const SmoothPixelRoads& smoothPixelRoadsOf(SmoothPixelKind kind, const char* kernel, const Params& p, int w, int h,
+                                           const std::vector<uint16_t>& rgb) {
+    static std::unique_ptr<SmoothPixelRoads> cached;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&p);
+    if (cached && cached->kind == kind && cached->w == w && cached->h == h && cached->data == rgb.data() &&
+        std::equal(bytes, bytes + sizeof(Params), cached->key.begin()))
+        return *cached;
+    cached = std::make_unique<SmoothPixelRoads>();
+    SmoothPixelRoads& m = *cached;
+    m.key.assign(bytes, bytes + sizeof(Params));
+    m.kind = kind;
+    m.w = w;
+    m.h = h;
+    m.data = rgb.data();
+    Params rec = p;
+    rec.width = w;
+    rec.height = h;
+    rec.y_offset = 0;
+    rec.unit_kernel_multiplier = MP_UI_GetQuality();
+    rec.gpu_loopstep_mulitplier = rec.cpu_loopstep_mulitplier =
+        MP_GetKernelScale(kernel) * MP_UI_GetSampleRate() * 17.5f;
+    const float s0 = smoothPixelUnit(p.p[0][0]);
+    const int margin = MP_TruncToInt(s0 * 500.0f * rec.previewscalingfactor);
+    const int disc = std::clamp(MP_TruncToInt(static_cast<float>(margin) * rec.unit_kernel_multiplier), 1, 500);
+    // The CPU: the neighbourhood and the spatial table of its dispatcher.
+    const MP_RadiusStep rs = MP_calcLoopstep(s0, 500.0f, &rec);
+    Params shape = rec;
+    EXPECT_EQ(m.nb.prepare(w, h, rs.radius, rs.step, MP_UI_GetPanoramaMode() != 0, &shape, disc), 0);
+    m.cpuScale = 65535.0f / static_cast<float>(rs.radius * 2 * rs.radius);
+    m.q14[0] = MP_LumWeight14(p.lumr);
+    m.q14[1] = MP_LumWeight14(p.lumg);
+    m.q14[2] = MP_LumWeight14(p.lumb);
+    // The device: its radius, step and kernel shape, computed as its kernel does.
+    {
+        const float product = s0 * 500.0f * rec.previewscalingfactor * rec.unit_kernel_multiplier;
+        int r = product >= 500.0f ? 500 : (product > 0.0f ? static_cast<int>(product) : 0);
+        const float div = rec.gpu_loopstep_mulitplier;
+        const int d = div >= 1.0f ? (div < 1.0e6f ? static_cast<int>(div) : 1000000) : 1;
+        m.devStep = std::clamp(rec.loopstep, 1, 1001) + r / d;
+        r -= r % m.devStep;
+        m.devR = std::max(r, 1);
+        m.devRows = std::min(m.devR, disc);
+        m.devInvR2 = 1.0f / static_cast<float>(m.devR * m.devR);
+        m.devPanorama = rec.panoramamode != 0;
+        float ke = rec.kernel_exponent;
+        if (!(ke >= 0.0f))
+            ke = 0.0f;
+        const float rf = static_cast<float>(disc);
+        auto odd = [](int v) { return std::min(v % 2 == 0 ? v + 1 : v, 500); };
+        m.devHalf.assign(MP_KERNEL_LX_SIZE, 0);
+        m.devOther.assign(MP_KERNEL_LX_SIZE, -1);
+        m.devKnife.assign(MP_KERNEL_LX_SIZE, -1);
+        for (int ky = 0; ky <= m.devRows; ++ky) {
+            const float hw = rf * std::pow(1.0f - std::pow(static_cast<float>(ky) * (1.0f / rf), 2.0f / ke),
+                                           ke * 0.5f);
+            const int v = odd(hw >= 500.0f ? 500 : (hw > 0.0f ? static_cast<int>(hw) : 0));
+            m.devHalf[500 + ky] = m.devHalf[500 - ky] = v;
+            // A half-width a hair from a whole number may truncate either way under the device's own powers
+            // (the centre row and the disc's ends take exact powers of 1 and 0).
+            const float whole = std::round(hw);
+            if (ky != 0 && ky != disc && whole >= 1.0f && std::fabs(hw - whole) < 1e-5f * hw) {
+                const int other = odd(static_cast<int>(hw < whole ? whole : whole - 1.0f));
+                if (other != v) {
+                    m.devOther[500 + ky] = m.devOther[500 - ky] = other;
+                    m.devKnife[500 + ky] = m.devKnife[500 - ky] = m.knives++;
+                }
+            }
+        }
+    }
+    const float s1 = smoothPixelUnit(p.p[1][0]);
+    m.e = (s1 * 0.999f + 0.001f) * 2.0f;
+    m.cpuRange.resize(65536);
+    for (int i = 0; i < 65536; ++i)
+        m.cpuRange[static_cast<size_t>(i)] = 1.0f / (static_cast<float>(i) * MP_INV65535 + 0.05f);
+    if (kind != SmoothPixelKind::Channel) {
+        m.cpuPower.resize(65536);
+        for (int i = 0; i < 65536; ++i)
+            m.cpuPower[static_cast<size_t>(i)] = std::pow(static_cast<float>(i) * MP_INV65535, m.e);
+    }
+    m.amount[0] = s1;
+    m.amount[1] = smoothPixelUnit(p.p[2][0]);
+    m.amount[2] = smoothPixelUnit(p.p[3][0]);
+    if (kind == SmoothPixelKind::Image) {
+        const float* q = p.p[2];
+        m.curveFlat = q[3] == q[1] && q[5] == q[1] && q[7] == q[1] && q[9] == q[1] && q[11] == q[1];
+        m.curveY = std::clamp(q[1], 0.0f, 1.0f);
+        m.curve.assign(65536, 0.0f);
+        MP_cubicSplineTable(0, 65536, m.curve.data(), q[0], q[2], q[4], q[6], q[8], q[10], q[1], q[3], q[5], q[7],
+                            q[9], q[11]);
+    }
+    if (kind == SmoothPixelKind::Colour) {
+        float q[3];
+        double len = 0.0;
+        for (int k = 0; k < 3; ++k) {
+            q[k] = smoothPixelUnit(p.p[2][2 + k]) + 0.001f;
+            m.devRef[k] = q[k];
+            len += m.devRef[k] * m.devRef[k];
+        }
+        MP_Normalize3(q);
+        for (int k = 0; k < 3; ++k) {
+            m.cpuRef[k] = q[k];
+            m.devRef[k] /= std::sqrt(len);
+        }
+    }
+    return m;
+}
+
+// The CPU road's value of each channel at (x, y) (16-bit units, before the write), step for step as its rows.
+void smoothPixelCpu(const SmoothPixelRoads& m, const Params& p, const std::vector<uint16_t>& rgb, int x, int y,
+                    double out[3]) {
+    const uint16_t* s = &rgb[(static_cast<size_t>(y) * m.w + x) * 3];
+    const float c[3] = {s[0] * MP_INV65535, s[1] * MP_INV65535, s[2] * MP_INV65535};
+    const int Lc = MP_TableIndex(((c[1] * p.lumg + c[0] * p.lumr) + c[2] * p.lumb) * 65535.0f);
+    float sw = 0.0f, sc[3] = {0.0f, 0.0f, 0.0f}, sa = 0.0f;
+    const bool withPower = m.kind != SmoothPixelKind::Channel;
+    const int n = m.nb.visit(x, y, [&](int ky, int kx, int sy, int sx) {
+        const uint16_t* q = &rgb[(static_cast<size_t>(sy) * m.w + sx) * 3];
+        const int P = MP_LumPlaneValue(m.q14[0], m.q14[1], m.q14[2], q[0], q[1], q[2]);
+        const int ad = std::abs(Lc - P);
+        const float v = static_cast<float>(kx * kx + ky * ky) * m.cpuScale;
+        const float spatial = MP_Tables.negExp[v >= 65535.0f ? 65535 : (v > 0.0f ? static_cast<int>(v) : 0)];
+        const float wt = spatial * m.cpuRange[static_cast<size_t>(ad)];
+        sw += wt;
+        for (int k = 0; k < 3; ++k)
+            sc[k] += static_cast<float>(q[k]) * wt;
+        if (withPower)
+            sa += m.cpuPower[static_cast<size_t>(ad)] * wt;
+    });
+    float e[3] = {c[0], c[1], c[2]};
+    if (n > 0 && sw > 0.0f) {
+        const float f = (1.0f / sw) * MP_INV65535;
+        const float mean[3] = {sc[0] * f, sc[1] * f, sc[2] * f};
+        if (m.kind == SmoothPixelKind::Channel) {
+            for (int k = 0; k < 3; ++k)
+                e[k] = (1.0f - m.amount[k]) * c[k] + m.amount[k] * mean[k];
+        } else {
+            const float va = sa * (1.0f / sw), ua = 1.0f - va;
+            float e1[3];
+            for (int k = 0; k < 3; ++k)
+                e1[k] = va * c[k] + ua * mean[k];
+            if (m.kind == SmoothPixelKind::Image) {
+                const float t = m.curve[static_cast<size_t>(Lc)], u = 1.0f - t;
+                for (int k = 0; k < 3; ++k)
+                    e[k] = u * c[k] + t * e1[k];
+            } else {
+                const float nr = sc[0] + 0.001f, ng = sc[1] + 0.001f, nb = sc[2] + 0.001f;
+                const float len = std::sqrt(nr * nr + ng * ng + nb * nb);
+                const float delta = (std::fabs(m.cpuRef[0] - nr / len) + std::fabs(m.cpuRef[1] - ng / len) +
+                                     std::fabs(m.cpuRef[2] - nb / len)) *
+                                    0.33333f;
+                const float at = (1.0f - delta) * 65535.0f;
+                const int i = (at >= 0.0f && at < 2147483520.0f) ? (static_cast<int>(at) & 0xFFFF) : 0;
+                const float t = std::pow(static_cast<float>(i) * MP_INV65535, 24.0f), u = 1.0f - t;
+                for (int k = 0; k < 3; ++k)
+                    e[k] = t * e1[k] + u * c[k];
+            }
+        }
+    }
+    for (int k = 0; k < 3; ++k)
+        out[k] = static_cast<double>(e[k] * 65535.0f);
+}
+
+// The device road's sums over part of a window with the modelled weights, and the sums of their partial sums
+// (for the float sums' rounding).
+struct SmoothDeviceSums {
+    double sw = 0.0, sc[3] = {0.0, 0.0, 0.0}, spLo = 0.0, spHi = 0.0;
+    double pw = 0.0, pc[3] = {0.0, 0.0, 0.0}, pp = 0.0;
+    int n = 0;
+};
+// What the samples of a window reach: each channel's extremes, the powers' extremes and the extremes of the
+// ratio of a weight the device may hold to the modelled one.
+struct SmoothDeviceReach {
+    double cmin[3] = {1.0, 1.0, 1.0}, cmax[3] = {0.0, 0.0, 0.0}, pmin = 1.0, pmax = 0.0, rlo = 1.0, rhi = 1.0;
+};
+
+// The range of the device's value of each channel (0..1) from a window's sums, widened by what single precision
+// leaves open, at the corners of the mean's, v's and h's ranges.
+void smoothDeviceEffect(const SmoothPixelRoads& m, const SmoothDeviceSums& t, const SmoothDeviceReach& q,
+                        const double c[3], double lo[3], double hi[3]) {
+    constexpr double u = 1.0 / 16777216.0, ep = 2e-6;
+    if (t.n == 0 || !(t.sw > 0.0)) {
+        for (int k = 0; k < 3; ++k)
+            lo[k] = hi[k] = c[k];
+        return;
+    }
+    const double H = hullFactor(q.rhi / q.rlo);
+    const double relW = u * t.pw / t.sw + 3.0 * u;
+    double mean[3], mlo[3], mhi[3];
+    for (int k = 0; k < 3; ++k) {
+        mean[k] = t.sc[k] / t.sw;
+        const double rel = (t.sc[k] > 0.0 ? u * t.pc[k] / t.sc[k] : 0.0) + 3.0 * u + relW + u;
+        const double r = H * (q.cmax[k] - q.cmin[k]) + rel * mean[k];
+        mlo[k] = mean[k] - r;
+        mhi[k] = mean[k] + r;
+    }
+    double vlo = 0.0, vhi = 0.0;
+    if (m.kind != SmoothPixelKind::Channel) {
+        const double rel = (t.spHi > 0.0 ? u * t.pp / t.spHi : 0.0) + 3.0 * u + relW + u;
+        const double hull = H * std::max(0.0, q.pmax - q.pmin);
+        vlo = t.spLo / t.sw * (1.0 - rel) - hull;
+        vhi = t.spHi / t.sw * (1.0 + rel) + hull;
+    }
+    // The weight h of the mix: the amount (ChannelSmooth, per channel), the flat curve (ImageSmooth), or
+    // (1 - delta)^24 of the mean's direction (ColorSmooth).
+    double hlo = 1.0, hhi = 1.0;
+    if (m.kind == SmoothPixelKind::Image)
+        hlo = hhi = m.curveY;
+    if (m.kind == SmoothPixelKind::Colour) {
+        double a[3], da = 0.0, la = 0.0;
+        for (int k = 0; k < 3; ++k) {
+            a[k] = mean[k] + 0.001;
+            la += a[k] * a[k];
+            const double move = std::max(mhi[k] - mean[k], mean[k] - mlo[k]);
+            da += move * move;
+        }
+        la = std::sqrt(la);
+        double delta = 0.0;
+        for (int k = 0; k < 3; ++k)
+            delta += std::fabs(m.devRef[k] - a[k] / la);
+        delta /= 3.0;
+        const double move = 2.0 / std::sqrt(3.0) * std::sqrt(da) / la + 2e-6;
+        hlo = std::pow(std::max(1.0 - delta - move, 0.0), 24.0) * (1.0 - ep);
+        hhi = std::pow(std::clamp(1.0 - delta + move, 0.0, 1.0), 24.0) * (1.0 + ep);
+    }
+    for (int k = 0; k < 3; ++k) {
+        if (m.kind == SmoothPixelKind::Channel) {
+            hlo = hhi = m.amount[k];
+            vlo = vhi = 0.0;
+        }
+        lo[k] = 1e300;
+        hi[k] = -1e300;
+        for (double hh : {hlo, hhi})
+            for (double vv : {vlo, vhi})
+                for (double mm : {mlo[k], mhi[k]}) {
+                    const double e = c[k] + hh * (1.0 - vv) * (mm - c[k]);
+                    lo[k] = std::min(lo[k], e);
+                    hi[k] = std::max(hi[k], e);
+                }
+    }
+}
+
+// The range of the device road's value of each channel at (x, y) (16-bit units), its rule in double precision
+// with what single precision leaves open. The rows at a knife edge are summed for both half-widths apart, and
+// every way they can fall is finished from the rest's sums: inserted samples raise each later partial sum by at
+// most their own sum, so the partial sums' sum grows by at most (samples) x (their sum).
+void smoothPixelDevice(const SmoothPixelRoads& m, const Params& p, const std::vector<uint16_t>& rgb, int x, int y,
+                       double lo[3], double hi[3]) {
+    constexpr double dd = 1e-6, ew = 2e-6, ep = 2e-6;
+    constexpr int kKnives = 6;
+    auto colourAt = [&](int px, int py, float f[3]) {
+        const uint16_t* q = &rgb[(static_cast<size_t>(py) * m.w + px) * 3];
+        for (int k = 0; k < 3; ++k)
+            f[k] = static_cast<float>(q[k]) / 65535.0f;
+        return q;
+    };
+    float c0[3];
+    const uint16_t* s = colourAt(x, y, c0);
+    const float lum0 = c0[0] * p.lumr + c0[1] * p.lumg + c0[2] * p.lumb;
+    const bool withPower = m.kind != SmoothPixelKind::Channel;
+    const double e = m.e;
+    SmoothDeviceReach q;
+    SmoothDeviceSums base, rows[kKnives][2];
+    auto add = [&](SmoothDeviceSums& a, int kx, int ky) {
+        float c1[3];
+        const uint16_t* v = colourAt(((x + kx) % m.w + m.w) % m.w, y + ky, c1);
+        const bool same = v[0] == s[0] && v[1] == s[1] && v[2] == s[2];
+        const double d = same ? 0.0 : std::fabs(lum0 - (c1[0] * p.lumr + c1[1] * p.lumg + c1[2] * p.lumb));
+        const double dl = same ? 0.0 : std::max(d - dd, 0.0), dh = same ? 0.0 : d + dd;
+        const float arg = -static_cast<float>(kx * kx + ky * ky) * m.devInvR2;
+        const double wt = std::exp(static_cast<double>(arg)) / (d + 0.05);
+        q.rlo = std::min(q.rlo, (1.0 - ew) * (d + 0.05) / (dh + 0.05));
+        q.rhi = std::max(q.rhi, (1.0 + ew) * (d + 0.05) / (dl + 0.05));
+        a.sw += wt;
+        a.pw += a.sw;
+        for (int k = 0; k < 3; ++k) {
+            a.sc[k] += c1[k] * wt;
+            a.pc[k] += a.sc[k];
+            q.cmin[k] = std::min(q.cmin[k], static_cast<double>(c1[k]));
+            q.cmax[k] = std::max(q.cmax[k], static_cast<double>(c1[k]));
+        }
+        if (withPower) {
+            // d^e within the power's rounding, and over d's own range: (d - dd)^e >= d^e (1 - max(1, e) x) and
+            // (d + dd)^e <= d^e (1 + e x + (e x)^2) for x = dd / d <= 1/2.
+            double pl = 0.0, ph = 0.0;
+            if (d > 2.0 * dd) {
+                const double pd = std::pow(d, e), xr = dd / d;
+                pl = pd * (1.0 - std::max(1.0, e) * xr);
+                ph = pd * (1.0 + e * xr + e * xr * e * xr);
+            } else if (!same) {
+                pl = dl > 0.0 ? std::pow(dl, e) : 0.0;
+                ph = std::pow(dh, e);
+            }
+            pl *= 1.0 - ep;
+            ph *= 1.0 + ep;
+            a.spLo += pl * wt;
+            a.spHi += ph * wt;
+            a.pp += a.spHi;
+            q.pmin = std::min(q.pmin, pl);
+            q.pmax = std::max(q.pmax, ph);
+        }
+        ++a.n;
+    };
+    int first = -m.devRows;
+    if (y + first < 0)
+        first += ((-(y + first) + m.devStep - 1) / m.devStep) * m.devStep;
+    const int last = y + m.devRows >= m.h - 1 ? m.h - 1 - y : m.devRows;
+    for (int ky = first; ky <= last; ky += m.devStep) {
+        const int knife = m.devKnife[500 + ky];
+        for (int way = 0; way < (knife >= 0 ? 2 : 1); ++way) {
+            const int hw = way == 0 ? m.devHalf[500 + ky] : m.devOther[500 + ky];
+            SmoothDeviceSums& a = knife >= 0 ? rows[knife][way] : base;
+            int kf = -hw, kl = hw;
+            if (!m.devPanorama) {
+                if (x + kf < 0)
+                    kf += ((-(x + kf) + m.devStep - 1) / m.devStep) * m.devStep;
+                if (x + kl > m.w - 1)
+                    kl = m.w - 1 - x;
+            }
+            for (int kx = kf; kx <= kl; kx += m.devStep)
+                add(a, kx, ky);
+        }
+    }
+    double c[3];
+    for (int k = 0; k < 3; ++k) {
+        c[k] = c0[k];
+        lo[k] = 1e300;
+        hi[k] = -1e300;
+    }
+    for (int way = 0; way < (1 << m.knives); ++way) {
+        SmoothDeviceSums t = base;
+        SmoothDeviceSums extra;
+        for (int i = 0; i < m.knives; ++i) {
+            const SmoothDeviceSums& r = rows[i][way >> i & 1];
+            extra.sw += r.sw;
+            extra.spHi += r.spHi;
+            t.sw += r.sw;
+            t.spLo += r.spLo;
+            t.spHi += r.spHi;
+            for (int k = 0; k < 3; ++k) {
+                extra.sc[k] += r.sc[k];
+                t.sc[k] += r.sc[k];
+            }
+            t.n += r.n;
+        }
+        t.pw += t.n * extra.sw;
+        t.pp += t.n * extra.spHi;
+        for (int k = 0; k < 3; ++k)
+            t.pc[k] += t.n * extra.sc[k];
+        double elo[3], ehi[3];
+        smoothDeviceEffect(m, t, q, c, elo, ehi);
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = std::min(lo[k], elo[k] * 65535.0);
+            hi[k] = std::max(hi[k], ehi[k] * 65535.0);
+        }
+    }
+}
+
+// The span of both roads at (x, y).
+void smoothPixelSpan(SmoothPixelKind kind, const char* kernel, const Params& p, int w, int h,
+                     const std::vector<uint16_t>& rgb, int x, int y, double lo[3], double hi[3]) {
+    const SmoothPixelRoads& m = smoothPixelRoadsOf(kind, kernel, p, w, h, rgb);
+    if (m.knives > 6 || !m.curveFlat) {
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = 1.0;
+            hi[k] = 0.0;
+        }
+        return;
+    }
+    double cpu[3];
+    smoothPixelCpu(m, p, rgb, x, y, cpu);
+    double dlo[3], dhi[3];
+    smoothPixelDevice(m, p, rgb, x, y, dlo, dhi);
+    for (int k = 0; k < 3; ++k) {
+        lo[k] = std::min(dlo[k], cpu[k]) - 0.05;
+        hi[k] = std::max(dhi[k], cpu[k]) + 0.05;
+    }
+}
+void channelSmoothPixelSpan(const Params& p, int w, int h, const std::vector<uint16_t>& rgb, int x, int y,
+                            double lo[3], double hi[3]) {
+    smoothPixelSpan(SmoothPixelKind::Channel, "MP_calcPixelChannelSmooth", p, w, h, rgb, x, y, lo, hi);
+}
+void imageSmoothPixelSpan(const Params& p, int w, int h, const std::vector<uint16_t>& rgb, int x, int y,
+                          double lo[3], double hi[3]) {
+    smoothPixelSpan(SmoothPixelKind::Image, "MP_calcPixelImageSmooth", p, w, h, rgb, x, y, lo, hi);
+}
+void colourSmoothPixelSpan(const Params& p, int w, int h, const std::vector<uint16_t>& rgb, int x, int y,
+                           double lo[3], double hi[3]) {
+    smoothPixelSpan(SmoothPixelKind::Colour, "MP_calcPixelColorSmooth", p, w, h, rgb, x, y, lo, hi);
+}
+
 // Every slider (and, for the colour and position slots, every field) at one value; curves stay.
 } // namespace
 
@@ -323,11 +777,14 @@ const std::vector<ToneCase>& smoothToneCases() {
          "r^2 against 2r^2 weights; float luminance against the 16-bit plane",
          [](Params* p, float v) { allSliders(p, v, 4); },
          {},
-         // On camera photographs: what the weights can reach in each pixel's window (channelSmoothBound).
+         // On camera photographs: the largest and the mean over the picture of what the weights can reach in
+         // each pixel's window (channelSmoothBound), a hull near the whole range at large radii; the tight check is
+         // both roads followed at single pixels (channelSmoothPixelSpan).
          -1,
          -1.0,
          -1.0,
-         channelSmoothBound},
+         channelSmoothBound,
+         channelSmoothPixelSpan},
         {"MP_calcPixelImageSmooth",
          3,
          4,
@@ -348,12 +805,14 @@ const std::vector<ToneCase>& smoothToneCases() {
                  p->p[1][0] = v;
          },
          {},
-         // On camera photographs: what the weights and the powers' whole steps can reach in each pixel's window
-         // (imageSmoothBound).
+         // On camera photographs: the largest and the mean over the picture of what the weights and the powers'
+         // whole steps can reach in each pixel's window (imageSmoothBound), a hull near the whole range at large
+         // radii; the tight check is both roads followed at single pixels (imageSmoothPixelSpan).
          -1,
          -1.0,
          -1.0,
-         imageSmoothBound},
+         imageSmoothBound,
+         imageSmoothPixelSpan},
         {"MP_calcPixelVeilingGlare",
          3,
          4,
@@ -393,12 +852,14 @@ const std::vector<ToneCase>& smoothToneCases() {
              colour(p, 2, v, v, v);
          },
          {},
-         // On camera photographs: what the weights and the mean's direction can reach in each pixel's window
-         // (colourSmoothBound).
+         // On camera photographs: the largest and the mean over the picture of what the weights and the mean's
+         // direction can reach in each pixel's window (colourSmoothBound), the whole range at large radii; the
+         // tight check is both roads followed at single pixels (colourSmoothPixelSpan).
          -1,
          -1.0,
          -1.0,
-         colourSmoothBound},
+         colourSmoothBound,
+         colourSmoothPixelSpan},
         {"MP_calcPixelSkySmooth",
          3,
          4,
