@@ -150,6 +150,14 @@ PhotoBound focusBound(const Params& p, int w, int h, const std::vector<uint16_t>
     });
 }
 
+// The pixel models of SkySmooth, Focus and VeilingGlare (defined after the table).
+void skySmoothPixelSpan(const Params& p, int w, int h, const std::vector<uint16_t>& rgb, int x, int y,
+                        double lo[3], double hi[3]);
+void focusPixelSpan(const Params& p, int w, int h, const std::vector<uint16_t>& rgb, int x, int y,
+                    double lo[3], double hi[3]);
+void veilingPixelSpan(const Params& p, int w, int h, const std::vector<uint16_t>& rgb, int x, int y,
+                      double lo[3], double hi[3]);
+
 // DeNoiseMinMax on both roads' rules, cheap enough to follow exactly: its window is the 3 x 3 around the
 // pixel. The CPU takes the 16-bit plane (Q14 weights), the centre's plane value D0, the edge rows and
 // columns repeated (nine values always) and the ratio mean / (D0 + 0.001) in 16-bit units, a gain of 1 where
@@ -828,12 +836,16 @@ const std::vector<ToneCase>& smoothToneCases() {
          "r^2 against 2r^2 weights; float luminance and direct powers against the tables",
          [](Params* p, float v) { allSliders(p, v, 2); },
          {},
-         // On camera photographs the glare of the two weightings differs most beside clipped highlights:
-         // bounded by what the weights can reach in each pixel's window (veilingBound).
+         // On camera photographs the glare of the two weightings differs most beside clipped highlights
+         // and where the mean lies within a unit of the value (the lift's steepest part, 0 on the CPU's
+         // table): the mean and the largest difference bounded by what the weights can reach in each
+         // pixel's window (veilingBound, near the whole range at full strength); the tight check is the
+         // pixel model (veilingPixelSpan), each road's lift at its own mean.
          -1,
          -1.0,
          -1.0,
-         veilingBound},
+         veilingBound,
+         veilingPixelSpan},
         {"MP_calcPixelColorSmooth",
          3,
          4,
@@ -878,11 +890,13 @@ const std::vector<ToneCase>& smoothToneCases() {
              colour(p, 2, v, v, v);
          },
          {},
-         // As ColorSmooth (colourSmoothBound).
+         // As ColorSmooth (colourSmoothBound) for the mean and the largest difference; the tight check is the
+         // pixel model (skySmoothPixelSpan), each road's mean, power mean and (1 - delta)^24 at the pixel.
          -1,
          -1.0,
          -1.0,
-         colourSmoothBound},
+         colourSmoothBound,
+         skySmoothPixelSpan},
         {"MP_calcPixelFocus",
          3,
          4,
@@ -902,15 +916,425 @@ const std::vector<ToneCase>& smoothToneCases() {
              p->p[2][0] = p->p[2][1] = v;
          },
          {},
-         // On camera photographs: what the weights can reach in each pixel's window outside the sharp area
-         // (focusBound).
+         // On camera photographs: the mean and the largest difference bounded by what the weights can
+         // reach in each pixel's window outside the sharp area (focusBound, loose: the hull of a large
+         // window); the tight check is the pixel model (focusPixelSpan), each road's bilateral mean at the
+         // pixel.
          -1,
          -1.0,
          -1.0,
-         focusBound},
+         focusBound,
+         focusPixelSpan},
     };
     return cases;
 }
+
+// ---- pixel models: sky smoothing, focus and veiling glare
+//
+// The pixel spans of SkySmooth, Focus and VeilingGlare: at one pixel, each road's value computed on the host
+// by that road's own rule. Both roads walk the same lattice of the same disc; they part in the weights (the
+// CPU's table entry exp(-trunc(k^2 x 65535 / (2 r^2)) / 65535) against exp(-k^2 / r^2), the range weight at
+// the 16-bit luminance plane's whole difference against the float luminances' difference), in the CPU's
+// tables of powers read at truncated indexes, and in the device's single-precision steps. The CPU road is
+// followed step by step in single precision, in its order, from its own tables: its value is exact. The
+// device road is taken in double precision from the float colours it reads, with what its single-precision
+// steps can add: each built-in (exp, pow, sqrt, division, normalisation) within 16 units in the last place
+// (2^-19 relative, the largest error OpenCL C allows a single-precision built-in), a difference of two
+// luminances within 8 steps of 2^-24, and each of its sums of n positive terms within 8 sqrt(n) steps of
+// 2^-24 of their total (the probabilistic bound of a float sum with independent roundings: exceeded with odds
+// below n x 3e-14). Propagated through the kernel's rule, that gives an interval for the device's value; the
+// span holds it and the CPU's value. Outside panorama mode only (where the roads' first row of a clipped
+// window differs): there the span is the whole range.
+namespace {
+
+constexpr double kPixelStep = 1.0 / 16777216.0;  // one single-precision step of a value up to 1 (2^-24)
+constexpr double kPixelBuiltin = 1.0 / 524288.0; // a built-in's allowance (2^-19 relative)
+
+float smoothPixelSlot(float v) {
+    return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f;
+}
+
+// The lattice both roads walk for one run (the runner's quality and loop-step multiplier, radius r and step s
+// of the radius slider, the rows within min(r, disc) on the step lattice and each row's half-width of the
+// disc's kernel shape), with each sample's spatial weight on both roads.
+struct SmoothPixelLattice {
+    int r = 0, s = 0, rows = 0, disc = 0;
+    float exponent = -1.0f;
+    std::vector<int> half;            // half-width of row offset ky at [ky + rows]
+    std::vector<size_t> first;        // index of the weight of (ky, -half) at [ky + rows]
+    std::vector<float> cpuWeight;     // the CPU's table entry
+    std::vector<double> deviceWeight; // exp(-k^2 x (1 / r^2)), the argument in single precision
+};
+const SmoothPixelLattice& smoothPixelLattice(const char* kernel, const Params& p) {
+    static SmoothPixelLattice lat;
+    Params rec = p;
+    rec.unit_kernel_multiplier = MP_UI_GetQuality();
+    rec.cpu_loopstep_mulitplier = rec.gpu_loopstep_mulitplier =
+        MP_GetKernelScale(kernel) * MP_UI_GetSampleRate() * 17.5f;
+    const float s0 = smoothPixelSlot(p.p[0][0]);
+    const MP_RadiusStep rs = MP_calcLoopstep(s0, 500.0f, &rec);
+    const int margin = MP_TruncToInt(s0 * 500.0f * rec.previewscalingfactor);
+    const int disc =
+        std::clamp(MP_TruncToInt(static_cast<float>(margin) * rec.unit_kernel_multiplier), 1, 500);
+    if (rs.radius == lat.r && rs.step == lat.s && disc == lat.disc && rec.kernel_exponent == lat.exponent)
+        return lat;
+    OpenCLManager::instance()->buildRadiusTable(disc, &rec);
+    lat.r = rs.radius;
+    lat.s = rs.step;
+    lat.disc = disc;
+    lat.exponent = rec.kernel_exponent;
+    lat.rows = std::min(lat.r, disc);
+    lat.half.assign(static_cast<size_t>(2 * lat.rows + 1), 0);
+    lat.first.assign(lat.half.size(), 0);
+    lat.cpuWeight.clear();
+    lat.deviceWeight.clear();
+    const float scale = 65535.0f / static_cast<float>(lat.r * 2 * lat.r);
+    const float invr2 = 1.0f / static_cast<float>(lat.r * lat.r);
+    for (int ky = -lat.rows; ky <= lat.rows; ky += lat.s) {
+        const int h = std::clamp<int>(rec.lx[MP_MAX_KERNEL_HEIGHT + ky], 0, MP_MAX_KERNEL_HEIGHT);
+        lat.half[static_cast<size_t>(ky + lat.rows)] = h;
+        lat.first[static_cast<size_t>(ky + lat.rows)] = lat.cpuWeight.size();
+        for (int kx = -h; kx <= h; kx += lat.s) {
+            const int k2 = kx * kx + ky * ky;
+            const float v = static_cast<float>(k2) * scale;
+            lat.cpuWeight.push_back(
+                MP_Tables.negExp[v >= 65535.0f ? 65535 : (v > 0.0f ? static_cast<int>(v) : 0)]);
+            lat.deviceWeight.push_back(std::exp(static_cast<double>(-static_cast<float>(k2) * invr2)));
+        }
+    }
+    return lat;
+}
+
+// The CPU's table of powers (i / 65535)^e, i = 0..65535, kept for the last exponent.
+const std::vector<float>& smoothPixelPowers(float e) {
+    static std::vector<float> table;
+    static float made = -1.0f;
+    if (table.empty() || made != e) {
+        table.resize(65536);
+        for (int i = 0; i < 65536; ++i)
+            table[static_cast<size_t>(i)] = std::pow(static_cast<float>(i) * MP_INV65535, e);
+        made = e;
+    }
+    return table;
+}
+
+// One pixel's window on both roads: the CPU's single-precision sums in its order (16-bit colours, range
+// weight 1 / (ad / 65535 + cpuC) at the plane's whole difference ad from the centre's truncated luminance,
+// the power table at ad), and the device's double sums of its float colours with the allowance of each
+// channel's mean and the interval of its mean power of the luminance differences (where e > 0); c the
+// device's range constant.
+struct SmoothPixelSums {
+    int n = 0;
+    float sw = 0.0f, sc[3] = {0.0f, 0.0f, 0.0f}, sa = 0.0f; // the CPU
+    float cpuColour[3] = {0.0f, 0.0f, 0.0f};
+    int Lc = 0;
+    double sw2 = 0.0, mean[3] = {0.0, 0.0, 0.0}, meanSlack[3] = {0.0, 0.0, 0.0}; // the device
+    double vLo = 0.0, vHi = 0.0;
+    double colour[3] = {0.0, 0.0, 0.0};
+};
+SmoothPixelSums smoothPixelSums(const SmoothPixelLattice& lat, const Params& p, int w, int h,
+                                const std::vector<uint16_t>& rgb, int x, int y, float cpuC, float c,
+                                float e) {
+    SmoothPixelSums o;
+    const uint16_t* px0 = &rgb[(static_cast<size_t>(y) * w + x) * 3];
+    for (int k = 0; k < 3; ++k) {
+        o.cpuColour[k] = static_cast<float>(px0[k]) * MP_INV65535;
+        o.colour[k] = static_cast<double>(static_cast<float>(px0[k]) / 65535.0f);
+    }
+    o.Lc = MP_TableIndex(((o.cpuColour[1] * p.lumg + o.cpuColour[0] * p.lumr) + o.cpuColour[2] * p.lumb) *
+                         65535.0f);
+    const int32_t wr = MP_LumWeight14(p.lumr), wg = MP_LumWeight14(p.lumg), wb = MP_LumWeight14(p.lumb);
+    const double lr = p.lumr, lg = p.lumg, lb = p.lumb;
+    const double l0 = o.colour[0] * lr + o.colour[1] * lg + o.colour[2] * lb;
+    const float* A = e > 0.0f ? smoothPixelPowers(e).data() : nullptr;
+    const double dl = 8.0 * kPixelStep; // a difference of two float luminances
+    double sum[3] = {0.0, 0.0, 0.0}, slack1[3] = {0.0, 0.0, 0.0}, slack2[3] = {0.0, 0.0, 0.0};
+    double slackWeight = 0.0, saLo = 0.0, saHi = 0.0, pLo = 1.0, pHi = 0.0;
+    int firstRow = -lat.rows;
+    if (y + firstRow < 0)
+        firstRow += ((-(y + firstRow) + lat.s - 1) / lat.s) * lat.s;
+    const int lastRow = std::min(lat.rows, h - 1 - y);
+    for (int ky = firstRow; ky <= lastRow; ky += lat.s) {
+        const int hw = lat.half[static_cast<size_t>(ky + lat.rows)];
+        int kf = -hw;
+        if (x + kf < 0)
+            kf += ((-(x + kf) + lat.s - 1) / lat.s) * lat.s;
+        const int kl = std::min(hw, w - 1 - x);
+        const size_t at = lat.first[static_cast<size_t>(ky + lat.rows)];
+        for (int kx = kf; kx <= kl; kx += lat.s) {
+            const size_t i = at + static_cast<size_t>((kx + hw) / lat.s);
+            const uint16_t* q = &rgb[(static_cast<size_t>(y + ky) * w + x + kx) * 3];
+            ++o.n;
+            // The CPU.
+            const int d = o.Lc - static_cast<int>(MP_LumPlaneValue(wr, wg, wb, q[0], q[1], q[2]));
+            const int ad = d < 0 ? -d : d;
+            const float wt = lat.cpuWeight[i] * (1.0f / (static_cast<float>(ad) * MP_INV65535 + cpuC));
+            o.sw += wt;
+            for (int k = 0; k < 3; ++k)
+                o.sc[k] += static_cast<float>(q[k]) * wt;
+            if (A)
+                o.sa += A[ad] * wt;
+            // The device.
+            double v[3];
+            for (int k = 0; k < 3; ++k)
+                v[k] = static_cast<double>(static_cast<float>(q[k]) / 65535.0f);
+            const double dd = std::fabs(l0 - (v[0] * lr + v[1] * lg + v[2] * lb));
+            const double wd = lat.deviceWeight[i] / (dd + c);
+            o.sw2 += wd;
+            // Each weight within the built-ins' allowance and the luminances' difference's.
+            const double ws = wd * (2.0 * kPixelBuiltin + dl / (dd + c));
+            slackWeight += ws;
+            for (int k = 0; k < 3; ++k) {
+                sum[k] += v[k] * wd;
+                slack1[k] += ws * v[k];
+                slack2[k] += ws * v[k] * v[k];
+            }
+            if (A) {
+                // |d|^e, 0 at d = 0: a colour equal to the centre's differs by exactly 0, another by a float
+                // difference that may round to 0 where it lies within the luminances' allowance.
+                const bool same = q[0] == px0[0] && q[1] == px0[1] && q[2] == px0[2];
+                double a0 = 0.0, a1 = 0.0;
+                if (!same) {
+                    a0 = dd > dl ? std::pow(dd - dl, e) * (1.0 - kPixelBuiltin) : 0.0;
+                    a1 = std::pow(dd + dl, e) * (1.0 + kPixelBuiltin);
+                }
+                saLo += a0 * wd;
+                saHi += a1 * wd;
+                pLo = std::min(pLo, a0);
+                pHi = std::max(pHi, a1);
+            }
+        }
+    }
+    if (o.n == 0 || !(o.sw2 > 0.0))
+        return o;
+    // Weights w_i within w_i (1 +- a_i) move the mean by at most sum(w_i a_i |v_i - m|) / sum(w_i), which is
+    // at most sqrt(sum(w_i a_i) sum(w_i a_i (v_i - m)^2)) / sum(w_i); the float sums of the colours and of
+    // the weights by rho of their totals each, the mean by 2 rho of itself, and the division within its
+    // allowance.
+    const double rho = 8.0 * std::sqrt(static_cast<double>(o.n)) * kPixelStep;
+    for (int k = 0; k < 3; ++k) {
+        const double m = sum[k] / o.sw2;
+        const double spread = std::max(0.0, slack2[k] - 2.0 * m * slack1[k] + m * m * slackWeight);
+        o.mean[k] = m;
+        o.meanSlack[k] = std::sqrt(slackWeight * spread) / o.sw2 + (2.0 * rho + 2.0 * kPixelBuiltin) * m;
+    }
+    const double weights = slackWeight / o.sw2; // the weights' relative allowance, weighted
+    if (A) {
+        const double spread = std::max(0.0, pHi - pLo);
+        o.vLo = std::max(0.0, saLo / o.sw2 * (1.0 - 2.0 * rho - kPixelBuiltin) - weights * spread);
+        o.vHi = saHi / o.sw2 * (1.0 + 2.0 * rho + kPixelBuiltin) + weights * spread;
+    }
+    return o;
+}
+
+// One pixel's values on both roads (0..1): the CPU's, and the interval of the device's.
+struct SmoothPixelRoads {
+    double cpu[3], deviceLo[3], deviceHi[3];
+    // The span of channel k in 16-bit units, both ends widened by a hundredth of a unit.
+    void span(double lo[3], double hi[3]) const {
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = std::min(cpu[k], deviceLo[k]) * 65535.0 - 0.01;
+            hi[k] = std::max(cpu[k], deviceHi[k]) * 65535.0 + 0.01;
+        }
+    }
+};
+// A window without a sample: both roads keep the source colour.
+SmoothPixelRoads smoothPixelSource(const SmoothPixelSums& q) {
+    SmoothPixelRoads r;
+    for (int k = 0; k < 3; ++k) {
+        r.cpu[k] = q.cpuColour[k];
+        r.deviceLo[k] = r.deviceHi[k] = q.colour[k];
+    }
+    return r;
+}
+
+// Panorama mode: the whole range (lo > hi).
+bool smoothPixelPanorama(const Params& p, double lo[3], double hi[3]) {
+    if (!p.panoramamode && !MP_UI_GetPanoramaMode())
+        return false;
+    for (int k = 0; k < 3; ++k) {
+        lo[k] = 1.0;
+        hi[k] = 0.0;
+    }
+    return true;
+}
+
+// SkySmooth (and ColorSmooth, which computes identically): E = h e1 + (1 - h) c, e1 = v c + (1 - v) m, v the
+// weighted mean of |d|^e (e = (s1 x 0.999 + 0.001) x 2), m the bilateral mean (range constant 0.05) and h =
+// (1 - delta)^24, delta a third of the summed differences of the directions of the reference colour and of
+// the mean colour. The CPU takes v from its power table at the plane's whole differences, the direction from
+// its weighted sums plus 0.001 and h from its table of x^24 at the truncated 1 - delta; the device v from
+// direct powers (the knife edge of a float difference that may or may not be 0 held both ways), the direction
+// from the mean plus 0.001, h = pow(1 - delta, 24). The device's interval: e1 by |c - m| (vHi - vLo) and by
+// its mean's allowance; a direction u = a / |a| moves by at most 2 |da| / |a|, delta by sqrt(3) / 3 of that,
+// h by 24 (1 - delta)^23 of delta's move; E by |e1 - c| dh + h de1.
+SmoothPixelRoads skySmoothPixelRoads(const Params& p, int w, int h, const std::vector<uint16_t>& rgb, int x,
+                                     int y) {
+    const SmoothPixelLattice& lat = smoothPixelLattice("MP_calcPixelSkySmooth", p);
+    const float e = (smoothPixelSlot(p.p[1][0]) * 0.999f + 0.001f) * 2.0f;
+    const SmoothPixelSums q = smoothPixelSums(lat, p, w, h, rgb, x, y, 0.05f, 0.05f, e);
+    const float* c = q.cpuColour;
+    float ref[3] = {smoothPixelSlot(p.p[2][2]) + 0.001f, smoothPixelSlot(p.p[2][3]) + 0.001f,
+                    smoothPixelSlot(p.p[2][4]) + 0.001f};
+    MP_Normalize3(ref);
+    if (q.n == 0 || !(q.sw > 0.0f) || !(q.sw2 > 0.0))
+        return smoothPixelSource(q);
+    SmoothPixelRoads r;
+    // The CPU.
+    float cpu[3];
+    {
+        const float f = (1.0f / q.sw) * MP_INV65535;
+        const float va = q.sa * (1.0f / q.sw), ua = 1.0f - va;
+        const float nr = q.sc[0] + 0.001f, ng = q.sc[1] + 0.001f, nb = q.sc[2] + 0.001f;
+        const float len = std::sqrt(nr * nr + ng * ng + nb * nb);
+        const float delta =
+            (std::fabs(ref[0] - nr / len) + std::fabs(ref[1] - ng / len) + std::fabs(ref[2] - nb / len)) *
+            0.33333f;
+        const float v = (1.0f - delta) * 65535.0f;
+        const int index = (v >= 0.0f && v < 2147483520.0f) ? (static_cast<int>(v) & 0xFFFF) : 0;
+        const float t = std::pow(static_cast<float>(index) * MP_INV65535, 24.0f), u = 1.0f - t;
+        for (int k = 0; k < 3; ++k)
+            cpu[k] = t * (va * c[k] + ua * (q.sc[k] * f)) + u * c[k];
+    }
+    // The device.
+    const double rn[3] = {ref[0], ref[1], ref[2]}; // normalize(ref): the CPU's within a few steps
+    double a[3], len = 0.0, da = 0.0;
+    for (int k = 0; k < 3; ++k) {
+        a[k] = q.mean[k] + 0.001;
+        len += a[k] * a[k];
+        da += q.meanSlack[k] * q.meanSlack[k];
+    }
+    len = std::sqrt(len);
+    double delta = 0.0;
+    for (int k = 0; k < 3; ++k)
+        delta += std::fabs(rn[k] - a[k] / len);
+    delta /= 3.0;
+    const double dDelta = std::sqrt(3.0) / 3.0 * (2.0 * std::sqrt(da) / len + 8.0 * kPixelBuiltin);
+    const double base = std::max(1.0 - delta, 0.0);
+    const double hd = std::pow(base, 24.0);
+    const double dh = 24.0 * std::pow(std::min(1.0, base + dDelta), 23.0) * dDelta + hd * kPixelBuiltin;
+    const double vMid = 0.5 * (q.vLo + q.vHi);
+    for (int k = 0; k < 3; ++k) {
+        const double cd = q.colour[k], m = q.mean[k];
+        const double e1 = vMid * cd + (1.0 - vMid) * m;
+        const double de1 = std::fabs(cd - m) * 0.5 * (q.vHi - q.vLo) + q.meanSlack[k] + 4.0 * kPixelStep;
+        const double dev = hd * e1 + (1.0 - hd) * cd;
+        const double slack = dh * (std::fabs(e1 - cd) + de1) + hd * de1 + 4.0 * kPixelStep;
+        r.cpu[k] = cpu[k];
+        r.deviceLo[k] = dev - slack;
+        r.deviceHi[k] = dev + slack;
+    }
+    return r;
+}
+void skySmoothPixelSpan(const Params& p, int w, int h, const std::vector<uint16_t>& rgb, int x, int y,
+                        double lo[3], double hi[3]) {
+    if (!smoothPixelPanorama(p, lo, hi))
+        skySmoothPixelRoads(p, w, h, rgb, x, y).span(lo, hi);
+}
+
+// Focus: E = alpha c + (1 - alpha) m, alpha = z^4 of the pixel's position (one formula on both roads, the
+// device's sqrt and pow within their allowance), m the bilateral mean (range constant 0.25) of the clipped
+// window. The device's interval: (1 - alpha) times its mean's allowance, plus |c - m| times alpha's.
+SmoothPixelRoads focusPixelRoads(const Params& p, int w, int h, const std::vector<uint16_t>& rgb, int x,
+                                 int y) {
+    const SmoothPixelLattice& lat = smoothPixelLattice("MP_calcPixelFocus", p);
+    const SmoothPixelSums q = smoothPixelSums(lat, p, w, h, rgb, x, y, 0.25f, 0.25f, 0.0f);
+    const float* c = q.cpuColour;
+    if (q.n == 0 || !(q.sw > 0.0f) || !(q.sw2 > 0.0))
+        return smoothPixelSource(q);
+    SmoothPixelRoads r;
+    const float V = 1.99f * std::pow(1.0f - smoothPixelSlot(p.p[1][0]), 0.33f);
+    const float cx = smoothPixelSlot(p.p[2][0]), cy = smoothPixelSlot(p.p[2][1]);
+    const float fw = static_cast<float>(w), fh = static_cast<float>(h), sd = std::min(fw, fh);
+    const float dy = (static_cast<float>(y) * (1.0f / fh) - cy) * (fh / sd);
+    const float dx = (static_cast<float>(x) * (1.0f / fw) - cx) * (fw / sd);
+    const float dz = 2.0f - std::fabs(V);
+    const float z = dz / std::sqrt(dx * dx + dy * dy + dz * dz);
+    const float al = z * z * (z * z), u = 1.0f - al;
+    const float f = (1.0f / q.sw) * MP_INV65535;
+    const double alpha = al, dAlpha = 16.0 * kPixelBuiltin * alpha;
+    for (int k = 0; k < 3; ++k) {
+        const float cpu = al * c[k] + u * (q.sc[k] * f);
+        const double cd = q.colour[k], m = q.mean[k];
+        const double dev = alpha * cd + (1.0 - alpha) * m;
+        const double slack =
+            (1.0 - alpha + dAlpha) * q.meanSlack[k] + dAlpha * std::fabs(cd - m) + 4.0 * kPixelStep;
+        r.cpu[k] = cpu;
+        r.deviceLo[k] = dev - slack;
+        r.deviceHi[k] = dev + slack;
+    }
+    return r;
+}
+void focusPixelSpan(const Params& p, int w, int h, const std::vector<uint16_t>& rgb, int x, int y,
+                    double lo[3], double hi[3]) {
+    focusPixelRoads(p, w, h, rgb, x, y).span(lo, hi);
+}
+
+// VeilingGlare: o = clamp(s g + (1 - s) c), g = c + |c - m|^p where m <= c and c - |c - m|^p above (p = 1 - s
+// / 2), m the bilateral mean (range constant 0.01), then weighed by the mask curve of slot 2 at the pixel's
+// luminance. The CPU reads |c - m|^p from its power table at trunc(|c - m| x 65535), which is 0 within a unit
+// of c; the device computes it. g falls as m rises (on both sides of c), so the device's g over its mean's
+// interval lies between g(m + slack) and g(m - slack), each power within its allowance; the clamp and the mix
+// keep the order. A flat curve weighs both roads by its value; another lies between 0 and 1 on both, so the
+// value between the source's and o.
+SmoothPixelRoads veilingPixelRoads(const Params& p, int w, int h, const std::vector<uint16_t>& rgb, int x,
+                                   int y) {
+    const SmoothPixelLattice& lat = smoothPixelLattice("MP_calcPixelVeilingGlare", p);
+    const SmoothPixelSums q = smoothPixelSums(lat, p, w, h, rgb, x, y, 0.010000001f, 0.01f, 0.0f);
+    const float* c = q.cpuColour;
+    if (q.n == 0 || !(q.sw > 0.0f) || !(q.sw2 > 0.0))
+        return smoothPixelSource(q);
+    SmoothPixelRoads r;
+    const float s = smoothPixelSlot(p.p[1][0]), e = 1.0f - s * 0.5f;
+    const float* curve = p.p[2];
+    bool flat = true;
+    for (int i = 3; i < 12; i += 2)
+        flat = flat && curve[i] == curve[1];
+    const double t = flat ? std::clamp(static_cast<double>(curve[1]), 0.0, 1.0) : -1.0;
+    const float tc = static_cast<float>(t);
+    const float f = (1.0f / q.sw) * MP_INV65535;
+    const auto lift = [&](double m, double cd, double grow) {
+        const double dm = cd - m;
+        const double pw = dm == 0.0 ? 0.0 : std::pow(std::fabs(dm), static_cast<double>(e)) * grow;
+        return dm >= 0.0 ? cd + pw : cd - pw;
+    };
+    for (int k = 0; k < 3; ++k) {
+        // The CPU.
+        const float cc = c[k], a = q.sc[k] * f;
+        const auto index = [](float v) {
+            return (v >= 0.0f && v < 2147483520.0f) ? (static_cast<int>(v) & 0xFFFF) : 0;
+        };
+        const float g = a <= cc
+                            ? cc + std::pow(static_cast<float>(index((cc - a) * 65535.0f)) * MP_INV65535, e)
+                            : cc - std::pow(static_cast<float>(index((a - cc) * 65535.0f)) * MP_INV65535, e);
+        const float o = std::clamp(s * g + (1.0f - s) * cc, 0.0f, 1.0f);
+        // The device.
+        const double cd = q.colour[k], m = q.mean[k], dm = q.meanSlack[k] + 2.0 * kPixelStep;
+        const double gHi = lift(m - dm, cd, 1.0 + kPixelBuiltin), gLo = lift(m + dm, cd, 1.0 + kPixelBuiltin);
+        const double sd = s, rounding = 4.0 * kPixelStep;
+        const double oLo = std::clamp(
+            sd * std::min(gLo, lift(m + dm, cd, 1.0 - kPixelBuiltin)) + (1.0 - sd) * cd - rounding, 0.0, 1.0);
+        const double oHi = std::clamp(
+            sd * std::max(gHi, lift(m - dm, cd, 1.0 - kPixelBuiltin)) + (1.0 - sd) * cd + rounding, 0.0, 1.0);
+        if (t < 0.0) {
+            r.cpu[k] = cc;
+            r.deviceLo[k] = std::min({static_cast<double>(cc), cd, static_cast<double>(o), oLo});
+            r.deviceHi[k] = std::max({static_cast<double>(cc), cd, static_cast<double>(o), oHi});
+            continue;
+        }
+        r.cpu[k] = tc * o + (1.0f - tc) * cc;
+        r.deviceLo[k] = t * oLo + (1.0 - t) * cd - rounding;
+        r.deviceHi[k] = t * oHi + (1.0 - t) * cd + rounding;
+    }
+    return r;
+}
+void veilingPixelSpan(const Params& p, int w, int h, const std::vector<uint16_t>& rgb, int x, int y,
+                      double lo[3], double hi[3]) {
+    if (!smoothPixelPanorama(p, lo, hi))
+        veilingPixelRoads(p, w, h, rgb, x, y).span(lo, hi);
+}
+
+} // namespace
 
 } // namespace oktest::ocl::tone
 
