@@ -310,13 +310,16 @@ PhotoBound chromaticPullBound(const Params& p, int w, int h, const std::vector<u
 // float sum, which puts their mean within n x 2^-24 of each other; J = (mean - 0.4) x 1.66666 then takes an index
 // of its 16-bit steps up to k = 1.67 n 2^-24 x 65535 + 1 steps apart, and the stroke K = (i / 65535)^h
 // (h = (1 - slot 1) x 0.5 + 0.4 <= 0.9) moves by at most (k / 65535)^h (a power below 1 moves by at most the
-// power of the move), faded in by the spline L <= 1; a unit of rounding besides.
+// power of the move), faded in by the spline L <= 1; a unit of rounding besides. Any pixel's sum may be the one
+// that lands its index elsewhere, so the mean is bounded by the same figure (measured far below it: 0.001 at the
+// defaults on the photographs).
 PhotoBound pencilBound(const Params& p, int, int, const std::vector<uint16_t>&) {
     const int r = std::max(2, static_cast<int>(25.0f * p.previewscalingfactor));
     const double n = (2.0 * r + 1.0) * (2.0 * r + 1.0);
     const double k = std::floor(1.67 * n / 16777216.0 * 65535.0) + 1.0;
     const double h = (1.0 - std::clamp(p.p[1][0], 0.0f, 1.0f)) * 0.5 + 0.4;
-    return {static_cast<int>(std::ceil(std::pow(k / 65535.0, h) * 65535.0)) + 1, -1.0};
+    const int largest = static_cast<int>(std::ceil(std::pow(k / 65535.0, h) * 65535.0)) + 1;
+    return {largest, static_cast<double>(largest)};
 }
 
 } // namespace
@@ -424,10 +427,10 @@ const std::vector<ToneCase>& drawingToneCases() {
          // mean at 2). It therefore goes out of range downwards only; "Linienhärte" both ways.
          [](Params* p, float v) { sliders(p, {std::min(v, 1.0f), v}); },
          {},
-         // On camera photographs the largest difference is a stroke index a rounding apart (pencilBound); the
-         // mean bound was measured on the earlier quarter-scale views (0.001 at the defaults, with room).
+         // On camera photographs the largest difference and the mean are a stroke index a rounding apart
+         // (pencilBound).
          -1,
-         0.05,
+         -1.0,
          -1.0,
          pencilBound},
     };

@@ -1128,7 +1128,7 @@ SmoothPixelSums smoothPixelSums(const SmoothPixelLattice& lat, const Params& p, 
 }
 
 // One pixel's values on both roads (0..1): the CPU's, and the interval of the device's.
-struct SmoothPixelRoads {
+struct GlarePixelRoads {
     double cpu[3], deviceLo[3], deviceHi[3];
     // The span of channel k in 16-bit units, both ends widened by a hundredth of a unit.
     void span(double lo[3], double hi[3]) const {
@@ -1139,8 +1139,8 @@ struct SmoothPixelRoads {
     }
 };
 // A window without a sample: both roads keep the source colour.
-SmoothPixelRoads smoothPixelSource(const SmoothPixelSums& q) {
-    SmoothPixelRoads r;
+GlarePixelRoads smoothPixelSource(const SmoothPixelSums& q) {
+    GlarePixelRoads r;
     for (int k = 0; k < 3; ++k) {
         r.cpu[k] = q.cpuColour[k];
         r.deviceLo[k] = r.deviceHi[k] = q.colour[k];
@@ -1168,7 +1168,7 @@ bool smoothPixelPanorama(const Params& p, double lo[3], double hi[3]) {
 // from the mean plus 0.001, h = pow(1 - delta, 24). The device's interval: e1 by |c - m| (vHi - vLo) and by
 // its mean's allowance; a direction u = a / |a| moves by at most 2 |da| / |a|, delta by sqrt(3) / 3 of that,
 // h by 24 (1 - delta)^23 of delta's move; E by |e1 - c| dh + h de1.
-SmoothPixelRoads skySmoothPixelRoads(const Params& p, int w, int h, const std::vector<uint16_t>& rgb, int x,
+GlarePixelRoads skySmoothPixelRoads(const Params& p, int w, int h, const std::vector<uint16_t>& rgb, int x,
                                      int y) {
     const SmoothPixelLattice& lat = smoothPixelLattice("MP_calcPixelSkySmooth", p);
     const float e = (smoothPixelSlot(p.p[1][0]) * 0.999f + 0.001f) * 2.0f;
@@ -1179,7 +1179,7 @@ SmoothPixelRoads skySmoothPixelRoads(const Params& p, int w, int h, const std::v
     MP_Normalize3(ref);
     if (q.n == 0 || !(q.sw > 0.0f) || !(q.sw2 > 0.0))
         return smoothPixelSource(q);
-    SmoothPixelRoads r;
+    GlarePixelRoads r;
     // The CPU.
     float cpu[3];
     {
@@ -1235,14 +1235,14 @@ void skySmoothPixelSpan(const Params& p, int w, int h, const std::vector<uint16_
 // Focus: E = alpha c + (1 - alpha) m, alpha = z^4 of the pixel's position (one formula on both roads, the
 // device's sqrt and pow within their allowance), m the bilateral mean (range constant 0.25) of the clipped
 // window. The device's interval: (1 - alpha) times its mean's allowance, plus |c - m| times alpha's.
-SmoothPixelRoads focusPixelRoads(const Params& p, int w, int h, const std::vector<uint16_t>& rgb, int x,
+GlarePixelRoads focusPixelRoads(const Params& p, int w, int h, const std::vector<uint16_t>& rgb, int x,
                                  int y) {
     const SmoothPixelLattice& lat = smoothPixelLattice("MP_calcPixelFocus", p);
     const SmoothPixelSums q = smoothPixelSums(lat, p, w, h, rgb, x, y, 0.25f, 0.25f, 0.0f);
     const float* c = q.cpuColour;
     if (q.n == 0 || !(q.sw > 0.0f) || !(q.sw2 > 0.0))
         return smoothPixelSource(q);
-    SmoothPixelRoads r;
+    GlarePixelRoads r;
     const float V = 1.99f * std::pow(1.0f - smoothPixelSlot(p.p[1][0]), 0.33f);
     const float cx = smoothPixelSlot(p.p[2][0]), cy = smoothPixelSlot(p.p[2][1]);
     const float fw = static_cast<float>(w), fh = static_cast<float>(h), sd = std::min(fw, fh);
@@ -1277,14 +1277,14 @@ void focusPixelSpan(const Params& p, int w, int h, const std::vector<uint16_t>& 
 // interval lies between g(m + slack) and g(m - slack), each power within its allowance; the clamp and the mix
 // keep the order. A flat curve weighs both roads by its value; another lies between 0 and 1 on both, so the
 // value between the source's and o.
-SmoothPixelRoads veilingPixelRoads(const Params& p, int w, int h, const std::vector<uint16_t>& rgb, int x,
+GlarePixelRoads veilingPixelRoads(const Params& p, int w, int h, const std::vector<uint16_t>& rgb, int x,
                                    int y) {
     const SmoothPixelLattice& lat = smoothPixelLattice("MP_calcPixelVeilingGlare", p);
     const SmoothPixelSums q = smoothPixelSums(lat, p, w, h, rgb, x, y, 0.010000001f, 0.01f, 0.0f);
     const float* c = q.cpuColour;
     if (q.n == 0 || !(q.sw > 0.0f) || !(q.sw2 > 0.0))
         return smoothPixelSource(q);
-    SmoothPixelRoads r;
+    GlarePixelRoads r;
     const float s = smoothPixelSlot(p.p[1][0]), e = 1.0f - s * 0.5f;
     const float* curve = p.p[2];
     bool flat = true;

@@ -256,8 +256,8 @@ struct ToneCase {
     // The bounds on the camera photographs of test_opencl_photographs.cpp (previews and full-scale middles, at
     // the defaults and at the control ends) where they differ from maxDiff and meanDiff: a photograph's hard
     // edges, clipped highlights, deep shadows and saturated colour weigh a documented difference more than the
-    // fixture does. Rows not yet given a derivation (photoBound) keep the figures measured on the earlier
-    // quarter-scale views, each with its reason and figure beside it; -1: the row's.
+    // fixture does: a constant the row's cause gives for any picture, with its derivation beside the row;
+    // -1: the row's.
     int photoMaxDiff = -1;
     double photoMeanDiff = -1.0;
     // Rows whose roads decide by different rules by design (a pixel takes one of two outcomes, so single
