@@ -80,6 +80,30 @@ int warpClampedValue(const std::vector<uint16_t>& rgb, int width, int height, in
     return static_cast<int>(rgb[(static_cast<size_t>(y) * width + x) * 3 + k]);
 }
 
+// The largest horizontal (sX) and vertical (sY) step of channel k around the cell at (x0, y0): a bilinear
+// sample moved by (ax, ay) pixels moves by at most ax sX + ay sY.
+void warpCellSteps(const std::vector<uint16_t>& rgb, int width, int height, int x0, int y0, int k, int& sX,
+                   int& sY) {
+    auto at = [&](int x, int y) { return warpClampedValue(rgb, width, height, x, y, k); };
+    sX = sY = 0;
+    for (int yy = y0; yy <= y0 + 1; ++yy)
+        for (int xx = x0 - 1; xx <= x0 + 1; ++xx)
+            sX = std::max(sX, std::abs(at(xx + 1, yy) - at(xx, yy)));
+    for (int xx = x0; xx <= x0 + 1; ++xx)
+        for (int yy = y0 - 1; yy <= y0 + 1; ++yy)
+            sY = std::max(sY, std::abs(at(xx, yy + 1) - at(xx, yy)));
+}
+
+// Whether a sample position (sx, sy) lies within its slack of the picture's edge, inside on one road and outside
+// (black) on the other: a knife edge.
+bool warpSampleOnEdge(float sx, float sy, double slackX, double slackY, int width, int height) {
+    const double W = width, H = height;
+    const bool inside = sx >= 0.0f && sx < static_cast<float>(width) && sy >= 0.0f && sy < static_cast<float>(height);
+    const bool nearEdge = std::fabs(sx) < slackX || std::fabs(sx - W) < slackX || std::fabs(sy) < slackY ||
+                          std::fabs(sy - H) < slackY;
+    return nearEdge && (inside || (sx > -slackX && sx < W + slackX && sy > -slackY && sy < H + slackY));
+}
+
 // Airbag's position difference. The pixel at offset (dx, dy) from the position (fractions of the width and
 // height, length l) samples at the position plus W dx f, H dy f. The device takes f = l^e / l / zoom; the CPU
 // takes T / (l + 0.0001) / zoom with T = (2i / 65535)^e at i = trunc(l x 32767), whose argument lies at most
@@ -369,14 +393,10 @@ constexpr double kWarpDeviceBits = 65535.0 / (1 << 20);
 // the other) is a knife edge: from black to the largest value of the cell there. Returns whether it is one.
 bool warpSampleTwin(int width, int height, const std::vector<uint16_t>& rgb, const WarpPosition& q, double* lo,
                     double* hi, double* b) {
-    const double W = width, H = height;
     auto at = [&](int x, int y, int k) { return warpClampedValue(rgb, width, height, x, y, k); };
     const bool inside =
         q.sx >= 0.0f && q.sx < static_cast<float>(width) && q.sy >= 0.0f && q.sy < static_cast<float>(height);
-    const bool nearEdge = std::fabs(q.sx) < q.slackX || std::fabs(q.sx - W) < q.slackX ||
-                          std::fabs(q.sy) < q.slackY || std::fabs(q.sy - H) < q.slackY;
-    if (nearEdge &&
-        (inside || (q.sx > -q.slackX && q.sx < W + q.slackX && q.sy > -q.slackY && q.sy < H + q.slackY))) {
+    if (warpSampleOnEdge(q.sx, q.sy, q.slackX, q.slackY, width, height)) {
         const int ex = std::clamp(static_cast<int>(q.sx), 0, width - 1);
         const int ey = std::clamp(static_cast<int>(q.sy), 0, height - 1);
         for (int k = 0; k < 3; ++k) {
@@ -409,13 +429,8 @@ bool warpSampleTwin(int width, int height, const std::vector<uint16_t>& rgb, con
         const int apart = std::max(std::abs(device - cpu[k]), std::abs(device - warpRoundTrip(cpu[k])));
         double moved = 0.0;
         if (q.slackX > 0.0 || q.slackY > 0.0) {
-            int sX = 0, sY = 0;
-            for (int yy = y0; yy <= y0 + 1; ++yy)
-                for (int xx = x0 - 1; xx <= x0 + 1; ++xx)
-                    sX = std::max(sX, std::abs(at(xx + 1, yy, k) - at(xx, yy, k)));
-            for (int xx = x0; xx <= x0 + 1; ++xx)
-                for (int yy = y0 - 1; yy <= y0 + 1; ++yy)
-                    sY = std::max(sY, std::abs(at(xx, yy + 1, k) - at(xx, yy, k)));
+            int sX, sY;
+            warpCellSteps(rgb, width, height, x0, y0, k, sX, sY);
             moved = q.slackX * sX + q.slackY * sY;
         }
         b[k] = apart + moved;
@@ -670,11 +685,9 @@ struct WaveDistortTwin {
         const double slackX = WA * s1 == 0.0f ? 0.0 : WA * tableBits * std::fabs(s1) * Z + chainUlps(WA * s1, xf, iw, W);
         const double slackY = HA * c1 == 0.0f ? 0.0 : HA * tableBits * std::fabs(c1) * Z + chainUlps(HA * c1, yf, ih, H);
         const bool inside = SX >= 0.0f && SX < W && SY >= 0.0f && SY < H;
-        const bool nearEdge = std::fabs(SX) < slackX || std::fabs(SX - W) < slackX || std::fabs(SY) < slackY ||
-                              std::fabs(SY - H) < slackY;
         const int cx0 = std::clamp(static_cast<int>(SX), 0, width - 1),
                   cy0 = std::clamp(static_cast<int>(SY), 0, height - 1);
-        if (nearEdge && (inside || (SX > -slackX && SX < W + slackX && SY > -slackY && SY < H + slackY))) {
+        if (warpSampleOnEdge(SX, SY, slackX, slackY, width, height)) {
             // Black on one road: at most the brightened cell's largest value.
             for (int k = 0; k < 3; ++k) {
                 bound[k] = std::min(65535.0, 1.501 * std::max({value(cx0, cy0, k), value(cx0 + 1, cy0, k),
@@ -706,13 +719,8 @@ struct WaveDistortTwin {
             roads[0][k] = cpu[k] * MP_INV65535;
             roads[1][k] = top * (1.0f - fay) + bottom * fay;
             if (slackX > 0.0 || slackY > 0.0) {
-                int sX = 0, sY = 0;
-                for (int yy = cy0; yy <= cy0 + 1; ++yy)
-                    for (int xx = cx0 - 1; xx <= cx0 + 1; ++xx)
-                        sX = std::max(sX, std::abs(value(xx + 1, yy, k) - value(xx, yy, k)));
-                for (int xx = cx0; xx <= cx0 + 1; ++xx)
-                    for (int yy = cy0 - 1; yy <= cy0 + 1; ++yy)
-                        sY = std::max(sY, std::abs(value(xx, yy + 1, k) - value(xx, yy, k)));
+                int sX, sY;
+                warpCellSteps(rgb, width, height, cx0, cy0, k, sX, sY);
                 moved[k] = slackX * sX + slackY * sY;
             }
         }
