@@ -275,16 +275,10 @@ PhotoBound chromaticPullBound(const Params& p, int w, int h, const std::vector<u
     const float dd = static_cast<float>(margin) * q;
     const int disc = std::max(1, dd >= 500.0f ? 500 : (dd > 0.0f ? static_cast<int>(dd) : 0));
     const double power = std::max(0.0f, unit(p.p[1][0]) * 20.0f);
-    const int32_t wr = MP_LumWeight14(p.lumr), wg = MP_LumWeight14(p.lumg), wb = MP_LumWeight14(p.lumb);
     const size_t n = static_cast<size_t>(w) * h;
-    std::vector<double> own(n), lumF(n);
-    double delta = 0.0;
-    for (size_t i = 0; i < n; ++i) {
-        const uint16_t* c = &rgb[3 * i];
-        lumF[i] = (p.lumr * double(c[0]) + p.lumg * double(c[1]) + p.lumb * double(c[2])) / 65535.0;
-        own[i] = std::fabs(lumF[i] - MP_LumPlaneValue(wr, wg, wb, c[0], c[1], c[2]) / 65535.0);
-        delta = std::max(delta, own[i]);
-    }
+    const TwinLuminances lum = twinLuminances(p, w, h, rgb);
+    const std::vector<double>& lumF = lum.exact;
+    const double delta = lum.delta;
     const double f = (0.05 + delta) / 0.05;
     const double hull = hullFactor(f * f);
     const double samples = (2.0 * disc + 1.0) * (2.0 * disc + 1.0);
@@ -296,7 +290,7 @@ PhotoBound chromaticPullBound(const Params& p, int w, int h, const std::vector<u
         const double dt = std::min(1.0, power * 0.3333 * dMean);
         double mean = 0.0;
         for (int k = 0; k < 3; ++k) {
-            const double b = std::min(1.0, own[i] + dt * std::fabs(rgb[3 * i + k] / 65535.0 - lumF[i]));
+            const double b = std::min(1.0, std::fabs(lumF[i] - lum.plane[i]) + dt * std::fabs(rgb[3 * i + k] / 65535.0 - lumF[i]));
             largest = std::max(largest, b);
             mean += b / 3.0;
         }

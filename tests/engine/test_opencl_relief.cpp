@@ -141,16 +141,10 @@ double reliefPower(double a, float e) {
 
 PhotoBound reliefBoundOf(const char* kernel, const Params& p, int w, int h, const std::vector<uint16_t>& rgb) {
     const ReliefShape k = reliefShapeOf(kernel, p);
-    const int32_t wr = MP_LumWeight14(p.lumr), wg = MP_LumWeight14(p.lumg), wb = MP_LumWeight14(p.lumb);
-    const size_t n = static_cast<size_t>(w) * h;
-    std::vector<double> lumF(n), lumP(n);
-    double delta = 0.0;
-    for (size_t i = 0; i < n; ++i) {
-        const uint16_t* c = &rgb[3 * i];
-        lumF[i] = (p.lumr * double(c[0]) + p.lumg * double(c[1]) + p.lumb * double(c[2])) / 65535.0;
-        lumP[i] = MP_LumPlaneValue(wr, wg, wb, c[0], c[1], c[2]) / 65535.0;
-        delta = std::max(delta, std::fabs(lumF[i] - lumP[i]));
-    }
+    const TwinLuminances lum = twinLuminances(p, w, h, rgb);
+    const std::vector<double>& lumF = lum.exact;
+    const std::vector<double>& lumP = lum.plane;
+    const double delta = lum.delta;
     const int rows = std::min(k.r, k.disc);
     std::vector<int> half(2 * rows + 1);
     size_t samples = 0;
@@ -235,7 +229,7 @@ PhotoBound reliefBoundOf(const char* kernel, const Params& p, int w, int h, cons
             largest = std::max(largest, bmax);
             sum += b;
         }
-    return {static_cast<int>(std::ceil(largest * 65535.0)) + 1, sum / static_cast<double>(n) * 65535.0 + 1.0};
+    return {static_cast<int>(std::ceil(largest * 65535.0)) + 1, sum / static_cast<double>(lumF.size()) * 65535.0 + 1.0};
 }
 
 PhotoBound lightTunerPhotoBound(const Params& p, int w, int h, const std::vector<uint16_t>& rgb) {

@@ -6,6 +6,7 @@
 
 #include "test_opencl_support.h"
 
+#include "engine/filters/tone/mp_lumplane.h"
 #include "engine/mp_support.h"
 #include "support/photo_like_image.h"
 
@@ -558,6 +559,27 @@ inline double planeLag(const Params& p, double top = 1.0) {
     for (float w : {p.lumr, p.lumg, p.lumb})
         lag += static_cast<double>(w) - std::floor(static_cast<double>(w) * 16384.0) / 16384.0;
     return lag * 65535.0 * top + 2.0;
+}
+
+// Each pixel's luminance both ways, in 0..1: in double from the record's float weights (the device's), and the
+// CPU's 16-bit plane value (14-bit weights, truncated); delta the largest gap of the two over the picture.
+struct TwinLuminances {
+    std::vector<double> exact, plane;
+    double delta = 0.0;
+};
+inline TwinLuminances twinLuminances(const Params& p, int w, int h, const std::vector<uint16_t>& rgb) {
+    const int32_t wr = MP_LumWeight14(p.lumr), wg = MP_LumWeight14(p.lumg), wb = MP_LumWeight14(p.lumb);
+    const size_t n = static_cast<size_t>(w) * h;
+    TwinLuminances out;
+    out.exact.resize(n);
+    out.plane.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        const uint16_t* c = &rgb[3 * i];
+        out.exact[i] = (p.lumr * double(c[0]) + p.lumg * double(c[1]) + p.lumb * double(c[2])) / 65535.0;
+        out.plane[i] = MP_LumPlaneValue(wr, wg, wb, c[0], c[1], c[2]) / 65535.0;
+        out.delta = std::max(out.delta, std::fabs(out.exact[i] - out.plane[i]));
+    }
+    return out;
 }
 
 // The largest and the mean of a per-pixel bound (0..1 units, held to 1) over a picture of `pixels` pixels,
