@@ -1752,8 +1752,8 @@ TEST_F(ProjectStoreTest, TheDataFolderKeepsTheModeOfTheUsersOwnWhateverTakesItsN
         // What the other member did, or the step he failed at (the save's console is captured meanwhile).
         std::string acted = "nothing";
         StepHook hook([&](ProjectStep step, const QString&) {
-            if (step != ProjectStep::ProjectFilePlaced || !moves)
-                return;
+            if (step != ProjectStep::ProjectFilePlaced || !moves || acted != "nothing")
+                return; // once, during the first save
             oktest::ActingUser other(kOtherUser);
             if (!other.ok())
                 acted = "no identity of his";
