@@ -294,14 +294,17 @@ void discardFolder(const FolderHandle& folder, const QString& name, const Folder
         ::unlinkat(folder.fd(), encoded(name).constData(), AT_REMOVEDIR);
 }
 
-// Once the new project file is in place: the new folder takes the data folder's name (and the mode the data
-// folder had, or a new folder's), then the last good save's folder and whatever cut-off saves left beside it
-// go. The new folder is renamed only while its hidden name still is the folder the save wrote, and must be
-// the data folder afterwards; otherwise the last good data folder stays (or comes back) under its name and
-// the save fails. Until the new folder is renamed the project file names it, so a load finds the new data at
-// every step; a step that fails leaves it so. False when the new folder did not become the data folder.
+// Once the new project file is in place: the new folder takes the data folder's name (and the mode of the
+// user's own data folder the save found, `lastData` held open since, or a new folder's), then the last good
+// save's folder and whatever cut-off saves left beside it go. The mode is never read from what stands under
+// the data folder's name now: in a folder others may write, another user can put his own folder there, and
+// his permissions are his, not the user's. The new folder is renamed only while its hidden name still is the
+// folder the save wrote, and must be the data folder afterwards; otherwise the last good data folder stays
+// (or comes back) under its name and the save fails. Until the new folder is renamed the project file names
+// it, so a load finds the new data at every step; a step that fails leaves it so. False when the new folder
+// did not become the data folder.
 bool settleDataFolder(const FolderHandle& folder, const ProjectPaths& paths, const QString& stagingName,
-                      const FolderHandle& newFolder) {
+                      const FolderHandle& newFolder, const FolderHandle& lastData) {
     const QString dataName = dataFolderName(paths);
     struct stat held {};
     if (::fstat(newFolder.fd(), &held) != 0 || !folder.sameEntry(stagingName, held)) {
@@ -309,10 +312,12 @@ bool settleDataFolder(const FolderHandle& folder, const ProjectPaths& paths, con
         return false;
     }
     unsigned mode = newFolderMode();
+    struct stat own {};
+    if (lastData.isValid() && ::fstat(lastData.fd(), &own) == 0)
+        mode = own.st_mode & 07777;
     QString away;
     struct stat old {};
     if (folder.statAt(dataName, &old)) {
-        mode = old.st_mode & 07777;
         for (int attempt = 0; attempt < 100 && away.isEmpty(); ++attempt) {
             const QString name = randomName(stagingPattern(paths));
             if (folder.renameTo(dataName, folder, name, nullptr, false))
@@ -730,6 +735,10 @@ bool CProjectStore::saveProjectFile() {
         if (lastFolder.isValid() && !lastFolder.ownedByUser())
             lastFolder = FolderHandle();
     }
+    // The user's own data folder as the save finds it, held until the end: the new one takes its mode.
+    FolderHandle lastData = dataThere ? folder.subFolder(dataName) : FolderHandle();
+    if (lastData.isValid() && !lastData.ownedByUser())
+        lastData = FolderHandle();
     QString stagingName, keptFile;
     const FolderHandle dataFolder = makeStagingFolder(folder, paths, lastStaging, &stagingName);
     if (!dataFolder.isValid() || (lastFolder.isValid() && !carryEntries(lastFolder, dataFolder))) {
@@ -781,7 +790,7 @@ bool CProjectStore::saveProjectFile() {
     // The project file names the new folder from here on; a folder that cannot take the data folder's name
     // leaves the save unfinished, and it says so. When the new folder is no longer under its hidden name
     // (someone else moved it), the last good project file comes back, with the last good data folder.
-    if (!settleDataFolder(folder, paths, stagingName, dataFolder)) {
+    if (!settleDataFolder(folder, paths, stagingName, dataFolder, lastData)) {
         if (!folder.sameEntry(stagingName, held)) {
             if (!keptFile.isEmpty() && folder.sameEntry(keptFile, lastFile))
                 folder.renameTo(keptFile, folder, paths.fileName);

@@ -6,6 +6,7 @@
 #include "gui/widgets/hdrslider.h"
 #include "model/exposure/CExposure.h"
 #include "model/services/CApplicationSettings.h"
+#include "model/services/FolderHandle.h"
 #include "pipeline/ImageWriter.h"
 
 #include <FreeImage.h>
@@ -194,10 +195,21 @@ HDRBatchProcessThread::HDRBatchProcessThread(std::shared_ptr<const BatchRunSnaps
     : QThread(parent), m_snapshot(std::move(snapshot)), m_pCancel(cancel), m_calls(std::move(calls)) {}
 
 QString HDRBatchProcessThread::outputPath(const QString& folder, const QString& title, const QString& extension) {
-    QString path = folder + "/" + title + extension;
-    for (int counter = 0; QFileInfo::exists(path); ++counter)
-        path = folder + "/" + QString("%1_%2%3").arg(title).arg(counter).arg(extension);
-    return path;
+    // A name is taken by any entry under it, a link included, whether it points anywhere or not: in a folder
+    // others may write, another user's link at a result name would otherwise be chosen, and the writer never
+    // writes through it. The names are looked up in the folder held open; a folder that cannot be opened
+    // (one the user may write but not list) is asked by path, the last link not followed.
+    const FolderHandle held = FolderHandle::open(folder, nullptr, FolderHandle::LastLink::FollowAsKernel);
+    const auto taken = [&](const QString& name) {
+        struct stat st {};
+        if (held.isValid())
+            return held.statAt(name, &st);
+        return ::lstat(QFile::encodeName(folder + "/" + name).constData(), &st) == 0;
+    };
+    QString name = title + extension;
+    for (int counter = 0; taken(name); ++counter)
+        name = QString("%1_%2%3").arg(title).arg(counter).arg(extension);
+    return folder + "/" + name;
 }
 
 QString HDRBatchProcessThread::doneMessage(int done, int ticked, double totalMs) {

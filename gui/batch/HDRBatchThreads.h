@@ -143,7 +143,7 @@ public:
                           SeriesCalls calls, QObject* parent = nullptr);
 
     // The file a result of `title` is written to in `folder`: title + extension, or title_N + extension
-    // with the first free N from 0 when that file exists.
+    // with the first free N from 0 when that name is taken (by any entry, a link included).
     static QString outputPath(const QString& folder, const QString& title, const QString& extension);
     // The "%1/%2 abgeschlossen" line with the estimate of the remaining time.
     static QString doneMessage(int done, int ticked, double totalMs);

@@ -579,9 +579,12 @@ bool ProjectSeriesKeysValid(QSettings* s) {
     const double scale = s->value(QStringLiteral("ExposureSeries/ScalingFactor")).toDouble(&okS);
     if (!okW || !okH || !okPW || !okPH || !okS)
         return false;
-    if (w < 1 || h < 1 || w > 0x7FFFFFFF || h > 0x7FFFFFFF)
+    // The full image (3 samples a pixel) stays below 2^31 samples. Each side is bounded on its own first, so
+    // that the product below stays far inside 64 bits for any keys.
+    constexpr qint64 kMaxSamples = (qint64(1) << 31) - 1;
+    if (w < 1 || h < 1 || w > kMaxSamples / 3 || h > kMaxSamples / 3)
         return false;
-    if (w * h * 3 >= (qint64(1) << 31))
+    if (w * h * 3 > kMaxSamples)
         return false;
     if (pw < 1 || pw > w || ph < 1 || ph > h)
         return false;

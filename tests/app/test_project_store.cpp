@@ -15,6 +15,7 @@
 #include "model/services/HDRStatistic.h"
 #include "model/test_exposure_support.h"
 #include "pipeline/CPostProcessing.h"
+#include "support/acting_user.h"
 #include "support/long_preset.h"
 #include "support/main_window_double.h"
 #include "support/small_tmpfs.h"
@@ -41,6 +42,7 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <cstring>
 #include <functional>
 #include <chrono>
 #include <cmath>
@@ -1721,6 +1723,67 @@ TEST_F(ProjectStoreTest, ASaveWhoseNewFolderIsSwappedFailsAndKeepsTheLastGoodPro
         EXPECT_EQ(window_.series()->m_iWidth, 64);
         ASSERT_TRUE(removeDir(planted));
         ASSERT_TRUE(removeDir(group + "/.moved-away"));
+    }
+}
+
+// The data folder a save leaves has the mode of the user's own data folder as the save found it, whatever
+// another member of the group folder does with its name meanwhile: his folder open to everyone put there
+// must not make the user's open to everyone, nor must a data folder renamed away make it a new folder's.
+TEST_F(ProjectStoreTest, TheDataFolderKeepsTheModeOfTheUsersOwnWhateverTakesItsNameDuringASave) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "acting as another user needs root";
+    const QString group = makeGroupFolder(dir_.path() + "/group");
+    const QString trip = group + "/Trip.orvaneProject", tripData = group + "/Trip.orvanedata";
+    window_.replaceSeries(makeSeries(64, 48));
+    ASSERT_TRUE(saveAs(group + "/Trip"));
+    const struct {
+        const char* name;
+        bool plant; // his own folder (0777) under the data folder's name, after moving the user's away
+    } cases[] = {{"nobody touches the data folder", false},
+                 {"another member renames the data folder away", false},
+                 {"another member puts his open folder in its place", true}};
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The user's data folder, private to the user and the group.
+        ASSERT_EQ(::chmod(encodedPath(tripData).constData(), 02750), 0);
+        const bool moves = round++ > 0;
+        const QString away = group + QString("/.moved-away-%1").arg(round);
+        // What the other member did, or the step he failed at (the save's console is captured meanwhile).
+        std::string acted = "nothing";
+        StepHook hook([&](ProjectStep step, const QString&) {
+            if (step != ProjectStep::ProjectFilePlaced || !moves || acted != "nothing")
+                return; // once, during the first save
+            oktest::ActingUser other(kOtherUser);
+            if (!other.ok())
+                acted = "no identity of his";
+            else if (::rename(encodedPath(tripData).constData(), encodedPath(away).constData()) != 0)
+                acted = std::string("rename: ") + std::strerror(errno);
+            else if (c.plant && (::mkdir(encodedPath(tripData).constData(), 0777) != 0 ||
+                                 ::chmod(encodedPath(tripData).constData(), 0777) != 0))
+                acted = std::string("his folder: ") + std::strerror(errno);
+            else
+                acted = "done";
+        });
+        window_.series()->m_exposures.first()->m_fExposureValue = 1.0f + float(round);
+        store_->m_sProjectFile = trip;
+        saveAct_.setEnabled(true);
+        bool ok = false;
+        console([&] { ok = store_->saveProjectFile(); });
+        EXPECT_EQ(acted, moves ? "done" : "nothing");
+        EXPECT_TRUE(ok);
+        struct stat st {};
+        ASSERT_EQ(::lstat(encodedPath(tripData).constData(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_uid, 0u);
+        EXPECT_EQ(st.st_mode & 07777, 02750u) << "the data folder took another mode than the user's own";
+        // A later save keeps that mode.
+        saveAct_.setEnabled(true);
+        console([&] { ok = store_->saveProjectFile(); });
+        EXPECT_TRUE(ok);
+        ASSERT_EQ(::lstat(encodedPath(tripData).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 02750u);
+        removeDir(away);
     }
 }
 

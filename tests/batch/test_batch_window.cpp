@@ -3,6 +3,7 @@
 #include "batch_support.h"
 
 #include "gui/batch/HDRBatchThreads.h"
+#include "support/acting_user.h"
 #include "support/grab_dir.h"
 
 #include <QCheckBox>
@@ -14,6 +15,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -39,6 +43,32 @@ TEST(BatchNames, AnExistingResultIsNeverOverwritten) {
     EXPECT_EQ(HDRBatchProcessThread::outputPath(dir, "IMG_0815_CR2", ".jpg"), dir + "/IMG_0815_CR2_1.jpg");
     // Another extension has its own names.
     EXPECT_EQ(HDRBatchProcessThread::outputPath(dir, "IMG_0815_CR2", ".png"), dir + "/IMG_0815_CR2.png");
+}
+
+// In a sticky folder everyone may write, another user's link at a result name, pointing nowhere or at
+// a folder, occupies the name as a file does: the next name is taken, never the link.
+TEST(BatchNames, ALinkAtAResultNameIsPassedOverLikeAFile) {
+    QTemporaryDir folder;
+    const QString dir = folder.path();
+    ASSERT_EQ(::chmod(QFile::encodeName(dir).constData(), 01777), 0);
+    const struct {
+        const char* name;
+        const char* pointsTo;
+    } links[] = {{"IMG_0815_CR2.jpg", "/nonexistent/IMG_0815_CR2.jpg"},
+                 {"IMG_0815_CR2_0.jpg", "gone.jpg"},
+                 {"IMG_0815_CR2_1.jpg", "/"}};
+    {
+        oktest::ActingUser other(oktest::kOtherUser);
+        ASSERT_TRUE(other.ok());
+        for (const auto& l : links)
+            ASSERT_EQ(::symlink(l.pointsTo, QFile::encodeName(dir + "/" + l.name).constData()), 0) << l.name;
+    }
+    EXPECT_EQ(HDRBatchProcessThread::outputPath(dir, "IMG_0815_CR2", ".jpg").toStdString(),
+              (dir + "/IMG_0815_CR2_2.jpg").toStdString());
+    // The user's own dangling link occupies its name as well.
+    ASSERT_EQ(::symlink("gone.jpg", QFile::encodeName(dir + "/IMG_0815_CR2_2.jpg").constData()), 0);
+    EXPECT_EQ(HDRBatchProcessThread::outputPath(dir, "IMG_0815_CR2", ".jpg").toStdString(),
+              (dir + "/IMG_0815_CR2_3.jpg").toStdString());
 }
 
 TEST(BatchNames, DoneMessageEstimatesTheRemainingTime) {
