@@ -99,9 +99,10 @@ bool CResultOutput::confirmReplaceFiles(const QStringList& paths) {
 }
 
 bool CResultOutput::completeWithFilterEnding(QString& path, const QString& selectedFilter) {
-    // The dialog does not add the filter's ending to a name typed without one.
+    // The dialog does not add the filter's ending to a name typed without one. Only a file (or a link) at the
+    // completed name is offered for replacing; a folder there is never replaced, the write refuses it.
     const QString completed = withFilterEnding(path, selectedFilter);
-    if (completed != path && QFileInfo::exists(completed) && !confirmReplace(completed))
+    if (completed != path && replacesAFile(completed) && !confirmReplace(completed))
         return false;
     path = completed;
     return true;
@@ -134,8 +135,12 @@ bool CResultOutput::saveResultImage(const QString& givenPath, bool sendTo) {
             saveLastSetting(path, QStringLiteral("lastDialogPath"), true);
     }
 
+    // A folder at the name: the writer refuses it with its reason at once, and a save that cannot happen
+    // computes nothing again at full size first.
+    const QFileInfo target(path);
+    const bool folderAtName = target.isDir() && !target.isSymLink();
     bool previewSwitchedOff = false;
-    if (previewQuestionNeeded()) {
+    if (!folderAtName && previewQuestionNeeded()) {
         IDialogSeam::Question question;
         question.icon = QMessageBox::Question;
         question.title = tr("Warnung");

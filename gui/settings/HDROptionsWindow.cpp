@@ -877,12 +877,14 @@ void HDROptionsWindow::selectExternalClicked() {
 
 // The row's own program when its folder is there; else the folder of the program chosen last (in this run,
 // else in another row), else the home folder. A dialog given no usable folder would open in the program's
-// working folder, which is nothing of the user's.
+// working folder, which is nothing of the user's. A bare name ("display") or any other relative one names no
+// folder of its own: it counts as none, or the folder would be taken from that very working folder.
 QString HDROptionsWindow::programChooserStart(int row) const {
     const auto folderOf = [](const QString& program) {
-        if (program.isEmpty())
+        const QString path = QDir::fromNativeSeparators(program);
+        if (path.isEmpty() || !QDir::isAbsolutePath(path))
             return QString();
-        const QString folder = QFileInfo(QDir::fromNativeSeparators(program)).absolutePath();
+        const QString folder = QFileInfo(path).absolutePath();
         return QFileInfo(folder).isDir() ? folder : QString();
     };
     const QString own = m_pExternalEdit[row]->text();

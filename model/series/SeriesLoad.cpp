@@ -52,6 +52,8 @@ void CExposureSeries::LoadExposures(VecSExp& list) {
     }
     if (anyToRead)
         loader.loadAll();
+    // The reading has ended, here or already by the caller.
+    CModelProgress::progress(1, 1.0f);
 
     CModelProgress::registerStep(2, false);
     CModelProgress::setTitle(QCoreApplication::translate("ProgressWindowTitle", "Bildvorbereitung"));
@@ -90,6 +92,10 @@ void CExposureSeries::LoadExposures(VecSExp& list) {
             break;
         }
     }
+
+    // The preparation of the list has ended, also when the series was full before its last entry: a refusal
+    // that keeps the progress window open shows the bar of a load that has ended.
+    CModelProgress::progress(2, 1.0f);
 
     int dropped = 0;
     if (full) {

@@ -696,6 +696,52 @@ void focusWeights(Params& p, float s) {
     p.p[3][0] = 0.05f + 0.1f * s;
 }
 
+// --- the hue kernels ------------------------------------------------------------------------------------------
+
+// s = 0 is the operator's defaults, s = 1 one setting with every control turned away from them; layer "normal"
+// at full opacity.
+float turned(float from, float to, float s) { return from + (to - from) * s; }
+// The mask curve: flat at 1 (its default), bent in the turned setting.
+void maskCurve(Params& p, int slot, float s) {
+    if (s > 0.0f)
+        curveSlot(p, slot, s);
+    else
+        flatCurve(p, slot, 1.0f);
+}
+void hsl(Params& p, float s) {
+    p.p[0][0] = turned(0.5f, 0.7f, s);
+    p.p[1][0] = turned(0.5f, 0.8f, s);
+    p.p[2][0] = turned(0.5f, 0.35f, s);
+    maskCurve(p, 3, s);
+    p.p[4][1] = 100.0f;
+}
+void hueShift(Params& p, float s) {
+    const float to[6] = {0.6f, 0.35f, 0.75f, 0.45f, 0.9f, 0.2f};
+    for (int i = 0; i < 6; ++i)
+        p.p[i][0] = turned(0.5f, to[i], s);
+    p.p[6][1] = 100.0f;
+}
+void colorPalette(Params& p, float s) {
+    const float to[8] = {0.9f, 0.2f, 0.7f, 0.1f, 0.8f, 0.3f, 1.0f, 0.0f};
+    for (int i = 0; i < 8; ++i)
+        p.p[i][0] = turned(0.5f, to[i], s);
+    p.p[8][1] = 100.0f;
+}
+void popart(Params& p, float s) {
+    const float from[5] = {0.12f, 0.5f, 0.5f, 0.0f, 1.0f};
+    const float to[5] = {0.3f, 0.65f, 0.8f, 0.4f, 0.5f};
+    for (int i = 0; i < 5; ++i)
+        p.p[i][0] = turned(from[i], to[i], s);
+    p.p[5][1] = 100.0f;
+}
+void psycho(Params& p, float s) {
+    p.p[0][0] = turned(0.5f, 0.8f, s);
+    p.p[1][0] = turned(0.5f, 0.3f, s);
+    p.p[2][0] = turned(0.25f, 0.6f, s);
+    maskCurve(p, 3, s);
+    p.p[4][1] = 100.0f;
+}
+
 struct Case {
     const char* name;
     Runner run;
@@ -924,6 +970,16 @@ const std::vector<Case>& cases() {
          {0xd0f11e22866e31f9ull, 0x834bf36baf7156adull, 0xcb99fe67a23f3ff1ull}},
         {"MP_calcPixelHDRfocusstackpyramidmce", weightMap(focusWeights), {0.1f, 0.5f, 0.9f},
          {0x1d995a503b3c2d31ull, 0x49adc815fd125ee5ull, 0x8c913dc0f30f7a41ull}},
+        {"MP_calcPixelHSL", kernel(hsl), {0.0f, 1.0f},
+         {0xabe2623123c9bad1ull, 0x033c475c91672535ull}},
+        {"MP_calcPixelHueShift", kernel(hueShift), {0.0f, 1.0f},
+         {0x95093d3d8359b4edull, 0xe7b7cd1b5b99270dull}},
+        {"MP_calcPixelColorPalette", kernel(colorPalette), {0.0f, 1.0f},
+         {0x944c13b43b426f25ull, 0xf39b56797f9c8b25ull}},
+        {"MP_calcPixelPopart", kernel(popart), {0.0f, 1.0f},
+         {0xd5ae00301ed612ddull, 0x809020c5f02edba9ull}},
+        {"MP_calcPixelPsycho", kernel(psycho), {0.0f, 1.0f},
+         {0x56a92160822c6b65ull, 0xed5bb5e991557d55ull}},
     };
     return table;
 }

@@ -5,6 +5,7 @@
 #include "engine/mp_settings.h"
 #include "gui/viewers/hdr_image_preview.h"
 #include "program/HDRInfoDockWidget.h"
+#include "support/continue_presser.h"
 #include "workflow_support.h"
 
 #include <QLabel>
@@ -316,4 +317,22 @@ TEST_F(WorkflowTest, TheBatchWindowHandsBackASeriesFileNamesOrNothing) {
     EXPECT_EQ(w.m_pExposureSeries, nullptr);
     EXPECT_FALSE(w.saveProjectAct->isEnabled());
     EXPECT_EQ(w.workflowStage(), 0);
+}
+
+// Two pictures on the command line: the series takes the first and refuses the other with an error line that
+// keeps the progress window open. The load has ended there, and its bar says so.
+TEST_F(WorkflowTest, ARefusedPictureEndsTheLoadsBarInFull) {
+    HDRMainWindow& w = buildWithDocks();
+    selectAverageOperator(w);
+    const QString a = jpeg("a.jpg", 640, 500);
+    const QString b = jpeg("b.jpg", 640, 500);
+    oktest::ContinuePresser presser;
+    testing::internal::CaptureStdout();
+    w.openFromCommandLine(a + " " + b);
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(w.m_pExposureSeries);
+    EXPECT_EQ(w.m_pExposureSeries->m_exposures.size(), 1);
+    ASSERT_EQ(presser.presses, 1) << "the refusal waits for the user";
+    EXPECT_TRUE(presser.log.contains("Es konnten nicht alle Bilder geladen werden.")) << presser.log.toStdString();
+    EXPECT_EQ(presser.bar, 100);
 }

@@ -284,6 +284,39 @@ TEST_F(ResultOutputTest, AnAddedEndingAsksBeforeReplacingAFile) {
     EXPECT_TRUE(questions[0].question.text.contains("result.jpg"));
 }
 
+// A folder that holds the chosen name is no file to replace: no question about replacing it and none about
+// the preview size; the save fails at once with the writer's reason, and the folder keeps what it holds.
+TEST_F(ResultOutputTest, AFolderAtTheChosenNameIsNeverOfferedForReplacing) {
+    ASSERT_TRUE(QDir().mkpath(path("Weg.tif")));
+    QFile inside(path("Weg.tif/kept.txt"));
+    ASSERT_TRUE(inside.open(QIODevice::WriteOnly));
+    inside.write("keep me");
+    inside.close();
+    quiet([&] {
+        host->setPreviewMode(true);
+        return 0;
+    });
+    MP_UI_SetPreviewScale(0.5f);
+    ContinuePresser presser;
+    // Typed without its ending (the dialog's filter adds it) and typed whole.
+    for (const QString& typed : {QString("Weg"), QString("Weg.tif")}) {
+        SCOPED_TRACE(typed.toStdString());
+        seam.requests.clear();
+        host->previewToggles = 0;
+        const int before = presser.presses;
+        seam.answerFile(path(typed), QString("TIF 8-Bit (*.tif)"));
+        seam.answer(Answer::Accept);
+        EXPECT_FALSE(quiet([&] { return output->saveResultImage(); }));
+        EXPECT_TRUE(seam.of(Kind::Question).empty()) << seam.of(Kind::Question).front().question.text.toStdString();
+        EXPECT_EQ(host->previewToggles, 0) << "nothing is computed again for a save that cannot happen";
+        EXPECT_EQ(presser.presses, before + 1) << "the reason waits for the user";
+        EXPECT_TRUE(presser.log.contains(QString::fromUtf8("der Name „Weg.tif“ ist durch einen Ordner belegt")))
+            << presser.log.toStdString();
+        EXPECT_TRUE(QFileInfo(path("Weg.tif")).isDir());
+        EXPECT_EQ(QDir(path("Weg.tif")).entryList(QDir::Files), QStringList{"kept.txt"});
+    }
+}
+
 TEST_F(ResultOutputTest, TheOptionsResultFolderIsTheStartAndIsNotRemembered) {
     saveLastSetting(path("elsewhere/x.png"), "lastDialogPath", true);
     host->folder = path("results");

@@ -324,7 +324,8 @@ TEST(StartupProcess, ALaterStartHandsItsCommandLineOverAndWritesNothing) {
 }
 
 // Under `make run` the environment names a process id file: the start that keeps the window writes its id
-// there; a later start that hands its command line over and ends leaves it naming the window.
+// there; a later start that hands its command line over and ends leaves it naming the window, and the window's
+// start removes it when it ends.
 TEST(StartupProcess, OnlyTheStartThatKeepsTheWindowWritesTheProcessIdFile) {
     ProgramHome home;
     const QString pidFile = home.path() + "/program.pid";
@@ -346,6 +347,9 @@ TEST(StartupProcess, OnlyTheStartThatKeepsTheWindowWritesTheProcessIdFile) {
     EXPECT_TRUE(QString::fromUtf8(later.readAllStandardOutput()).contains("Application already running: terminating"));
     EXPECT_EQ(readText(pidFile).toUtf8(), ownerLine);
     EXPECT_EQ(endByTerm(owner), 0);
+    // Ended, the window's start takes its file away: no script signals a process that got its number later.
+    EXPECT_FALSE(QFileInfo::exists(pidFile));
+    EXPECT_EQ(QDir(home.path()).entryList({"*program.pid*"}, QDir::AllEntries | QDir::Hidden), QStringList());
 }
 
 // Without $XDG_RUNTIME_DIR the channel lies in the user's cache folder: the names in the shared temporary

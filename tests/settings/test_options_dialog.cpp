@@ -255,6 +255,42 @@ TEST_F(OptionsDialogTest, ProgramChooserStartsAtTheLastChoiceElseAtHome) {
     EXPECT_EQ(starts(), tools.path() + "/bin");
 }
 
+// A program given by a bare or relative name has no folder of its own: the chooser does not take the
+// program's working folder for it, in its own row or in another.
+TEST_F(OptionsDialogTest, ProgramChooserTakesNoFolderFromABareName) {
+    QTemporaryDir tools;
+    ASSERT_TRUE(tools.isValid());
+    ASSERT_TRUE(QDir().mkpath(tools.path() + "/bin"));
+    const QString editor = tools.path() + "/bin/editor";
+    // The working folder holds a folder "bin", so a relative "bin/display" would find a folder there too.
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(tools.path()));
+    const auto starts = [&] { return seam_.of(oktest::RecordingDialogSeam::Kind::OpenFile).back().startPath; };
+    struct Case {
+        QString own;   // the chooser's row
+        QString other; // another row
+        QString start;
+    };
+    const Case cases[] = {
+        {"display", "", QDir::homePath()},
+        {"bin/display", "", QDir::homePath()},
+        {"./display", "", QDir::homePath()},
+        {"display", editor, tools.path() + "/bin"},
+        {"", "display", QDir::homePath()},
+        {editor, "display", editor},
+    };
+    window_->m_pExternalCheckBox[0]->click();
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.own + " | " + c.other).toStdString());
+        window_->m_pExternalEdit[0]->setText(c.own);
+        window_->m_pExternalEdit[2]->setText(c.other);
+        window_->selectExternalClicked();
+        EXPECT_EQ(starts(), c.start);
+        EXPECT_EQ(window_->m_pExternalEdit[0]->text(), c.own) << "a cancelled chooser keeps the row";
+    }
+    QDir::setCurrent(previous);
+}
+
 // Only a user's choice of language asks for a restart: not the entry the program selects at construction or
 // when "Abbrechen" puts the stored entry back.
 TEST_F(OptionsDialogTest, OnlyTheUsersLanguageChoiceAsksForARestart) {
