@@ -70,53 +70,8 @@ QString writerFileErrorText(const QString& path, const QString& reason) {
     return writerFileErrorText(path) + ": " + reason;
 }
 
-namespace {
-
-// Whether the name `path` is held by another user's entry in a folder with the sticky bit. Only the reason
-// text asks this, after the write failed; nothing is opened by it.
-bool otherUsersEntryOfStickyFolder(const QString& path) {
-    struct stat entry {}, folder {};
-    const QFileInfo target(path);
-    return ::lstat(QFile::encodeName(target.absoluteFilePath()).constData(), &entry) == 0 &&
-           entry.st_uid != ::geteuid() &&
-           ::stat(QFile::encodeName(target.absolutePath()).constData(), &folder) == 0 &&
-           (folder.st_mode & S_ISVTX) != 0;
-}
-
-} // namespace
-
-QString writeProblemText(int error, const QString& path) {
-    const QFileInfo target(path);
-    const QString folder = QDir::toNativeSeparators(target.absolutePath());
-    switch (error) {
-    case 0:
-        return QCoreApplication::translate("HDRMainWindow", "der Grund ist nicht bekannt");
-    case ENOSPC:
-    case EDQUOT:
-        return QCoreApplication::translate("HDRMainWindow", "auf dem Datenträger ist kein Platz mehr frei");
-    case EROFS:
-        return QCoreApplication::translate("HDRMainWindow", "der Datenträger ist schreibgeschützt");
-    case EACCES:
-    case EPERM:
-        // In a folder with the sticky bit (a shared one) nobody may replace another user's entry, though he may
-        // write every other name there: say so, and whose the name is, rather than blame the folder.
-        if (otherUsersEntryOfStickyFolder(path))
-            return QCoreApplication::translate("HDRMainWindow",
-                                               "„%1“ gehört einem anderen Benutzer, und in diesem Ordner darf nur "
-                                               "er es ersetzen")
-                .arg(target.fileName());
-        return QCoreApplication::translate("HDRMainWindow", "im Ordner „%1“ darf nicht geschrieben werden").arg(folder);
-    case ENOENT:
-    case ENOTDIR:
-        return QCoreApplication::translate("HDRMainWindow", "es gibt keinen Ordner „%1“").arg(folder);
-    case EISDIR:
-        return QCoreApplication::translate("HDRMainWindow", "der Name „%1“ ist durch einen Ordner belegt")
-            .arg(target.fileName());
-    case ENAMETOOLONG:
-        return QCoreApplication::translate("HDRMainWindow", "der Dateiname ist zu lang");
-    default:
-        return qt_error_string(error);
-    }
+QString writerSavedText() {
+    return QCoreApplication::translate("HDRMainWindow", "Speichern erfolgreich");
 }
 
 QString writerNoMemoryText() {
@@ -132,19 +87,27 @@ constexpr int kStep = 4;
 
 QString trWindow(const char* text) { return QCoreApplication::translate("HDRMainWindow", text); }
 
+// Why the last write of this thread failed, as its error line said (writeImageFile hands it to a caller
+// that keeps its own list of what was not saved).
+thread_local QString t_lastProblem;
+
 // The error line ends the step: the bar stands full under the message instead of where the write stopped.
 void reportFileError(const QString& path, const QString& reason) {
+    t_lastProblem = reason;
     CModelProgress::message(kStep, writerFileErrorText(path, reason), 2, 1.0f);
 }
 
 void reportFileError(const QString& path, int error) { reportFileError(path, writeProblemText(error, path)); }
 
 void reportNoPicture() {
-    CModelProgress::message(
-        kStep, trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "Kein Bild zum Speichern vorhanden.")), 2, 1.0f);
+    t_lastProblem = trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "Kein Bild zum Speichern vorhanden."));
+    CModelProgress::message(kStep, t_lastProblem, 2, 1.0f);
 }
 
-void reportNoMemory() { CModelProgress::message(kStep, writerNoMemoryText(), 2, 1.0f); }
+void reportNoMemory() {
+    t_lastProblem = writerNoMemoryText();
+    CModelProgress::message(kStep, t_lastProblem, 2, 1.0f);
+}
 
 // What a save adds beside FreeImage's own writing (see MasterFile::lendTo).
 struct SaveExtras {
@@ -664,12 +627,31 @@ void writeProgramTags(FIBITMAP* bitmap) {
 }
 
 bool writeImageFile(const QString& path, quint16* pixels, unsigned int quality, bool seriesResult, int width,
-                    int height, const QString& masterPath, const CropData* crop) {
-    return writeImageFile(OutputTarget(path), pixels, quality, seriesResult, width, height, masterPath, crop);
+                    int height, const QString& masterPath, const CropData* crop, QString* problem) {
+    return writeImageFile(OutputTarget(path), pixels, quality, seriesResult, width, height, masterPath, crop,
+                          problem);
 }
 
+namespace {
+
+bool writeImageFileTo(const OutputTarget& where, quint16* pixels, unsigned int quality, bool seriesResult,
+                      int width, int height, const QString& masterPath, const CropData* crop);
+
+} // namespace
+
 bool writeImageFile(const OutputTarget& where, quint16* pixels, unsigned int quality, bool seriesResult, int width,
-                    int height, const QString& masterPath, const CropData* crop) {
+                    int height, const QString& masterPath, const CropData* crop, QString* problem) {
+    t_lastProblem.clear();
+    const bool saved = writeImageFileTo(where, pixels, quality, seriesResult, width, height, masterPath, crop);
+    if (problem)
+        *problem = saved ? QString() : t_lastProblem.isEmpty() ? writeProblemText(0, where.path) : t_lastProblem;
+    return saved;
+}
+
+namespace {
+
+bool writeImageFileTo(const OutputTarget& where, quint16* pixels, unsigned int quality, bool seriesResult,
+                      int width, int height, const QString& masterPath, const CropData* crop) {
     const QString& path = where.path;
     MP_FreeScratchBuffer();
     installTiffMessageFilter();
@@ -777,13 +759,15 @@ bool writeImageFile(const OutputTarget& where, quint16* pixels, unsigned int qua
     int error = 0;
     const bool saved = saveBitmap(bmp, fif, flags, target, &error, extra, w, h);
     delete[] cropped;
-    if (saved)
-        CModelProgress::message(kStep, trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "Speichern erfolgreich")),
-                                0, 1.0f);
-    else
+    // A file of a batch is only finished here: whether it takes its name is for the batch to say.
+    if (saved && !where.batch)
+        CModelProgress::message(kStep, writerSavedText(), 0, 1.0f);
+    else if (!saved)
         reportFileError(path, error);
     return saved;
 }
+
+} // namespace
 
 bool writeExposureFile(const QString& path, const quint16* rgb, const quint16* weights, const qint16* masks,
                        unsigned int width, unsigned int height, bool withAlpha, const QString& masterPath) {

@@ -6,6 +6,7 @@
 
 #include "pipeline/CropData.h"
 #include "pipeline/OutputFile.h"
+#include "model/services/WriteProblem.h" // writeProblemText: the reason in a writer's error line
 
 #include <FreeImage.h>
 
@@ -17,13 +18,16 @@
 // pixels: width x height x 3 words, rows top first; read only. seriesResult marks the series result: the
 // floating-point formats then take the fused picture of the current series, unless a crop was made or the
 // series' size differs from the given one (then the 16-bit pixels are converted). True when the file was
-// written completely; false after any reported failure (the old file, if any, is then untouched).
+// written completely; false after any reported failure (the old file, if any, is then untouched), with the
+// reason its error line gave in `problem` when one is passed.
 bool writeImageFile(const QString& path, quint16* pixels, unsigned int quality, bool seriesResult, int width,
-                    int height, const QString& masterPath, const CropData* crop);
+                    int height, const QString& masterPath, const CropData* crop, QString* problem = nullptr);
 // The same for a name in a folder held open (OutputFile: the name is replaced, nothing outside the folder is
-// written; with a batch the file waits for the rest of its set). Messages name target.path.
+// written; with a batch the file waits for the rest of its set, and the success line is the batch's to send).
+// Messages name target.path.
 bool writeImageFile(const OutputTarget& target, quint16* pixels, unsigned int quality, bool seriesResult,
-                    int width, int height, const QString& masterPath, const CropData* crop);
+                    int width, int height, const QString& masterPath, const CropData* crop,
+                    QString* problem = nullptr);
 
 // rgb: engine image; weights and masks: one value per pixel. ".tif" writes 8-bit RGBA, ".tiff" 16-bit RGBA;
 // any other ending writes nothing. True when the file was written completely; false after a reported failure
@@ -37,10 +41,8 @@ bool writeExposureFile(const OutputTarget& target, const quint16* rgb, const qui
 // and the reason) and the memory line.
 QString writerFileErrorText(const QString& path);
 QString writerFileErrorText(const QString& path, const QString& reason);
-// Why a file at `path` could not be written, in the user's words, from the system's error number (0: the
-// reason is not known): a full or read-only disk, a folder that may not be written or is missing, a folder
-// that holds the name, a name too long; any other number in the system's own words.
-QString writeProblemText(int error, const QString& path);
+// "Speichern erfolgreich", the line of a file that took its name.
+QString writerSavedText();
 QString writerNoMemoryText();
 
 void writeProgramTags(FIBITMAP* bitmap);

@@ -1,5 +1,7 @@
 #include "pipeline/OutputFile.h"
 
+#include "model/services/WriteProblem.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -119,8 +121,9 @@ bool OutputBatch::place(QString* failedPath, QString* problem) {
     const auto fail = [&](const Entry& entry, int error) {
         if (failedPath)
             *failedPath = entry.path;
+        // Told while the names are still as they were: another user's file in a shared folder is named so.
         if (problem)
-            *problem = errorText(error);
+            *problem = writeProblemText(error, entry.path);
         discard();
         return false;
     };

@@ -63,8 +63,8 @@ class OutputBatch {
     OutputBatch& operator=(const OutputBatch&) = delete;
 
     // True when every file took its name; else false with the path of the first that could not in
-    // `failedPath` (and its reason in `problem`): then no file of the set took its name, the old ones are
-    // where they were, and the new ones are removed.
+    // `failedPath` (and its reason in `problem`, in the words of writeProblemText): then no file of the set
+    // took its name, the old ones are where they were, and the new ones are removed.
     bool place(QString* failedPath, QString* problem = nullptr);
     int size() const { return static_cast<int>(entries_.size()); }
 

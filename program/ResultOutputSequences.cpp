@@ -234,18 +234,33 @@ public:
     OutputTarget target(const QString& file) {
         OutputTarget target = OutputTarget::inFolder(m_folder, QFileInfo(file).fileName(), &m_batch);
         target.path = file;
+        m_files << file;
         return target;
     }
-    // Puts every written file in place; false with the error line of a file that could not take its name.
-    bool place() {
-        QString failed;
-        if (m_batch.place(&failed))
-            return true;
-        HDRProgressThread::message(kWriterStep, writerFileErrorText(failed), 2);
+    // When every file was written, puts them all in place and reports each one saved only then; a file that
+    // cannot take its name gets the writer's error line with the reason. Whenever the series is not placed
+    // whole, the log says that none of its files was saved and the files there before are unchanged.
+    bool finish(bool allWritten) {
+        if (allWritten) {
+            QString failed, problem;
+            if (m_batch.place(&failed, &problem)) {
+                for (const QString& file : m_files)
+                    HDRProgressThread::message(kWriterStep, QFileInfo(file).fileName() + QStringLiteral(": ") +
+                                                                writerSavedText(), 0);
+                return true;
+            }
+            HDRProgressThread::message(kWriterStep, writerFileErrorText(failed, problem), 2);
+        }
+        HDRProgressThread::message(
+            kWriterStep,
+            QCoreApplication::translate(
+                "CResultOutput", "Keine Datei der Belichtungsreihe wurde gespeichert, vorhandene Dateien sind unverändert."),
+            2);
         return false;
     }
 
 private:
+    QStringList m_files;
     QString m_folderPath;
     FolderHandle m_folder;
     OutputBatch m_batch; // after the folder: its staged files are removed while the folder is still open
@@ -597,7 +612,7 @@ void CResultOutput::createExposureSeries(const QString& givenPath) {
                 HDRProgressThread::progress(kSeriesStep, float(k) / float(n));
                 files << QDir::toNativeSeparators(file);
             }
-            allWritten = allWritten && series.place();
+            allWritten = series.finish(allWritten);
         }
         HDRProgressThread::progress(kSeriesStep, 1.0f);
     }
@@ -658,7 +673,7 @@ void CResultOutput::exportExposureSeries(const QString& givenPath) {
             HDRProgressThread::progress(kWriterStep, float(i + 1) / float(count));
             files << QDir::toNativeSeparators(file);
         }
-        allWritten = allWritten && seriesFiles.place();
+        allWritten = seriesFiles.finish(allWritten);
         HDRProgressThread::progress(kWriterStep, 1.0f);
     }
     if (switched)

@@ -285,6 +285,10 @@
         <translation>der Name „%1“ ist durch einen Ordner belegt</translation>
     </message>
     <message>
+        <source>der Name „%1“ ist durch eine Datei belegt</source>
+        <translation>der Name „%1“ ist durch eine Datei belegt</translation>
+    </message>
+    <message>
         <source>der Dateiname ist zu lang</source>
         <translation>der Dateiname ist zu lang</translation>
     </message>
@@ -5407,6 +5411,10 @@
 </context>
 <context>
     <name>CResultOutput</name>
+    <message>
+        <source>Keine Datei der Belichtungsreihe wurde gespeichert, vorhandene Dateien sind unverändert.</source>
+        <translation>Keine Datei der Belichtungsreihe wurde gespeichert, vorhandene Dateien sind unverändert.</translation>
+    </message>
     <message>
         <source>MyImage</source>
         <translation>MyImage</translation>

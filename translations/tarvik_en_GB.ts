@@ -285,6 +285,10 @@
         <translation>a folder already has the name “%1”</translation>
     </message>
     <message>
+        <source>der Name „%1“ ist durch eine Datei belegt</source>
+        <translation>a file already has the name “%1”</translation>
+    </message>
+    <message>
         <source>der Dateiname ist zu lang</source>
         <translation>the file name is too long</translation>
     </message>
@@ -5407,6 +5411,10 @@
 </context>
 <context>
     <name>CResultOutput</name>
+    <message>
+        <source>Keine Datei der Belichtungsreihe wurde gespeichert, vorhandene Dateien sind unverändert.</source>
+        <translation>No file of the exposure series was saved; the files there before are unchanged.</translation>
+    </message>
     <message>
         <source>MyImage</source>
         <translation>MyImage</translation>

@@ -17,6 +17,7 @@
 #include "model/services/IMainWindowServices.h"
 #include "model/services/FolderHandle.h"
 #include "model/services/StagedFile.h"
+#include "model/services/WriteProblem.h"
 #include "pipeline/CPostProcessing.h"
 #include "pipeline/ImageWriter.h"
 #include "pipeline/LastSaveSettings.h"
@@ -180,9 +181,11 @@ FolderHandle openDataFolder(const FolderHandle& folder, const ProjectPaths& path
 
 // Makes a folder beside the data folder under a fresh hidden name that is not `avoid`, which only the user
 // may write (the data folder's mode less the others' write bits, else what any new folder gets less them);
-// settleDataFolder() gives it its mode once it is the data folder. Invalid when none could be made.
+// settleDataFolder() gives it its mode once it is the data folder. Invalid when none could be made, with the
+// system's reason in `error`.
 FolderHandle makeStagingFolder(const FolderHandle& folder, const ProjectPaths& paths, const QString& avoid,
-                               QString* made) {
+                               QString* made, int* error) {
+    *error = 0;
     const QString pattern = stagingPattern(paths);
     unsigned mode = newFolderMode();
     struct stat st {};
@@ -201,10 +204,12 @@ FolderHandle makeStagingFolder(const FolderHandle& folder, const ProjectPaths& p
             *made = name;
             return created;
         }
+        *error = errno;
         struct stat there {};
         if (!folder.statAt(name, &there))
             return {}; // not taken: the folder cannot be made
     }
+    *error = EEXIST;
     return {};
 }
 
@@ -634,9 +639,15 @@ bool CProjectStore::saveProjectAs() {
     if (path.isEmpty())
         return false;
     rememberDialogFolder(path);
+    const QString lastProject = m_sProjectFile;
     m_sProjectFile = path.endsWith(QLatin1String(kProjectSuffix)) ? path : path + QLatin1String(kProjectSuffix);
     addStatistic("m_iProjectsSaved");
-    return saveProjectFile();
+    if (saveProjectFile())
+        return true;
+    // The new name was never written: the work keeps the project it had, which the title goes on naming.
+    m_sProjectFile = lastProject;
+    services()->updateWindowTitle();
+    return false;
 }
 
 bool CProjectStore::copyUndoPointsInto(const FolderHandle& dataFolder) {
@@ -678,23 +689,36 @@ bool CProjectStore::saveProjectFile() {
     CModelProgress::registerStep(kSaveStep, false);
     const QString notCreated = trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "konnte nicht erstellt werden"));
     const QString fileError = trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "Dateifehler:"));
+    // Every error line ends the save: the bar stands full under it instead of where the save stopped.
     const auto report = [&](const QString& path, const QString& what) {
-        CModelProgress::message(kSaveStep, fileError + QLatin1Char(' ') + path + QLatin1Char(' ') + what, 2);
+        CModelProgress::message(kSaveStep, fileError + QLatin1Char(' ') + path + QLatin1Char(' ') + what, 2, 1.0f);
+    };
+    // The same with the reason, in the words of every writer of the program.
+    const auto reportWhy = [&](const QString& path, int error) {
+        report(path, notCreated + QStringLiteral(": ") + writeProblemText(error, path));
     };
     const ProjectPaths paths(m_sProjectFile);
     const QString dataName = dataFolderName(paths);
 
     // The folders of the path are made first (an undo point's folder comes into being here); the project's
     // folder is then held open, and everything of the save happens in it.
+    errno = 0;
     const bool folderMade = !paths.folder.isEmpty() && QDir().mkpath(paths.folder);
+    int folderError = folderMade ? 0 : errno;
     const FolderHandle folder = folderMade ? FolderHandle::open(paths.folder, nullptr, FolderHandle::LastLink::FollowAsKernel)
                                            : FolderHandle();
+    if (folderMade && !folder.isValid())
+        folderError = errno;
     // The keys go to a private copy first and reach the project's folder only through the descriptor of a
     // new file of the save's own, which replaces the project file only when the whole save worked: a failed
     // save leaves the last good project as it was.
     ProjectKeys keys;
-    if (!folder.isValid() || !keys.open()) {
-        report(m_sProjectFile, notCreated);
+    if (!folder.isValid()) {
+        reportWhy(m_sProjectFile, folderError);
+        return false;
+    }
+    if (!keys.open()) {
+        reportWhy(m_sProjectFile, 0);
         return false;
     }
     QSettings* settings = keys.settings();
@@ -712,7 +736,7 @@ bool CProjectStore::saveProjectFile() {
         return false;
     }
     if (dataThere && !S_ISDIR(dataState.st_mode)) {
-        report(paths.folder, notCreated);
+        reportWhy(paths.dataFolder, EEXIST); // a file holds the data folder's name
         return false;
     }
     // The folder of the last good save, whose entries the new folder starts with (only ever the user's own:
@@ -740,10 +764,18 @@ bool CProjectStore::saveProjectFile() {
     if (lastData.isValid() && !lastData.ownedByUser())
         lastData = FolderHandle();
     QString stagingName, keptFile;
-    const FolderHandle dataFolder = makeStagingFolder(folder, paths, lastStaging, &stagingName);
-    if (!dataFolder.isValid() || (lastFolder.isValid() && !carryEntries(lastFolder, dataFolder))) {
+    int stagingError = 0;
+    const FolderHandle dataFolder = makeStagingFolder(folder, paths, lastStaging, &stagingName, &stagingError);
+    bool carried = true;
+    if (dataFolder.isValid() && lastFolder.isValid()) {
+        errno = 0;
+        carried = carryEntries(lastFolder, dataFolder);
+        stagingError = carried ? 0 : errno;
+    }
+    if (!dataFolder.isValid() || !carried) {
         discardFolder(folder, stagingName, dataFolder);
-        report(paths.folder, notCreated);
+        // Nothing of the project could be written beside it: the project file names the failure.
+        reportWhy(m_sProjectFile, stagingError);
         return false;
     }
     lastFolder = FolderHandle();
@@ -755,9 +787,10 @@ bool CProjectStore::saveProjectFile() {
     bool ok = IProject::saveAll(settings, dataFolder);
     if (MP_UI_GetUndoFlag() && m_iUndoLevel >= 0)
         ok = copyUndoPointsInto(dataFolder) && ok;
-    // A part that could not be written fails the save, and the save says so (the part may have said why).
+    // A part that could not be written fails the save, and the save says so: the project file was not
+    // written (the part that failed has said why).
     if (!ok)
-        report(paths.dataFolder, notCreated);
+        report(m_sProjectFile, notCreated);
     // The project file may name the new folder only while its name still is the folder written.
     struct stat held {};
     if (ok && (::fstat(dataFolder.fd(), &held) != 0 || !folder.sameEntry(stagingName, held))) {
@@ -771,9 +804,11 @@ bool CProjectStore::saveProjectFile() {
         if (hadFile && ::linkat(folder.fd(), encoded(paths.fileName).constData(), folder.fd(),
                                 encoded(keptFile).constData(), 0) != 0)
             keptFile.clear();
-        if (!keys.writeTo(folder, paths.fileName,
-                          [](const QString& name) { step(ProjectStep::ProjectFileStaged, name); })) {
-            report(m_sProjectFile, notCreated);
+        int error = 0;
+        if (!keys.writeTo(
+                folder, paths.fileName, [](const QString& name) { step(ProjectStep::ProjectFileStaged, name); },
+                &error)) {
+            reportWhy(m_sProjectFile, error);
             ok = false;
         }
     }

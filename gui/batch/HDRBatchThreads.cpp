@@ -322,11 +322,15 @@ void HDRBatchProcessThread::run() {
                     master = series->m_pMaster->FilePath();
                 else if (!series->m_exposures.isEmpty() && series->m_exposures.first())
                     master = series->m_exposures.first()->FilePath();
-                if (writeImageFile(path, result, 100, false, series->m_iWidth, series->m_iHeight, master, nullptr)) {
+                QString problem;
+                if (writeImageFile(path, result, 100, false, series->m_iWidth, series->m_iHeight, master, nullptr,
+                                   &problem)) {
                     ++m_iWritten;
                 } else {
+                    // The writer's reason, in its own words, beside the skipped series.
                     ++m_iSkipped;
-                    emit seriesSkipped(firstFile(item), tr("Ergebnis konnte nicht gespeichert werden"));
+                    emit seriesSkipped(firstFile(item),
+                                       tr("Ergebnis konnte nicht gespeichert werden") + QStringLiteral(": ") + problem);
                 }
             } else {
                 ++m_iSkipped;

@@ -274,16 +274,20 @@ bool ProjectKeys::text(QByteArray* out) {
     return settings_->status() == QSettings::NoError && copy_.read(out);
 }
 
-bool ProjectKeys::writeTo(const FolderHandle& folder, const QString& name, void (*staged)(const QString&)) {
+bool ProjectKeys::writeTo(const FolderHandle& folder, const QString& name, void (*staged)(const QString&),
+                          int* error) {
+    if (error)
+        *error = 0;
     QByteArray bytes;
     if (!text(&bytes))
         return false;
     StagedFile file(folder, name);
-    if (!file.isOpen())
-        return false;
-    if (staged)
+    if (staged && file.isOpen())
         staged(file.stagingName());
-    return file.write(bytes.constData(), bytes.size()) && file.commit();
+    const bool written = file.isOpen() && file.write(bytes.constData(), bytes.size()) && file.commit();
+    if (!written && error)
+        *error = file.error();
+    return written;
 }
 
 // --- side files -------------------------------------------------------------------------------------------
@@ -423,9 +427,20 @@ int WriteSideFiles(CExposure* p, const FolderHandle& folder, const QString& imag
         struct stat st {};
         return !folder.statAt(name, &st) || !S_ISDIR(st.st_mode);
     };
-    failed = failed || (image && !replaceable(imageFile)) || !replaceable(maskFile);
-    failed = failed || (image && !image->commit()) || !mask.commit();
-    return failed ? -1 : 0;
+    int error = 0; // the system's reason of the first step that failed
+    if (failed)
+        error = image && image->error() != 0 ? image->error() : mask.error();
+    if (!failed && ((image && !replaceable(imageFile)) || !replaceable(maskFile))) {
+        failed = true;
+        error = EISDIR;
+    }
+    if (!failed && ((image && !image->commit()) || !mask.commit())) {
+        failed = true;
+        error = image && image->error() != 0 ? image->error() : mask.error();
+    }
+    if (!failed)
+        return 0;
+    return error > 0 ? error : -1;
 }
 
 int ReadSideFiles(CExposure* p, const FolderHandle& folder, const QString& imageFile, const QString& maskFile,

@@ -54,8 +54,10 @@ class ProjectKeys {
     // The keys as the settings class writes them; false when they could not be written.
     bool text(QByteArray* out);
     // Writes the keys as the file `name` of `folder` (StagedFile). `staged` is called once the new
-    // file exists, before a byte is written (tests put something in its place there).
-    bool writeTo(const FolderHandle& folder, const QString& name, void (*staged)(const QString&) = nullptr);
+    // file exists, before a byte is written (tests put something in its place there). On failure `error`
+    // holds the system's error number of the step that failed (0 when it gave none).
+    bool writeTo(const FolderHandle& folder, const QString& name, void (*staged)(const QString&) = nullptr,
+                 int* error = nullptr);
 
     // The largest project file read. A project's keys take a few kilobytes; the HDR operator dock's
     // parameter slots some ten more.
@@ -103,8 +105,8 @@ void SetSideFileWriteLimit(qint64 bytes);
 
 // The side-file jobs. Writing packs a copy of the picture's image with `mode` (the picture in memory is
 // never touched) unless the picture is synthetic, and writes it and the mask map as new files that replace
-// `imageFile` and `maskFile` only when both are complete; 0 on success, -1 when a file or the copy failed
-// (the old files then stay). Reading fills the picture's full image and mask map; 0 on success, else 1 when the image
+// `imageFile` and `maskFile` only when both are complete; 0 on success, else the system's error number of the
+// step that failed, -1 when it gave none (the old files then stay). Reading fills the picture's full image and mask map; 0 on success, else 1 when the image
 // file was refused, 2 when the mask file was.
 // The files are named in `folder`, which every read and write goes through.
 int WriteSideFiles(CExposure* picture, const FolderHandle& folder, const QString& imageFile, const QString& maskFile,

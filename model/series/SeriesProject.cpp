@@ -9,6 +9,7 @@
 #include "model/project/ProjectFiles.h"
 #include "model/services/FolderHandle.h"
 #include "model/services/CModelProgress.h"
+#include "model/services/WriteProblem.h"
 #include "model/threads/CThreadPool.h"
 
 #include <QCoreApplication>
@@ -21,6 +22,8 @@
 #include <cstdio>
 #include <future>
 #include <new>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -68,7 +71,7 @@ bool CExposureSeries::saveToProject(QSettings* settings, const FolderHandle& dat
     if (!first)
         dataFolder.remove(maskFile);
 
-    bool failed = false;
+    int error = 0;
     if (first) {
         const QString group = QString::asprintf("Exposure%04i/", 0);
         settings->setValue(group + QStringLiteral("FileName"), first->FileName());
@@ -95,15 +98,24 @@ bool CExposureSeries::saveToProject(QSettings* settings, const FolderHandle& dat
                                 0, 0.75f / static_cast<float>(count));
         CModelProgress::message(kSaveStep, seriesText(QT_TRANSLATE_NOOP("CExposureSeries", "Bitte Geduld")), 1);
         pool.RunAll();
-        // The job replaces the files of the last save only with a complete set.
-        failed = job->m_iResult != 0;
+        // The job replaces the files of the last save only with a complete set; it gives the system's
+        // reason when a file failed.
+        error = job->m_iResult;
     }
+    const bool failed = error != 0;
     if (failed) {
+        // The reason in the words every writer uses; the path serves the reasons that name a folder or the
+        // name a folder holds (the mask file's, when it is that one).
+        struct stat there {};
+        const bool maskTaken = dataFolder.statAt(maskFile, &there) && S_ISDIR(there.st_mode);
+        const QString reason =
+            writeProblemText(error > 0 ? error : 0, dataFolder.pathOf(maskTaken ? maskFile : imageFile));
         CModelProgress::message(kSaveStep,
                                 seriesText(QT_TRANSLATE_NOOP("CExposureSeries", "Dateifehler:")) +
                                     QStringLiteral(" ") +
                                     seriesText(QT_TRANSLATE_NOOP("CExposureSeries",
-                                                                 "Eine Datei konnte nicht geschrieben werden")),
+                                                                 "Eine Datei konnte nicht geschrieben werden")) +
+                                    QStringLiteral(": ") + reason,
                                 2);
     } else {
         CModelProgress::message(kSaveStep, seriesText(QT_TRANSLATE_NOOP("CExposureSeries", "Projekt gespeichert")),

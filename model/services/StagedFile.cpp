@@ -190,8 +190,10 @@ void StagedFile::begin() {
 }
 
 bool StagedFile::failWith(int error) {
-    if (problem_.isEmpty())
+    if (problem_.isEmpty()) {
         problem_ = QString::fromLocal8Bit(std::strerror(error));
+        error_ = error;
+    }
     return false;
 }
 

@@ -68,6 +68,8 @@ class StagedFile {
     const QString& stagingName() const { return stagingName_; }
     // Why the file could not be made, written or put in place (the system's text), empty otherwise.
     const QString& problem() const { return problem_; }
+    // The system's error number behind problem() (0 when none is known).
+    int error() const { return error_; }
     // Bytes written so far.
     qint64 pos() const { return written_; }
 
@@ -95,6 +97,7 @@ class StagedFile {
     QString stagingPath_;
     QString stagingName_;
     QString problem_;
+    int error_ = 0;
     int fd_ = -1;
     struct stat made_ {}; // the new file as created: its device and inode tell it from anything put there later
     qint64 written_ = 0;

@@ -18,6 +18,7 @@
 #include "support/acting_user.h"
 #include "support/long_preset.h"
 #include "support/main_window_double.h"
+#include "support/acting_user.h"
 #include "support/small_tmpfs.h"
 
 #include <gtest/gtest.h>
@@ -37,10 +38,12 @@
 #include <QTest>
 #include <QThreadPool>
 #include <QTimer>
+#include <QTranslator>
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -358,7 +361,9 @@ TEST_F(ProjectStoreTest, FailedSavesKeepTheWorkMarkedUnsavedAndTheOldFiles) {
         bool ok = true;
         console([&] { ok = store_->saveProject(); });
         EXPECT_FALSE(ok);
-        EXPECT_TRUE(hasMessage(progress, "Dateifehler: Eine Datei konnte nicht geschrieben werden", 2, 9));
+        // The test's limit gives the system no reason to name.
+        EXPECT_TRUE(hasMessage(
+            progress, "Dateifehler: Eine Datei konnte nicht geschrieben werden: der Grund ist nicht bekannt", 2, 9));
         EXPECT_FALSE(hasMessage(progress, "Projekt gespeichert", 0, 9));
     }
     SetSideFileWriteLimit(-1);
@@ -377,7 +382,11 @@ TEST_F(ProjectStoreTest, FailedSavesKeepTheWorkMarkedUnsavedAndTheOldFiles) {
     bool ok = true;
     console([&] { ok = store_->saveProjectFile(); });
     EXPECT_FALSE(ok);
-    EXPECT_TRUE(hasMessage(progress, "Dateifehler: " + dir_.path() + " konnte nicht erstellt werden", 2, 9));
+    EXPECT_TRUE(hasMessage(progress,
+                           "Dateifehler: " + dir_.path() +
+                               QString::fromUtf8("/Blocked.orvanedata konnte nicht erstellt werden: der Name "
+                                                 "„Blocked.orvanedata“ ist durch eine Datei belegt"),
+                           2, 9));
     EXPECT_TRUE(saveAct_.isEnabled());
 }
 
@@ -1307,7 +1316,8 @@ TEST_F(ProjectStoreTest, ASaveWhosePartFailsSaysSoAndKeepsTheLastGoodProject) {
     bool saved = true;
     console([&] { saved = store_->saveProject(); });
     EXPECT_FALSE(saved);
-    EXPECT_TRUE(hasMessage(progress, "Dateifehler: " + data() + " konnte nicht erstellt werden", 2, 9));
+    // The project file was not written; the data folder was (it goes again).
+    EXPECT_TRUE(hasMessage(progress, "Dateifehler: " + project() + " konnte nicht erstellt werden", 2, 9));
     EXPECT_TRUE(saveAct_.isEnabled()) << "the work stays marked as unsaved";
     EXPECT_EQ(readAll(dir_.path() + "/Test.orvaneProject"), file);
     EXPECT_EQ(readAll(data() + "/CMap0000.dat"), picture);
@@ -1671,7 +1681,10 @@ TEST_F(ProjectStoreTest, ANewProjectFileReplacedByALinkIsNeverWrittenThrough) {
     console([&] { ok = store_->saveProject(); });
     EXPECT_EQ(swapped, 1);
     EXPECT_FALSE(ok);
-    EXPECT_TRUE(hasMessage(progress, "Dateifehler: " + trip + " konnte nicht erstellt werden", 2, 9));
+    // The line names the project file, followed by the system's reason.
+    EXPECT_TRUE(std::any_of(progress.messages.begin(), progress.messages.end(), [&](const auto& m) {
+        return m.step == 9 && m.kind == 2 && m.text.startsWith("Dateifehler: " + trip + " konnte nicht erstellt werden: ");
+    }));
     EXPECT_TRUE(saveAct_.isEnabled());
     EXPECT_EQ(readAll(text), "the user's own text\n") << "the text became the project's keys";
     EXPECT_EQ(readAll(trip), lastGood);
@@ -1981,6 +1994,87 @@ TEST_F(ProjectStoreTest, LoadsRacingAnotherUserNeverShowHisPicture) {
     stopOtherUser(group, *other);
     std::printf("loads: %d the user's, %d refused, %d his\n", own, refused, his);
     EXPECT_EQ(his, 0);
+}
+
+// A save that fails says why, in the words every writer of the program uses, ends its bar, and leaves the work
+// with the project it had (the title names that one): onto a full disk and into a folder the user may read but
+// not write, in German and in English.
+TEST_F(ProjectStoreTest, AFailedSaveSaysWhyEndsItsBarAndKeepsTheProjectThatExists) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a full disk and a second user need root";
+    window_.replaceSeries(makeSeries(600, 500));
+    ASSERT_TRUE(saveAs(dir_.path() + "/Test"));
+    oktest::SmallTmpfs disk(dir_.path() + "/disk", "size=1m");
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.skipReason();
+    disk.fill();
+    // A folder of root's that the saving user may enter but not write; his own private working folder.
+    const QString locked = dir_.path() + "/locked";
+    ASSERT_TRUE(QDir().mkpath(locked));
+    ASSERT_EQ(::chmod(encodedPath(dir_.path()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(encodedPath(locked).constData(), 0755), 0);
+    QTemporaryDir runtime;
+    ASSERT_EQ(::chown(encodedPath(runtime.path()).constData(), oktest::kSavingUser, oktest::kSavingUser), 0);
+    ASSERT_EQ(::chmod(encodedPath(runtime.path()).constData(), 0700), 0);
+    const QByteArray runtimeBefore = qgetenv("XDG_RUNTIME_DIR");
+
+    struct Case {
+        const char* locale;
+        bool lockedFolder; // else the full disk
+        std::vector<QString> lines; // the error lines of the save, in order
+    };
+    const QString full = disk.path() + "/Voll.orvaneProject";
+    const QString shut = locked + "/Gesperrt.orvaneProject";
+    const Case cases[] = {
+        {"de_DE", false,
+         {QString::fromUtf8("Dateifehler: Eine Datei konnte nicht geschrieben werden: auf dem Datenträger ist kein "
+                            "Platz mehr frei"),
+          "Dateifehler: " + full + " konnte nicht erstellt werden"}},
+        {"en_GB", false,
+         {"File error: A file could not be written: the disk is full", "File error: " + full + " could not be created"}},
+        {"de_DE", true,
+         {"Dateifehler: " + shut + QString::fromUtf8(" konnte nicht erstellt werden: im Ordner „") + locked +
+          QString::fromUtf8("“ darf nicht geschrieben werden")}},
+        {"en_GB", true,
+         {"File error: " + shut + QString::fromUtf8(" could not be created: writing to the folder “") + locked +
+          QString::fromUtf8("” is not allowed")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + (c.lockedFolder ? " locked folder" : " full disk"));
+        QTranslator translator;
+        ASSERT_TRUE(translator.load(QString(OK_SHIPPED_TRANSLATIONS) + "tarvik_" + c.locale));
+        QCoreApplication::installTranslator(&translator);
+        oktest::ModelProgressRecorder progress;
+        saveAct_.setEnabled(true);
+        ui_.saveAnswer = c.lockedFolder ? locked + "/Gesperrt" : disk.path() + "/Voll";
+        bool saved = true;
+        if (c.lockedFolder) {
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+            console([&] {
+                oktest::ActingUser user(oktest::kSavingUser);
+                ASSERT_TRUE(user.ok());
+                saved = store_->saveProjectAs();
+            });
+            qputenv("XDG_RUNTIME_DIR", runtimeBefore);
+        } else {
+            console([&] { saved = store_->saveProjectAs(); });
+        }
+        QCoreApplication::removeTranslator(&translator);
+        EXPECT_FALSE(saved);
+        std::vector<QString> lines;
+        bool ended = false;
+        for (const auto& m : progress.messages) {
+            if (m.step == 9 && m.kind == 2)
+                lines.push_back(m.text);
+            if (m.step == 9 && m.value >= 1.0f)
+                ended = true;
+        }
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_TRUE(ended) << "the bar of a failed save ends";
+        EXPECT_TRUE(saveAct_.isEnabled()) << "the work stays marked as unsaved";
+        EXPECT_EQ(store_->m_sProjectFile, project()) << "the title names the project that exists";
+        EXPECT_FALSE(QFileInfo::exists(c.lockedFolder ? shut : full));
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "gui/batch/HDRBatchThreads.h"
 #include "gui/widgets/hdr_progress.h"
 #include "support/grab_dir.h"
+#include "support/small_tmpfs.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,6 +20,7 @@
 #include <QRandomGenerator>
 #include <QTest>
 #include <QThread>
+#include <QTranslator>
 
 #include <FreeImage.h>
 
@@ -161,6 +163,46 @@ TEST_F(BatchSkippedTest, APictureCutAfterTheScanIsSkippedByTheRun) {
     EXPECT_EQ(written(), QStringList({"a_jpg.jpg"}));
     EXPECT_EQ(skippedShown(), (std::map<QString, QString>{{"b.jpg", QString::fromUtf8("Datei ist beschädigt oder unvollständig")}}));
     EXPECT_EQ(window->statusLabel()->text(), QString::fromUtf8("Fertig: 1 geschrieben, 1 übersprungen"));
+}
+
+TEST_F(BatchSkippedTest, AResultThatCannotBeSavedIsListedWithTheWritersReason) {
+    // The target is a small disk that is full: every result is skipped, and each skipped line gives the
+    // writer's reason in its words, in German and in English.
+    const oktest::SmallTmpfs disk(target.path() + "/disk", "size=1m");
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.skipReason();
+    disk.fill();
+    writePicture(file("Wood.jpg"), 600, 500, 1, FIF_JPEG);
+    writePicture(file("Lake.jpg"), 600, 500, 2, FIF_JPEG);
+    struct Case {
+        const char* locale;
+        const char* reason;
+        const char* summary;
+    };
+    const Case cases[] = {
+        {"de_DE", "Ergebnis konnte nicht gespeichert werden: auf dem Datenträger ist kein Platz mehr frei",
+         "Fertig: 0 geschrieben, 2 übersprungen"},
+        {"en_GB", "The result could not be saved: the disk is full", "Finished: 0 written, 2 skipped"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        QTranslator translator;
+        ASSERT_TRUE(translator.load(QString(OK_SHIPPED_TRANSLATIONS) + "tarvik_" + c.locale));
+        QCoreApplication::installTranslator(&translator);
+        showIn(false);
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(scan(source.path()));
+        window->targetEdit()->setText(disk.path());
+        clickStart();
+        ASSERT_TRUE(waitUntil([this] { return !window->isRunning(); }, 300000));
+        testing::internal::GetCapturedStdout();
+        QCoreApplication::removeTranslator(&translator);
+        const QString reason = QString::fromUtf8(c.reason);
+        EXPECT_EQ(skippedShown(), (std::map<QString, QString>{{"Wood.jpg", reason}, {"Lake.jpg", reason}}));
+        EXPECT_EQ(window->statusLabel()->text(), QString::fromUtf8(c.summary));
+        window->close();
+        window = std::make_unique<HDRBatchWindow>(nullptr, &dock, &presets, &host);
+    }
 }
 
 TEST_F(BatchSkippedTest, ACancelledRunSaysWhatWasWrittenAndSkipped) {

@@ -551,7 +551,9 @@ TEST_F(ProjectFilesTest, FailedWritesReportAndKeepTheLastSave) {
     {
         oktest::ModelProgressRecorder progress;
         EXPECT_FALSE(save(*series));
-        EXPECT_TRUE(hasMessage(progress, "Dateifehler: Eine Datei konnte nicht geschrieben werden", 2, 9));
+        // The test's limit gives the system no reason to name.
+        EXPECT_TRUE(hasMessage(
+            progress, "Dateifehler: Eine Datei konnte nicht geschrieben werden: der Grund ist nicht bekannt", 2, 9));
         EXPECT_FALSE(hasMessage(progress, "Projekt gespeichert", 0, 9));
     }
     SetSideFileWriteLimit(-1);
@@ -565,7 +567,14 @@ TEST_F(ProjectFilesTest, FailedWritesReportAndKeepTheLastSave) {
     // last save stays too.
     ASSERT_TRUE(QFile::remove(mwmap()));
     ASSERT_TRUE(QDir().mkpath(mwmap()));
-    EXPECT_FALSE(save(*series));
+    {
+        oktest::ModelProgressRecorder progress;
+        EXPECT_FALSE(save(*series));
+        EXPECT_TRUE(hasMessage(progress,
+                               QString::fromUtf8("Dateifehler: Eine Datei konnte nicht geschrieben werden: der Name "
+                                                 "„MWMap0000.dat“ ist durch einen Ordner belegt"),
+                               2, 9));
+    }
     EXPECT_EQ(readAll(cmap()), oldImage) << "a complete set or nothing";
     ASSERT_TRUE(QDir().rmdir(mwmap()));
     EXPECT_EQ(QDir(data_).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList({"CMap0000.dat"}));
@@ -583,7 +592,10 @@ TEST_F(ProjectFilesTest, FailedWritesReportAndKeepTheLastSave) {
     disk.fill();
     oktest::ModelProgressRecorder progress;
     EXPECT_FALSE(save(*series));
-    EXPECT_TRUE(hasMessage(progress, "Dateifehler: Eine Datei konnte nicht geschrieben werden", 2, 9));
+    EXPECT_TRUE(hasMessage(progress,
+                           QString::fromUtf8("Dateifehler: Eine Datei konnte nicht geschrieben werden: auf dem "
+                                             "Datenträger ist kein Platz mehr frei"),
+                           2, 9));
     disk.drain();
     EXPECT_EQ(readAll(cmap()), smallOld);
 }

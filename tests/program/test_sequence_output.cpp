@@ -1236,6 +1236,61 @@ TEST_F(SequenceOutputTest, ADiskFullAtTheThirdFileLeavesTheOlderSeriesWhole) {
     EXPECT_TRUE(launches.empty());
 }
 
+TEST_F(SequenceOutputTest, ASeriesKeptOutOfASharedFolderSaysWhyAndClaimsNoFileSaved) {
+    // In a folder everyone may write, with the sticky bit, another user owns shot_03.tiff: the five files of
+    // the series are written, none may take its name. The log never says a file was saved, names the file and
+    // whose it is in the words of the result save, and says that no file of the series was saved; in German
+    // and in English.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a file to another user needs root";
+    host->editor = editorProgram;
+    const QString shared = path("shared");
+    ASSERT_TRUE(QDir().mkpath(shared));
+    // The folder is a third user's, as /srv/shared or /tmp is root's: the saving process owns neither the
+    // folder nor the other user's file.
+    ASSERT_EQ(::chown(QFile::encodeName(shared).constData(), 65533, 65533), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    const QString his = shared + "/shot_03.tiff";
+    putFile(his, "his");
+    ASSERT_EQ(::chown(QFile::encodeName(his).constData(), 65534, 65534), 0);
+    struct Case {
+        const char* locale;
+        QString error;
+        QString nothingSaved;
+        const char* saved;
+    };
+    const Case cases[] = {
+        {"de_DE",
+         "Dateifehler: " + his +
+             QString::fromUtf8(" konnte nicht erstellt werden: „shot_03.tiff“ gehört einem anderen Benutzer, und in "
+                               "diesem Ordner darf nur er es ersetzen"),
+         QString::fromUtf8("Keine Datei der Belichtungsreihe wurde gespeichert, vorhandene Dateien sind unverändert."),
+         "Speichern erfolgreich"},
+        {"en_GB",
+         "File error: " + his +
+             QString::fromUtf8(" could not be created: “shot_03.tiff” belongs to another user, and in this folder "
+                               "only they may replace it"),
+         "No file of the exposure series was saved; the files there before are unchanged.", "Saved successfully"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        ScopedLanguage language(c.locale);
+        ContinuePresser presser;
+        launches.clear();
+        seam.choiceAnswers.push_back(1); // five pictures
+        seam.answer(IDialogSeam::Answer::Accept);
+        quietly([&] { output->createExposureSeries(shared + "/shot.tiff"); });
+        EXPECT_EQ(presser.presses, 1);
+        EXPECT_FALSE(presser.log.contains(c.saved)) << presser.log.toStdString();
+        EXPECT_TRUE(presser.log.contains(c.error)) << presser.log.toStdString();
+        EXPECT_TRUE(presser.log.contains(c.nothingSaved)) << presser.log.toStdString();
+        EXPECT_EQ(fileBytes(his), "his");
+        EXPECT_EQ(QDir(shared).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System | QDir::Hidden),
+                  QStringList({"shot_03.tiff"}));
+        EXPECT_TRUE(launches.empty());
+    }
+}
+
 TEST_F(SequenceOutputTest, SeriesExportWritesEachPictureWithItsPlanes) {
     // The master is a camera picture whose Exif names its maker and model.
     CExposure* master = addExposure();

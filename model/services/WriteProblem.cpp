@@ -1,0 +1,67 @@
+#include "model/services/WriteProblem.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString trWindow(const char* text) {
+    return QCoreApplication::translate("HDRMainWindow", text);
+}
+
+// Whether the name `path` is held by another user's entry in a folder with the sticky bit. Only the reason
+// text asks this, after the write failed; nothing is opened by it.
+bool otherUsersEntryOfStickyFolder(const QString& path) {
+    struct stat entry {}, folder {};
+    const QFileInfo target(path);
+    return ::lstat(QFile::encodeName(target.absoluteFilePath()).constData(), &entry) == 0 &&
+           entry.st_uid != ::geteuid() &&
+           ::stat(QFile::encodeName(target.absolutePath()).constData(), &folder) == 0 &&
+           (folder.st_mode & S_ISVTX) != 0;
+}
+
+} // namespace
+
+QString writeProblemText(int error, const QString& path) {
+    const QFileInfo target(path);
+    const QString folder = QDir::toNativeSeparators(target.absolutePath());
+    switch (error) {
+    case 0:
+        return trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "der Grund ist nicht bekannt"));
+    case ENOSPC:
+    case EDQUOT:
+        return trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "auf dem Datenträger ist kein Platz mehr frei"));
+    case EROFS:
+        return trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "der Datenträger ist schreibgeschützt"));
+    case EACCES:
+    case EPERM:
+        // In a folder with the sticky bit (a shared one) nobody may replace another user's entry, though he may
+        // write every other name there: say so, and whose the name is, rather than blame the folder.
+        if (otherUsersEntryOfStickyFolder(path))
+            return trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "„%1“ gehört einem anderen Benutzer, und in diesem "
+                                                               "Ordner darf nur er es ersetzen"))
+                .arg(target.fileName());
+        return trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "im Ordner „%1“ darf nicht geschrieben werden")).arg(folder);
+    case ENOENT:
+    case ENOTDIR:
+        return trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "es gibt keinen Ordner „%1“")).arg(folder);
+    case EISDIR:
+        return trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "der Name „%1“ ist durch einen Ordner belegt"))
+            .arg(target.fileName());
+    case EEXIST:
+        // A folder to be made whose name a file holds.
+        return trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "der Name „%1“ ist durch eine Datei belegt"))
+            .arg(target.fileName());
+    case ENAMETOOLONG:
+        return trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "der Dateiname ist zu lang"));
+    default:
+        return qt_error_string(error);
+    }
+}

@@ -1,0 +1,11 @@
+// Why a file could not be written, in the user's words. One wording for every writer of the program: the
+// picture writer, the project save and the series export all name the cause the same way.
+#pragma once
+
+#include <QString>
+
+// Why a file at `path` could not be written, from the system's error number (0: the reason is not known): a
+// full or read-only disk, a folder that may not be written or is missing, a folder or a file that holds the
+// name, another user's file in a shared folder, a name too long; any other number in the system's own
+// words. The texts belong to the translation context "HDRMainWindow".
+QString writeProblemText(int error, const QString& path);
