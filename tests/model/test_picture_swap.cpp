@@ -139,7 +139,7 @@ Tally readWhileSwapping(const QString& folder, const std::function<unsigned()>& 
         }
         return t;
     });
-    *stuck = reading.wait_for(std::chrono::seconds(25)) != std::future_status::ready;
+    *stuck = reading.wait_for(std::chrono::seconds(10)) != std::future_status::ready;
     stopReading = true;
     swapper.stop();
     if (*stuck)
@@ -231,7 +231,7 @@ TEST_F(PictureSwapTest, APipeAtThePicturesNameGivesNoMetadataAtOnce) {
     picture.m_filePath = at("p/photo.jpg");
     testing::internal::CaptureStdout();
     auto reading = std::async(std::launch::async, [&picture] { return picture.Metadata(); });
-    const bool stuck = reading.wait_for(std::chrono::seconds(20)) != std::future_status::ready;
+    const bool stuck = reading.wait_for(std::chrono::seconds(10)) != std::future_status::ready;
     while (reading.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
         releasePipeReaders(at("p"));
     const CExposure::MetadataMaps maps = reading.get();
