@@ -160,7 +160,7 @@ TEST(ReceivedProject, APipeInThePicturesPlaceLeavesTheWindowUsable) {
         program.waitForFinished(20);
     const QString log = home.log();
     const bool built = log.contains("Starting...");
-    EXPECT_TRUE(built) << "the window was never built" << log.toStdString();
+    EXPECT_TRUE(built) << "the window was never built\n" << log.toStdString();
     EXPECT_TRUE(log.contains("OpenProject: " + folder + "/Trip.orvaneProject")) << log.toStdString();
     EXPECT_TRUE(log.contains(" ms LoadExif()")) << log.toStdString();
     // The window shows (2.5 s after it was built) and waits for its user.
