@@ -127,7 +127,10 @@ Tally readWhileSwapping(const QString& folder, const std::function<unsigned()>& 
     auto reading = std::async(std::launch::async, [&] {
         Tally t;
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
-        while (!stopReading.load() && t.loads < 600 && std::chrono::steady_clock::now() < end) {
+        // Reads go on until enough of them ran while the names were being swapped (a busy machine may
+        // start the swapping late), within the time bound.
+        while (!stopReading.load() && (t.loads < 600 || swapper.swaps() < 200) &&
+               std::chrono::steady_clock::now() < end) {
             const unsigned width = readOnce();
             ++t.loads;
             if (width == kSharedWidth)
