@@ -9,6 +9,7 @@
 #include "test_metadata_files.h"
 
 #include "../support/acting_user.h"
+#include "../support/picture_swap.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -29,6 +30,8 @@
 namespace {
 
 using oktest::kOtherUser;
+using oktest::releasePipeReaders;
+using oktest::Tally;
 
 QByteArray encoded(const QString& path) { return QFile::encodeName(path); }
 
@@ -70,89 +73,6 @@ class PictureSwapTest : public testing::Test {
     QTemporaryDir dir_;
 };
 
-// The other user's swapping, on a thread of his own identity, until stopped.
-class Swapper {
-  public:
-    explicit Swapper(const QString& folder) : folder_(encoded(folder)) {
-        thread_ = std::thread([this] {
-            const oktest::ActingUser other(kOtherUser);
-            const int fd = ::open(folder_.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (!other.ok() || fd < 0)
-                return;
-            while (!stop_.load()) {
-                if (::renameat2(fd, "photo.jpg", fd, "in.jpg", RENAME_EXCHANGE) == 0)
-                    swaps_.fetch_add(1);
-                else
-                    failures_.fetch_add(1);
-            }
-            ::close(fd);
-        });
-    }
-    ~Swapper() { stop(); }
-    void stop() {
-        stop_ = true;
-        if (thread_.joinable())
-            thread_.join();
-    }
-    long swaps() const { return swaps_.load(); }
-    long failures() const { return failures_.load(); }
-
-  private:
-    QByteArray folder_;
-    std::thread thread_;
-    std::atomic<bool> stop_{false};
-    std::atomic<long> swaps_{0}, failures_{0};
-};
-
-// Lets a reader blocked in opening the pipe go: a writer that opens and closes it ends the reader's wait.
-void releasePipeReaders(const QString& folder) {
-    for (int round = 0; round < 200; ++round)
-        for (const char* name : {"/photo.jpg", "/in.jpg"}) {
-            const int fd = ::open(encoded(folder + name).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            if (fd >= 0)
-                ::close(fd);
-        }
-}
-
-struct Tally {
-    int shared = 0, secret = 0, refused = 0, loads = 0;
-};
-
-// Runs `readOnce` (which returns the width of what it read, 0 for nothing) again and again on a thread of
-// its own while the other user swaps, for a bounded number of rounds and at most `seconds`; a watchdog
-// ends a read stuck in the pipe. `stuck` tells whether the watchdog had to.
-Tally readWhileSwapping(const QString& folder, const std::function<unsigned()>& readOnce, bool* stuck) {
-    Swapper swapper(folder);
-    std::atomic<bool> stopReading{false};
-    auto reading = std::async(std::launch::async, [&] {
-        Tally t;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
-        // Reads go on until enough of them ran while the names were being swapped (a busy machine may
-        // start the swapping late), within the time bound.
-        while (!stopReading.load() && (t.loads < 600 || swapper.swaps() < 200) &&
-               std::chrono::steady_clock::now() < end) {
-            const unsigned width = readOnce();
-            ++t.loads;
-            if (width == kSharedWidth)
-                ++t.shared;
-            else if (width == kPrivateWidth)
-                ++t.secret;
-            else
-                ++t.refused;
-        }
-        return t;
-    });
-    *stuck = reading.wait_for(std::chrono::seconds(10)) != std::future_status::ready;
-    stopReading = true;
-    swapper.stop();
-    if (*stuck)
-        while (reading.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
-            releasePipeReaders(folder);
-    EXPECT_GT(swapper.swaps(), 0) << "the other user could not swap the names (" << swapper.failures()
-                                  << " refused)";
-    return reading.get();
-}
-
 // A group folder (2775, the user's own picture) and a sticky folder (1777, a colleague's picture): the other
 // user may swap the picture's name in both. Swapped with his pipe or with his link to the private photo.
 TEST_F(PictureSwapTest, TheLoaderNeitherWaitsOnASwappedInPipeNorShowsALinkedPrivatePhoto) {
@@ -186,7 +106,7 @@ TEST_F(PictureSwapTest, TheLoaderNeitherWaitsOnASwappedInPipeNorShowsALinkedPriv
         };
         bool stuck = false;
         testing::internal::CaptureStdout();
-        const Tally t = readWhileSwapping(at(name), loadOnce, &stuck);
+        const Tally t = oktest::readWhileSwapping(at(name), loadOnce, kSharedWidth, kPrivateWidth, &stuck);
         testing::internal::GetCapturedStdout();
         EXPECT_FALSE(stuck) << "the load waited on the other user's pipe";
         EXPECT_EQ(t.secret, 0) << "the other user's link showed the private photo";
@@ -218,7 +138,7 @@ TEST_F(PictureSwapTest, TheMetadataReadNeitherWaitsOnASwappedInPipeNorReadsALink
         };
         bool stuck = false;
         testing::internal::CaptureStdout();
-        const Tally t = readWhileSwapping(at(name), readOnce, &stuck);
+        const Tally t = oktest::readWhileSwapping(at(name), readOnce, kSharedWidth, kPrivateWidth, &stuck);
         testing::internal::GetCapturedStdout();
         EXPECT_FALSE(stuck) << "the metadata read waited on the other user's pipe";
         EXPECT_EQ(t.secret, 0) << "the other user's link gave the private photo's metadata";
