@@ -142,7 +142,6 @@ PictureFile PictureFile::open(const QString& path, QString* problem) {
         if (!S_ISLNK(linkStatus.st_mode))
             continue; // the name no longer is a link: opened again in the next round, as it is now
         if (!FolderHandle::mayFollowLink(linkStatus, folderStatus)) {
-            errno = EPERM;
             if (problem)
                 *problem = QCoreApplication::translate("FolderHandle", "Gehört einem anderen Benutzer.");
             errno = EPERM;
