@@ -16,6 +16,7 @@
 #include "model/exposure/CExposureSeries.h"
 #include "model/services/IMainWindowServices.h"
 #include "model/services/CModelProgress.h"
+#include "model/services/PictureFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -147,12 +148,13 @@ const FormatEntry* formatFor(const QString& path) {
 class MasterFile {
   public:
     explicit MasterFile(const QString& masterPath) {
-        if (masterPath.isEmpty() || !QFileInfo(masterPath).isFile())
+        // The master is opened once and read through that descriptor only: a master that is no regular file
+        // (a pipe put in its place) lends nothing instead of holding the save.
+        const PictureFile master = PictureFile::open(masterPath);
+        if (!master.isOpen())
             return;
         const QByteArray name = QFile::encodeName(masterPath);
-        FREE_IMAGE_FORMAT fif = FreeImage_GetFileType(name.constData(), 0);
-        if (fif == FIF_UNKNOWN)
-            fif = FreeImage_GetFIFFromFilename(name.constData());
+        const FREE_IMAGE_FORMAT fif = master.format();
         if (fif == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(fif))
             return;
         int flags = 0;
@@ -160,7 +162,7 @@ class MasterFile {
             flags = RAW_PREVIEW;
         else if (FreeImage_FIFSupportsNoPixels(fif))
             flags = FIF_LOAD_NOPIXELS;
-        bitmap_ = MP_LoadBitmap(fif, name.constData(), flags);
+        bitmap_ = master.load(fif, flags);
         if (!bitmap_)
             return;
         MP_Console("Load Master to CloneMetaData: %s\n", name.constData());

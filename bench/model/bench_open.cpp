@@ -1,10 +1,13 @@
 // Opening a 24-megapixel JPEG (with a camera Exif block) and a 24-megapixel 16-bit RGB TIFF (with an IPTC
-// block) directly through the library and through the program's checked opening step, in one run: the
-// header-only size read, the Exif walk, the IPTC count cleared in the library's view of the file and the
-// datasets read by the loader are what the second figure of each pair pays for. Megapixels per second.
+// block) directly through the library, through the engine's checked reading of a path, and as the program
+// opens a picture (PictureFile: the folder held, the picture opened once, its type and pixels read from that
+// descriptor), in one run: the header-only size read, the Exif walk, the IPTC count cleared in the library's
+// view of the file and the datasets read by the loader are what the later figures pay for. Megapixels per
+// second.
 #include "bench_support.h"
 
 #include "engine/image/mp_load.h"
+#include "model/services/PictureFile.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -90,17 +93,22 @@ class Files {
     QTemporaryDir dir_;
 };
 
-// Arguments: 0 JPEG, 1 TIFF; 0 the library directly, 1 the checked step.
+// Arguments: 0 JPEG, 1 TIFF; 0 the library directly, 1 the checked step of a path, 2 the program's road.
 void BM_OpenPicture(benchmark::State& state) {
     const Files& files = Files::instance();
     const bool tiff = state.range(0) == 1;
-    const bool checked = state.range(1) == 1;
+    const int checked = static_cast<int>(state.range(1));
     const FREE_IMAGE_FORMAT fif = tiff ? FIF_TIFF : FIF_JPEG;
     const int flags = tiff ? 0 : JPEG_ACCURATE | JPEG_EXIFROTATE;
     const QByteArray& path = tiff ? files.tiff : files.jpeg;
     for (auto _ : state) {
-        FIBITMAP* b = checked ? MP_LoadBitmap(fif, path.constData(), flags)
-                              : FreeImage_Load(fif, path.constData(), flags);
+        FIBITMAP* b = nullptr;
+        if (checked == 2) {
+            const PictureFile file = PictureFile::open(QFile::decodeName(path));
+            b = file.format() == fif ? file.load(fif, flags) : nullptr;
+        } else {
+            b = checked ? MP_LoadBitmap(fif, path.constData(), flags) : FreeImage_Load(fif, path.constData(), flags);
+        }
         if (!b || FreeImage_GetWidth(b) != okbench::kWidth) {
             state.SkipWithError("the picture did not open");
             break;
@@ -113,8 +121,10 @@ BENCHMARK(BM_OpenPicture)
     ->ArgNames({"tiff", "checked"})
     ->Args({0, 0})
     ->Args({0, 1})
+    ->Args({0, 2})
     ->Args({1, 0})
     ->Args({1, 1})
+    ->Args({1, 2})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2.0);

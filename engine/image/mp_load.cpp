@@ -4,7 +4,7 @@
 #include "engine/mp_settings.h"
 
 #include <QBuffer>
-#include <QFile>
+#include <QIODevice>
 
 #include <algorithm>
 #include <atomic>
@@ -14,8 +14,11 @@
 #include <mutex>
 #include <set>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -72,13 +75,19 @@ int typeSize(unsigned type) {
 
 // The file as the library sees it: some byte ranges left out, some bytes overwritten. Offsets of the left-out
 // ranges and of the overwritten bytes are those of the file; the library's offsets are those of the view.
+// The file is read by position (pread) through a buffer of its own: the descriptor's offset is never moved,
+// so one open descriptor serves every read of the picture, in any order.
 struct FileView {
-    FILE* file = nullptr;
+    int fd = -1;
     int64_t fileSize = 0;
     std::vector<MP_ByteRange> skips; // sorted, not overlapping
     std::vector<std::pair<int64_t, uint8_t>> patches;
-    int64_t pos = 0;      // in the view
-    int64_t filePos = -1; // where the FILE stands, -1 unknown
+    int64_t pos = 0; // in the view
+
+    static constexpr size_t kBufferBytes = 64 * 1024;
+    std::vector<uint8_t> buffer;
+    int64_t bufferAt = -1; // file offset of buffer[0], -1 when empty
+    size_t bufferHeld = 0;
 
     int64_t viewSize() const {
         int64_t size = fileSize;
@@ -101,6 +110,35 @@ struct FileView {
         *run = std::max<int64_t>(0, limit - r);
         return r;
     }
+    // Up to n bytes of the file from offset r into dst; fewer at the end of the file or on an error.
+    size_t readFile(uint8_t* dst, int64_t r, size_t n) {
+        if (bufferAt >= 0 && r >= bufferAt && r < bufferAt + static_cast<int64_t>(bufferHeld)) {
+            const size_t from = static_cast<size_t>(r - bufferAt);
+            const size_t got = std::min(n, bufferHeld - from);
+            std::memcpy(dst, buffer.data() + from, got);
+            return got;
+        }
+        if (n >= kBufferBytes)
+            return preadAll(dst, r, n);
+        buffer.resize(kBufferBytes);
+        bufferHeld = preadAll(buffer.data(), r, kBufferBytes);
+        bufferAt = r;
+        const size_t got = std::min(n, bufferHeld);
+        std::memcpy(dst, buffer.data(), got);
+        return got;
+    }
+    size_t preadAll(uint8_t* dst, int64_t r, size_t n) const {
+        size_t done = 0;
+        while (done < n) {
+            const ssize_t got = ::pread(fd, dst + done, n - done, static_cast<off_t>(r) + static_cast<off_t>(done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            done += static_cast<size_t>(got);
+        }
+        return done;
+    }
     size_t read(uint8_t* dst, size_t wanted) {
         size_t done = 0;
         while (done < wanted) {
@@ -109,24 +147,50 @@ struct FileView {
             if (run <= 0)
                 break;
             const size_t n = static_cast<size_t>(std::min<int64_t>(run, static_cast<int64_t>(wanted - done)));
-            if (filePos != r) {
-                if (fseeko(file, static_cast<off_t>(r), SEEK_SET) != 0) {
-                    filePos = -1;
-                    break;
-                }
-            }
-            const size_t got = fread(dst + done, 1, n, file);
-            filePos = r + static_cast<int64_t>(got);
+            const size_t got = readFile(dst + done, r, n);
             for (const auto& p : patches)
                 if (p.first >= r && p.first < r + static_cast<int64_t>(got))
                     dst[done + static_cast<size_t>(p.first - r)] = p.second;
             done += got;
             pos += static_cast<int64_t>(got);
-            if (got < n)
+            if (got == 0)
                 break;
         }
         return done;
     }
+};
+
+// The open file as a device for the header checks: read by position, the descriptor's offset untouched.
+class DescriptorDevice : public QIODevice {
+  public:
+    DescriptorDevice(int fd, int64_t size) : fd_(fd), size_(size) {}
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return size_; }
+
+  protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        const qint64 at = pos();
+        if (at >= size_ || maxSize <= 0)
+            return 0;
+        const qint64 n = std::min(maxSize, size_ - at);
+        qint64 done = 0;
+        while (done < n) {
+            const ssize_t got = ::pread(fd_, data + done, static_cast<size_t>(n - done), static_cast<off_t>(at + done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                return done > 0 ? done : -1;
+            if (got == 0)
+                break;
+            done += got;
+        }
+        return done;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+  private:
+    int fd_;
+    int64_t size_;
 };
 
 unsigned DLL_CALLCONV viewRead(void* buffer, unsigned size, unsigned count, fi_handle handle) {
@@ -1186,11 +1250,73 @@ bool MP_IsPlainFile(const char* path) {
     return path && ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
+int MP_OpenPlainFileAt(int folderFd, const char* name, struct stat* st) {
+    if (!name || !*name) {
+        errno = ENOENT;
+        return -1;
+    }
+    // O_NONBLOCK: opening a pipe for reading does not wait for a writer, and the status below refuses it.
+    const int fd = ::openat(folderFd, name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat own {};
+    if (::fstat(fd, &own) != 0 || !S_ISREG(own.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        const int saved = errno;
+        ::close(fd);
+        errno = saved;
+        return -1;
+    }
+    if (st)
+        *st = own;
+    return fd;
+}
+
+FREE_IMAGE_FORMAT MP_PictureFileType(int fd, const char* name, bool* byContent) {
+    if (byContent)
+        *byContent = false;
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return FIF_UNKNOWN;
+    FileView view;
+    view.fd = fd;
+    view.fileSize = static_cast<int64_t>(st.st_size);
+    FreeImageIO io = viewIO();
+    FREE_IMAGE_FORMAT fif = FreeImage_GetFileTypeFromHandle(&io, &view, 0);
+    if (fif != FIF_UNKNOWN) {
+        if (byContent)
+            *byContent = true;
+        return fif;
+    }
+    return name ? FreeImage_GetFIFFromFilename(name) : FIF_UNKNOWN;
+}
+
 FIBITMAP* MP_LoadBitmap(FREE_IMAGE_FORMAT fif, const char* path, int flags, MP_LoadReport* report) {
+    if (report)
+        *report = MP_LoadReport();
+    if (!path)
+        return nullptr;
+    if (!MP_LoadFormatAllowed(fif))
+        return MP_LoadBitmapFromFile(fif, -1, path, flags, report);
+    const int fd = MP_OpenPlainFileAt(AT_FDCWD, path, nullptr);
+    if (fd < 0)
+        return nullptr;
+    FIBITMAP* bitmap = MP_LoadBitmapFromFile(fif, fd, path, flags, report);
+    ::close(fd);
+    return bitmap;
+}
+
+FIBITMAP* MP_LoadBitmapFromFile(FREE_IMAGE_FORMAT fif, int fd, const char* name, int flags, MP_LoadReport* report) {
     MP_LoadReport local;
     MP_LoadReport& r = report ? *report : local;
     r = MP_LoadReport();
     listenToLibrary();
+    const char* path = name ? name : "";
 
     const auto refuse = [&r, path](MP_LoadOutcome outcome, const char* reason) -> FIBITMAP* {
         r.outcome = outcome;
@@ -1202,20 +1328,21 @@ FIBITMAP* MP_LoadBitmap(FREE_IMAGE_FORMAT fif, const char* path, int flags, MP_L
         return nullptr;
     };
 
-    if (!path)
-        return nullptr;
     if (!MP_LoadFormatAllowed(fif))
         return refuse(MP_LoadRefused, formatName(fif));
-    if (!MP_IsPlainFile(path))
+    // Only a regular file is read; its size as it is now bounds every read.
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return nullptr;
 
-    QFile file(QFile::decodeName(path));
-    if (!file.open(QIODevice::ReadOnly))
+    DescriptorDevice file(fd, static_cast<int64_t>(st.st_size));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return nullptr;
     const bool headerOnly = (flags & FIF_LOAD_NOPIXELS) != 0;
 
     FileView view;
-    view.fileSize = file.size();
+    view.fd = fd;
+    view.fileSize = static_cast<int64_t>(st.st_size);
 
     // The format's own header check; a picture without pixels to decode needs only the offsets checked.
     const HeaderCheck header = checkHeader(fif, file);
@@ -1251,23 +1378,17 @@ FIBITMAP* MP_LoadBitmap(FREE_IMAGE_FORMAT fif, const char* path, int flags, MP_L
     }
     file.close();
 
-    view.file = fopen(path, "rb");
-    if (!view.file)
-        return nullptr;
     FreeImageIO io = viewIO();
     const unsigned messagesBefore = t_libraryMessages;
 
     FIBITMAP* bitmap = nullptr;
     if (!headerOnly && header.verdict == Header::Unknown) {
         // The size from the header alone, before any pixel is decoded.
-        if (!FreeImage_FIFSupportsNoPixels(fif)) {
-            fclose(view.file);
+        if (!FreeImage_FIFSupportsNoPixels(fif))
             return refuse(MP_LoadRefused, formatName(fif));
-        }
         FIBITMAP* head = FreeImage_LoadFromHandle(fif, &io, &view, flags | FIF_LOAD_NOPIXELS);
         if (!head) {
             // What cannot give its size is not decoded.
-            fclose(view.file);
             if (t_libraryMessages != messagesBefore) {
                 r.damaged = true;
                 MP_Console("Damaged or incomplete file: %s\n", path);
@@ -1279,15 +1400,12 @@ FIBITMAP* MP_LoadBitmap(FREE_IMAGE_FORMAT fif, const char* path, int flags, MP_L
             r.height = FreeImage_GetHeight(head);
             const unsigned bpp = std::max(1u, FreeImage_GetBPP(head) / 8);
             FreeImage_Unload(head);
-            if (!pictureLoads(r.width, r.height, bpp)) {
-                fclose(view.file);
+            if (!pictureLoads(r.width, r.height, bpp))
                 return refuse(MP_LoadTooLarge, "size");
-            }
         }
         view.pos = 0;
     }
     bitmap = FreeImage_LoadFromHandle(fif, &io, &view, flags);
-    fclose(view.file);
 
     // A float map stores its bottom row first, but the library reads the first stored row into its top scan
     // line and so hands the picture back upside down: the rows are turned over here.

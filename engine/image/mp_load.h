@@ -1,6 +1,7 @@
 // Opening a picture file through FreeImage, without trusting what the library trusts.
 //
-// Every file the program opens goes through MP_LoadBitmap. Before any pixel is decoded it
+// Every picture the program reads goes through MP_LoadBitmapFromFile, on the one descriptor the picture was
+// opened with (MP_OpenPlainFileAt). Before any pixel is decoded it
 //  - reads the picture's size from its header alone and refuses a picture larger than the engine can hold
 //    (`MP_LoadTooLarge`): a few hundred bytes of JPEG or PPM can claim a 30000 x 30000 picture;
 //  - checks the header fields of the formats whose reader trusts them (Radiance .hdr, PSD, GIF, JPEG 2000)
@@ -26,6 +27,8 @@
 #include <cstdint>
 #include <vector>
 
+#include <sys/stat.h>
+
 enum MP_LoadOutcome {
     MP_LoadOk = 0,       // a bitmap came back
     MP_LoadFailed = 1,   // the library could not read the file (missing, unreadable, no picture)
@@ -42,14 +45,30 @@ struct MP_LoadReport {
     const char* reason = ""; // for MP_LoadRefused: a short console text
 };
 
-// Whether path (in the file system's encoding) names a regular file, links followed. A named pipe, a device or
-// a folder is no picture, and opening a pipe for reading would wait for a writer that may never come.
+// Whether path (in the file system's encoding) names a regular file, links followed. Only a look at the name:
+// a file opened afterwards may be another one. Pictures are opened with MP_OpenPlainFileAt instead.
 bool MP_IsPlainFile(const char* path);
 
-// FreeImage_Load with the checks above; the outcome goes to `report` when given. A path that names no regular
-// file fails without being opened. The console gets one line for each refused file, dropped Exif segment and
-// damaged load. path is in the file system's encoding
-// (QFile::encodeName).
+// Opens `name` in the folder open as `folderFd` (AT_FDCWD: the working folder; an absolute name ignores it)
+// for reading, once: without following a link at the name (errno ELOOP), without waiting on a pipe or a
+// device (O_NONBLOCK), and keeps it only when the open descriptor is a regular file (else errno EINVAL). The
+// descriptor reads blocking from then on; its status goes to `st` when given. -1 when refused. Every read of
+// a picture, its type, header, pixels and metadata, then goes through this one descriptor.
+int MP_OpenPlainFileAt(int folderFd, const char* name, struct stat* st = nullptr);
+
+// The format of the picture open as `fd`, from its content; when the content names none, from the ending of
+// `name` (`byContent` then false). FIF_UNKNOWN for a descriptor that is no regular file.
+FREE_IMAGE_FORMAT MP_PictureFileType(int fd, const char* name, bool* byContent = nullptr);
+
+// Reads the picture open as `fd` (a regular file; the descriptor stays the caller's and its offset is not
+// moved) with the checks above; the outcome goes to `report` when given. `name` only names the file in the
+// console lines (one for each refused file, dropped Exif segment and damaged load).
+FIBITMAP* MP_LoadBitmapFromFile(FREE_IMAGE_FORMAT fif, int fd, const char* name, int flags,
+                                MP_LoadReport* report = nullptr);
+
+// The same for a path (in the file system's encoding, QFile::encodeName): opened once with
+// MP_OpenPlainFileAt (a link at the name is not followed, a path that names no regular file fails without
+// being read), then read as above. For tools and tests; the program opens pictures through PictureFile.
 FIBITMAP* MP_LoadBitmap(FREE_IMAGE_FORMAT fif, const char* path, int flags, MP_LoadReport* report = nullptr);
 
 // Whether files of this format are opened at all: formats whose reader offers no header-only road, or whose

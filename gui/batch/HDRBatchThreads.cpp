@@ -7,6 +7,7 @@
 #include "model/exposure/CExposure.h"
 #include "model/services/CApplicationSettings.h"
 #include "model/services/FolderHandle.h"
+#include "model/services/PictureFile.h"
 #include "pipeline/ImageWriter.h"
 
 #include <FreeImage.h>
@@ -86,44 +87,25 @@ void HDRBatchScanThread::run() {
 
 // --- loading one file ------------------------------------------------------------------------------------
 
-namespace {
-
-// Whether `name` is a regular file that opens for reading. A pipe or a device is never opened for what it
-// would do (a pipe without a writer blocks the reader for ever); the check on the opened descriptor catches
-// a file replaced after the first look.
-bool isReadableRegularFile(const QByteArray& name) {
-    struct stat info;
-    if (::stat(name.constData(), &info) != 0 || !S_ISREG(info.st_mode))
-        return false;
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    ::close(fd);
-    return regular;
-}
-
-} // namespace
-
 FIBITMAP* HDRBatchLoadThread::loadForScan(const QString& path, Outcome* outcome) {
     Outcome local;
     Outcome& result = outcome ? *outcome : local;
-    const QByteArray name = QFile::encodeName(path);
-    if (!isReadableRegularFile(name)) {
+    // Opened once; the type and the picture are read from that descriptor only. A pipe or a device is
+    // refused without waiting on it, also one put in the file's place after the scan listed it.
+    const PictureFile file = PictureFile::open(path);
+    if (!file.isOpen()) {
         result = Outcome::Unreadable;
         return nullptr;
     }
-    FREE_IMAGE_FORMAT fif = FreeImage_GetFileType(name.constData(), 0);
-    const bool knownByContent = fif != FIF_UNKNOWN;
-    if (fif == FIF_UNKNOWN)
-        fif = FreeImage_GetFIFFromFilename(name.constData());
+    bool knownByContent = false;
+    const FREE_IMAGE_FORMAT fif = file.format(&knownByContent);
     if (fif == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(fif)) {
         result = Outcome::NotAPicture;
         return nullptr;
     }
     const int flags = fif == FIF_RAW || fif == FIF_JPEG ? 1 : 0;
     MP_LoadReport report;
-    FIBITMAP* bitmap = MP_LoadBitmap(fif, name.constData(), flags, &report);
+    FIBITMAP* bitmap = file.load(fif, flags, &report);
     if (report.outcome == MP_LoadOk && bitmap && !report.damaged) {
         result = Outcome::Loaded;
         return bitmap;

@@ -7,10 +7,10 @@
 #include "engine/mp_console.h"
 #include "engine/mp_settings.h"
 #include "model/exposure/CExposure.h"
+#include "model/services/PictureFile.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QFile>
 #include <QStringDecoder>
 #include <QStringList>
 
@@ -367,10 +367,11 @@ void CExposure::LoadExif() {
     m_metadataTitles.clear();
     m_metadataTables.clear();
 
-    const QByteArray path = QFile::encodeName(m_filePath);
-    FREE_IMAGE_FORMAT format = FreeImage_GetFileType(path.constData(), 0);
-    if (format == FIF_UNKNOWN)
-        format = FreeImage_GetFIFFromFilename(path.constData());
+    // The file is opened once and read only through that descriptor: a name that no longer is a regular
+    // file (a pipe put in the picture's place, or named by a received project) gives no metadata at once
+    // instead of holding the window in the read.
+    const PictureFile file = PictureFile::open(m_filePath);
+    const FREE_IMAGE_FORMAT format = file.isOpen() ? file.format() : FIF_UNKNOWN;
     const bool listed = format == FIF_JPEG || format == FIF_PNG || format == FIF_TIFF || format == FIF_GIF ||
                         format == FIF_RAW;
     if (listed && FreeImage_FIFSupportsReading(format)) {
@@ -381,7 +382,7 @@ void CExposure::LoadExif() {
             flags = RAW_PREVIEW;
         else if (FreeImage_FIFSupportsNoPixels(format))
             flags = FIF_LOAD_NOPIXELS;
-        if (FIBITMAP* bitmap = MP_LoadBitmap(format, path.constData(), flags)) {
+        if (FIBITMAP* bitmap = file.load(format, flags)) {
             ReadAllMetadata(bitmap);
             FreeImage_Unload(bitmap);
         }

@@ -496,7 +496,14 @@ bool FolderHandle::mayFollowLinkAt(const QString& name) const {
     struct stat folder {};
     if (::fstat(fd_, &folder) != 0)
         return false;
-    return st.st_uid == folder.st_uid && (folder.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    return mayFollowLink(st, folder);
+}
+
+bool FolderHandle::mayFollowLink(const struct stat& link, const struct stat& folder) {
+    if (!S_ISLNK(link.st_mode))
+        return false;
+    return link.st_uid == ::geteuid() ||
+           (link.st_uid == folder.st_uid && (folder.st_mode & (S_IWGRP | S_IWOTH)) == 0);
 }
 
 bool FolderHandle::sync() const { return fd_ >= 0 && ::fsync(fd_) == 0; }

@@ -117,6 +117,8 @@ class FolderHandle {
     // The link rule: true when `name` is a link that may be followed (it belongs to the user, or to the
     // owner of this folder while nobody else may write it). False for anything that is no link.
     bool mayFollowLinkAt(const QString& name) const;
+    // The same rule for a link and the folder that holds it, both as their status reads now.
+    static bool mayFollowLink(const struct stat& link, const struct stat& folder);
 
     // Writes the folder's names to the disk (fsync of the folder).
     bool sync() const;

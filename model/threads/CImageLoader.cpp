@@ -7,6 +7,7 @@
 #include "model/exposure/CExposure.h"
 #include "model/exposure/IExposure.h"
 #include "model/services/CModelProgress.h"
+#include "model/services/PictureFile.h"
 #include "model/threads/ThreadWaves.h"
 
 #include <QCoreApplication>
@@ -25,9 +26,9 @@ constexpr int kLoadStep = 1;
 
 // The average luminance of a RAW file's embedded preview (converted with the plain loops); NaN when the
 // preview cannot be read, which the auto-exposure ignores.
-float embeddedPreviewLuminance(const char* path) {
+float embeddedPreviewLuminance(const PictureFile& file) {
     float value = std::numeric_limits<float>::quiet_NaN();
-    FIBITMAP* preview = MP_LoadBitmap(FIF_RAW, path, RAW_PREVIEW);
+    FIBITMAP* preview = file.load(FIF_RAW, RAW_PREVIEW);
     if (!preview)
         return value;
     if (FreeImage_HasPixels(preview)) {
@@ -83,14 +84,12 @@ CLoadThread::~CLoadThread() {
 
 void CLoadThread::run() {
     const ThreadDoneFence::Mark ended(m_doneFence);
-    // The file system's own encoding: a folder named "Köln" reaches FreeImage intact.
-    const QByteArray path = QFile::encodeName(m_path);
-    // Only a regular file is opened: a missing one has no picture, and a named pipe would hold the load until
-    // something writes into it.
-    const bool plain = MP_IsPlainFile(path.constData());
-    FREE_IMAGE_FORMAT format = plain ? FreeImage_GetFileType(path.constData(), 0) : FIF_UNKNOWN;
-    if (plain && format == FIF_UNKNOWN)
-        format = FreeImage_GetFIFFromFilename(path.constData());
+    // The picture is opened once; its type, header, pixels and a RAW file's embedded preview are all read
+    // from that descriptor. Only a regular file is kept: a missing one has no picture, and a named pipe (also
+    // one swapped in for the picture after it was chosen) is refused at once instead of holding the load
+    // until something writes into it.
+    const PictureFile file = PictureFile::open(m_path);
+    const FREE_IMAGE_FORMAT format = file.isOpen() ? file.format() : FIF_UNKNOWN;
     if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format)) {
         CModelProgress::message(kLoadStep,
                                 FileNameFromPath(m_path) + QStringLiteral(": ") +
@@ -108,18 +107,20 @@ void CLoadThread::run() {
         m_pBitmap = CheckedMarker();
         return;
     }
+    // The file system's own encoding for the console: a folder named "Köln" shows intact.
+    const QByteArray path = QFile::encodeName(m_path);
     MP_LoadReport report;
     if (format == FIF_JPEG) {
         const double start = MP_TimeNow();
-        m_pBitmap = MP_LoadBitmap(FIF_JPEG, path.constData(), JPEG_ACCURATE | JPEG_EXIFROTATE, &report);
+        m_pBitmap = file.load(FIF_JPEG, JPEG_ACCURATE | JPEG_EXIFROTATE, &report);
         MP_Console("%6.2f ms Load: %s\n", MP_TimeSince(start), path.constData());
     } else if (format == FIF_RAW) {
-        m_fValue = embeddedPreviewLuminance(path.constData());
+        m_fValue = embeddedPreviewLuminance(file);
         const double start = MP_TimeNow();
-        m_pBitmap = MP_LoadBitmap(FIF_RAW, path.constData(), RAW_DEFAULT, &report);
+        m_pBitmap = file.load(FIF_RAW, RAW_DEFAULT, &report);
         MP_Console("%6.2f ms Load: %s\n", MP_TimeSince(start), path.constData());
     } else {
-        m_pBitmap = MP_LoadBitmap(format, path.constData(), 0, &report);
+        m_pBitmap = file.load(format, 0, &report);
     }
     m_bDamaged = report.damaged;
     if (m_bWholeOnly && report.damaged) {

@@ -4,6 +4,8 @@
 // SIGTERM still ends the program while that message stands.
 #include "startup_support.h"
 
+#include "../support/acting_user.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -98,6 +101,85 @@ TEST(ReceivedProject, APipeInAnUndoPointIsRefusedBeforeAnythingOfItIsRead) {
         program.kill();
         program.waitForFinished(30000);
     } else {
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+    }
+}
+
+// A project saved in a group folder beside its picture, whose picture another member of the group has
+// replaced by a named pipe nobody writes to: the program started with the project opens it, the picture's
+// metadata read gives nothing at once instead of holding the window, the window is built and shown, and
+// SIGTERM ends the program.
+TEST(ReceivedProject, APipeInThePicturesPlaceLeavesTheWindowUsable) {
+    ProgramHome home;
+    QTemporaryDir root;
+    ASSERT_EQ(::chmod(QFile::encodeName(root.path()).constData(), 0755), 0);
+    const QString folder = root.path() + "/group";
+    const QByteArray encodedFolder = QFile::encodeName(folder);
+    ASSERT_EQ(::mkdir(encodedFolder.constData(), 0700), 0);
+    ASSERT_EQ(::chown(encodedFolder.constData(), 0, oktest::kOtherUser), 0);
+    ASSERT_EQ(::chmod(encodedFolder.constData(), 02775), 0);
+    const QString picture = folder + "/trip.jpg";
+    {
+        QSettings keys(folder + "/Trip.orvaneProject", QSettings::IniFormat);
+        keys.setValue("Version", 300);
+        keys.setValue("PostProcessing", false);
+        keys.setValue("SaveMode", 8);
+        keys.setValue("ExposureSeries/Size", 1u);
+        keys.setValue("ExposureSeries/Width", 16u);
+        keys.setValue("ExposureSeries/Height", 16u);
+        keys.setValue("ExposureSeries/WidthPrev", 16u);
+        keys.setValue("ExposureSeries/HeightPrev", 16u);
+        keys.setValue("ExposureSeries/ScalingFactor", 1.0f);
+        keys.setValue("Exposure0000/FileName", "trip.jpg");
+        keys.setValue("Exposure0000/FilePath", picture);
+        keys.setValue("Exposure0000/Active", true);
+        keys.setValue("Exposure0000/Master", true);
+        keys.setValue("Exposure0000/Synthetic", false);
+    }
+    const QString data = folder + "/Trip.orvanedata";
+    ASSERT_TRUE(QDir().mkpath(data));
+    ASSERT_TRUE(writeFile(data + "/CMap0000.dat", qCompress(QByteArray(16 * 16 * 6, '\x40'))));
+    ASSERT_TRUE(writeFile(data + "/MWMap0000.dat", qCompress(QByteArray(16 * 16 * 2, '\0'))));
+    {
+        // The other member's pipe where the picture was.
+        const oktest::ActingUser other(oktest::kOtherUser);
+        ASSERT_TRUE(other.ok());
+        ASSERT_EQ(::mkfifo(QFile::encodeName(picture).constData(), 0644), 0);
+    }
+
+    QProcess program;
+    program.setProcessEnvironment(home.environment());
+    program.start(kBuildFolder + "/" + kProgramName, {folder + "/Trip.orvaneProject"});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    // The start log ends with "Starting..." once the window, which opens the project, is built; a metadata
+    // read held by the pipe never gets there, and the wait ends at its bound.
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 40000 && program.state() != QProcess::NotRunning && !home.log().contains("Starting..."))
+        program.waitForFinished(20);
+    const QString log = home.log();
+    const bool built = log.contains("Starting...");
+    EXPECT_TRUE(built) << "the window was never built\n" << log.toStdString();
+    EXPECT_TRUE(log.contains("OpenProject: " + folder + "/Trip.orvaneProject")) << log.toStdString();
+    EXPECT_TRUE(log.contains(" ms LoadExif()")) << log.toStdString();
+    // The window shows (2.5 s after it was built) and waits for its user.
+    program.waitForFinished(3500);
+    EXPECT_EQ(program.state(), QProcess::Running);
+    program.terminate();
+    const bool ended = program.waitForFinished(built ? 30000 : 3000);
+    if (!ended) {
+        // A start still held in the pipe: let the reader go, so that the program can end.
+        const int writer = ::open(QFile::encodeName(picture).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (writer >= 0)
+            ::close(writer);
+        if (!program.waitForFinished(5000)) {
+            program.kill();
+            program.waitForFinished(10000);
+        }
+    }
+    EXPECT_TRUE(ended) << "SIGTERM did not end the program";
+    if (ended) {
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program.exitCode(), 0);
     }

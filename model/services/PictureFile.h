@@ -1,0 +1,55 @@
+// A picture file, opened once and read only through that one descriptor.
+//
+// Every road that reads a picture the user or a file names (the load threads, the metadata read, a save's
+// master file, the batch's scan) opens it here: its folder is held by descriptor (FolderHandle, a link at the
+// folder's name under the link rule), the picture itself is opened in it once without waiting on a pipe or a
+// device and kept only when the open descriptor is a regular file. The type detection, the header and size
+// checks, the decode, the metadata and a RAW file's embedded preview then all read that descriptor; the
+// name is never opened again, so a picture swapped for a pipe or a link meanwhile changes nothing.
+//
+// A link at the picture's name is followed only under the folder handle's link rule (the link belongs to the
+// user, or to the owner of a folder nobody else may write), link by link, each judged on the link itself
+// (opened with O_PATH, never by its name a second time).
+#pragma once
+
+#include "engine/image/mp_load.h"
+
+#include <FreeImage.h>
+
+#include <QString>
+#include <QtGlobal>
+
+class PictureFile {
+  public:
+    PictureFile() = default;
+    ~PictureFile();
+    PictureFile(PictureFile&& other) noexcept;
+    PictureFile& operator=(PictureFile&& other) noexcept;
+    PictureFile(const PictureFile&) = delete;
+    PictureFile& operator=(const PictureFile&) = delete;
+
+    // Opens the picture at `path`. Not open when the name is missing, is no regular file (a pipe, a device, a
+    // folder), is a link the rule does not follow, or cannot be opened; the reason in `problem` and errno
+    // (EINVAL no regular file, EPERM another user's link).
+    static PictureFile open(const QString& path, QString* problem = nullptr);
+
+    bool isOpen() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+    const QString& path() const { return path_; }
+    // The size as the open descriptor's status gave it.
+    qint64 size() const { return size_; }
+
+    // The picture's format from its content, else from the ending of its name (`byContent` false then);
+    // FIF_UNKNOWN when not open.
+    FREE_IMAGE_FORMAT format(bool* byContent = nullptr) const;
+    // Reads the picture (MP_LoadBitmapFromFile) from the open descriptor; null when not open.
+    FIBITMAP* load(FREE_IMAGE_FORMAT fif, int flags, MP_LoadReport* report = nullptr) const;
+
+  private:
+    void close();
+
+    int fd_ = -1;
+    qint64 size_ = 0;
+    QString path_;
+    QByteArray name_; // the path in the file system's encoding, for the console lines
+};
