@@ -412,6 +412,7 @@ void HDRMainWindow::openFromCommandLine(const QString& commandLine) {
 }
 
 void HDRMainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    // Taken also while an operation runs: what is dropped then opens once it has ended (dropEvent).
     if (event->mimeData() && event->mimeData()->hasUrls())
         event->acceptProposedAction();
 }
@@ -423,28 +424,35 @@ void HDRMainWindow::dropEvent(QDropEvent* event) {
     event->acceptProposedAction();
     activateWindow();
     raise();
+    // The window system delivers a drag from another program as no user input, so also in the event pump of
+    // a running operation (inside its kernels, before its progress window shows and becomes modal). What the
+    // drop names is opened, or the warning shown, once that operation has ended, as a hand-over is: opening
+    // there would replace the series and the buffers the running kernels use. The names are taken now; the
+    // dragged data lives only as long as the event. Drops opened one after another keep their order.
     const QList<QUrl> urls = data->urls();
-    if (urls.size() == 1) {
-        const QString path = urls.first().toLocalFile();
-        if (path.endsWith(QLatin1String(kProjectExtension))) {
-            count("m_iDragDropLoadProject");
-            openFromOutside("openProject", {path});
-        } else if (QFileInfo(path.isEmpty() ? QStringLiteral(".") : path).isDir()) {
-            count("m_iDragDropLoadFolder");
-            openFromOutside("setDroppedPath", {path});
-            QTimer::singleShot(10, this, [this] {
-                HDROperationGate::whenFree(this, [this] { openFromOutside("exposureSeriesBrowse", {}); });
-            });
-        } else {
-            count("m_iDragDropLoadImage");
-            openFromOutside("loadImage", {path});
+    HDROperationGate::whenFree(this, [this, urls] {
+        if (urls.size() == 1) {
+            const QString path = urls.first().toLocalFile();
+            if (path.endsWith(QLatin1String(kProjectExtension))) {
+                count("m_iDragDropLoadProject");
+                openFromOutside("openProject", {path});
+            } else if (QFileInfo(path.isEmpty() ? QStringLiteral(".") : path).isDir()) {
+                count("m_iDragDropLoadFolder");
+                openFromOutside("setDroppedPath", {path});
+                QTimer::singleShot(10, this, [this] {
+                    HDROperationGate::whenFree(this, [this] { openFromOutside("exposureSeriesBrowse", {}); });
+                });
+            } else {
+                count("m_iDragDropLoadImage");
+                openFromOutside("loadImage", {path});
+            }
+            return;
         }
-        return;
-    }
-    IDialogSeam::Question question;
-    question.icon = QMessageBox::Warning;
-    question.title = tr("Warnung");
-    question.text = tr("Bitte nur eine Datei einladen.");
-    question.rejectText = tr("Ok");
-    IDialogSeam::current()->ask(this, question);
+        IDialogSeam::Question question;
+        question.icon = QMessageBox::Warning;
+        question.title = tr("Warnung");
+        question.text = tr("Bitte nur eine Datei einladen.");
+        question.rejectText = tr("Ok");
+        IDialogSeam::current()->ask(this, question);
+    });
 }

@@ -71,6 +71,15 @@ void closeOnSignal() {
     if (MP_UI_GetPlayback() == 1)
         MP_UI_SetPlaybackStop(1);
     HDRProgressThread::continueEveryWait();
+    // The notifier fires also in the event pump of a running operation, on the interface thread between and
+    // inside its kernel runs. The window closes once that operation has ended: its close ends the current
+    // progress window, clears the undo store and stores the window's state, none of which may happen in the
+    // middle of an operation (the operation goes on after it).
+    static const char closeAfterOperation = 0;
+    if (HDROperationGate::busy()) {
+        HDROperationGate::whenFree(nullptr, closeOnSignal, &closeAfterOperation);
+        return;
+    }
     if (g_signalWindow) {
         const int projectFlag = MP_UI_GetProjectFlag();
         MP_UI_SetProjectFlag(0);

@@ -11,8 +11,13 @@
 #include "model/exposure/CExposureSeries.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -53,17 +58,44 @@ class OperationGateTest : public WorkflowTest {
     // Fires the action once, from the event pump of the first progress report inside a kernel run of an
     // operation on this thread, as the single-instance channel's poll timer or any other timer fires there.
     void atFirstReportInsideAKernel(std::function<void()> action) {
+        atFirstPumpWhere([] { return MP_RunLock::heldByThisThread() && HDRProgressThread::current(); },
+                         std::move(action));
+    }
+    // Fires the action once, from the first event pump of an operation where `inside` holds.
+    void atFirstPumpWhere(std::function<bool()> inside, std::function<void()> action) {
         fired = false;
         pump.setInterval(0);
         QObject::disconnect(&pump, nullptr, nullptr, nullptr);
-        QObject::connect(&pump, &QTimer::timeout, [this, action] {
-            if (fired || !MP_RunLock::heldByThisThread() || !HDRProgressThread::current())
+        QObject::connect(&pump, &QTimer::timeout, [this, inside, action] {
+            if (fired || !inside())
                 return;
             fired = true;
             pump.stop();
             action();
         });
         pump.start();
+    }
+    // The window system's drag-enter and drop of the files on the window, as another program's drag brings
+    // them: they are no user input to the widget kit, so an operation's event pump delivers them. Says whether
+    // the window took the drag.
+    static bool dragAndDrop(HDRMainWindow& w, const QStringList& paths) {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const QString& path : paths)
+            urls << QUrl::fromLocalFile(path);
+        data.setUrls(urls);
+        const QPoint at = w.rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&w, &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&w, &drop);
+        return true;
+    }
+    // The width and height of the window's series, 0 x 0 without one.
+    static QSize seriesSize(const HDRMainWindow& w) {
+        return w.m_pExposureSeries ? QSize(w.m_pExposureSeries->m_iWidth, w.m_pExposureSeries->m_iHeight) : QSize();
     }
 
     std::unique_ptr<CPostProcessing> stack;
@@ -122,4 +154,106 @@ TEST_F(OperationGateTest, TheCompareDockResizedDuringAPreviewRunDrawsAfterTheRun
     const qint64 afterRun = dock->compareLabel()->pixmap().cacheKey();
     QTRY_COMPARE_WITH_TIMEOUT(HDROperationGate::waiting(), 0, 5000);
     EXPECT_NE(dock->compareLabel()->pixmap().cacheKey(), afterRun) << "the view was drawn after the run";
+}
+
+// A photo dragged from another program and dropped on the window while an HDR operator slider's recalculation
+// of a 640 x 1100 picture runs (before its progress window shows): the drop is taken, the recalculation ends
+// on its own series, and the photo opens after it.
+TEST_F(OperationGateTest, APictureDroppedDuringTheHdrStepOpensAfterIt) {
+    HDRMainWindow& w = loadedWindow(640, 1100, 2.0f);
+    ASSERT_GT(w.progressDelay(), 0) << "the picture is within the preview size";
+    ASSERT_EQ(seriesSize(w), QSize(640, 1100));
+    const QString dropped = jpeg("dropped.jpg", 667, 500);
+
+    bool taken = false;
+    QSize inside;
+    atFirstPumpWhere([] { return MP_UI_GetBusy() == 1 && HDRProgressThread::current(); }, [&] {
+        taken = dragAndDrop(w, {dropped});
+        inside = seriesSize(w);
+    });
+    // An HDR operator slider moved: the dock's parameter changes and the window recalculates the series.
+    auto* dock = qobject_cast<HDROperatorDockWidget*>(w.m_pHDROperatorDock);
+    ASSERT_TRUE(dock);
+    const int row = dock->m_pOperatorList->currentRow();
+    ASSERT_GE(row, 0);
+    HDRSlider* slider = nullptr;
+    for (HDRSlider* s : dock->m_pParameterSliders[size_t(row)])
+        if (!slider && s)
+            slider = s;
+    ASSERT_TRUE(slider);
+    {
+        const QSignalBlocker blocker(slider);
+        slider->setRelativeValue(0.8f);
+    }
+    w.operatorUpdated();
+    ASSERT_TRUE(fired) << "the drop came inside the HDR step";
+    EXPECT_TRUE(taken) << "the window takes the drag while the step runs";
+    EXPECT_EQ(inside, QSize(640, 1100)) << "nothing was opened inside the HDR step";
+
+    QTRY_COMPARE_WITH_TIMEOUT(seriesSize(w), QSize(667, 500), 10000);
+    EXPECT_EQ(counter("m_iDragDropLoadImage"), 1);
+}
+
+// What a drop names waits for a slider's preview run of Sharpen on a 640 x 1100 picture, dropped at the first
+// progress report inside its kernel: the run computes its own picture to the end, and the drop is opened (or
+// refused) after it.
+TEST_F(OperationGateTest, WhatIsDroppedDuringAPreviewRunIsOpenedAfterTheRun) {
+    HDRMainWindow& w = withSharpen(640, 1100);
+    const std::vector<uint16_t> alone = sliderRun(w);
+    ASSERT_FALSE(alone.empty());
+
+    std::vector<std::pair<std::string, QStringList>> opened;
+    struct Case {
+        const char* name;
+        QStringList paths;
+        std::vector<std::string> opens; // what the window opens after the run, in order
+        bool warns;          // the warning about several files
+    };
+    const QString folder = file("folder");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const std::vector<Case> cases = {
+        {"a photo", {jpeg("dropped.jpg", 667, 500)}, {"loadImage"}, false},
+        {"a project", {file("work.orvaneProject")}, {"openProject"}, false},
+        {"a folder", {folder}, {"setDroppedPath", "exposureSeriesBrowse"}, false},
+        {"two photos", {file("a.jpg"), file("b.jpg")}, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t questionsBefore = dialogs.requests.size();
+        HDRMainWindow::s_externalOpenRecorder = [&](const char* what, const QStringList& paths) {
+            opened.emplace_back(what, paths);
+        };
+        opened.clear();
+        bool taken = false;
+        std::vector<std::pair<std::string, QStringList>> openedInside;
+        size_t questionsInside = 0;
+        atFirstReportInsideAKernel([&] {
+            taken = dragAndDrop(w, c.paths);
+            openedInside = opened;
+            questionsInside = dialogs.requests.size() - questionsBefore;
+        });
+        const std::vector<uint16_t> withDrop = sliderRun(w);
+        ASSERT_TRUE(fired) << "the drop came inside the running kernel";
+        EXPECT_TRUE(taken);
+        EXPECT_TRUE(openedInside.empty()) << "nothing was opened inside the run";
+        EXPECT_EQ(questionsInside, 0u) << "nothing was asked inside the run";
+        EXPECT_TRUE(withDrop == alone) << "the run computed its own picture to the end";
+
+        QTRY_COMPARE_WITH_TIMEOUT(opened.size(), c.opens.size(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(HDROperationGate::waiting(), 0, 5000);
+        QTest::qWait(50);
+        ASSERT_EQ(opened.size(), c.opens.size());
+        for (size_t i = 0; i < opened.size(); ++i)
+            EXPECT_EQ(opened[i].first, c.opens[i]);
+        if (!opened.empty())
+            EXPECT_EQ(opened.front().second, QStringList{c.paths.first()});
+        EXPECT_EQ(dialogs.requests.size() - questionsBefore, c.warns ? 1u : 0u);
+        HDRMainWindow::s_externalOpenRecorder = nullptr;
+    }
+    // The photo opens for real after the run.
+    atFirstReportInsideAKernel([&] { dragAndDrop(w, {file("dropped.jpg")}); });
+    sliderRun(w);
+    ASSERT_TRUE(fired);
+    EXPECT_EQ(seriesSize(w), QSize(640, 1100)) << "nothing was opened inside the run";
+    QTRY_COMPARE_WITH_TIMEOUT(seriesSize(w), QSize(667, 500), 10000);
 }

@@ -425,4 +425,39 @@ TEST(StartupProcess, SigtermEndsTheProgramWhileALoadErrorWaitsForContinue) {
     EXPECT_EQ(owner->exitCode(), 0) << owner->readAllStandardError().toStdString();
 }
 
+// A signal that comes while a handed-over photo's load runs (its decoding has ended, its conversion, HDR step
+// and previews follow under progress windows that pump the event loop, where the signal's notifier fires):
+// the program ends once the load has ended, normally and without a crash.
+TEST(StartupProcess, SigtermDuringALoadEndsTheProgramAfterTheLoad) {
+    ProgramHome home;
+    QTemporaryDir pictures;
+    QImage ramps(3000, 2000, QImage::Format_RGB32);
+    for (int y = 0; y < ramps.height(); ++y)
+        for (int x = 0; x < ramps.width(); ++x)
+            ramps.setPixel(x, y, qRgb(x * 255 / ramps.width(), y * 255 / ramps.height(), (x ^ y) & 0xFF));
+    const QString photo = pictures.path() + "/ramps.jpg";
+    ASSERT_TRUE(ramps.save(photo, "JPG", 90));
+
+    auto owner = start(kBuildFolder + "/" + kProgramName, {}, home);
+    ASSERT_TRUE(waitForStart(home, *owner)) << owner->readAllStandardError().toStdString();
+    auto sender = start(kBuildFolder + "/" + kProgramName, {photo}, home);
+    ASSERT_TRUE(sender->waitForFinished(120000));
+    QString out;
+    ASSERT_TRUE(waitForOutput(*owner, out, "Load: " + photo)) << out.toStdString();
+    ASSERT_FALSE(out.contains("Command Line Load:")) << "the load still runs";
+    ::kill(pid_t(owner->processId()), SIGTERM);
+    const bool ended = owner->waitForFinished(60000);
+    EXPECT_TRUE(ended);
+    if (!ended) {
+        ::kill(pid_t(owner->processId()), SIGKILL);
+        owner->waitForFinished(30000);
+        return;
+    }
+    out += QString::fromUtf8(owner->readAllStandardOutput());
+    EXPECT_EQ(owner->exitStatus(), QProcess::NormalExit) << owner->readAllStandardError().toStdString();
+    EXPECT_EQ(owner->exitCode(), 0);
+    // The load ran to its end: the opening of the hand-over returned before the program ended.
+    EXPECT_TRUE(out.contains("Command Line Load:")) << out.toStdString();
+}
+
 } // namespace
