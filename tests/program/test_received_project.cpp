@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -32,29 +33,32 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+// The keys of a saved project of one 16 x 16 picture at `picture`.
+void writeProjectKeys(const QString& projectFile, const QString& picture) {
+    QSettings keys(projectFile, QSettings::IniFormat);
+    keys.setValue("Version", 300);
+    keys.setValue("PostProcessing", false);
+    keys.setValue("SaveMode", 8);
+    keys.setValue("ExposureSeries/Size", 1u);
+    keys.setValue("ExposureSeries/Width", 16u);
+    keys.setValue("ExposureSeries/Height", 16u);
+    keys.setValue("ExposureSeries/WidthPrev", 16u);
+    keys.setValue("ExposureSeries/HeightPrev", 16u);
+    keys.setValue("ExposureSeries/ScalingFactor", 1.0f);
+    keys.setValue("Exposure0000/FileName", QFileInfo(picture).fileName());
+    keys.setValue("Exposure0000/FilePath", picture);
+    keys.setValue("Exposure0000/Active", true);
+    keys.setValue("Exposure0000/Master", true);
+    keys.setValue("Exposure0000/Synthetic", false);
+}
+
 // A whole project of a 16 x 16 picture with one undo point, as a colleague would send it: the project
 // file, its side files (compressed as a save writes them) and the point's files, with `undo.dat` a named
 // pipe nobody writes to.
 void makeReceivedProject(const QString& folder) {
     const QString data = folder + "/Trip.orvanedata";
     ASSERT_TRUE(QDir().mkpath(data + "/temp0/undo.orvanedata"));
-    {
-        QSettings keys(folder + "/Trip.orvaneProject", QSettings::IniFormat);
-        keys.setValue("Version", 300);
-        keys.setValue("PostProcessing", false);
-        keys.setValue("SaveMode", 8);
-        keys.setValue("ExposureSeries/Size", 1u);
-        keys.setValue("ExposureSeries/Width", 16u);
-        keys.setValue("ExposureSeries/Height", 16u);
-        keys.setValue("ExposureSeries/WidthPrev", 16u);
-        keys.setValue("ExposureSeries/HeightPrev", 16u);
-        keys.setValue("ExposureSeries/ScalingFactor", 1.0f);
-        keys.setValue("Exposure0000/FileName", "trip.tif");
-        keys.setValue("Exposure0000/FilePath", "/photos/trip.tif");
-        keys.setValue("Exposure0000/Active", true);
-        keys.setValue("Exposure0000/Master", true);
-        keys.setValue("Exposure0000/Synthetic", false);
-    }
+    writeProjectKeys(folder + "/Trip.orvaneProject", "/photos/trip.tif");
     ASSERT_TRUE(writeFile(data + "/CMap0000.dat", qCompress(QByteArray(16 * 16 * 6, '\x40'))));
     ASSERT_TRUE(writeFile(data + "/MWMap0000.dat", qCompress(QByteArray(16 * 16 * 2, '\0'))));
     QSettings(data + "/timeline.ini", QSettings::IniFormat).setValue("undolevel", 0);
@@ -120,23 +124,7 @@ TEST(ReceivedProject, APipeInThePicturesPlaceLeavesTheWindowUsable) {
     ASSERT_EQ(::chown(encodedFolder.constData(), 0, oktest::kOtherUser), 0);
     ASSERT_EQ(::chmod(encodedFolder.constData(), 02775), 0);
     const QString picture = folder + "/trip.jpg";
-    {
-        QSettings keys(folder + "/Trip.orvaneProject", QSettings::IniFormat);
-        keys.setValue("Version", 300);
-        keys.setValue("PostProcessing", false);
-        keys.setValue("SaveMode", 8);
-        keys.setValue("ExposureSeries/Size", 1u);
-        keys.setValue("ExposureSeries/Width", 16u);
-        keys.setValue("ExposureSeries/Height", 16u);
-        keys.setValue("ExposureSeries/WidthPrev", 16u);
-        keys.setValue("ExposureSeries/HeightPrev", 16u);
-        keys.setValue("ExposureSeries/ScalingFactor", 1.0f);
-        keys.setValue("Exposure0000/FileName", "trip.jpg");
-        keys.setValue("Exposure0000/FilePath", picture);
-        keys.setValue("Exposure0000/Active", true);
-        keys.setValue("Exposure0000/Master", true);
-        keys.setValue("Exposure0000/Synthetic", false);
-    }
+    writeProjectKeys(folder + "/Trip.orvaneProject", picture);
     const QString data = folder + "/Trip.orvanedata";
     ASSERT_TRUE(QDir().mkpath(data));
     ASSERT_TRUE(writeFile(data + "/CMap0000.dat", qCompress(QByteArray(16 * 16 * 6, '\x40'))));
