@@ -128,8 +128,9 @@ TEST_F(PictureFileTest, LinksAreFollowedOnlyUnderTheLinkRule) {
             QString problem;
             const PictureFile file = PictureFile::open(path, &problem);
             EXPECT_EQ(file.isOpen(), c.followed) << path.toStdString() << ": " << problem.toStdString();
-            if (!c.followed)
+            if (!c.followed) {
                 EXPECT_EQ(errno, EPERM);
+            }
         }
     }
     // A loop of the user's own links ends.

@@ -1,7 +1,8 @@
 // Another user swapping a picture's name with his own entry (a named pipe, or a link to one of the user's
-// private photos) in a folder both may write, with renameat2 RENAME_EXCHANGE in a loop, while a test reads
-// the picture again and again; a watchdog lets a reader stuck on the pipe go (a writer that opens and closes
-// it ends the reader's wait), so a failure is reported instead of holding the suite. The folder holds the
+// private photos) in a folder both may write, from a process of his own, with renameat2 RENAME_EXCHANGE in a
+// loop, while a test reads the picture again and again; a watchdog lets a reader stuck on the pipe go (a
+// writer that opens and closes it ends the reader's wait), so a failure is reported instead of holding the
+// suite. The folder holds the
 // picture "photo.jpg" and the other user's entry "in.jpg".
 #pragma once
 
@@ -14,48 +15,72 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <fcntl.h>
 #include <functional>
 #include <future>
 #include <stdio.h>
+#include <new>
 #include <thread>
+#include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace oktest {
 
-// The other user's swapping, on a thread of his own identity, until stopped.
+// The other user's swapping, in a process of his own identity, until stopped. The counters live in memory
+// the two processes share; the child makes system calls only (the test process has threads of its own).
 class Swapper {
   public:
-    explicit Swapper(const QString& folder) : folder_(QFile::encodeName(folder)) {
-        thread_ = std::thread([this] {
+    explicit Swapper(const QString& folder) {
+        void* shared = ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        if (shared == MAP_FAILED)
+            return;
+        shared_ = new (shared) Shared;
+        const QByteArray encoded = QFile::encodeName(folder);
+        pid_ = ::fork();
+        if (pid_ == 0) {
             const ActingUser other(kOtherUser);
-            const int fd = ::open(folder_.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            const int fd = ::open(encoded.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             if (!other.ok() || fd < 0)
-                return;
-            while (!stop_.load()) {
+                ::_exit(1);
+            while (!shared_->stop.load()) {
                 if (::renameat2(fd, "photo.jpg", fd, "in.jpg", RENAME_EXCHANGE) == 0)
-                    swaps_.fetch_add(1);
+                    shared_->swaps.fetch_add(1);
                 else
-                    failures_.fetch_add(1);
+                    shared_->failures.fetch_add(1);
             }
-            ::close(fd);
-        });
+            ::_exit(0);
+        }
     }
-    ~Swapper() { stop(); }
+    ~Swapper() {
+        stop();
+        if (shared_)
+            ::munmap(shared_, sizeof(Shared));
+    }
     void stop() {
-        stop_ = true;
-        if (thread_.joinable())
-            thread_.join();
+        if (shared_)
+            shared_->stop = true;
+        if (pid_ > 0) {
+            int status = 0;
+            while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+            }
+            pid_ = -1;
+        }
     }
-    long swaps() const { return swaps_.load(); }
-    long failures() const { return failures_.load(); }
+    long swaps() const { return shared_ ? shared_->swaps.load() : 0; }
+    long failures() const { return shared_ ? shared_->failures.load() : 0; }
 
   private:
-    QByteArray folder_;
-    std::thread thread_;
-    std::atomic<bool> stop_{false};
-    std::atomic<long> swaps_{0}, failures_{0};
+    struct Shared {
+        std::atomic<bool> stop{false};
+        std::atomic<long> swaps{0}, failures{0};
+    };
+    static_assert(std::atomic<long>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+                  "the counters are shared between processes");
+    Shared* shared_ = nullptr;
+    pid_t pid_ = -1;
 };
 
 // Lets a reader blocked in opening the pipe go: a writer that opens and closes it ends the reader's wait.
