@@ -427,16 +427,16 @@ int WriteSideFiles(CExposure* p, const FolderHandle& folder, const QString& imag
         struct stat st {};
         return !folder.statAt(name, &st) || !S_ISDIR(st.st_mode);
     };
-    int error = 0; // the system's reason of the first step that failed
-    if (failed)
-        error = image && image->error() != 0 ? image->error() : mask.error();
+    // The system's reason of the first step that failed: the image file's, else the mask file's.
+    const auto filesError = [&] { return image && image->error() != 0 ? image->error() : mask.error(); };
+    int error = failed ? filesError() : 0;
     if (!failed && ((image && !replaceable(imageFile)) || !replaceable(maskFile))) {
         failed = true;
         error = EISDIR;
     }
     if (!failed && ((image && !image->commit()) || !mask.commit())) {
         failed = true;
-        error = image && image->error() != 0 ? image->error() : mask.error();
+        error = filesError();
     }
     if (!failed)
         return 0;

@@ -487,16 +487,9 @@ QString FolderHandle::linkText(const QString& name) const {
 }
 
 bool FolderHandle::mayFollowLinkAt(const QString& name) const {
-    struct stat st {};
-    if (!statAt(name, &st) || !S_ISLNK(st.st_mode))
-        return false;
-    if (st.st_uid == ::geteuid())
-        return true;
     // The folder as it is now: its owner and mode may have changed since the handle was made.
-    struct stat folder {};
-    if (::fstat(fd_, &folder) != 0)
-        return false;
-    return mayFollowLink(st, folder);
+    struct stat st {}, folder {};
+    return statAt(name, &st) && ::fstat(fd_, &folder) == 0 && mayFollowLink(st, folder);
 }
 
 bool FolderHandle::mayFollowLink(const struct stat& link, const struct stat& folder) {
