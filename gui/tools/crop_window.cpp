@@ -483,18 +483,16 @@ CCropWindow::~CCropWindow() = default;
 CropResult CCropWindow::execCrop() {
     CropResult result;
     if (m_reopenAt) {
-        // Opened again with its frame where it was. A window put up once more hands the window manager its
-        // inner corner where the manager takes a frame's, and would open lower by the frame's title each
-        // time; a new one is placed by its frame, as at the first opening.
+        // Opened again where it was. A window put up once more hands the window manager the corner of its own
+        // area where the manager takes a frame's, and would open lower by the frame's title each time. A new
+        // native window given its whole geometry is placed by its own area, which the manager keeps where it
+        // is and builds the frame around: the place needs no knowledge of the frame, whose size the manager
+        // may tell the program only after the window is up (and which a closing may read stale).
         destroy();
-        move(*m_reopenAt);
+        setGeometry(QRect(*m_reopenAt, size()));
     }
     const int answer = exec();
-    // The frame's corner; while the window manager has not yet told the frame's size (a window closed at
-    // once), the size it had before.
-    if (frameGeometry() != geometry())
-        m_frameOffset = geometry().topLeft() - frameGeometry().topLeft();
-    m_reopenAt = geometry().topLeft() - m_frameOffset;
+    m_reopenAt = geometry().topLeft();
     if (answer != QDialog::Accepted)
         return result;
     const CCropFrame& frame = m_pLabel->frame();

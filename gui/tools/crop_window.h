@@ -166,9 +166,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    // The frame's corner when the window was last closed; it opens there again.
+    // The corner of the window's own area (inside the window manager's frame) when it was last closed; it
+    // opens there again.
     std::optional<QPoint> m_reopenAt;
-    QPoint m_frameOffset; // of the inner corner from the frame's, as last known
     int m_iLabelWidth = 0;
     int m_iLabelHeight = 0;
     CropData m_data;

@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QMargins>
 #include <QPoint>
 #include <QProcess>
 #include <QStandardPaths>
@@ -97,6 +98,21 @@ public:
         std::optional<QPoint> result;
         if (reply)
             result = QPoint(reply->dst_x, reply->dst_y);
+        std::free(reply);
+        return result;
+    }
+    // The frame the window manager has put around a window, as it publishes it (_NET_FRAME_EXTENTS); none
+    // before it has.
+    std::optional<QMargins> frameExtents(xcb_window_t window) const {
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            m_connection,
+            xcb_get_property(m_connection, 0, window, atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 0, 4), nullptr);
+        std::optional<QMargins> result;
+        if (reply && reply->format == 32 && xcb_get_property_value_length(reply) == 16) {
+            // left, right, top, bottom
+            const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+            result = QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));
+        }
         std::free(reply);
         return result;
     }

@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace oktest {
 namespace {
@@ -325,9 +326,8 @@ TEST_F(CropWindowTest, PreviewShowsTheSubtitleInTheFrameWithTheBand) {
     EXPECT_EQ(changedOutside, 0);
 }
 
-// A real photograph through the window: the part outside the frame is dimmed, the inside is the picture.
-// Under a window manager that frames the dialog, each opening comes up where the last one was: the frame's
-// corner, not lower by the frame's title at every opening after the first.
+// Under a window manager that frames the dialog, each opening comes up where the last one was: its own area
+// and its frame, not lower by the frame's title at any opening after the first.
 TEST_F(CropWindowTest, ReopensWhereItWasUnderAWindowManager) {
     if (!insideWindowManagerSession()) {
         runInWindowManagerSession();
@@ -342,7 +342,7 @@ TEST_F(CropWindowTest, ReopensWhereItWasUnderAWindowManager) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
     dialog = std::make_unique<CCropWindow>(&owner);
     const auto gone = qScopeGuard([this] { dialog.reset(); }); // before its owner
-    std::vector<QPoint> corners;
+    std::vector<QPoint> corners, frames;
     for (int opening = 0; opening < 3; ++opening) {
         // Should the click miss the button, the dialog is not left up for good.
         QTimer missed;
@@ -352,28 +352,42 @@ TEST_F(CropWindowTest, ReopensWhereItWasUnderAWindowManager) {
             dialog->reject();
         });
         const CropResult r = run([&] {
-            missed.start(10000);
-            // Where the server has the dialog's own area once the window manager has framed and mapped it.
-            const auto at = x.rootPosition(xcb_window_t(dialog->winId()));
-            if (!at) {
-                ADD_FAILURE() << "the server does not know the dialog at opening " << opening;
-                input::click(dialog->cancelButton());
+            // The window manager's news, waited for: it has framed the dialog and published the frame, and the
+            // place it gave has reached the dialog. The server has the place of the dialog's own area.
+            const auto id = xcb_window_t(dialog->winId());
+            std::optional<QPoint> at;
+            std::optional<QMargins> frame;
+            const bool framed = QTest::qWaitFor(
+                [&] {
+                    at = x.rootPosition(id);
+                    frame = x.frameExtents(id);
+                    return at && frame && dialog->geometry().topLeft() == *at;
+                },
+                20000);
+            if (!framed) {
+                ADD_FAILURE() << "the window manager did not frame the dialog at opening " << opening;
+                dialog->reject();
                 return;
             }
             corners.push_back(*at);
+            frames.push_back(*at - QPoint(frame->left(), frame->top()));
             // "Abbrechen" clicked through the server, as the user's mouse does: the click reaches the dialog
-            // after everything the window manager told it before (a click made inside the program could
-            // overtake the frame's news, which no user's can).
+            // after everything the window manager told it before.
             QPushButton* cancel = dialog->cancelButton();
+            missed.start(10000);
             EXPECT_TRUE(x.click(*at + cancel->mapTo(dialog.get(), cancel->rect().center())));
         });
         EXPECT_EQ(r.status, 1);
     }
     ASSERT_EQ(corners.size(), 3u);
-    EXPECT_EQ(corners[1], corners[0]) << corners[1].y() - corners[0].y() << " px lower at the second opening";
-    EXPECT_EQ(corners[2], corners[0]) << corners[2].y() - corners[0].y() << " px lower at the third opening";
+    for (size_t i = 1; i < corners.size(); ++i) {
+        EXPECT_EQ(corners[i], corners[0]) << corners[i].y() - corners[0].y() << " px lower at opening " << i + 1;
+        EXPECT_EQ(frames[i], frames[0]) << "the frame " << frames[i].y() - frames[0].y() << " px lower at opening "
+                                        << i + 1;
+    }
 }
 
+// A real photograph through the window: the part outside the frame is dimmed, the inside is the picture.
 TEST(CropWindowPhotograph, ShowsARealPhotographAndDimsOutsideTheFrame) {
     const QString path = "/root/.rustup/toolchains/stable-x86_64-unknown-linux-gnu/share/doc/rust/html/"
                          "embedded-book/assets/f3.jpg";
