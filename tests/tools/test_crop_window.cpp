@@ -30,6 +30,10 @@ std::ostream& operator<<(std::ostream& os, const Rect& r) {
 }
 Rect rectOf(const CRangedIntRect& r) { return {r.x0(), r.y0(), r.x1(), r.y1()}; }
 
+// How long a window may take to come up before a test gives up on it: a watchdog only, generous for a window
+// manager and an X server on a machine with every core busy.
+constexpr int kShownWithin = 20000;
+
 class CropWindowTest : public WidgetKitTest {
 protected:
     void SetUp() override {
@@ -53,7 +57,7 @@ protected:
     // Runs execCrop; `during` drives the shown dialog inside the modal run and must end it.
     CropResult run(const std::function<void()>& during) {
         QTimer::singleShot(0, dialog.get(), [this, during] {
-            if (!QTest::qWaitForWindowExposed(dialog.get()))
+            if (!QTest::qWaitForWindowExposed(dialog.get(), kShownWithin))
                 ADD_FAILURE() << "the dialog was not shown";
             during();
         });
@@ -339,7 +343,7 @@ TEST_F(CropWindowTest, ReopensWhereItWasUnderAWindowManager) {
     QWidget owner;
     owner.resize(1500, 950);
     owner.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner, kShownWithin));
     dialog = std::make_unique<CCropWindow>(&owner);
     const auto gone = qScopeGuard([this] { dialog.reset(); }); // before its owner
     std::vector<QPoint> corners, frames;
@@ -363,7 +367,7 @@ TEST_F(CropWindowTest, ReopensWhereItWasUnderAWindowManager) {
                     frame = x.frameExtents(id);
                     return at && frame && dialog->geometry().topLeft() == *at;
                 },
-                20000);
+                kShownWithin);
             if (!framed) {
                 ADD_FAILURE() << "the window manager did not frame the dialog at opening " << opening;
                 dialog->reject();
