@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -76,9 +77,12 @@ std::function<void(const QString&)> heldFromEnvironment() {
     if (held.isEmpty())
         return nullptr;
     return [held](const QString& path) {
-        if (FileNameFromPath(path) == held)
-            for (;;)
-                std::this_thread::sleep_for(std::chrono::hours(1));
+        if (FileNameFromPath(path) != held)
+            return;
+        std::printf("Decode held: %s\n", QFile::encodeName(path).constData());
+        std::fflush(stdout);
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::hours(1));
     };
 }
 std::function<void(const QString&)> g_beforeDecode = heldFromEnvironment();
