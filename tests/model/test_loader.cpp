@@ -426,6 +426,8 @@ TEST_F(LoaderTest, ACancelledLoadDoesNotWaitForADecodeThatDoesNotReturn) {
     // Released, the decode ends; its picture goes nowhere and nothing is said about it.
     ASSERT_TRUE(CImageLoader::waitForAbandonedLoads(30000));
     EXPECT_EQ(CImageLoader::abandonedLoads(), 0);
+    // The ended thread deletes itself from this thread's events.
+    QCoreApplication::sendPostedEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     for (const oktest::RecordedMessage& m : recorder.messages)
         EXPECT_NE(m.kind, 2) << m.text.toStdString();

@@ -245,8 +245,8 @@ TEST_F(LoadRefusalsTest, APictureInAFolderTheUserMayEnterButNotListOpensOnEveryR
 // Each refusal as the load's line names it, in German and in English.
 TEST_F(LoadRefusalsTest, ARefusedPictureNamesItsCauseInTheUsersLanguage) {
     ASSERT_EQ(::mkfifo(pictureName(at("pipe.jpg")).constData(), 0644), 0);
-    ASSERT_TRUE(oktest::writeBytes(at("notes.jpg"), {'n', 'o', 't', 'e', 's', '\n'}));
-    ASSERT_EQ(::chmod(pictureName(at("notes.jpg")).constData(), 0644), 0);
+    ASSERT_TRUE(oktest::writeBytes(at("notes.txt"), {'n', 'o', 't', 'e', 's', '\n'}));
+    ASSERT_EQ(::chmod(pictureName(at("notes.txt")).constData(), 0644), 0);
     ASSERT_TRUE(oktest::writeJpeg(at("private.jpg"), 16, 16));
     ASSERT_EQ(::chmod(pictureName(at("private.jpg")).constData(), 0600), 0);
     // A folder only its owner may enter, with a picture inside.
@@ -273,10 +273,10 @@ TEST_F(LoadRefusalsTest, ARefusedPictureNamesItsCauseInTheUsersLanguage) {
          "photo.jpg: The folder cannot be read"},
         {"a file he may not read", at("private.jpg"), "private.jpg: Datei kann nicht gelesen werden",
          "private.jpg: File cannot be read"},
-        {"a file under a name that is no folder", at("notes.jpg/photo.jpg"),
+        {"a file under a name that is no folder", at("notes.txt/photo.jpg"),
          "photo.jpg: Der Ordner der Datei existiert nicht", "photo.jpg: The file's folder does not exist"},
-        {"a file whose content is no picture", at("notes.jpg"), "notes.jpg: Datei ist kein Bild",
-         "notes.jpg: File is not an image"},
+        {"a file whose content is no picture", at("notes.txt"), "notes.txt: Datei ist kein Bild",
+         "notes.txt: File is not an image"},
     };
     QTranslator english;
     ASSERT_TRUE(english.load(QString(OK_SHIPPED_TRANSLATIONS) + "tarvik_en_GB"));

@@ -570,6 +570,8 @@ TEST_F(WorkKeptTest, CancellingALoadWhoseDecodeDoesNotReturnKeepsTheWork) {
 
     decode.release();
     EXPECT_TRUE(CImageLoader::waitForAbandonedLoads(30000));
+    // The ended thread deletes itself from this thread's events.
+    QCoreApplication::sendPostedEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     expectSame(before, w);
 }
