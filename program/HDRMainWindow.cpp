@@ -1527,10 +1527,23 @@ bool HDRMainWindow::openDecodedList(const VecSExp& list) {
     // its error line, and only the pictures that did are handed on, in list order, already decoded.
     VecSExp decoded;
     {
+        bool cancelled = false; // outlives the progress window, whose cancel button sets it
         ProgressWindow progress = progressWindow(1, 1000);
         CImageLoader loader;
         for (const SExp& entry : list)
             loader.addFile(entry.path, true, true);
+        // The user keeps control while a file takes long to read, or never ends: the progress window's
+        // cancel, and the program's end by a signal, stop the load at once; the work stays as it was and a
+        // decode still running is left to end on its own, its picture thrown away.
+        HDRProgressWindow* shown = progress->window();
+        if (QPushButton* cancel = shown->showCancelButton(false))
+            connect(cancel, &QPushButton::clicked, this, [&cancelled] { cancelled = true; });
+        loader.m_keepWaiting = [&cancelled, shown] {
+            // Input reaches only the progress window while it shows (it is modal); before, none is taken.
+            QCoreApplication::processEvents(shown->isVisible() ? QEventLoop::AllEvents
+                                                               : QEventLoop::ExcludeUserInputEvents);
+            return !cancelled && !HDRProgressThread::endingBySignal();
+        };
         loader.loadAll();
         for (int i = 0; i < list.size() && i < loader.m_bitmaps.size(); ++i)
             if (FIBITMAP* bitmap = loader.m_bitmaps.at(i)) {

@@ -6,6 +6,7 @@
 #include "gui/widgets/hdr_progress.h"
 #include "gui/widgets/widget_kit.h"
 #include "model/services/CApplicationSettings.h"
+#include "model/threads/CImageLoader.h"
 #include "program/HDRApplication.h"
 #include "program/HDRMainWindow.h"
 #include "program/OpenCLProbeCache.h"
@@ -263,5 +264,10 @@ int main(int argc, char** argv) {
     // Files written during the run are private too where the file system keeps no default access list.
     SettingsFolder::makePrivate();
     app.reset();
+    // A picture decode that a cancelled load gave up may still run: it is waited for a short while only.
+    if (!CImageLoader::waitForAbandonedLoads(2000)) {
+        std::fflush(nullptr);
+        ::_exit(result);
+    }
     return result;
 }

@@ -5408,6 +5408,37 @@
         <source>Ist größer als erwartet.</source>
         <translation>Ist größer als erwartet.</translation>
     </message>
+    <message>
+        <source>Der Ordner kann nicht gelesen werden.</source>
+        <translation>Der Ordner kann nicht gelesen werden.</translation>
+    </message>
+</context>
+<context>
+    <name>PictureFile</name>
+    <message>
+        <source>Datei existiert nicht</source>
+        <translation>Datei existiert nicht</translation>
+    </message>
+    <message>
+        <source>Ist keine gewöhnliche Datei</source>
+        <translation>Ist keine gewöhnliche Datei</translation>
+    </message>
+    <message>
+        <source>Die Verknüpfung gehört einem anderen Benutzer</source>
+        <translation>Die Verknüpfung gehört einem anderen Benutzer</translation>
+    </message>
+    <message>
+        <source>Der Ordner der Datei existiert nicht</source>
+        <translation>Der Ordner der Datei existiert nicht</translation>
+    </message>
+    <message>
+        <source>Der Ordner kann nicht gelesen werden</source>
+        <translation>Der Ordner kann nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>Datei kann nicht gelesen werden</source>
+        <translation>Datei kann nicht gelesen werden</translation>
+    </message>
 </context>
 <context>
     <name>CResultOutput</name>

@@ -5408,6 +5408,37 @@
         <source>Ist größer als erwartet.</source>
         <translation>Is larger than expected.</translation>
     </message>
+    <message>
+        <source>Der Ordner kann nicht gelesen werden.</source>
+        <translation>The folder cannot be read.</translation>
+    </message>
+</context>
+<context>
+    <name>PictureFile</name>
+    <message>
+        <source>Datei existiert nicht</source>
+        <translation>File does not exist</translation>
+    </message>
+    <message>
+        <source>Ist keine gewöhnliche Datei</source>
+        <translation>Is not a regular file</translation>
+    </message>
+    <message>
+        <source>Die Verknüpfung gehört einem anderen Benutzer</source>
+        <translation>The link belongs to another user</translation>
+    </message>
+    <message>
+        <source>Der Ordner der Datei existiert nicht</source>
+        <translation>The file's folder does not exist</translation>
+    </message>
+    <message>
+        <source>Der Ordner kann nicht gelesen werden</source>
+        <translation>The folder cannot be read</translation>
+    </message>
+    <message>
+        <source>Datei kann nicht gelesen werden</source>
+        <translation>File cannot be read</translation>
+    </message>
 </context>
 <context>
     <name>CResultOutput</name>

@@ -430,6 +430,8 @@ void HDRProgressThread::continueEveryWait() {
         self->continueClicked();
 }
 
+bool HDRProgressThread::endingBySignal() { return g_continueEveryWait.load(); }
+
 void HDRProgressThread::continueClicked() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_bWaitingForContinue = false;

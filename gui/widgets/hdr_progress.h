@@ -106,6 +106,8 @@ public:
     // The program is ending (a signal): the window that waits for "continue" now, and every one that would
     // wait later, continues at once.
     static void continueEveryWait();
+    // True once continueEveryWait was called: the program is ending by a signal.
+    static bool endingBySignal();
 
     static HDRProgressThread* current();
 

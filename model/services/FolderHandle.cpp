@@ -48,6 +48,11 @@ QString notTheUsers() {
     return QCoreApplication::translate("FolderHandle", "Gehört einem anderen Benutzer.");
 }
 
+QString notReadable() {
+    errno = EACCES;
+    return QCoreApplication::translate("FolderHandle", "Der Ordner kann nicht gelesen werden.");
+}
+
 QString tooLarge() {
     errno = EFBIG;
     return QCoreApplication::translate("FolderHandle", "Ist größer als erwartet.");
@@ -58,6 +63,8 @@ QString tooLarge() {
 void sayFolderNotOpened(QString* problem) {
     if (errno == ELOOP || errno == ENOTDIR)
         say(problem, notAFolder());
+    else if (errno == EACCES)
+        say(problem, notReadable());
     else
         sayError(problem, errno);
 }
@@ -87,12 +94,25 @@ constexpr int kMaxDepth = 128;
 
 } // namespace
 
-FolderHandle::FolderHandle(int fd, const QString& path, const struct stat& st) : fd_(fd), path_(path), stat_(st) {}
+FolderHandle::FolderHandle(int fd, const QString& path, const struct stat& st) : fd_(fd), path_(path), stat_(st) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    readable_ = flags >= 0 && (flags & O_PATH) == 0;
+}
+
+int FolderHandle::openFolderAt(int at, const char* name, bool followLast) {
+    const int noFollow = followLast ? 0 : O_NOFOLLOW;
+    const int fd = ::openat(at, name, O_RDONLY | O_DIRECTORY | noFollow | O_CLOEXEC);
+    if (fd >= 0 || errno != EACCES)
+        return fd;
+    // A folder the user may enter but not list: held by its place alone. The system checks the same search
+    // permission on every name opened in it as on a path through it.
+    return ::openat(at, name, O_PATH | O_DIRECTORY | noFollow | O_CLOEXEC);
+}
 
 FolderHandle::~FolderHandle() { close(); }
 
 FolderHandle::FolderHandle(FolderHandle&& other) noexcept
-    : fd_(other.fd_), path_(std::move(other.path_)), stat_(other.stat_) {
+    : fd_(other.fd_), readable_(other.readable_), path_(std::move(other.path_)), stat_(other.stat_) {
     other.fd_ = -1;
 }
 
@@ -100,6 +120,7 @@ FolderHandle& FolderHandle::operator=(FolderHandle&& other) noexcept {
     if (this != &other) {
         close();
         fd_ = other.fd_;
+        readable_ = other.readable_;
         path_ = std::move(other.path_);
         stat_ = other.stat_;
         other.fd_ = -1;
@@ -138,7 +159,7 @@ FolderHandle FolderHandle::open(const QString& path, QString* problem, LastLink 
         return {};
     }
     const QByteArray name = encoded(path);
-    int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int fd = FolderHandle::openFolderAt(AT_FDCWD, name.constData(), false);
     if (fd < 0 && (errno == ELOOP || errno == ENOTDIR) && lastLink == LastLink::FollowAsKernel) {
         // A link at the name: followed only under the link rule of the folder holding it.
         QString parentPath = path;
@@ -159,7 +180,7 @@ FolderHandle FolderHandle::open(const QString& path, QString* problem, LastLink 
             say(problem, notTheUsers());
             return {};
         }
-        fd = ::openat(parent.fd(), encoded(last).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        fd = openFolderAt(parent.fd(), encoded(last).constData(), true);
     }
     if (fd < 0) {
         sayFolderNotOpened(problem);
@@ -188,7 +209,7 @@ bool FolderHandle::ownedByUser() const { return fd_ >= 0 && stat_.st_uid == ::ge
 FolderHandle FolderHandle::subFolder(const QString& name, QString* problem) const {
     if (fd_ < 0 || badName(name, problem))
         return {};
-    const int fd = ::openat(fd_, encoded(name).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = openFolderAt(fd_, encoded(name).constData(), false);
     if (fd < 0) {
         sayFolderNotOpened(problem);
         return {};
@@ -376,7 +397,10 @@ bool removeTreeAt(int folderFd, const QByteArray& name, int depth, QString* prob
 bool namesIn(int fd, std::vector<QByteArray>* names, QString* problem) {
     const int listFd = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listFd < 0) {
-        sayError(problem, errno);
+        if (errno == EACCES)
+            say(problem, notReadable());
+        else
+            sayError(problem, errno);
         return false;
     }
     DIR* dir = ::fdopendir(listFd);
@@ -422,7 +446,10 @@ bool removeTreeAt(int folderFd, const QByteArray& name, int depth, QString* prob
     }
     const int fd = ::openat(folderFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
-        sayError(problem, errno);
+        if (errno == EACCES)
+            say(problem, notReadable());
+        else
+            sayError(problem, errno);
         return false;
     }
     struct stat held {};

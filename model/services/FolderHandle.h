@@ -13,9 +13,15 @@
 // would follow it, whatever the system's setting: the link belongs to the user, or to the owner of a folder
 // nobody else may write. Any other link is a name like any other, replaced, never written through.
 //
+// A folder the user may enter but not list (search permission without read permission, as 0711) is held
+// by its place alone (O_PATH): everything by name in it works as on any folder, since the system checks the
+// same search permission there as on a path through it; only listing its names (entries, removeTree of a
+// folder) and writing it to the disk (sync) cannot, and are refused.
+//
 // Every failure leaves its reason in errno, and the system's text for it (or the handle's own, translated
 // text) in the `problem` a caller passes: ENOTDIR no plain folder (a link included), EINVAL no regular file,
-// EPERM another user's, EFBIG larger than the caller's bound.
+// EPERM another user's, EFBIG larger than the caller's bound, EACCES a folder that cannot be entered or
+// listed.
 #pragma once
 
 #include <QByteArray>
@@ -41,8 +47,9 @@ class FolderHandle {
     FolderHandle(const FolderHandle&) = delete;
     FolderHandle& operator=(const FolderHandle&) = delete;
 
-    // Opens the folder at `path` (O_RDONLY | O_DIRECTORY | O_NOFOLLOW). Invalid with the reason in
-    // `problem` when the name is no folder, a link (unless `lastLink` allows it) or cannot be opened.
+    // Opens the folder at `path` (O_RDONLY | O_DIRECTORY | O_NOFOLLOW; O_PATH when it may be entered but
+    // not read). Invalid with the reason in `problem` when the name is no folder, a link (unless `lastLink`
+    // allows it) or cannot be opened.
     static FolderHandle open(const QString& path, QString* problem = nullptr,
                              LastLink lastLink = LastLink::Refuse);
     // Takes over the open folder descriptor `fd` (closed by the handle from now on); invalid when it is
@@ -51,7 +58,14 @@ class FolderHandle {
     // A second handle of the same open folder (its own descriptor).
     FolderHandle duplicate() const;
 
+    // Opens the folder `name` relative to the folder open as `at` (AT_FDCWD: the working folder) for
+    // reading, else, where only search permission allows it, by its place (O_PATH); a link at the last name
+    // is followed only with `followLast`. The descriptor, or -1 with errno.
+    static int openFolderAt(int at, const char* name, bool followLast);
+
     bool isValid() const { return fd_ >= 0; }
+    // The folder could be opened for reading: its names can be listed. False for one held by its place.
+    bool listable() const { return fd_ >= 0 && readable_; }
     int fd() const { return fd_; }
     const QString& path() const { return path_; }
     // The path messages use for `name` in this folder.
@@ -120,7 +134,7 @@ class FolderHandle {
     // The same rule for a link and the folder that holds it, both as their status reads now.
     static bool mayFollowLink(const struct stat& link, const struct stat& folder);
 
-    // Writes the folder's names to the disk (fsync of the folder).
+    // Writes the folder's names to the disk (fsync of the folder; false for a folder that is not listable).
     bool sync() const;
 
   private:
@@ -128,6 +142,7 @@ class FolderHandle {
     void close();
 
     int fd_ = -1;
+    bool readable_ = false;
     QString path_;
     struct stat stat_ {};
 };

@@ -16,12 +16,6 @@ namespace {
 // Links followed one after another before the chain counts as a loop (the kernel's own bound).
 constexpr int kMaxLinks = 40;
 
-void sayError(QString* problem, int error) {
-    errno = error;
-    if (problem)
-        *problem = QString::fromLocal8Bit(std::strerror(error));
-}
-
 // A descriptor closed when its scope ends.
 class Held {
   public:
@@ -83,29 +77,61 @@ void PictureFile::close() {
     fd_ = -1;
 }
 
-PictureFile PictureFile::open(const QString& path, QString* problem) {
-    PictureFile file;
-    if (path.isEmpty()) {
-        sayError(problem, ENOENT);
-        return file;
+QString PictureFile::refusal(int error) {
+    switch (error) {
+    case ENOENT:
+        return QCoreApplication::translate("PictureFile", "Datei existiert nicht");
+    case EINVAL:
+    case EISDIR:
+        return QCoreApplication::translate("PictureFile", "Ist keine gewöhnliche Datei");
+    case EPERM:
+        return QCoreApplication::translate("PictureFile", "Die Verknüpfung gehört einem anderen Benutzer");
+    case ENOTDIR:
+        return QCoreApplication::translate("PictureFile", "Der Ordner der Datei existiert nicht");
+    case EACCES:
+        return QCoreApplication::translate("PictureFile", "Der Ordner kann nicht gelesen werden");
+    case kFileNotReadable:
+        return QCoreApplication::translate("PictureFile", "Datei kann nicht gelesen werden");
+    default:
+        return QString::fromLocal8Bit(std::strerror(error));
     }
+}
+
+PictureFile PictureFile::open(const QString& path, QString* problem, int* cause) {
+    int error = 0;
+    PictureFile file = openFile(path, &error);
+    if (!file.isOpen()) {
+        if (problem)
+            *problem = refusal(error);
+        if (cause)
+            *cause = error;
+        // errno tells the system's reason; a file that is there but may not be read is EACCES as well.
+        errno = error == kFileNotReadable ? EACCES : error;
+    }
+    return file;
+}
+
+PictureFile PictureFile::openFile(const QString& path, int* error) {
+    PictureFile file;
+    const auto fail = [&](int why) {
+        *error = why;
+        return PictureFile();
+    };
+    if (path.isEmpty())
+        return fail(ENOENT);
     // The picture's folder, held by descriptor; a link at the folder's own name under the link rule.
     QByteArray folderPart, name;
     splitLast(QFile::encodeName(path), &folderPart, &name);
-    if (name.isEmpty()) {
-        sayError(problem, EISDIR);
-        return file;
-    }
+    if (name.isEmpty())
+        return fail(EISDIR);
     const FolderHandle folder = FolderHandle::open(
-        folderPart.isEmpty() ? QStringLiteral(".") : QFile::decodeName(folderPart), problem,
+        folderPart.isEmpty() ? QStringLiteral(".") : QFile::decodeName(folderPart), nullptr,
         FolderHandle::LastLink::FollowAsKernel);
     if (!folder.isValid())
-        return file;
+        return fail(errno == ELOOP ? ENOTDIR : errno);
     Held here(::fcntl(folder.fd(), F_DUPFD_CLOEXEC, 0));
-    if (here.get() < 0) {
-        sayError(problem, errno);
-        return file;
-    }
+    if (here.get() < 0)
+        return fail(errno);
 
     for (int links = 0;; ++links) {
         struct stat st {};
@@ -117,56 +143,41 @@ PictureFile PictureFile::open(const QString& path, QString* problem) {
             file.name_ = QFile::encodeName(path);
             return file;
         }
-        if (errno == EINVAL) {
-            if (problem)
-                *problem = QCoreApplication::translate("FolderHandle", "Ist keine gewöhnliche Datei.");
-            errno = EINVAL;
-            return file;
+        if (errno == EACCES) {
+            // Either the folder may not be entered or the file itself may not be read: the entry's own status
+            // tells which (only to name the cause; nothing is opened by that name).
+            struct stat entry {};
+            return fail(::fstatat(here.get(), name.constData(), &entry, AT_SYMLINK_NOFOLLOW) == 0 ? kFileNotReadable
+                                                                                                 : EACCES);
         }
-        if (errno != ELOOP || links >= kMaxLinks) {
-            sayError(problem, errno);
-            return file;
-        }
+        if (errno != ELOOP || links >= kMaxLinks)
+            return fail(errno);
         // A link at the name: the link itself is held, judged by its own status and read through its own
         // descriptor, so a link put in its place meanwhile is never the one followed.
         const Held link(::openat(here.get(), name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-        if (link.get() < 0) {
-            sayError(problem, errno);
-            return file;
-        }
+        if (link.get() < 0)
+            return fail(errno);
         struct stat linkStatus {}, folderStatus {};
-        if (::fstat(link.get(), &linkStatus) != 0 || ::fstat(here.get(), &folderStatus) != 0) {
-            sayError(problem, errno);
-            return file;
-        }
+        if (::fstat(link.get(), &linkStatus) != 0 || ::fstat(here.get(), &folderStatus) != 0)
+            return fail(errno);
         if (!S_ISLNK(linkStatus.st_mode))
             continue; // the name no longer is a link: opened again in the next round, as it is now
-        if (!FolderHandle::mayFollowLink(linkStatus, folderStatus)) {
-            if (problem)
-                *problem = QCoreApplication::translate("FolderHandle", "Gehört einem anderen Benutzer.");
-            errno = EPERM;
-            return file;
-        }
+        if (!FolderHandle::mayFollowLink(linkStatus, folderStatus))
+            return fail(EPERM);
         QByteArray text(4096, Qt::Uninitialized);
         const ssize_t n = ::readlinkat(link.get(), "", text.data(), size_t(text.size()));
-        if (n <= 0 || n >= text.size()) {
-            sayError(problem, n < 0 ? errno : ENOENT);
-            return file;
-        }
+        if (n <= 0 || n >= text.size())
+            return fail(n < 0 ? errno : ENOENT);
         text.truncate(qsizetype(n));
         // The link's text: its folder part is walked by the system from the link's folder, its last name is
         // met again by the rule above.
         splitLast(text, &folderPart, &name);
-        if (name.isEmpty()) {
-            sayError(problem, EISDIR);
-            return file;
-        }
+        if (name.isEmpty())
+            return fail(EISDIR);
         if (!folderPart.isEmpty()) {
-            const int next = ::openat(here.get(), folderPart.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (next < 0) {
-                sayError(problem, errno);
-                return file;
-            }
+            const int next = FolderHandle::openFolderAt(here.get(), folderPart.constData(), true);
+            if (next < 0)
+                return fail(errno);
             here.reset(next);
         }
     }

@@ -29,9 +29,18 @@ class PictureFile {
     PictureFile& operator=(const PictureFile&) = delete;
 
     // Opens the picture at `path`. Not open when the name is missing, is no regular file (a pipe, a device, a
-    // folder), is a link the rule does not follow, or cannot be opened; the reason in `problem` and errno
-    // (EINVAL no regular file, EPERM another user's link).
-    static PictureFile open(const QString& path, QString* problem = nullptr);
+    // folder), is a link the rule does not follow, or cannot be opened; the reason in errno (ENOENT missing,
+    // EINVAL no regular file, EPERM another user's link, ENOTDIR no folder on the way, EACCES a folder that
+    // may not be entered or a file that may not be read), its text in the user's language in `problem`
+    // (refusal) and the cause in `cause`.
+    static PictureFile open(const QString& path, QString* problem = nullptr, int* cause = nullptr);
+
+    // The cause a refused open gives beside the errno values: the file is there, but may not be read.
+    static constexpr int kFileNotReadable = -1;
+    // The text, in the user's language, of the cause a refused open gave (an errno value or
+    // kFileNotReadable): the file does not exist, is no regular file, is another user's link, its folder is
+    // missing or cannot be read, it may not be read; for any other the system's text.
+    static QString refusal(int cause);
 
     bool isOpen() const { return fd_ >= 0; }
     int fd() const { return fd_; }
@@ -46,6 +55,7 @@ class PictureFile {
     FIBITMAP* load(FREE_IMAGE_FORMAT fif, int flags, MP_LoadReport* report = nullptr) const;
 
   private:
+    static PictureFile openFile(const QString& path, int* error);
     void close();
 
     int fd_ = -1;

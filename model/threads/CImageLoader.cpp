@@ -15,9 +15,15 @@
 
 #include <FreeImage.h>
 
+#include <QDeadlineTimer>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -45,26 +51,49 @@ float embeddedPreviewLuminance(const PictureFile& file) {
     return value;
 }
 
-// The line a refused or damaged file gives in the progress log; none for a file that opened cleanly or
-// that the library could not read at all (the caller reports that one).
-void reportLoad(const QString& path, const MP_LoadReport& report) {
-    const QString name = FileNameFromPath(path) + QStringLiteral(": ");
-    if (report.outcome == MP_LoadTooLarge)
-        CModelProgress::message(
-            kLoadStep,
-            name + QCoreApplication::translate("IExposure",
-                                               "Es steht nicht genügend Arbeitsspeicher zur Verfügung."),
-            2);
-    else if (report.outcome == MP_LoadRefused)
-        CModelProgress::message(kLoadStep,
-                                name + QCoreApplication::translate(
-                                           "CLoadThread", "Datei ist beschädigt oder wird nicht unterstützt"),
-                                2);
-    else if (report.outcome == MP_LoadOk && report.damaged)
-        CModelProgress::message(
-            kLoadStep,
-            name + QCoreApplication::translate("CLoadThread", "Datei ist beschädigt oder unvollständig"), 1);
+// The line a refused or damaged file gives in the progress log (text and kind); none (false) for a file that
+// opened cleanly or that the library could not read at all (the caller reports that one).
+bool loadLine(const MP_LoadReport& report, QString* text, int* kind) {
+    if (report.outcome == MP_LoadTooLarge) {
+        *text = QCoreApplication::translate("IExposure", "Es steht nicht genügend Arbeitsspeicher zur Verfügung.");
+        *kind = 2;
+    } else if (report.outcome == MP_LoadRefused) {
+        *text = QCoreApplication::translate("CLoadThread", "Datei ist beschädigt oder wird nicht unterstützt");
+        *kind = 2;
+    } else if (report.outcome == MP_LoadOk && report.damaged) {
+        *text = QCoreApplication::translate("CLoadThread", "Datei ist beschädigt oder unvollständig");
+        *kind = 1;
+    } else {
+        return false;
+    }
+    return true;
 }
+
+#ifdef OK_TEST_HOOKS
+// In test builds the program holds the decode of the file named by OK_TEST_HOLD_DECODE (its name without
+// folder) for good: the load that never ends, as the program's own tests meet it.
+std::function<void(const QString&)> heldFromEnvironment() {
+    const QString held = qEnvironmentVariable("OK_TEST_HOLD_DECODE");
+    if (held.isEmpty())
+        return nullptr;
+    return [held](const QString& path) {
+        if (FileNameFromPath(path) != held)
+            return;
+        std::printf("Decode held: %s\n", QFile::encodeName(path).constData());
+        std::fflush(stdout);
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::hours(1));
+    };
+}
+std::function<void(const QString&)> g_beforeDecode = heldFromEnvironment();
+#else
+std::function<void(const QString&)> g_beforeDecode;
+#endif
+
+// The given-up load threads still running.
+std::mutex g_abandonedMutex;
+std::condition_variable g_abandonedEnded;
+int g_abandoned = 0;
 
 } // namespace
 
@@ -82,31 +111,88 @@ CLoadThread::~CLoadThread() {
     m_doneFence.waitedFor();
 }
 
+void CLoadThread::setBeforeDecodeHook(std::function<void(const QString&)> hook) { g_beforeDecode = std::move(hook); }
+
+void CLoadThread::say(const QString& text, int kind) const {
+    if (m_state.load() != Abandoned)
+        CModelProgress::message(kLoadStep, FileNameFromPath(m_path) + QStringLiteral(": ") + text, kind);
+}
+
+void CLoadThread::releaseBitmap() {
+    if (m_pBitmap && m_pBitmap != CheckedMarker())
+        FreeImage_Unload(m_pBitmap);
+    m_pBitmap = nullptr;
+}
+
 void CLoadThread::run() {
     const ThreadDoneFence::Mark ended(m_doneFence);
+    read();
+    if (m_state.exchange(Ended) == Abandoned) {
+        // Given up while it read: nobody takes what it read.
+        releaseBitmap();
+        const std::lock_guard<std::mutex> lock(g_abandonedMutex);
+        --g_abandoned;
+        g_abandonedEnded.notify_all();
+    }
+}
+
+void CLoadThread::abandon(CLoadThread* thread) {
+    if (!thread)
+        return;
+    // Never started (only the loader starts its threads, on this thread): nothing to wait for.
+    if (!thread->isRunning() && !thread->isFinished()) {
+        delete thread;
+        return;
+    }
+    if (thread->m_state.exchange(Abandoned) != Running) {
+        // It has read to its end (or never started): what it read is released here.
+        thread->wait();
+        thread->m_doneFence.waitedFor();
+        thread->releaseBitmap();
+        delete thread;
+        return;
+    }
+    {
+        const std::lock_guard<std::mutex> lock(g_abandonedMutex);
+        ++g_abandoned;
+    }
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    // Ended between the two steps above: the signal came before the connection.
+    if (thread->isFinished())
+        thread->deleteLater();
+}
+
+void CLoadThread::read() {
     // The picture is opened once; its type, header, pixels and a RAW file's embedded preview are all read
     // from that descriptor. Only a regular file is kept: a missing one has no picture, and a named pipe (also
     // one swapped in for the picture after it was chosen) is refused at once instead of holding the load
-    // until something writes into it.
-    const PictureFile file = PictureFile::open(m_path);
-    const FREE_IMAGE_FORMAT format = file.isOpen() ? file.format() : FIF_UNKNOWN;
-    if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format)) {
-        CModelProgress::message(kLoadStep,
-                                FileNameFromPath(m_path) + QStringLiteral(": ") +
-                                    QCoreApplication::translate("CLoadThread", "Datei ist kein Bild"),
-                                2);
+    // until something writes into it. A file that cannot be opened names its cause.
+    int cause = 0;
+    const PictureFile file = PictureFile::open(m_path, nullptr, &cause);
+    if (!file.isOpen()) {
+        say(PictureFile::refusal(cause), 2);
         return;
     }
+    const FREE_IMAGE_FORMAT format = file.format();
+    if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format)) {
+        say(QCoreApplication::translate("CLoadThread", "Datei ist kein Bild"), 2);
+        return;
+    }
+    QString line;
+    int kind = 0;
     if (!MP_LoadFormatAllowed(format)) {
         MP_LoadReport refused;
         refused.outcome = MP_LoadRefused;
-        reportLoad(m_path, refused);
+        if (loadLine(refused, &line, &kind))
+            say(line, kind);
         return;
     }
     if (!m_bLoad) {
         m_pBitmap = CheckedMarker();
         return;
     }
+    if (g_beforeDecode)
+        g_beforeDecode(m_path);
     // The file system's own encoding for the console: a folder named "Köln" shows intact.
     const QByteArray path = QFile::encodeName(m_path);
     MP_LoadReport report;
@@ -125,24 +211,16 @@ void CLoadThread::run() {
     m_bDamaged = report.damaged;
     if (m_bWholeOnly && report.damaged) {
         // A part of a picture is no picture: the rest would show as a flat grey area.
-        if (m_pBitmap)
-            FreeImage_Unload(m_pBitmap);
-        m_pBitmap = nullptr;
-        CModelProgress::message(
-            kLoadStep,
-            FileNameFromPath(m_path) + QStringLiteral(": ") +
-                QCoreApplication::translate("CLoadThread", "Datei ist beschädigt oder unvollständig"),
-            2);
+        releaseBitmap();
+        say(QCoreApplication::translate("CLoadThread", "Datei ist beschädigt oder unvollständig"), 2);
         return;
     }
     if (m_bWholeOnly && !m_pBitmap && report.outcome != MP_LoadTooLarge && report.outcome != MP_LoadRefused) {
-        CModelProgress::message(kLoadStep,
-                                FileNameFromPath(m_path) + QStringLiteral(": ") +
-                                    QCoreApplication::translate("IExposure", "Datei konnte nicht geladen werden."),
-                                2);
+        say(QCoreApplication::translate("IExposure", "Datei konnte nicht geladen werden."), 2);
         return;
     }
-    reportLoad(m_path, report);
+    if (loadLine(report, &line, &kind))
+        say(line, kind);
 }
 
 // --- CImageLoader ------------------------------------------------------------------------------------------
@@ -170,6 +248,20 @@ void CImageLoader::loadAll() {
     InitialiseFreeImageOnce();
 
     const int total = m_threads.size();
+    bool gaveUp = false;
+    const auto waitFor = [this, &gaveUp](CLoadThread* thread) {
+        if (!m_keepWaiting) {
+            thread->wait();
+            return true;
+        }
+        // Short slices: the caller's answer comes in time, also while a file takes long or never ends.
+        while (!thread->wait(QDeadlineTimer(20)))
+            if (!m_keepWaiting()) {
+                gaveUp = true;
+                return false;
+            }
+        return true;
+    };
     RunThreadsInWaves(
         m_threads, m_iLimit,
         [](CLoadThread* thread) {
@@ -184,8 +276,21 @@ void CImageLoader::loadAll() {
                 if (thread->isFinished())
                     ++finished;
             CModelProgress::progress(kLoadStep, static_cast<float>(finished) / static_cast<float>(total));
-        });
+        },
+        waitFor);
+    m_bCancelled = gaveUp;
 
+    if (m_bCancelled) {
+        // Nothing of a cancelled load is kept; a thread still reading is not waited for.
+        for (CLoadThread* thread : m_threads) {
+            m_bitmaps.append(nullptr);
+            m_values.append(-1.0f);
+            m_damaged.append(false);
+            CLoadThread::abandon(thread);
+        }
+        m_threads.clear();
+        return;
+    }
     // A thread the system refused to start leaves its file unread: null bitmap, value -1.
     for (CLoadThread* thread : m_threads) {
         m_bitmaps.append(thread->m_pBitmap);
@@ -195,6 +300,16 @@ void CImageLoader::loadAll() {
     for (CLoadThread* thread : m_threads)
         delete thread;
     m_threads.clear();
+}
+
+int CImageLoader::abandonedLoads() {
+    const std::lock_guard<std::mutex> lock(g_abandonedMutex);
+    return g_abandoned;
+}
+
+bool CImageLoader::waitForAbandonedLoads(int ms) {
+    std::unique_lock<std::mutex> lock(g_abandonedMutex);
+    return g_abandonedEnded.wait_for(lock, std::chrono::milliseconds(ms), [] { return g_abandoned == 0; });
 }
 
 bool CImageLoader::hasWaiting() const {

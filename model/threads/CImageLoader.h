@@ -9,7 +9,9 @@
 #include <QThread>
 #include <QVector>
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 
 struct FIBITMAP;
 
@@ -36,11 +38,31 @@ class CLoadThread : public QThread {
     bool m_bWholeOnly = false;
     ThreadDoneFence m_doneFence;   // marked as run() ends
 
+    // Called on the load thread just before a file is decoded, with its path (for tests: a decode that does
+    // not return). Set while no load runs; null: none.
+    static void setBeforeDecodeHook(std::function<void(const QString&)> hook);
+
+    // Gives up the thread while it still runs: it reports nothing more, and what it read is released as it
+    // ends; the thread object deletes itself then (from the event loop of the thread that made it). A thread
+    // that has ended already is deleted at once; its bitmap is released.
+    static void abandon(CLoadThread* thread);
+
   protected:
-    // A file FreeImage cannot identify or read reports "<name>: Datei ist kein Bild" (step 1, error). A JPEG
-    // is decoded accurately and turned by its Exif orientation; a RAW file is read in full after its embedded
-    // preview was measured.
+    // A file that cannot be opened reports "<name>: " and the cause (missing, no regular file, another
+    // user's link, a folder that cannot be read); one FreeImage cannot identify or read "<name>: Datei ist
+    // kein Bild" (step 1, error). A JPEG is decoded accurately and turned by its Exif orientation; a RAW file
+    // is read in full after its embedded preview was measured.
     void run() override;
+
+  private:
+    enum State { Running, Ended, Abandoned };
+    void read();
+    // A progress line, unless the thread was given up.
+    void say(const QString& text, int kind) const;
+    // Releases the bitmap (not the check marker).
+    void releaseBitmap();
+
+    std::atomic<int> m_state{Running};
 };
 
 class CImageLoader {
@@ -60,6 +82,10 @@ class CImageLoader {
     // Reads every added file: "Ladevorgang" and the window title "Bilder laden" first, then "Lade Bild:
     // <name>" or "Prüfe Datei: <name>" as each thread starts and the finished share after each wait (all on
     // step 1). Fills the bitmaps and values in the order of addFile, then deletes the threads.
+    // With m_keepWaiting set, the wait for the threads is cut in short slices and m_keepWaiting is asked
+    // after each one; when it answers false the load is cancelled: no further file is started, the threads
+    // still reading are given up (CLoadThread::abandon), everything read is released, every bitmap is null
+    // and m_bCancelled is set.
     void loadAll();
     // True when some added thread was never started.
     bool hasWaiting() const;
@@ -69,6 +95,13 @@ class CImageLoader {
     QVector<FIBITMAP*> m_bitmaps;    // index i belongs to the i-th added file; taken over by the caller
     QVector<float> m_values;
     QVector<bool> m_damaged;
+    std::function<bool()> m_keepWaiting;
+    bool m_bCancelled = false;
+
+    // The given-up load threads that still run.
+    static int abandonedLoads();
+    // Waits at most `ms` milliseconds for the given-up load threads to end; true when none runs any more.
+    static bool waitForAbandonedLoads(int ms);
 };
 
 // Makes sure FreeImage's plugin table is set up; called once before the first load thread starts.

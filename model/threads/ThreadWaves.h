@@ -34,13 +34,15 @@ class ThreadDoneFence {
 };
 
 // Runs the threads of `threads` in waves of at most `limit` (at least 1). beforeStart(thread) is called just
-// before a thread is started, afterWait() after each wait for a thread of the wave. Returns true when every
-// thread has run; false when a whole wave could not start a single thread (the system refuses new threads):
-// the threads never started are left so, and the caller reports them as failed instead of waiting forever.
+// before a thread is started, afterWait() after each wait for a thread of the wave; waitFor(thread) waits
+// for a started thread to end and returns false when the caller gives up waiting (the threads still running
+// are left to the caller). Returns true when every thread has run; false when the caller gave up, or when a
+// whole wave could not start a single thread (the system refuses new threads): the threads never started
+// are left so, and the caller reports them as failed instead of waiting forever.
 // A thread class holds a ThreadDoneFence m_doneFence that its run() marks.
-template <typename Thread, typename BeforeStart, typename AfterWait>
-bool RunThreadsInWaves(const QVector<Thread*>& threads, int limit, BeforeStart beforeStart,
-                       AfterWait afterWait) {
+template <typename Thread, typename BeforeStart, typename AfterWait, typename WaitFor>
+bool RunThreadsInWaves(const QVector<Thread*>& threads, int limit, BeforeStart beforeStart, AfterWait afterWait,
+                       WaitFor waitFor) {
     const int cap = limit < 1 ? 1 : limit;
     QVector<Thread*> wave;
     wave.reserve(cap);
@@ -69,9 +71,20 @@ bool RunThreadsInWaves(const QVector<Thread*>& threads, int limit, BeforeStart b
         if (wave.isEmpty())
             return false;
         for (Thread* thread : wave) {
-            thread->wait();
+            if (!waitFor(thread))
+                return false;
             thread->m_doneFence.waitedFor();
             afterWait();
         }
     }
+}
+
+// The same, each thread waited for until it ends.
+template <typename Thread, typename BeforeStart, typename AfterWait>
+bool RunThreadsInWaves(const QVector<Thread*>& threads, int limit, BeforeStart beforeStart,
+                       AfterWait afterWait) {
+    return RunThreadsInWaves(threads, limit, beforeStart, afterWait, [](Thread* thread) {
+        thread->wait();
+        return true;
+    });
 }

@@ -8,6 +8,7 @@
 #include "gui/widgets/hdr_progress.h"
 #include "support/grab_dir.h"
 #include "support/small_tmpfs.h"
+#include "support/acting_user.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +19,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QTranslator>
@@ -236,6 +238,26 @@ TEST_F(BatchSkippedTest, ACancelledRunSaysWhatWasWrittenAndSkipped) {
     EXPECT_EQ(window->statusLabel()->text(), QString::fromUtf8("Abgebrochen: 1 geschrieben, 1 übersprungen"));
     // A cancelled run never claims to be complete.
     EXPECT_LT(window->progressBar()->value(), window->progressBar()->maximum());
+}
+
+// The scan reads a picture in a folder the user may enter but not list (0711) as any other.
+TEST(BatchScanRead, APictureInAFolderTheUserMayEnterButNotListIsRead) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "acting as another user needs root";
+    QTemporaryDir dir;
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("X"));
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path() + "/X").constData(), 0711), 0);
+    const QString photo = writePicture(dir.path() + "/X/photo.jpg", 64, 48, 1, FIF_JPEG);
+    ASSERT_EQ(::chmod(QFile::encodeName(photo).constData(), 0644), 0);
+    const oktest::ActingUser other(oktest::kOtherUser);
+    ASSERT_TRUE(other.ok());
+    HDRBatchLoadThread::Outcome outcome = HDRBatchLoadThread::Outcome::Unreadable;
+    FIBITMAP* bitmap = HDRBatchLoadThread::loadForScan(photo, &outcome);
+    EXPECT_EQ(outcome, HDRBatchLoadThread::Outcome::Loaded);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(FreeImage_GetWidth(bitmap), 64u);
+    FreeImage_Unload(bitmap);
 }
 
 } // namespace

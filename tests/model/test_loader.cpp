@@ -7,9 +7,12 @@
 #include "test_exposure_support.h"
 #include "test_metadata_files.h"
 
+#include "../support/held_decode.h"
+
 #include "engine/image/mp_load.h"
 #include "engine/image/mp_statistics.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -141,7 +144,7 @@ TEST_F(LoaderTest, ChecksWithoutDecodingAndReportsFilesThatAreNoImages) {
 
 // A named pipe that carries an image ending is checked and loaded without being opened: nothing writes into
 // it, and opening it would hold the load for ever. A missing file is no picture either. Both come back without a
-// bitmap, reported as no image, and the good file beside them loads.
+// bitmap, reported with their cause, and the good file beside them loads.
 TEST_F(LoaderTest, NamedPipeAndMissingFileAreNoPicturesAndHoldNothingUp) {
     const QString pipe = path("pipe.jpg");
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
@@ -165,8 +168,8 @@ TEST_F(LoaderTest, NamedPipeAndMissingFileAreNoPicturesAndHoldNothingUp) {
         EXPECT_NE(out.raw[2], nullptr) << "decode " << decode;
         const std::vector<std::string> log = lines(recorder, 3);
         auto has = [&](const std::string& line) { return std::find(log.begin(), log.end(), line) != log.end(); };
-        EXPECT_TRUE(has("1 2 pipe.jpg: Datei ist kein Bild"));
-        EXPECT_TRUE(has("1 2 gone.jpg: Datei ist kein Bild"));
+        EXPECT_TRUE(has("1 2 pipe.jpg: Ist keine gewöhnliche Datei"));
+        EXPECT_TRUE(has("1 2 gone.jpg: Datei existiert nicht"));
     }
     // The engine's own loader does not open it either.
     MP_LoadReport report;
@@ -398,3 +401,43 @@ TEST_F(ReloadTest, RereadsTheFileAndItsMetadata) {
 }
 
 } // namespace
+
+// A load whose caller gives up while a decode does not return comes back at once, keeps nothing and reports
+// nothing of it; the decode's late picture is released as it ends.
+TEST_F(LoaderTest, ACancelledLoadDoesNotWaitForADecodeThatDoesNotReturn) {
+    ASSERT_TRUE(oktest::writeJpeg(path("held.jpg"), 64, 48));
+    ASSERT_TRUE(oktest::writeJpeg(path("good.jpg"), 40, 30));
+    oktest::HeldDecode held("held.jpg");
+    oktest::ModelProgressRecorder recorder;
+    CImageLoader loader(2);
+    loader.addFile(path("held.jpg"), true, true);
+    loader.addFile(path("good.jpg"), true, true);
+    loader.m_keepWaiting = [&held] { return !held.reached(); };
+    auto loading = std::async(std::launch::async, [&] { loader.loadAll(); });
+    const bool returned = loading.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    EXPECT_FALSE(held.released());
+    held.release();
+    loading.wait();
+    ASSERT_TRUE(returned) << "the cancelled load waited for the held decode";
+    EXPECT_TRUE(loader.m_bCancelled);
+    EXPECT_EQ(loader.m_bitmaps, (QVector<FIBITMAP*>{nullptr, nullptr}));
+    EXPECT_TRUE(loader.m_threads.isEmpty());
+
+    // Released, the decode ends; its picture goes nowhere and nothing is said about it.
+    ASSERT_TRUE(CImageLoader::waitForAbandonedLoads(30000));
+    EXPECT_EQ(CImageLoader::abandonedLoads(), 0);
+    // The ended thread deletes itself from this thread's events.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (const oktest::RecordedMessage& m : recorder.messages)
+        EXPECT_NE(m.kind, 2) << m.text.toStdString();
+
+    // A load that nobody cancels keeps what it read.
+    CImageLoader again(2);
+    again.addFile(path("held.jpg"), true, true);
+    again.m_keepWaiting = [] { return true; };
+    again.loadAll();
+    EXPECT_FALSE(again.m_bCancelled);
+    ASSERT_NE(again.m_bitmaps.value(0), nullptr);
+    FreeImage_Unload(again.m_bitmaps[0]);
+}

@@ -1,13 +1,22 @@
 // Opening a picture once: what is kept (a regular file, through the links the link rule follows) and what is
 // refused at once (a pipe, a device, a folder, another user's link where others may write), and that
-// everything after reads the one descriptor, not the name.
+// everything after reads the one descriptor, not the name. As a real second user: a picture in a folder he
+// may enter but not list opens on every road that reads pictures (the load, the metadata read, a save's
+// master file), and every refusal names its own cause in the user's language ("Datei ist kein Bild" is kept
+// for a file whose content is no picture).
+#include "model/exposure/CExposure.h"
+#include "model/services/FolderHandle.h"
 #include "model/services/PictureFile.h"
+#include "model/threads/CImageLoader.h"
+#include "test_exposure_support.h"
 #include "test_metadata_files.h"
 
 #include "../support/acting_user.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTranslator>
 
 #include <FreeImage.h>
 #include <gtest/gtest.h>
@@ -20,6 +29,7 @@
 namespace {
 
 using oktest::kOtherUser;
+using oktest::kSavingUser;
 
 QByteArray pictureName(const QString& path) { return QFile::encodeName(path); }
 
@@ -138,6 +148,158 @@ TEST_F(PictureFileTest, LinksAreFollowedOnlyUnderTheLinkRule) {
     makeLink(at("loop-a.jpg"), at("loop-b.jpg"), me);
     EXPECT_FALSE(PictureFile::open(at("loop-a.jpg")).isOpen());
     EXPECT_EQ(errno, ELOOP);
+}
+
+using oktest::kSavingUser;
+
+
+// A load thread's reading done on the calling thread, so that it reads with the calling thread's identity.
+class ReadHere : public CLoadThread {
+  public:
+    using CLoadThread::CLoadThread;
+    void readNow() { run(); }
+    ~ReadHere() override {
+        if (m_pBitmap && m_pBitmap != CheckedMarker())
+            FreeImage_Unload(m_pBitmap);
+    }
+};
+
+// The error lines of the loader while it lives.
+std::vector<QString> errorLines(const oktest::ModelProgressRecorder& recorder) {
+    std::vector<QString> lines;
+    for (const oktest::RecordedMessage& m : recorder.messages)
+        if (m.kind == 2)
+            lines.push_back(m.text);
+    return lines;
+}
+
+class LoadRefusalsTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "acting as another user needs root";
+        oktest::startEngine(2);
+        ASSERT_EQ(::chmod(pictureName(dir_.path()).constData(), 0755), 0);
+        // X: the other user may enter it but not list it.
+        ASSERT_EQ(::mkdir(pictureName(at("X")).constData(), 0711), 0);
+        ASSERT_EQ(::chmod(pictureName(at("X")).constData(), 0711), 0);
+        ASSERT_TRUE(oktest::writeJpeg(at("X/photo.jpg"), 48, 32, 90, oktest::cameraExif()));
+        ASSERT_EQ(::chmod(pictureName(at("X/photo.jpg")).constData(), 0644), 0);
+    }
+    QString at(const QString& name) const { return dir_.path() + "/" + name; }
+
+    QTemporaryDir dir_;
+};
+
+TEST_F(LoadRefusalsTest, APictureInAFolderTheUserMayEnterButNotListOpensOnEveryRoad) {
+    const QString photo = at("X/photo.jpg");
+    const oktest::ActingUser other(kOtherUser);
+    ASSERT_TRUE(other.ok());
+    // The folder cannot be listed by him, as the case needs.
+    ASSERT_LT(::open(pictureName(at("X")).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), 0);
+
+    // The folder is held by its place; a name in it is found, its listing refused with its cause.
+    QString problem;
+    const FolderHandle folder = FolderHandle::open(at("X"), &problem);
+    ASSERT_TRUE(folder.isValid()) << problem.toStdString();
+    EXPECT_FALSE(folder.listable());
+    struct stat st {};
+    EXPECT_TRUE(folder.statAt("photo.jpg", &st));
+    QByteArray bytes;
+    EXPECT_TRUE(folder.readFile("photo.jpg", -1, &bytes, &problem)) << problem.toStdString();
+    EXPECT_EQ(qint64(bytes.size()), qint64(st.st_size));
+    EXPECT_TRUE(folder.entries(&problem).isEmpty());
+    EXPECT_EQ(errno, EACCES);
+    EXPECT_EQ(problem, "Der Ordner kann nicht gelesen werden.");
+
+    // The load.
+    {
+        oktest::ModelProgressRecorder recorder;
+        ReadHere load(photo, true);
+        load.readNow();
+        ASSERT_NE(load.m_pBitmap, nullptr);
+        EXPECT_EQ(FreeImage_GetWidth(load.m_pBitmap), 48u);
+        EXPECT_TRUE(errorLines(recorder).empty());
+    }
+    // The check of a file chosen in the window.
+    {
+        ReadHere check(photo, false);
+        check.readNow();
+        EXPECT_EQ(check.m_pBitmap, CLoadThread::CheckedMarker());
+    }
+    // The metadata read.
+    {
+        CExposure picture;
+        picture.m_filePath = photo;
+        testing::internal::CaptureStdout();
+        const CExposure::MetadataMaps maps = picture.Metadata();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(maps.titles.value(FIMD_EXIF_MAIN), "Exif - main info");
+    }
+    // The picture opened as every other road opens it (a save's master file, the batch's scan).
+    const PictureFile file = PictureFile::open(photo, &problem);
+    ASSERT_TRUE(file.isOpen()) << problem.toStdString();
+    EXPECT_EQ(file.format(), FIF_JPEG);
+}
+
+// Each refusal as the load's line names it, in German and in English.
+TEST_F(LoadRefusalsTest, ARefusedPictureNamesItsCauseInTheUsersLanguage) {
+    ASSERT_EQ(::mkfifo(pictureName(at("pipe.jpg")).constData(), 0644), 0);
+    ASSERT_TRUE(oktest::writeBytes(at("notes.txt"), {'n', 'o', 't', 'e', 's', '\n'}));
+    ASSERT_EQ(::chmod(pictureName(at("notes.txt")).constData(), 0644), 0);
+    ASSERT_TRUE(oktest::writeJpeg(at("private.jpg"), 16, 16));
+    ASSERT_EQ(::chmod(pictureName(at("private.jpg")).constData(), 0600), 0);
+    // A folder only its owner may enter, with a picture inside.
+    ASSERT_EQ(::mkdir(pictureName(at("closed")).constData(), 0700), 0);
+    ASSERT_TRUE(oktest::writeJpeg(at("closed/photo.jpg"), 16, 16));
+    // A folder everybody may write (sticky), where a third user put a link to the picture.
+    ASSERT_EQ(::mkdir(pictureName(at("shared")).constData(), 0700), 0);
+    ASSERT_EQ(::chmod(pictureName(at("shared")).constData(), 01777), 0);
+    ASSERT_EQ(::symlink(pictureName(at("X/photo.jpg")).constData(), pictureName(at("shared/photo.jpg")).constData()), 0);
+    ASSERT_EQ(::lchown(pictureName(at("shared/photo.jpg")).constData(), kSavingUser, kSavingUser), 0);
+
+    struct Case {
+        const char* what;
+        QString path;
+        QString german;
+        QString english;
+    };
+    const Case cases[] = {
+        {"a misspelt name", at("phto.jpg"), "phto.jpg: Datei existiert nicht", "phto.jpg: File does not exist"},
+        {"a pipe", at("pipe.jpg"), "pipe.jpg: Ist keine gewöhnliche Datei", "pipe.jpg: Is not a regular file"},
+        {"another user's link", at("shared/photo.jpg"), "photo.jpg: Die Verknüpfung gehört einem anderen Benutzer",
+         "photo.jpg: The link belongs to another user"},
+        {"a folder he may not enter", at("closed/photo.jpg"), "photo.jpg: Der Ordner kann nicht gelesen werden",
+         "photo.jpg: The folder cannot be read"},
+        {"a file he may not read", at("private.jpg"), "private.jpg: Datei kann nicht gelesen werden",
+         "private.jpg: File cannot be read"},
+        {"a file under a name that is no folder", at("notes.txt/photo.jpg"),
+         "photo.jpg: Der Ordner der Datei existiert nicht", "photo.jpg: The file's folder does not exist"},
+        {"a file whose content is no picture", at("notes.txt"), "notes.txt: Datei ist kein Bild",
+         "notes.txt: File is not an image"},
+    };
+    QTranslator english;
+    ASSERT_TRUE(english.load(QString(OK_SHIPPED_TRANSLATIONS) + "tarvik_en_GB"));
+    for (const bool inEnglish : {false, true}) {
+        if (inEnglish)
+            QCoreApplication::installTranslator(&english);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (inEnglish ? " (English)" : " (German)"));
+            oktest::ModelProgressRecorder recorder;
+            {
+                const oktest::ActingUser other(kOtherUser);
+                ASSERT_TRUE(other.ok());
+                for (const bool decode : {false, true}) {
+                    ReadHere load(c.path, decode);
+                    load.readNow();
+                    EXPECT_EQ(load.m_pBitmap, nullptr);
+                }
+            }
+            const QString expected = inEnglish ? c.english : c.german;
+            EXPECT_EQ(errorLines(recorder), (std::vector<QString>{expected, expected}));
+        }
+    }
+    QCoreApplication::removeTranslator(&english);
 }
 
 } // namespace

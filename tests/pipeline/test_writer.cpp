@@ -2,6 +2,7 @@
 // shadow and band, the master's metadata and program tags, the mended faults and the exposure writer.
 #include "engine/image/mp_load.h"
 #include "model/test_exposure_support.h"
+#include "support/acting_user.h"
 #include "pipeline/ImageWriter.h"
 
 #include <FreeImage.h>
@@ -14,6 +15,8 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -527,6 +530,27 @@ TEST_F(WriterTest, MasterLendsCommentResolutionAndProgramTags) {
     // texts as plain datasets.
     EXPECT_EQ(tagText(tiff.get(), FIMD_IPTC, "OriginatingProgram"), "VERSION_NAME ORVANE");
     EXPECT_EQ(tagText(tiff.get(), FIMD_IPTC, "ProgramVersion"), "ORVANE VERSION_PRO V1.14.02132");
+}
+
+// A master in a folder the saving user may enter but not list (0711) lends its metadata as any other.
+TEST_F(WriterTest, AMasterInAFolderTheUserMayEnterButNotListLendsItsMetadata) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "acting as another user needs root";
+    ASSERT_EQ(::chmod(QFile::encodeName(dir_.path()).constData(), 0777), 0);
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("X"));
+    ASSERT_EQ(::chmod(QFile::encodeName(file("X")).constData(), 0711), 0);
+    const QString master = makeMaster(file("X/master.jpg"));
+    ASSERT_EQ(::chmod(QFile::encodeName(master).constData(), 0644), 0);
+    auto px = gradient(32, 24);
+    {
+        const oktest::ActingUser other(oktest::kOtherUser);
+        ASSERT_TRUE(other.ok());
+        write("Bild.jpg", px, 32, 24, master);
+    }
+    Bitmap jpg = load(file("Bild.jpg"));
+    ASSERT_TRUE(jpg);
+    EXPECT_EQ(tagText(jpg.get(), FIMD_COMMENTS, "Comment"), "Kestova master comment");
+    EXPECT_EQ(tagText(jpg.get(), FIMD_IPTC, "OriginatingProgram"), "VERSION_NAME ORVANE");
 }
 
 TEST_F(WriterTest, MissingMasterGivesNoTagsAndNoMessage) {

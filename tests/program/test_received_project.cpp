@@ -1,7 +1,8 @@
 // The program as a whole, started with a received project on its command line: everything the project's
 // undo points hold is checked before the work is given up, so a named pipe among them is refused at once
 // (with the damaged-project message, which waits for its click) instead of holding the start for good, and
-// SIGTERM still ends the program while that message stands.
+// SIGTERM still ends the program while that message stands; SIGTERM also ends it while a picture's decode
+// does not return (the test builds hold the decode of the file OK_TEST_HOLD_DECODE names).
 #include "startup_support.h"
 
 #include "../support/acting_user.h"
@@ -14,7 +15,10 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <FreeImage.h>
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 
 #include <fcntl.h>
@@ -171,6 +175,44 @@ TEST(ReceivedProject, APipeInThePicturesPlaceLeavesTheWindowUsable) {
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program.exitCode(), 0);
     }
+}
+
+TEST(HeldLoad, SigtermEndsTheProgramWhileADecodeDoesNotReturn) {
+    oktest::ProgramHome home;
+    QTemporaryDir pictures;
+    const QString held = pictures.path() + "/held.jpg";
+    {
+        FIBITMAP* bitmap = FreeImage_Allocate(64, 48, 24);
+        ASSERT_NE(bitmap, nullptr);
+        ASSERT_TRUE(FreeImage_Save(FIF_JPEG, bitmap, QFile::encodeName(held).constData(), 90));
+        FreeImage_Unload(bitmap);
+    }
+    QProcess program;
+    QProcessEnvironment env = home.environment();
+    env.insert("OK_TEST_HOLD_DECODE", "held.jpg");
+    program.setProcessEnvironment(env);
+    program.start(kBuildFolder + "/" + kProgramName, {held});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    // The picture on the command line is being decoded, and the decode holds.
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 60000 && program.state() != QProcess::NotRunning &&
+           !home.log().contains("Decode held: " + held))
+        program.waitForFinished(20);
+    ASSERT_TRUE(home.log().contains("Decode held: " + held)) << home.log().toStdString();
+
+    clock.restart();
+    program.terminate();
+    const bool ended = program.waitForFinished(30000);
+    EXPECT_TRUE(ended) << "SIGTERM did not end the program while the decode held";
+    if (!ended) {
+        program.kill();
+        program.waitForFinished(10000);
+        return;
+    }
+    std::printf("ended %lld ms after SIGTERM\n", static_cast<long long>(clock.elapsed()));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
 }
 
 } // namespace

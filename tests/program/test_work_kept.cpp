@@ -10,6 +10,7 @@
 #include "program/HDRInfoDockWidget.h"
 #include "program/ProgramStartup.h"
 #include "startup_support.h"
+#include "../support/held_decode.h"
 #include "workflow_support.h"
 
 #include <QDragEnterEvent>
@@ -536,3 +537,41 @@ TEST_F(WorkKeptTest, LeavingThePictureBrowserWithoutChoosingKeepsThePicture) {
 }
 
 } // namespace
+
+// A picture whose decode does not return: the progress window's cancel ends the load at once, the work stays
+// exactly as it was, and the decode's late picture goes nowhere once it ends.
+TEST_F(WorkKeptTest, CancellingALoadWhoseDecodeDoesNotReturnKeepsTheWork) {
+    HDRMainWindow& w = windowWithUnsavedWork();
+    const QString held = jpeg("held.jpg", 640, 500);
+    oktest::HeldDecode decode("held.jpg");
+    const WorkSeen before = WorkSeen::of(w);
+    ErrorLines errors;
+    // The user presses cancel once the progress window shows while the decode holds.
+    QTimer presser;
+    bool pressed = false;
+    QObject::connect(&presser, &QTimer::timeout, [&] {
+        HDRProgressThread* progress = HDRProgressThread::current();
+        if (pressed || !decode.reached() || !progress || !progress->window()->isVisible())
+            return;
+        QPushButton* cancel = progress->window()->cancelButton();
+        if (!cancel->isVisible() || !progress->window()->windowHandle())
+            return;
+        pressed = true;
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    });
+    presser.start(10);
+    SaveQuestionAnswers answers("no");
+    w.loadImage(held);
+    presser.stop();
+    EXPECT_TRUE(pressed);
+    EXPECT_FALSE(decode.released()) << "the load ended only once the decode did";
+    expectSame(before, w);
+    EXPECT_TRUE(errors.lines().isEmpty()) << errors.lines().join('\n').toStdString();
+
+    decode.release();
+    EXPECT_TRUE(CImageLoader::waitForAbandonedLoads(30000));
+    // The ended thread deletes itself from this thread's events.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    expectSame(before, w);
+}
