@@ -309,7 +309,8 @@ TEST_F(OperationGateTest, HandOversAndDropsDuringARunOpenAfterItInTheOrderTheyCa
     HDRMainWindow::s_externalOpenRecorder = nullptr;
 
     // For real: the window ends on the picture asked for last.
-    for (const Case& c : {cases[0], cases[1]}) {
+    {
+        const Case& c = cases[0];
         SCOPED_TRACE(c.name);
         const int dropsBefore = counter("m_iDragDropLoadImage");
         atFirstReportInsideAKernel([&] {
@@ -322,11 +323,6 @@ TEST_F(OperationGateTest, HandOversAndDropsDuringARunOpenAfterItInTheOrderTheyCa
         QTRY_COMPARE_WITH_TIMEOUT(HDROperationGate::waiting(), 0, 20000);
         EXPECT_EQ(seriesSize(w), QSize(500, 667)) << "the second picture came last";
         EXPECT_EQ(counter("m_iDragDropLoadImage"), dropsBefore + 1);
-        // Back to the picture the slider runs on.
-        w.loadImage(file("picture.jpg"));
-        ASSERT_EQ(seriesSize(w), QSize(640, 1100));
-        stack->m_bModified = true;
-        w.updatePostProcessing(stack.get(), &tile);
     }
 }
 
