@@ -70,19 +70,6 @@ public:
         return result;
     }
 
-    // The 32-bit window values of a property (a list of windows, or one).
-    std::vector<xcb_window_t> windows(xcb_window_t window, xcb_atom_t property) const {
-        std::vector<xcb_window_t> result;
-        xcb_get_property_reply_t* reply = xcb_get_property_reply(
-            m_connection, xcb_get_property(m_connection, 0, window, property, XCB_ATOM_WINDOW, 0, 4096), nullptr);
-        if (reply && reply->format == 32) {
-            const auto* values = static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
-            result.assign(values, values + xcb_get_property_value_length(reply) / 4);
-        }
-        std::free(reply);
-        return result;
-    }
-
     // The 32-bit values of a property of the given type (CARDINAL for a process id, ATOM for a window type).
     std::vector<uint32_t> values(xcb_window_t window, xcb_atom_t property, xcb_atom_t type) const {
         std::vector<uint32_t> result;
@@ -94,6 +81,10 @@ public:
         }
         std::free(reply);
         return result;
+    }
+    // The 32-bit window values of a property (a list of windows, or one).
+    std::vector<xcb_window_t> windows(xcb_window_t window, xcb_atom_t property) const {
+        return values(window, property, XCB_ATOM_WINDOW);
     }
     // A window's title as the window manager shows it (_NET_WM_NAME).
     QString title(xcb_window_t window) const {
