@@ -360,6 +360,12 @@ bool HDRApplication::filterPlaybackEvent(QEvent* event) {
     // them would leave the worker waiting for ever.
     case QEvent::MetaCall:
     case QEvent::DeferredDelete:
+    // A drag from another program is taken as it is at any other time (what is dropped opens once the
+    // preview has ended); dropped here, the drag would be refused and snap back.
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::DragLeave:
+    case QEvent::Drop:
         return false;
     default:
         return true;

@@ -330,12 +330,6 @@ public:
     static void loadTextureFile(const QString& name, int slot, int width, int height, int bytesPerPixel, int kind);
     // Opens the project, picture or list of pictures a command line names.
     void openFromCommandLine(const QString& commandLine);
-    // Opens the hand-overs of later starts in their order, once no modal dialog is open and no operation runs
-    // (receiveMessage).
-    void openHandOvers();
-    QStringList m_handOvers;
-    bool m_bOpeningHandOver = false;
-    bool m_bHandOverWaiting = false;
     // Tests only: when set, sees each open from outside ("openProject", "loadImage", "loadExposureLatitude",
     // "setDroppedPath", "exposureSeriesBrowse" with its paths) instead of the open.
     static std::function<void(const char*, const QStringList&)> s_externalOpenRecorder;

@@ -13,7 +13,6 @@
 #include "gui/widgets/shortcut_settings.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -280,31 +279,13 @@ void HDRMainWindow::openFromOutside(const char* what, const QStringList& paths) 
 
 void HDRMainWindow::receiveMessage(QString message) {
     std::cout << "Message received: " << message.toStdString() << std::endl;
-    m_handOvers << message;
-    openHandOvers();
-}
-
-void HDRMainWindow::openHandOvers() {
     // A hand-over that comes while a modal dialog is open (a question, a file chooser) waits until it is
     // closed: nothing is opened underneath it and the window is not raised above it. One that comes while an
     // operation runs (the channel's poll fires in the progress window's event pump, inside the running
     // kernels, before that window shows and becomes modal) waits until the operation has ended: the picture
-    // would load on the buffers the running kernels use. One opening at a time, in the order the hand-overs
-    // came; one that comes during an opening follows it.
-    if (m_bOpeningHandOver)
-        return;
-    while (!m_handOvers.isEmpty() && !QApplication::activeModalWidget() && !HDROperationGate::busy()) {
-        m_bOpeningHandOver = true;
-        openFromCommandLine(m_handOvers.takeFirst());
-        m_bOpeningHandOver = false;
-    }
-    if (!m_handOvers.isEmpty() && !m_bHandOverWaiting) {
-        m_bHandOverWaiting = true;
-        QTimer::singleShot(100, this, [this] {
-            m_bHandOverWaiting = false;
-            openHandOvers();
-        });
-    }
+    // would load on the buffers the running kernels use. It waits in the same queue as drops, so what comes
+    // from outside opens one at a time in the order it came.
+    HDROperationGate::whenFreeOfDialogs(this, [this, message] { openFromCommandLine(message); });
 }
 
 void HDRMainWindow::openFromCommandLine(const QString& commandLine) {
@@ -425,12 +406,13 @@ void HDRMainWindow::dropEvent(QDropEvent* event) {
     activateWindow();
     raise();
     // The window system delivers a drag from another program as no user input, so also in the event pump of
-    // a running operation (inside its kernels, before its progress window shows and becomes modal). What the
-    // drop names is opened, or the warning shown, once that operation has ended, as a hand-over is: opening
-    // there would replace the series and the buffers the running kernels use. The names are taken now; the
-    // dragged data lives only as long as the event. Drops opened one after another keep their order.
+    // a running operation (inside its kernels, before its progress window shows and becomes modal) and
+    // between the steps of the real-time slider preview. What the drop names is opened, or the warning shown,
+    // once that operation has ended, in the queue hand-overs wait in: opening there would replace the series
+    // and the buffers the running kernels use. The names are taken now; the dragged data lives only as long
+    // as the event.
     const QList<QUrl> urls = data->urls();
-    HDROperationGate::whenFree(this, [this, urls] {
+    HDROperationGate::whenFreeOfDialogs(this, [this, urls] {
         if (urls.size() == 1) {
             const QString path = urls.first().toLocalFile();
             if (path.endsWith(QLatin1String(kProjectExtension))) {

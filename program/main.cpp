@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QColor>
 #include <QDir>
+#include <QGuiApplication>
 #include <QPixmap>
 #include <QSettings>
 #include <QSocketNotifier>
@@ -204,6 +205,11 @@ int main(int argc, char** argv) {
     Startup::ApplyDisplayName();
     printLine(QString());
 
+    // Until the window shows, no other window that closes (the splash screen, the progress window of what
+    // the command line or a hand-over opens) is taken for the program's last window: the program ends only
+    // with its window.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+
     // 14: the splash screen.
     auto splashPicture = std::make_unique<QPixmap>(QDir::currentPath() + "/images/" + "orvane" + "startuppro.png");
     auto splash = std::make_unique<QSplashScreen>(*splashPicture);
@@ -244,7 +250,10 @@ int main(int argc, char** argv) {
 
     // 24-26: splash and window change places in 2500 ms; the log ends.
     QTimer::singleShot(2500, splash.get(), &QSplashScreen::close);
-    QTimer::singleShot(2500, window.get(), &QWidget::show);
+    QTimer::singleShot(2500, window.get(), [shown = window.get()] {
+        shown->show();
+        QGuiApplication::setQuitOnLastWindowClosed(true);
+    });
     printLine(kUnderline);
     printLine("Starting...");
     Startup::CloseStartupLog();

@@ -2,8 +2,10 @@
 
 #include "widget_host.h"
 
+#include "engine/mp_settings.h"
 #include "engine/mp_tasks.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -512,6 +514,7 @@ struct KeptWork {
     bool hadContext = false;
     std::function<void()> work;
     const void* key = nullptr;
+    bool waitsForDialogs = false;
 };
 
 // Used on the interface thread only.
@@ -519,10 +522,24 @@ std::deque<KeptWork> g_keptWork;
 bool g_retryArmed = false;
 bool g_runningKept = false;
 
+void keep(KeptWork kept) {
+    if (kept.key)
+        for (KeptWork& earlier : g_keptWork)
+            if (earlier.key == kept.key && earlier.context == kept.context) {
+                earlier.work = std::move(kept.work);
+                return;
+            }
+    g_keptWork.push_back(std::move(kept));
+}
+
 } // namespace
 
 bool HDROperationGate::busy() {
     if (MP_RunLock::heldByThisThread())
+        return true;
+    // The real-time slider preview runs on the interface thread and processes events between its steps.
+    if (MP_UI_GetPlayback() == 1 && QCoreApplication::instance() &&
+        QThread::currentThread() == QCoreApplication::instance()->thread())
         return true;
     if (!g_current.load(std::memory_order_acquire))
         return false;
@@ -536,18 +553,15 @@ int HDROperationGate::waiting() { return int(g_keptWork.size()); }
 void HDROperationGate::whenFree(QObject* context, std::function<void()> work, const void* key) {
     if (!work)
         return;
-    if (!busy() && g_keptWork.empty()) {
-        work();
+    keep(KeptWork{context, context != nullptr, std::move(work), key, false});
+    runWaiting();
+}
+
+void HDROperationGate::whenFreeOfDialogs(QObject* context, std::function<void()> work) {
+    if (!work)
         return;
-    }
-    if (key)
-        for (KeptWork& kept : g_keptWork)
-            if (kept.key == key && kept.context == context) {
-                kept.work = std::move(work);
-                return;
-            }
-    g_keptWork.push_back(KeptWork{context, context != nullptr, std::move(work), key});
-    scheduleRetry(20);
+    keep(KeptWork{context, context != nullptr, std::move(work), nullptr, true});
+    runWaiting();
 }
 
 void HDROperationGate::scheduleRetry(int delayMs) {
@@ -561,13 +575,20 @@ void HDROperationGate::scheduleRetry(int delayMs) {
 }
 
 void HDROperationGate::runWaiting() {
-    // Work that opens a dialog of its own lets the event loop run: a nested call leaves the rest in order.
+    // Work that opens a dialog or a progress window of its own lets the event loop run: what is given
+    // meanwhile waits behind it, and the loop below takes it in order once that work has returned.
     if (g_runningKept)
         return;
     g_runningKept = true;
     while (!g_keptWork.empty() && !busy()) {
-        KeptWork kept = std::move(g_keptWork.front());
-        g_keptWork.pop_front();
+        // An opening waits while a modal dialog is open; the rest passes it.
+        const bool dialogOpen = QApplication::activeModalWidget() != nullptr;
+        auto next = std::find_if(g_keptWork.begin(), g_keptWork.end(),
+                                 [dialogOpen](const KeptWork& kept) { return !(dialogOpen && kept.waitsForDialogs); });
+        if (next == g_keptWork.end())
+            break;
+        KeptWork kept = std::move(*next);
+        g_keptWork.erase(next);
         if (kept.hadContext && !kept.context)
             continue;
         kept.work();

@@ -162,19 +162,26 @@ private:
 
 // An operation (everything a user action computes under its progress window) pumps the event loop for that
 // window on its own thread, between its kernel runs and inside them: timers, socket notifiers and queued calls
-// are delivered there. A slot reached from there that starts work of its own would run inside the running
-// operation, on the engine's and the pipeline's shared buffers. Such slots ask the gate first and put their
-// work off until the operation has ended.
+// are delivered there. So does the real-time slider preview between its steps. A slot reached from there that
+// starts work of its own would run inside the running operation, on the engine's and the pipeline's shared
+// buffers. Such slots ask the gate first and put their work off until the operation has ended. What waits
+// forms one queue, run in the order it came.
 class HDROperationGate {
 public:
-    // True while an operation runs on the calling thread: a progress window of this thread is current, or
-    // the engine's run lock is held here (a kernel runs beneath).
+    // True while an operation runs on the calling thread: a progress window of this thread is current, the
+    // engine's run lock is held here (a kernel runs beneath), or the real-time slider preview runs.
     static bool busy();
-    // Runs work at once when no operation runs on the calling thread; otherwise keeps it and runs it on this
-    // thread once the operation has ended, unless context is gone by then. Kept work runs in the order it
-    // came; work given again under the same non-null key while its earlier form still waits replaces that
-    // one in its place (a refresh is needed once, with the latest state). Called on the interface thread.
+    // Runs work at once when no operation runs on the calling thread and nothing kept waits before it;
+    // otherwise keeps it and runs it on this thread once the operation has ended, unless context is gone by
+    // then. Kept work runs in the order it came; work given again under the same non-null key while its
+    // earlier form still waits replaces that one in its place (a refresh is needed once, with the latest
+    // state). Work given while kept work runs (from a dialog or a progress window it opens) follows it.
+    // Called on the interface thread.
     static void whenFree(QObject* context, std::function<void()> work, const void* key = nullptr);
+    // As whenFree, for what opens something from outside (a later start's command line, a drop): it waits
+    // also while a modal dialog is open, so that nothing is opened underneath a question. Work that does not
+    // wait for dialogs passes it meanwhile; among themselves such openings keep their order.
+    static void whenFreeOfDialogs(QObject* context, std::function<void()> work);
     // The number of works kept.
     static int waiting();
 

@@ -9,6 +9,8 @@
 #include "gui/tools/compare_dock.h"
 #include "gui/widgets/hdr_progress.h"
 #include "model/exposure/CExposureSeries.h"
+#include "model/services/CApplicationSettings.h"
+#include "program/HDRApplication.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -77,8 +79,8 @@ class OperationGateTest : public WorkflowTest {
     }
     // The window system's drag-enter and drop of the files on the window, as another program's drag brings
     // them: they are no user input to the widget kit, so an operation's event pump delivers them. Says whether
-    // the window took the drag.
-    static bool dragAndDrop(HDRMainWindow& w, const QStringList& paths) {
+    // the window took the drag (and, in dropTaken, whether it took the drop).
+    static bool dragAndDrop(HDRMainWindow& w, const QStringList& paths, bool* dropTaken = nullptr) {
         QMimeData data;
         QList<QUrl> urls;
         for (const QString& path : paths)
@@ -91,6 +93,8 @@ class OperationGateTest : public WorkflowTest {
             return false;
         QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(&w, &drop);
+        if (dropTaken)
+            *dropTaken = drop.isAccepted();
         return true;
     }
     // The width and height of the window's series, 0 x 0 without one.
@@ -256,4 +260,123 @@ TEST_F(OperationGateTest, WhatIsDroppedDuringAPreviewRunIsOpenedAfterTheRun) {
     ASSERT_TRUE(fired);
     EXPECT_EQ(seriesSize(w), QSize(640, 1100)) << "nothing was opened inside the run";
     QTRY_COMPARE_WITH_TIMEOUT(seriesSize(w), QSize(667, 500), 10000);
+}
+
+// What comes from outside while a slider's preview run of Sharpen on a 640 x 1100 picture computes (hand-overs of
+// later starts and drops, two of them at the first progress report inside its kernel) waits for the run in one
+// queue: each opens once, after the run, in the order it came.
+TEST_F(OperationGateTest, HandOversAndDropsDuringARunOpenAfterItInTheOrderTheyCame) {
+    HDRMainWindow& w = withSharpen(640, 1100);
+    sliderRun(w);
+    const QString first = jpeg("first.jpg", 667, 500);
+    const QString second = jpeg("second.jpg", 500, 667);
+    enum Road { HandOver, Drop };
+    const auto arrive = [&](Road road, const QString& path) {
+        if (road == HandOver)
+            w.receiveMessage(path);
+        else
+            EXPECT_TRUE(dragAndDrop(w, {path}));
+    };
+    struct Case {
+        const char* name;
+        Road firstRoad, secondRoad;
+    } cases[] = {{"a hand-over, then a drop", HandOver, Drop},
+                 {"a drop, then a hand-over", Drop, HandOver},
+                 {"two drops", Drop, Drop},
+                 {"two hand-overs", HandOver, HandOver}};
+    std::vector<std::pair<std::string, QStringList>> opened;
+    HDRMainWindow::s_externalOpenRecorder = [&](const char* what, const QStringList& paths) {
+        opened.emplace_back(what, paths);
+    };
+    const std::vector<std::pair<std::string, QStringList>> inOrder = {{"loadImage", {first}},
+                                                                      {"loadImage", {second}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        opened.clear();
+        size_t openedInside = 0;
+        atFirstReportInsideAKernel([&] {
+            arrive(c.firstRoad, first);
+            arrive(c.secondRoad, second);
+            openedInside = opened.size();
+        });
+        sliderRun(w);
+        ASSERT_TRUE(fired) << "both came inside the running kernel";
+        EXPECT_EQ(openedInside, 0u) << "nothing was opened inside the run";
+        QTRY_COMPARE_WITH_TIMEOUT(opened.size(), inOrder.size(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(HDROperationGate::waiting(), 0, 5000);
+        EXPECT_EQ(opened, inOrder);
+    }
+    HDRMainWindow::s_externalOpenRecorder = nullptr;
+
+    // For real: the window ends on the picture asked for last.
+    {
+        const Case& c = cases[0];
+        SCOPED_TRACE(c.name);
+        const int dropsBefore = counter("m_iDragDropLoadImage");
+        atFirstReportInsideAKernel([&] {
+            arrive(c.firstRoad, first);
+            arrive(c.secondRoad, second);
+        });
+        sliderRun(w);
+        ASSERT_TRUE(fired);
+        EXPECT_EQ(seriesSize(w), QSize(640, 1100)) << "nothing was opened inside the run";
+        QTRY_COMPARE_WITH_TIMEOUT(HDROperationGate::waiting(), 0, 20000);
+        EXPECT_EQ(seriesSize(w), QSize(500, 667)) << "the second picture came last";
+        EXPECT_EQ(counter("m_iDragDropLoadImage"), dropsBefore + 1);
+    }
+}
+
+namespace {
+
+// The application's filter of the real-time slider preview on every event of this test application, as the
+// program's application object filters its events.
+class PlaybackFilter : public QObject {
+  public:
+    bool eventFilter(QObject*, QEvent* event) override { return HDRApplication::filterPlaybackEvent(event); }
+};
+
+} // namespace
+
+// A picture dragged from another program and released over the window while the real-time preview of a
+// slider (its play button) runs: the drag and the drop are taken, nothing is opened while the preview runs,
+// and the picture opens once it has ended.
+TEST_F(OperationGateTest, APictureDroppedDuringASlidersRealTimePreviewIsTakenAndOpensAfterIt) {
+    HDRMainWindow& w = withSharpen(640, 1100);
+    auto* dock = qobject_cast<HDRPostProcessingDockWidget*>(w.m_pPostProcessingDockWidget);
+    ASSERT_TRUE(dock);
+    ASSERT_GT(dock->m_pChosenList->count(), 0);
+    dock->m_pChosenList->setCurrentRow(0);
+    const int t = dock->operatorIndexOfRow(0);
+    ASSERT_GE(t, 0);
+    ASSERT_FALSE(dock->m_arrOperatorControls[t].sliderButtons.isEmpty());
+    QPushButton* play = dock->m_arrOperatorControls[t].sliderButtons[0];
+    CApplicationSettings::instance()->previewMode = true;
+    const QString dropped = jpeg("dropped.jpg", 667, 500);
+    PlaybackFilter filter;
+    qApp->installEventFilter(&filter);
+
+    // Timers stand still while the preview runs; queued calls are delivered at each of its steps. The drop
+    // comes at the first step, and then the preview is asked to stop.
+    bool dragTaken = false, dropTaken = false, playing = false;
+    QSize inside;
+    std::function<void()> atFirstStep = [&] {
+        if (MP_UI_GetPlayback() != 1) {
+            QMetaObject::invokeMethod(qApp, atFirstStep, Qt::QueuedConnection);
+            return;
+        }
+        playing = true;
+        dragTaken = dragAndDrop(w, {dropped}, &dropTaken);
+        inside = seriesSize(w);
+        MP_UI_SetPlaybackStop(1);
+    };
+    QMetaObject::invokeMethod(qApp, atFirstStep, Qt::QueuedConnection);
+    play->click();
+    qApp->removeEventFilter(&filter);
+    ASSERT_TRUE(playing) << "the drop came while the preview ran";
+    EXPECT_EQ(MP_UI_GetPlayback(), 0);
+    EXPECT_TRUE(dragTaken) << "the window takes the drag while the preview runs";
+    EXPECT_TRUE(dropTaken) << "and the drop";
+    EXPECT_EQ(inside, QSize(640, 1100)) << "nothing was opened while the preview ran";
+    QTRY_COMPARE_WITH_TIMEOUT(seriesSize(w), QSize(667, 500), 10000);
+    EXPECT_EQ(counter("m_iDragDropLoadImage"), 1);
 }

@@ -536,7 +536,9 @@ TEST(PlaybackFilterTable, WhichEventsPass) {
     } cases[] = {{QEvent::Paint, false},        {QEvent::Resize, false},        {QEvent::Close, false},
                  {QEvent::UpdateRequest, false}, {QEvent::UpdateLater, false},   {QEvent::MetaCall, false},
                  {QEvent::DeferredDelete, false}, {QEvent::Timer, true},         {QEvent::MouseButtonPress, true},
-                 {QEvent::Wheel, true},          {QEvent::KeyRelease, true},     {QEvent::FocusIn, true}};
+                 {QEvent::Wheel, true},          {QEvent::KeyRelease, true},     {QEvent::FocusIn, true},
+                 {QEvent::DragEnter, false},     {QEvent::DragMove, false},      {QEvent::DragLeave, false},
+                 {QEvent::Drop, false}};
     MP_UI_SetPlayback(1);
     for (const Case& c : cases) {
         QEvent event(c.type);

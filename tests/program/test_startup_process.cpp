@@ -1,6 +1,7 @@
 // The program as a whole, started as a child process with its own home: the language-only mode, the
 // start-up log, one instance per user with the hand-over of command lines, and the end by SIGTERM.
 #include "startup_support.h"
+#include "support/wm_session.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 
@@ -458,6 +460,104 @@ TEST(StartupProcess, SigtermDuringALoadEndsTheProgramAfterTheLoad) {
     EXPECT_EQ(owner->exitCode(), 0);
     // The load ran to its end: the opening of the hand-over returned before the program ended.
     EXPECT_TRUE(out.contains("Command Line Load:")) << out.toStdString();
+}
+
+// The program's own client windows on a display, as the window manager lists them.
+class ProgramWindows {
+  public:
+    ProgramWindows(const oktest::XDisplay& x, qint64 pid) : x_(x), pid_(uint32_t(pid)) {}
+    // The shown windows of the program other than its splash screen.
+    std::vector<xcb_window_t> shown() const {
+        std::vector<xcb_window_t> result;
+        const xcb_atom_t splash = x_.atom("_NET_WM_WINDOW_TYPE_SPLASH");
+        for (xcb_window_t window : x_.windows(x_.root(), x_.atom("_NET_CLIENT_LIST"))) {
+            const std::vector<uint32_t> pid = x_.values(window, x_.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
+            const std::vector<uint32_t> types = x_.values(window, x_.atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM);
+            if (pid == std::vector<uint32_t>{pid_} && std::find(types.begin(), types.end(), splash) == types.end())
+                result.push_back(window);
+        }
+        return result;
+    }
+
+  private:
+    const oktest::XDisplay& x_;
+    uint32_t pid_;
+};
+
+// A first start whose command line opens nothing keeps its load's refusal open until "continue" is pressed, before
+// its window shows; a later start hands a photo over meanwhile. Pressed, the window comes up with the photo, and
+// the program runs until it is ended: no window that closes before the window shows (the refusal's, the
+// hand-over's progress window) ends it.
+TEST(StartupProcess, AHandOverDuringTheStartsLoadRefusalOpensOnceContinued) {
+    oktest::WindowManagerSession session;
+    QString reason;
+    if (!session.start(&reason))
+        GTEST_SKIP() << "needs a display with a window manager: " << reason.toStdString();
+    oktest::XDisplay x(session.display());
+    ASSERT_TRUE(x.isOpen());
+
+    ProgramHome home;
+    QTemporaryDir pictures;
+    QImage squares(300, 200, QImage::Format_RGB32);
+    for (int y = 0; y < squares.height(); ++y)
+        for (int x0 = 0; x0 < squares.width(); ++x0)
+            squares.setPixel(x0, y, ((x0 / 50 + y / 50) % 2) ? 0xFFFFFFFFu : 0xFF000000u);
+    const QString photo = pictures.path() + "/squares.jpg";
+    ASSERT_TRUE(squares.save(photo, "JPG", 95));
+    const QString misspelt = pictures.path() + "/sqaures.jpg";
+
+    QProcessEnvironment onDisplay = home.environment();
+    onDisplay.insert("DISPLAY", QString::fromLatin1(session.display()));
+    onDisplay.insert("QT_QPA_PLATFORM", "xcb");
+    QProcess owner;
+    owner.setProcessEnvironment(onDisplay);
+    owner.start(kBuildFolder + "/" + kProgramName, {misspelt});
+    ASSERT_TRUE(owner.waitForStarted(10000));
+    const ProgramWindows windows(x, owner.processId());
+
+    // The refusal: the load's progress window, grown by its log, with "continue" in its bottom right corner.
+    xcb_window_t refusal = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (!refusal && clock.elapsed() < 180000 && owner.state() != QProcess::NotRunning) {
+        for (xcb_window_t window : windows.shown())
+            if (x.size(window).value_or(QSize()).height() > 150)
+                refusal = window;
+        if (!refusal)
+            owner.waitForFinished(50);
+    }
+    ASSERT_NE(refusal, 0u) << owner.readAllStandardOutput().toStdString();
+    ASSERT_EQ(windows.shown().size(), 1u) << "only the refusal shows; the window comes after it";
+
+    // The later start hands the photo over and ends.
+    auto sender = start(kBuildFolder + "/" + kProgramName, {photo}, home);
+    ASSERT_TRUE(sender->waitForFinished(120000));
+    ASSERT_EQ(sender->exitCode(), 0) << sender->readAllStandardOutput().toStdString();
+
+    // "Continue", pressed as the mouse presses it.
+    const std::optional<QPoint> corner = x.rootPosition(refusal);
+    const std::optional<QSize> size = x.size(refusal);
+    ASSERT_TRUE(corner && size);
+    ASSERT_TRUE(x.click(*corner + QPoint(size->width() - 10 - 17, size->height() - 5 - 17)));
+
+    // The window comes up (the one titled with the program's name alone) after the photo was loaded.
+    QString out;
+    EXPECT_TRUE(waitForOutput(owner, out, "Command Line Load:", 180000)) << out.toStdString();
+    EXPECT_TRUE(out.contains("Message received: " + photo + "\n")) << out.toStdString();
+    EXPECT_TRUE(out.contains("Load: " + photo + "\n")) << out.toStdString();
+    bool windowShown = false;
+    clock.restart();
+    while (!windowShown && clock.elapsed() < 60000 && owner.state() != QProcess::NotRunning) {
+        for (xcb_window_t window : windows.shown())
+            windowShown = windowShown || x.title(window) == "Orvane Kestova Pro";
+        if (!windowShown)
+            owner.waitForFinished(50);
+    }
+    out += QString::fromUtf8(owner.readAllStandardOutput());
+    EXPECT_TRUE(windowShown) << out.toStdString();
+    ASSERT_EQ(owner.state(), QProcess::Running) << "the program ended on its own (exit code " << owner.exitCode()
+                                                << ")\n" << out.toStdString();
+    EXPECT_EQ(endByTerm(owner), 0) << owner.readAllStandardError().toStdString();
 }
 
 } // namespace

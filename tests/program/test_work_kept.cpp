@@ -236,6 +236,7 @@ class RunningInstance {
         EXPECT_FALSE(endpoint.isEmpty()) << why.toStdString();
         EXPECT_TRUE(channel_.open(endpoint, &why)) << why.toStdString();
         QObject::connect(&channel_, &CInstanceChannel::messageAvailable, &w, &HDRMainWindow::receiveMessage);
+        QObject::connect(&channel_, &CInstanceChannel::messageAvailable, [this] { ++received; });
         QObject::connect(&poll_, &QTimer::timeout, &channel_, &CInstanceChannel::poll);
         poll_.start(20);
     }
@@ -261,6 +262,9 @@ class RunningInstance {
         return true;
     }
 
+    // The hand-overs the window has received.
+    int received = 0;
+
   private:
     QLockFile lock_;
     CInstanceChannel channel_;
@@ -280,7 +284,7 @@ TEST_F(WorkKeptTest, ALaterStartAsksBeforeItReplacesUnsavedWork) {
         SaveQuestionAnswers answers("cancel");
         const QString console = oktest::captureStdout([&] {
             running.startAgain({second});
-            EXPECT_TRUE(QTest::qWaitFor([&] { return answers.questions == 1 && w.m_handOvers.isEmpty(); }, 60000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return answers.questions == 1 && HDROperationGate::waiting() == 0; }, 60000));
             QTest::qWait(300);
         });
         EXPECT_TRUE(running.allHandedOver());
@@ -296,12 +300,13 @@ TEST_F(WorkKeptTest, ALaterStartAsksBeforeItReplacesUnsavedWork) {
         w.loadImageAct->setShortcut(QKeySequence(QStringLiteral("Ctrl+L")));
         SaveQuestionAnswers answers("cancel");
         answers.whileFirstOpen = [&] {
+            const int received = running.received;
             running.startAgain({second});
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !w.m_handOvers.isEmpty(); }, 60000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return running.received > received; }, 60000));
         };
         w.activateWindow();
         QTest::keyClick(w.windowHandle(), Qt::Key_L, Qt::ControlModifier);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return answers.questions == 2 && w.m_handOvers.isEmpty(); }, 60000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answers.questions == 2 && HDROperationGate::waiting() == 0; }, 60000));
         QTest::qWait(300);
         EXPECT_EQ(answers.questions, 2) << "the menu's question, then the hand-over's own";
         expectSame(before, w);

@@ -14,7 +14,9 @@
 #include <QMargins>
 #include <QPoint>
 #include <QProcess>
+#include <QSize>
 #include <QStandardPaths>
+#include <QString>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -69,15 +71,41 @@ public:
         return result;
     }
 
+    // The 32-bit values of a property of the given type (CARDINAL for a process id, ATOM for a window type).
+    std::vector<uint32_t> values(xcb_window_t window, xcb_atom_t property, xcb_atom_t type) const {
+        std::vector<uint32_t> result;
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            m_connection, xcb_get_property(m_connection, 0, window, property, type, 0, 4096), nullptr);
+        if (reply && reply->format == 32) {
+            const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+            result.assign(data, data + xcb_get_property_value_length(reply) / 4);
+        }
+        std::free(reply);
+        return result;
+    }
     // The 32-bit window values of a property (a list of windows, or one).
     std::vector<xcb_window_t> windows(xcb_window_t window, xcb_atom_t property) const {
-        std::vector<xcb_window_t> result;
+        return values(window, property, XCB_ATOM_WINDOW);
+    }
+    // A window's title as the window manager shows it (_NET_WM_NAME).
+    QString title(xcb_window_t window) const {
         xcb_get_property_reply_t* reply = xcb_get_property_reply(
-            m_connection, xcb_get_property(m_connection, 0, window, property, XCB_ATOM_WINDOW, 0, 4096), nullptr);
-        if (reply && reply->format == 32) {
-            const auto* values = static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
-            result.assign(values, values + xcb_get_property_value_length(reply) / 4);
-        }
+            m_connection,
+            xcb_get_property(m_connection, 0, window, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 0, 4096), nullptr);
+        QString result;
+        if (reply && reply->format == 8)
+            result = QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(reply)),
+                                       xcb_get_property_value_length(reply));
+        std::free(reply);
+        return result;
+    }
+    // The size of a window's own area, as the X server has it.
+    std::optional<QSize> size(xcb_window_t window) const {
+        xcb_get_geometry_reply_t* reply =
+            xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, window), nullptr);
+        std::optional<QSize> result;
+        if (reply)
+            result = QSize(reply->width, reply->height);
         std::free(reply);
         return result;
     }
