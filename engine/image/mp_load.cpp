@@ -12,7 +12,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <memory>
+#include <new>
 #include <set>
+#include <unordered_map>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -71,26 +74,112 @@ int typeSize(unsigned type) {
     }
 }
 
+// --- the picture's bytes ----------------------------------------------------------------------------------
+
+// The picture's bytes as one load sees them. Each part of the file is read from the descriptor once, the first
+// time the checks or the library ask for it, and kept: every later read of that part gets the same bytes. So
+// the library decodes exactly the bytes the checks looked at, and reads its own header twice alike, whatever
+// someone who may write the file writes into it meanwhile. The size is the file's when the load began; a part
+// the file no longer holds reads short, every time alike. The file is read by position (pread): the
+// descriptor's offset is never moved. Only what is asked for is kept (a layered PSD's layers or a TIFF's
+// further pages are never read), at most `limit` bytes: beyond that a read gives nothing and `overLimit`
+// tells.
+class Snapshot {
+  public:
+    Snapshot(int fd, int64_t size) : fd_(fd), size_(size) {}
+    Snapshot(const Snapshot&) = delete;
+    Snapshot& operator=(const Snapshot&) = delete;
+
+    int64_t size() const { return size_; }
+    int64_t kept() const { return kept_; }
+    bool overLimit() const { return overLimit_; }
+    void setLimit(int64_t bytes) { limit_ = bytes; }
+
+    // Up to n bytes from offset `at` into dst; fewer where the picture ends.
+    size_t read(uint8_t* dst, int64_t at, size_t n) {
+        size_t done = 0;
+        while (done < n && at >= 0 && at + static_cast<int64_t>(done) < size_) {
+            const int64_t p = at + static_cast<int64_t>(done);
+            const Page* page = pageAt(p / kPageBytes);
+            const size_t from = static_cast<size_t>(p % kPageBytes);
+            if (!page || from >= page->held)
+                break;
+            const size_t got = std::min(n - done, page->held - from);
+            std::memcpy(dst + done, page->bytes.get() + from, got);
+            done += got;
+            if (page->held < static_cast<size_t>(kPageBytes))
+                break; // the file ended there
+        }
+        return done;
+    }
+
+  private:
+    static constexpr int64_t kPageBytes = 64 * 1024;
+    struct Page {
+        std::unique_ptr<uint8_t[]> bytes;
+        size_t held = 0;
+    };
+
+    const Page* pageAt(int64_t index) {
+        if (index == lastIndex_)
+            return last_;
+        auto it = pages_.find(index);
+        if (it == pages_.end()) {
+            const int64_t at = index * kPageBytes;
+            const size_t wanted = static_cast<size_t>(std::min<int64_t>(kPageBytes, size_ - at));
+            if (kept_ + static_cast<int64_t>(wanted) > limit_) {
+                overLimit_ = true;
+                return nullptr;
+            }
+            Page page;
+            page.bytes.reset(new (std::nothrow) uint8_t[wanted]);
+            if (!page.bytes)
+                return nullptr;
+            page.held = preadAll(page.bytes.get(), at, wanted);
+            kept_ += static_cast<int64_t>(wanted);
+            it = pages_.emplace(index, std::move(page)).first;
+        }
+        lastIndex_ = index;
+        last_ = &it->second;
+        return last_;
+    }
+    size_t preadAll(uint8_t* dst, int64_t at, size_t n) const {
+        size_t done = 0;
+        while (done < n) {
+            const ssize_t got =
+                ::pread(fd_, dst + done, n - done, static_cast<off_t>(at) + static_cast<off_t>(done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            done += static_cast<size_t>(got);
+        }
+        return done;
+    }
+
+    int fd_;
+    int64_t size_;
+    int64_t kept_ = 0;
+    int64_t limit_ = INT64_MAX;
+    bool overLimit_ = false;
+    std::unordered_map<int64_t, Page> pages_;
+    int64_t lastIndex_ = -1;
+    const Page* last_ = nullptr;
+};
+
 // --- the view the library reads ---------------------------------------------------------------------------
 
-// The file as the library sees it: some byte ranges left out, some bytes overwritten. Offsets of the left-out
-// ranges and of the overwritten bytes are those of the file; the library's offsets are those of the view.
-// The file is read by position (pread) through a buffer of its own: the descriptor's offset is never moved,
-// so one open descriptor serves every read of the picture, in any order.
+// The picture as the library sees it: some byte ranges left out, some bytes overwritten. Offsets of the
+// left-out ranges and of the overwritten bytes are those of the file; the library's offsets are those of the
+// view.
 struct FileView {
-    int fd = -1;
-    int64_t fileSize = 0;
+    Snapshot* bytes = nullptr;
     std::vector<MP_ByteRange> skips; // sorted, not overlapping
     std::vector<std::pair<int64_t, uint8_t>> patches;
     int64_t pos = 0; // in the view
 
-    static constexpr size_t kBufferBytes = 64 * 1024;
-    std::vector<uint8_t> buffer;
-    int64_t bufferAt = -1; // file offset of buffer[0], -1 when empty
-    size_t bufferHeld = 0;
-
     int64_t viewSize() const {
-        int64_t size = fileSize;
+        int64_t size = bytes->size();
         for (const MP_ByteRange& s : skips)
             size -= s.bytes;
         return size;
@@ -98,7 +187,7 @@ struct FileView {
     // The file offset of view offset v, and how many bytes run on from there before the next left-out range.
     int64_t toFile(int64_t v, int64_t* run) const {
         int64_t r = v;
-        int64_t limit = fileSize;
+        int64_t limit = bytes->size();
         for (const MP_ByteRange& s : skips) {
             if (r >= s.at) {
                 r += s.bytes;
@@ -110,35 +199,6 @@ struct FileView {
         *run = std::max<int64_t>(0, limit - r);
         return r;
     }
-    // Up to n bytes of the file from offset r into dst; fewer at the end of the file or on an error.
-    size_t readFile(uint8_t* dst, int64_t r, size_t n) {
-        if (bufferAt >= 0 && r >= bufferAt && r < bufferAt + static_cast<int64_t>(bufferHeld)) {
-            const size_t from = static_cast<size_t>(r - bufferAt);
-            const size_t got = std::min(n, bufferHeld - from);
-            std::memcpy(dst, buffer.data() + from, got);
-            return got;
-        }
-        if (n >= kBufferBytes)
-            return preadAll(dst, r, n);
-        buffer.resize(kBufferBytes);
-        bufferHeld = preadAll(buffer.data(), r, kBufferBytes);
-        bufferAt = r;
-        const size_t got = std::min(n, bufferHeld);
-        std::memcpy(dst, buffer.data(), got);
-        return got;
-    }
-    size_t preadAll(uint8_t* dst, int64_t r, size_t n) const {
-        size_t done = 0;
-        while (done < n) {
-            const ssize_t got = ::pread(fd, dst + done, n - done, static_cast<off_t>(r) + static_cast<off_t>(done));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                break;
-            done += static_cast<size_t>(got);
-        }
-        return done;
-    }
     size_t read(uint8_t* dst, size_t wanted) {
         size_t done = 0;
         while (done < wanted) {
@@ -147,50 +207,38 @@ struct FileView {
             if (run <= 0)
                 break;
             const size_t n = static_cast<size_t>(std::min<int64_t>(run, static_cast<int64_t>(wanted - done)));
-            const size_t got = readFile(dst + done, r, n);
+            const size_t got = bytes->read(dst + done, r, n);
             for (const auto& p : patches)
                 if (p.first >= r && p.first < r + static_cast<int64_t>(got))
                     dst[done + static_cast<size_t>(p.first - r)] = p.second;
             done += got;
             pos += static_cast<int64_t>(got);
-            if (got == 0)
+            if (got < n)
                 break;
         }
         return done;
     }
 };
 
-// The open file as a device for the header checks: read by position, the descriptor's offset untouched.
-class DescriptorDevice : public QIODevice {
+// The picture's bytes as a device for the header checks.
+class SnapshotDevice : public QIODevice {
   public:
-    DescriptorDevice(int fd, int64_t size) : fd_(fd), size_(size) {}
+    explicit SnapshotDevice(Snapshot& bytes) : bytes_(bytes) {}
     bool isSequential() const override { return false; }
-    qint64 size() const override { return size_; }
+    qint64 size() const override { return bytes_.size(); }
 
   protected:
     qint64 readData(char* data, qint64 maxSize) override {
         const qint64 at = pos();
-        if (at >= size_ || maxSize <= 0)
+        if (at >= bytes_.size() || maxSize <= 0)
             return 0;
-        const qint64 n = std::min(maxSize, size_ - at);
-        qint64 done = 0;
-        while (done < n) {
-            const ssize_t got = ::pread(fd_, data + done, static_cast<size_t>(n - done), static_cast<off_t>(at + done));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0)
-                return done > 0 ? done : -1;
-            if (got == 0)
-                break;
-            done += got;
-        }
-        return done;
+        const qint64 n = std::min(maxSize, bytes_.size() - at);
+        return static_cast<qint64>(bytes_.read(reinterpret_cast<uint8_t*>(data), at, static_cast<size_t>(n)));
     }
     qint64 writeData(const char*, qint64) override { return -1; }
 
   private:
-    int fd_;
-    int64_t size_;
+    Snapshot& bytes_;
 };
 
 unsigned DLL_CALLCONV viewRead(void* buffer, unsigned size, unsigned count, fi_handle handle) {
@@ -513,6 +561,7 @@ enum class Header { Fits, TooLarge, Damaged, Unknown };
 struct HeaderCheck {
     Header verdict = Header::Unknown;
     uint64_t width = 0, height = 0;
+    unsigned bytesPerPixel = 0; // of the decoded picture, when the size is known
     const char* reason = "";
     bool incomplete = false;                          // the pixel data end early: the reader fills the rest
     std::vector<std::pair<int64_t, uint8_t>> patches; // bytes the library reads changed (file offsets)
@@ -539,6 +588,7 @@ HeaderCheck sized(uint64_t w, uint64_t h, unsigned bytesPerPixel) {
     HeaderCheck c;
     c.width = w;
     c.height = h;
+    c.bytesPerPixel = bytesPerPixel;
     if (w == 0 || h == 0) {
         c.verdict = Header::Damaged;
         c.reason = "empty picture";
@@ -815,17 +865,23 @@ HeaderCheck checkPnm(QIODevice& file) {
     uint64_t values[3] = {0, 0, 1};
     int64_t pos = 2;
     for (int f = 0; f < fields; ++f) {
-        // Blanks and comments, then digits (the float map's scale may carry a sign and a point).
+        // Before a number the reader passes over whatever is no digit, a comment ('#' up to the end of its
+        // line) as a whole; a float map's header holds blanks there (its scale may carry a sign and a point).
         while (pos < head.size()) {
             const char c = head[static_cast<qsizetype>(pos)];
-            if (c == '#' && !pfm) {
+            if (c >= '0' && c <= '9')
+                break;
+            if (pfm) {
+                if (c != ' ' && c != '\t' && c != '\n' && c != '\r') {
+                    if (f == 2)
+                        break;
+                    return damaged("PFM header");
+                }
+            } else if (c == '#') {
                 while (pos < head.size() && head[static_cast<qsizetype>(pos)] != '\n')
                     ++pos;
-            } else if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
-                ++pos;
-            } else {
-                break;
             }
+            ++pos;
         }
         const int64_t start = pos;
         if (pfm && f == 2) {
@@ -834,23 +890,26 @@ HeaderCheck checkPnm(QIODevice& file) {
                 ++pos;
             if (pos == start)
                 return damaged("PFM scale");
+            if (pos >= head.size())
+                return damaged("PNM header cut off");
+            ++pos; // the one blank before the data
             continue;
         }
         uint64_t v = 0;
         while (pos < head.size() && head[static_cast<qsizetype>(pos)] >= '0' &&
                head[static_cast<qsizetype>(pos)] <= '9') {
             v = v * 10 + static_cast<uint64_t>(head[static_cast<qsizetype>(pos)] - '0');
-            if (v > 0xFFFFFFFFu)
+            if (v > 0x7FFFFFFFu) // the reader's number is an int
                 return damaged("PNM size");
             ++pos;
         }
-        if (pos == start)
+        if (pos == start || pos >= head.size())
             return damaged("PNM header cut off");
         values[f] = v;
+        // The reader takes the character after a number as its end, whatever it is (after the last number:
+        // the one blank before the data).
+        ++pos;
     }
-    if (pos >= head.size())
-        return damaged("PNM header cut off");
-    ++pos; // the one blank before the data
     const uint64_t w = values[0], h = values[1], maxval = values[2];
     if (!pfm && !bitmapKind && (maxval < 1 || maxval > 65535))
         return damaged("PNM sample range");
@@ -909,16 +968,116 @@ HeaderCheck checkWebp(QIODevice& file) {
     return c;
 }
 
-// OpenEXR: magic and version, then the header's attributes (name, type, size, value) up to the empty name,
-// each inside the file, with a data window of positive size. A header cut off is refused: the library's
-// header-only road does not come back from some.
+// Whether an OpenEXR attribute's value, `value` (its declared bytes), is read by the library as exactly those
+// bytes. The library reads an attribute of a type it knows by that type's own grammar, whatever size the
+// attribute declares, and an attribute of any other type as its declared bytes.
+bool exrValueFits(const QByteArray& type, const QByteArray& value) {
+    const int64_t n = value.size();
+    static const struct {
+        const char* type;
+        int64_t bytes;
+    } kFixed[] = {{"box2i", 16},      {"box2f", 16},          {"v2i", 8},         {"v2f", 8},
+                  {"v2d", 16},        {"v3i", 12},            {"v3f", 12},        {"v3d", 24},
+                  {"int", 4},         {"float", 4},           {"double", 8},      {"rational", 8},
+                  {"compression", 1}, {"lineOrder", 1},       {"envmap", 1},      {"deepImageState", 1},
+                  {"keycode", 28},    {"chromaticities", 32}, {"timecode", 8},    {"m33f", 36},
+                  {"m33d", 72},       {"m44f", 64},           {"m44d", 128},      {"tiledesc", 9}};
+    for (const auto& f : kFixed)
+        if (type == f.type)
+            return n == f.bytes;
+    if (type == "chlist") {
+        // Channels, each a name up to 255 bytes with its end, a pixel type, a linear flag, three reserved
+        // bytes and two sampling rates; then an empty name.
+        int64_t pos = 0;
+        for (;;) {
+            const int64_t end = value.indexOf('\0', static_cast<qsizetype>(pos));
+            if (end < 0 || end - pos > 255)
+                return false;
+            if (end == pos)
+                return end + 1 == n;
+            pos = end + 1 + 16;
+            if (pos > n)
+                return false;
+        }
+    }
+    if (type == "stringvector") {
+        // Strings, each a length and that many bytes, up to the declared size.
+        int64_t pos = 0;
+        while (pos < n) {
+            if (pos + 4 > n)
+                return false;
+            const int64_t length = static_cast<int32_t>(number(value, pos, 4, true));
+            pos += 4;
+            if (length < 0 || length > n - pos)
+                return false;
+            pos += length;
+        }
+        return true;
+    }
+    if (type == "floatvector")
+        return n % 4 == 0;
+    if (type == "preview") {
+        // Width and height, then four bytes a pixel.
+        return n >= 8 && number(value, 0, 4, true) * number(value, 4, 4, true) * 4 == static_cast<uint64_t>(n - 8);
+    }
+    return true; // a string, or a type read as its declared bytes
+}
+
+// Lines in one chunk of a scan-line OpenEXR file, by compression; 0 for a compression the library does not
+// know.
+uint64_t exrLinesPerChunk(uint64_t compression) {
+    static const uint64_t kLines[] = {1, 1, 1, 16, 32, 16, 32, 32, 32, 256};
+    return compression < sizeof(kLines) / sizeof(kLines[0]) ? kLines[compression] : 0;
+}
+
+// The tiles of a tiled OpenEXR picture of w x h, over all its levels, or more than `most` (then `most` + 1).
+uint64_t exrTiles(uint64_t w, uint64_t h, uint64_t tileW, uint64_t tileH, unsigned levelMode, bool roundUp,
+                  uint64_t most) {
+    const auto levels = [roundUp](uint64_t size) {
+        // floor or ceiling of log2(size), plus one
+        unsigned l = 0;
+        while ((uint64_t(1) << (l + 1)) <= size)
+            ++l;
+        if (roundUp && (uint64_t(1) << l) < size)
+            ++l;
+        return l + 1;
+    };
+    const auto levelSize = [roundUp](uint64_t size, unsigned l) {
+        const uint64_t s = roundUp ? (size + (uint64_t(1) << l) - 1) >> l : size >> l;
+        return std::max<uint64_t>(1, s);
+    };
+    const auto across = [](uint64_t size, uint64_t tile) { return (size + tile - 1) / tile; };
+    uint64_t tiles = 0;
+    if (levelMode == 0)
+        return std::min(most + 1, across(w, tileW) * across(h, tileH));
+    if (levelMode == 1) {
+        const unsigned n = levels(std::max(w, h));
+        for (unsigned l = 0; l < n && tiles <= most; ++l)
+            tiles += across(levelSize(w, l), tileW) * across(levelSize(h, l), tileH);
+        return std::min(most + 1, tiles);
+    }
+    const unsigned nx = levels(w), ny = levels(h);
+    for (unsigned ly = 0; ly < ny && tiles <= most; ++ly)
+        for (unsigned lx = 0; lx < nx && tiles <= most; ++lx)
+            tiles += across(levelSize(w, lx), tileW) * across(levelSize(h, ly), tileH);
+    return std::min(most + 1, tiles);
+}
+
+// OpenEXR (one part): magic and version, then the header's attributes (name, type, size, value) up to the
+// empty name. Each name comes once; each value of a type the library knows must take exactly its declared
+// size (exrValueFits), else the library reads on into what follows as further attributes; the header must end
+// inside the file, with a data window of positive size; and the table of chunk offsets after it (one for each
+// block of lines, or for each tile of every level), which the library allocates from the header's sizes and
+// reads before any pixel, must lie inside the file too.
 HeaderCheck checkExr(QIODevice& file) {
     const int64_t size = file.size();
     const QByteArray head = readAt(file, 0, std::min<int64_t>(size, 1 << 20));
     if (head.size() < 8 || number(head, 0, 4, true) != 20000630u)
         return damaged("no OpenEXR header");
-    if (number(head, 4, 4, true) & 0x1000u) // multi-part files
+    const uint64_t version = number(head, 4, 4, true);
+    if (version & 0x1000u) // multi-part files
         return damaged("OpenEXR multi-part");
+    const bool tiled = (version & 0x200u) != 0;
     int64_t pos = 8;
     const auto text = [&head, &pos]() -> QByteArray {
         const int end = head.indexOf('\0', static_cast<qsizetype>(pos));
@@ -930,38 +1089,102 @@ HeaderCheck checkExr(QIODevice& file) {
     };
     bool window = false;
     uint64_t w = 0, h = 0;
-    for (int attributes = 0; attributes < 1024; ++attributes) {
+    uint64_t compression = 3; // the library's default
+    QByteArray tiles;
+    std::set<QByteArray> names;
+    bool ended = false;
+    for (int attributes = 0; attributes < 1024 && !ended; ++attributes) {
         const QByteArray name = text();
         if (name == "\x01")
             return damaged("OpenEXR header cut off");
-        if (name.isEmpty()) {
-            if (!window)
-                return damaged("OpenEXR without data window");
-            return sized(w, h, 16);
-        }
+        ended = name.isEmpty();
+        if (ended)
+            break;
         const QByteArray type = text();
         if (type == "\x01" || pos + 4 > head.size())
             return damaged("OpenEXR header cut off");
-        const int64_t bytes = static_cast<int64_t>(number(head, pos, 4, true));
+        const int64_t bytes = static_cast<int32_t>(number(head, pos, 4, true));
         pos += 4;
         if (bytes < 0 || bytes > head.size() - pos)
             return damaged("OpenEXR attribute beyond the header");
+        if (!names.insert(name).second)
+            return damaged("OpenEXR attribute repeated");
+        const QByteArray value = head.mid(static_cast<qsizetype>(pos), static_cast<qsizetype>(bytes));
+        if (!exrValueFits(type, value))
+            return damaged("OpenEXR attribute longer or shorter than its size");
         if (name == "dataWindow") {
-            if (type != "box2i" || bytes != 16)
+            if (type != "box2i")
                 return damaged("OpenEXR data window");
-            const int64_t x0 = static_cast<int32_t>(number(head, pos, 4, true));
-            const int64_t y0 = static_cast<int32_t>(number(head, pos + 4, 4, true));
-            const int64_t x1 = static_cast<int32_t>(number(head, pos + 8, 4, true));
-            const int64_t y1 = static_cast<int32_t>(number(head, pos + 12, 4, true));
+            const int64_t x0 = static_cast<int32_t>(number(value, 0, 4, true));
+            const int64_t y0 = static_cast<int32_t>(number(value, 4, 4, true));
+            const int64_t x1 = static_cast<int32_t>(number(value, 8, 4, true));
+            const int64_t y1 = static_cast<int32_t>(number(value, 12, 4, true));
             if (x1 < x0 || y1 < y0)
                 return damaged("OpenEXR data window");
             w = static_cast<uint64_t>(x1 - x0 + 1);
             h = static_cast<uint64_t>(y1 - y0 + 1);
             window = true;
+        } else if (name == "compression" && type == "compression") {
+            compression = number(value, 0, 1, true);
+        } else if (name == "tiles" && type == "tiledesc") {
+            tiles = value;
         }
         pos += bytes;
     }
-    return damaged("OpenEXR header");
+    if (!ended)
+        return damaged("OpenEXR header");
+    if (!window)
+        return damaged("OpenEXR without data window");
+    // The offset table: eight bytes a chunk, all inside the file.
+    const uint64_t room = static_cast<uint64_t>(size - pos) / 8;
+    uint64_t chunks = 0;
+    if (tiled) {
+        if (tiles.size() != 9)
+            return damaged("OpenEXR tiles");
+        const uint64_t tileW = number(tiles, 0, 4, true), tileH = number(tiles, 4, 4, true);
+        const unsigned mode = static_cast<uint8_t>(tiles[8]);
+        if (tileW < 1 || tileH < 1 || tileW > 0x7FFFFFFFu || tileH > 0x7FFFFFFFu || (mode & 0x0F) > 2 ||
+            (mode >> 4) > 1)
+            return damaged("OpenEXR tiles");
+        chunks = exrTiles(w, h, tileW, tileH, mode & 0x0F, (mode >> 4) == 1, room);
+    } else {
+        const uint64_t lines = exrLinesPerChunk(compression);
+        if (lines == 0)
+            return damaged("OpenEXR compression");
+        chunks = (h + lines - 1) / lines;
+    }
+    if (chunks > room)
+        return damaged("OpenEXR offset table beyond the file");
+    return sized(w, h, 16);
+}
+
+// Targa: the 18-byte header; the pixel data start after the picture's identification and its colour map,
+// and must start inside the file (before its footer): the reader sizes its buffers from what lies between.
+HeaderCheck checkTarga(QIODevice& file) {
+    const int64_t size = file.size();
+    const QByteArray h = readAt(file, 0, 18);
+    if (h.size() < 18)
+        return damaged("no Targa header");
+    const unsigned mapType = static_cast<uint8_t>(h[1]);
+    const unsigned kind = static_cast<uint8_t>(h[2]);
+    const uint64_t mapLength = number(h, 5, 2, true);
+    const unsigned mapBits = static_cast<uint8_t>(h[7]);
+    const uint64_t w = number(h, 12, 2, true), height = number(h, 14, 2, true);
+    const unsigned bits = static_cast<uint8_t>(h[16]);
+    if (mapType > 1 || (mapType == 1 && mapBits != 15 && mapBits != 16 && mapBits != 24 && mapBits != 32))
+        return damaged("Targa colour map");
+    if (kind != 1 && kind != 2 && kind != 3 && kind != 9 && kind != 10 && kind != 11)
+        return damaged("Targa kind");
+    if (bits != 8 && bits != 15 && bits != 16 && bits != 24 && bits != 32)
+        return damaged("Targa depth");
+    int64_t end = size;
+    if (size >= 18 + 26 && readAt(file, size - 18, 18) == QByteArray("TRUEVISION-XFILE.\0", 18))
+        end -= 26;
+    const int64_t dataAt = 18 + static_cast<uint8_t>(h[0]) +
+                           (mapType == 1 ? static_cast<int64_t>(mapLength * ((mapBits + 7) / 8)) : 0);
+    if (dataAt >= end)
+        return damaged("Targa without pixel data");
+    return sized(w, height, 4);
 }
 
 // PCX: the 128-byte header; the bytes a line holds must cover the picture's width (the reader trusts both).
@@ -1058,9 +1281,26 @@ HeaderCheck checkHeader(FREE_IMAGE_FORMAT fif, QIODevice& file) {
         return checkPcx(file);
     case FIF_PCD:
         return checkPcd(file);
+    case FIF_TARGA:
+        return checkTarga(file);
     default:
         return HeaderCheck();
     }
+}
+
+// Whether the library's reading of a picture without its pixels grows with the size the header names, so that
+// such a read, too, is bounded by the largest picture: an OpenEXR file's table of chunk offsets (one per block
+// of lines, or per tile) is allocated and read from the header's sizes, and the readers without a header-only
+// road (GIF, JPEG 2000) decode the whole picture.
+bool headerReadGrows(FREE_IMAGE_FORMAT fif) {
+    return fif == FIF_EXR || !FreeImage_FIFSupportsNoPixels(fif);
+}
+
+// How many bytes of the file the library may read to decode a picture of this size: four times the decoded
+// picture (no coding of a picture takes more, compressed or not) and room for the metadata around it.
+int64_t decodeReadLimit(uint64_t width, uint64_t height, unsigned bytesPerPixel) {
+    constexpr uint64_t kMetadataBytes = 256u << 20;
+    return static_cast<int64_t>(4 * width * height * std::max(4u, bytesPerPixel) + kMetadataBytes);
 }
 
 const char* formatName(FREE_IMAGE_FORMAT fif) {
@@ -1109,6 +1349,16 @@ uint64_t loadPixelLimit() {
     return g_pixelLimit.load();
 }
 } // namespace
+
+namespace {
+std::atomic<void (*)(void*)> g_checkedHook{nullptr};
+std::atomic<void*> g_checkedContext{nullptr};
+} // namespace
+
+void MP_LoadSetCheckedHook(void (*hook)(void* context), void* context) {
+    g_checkedContext = context;
+    g_checkedHook = hook;
+}
 
 void MP_LoadLimitPixels(uint64_t pixels) {
     g_pixelLimit = pixels == 0 || pixels > kMaxPixels ? kMaxPixels : pixels;
@@ -1283,9 +1533,9 @@ FREE_IMAGE_FORMAT MP_PictureFileType(int fd, const char* name, bool* byContent) 
     struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return FIF_UNKNOWN;
+    Snapshot bytes(fd, static_cast<int64_t>(st.st_size));
     FileView view;
-    view.fd = fd;
-    view.fileSize = static_cast<int64_t>(st.st_size);
+    view.bytes = &bytes;
     FreeImageIO io = viewIO();
     FREE_IMAGE_FORMAT fif = FreeImage_GetFileTypeFromHandle(&io, &view, 0);
     if (fif != FIF_UNKNOWN) {
@@ -1335,22 +1585,24 @@ FIBITMAP* MP_LoadBitmapFromFile(FREE_IMAGE_FORMAT fif, int fd, const char* name,
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return nullptr;
 
-    DescriptorDevice file(fd, static_cast<int64_t>(st.st_size));
+    // Every read below, the checks' and the library's, goes through this one snapshot of the file.
+    Snapshot bytes(fd, static_cast<int64_t>(st.st_size));
+    SnapshotDevice file(bytes);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return nullptr;
     const bool headerOnly = (flags & FIF_LOAD_NOPIXELS) != 0;
 
     FileView view;
-    view.fd = fd;
-    view.fileSize = static_cast<int64_t>(st.st_size);
+    view.bytes = &bytes;
 
-    // The format's own header check; a picture without pixels to decode needs only the offsets checked.
+    // The format's own header check. A load without pixels needs only the offsets checked, unless the
+    // library's reading of the header itself grows with the size the header names.
     const HeaderCheck header = checkHeader(fif, file);
     r.width = static_cast<unsigned>(std::min<uint64_t>(header.width, 0xFFFFFFFFu));
     r.height = static_cast<unsigned>(std::min<uint64_t>(header.height, 0xFFFFFFFFu));
     if (header.verdict == Header::Damaged)
         return refuse(MP_LoadRefused, header.reason);
-    if (header.verdict == Header::TooLarge && !headerOnly)
+    if (header.verdict == Header::TooLarge && (!headerOnly || headerReadGrows(fif)))
         return refuse(MP_LoadTooLarge, "size");
 
     view.patches = header.patches;
@@ -1382,6 +1634,7 @@ FIBITMAP* MP_LoadBitmapFromFile(FREE_IMAGE_FORMAT fif, int fd, const char* name,
     const unsigned messagesBefore = t_libraryMessages;
 
     FIBITMAP* bitmap = nullptr;
+    unsigned bytesPerPixel = header.bytesPerPixel;
     if (!headerOnly && header.verdict == Header::Unknown) {
         // The size from the header alone, before any pixel is decoded.
         if (!FreeImage_FIFSupportsNoPixels(fif))
@@ -1395,17 +1648,25 @@ FIBITMAP* MP_LoadBitmapFromFile(FREE_IMAGE_FORMAT fif, int fd, const char* name,
             }
             return nullptr;
         }
-        {
-            r.width = FreeImage_GetWidth(head);
-            r.height = FreeImage_GetHeight(head);
-            const unsigned bpp = std::max(1u, FreeImage_GetBPP(head) / 8);
-            FreeImage_Unload(head);
-            if (!pictureLoads(r.width, r.height, bpp))
-                return refuse(MP_LoadTooLarge, "size");
-        }
+        r.width = FreeImage_GetWidth(head);
+        r.height = FreeImage_GetHeight(head);
+        bytesPerPixel = std::max(1u, FreeImage_GetBPP(head) / 8);
+        FreeImage_Unload(head);
+        if (!pictureLoads(r.width, r.height, bytesPerPixel))
+            return refuse(MP_LoadTooLarge, "size");
         view.pos = 0;
     }
+    if (!headerOnly && r.width > 0 && r.height > 0)
+        bytes.setLimit(bytes.kept() + decodeReadLimit(r.width, r.height, bytesPerPixel));
+    if (void (*hook)(void*) = g_checkedHook.load())
+        hook(g_checkedContext.load());
     bitmap = FreeImage_LoadFromHandle(fif, &io, &view, flags);
+    if (bytes.overLimit()) {
+        // The library read far more than any coding of a picture of this size takes.
+        if (bitmap)
+            FreeImage_Unload(bitmap);
+        return refuse(MP_LoadTooLarge, "file size");
+    }
 
     // A float map stores its bottom row first, but the library reads the first stored row into its top scan
     // line and so hands the picture back upside down: the rows are turned over here.

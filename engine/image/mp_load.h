@@ -84,6 +84,11 @@ bool MP_PictureFits(uint64_t width, uint64_t height, unsigned bytesPerPixel);
 // driver and the tests use it to keep damaged files that claim large sizes quick to refuse.
 void MP_LoadLimitPixels(uint64_t pixels);
 
+// A function MP_LoadBitmapFromFile calls on the loading thread once the picture's checks passed, right before
+// the library reads the picture for its pixels (nullptr: none). The tests use it to change the file at that
+// moment.
+void MP_LoadSetCheckedHook(void (*hook)(void* context), void* context);
+
 // The IPTC entry of a TIFF's first directory.
 struct MP_TiffIptc {
     int64_t countAt = -1; // byte offset of the entry's count field; -1 without an entry or with a count of 0

@@ -9,11 +9,18 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -420,6 +427,204 @@ TEST_F(LoadBitmapFile, PicturesBeyondTheLimitAreRefusedWithTheirSize) {
     EXPECT_FALSE(MP_PictureFits(26755, 26755, 6)); // 715,830,025: beyond 715,827,882
     EXPECT_FALSE(MP_PictureFits(30000, 30000, 6));
     EXPECT_FALSE(MP_PictureFits(715827883, 1, 6));
+}
+
+} // namespace
+
+namespace {
+
+// --- headers the library reads otherwise than their sizes say ---
+
+std::string le32(int64_t v) {
+    std::string s(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        s[size_t(i)] = char(uint8_t(uint64_t(v) >> (8 * i)));
+    return s;
+}
+
+// One OpenEXR attribute; `declared` replaces the value's length in the size field.
+std::string exrAttribute(const std::string& name, const std::string& type, const std::string& value,
+                         int64_t declared = -1) {
+    return name + '\0' + type + '\0' + le32(declared >= 0 ? declared : int64_t(value.size())) + value;
+}
+
+std::string exrChannel(const std::string& name) {
+    return name + '\0' + le32(1) + std::string(4, '\0') + le32(1) + le32(1); // half, not linear, 1 x 1
+}
+
+// A scan-line OpenEXR file of w x h, one half channel, no compression, with `extra` attributes after the
+// usual ones; its offset table and lines follow the header when `pixels` (else eight bytes only).
+std::string exrFile(int64_t w, int64_t h, const std::string& extra, bool pixels = true) {
+    std::string f = le32(20000630) + le32(2);
+    f += exrAttribute("channels", "chlist", exrChannel("R") + '\0');
+    f += exrAttribute("compression", "compression", std::string(1, '\0'));
+    const std::string window = le32(0) + le32(0) + le32(w - 1) + le32(h - 1);
+    f += exrAttribute("dataWindow", "box2i", window);
+    f += exrAttribute("displayWindow", "box2i", window);
+    f += exrAttribute("lineOrder", "lineOrder", std::string(1, '\0'));
+    f += exrAttribute("pixelAspectRatio", "float", std::string("\x00\x00\x80\x3f", 4));
+    f += exrAttribute("screenWindowCenter", "v2f", std::string(8, '\0'));
+    f += exrAttribute("screenWindowWidth", "float", std::string("\x00\x00\x80\x3f", 4));
+    f += extra;
+    f += '\0';
+    if (!pixels)
+        return f + std::string(8, '\0');
+    const int64_t lineBytes = 8 + 2 * w;
+    const int64_t first = int64_t(f.size()) + 8 * h;
+    for (int64_t y = 0; y < h; ++y)
+        f += le32(first + y * lineBytes) + le32(0);
+    for (int64_t y = 0; y < h; ++y)
+        f += le32(y) + le32(2 * w) + std::string(size_t(2 * w), '\x3c');
+    return f;
+}
+
+// The outcomes of loading `path` with pixels and without, in a child process (the reader of a damaged file
+// must not hold or stop the test): each an MP_LoadOutcome, or -1 when the child did not end within the
+// watchdog's 20 seconds, -2 when it crashed.
+std::pair<int, int> outcomesInChild(FREE_IMAGE_FORMAT fif, const QByteArray& path) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        MP_LoadReport withPixels, without;
+        for (auto [flags, report] : {std::pair{0, &withPixels}, std::pair{int(FIF_LOAD_NOPIXELS), &without}})
+            if (FIBITMAP* b = MP_LoadBitmap(fif, path.constData(), flags, report))
+                FreeImage_Unload(b);
+        ::_exit(int(withPixels.outcome) * 4 + int(without.outcome));
+    }
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            return {-1, -1};
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10)); // the watchdog's pace only
+    }
+    if (!WIFEXITED(status))
+        return {-2, -2};
+    return {WEXITSTATUS(status) / 4, WEXITSTATUS(status) % 4};
+}
+
+// Attributes the library reads by their type's grammar must end where their size says, come once, and the
+// header and its offset table must lie inside the file; else the library reads what the check never saw (a
+// second channel list whose entries run on past its size held the reader for good).
+TEST_F(LoadBitmapFile, OpenExrHeadersAreReadAsTheLibraryReadsThem) {
+    // Nine channels of 18 bytes and the list's end: 163 bytes, declared as 55. Byte 55 is the end of the
+    // fourth channel's name, so the attributes seemed to end there.
+    std::string layers;
+    for (char c = 'a'; c < 'a' + 9; ++c)
+        layers += exrChannel(std::string(1, c));
+    layers += '\0';
+    ASSERT_EQ(layers.size(), 163u);
+    std::string cut = exrFile(2, 2, exrAttribute("owner", "string", "someone"));
+    cut.resize(cut.find("someone") + 4);
+    FIBITMAP* sound = FreeImage_AllocateT(FIT_RGBF, 5, 3);
+    const QByteArray soundPath = QFile::encodeName(dir_.path() + "/sound.exr");
+    ASSERT_TRUE(FreeImage_Save(FIF_EXR, sound, soundPath.constData(), EXR_NONE | EXR_FLOAT));
+    FreeImage_Unload(sound);
+    struct Case {
+        const char* what;
+        std::string file;
+        int outcome;
+    } cases[] = {
+        {"written by the library", "", MP_LoadOk},
+        {"built here", exrFile(2, 2, exrAttribute("owner", "string", "someone")), MP_LoadOk},
+        {"a second channel list longer than its size", exrFile(2, 2, exrAttribute("layers", "chlist", layers, 55)),
+         MP_LoadRefused},
+        {"a channel list shorter than its size",
+         exrFile(2, 2, exrAttribute("layers", "chlist", exrChannel("a") + '\0' + "xyz")), MP_LoadRefused},
+        {"a float of eight bytes", exrFile(2, 2, exrAttribute("gamma", "float", std::string(8, '\0'))),
+         MP_LoadRefused},
+        {"a string list running past its size",
+         exrFile(2, 2, exrAttribute("names", "stringvector", le32(3) + "abc" + le32(40) + "de")), MP_LoadRefused},
+        {"a preview larger than its size",
+         exrFile(2, 2, exrAttribute("preview", "preview", le32(1000) + le32(1000) + "abcd")), MP_LoadRefused},
+        {"an attribute twice",
+         exrFile(2, 2, exrAttribute("owner", "string", "me") + exrAttribute("owner", "string", "you")),
+         MP_LoadRefused},
+        {"a header cut off", cut, MP_LoadRefused},
+        {"257 x 16,805,488 without its offset table", exrFile(257, 16805488, "", false), MP_LoadRefused},
+        {"1 x 700,000,000 without its offset table", exrFile(1, 700000000, "", false), MP_LoadRefused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray path = soundPath;
+        if (!c.file.empty()) {
+            path = QFile::encodeName(write(std::vector<uint8_t>(c.file.begin(), c.file.end())));
+        }
+        const auto [withPixels, without] = outcomesInChild(FIF_EXR, path);
+        EXPECT_NE(withPixels, -1) << "the load did not come back";
+        EXPECT_EQ(withPixels, c.outcome);
+        EXPECT_EQ(without, c.outcome);
+    }
+}
+
+// A load without pixels is bound by the largest picture where the library's reading of the header grows with
+// the size the header names: an OpenEXR offset table, and the readers without a header-only road (GIF), which
+// decode the whole picture. Where it does not grow (a grey map), the size alone is no reason to refuse.
+TEST_F(LoadBitmapFile, LoadsWithoutPixelsAreBoundWhereTheHeaderReadGrows) {
+    FIBITMAP* rgbf = FreeImage_AllocateT(FIT_RGBF, 64, 64);
+    FIBITMAP* grey = FreeImage_Allocate(64, 64, 8);
+    const QByteArray exr = QFile::encodeName(dir_.path() + "/big.exr");
+    const QByteArray gif = QFile::encodeName(dir_.path() + "/big.gif");
+    const QByteArray pgm = QFile::encodeName(dir_.path() + "/big.pgm");
+    ASSERT_TRUE(FreeImage_Save(FIF_EXR, rgbf, exr.constData(), EXR_NONE | EXR_FLOAT));
+    ASSERT_TRUE(FreeImage_Save(FIF_GIF, grey, gif.constData(), 0));
+    ASSERT_TRUE(FreeImage_Save(FIF_PGMRAW, grey, pgm.constData(), 0));
+    FreeImage_Unload(rgbf);
+    FreeImage_Unload(grey);
+    struct Case {
+        FREE_IMAGE_FORMAT fif;
+        const QByteArray& path;
+        MP_LoadOutcome outcome;
+    } cases[] = {{FIF_EXR, exr, MP_LoadTooLarge}, {FIF_GIF, gif, MP_LoadTooLarge}, {FIF_PGMRAW, pgm, MP_LoadOk}};
+    MP_LoadLimitPixels(1000); // 64 x 64 is beyond it
+    for (const Case& c : cases) {
+        MP_LoadReport report;
+        testing::internal::CaptureStdout();
+        FIBITMAP* b = MP_LoadBitmap(c.fif, c.path.constData(), FIF_LOAD_NOPIXELS, &report);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(report.outcome, c.outcome) << c.path.constData();
+        EXPECT_EQ(report.width, 64u) << c.path.constData();
+        EXPECT_EQ(b != nullptr, c.outcome == MP_LoadOk) << c.path.constData();
+        if (b) {
+            EXPECT_FALSE(FreeImage_HasPixels(b));
+            FreeImage_Unload(b);
+        }
+    }
+    MP_LoadLimitPixels(0);
+}
+
+// Headers the reader parses otherwise than the check did: a Targa whose identification runs past the end of
+// the file (its reader sized a buffer from a negative length), a grey map whose width ends in '#' (the reader
+// takes that character as the number's end, not as a comment, and reads the height from what seemed a
+// comment).
+TEST_F(LoadBitmapFile, HeadersAreReadAsTheirReadersReadThem) {
+    const std::string targa("\x1f\x00\x0a\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x01\x00\x18\x00"
+                            "0123456789abcdef",
+                            34);
+    std::string pgm = "P5\n1#40000\n1 255\n";
+    pgm += std::string(40000, '\x40');
+    struct Case {
+        const char* what;
+        FREE_IMAGE_FORMAT fif;
+        std::string file;
+        int outcome;
+    } cases[] = {
+        {"Targa identification beyond the file", FIF_TARGA, targa, MP_LoadRefused},
+        {"Targa with one row of run-length pixels", FIF_TARGA,
+         std::string("\x00\x00\x0a\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x01\x00\x18\x00\x81\x10\x20\x30", 22),
+         MP_LoadOk},
+        {"grey map whose height follows a '#'", FIF_PGMRAW, pgm, MP_LoadTooLarge},
+    };
+    MP_LoadLimitPixels(1000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray path = QFile::encodeName(write(std::vector<uint8_t>(c.file.begin(), c.file.end())));
+        const auto [withPixels, without] = outcomesInChild(c.fif, path);
+        EXPECT_EQ(withPixels, c.outcome);
+    }
+    MP_LoadLimitPixels(0);
 }
 
 } // namespace
