@@ -309,14 +309,13 @@ enum class Settled { DataFolder, Beside, Failed };
 // save's folder and whatever cut-off saves left beside it go. The mode is never read from what stands under
 // the data folder's name now: in a folder others may write, another user can put his own folder there, and
 // his permissions are his, not the user's. Only the folder the save found (`lastData`, the same device and
-// inode) is ever moved off the name and removed, through the descriptor held: anything else under the name
-// (another user's folder, another project's data folder renamed there) stays where it is, or gets its name
-// back when it was put there while the save's own was moved off; the new folder then stays under its hidden
-// name, which the project file names, and `kept` says where the other folder is. The new folder is renamed
-// only while its hidden name still is the folder the save wrote, and must be the data folder afterwards;
-// otherwise the last good data folder stays (or comes back) under its name and the save fails. Until the new
-// folder is renamed the project file names it, so a load finds the new data at every step; a step that fails
-// leaves it so.
+// inode) is ever removed, through the descriptor held: anything else under the name (another user's folder,
+// another project's data folder renamed there) stays where it is, or gets its name back when it was moved off
+// with the save's own; the new folder then stays under its hidden name, which the project file names, and
+// `kept` says where the other folder is. The new folder is renamed only while its hidden name still is the
+// folder the save wrote, and must be the data folder afterwards; otherwise the last good data folder stays
+// (or comes back) under its name and the save fails. Until the new folder is renamed the project file names
+// it, so a load finds the new data at every step; a step that fails leaves it so.
 Settled settleDataFolder(const FolderHandle& folder, const ProjectPaths& paths, const QString& stagingName,
                          const FolderHandle& newFolder, const FolderHandle& lastData, QString* kept) {
     const QString dataName = dataFolderName(paths);
@@ -351,9 +350,15 @@ Settled settleDataFolder(const FolderHandle& folder, const ProjectPaths& paths, 
             MP_Console("rename: %s failed\r\n", encoded(paths.dataFolder).constData());
             return Settled::Failed;
         }
-        // Another folder put under the name between the look and the rename gets it back.
-        if (!folder.holds(away, lastData))
-            return besideAnother(folder.renameTo(away, folder, dataName, nullptr, false) ? dataName : away);
+        if (!folder.holds(away, lastData)) {
+            // Something else had the name when it was moved, or has taken the hidden name since. The user's own
+            // gets the data folder's name back; another user's entry stays where it is (no save of the user's
+            // removes it), and the new folder takes the name that is free.
+            struct stat moved {};
+            if (folder.statAt(away, &moved) && moved.st_uid == ::geteuid())
+                return besideAnother(folder.renameTo(away, folder, dataName, nullptr, false) ? dataName : away);
+            away.clear();
+        }
     }
     const auto putBack = [&] {
         if (!away.isEmpty())
