@@ -174,6 +174,15 @@ class ProjectStoreTest : public testing::Test {
         return ok;
     }
 
+    // Opens `file` with no work open, as the user does: the width of the series it brings, or -1 when it
+    // warned or brought none.
+    int widthOpened(const QString& file) {
+        window_.replaceSeries(nullptr);
+        ui_.warnings.clear();
+        console([&] { store_->openProject(file); });
+        return ui_.warnings.empty() && window_.series() ? window_.series()->m_iWidth : -1;
+    }
+
     QTemporaryDir dir_;
     const QString settings_ = CApplicationSettings::settingsFolder();
     HDRStatistic stats_{dir_.path() + "/"};
@@ -1887,19 +1896,10 @@ TEST_F(ProjectStoreTest, ASaveRemovesNoDataFolderButTheOneItFound) {
         EXPECT_TRUE(ok);
         EXPECT_FALSE(saveAct_.isEnabled());
         EXPECT_TRUE(hasMessage(progress, QString::fromUtf8(c.line).arg(tripData, staged), 2, 9));
-        window_.replaceSeries(nullptr);
-        ui_.warnings.clear();
-        console([&] { store_->openProject(trip); });
-        EXPECT_TRUE(ui_.warnings.empty());
-        ASSERT_NE(window_.series(), nullptr);
-        EXPECT_EQ(window_.series()->m_iWidth, 24);
+        EXPECT_EQ(widthOpened(trip), 24);
         // The user gives Holiday's folder its name back: Holiday opens whole.
         ASSERT_EQ(::rename(encodedPath(tripData).constData(), encodedPath(holidayData).constData()), 0);
-        window_.replaceSeries(nullptr);
-        console([&] { store_->openProject(holiday); });
-        EXPECT_TRUE(ui_.warnings.empty());
-        ASSERT_NE(window_.series(), nullptr);
-        EXPECT_EQ(window_.series()->m_iWidth, 64);
+        EXPECT_EQ(widthOpened(holiday), 64);
         for (const QString& name : entries(group))
             ASSERT_TRUE(QFileInfo(group + "/" + name).isDir() ? removeDir(group + "/" + name)
                                                               : QFile::remove(group + "/" + name));
