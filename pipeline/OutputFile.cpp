@@ -106,6 +106,23 @@ int placeOne(int folder, const QByteArray& staged, const QByteArray& name) {
     return ::renameat(folder, staged.constData(), folder, name.constData()) == 0 ? 3 : 0;
 }
 
+// What keeps a file of a batch off `name` in `folder` (0: nothing; see OutputBatch::refusalAt).
+int nameRefusal(const FolderHandle& folder, const QByteArray& name, bool* taken) {
+    if (taken)
+        *taken = false;
+    struct stat held {};
+    struct stat old {};
+    if (!folder.isValid() || ::fstat(folder.fd(), &held) != 0)
+        return EBADF;
+    if (::fstatat(folder.fd(), name.constData(), &old, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? 0 : errno;
+    if (taken)
+        *taken = true;
+    if (S_ISDIR(old.st_mode))
+        return EISDIR;
+    return stickyRuleAllows(held, old) ? 0 : EPERM;
+}
+
 // Takes a placed file back off its name: the old entry gets the name again, or the name is free again.
 void unplace(int folder, const QByteArray& staged, const QByteArray& name, int placed, bool* holdsStaged) {
     if (placed == 1) {
@@ -116,6 +133,10 @@ void unplace(int folder, const QByteArray& staged, const QByteArray& name, int p
 }
 
 } // namespace
+
+int OutputBatch::refusalAt(const FolderHandle& folder, const QString& fileName, bool* taken) {
+    return nameRefusal(folder, QFile::encodeName(fileName), taken);
+}
 
 bool OutputBatch::place(QString* failedPath, QString* problem) {
     const auto fail = [&](const Entry& entry, int error) {
@@ -129,19 +150,9 @@ bool OutputBatch::place(QString* failedPath, QString* problem) {
     };
     // Every name first: a set that cannot take all its names takes none.
     for (const Entry& entry : entries_) {
-        struct stat folder {};
-        struct stat old {};
-        if (!entry.folder.isValid() || ::fstat(entry.folder.fd(), &folder) != 0)
-            return fail(entry, EBADF);
-        if (::fstatat(entry.folder.fd(), entry.name.constData(), &old, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno != ENOENT)
-                return fail(entry, errno);
-            continue;
-        }
-        if (S_ISDIR(old.st_mode))
-            return fail(entry, EISDIR);
-        if (!stickyRuleAllows(folder, old))
-            return fail(entry, EPERM);
+        const int refusal = nameRefusal(entry.folder, entry.name, nullptr);
+        if (refusal != 0)
+            return fail(entry, refusal);
     }
     for (std::size_t n = 0; n < entries_.size(); ++n) {
         Entry& entry = entries_[n];

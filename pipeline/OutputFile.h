@@ -68,6 +68,11 @@ class OutputBatch {
     bool place(QString* failedPath, QString* problem = nullptr);
     int size() const { return static_cast<int>(entries_.size()); }
 
+    // How place() finds `name` in `folder` (held open): 0 when the name is free or what has it may be
+    // replaced (`taken` says which); else the error that keeps the whole set out: EISDIR for a folder, EPERM
+    // for another user's entry in a sticky folder, the system's error when the name cannot be looked at.
+    static int refusalAt(const FolderHandle& folder, const QString& fileName, bool* taken = nullptr);
+
   private:
     friend class OutputFile;
     struct Entry {

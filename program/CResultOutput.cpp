@@ -83,10 +83,7 @@ bool CResultOutput::confirmReplace(const QString& path) {
     return IDialogSeam::current()->ask(m_host->dialogParent(), question) == IDialogSeam::Answer::Accept;
 }
 
-bool CResultOutput::confirmReplaceFiles(const QStringList& paths) {
-    int existing = 0;
-    for (const QString& path : paths)
-        existing += replacesAFile(path) ? 1 : 0;
+bool CResultOutput::confirmReplaceFiles(int existing) {
     if (existing == 0)
         return true;
     IDialogSeam::Question question;

@@ -155,8 +155,8 @@ public:
 private:
     // Asks whether the file at path may be replaced ("Die Datei … existiert bereits. Ersetzen?"); true on Yes.
     bool confirmReplace(const QString& path);
-    // Asks once whether the files of paths that exist may be replaced; true when none exists or on Yes.
-    bool confirmReplaceFiles(const QStringList& paths);
+    // Asks once whether `existing` files may be replaced; true when there are none or on Yes.
+    bool confirmReplaceFiles(int existing);
     // Completes a typed name with the filter's ending, asking before an existing file would be replaced.
     // False when the user declined.
     bool completeWithFilterEnding(QString& path, const QString& selectedFilter);

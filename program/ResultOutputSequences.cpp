@@ -12,10 +12,12 @@
 #include "model/services/FolderHandle.h"
 #include "model/services/HandOffFolder.h"
 #include "model/services/StagedFile.h"
+#include "model/services/WriteProblem.h"
 #include "pipeline/AnimationOutput.h"
 #include "pipeline/CPostProcessing.h"
 #include "pipeline/ImageWriter.h"
 #include "pipeline/LastSaveSettings.h"
+#include "pipeline/OutputFile.h"
 #include "program/ResultOutputSupport.h"
 
 #include <QDir>
@@ -225,6 +227,24 @@ public:
     explicit SeriesFiles(const QString& path)
         : m_folderPath(QFileInfo(path).absolutePath()), m_folder(openChosenFolder(m_folderPath)) {}
 
+    // How the batch will find the names of `files` in the series' folder, told before anything is written:
+    // the number of the user's files it would replace (to be asked about), and the writer's line with the
+    // reason for each name it cannot take (a folder, another user's file in a shared folder), any of which
+    // keeps the whole series out. A folder that could not be opened is told when the first file is begun.
+    int replaceable(const QStringList& files, QStringList* refusals) const {
+        int count = 0;
+        if (!m_folder.isValid())
+            return 0;
+        for (const QString& file : files) {
+            bool taken = false;
+            const int refusal = OutputBatch::refusalAt(m_folder, QFileInfo(file).fileName(), &taken);
+            if (refusal != 0)
+                *refusals << writerFileErrorText(file, writeProblemText(refusal, file));
+            else if (taken)
+                ++count;
+        }
+        return count;
+    }
     // False (with the writer's error line for `file`) when the series' folder could not be opened.
     bool isOpen(const QString& file) const {
         if (!m_folder.isValid())
@@ -251,12 +271,15 @@ public:
             }
             HDRProgressThread::message(kWriterStep, writerFileErrorText(failed, problem), 2);
         }
+        sayNothingSaved();
+        return false;
+    }
+    static void sayNothingSaved() {
         HDRProgressThread::message(
             kWriterStep,
             QCoreApplication::translate(
                 "CResultOutput", "Keine Datei der Belichtungsreihe wurde gespeichert, vorhandene Dateien sind unverändert."),
             2);
-        return false;
     }
 
 private:
@@ -265,6 +288,24 @@ private:
     FolderHandle m_folder;
     OutputBatch m_batch; // after the folder: its staged files are removed while the folder is still open
 };
+
+// The number of the user's own files the series would replace under the names `files`, to be asked about;
+// -1 when the batch could not take one of the names: then the progress window (titled `title`) says at
+// once why, and that nothing was saved, before any work is done and without a question.
+int filesToReplace(const SeriesFiles& series, const QStringList& files, const QString& title) {
+    QStringList refusals;
+    const int existing = series.replaceable(files, &refusals);
+    if (refusals.isEmpty())
+        return existing;
+    HDRProgressThread progress(1, 0);
+    HDRProgressThread::registerStep(kWriterStep, false);
+    HDRProgressThread::setTitle(title);
+    for (const QString& line : refusals)
+        HDRProgressThread::message(kWriterStep, line, 2);
+    SeriesFiles::sayNothingSaved();
+    HDRProgressThread::progress(kWriterStep, 1.0f);
+    return -1;
+}
 
 // The count box's sheet: text colour, background, wide buttons in the background gradient with the main
 // colour under the pointer.
@@ -577,7 +618,11 @@ void CResultOutput::createExposureSeries(const QString& givenPath) {
     QStringList names;
     for (int k = 1; k <= n; ++k)
         names << animation::seriesFileName(path, k);
-    if (!confirmReplaceFiles(names))
+    // The series' folder is held from here: the names are asked about, and written, in the folder looked at.
+    SeriesFiles series(path);
+    const int existing =
+        filesToReplace(series, names, QCoreApplication::translate("ProgressWindowTitle", "Belichtungsreihe erzeugen"));
+    if (existing < 0 || !confirmReplaceFiles(existing))
         return;
 
     const float compression = m_host->compressionRelativeValue();
@@ -600,7 +645,6 @@ void CResultOutput::createExposureSeries(const QString& givenPath) {
             reportError(kSeriesStep, writerNoMemoryText());
             allWritten = false;
         } else {
-            SeriesFiles series(path);
             const std::size_t count = std::size_t(image.width) * std::size_t(image.height) * 3;
             for (int k = 1; k <= n && allWritten; ++k) {
                 m_host->setCompressionRelativeValue(n > 1 ? float(k - 1) / float(n - 1) : 0.0f);
@@ -635,7 +679,11 @@ void CResultOutput::exportExposureSeries(const QString& givenPath) {
     QStringList names;
     for (int k = 1; k <= series->m_exposures.size(); ++k)
         names << animation::seriesFileName(path, k);
-    if (!confirmReplaceFiles(names))
+    // The series' folder is held from here: the names are asked about, and written, in the folder looked at.
+    SeriesFiles seriesFiles(path);
+    const int existing = filesToReplace(
+        seriesFiles, names, QCoreApplication::translate("ProgressWindowTitle", "Belichtungsreihe exportieren"));
+    if (existing < 0 || !confirmReplaceFiles(existing))
         return;
     const bool switched = switchToFullSize(m_host);
     QStringList files;
@@ -652,7 +700,6 @@ void CResultOutput::exportExposureSeries(const QString& givenPath) {
         const QString master = series && series->m_pMaster ? series->m_pMaster->FilePath() : QString();
         const int count = series ? series->m_exposures.size() : 0;
         const bool full = MP_UI_GetPreviewScale() < 1.0f;
-        SeriesFiles seriesFiles(path);
         for (int i = 0; i < count && allWritten; ++i) {
             const CExposure* exposure = series->m_exposures.at(i);
             const QString file = animation::seriesFileName(path, i + 1);

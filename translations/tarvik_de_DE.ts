@@ -253,6 +253,10 @@
         <translation>konnte nicht erstellt werden</translation>
     </message>
     <message>
+        <source>ist nicht der Datenordner, den das Speichern vorfand, und bleibt unberührt; das Projekt liest seine Daten aus „%1“</source>
+        <translation>ist nicht der Datenordner, den das Speichern vorfand, und bleibt unberührt; das Projekt liest seine Daten aus „%1“</translation>
+    </message>
+    <message>
         <source>Bilder werden nur als .tif, .jpg, .tiff, .png, .jp2, .hdr, .exr, .tif32 und .pfm gespeichert</source>
         <translation>Bilder werden nur als .tif, .jpg, .tiff, .png, .jp2, .hdr, .exr, .tif32 und .pfm gespeichert</translation>
     </message>

@@ -253,6 +253,10 @@
         <translation>could not be created</translation>
     </message>
     <message>
+        <source>ist nicht der Datenordner, den das Speichern vorfand, und bleibt unberührt; das Projekt liest seine Daten aus „%1“</source>
+        <translation>is not the data folder the save found and is left untouched; the project reads its data from “%1”</translation>
+    </message>
+    <message>
         <source>Bilder werden nur als .tif, .jpg, .tiff, .png, .jp2, .hdr, .exr, .tif32 und .pfm gespeichert</source>
         <translation>pictures are saved only as .tif, .jpg, .tiff, .png, .jp2, .hdr, .exr, .tif32 and .pfm</translation>
     </message>

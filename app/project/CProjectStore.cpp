@@ -299,30 +299,46 @@ void discardFolder(const FolderHandle& folder, const QString& name, const Folder
         ::unlinkat(folder.fd(), encoded(name).constData(), AT_REMOVEDIR);
 }
 
+// How a save's new folder ended: the data folder; still under its hidden name, beside something that is not
+// the data folder the save found (the project file names it there, so the project opens with the new data);
+// or not placed at all (the save fails).
+enum class Settled { DataFolder, Beside, Failed };
+
 // Once the new project file is in place: the new folder takes the data folder's name (and the mode of the
 // user's own data folder the save found, `lastData` held open since, or a new folder's), then the last good
 // save's folder and whatever cut-off saves left beside it go. The mode is never read from what stands under
 // the data folder's name now: in a folder others may write, another user can put his own folder there, and
-// his permissions are his, not the user's. The new folder is renamed only while its hidden name still is the
+// his permissions are his, not the user's. Only the folder the save found (`lastData`, the same device and
+// inode) is ever removed, through the descriptor held: anything else under the name (another user's folder,
+// another project's data folder renamed there) stays where it is, or gets its name back when it was moved off
+// with the save's own; the new folder then stays under its hidden name, which the project file names, and
+// `kept` says where the other folder is. The new folder is renamed only while its hidden name still is the
 // folder the save wrote, and must be the data folder afterwards; otherwise the last good data folder stays
 // (or comes back) under its name and the save fails. Until the new folder is renamed the project file names
-// it, so a load finds the new data at every step; a step that fails leaves it so. False when the new folder
-// did not become the data folder.
-bool settleDataFolder(const FolderHandle& folder, const ProjectPaths& paths, const QString& stagingName,
-                      const FolderHandle& newFolder, const FolderHandle& lastData) {
+// it, so a load finds the new data at every step; a step that fails leaves it so.
+Settled settleDataFolder(const FolderHandle& folder, const ProjectPaths& paths, const QString& stagingName,
+                         const FolderHandle& newFolder, const FolderHandle& lastData, QString* kept) {
     const QString dataName = dataFolderName(paths);
     struct stat held {};
     if (::fstat(newFolder.fd(), &held) != 0 || !folder.sameEntry(stagingName, held)) {
         MP_Console("%s: no longer the folder of this save\r\n", encoded(folder.pathOf(stagingName)).constData());
-        return false;
+        return Settled::Failed;
     }
     unsigned mode = newFolderMode();
     struct stat own {};
     if (lastData.isValid() && ::fstat(lastData.fd(), &own) == 0)
         mode = own.st_mode & 07777;
+    const auto besideAnother = [&](const QString& name) {
+        MP_Console("%s: not the data folder this save found, left as it is\r\n",
+                   encoded(folder.pathOf(name)).constData());
+        *kept = name;
+        return Settled::Beside;
+    };
     QString away;
-    struct stat old {};
-    if (folder.statAt(dataName, &old)) {
+    struct stat there {};
+    if (folder.statAt(dataName, &there)) {
+        if (!folder.holds(dataName, lastData))
+            return besideAnother(dataName);
         for (int attempt = 0; attempt < 100 && away.isEmpty(); ++attempt) {
             const QString name = randomName(stagingPattern(paths));
             if (folder.renameTo(dataName, folder, name, nullptr, false))
@@ -332,7 +348,16 @@ bool settleDataFolder(const FolderHandle& folder, const ProjectPaths& paths, con
         }
         if (away.isEmpty()) {
             MP_Console("rename: %s failed\r\n", encoded(paths.dataFolder).constData());
-            return false;
+            return Settled::Failed;
+        }
+        if (!folder.holds(away, lastData)) {
+            // Something else had the name when it was moved, or has taken the hidden name since. The user's own
+            // gets the data folder's name back; another user's entry stays where it is (no save of the user's
+            // removes it), and the new folder takes the name that is free.
+            struct stat moved {};
+            if (folder.statAt(away, &moved) && moved.st_uid == ::geteuid())
+                return besideAnother(folder.renameTo(away, folder, dataName, nullptr, false) ? dataName : away);
+            away.clear();
         }
     }
     const auto putBack = [&] {
@@ -343,7 +368,7 @@ bool settleDataFolder(const FolderHandle& folder, const ProjectPaths& paths, con
         MP_Console("rename: %s -> %s failed\r\n", encoded(folder.pathOf(stagingName)).constData(),
                    encoded(paths.dataFolder).constData());
         putBack();
-        return false;
+        return Settled::Failed;
     }
     if (!folder.sameEntry(dataName, held)) {
         // Another folder was put under the hidden name between the check and the rename: it goes back there
@@ -351,14 +376,14 @@ bool settleDataFolder(const FolderHandle& folder, const ProjectPaths& paths, con
         MP_Console("%s: no longer the folder of this save\r\n", encoded(folder.pathOf(stagingName)).constData());
         if (!away.isEmpty())
             folder.exchange(dataName, folder, away);
-        return false;
+        return Settled::Failed;
     }
     ::fchmod(newFolder.fd(), mode | (held.st_mode & S_ISGID));
     folder.sync();
-    if (!away.isEmpty() && folder.sameEntry(away, old))
-        folder.removeTree(away);
+    if (!away.isEmpty())
+        discardFolder(folder, away, lastData);
     removeLeftovers(folder, paths);
-    return true;
+    return Settled::DataFolder;
 }
 
 // --- the entries a load reads -----------------------------------------------------------------------------
@@ -825,7 +850,9 @@ bool CProjectStore::saveProjectFile() {
     // The project file names the new folder from here on; a folder that cannot take the data folder's name
     // leaves the save unfinished, and it says so. When the new folder is no longer under its hidden name
     // (someone else moved it), the last good project file comes back, with the last good data folder.
-    if (!settleDataFolder(folder, paths, stagingName, dataFolder, lastData)) {
+    QString otherFolder;
+    const Settled settled = settleDataFolder(folder, paths, stagingName, dataFolder, lastData, &otherFolder);
+    if (settled == Settled::Failed) {
         if (!folder.sameEntry(stagingName, held)) {
             if (!keptFile.isEmpty() && folder.sameEntry(keptFile, lastFile))
                 folder.renameTo(keptFile, folder, paths.fileName);
@@ -836,6 +863,15 @@ bool CProjectStore::saveProjectFile() {
         return false;
     }
     dropKept();
+    if (settled == Settled::Beside) {
+        // The project is saved and opens with its new data, which stay under their hidden name; what has the
+        // data folder's name is not this project's, and the user learns of it before anything more is done.
+        report(folder.pathOf(otherFolder),
+               trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "ist nicht der Datenordner, den das Speichern vorfand, "
+                                                           "und bleibt unberührt; das Projekt liest seine Daten "
+                                                           "aus „%1“"))
+                   .arg(folder.pathOf(stagingName)));
+    }
     CModelProgress::progress(kSaveStep, 1.0f);
     if (m_pSaveProjectAct)
         m_pSaveProjectAct->setEnabled(false);

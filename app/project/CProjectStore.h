@@ -69,7 +69,9 @@ class CProjectStore : public QObject {
     // Asks for a file name and saves there; false when cancelled or the save failed.
     bool saveProjectAs();
     // Writes the project to m_sProjectFile: the frame keys, every participant's keys and files, and (with
-    // the engine's undo flag set) the undo points. True only when every part reached the disk.
+    // the engine's undo flag set) the undo points. True only when every part reached the disk (also when the
+    // new data stay under their hidden name, which the project file names, because the data folder's name is
+    // held by a folder that is not the project's: the save says so).
     bool saveProjectFile();
     // The question about unsaved work: 1 when the user chose to save and the save succeeded, 0 for "Nein"
     // or a closed box, -1 for "Abbrechen" or a save that did not happen.

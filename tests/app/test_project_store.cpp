@@ -174,6 +174,15 @@ class ProjectStoreTest : public testing::Test {
         return ok;
     }
 
+    // Opens `file` with no work open, as the user does: the width of the series it brings, or -1 when it
+    // warned or brought none.
+    int widthOpened(const QString& file) {
+        window_.replaceSeries(nullptr);
+        ui_.warnings.clear();
+        console([&] { store_->openProject(file); });
+        return ui_.warnings.empty() && window_.series() ? window_.series()->m_iWidth : -1;
+    }
+
     QTemporaryDir dir_;
     const QString settings_ = CApplicationSettings::settingsFolder();
     HDRStatistic stats_{dir_.path() + "/"};
@@ -1764,9 +1773,11 @@ TEST_F(ProjectStoreTest, TheDataFolderKeepsTheModeOfTheUsersOwnWhateverTakesItsN
         const QString away = group + QString("/.moved-away-%1").arg(round);
         // What the other member did, or the step he failed at (the save's console is captured meanwhile).
         std::string acted = "nothing";
-        StepHook hook([&](ProjectStep step, const QString&) {
+        QString staged;
+        StepHook hook([&](ProjectStep step, const QString& name) {
             if (step != ProjectStep::ProjectFilePlaced || !moves || acted != "nothing")
                 return; // once, during the first save
+            staged = group + "/" + name;
             oktest::ActingUser other(kOtherUser);
             if (!other.ok())
                 acted = "no identity of his";
@@ -1786,6 +1797,18 @@ TEST_F(ProjectStoreTest, TheDataFolderKeepsTheModeOfTheUsersOwnWhateverTakesItsN
         EXPECT_EQ(acted, moves ? "done" : "nothing");
         EXPECT_TRUE(ok);
         struct stat st {};
+        if (c.plant) {
+            // His folder keeps the name, as it is; the save's folder stays under the name the project file gives.
+            ASSERT_EQ(::lstat(encodedPath(tripData).constData(), &st), 0);
+            EXPECT_EQ(st.st_uid, kOtherUser);
+            EXPECT_EQ(st.st_mode & 07777, 0777u);
+            ASSERT_EQ(::lstat(encodedPath(staged).constData(), &st), 0);
+            EXPECT_TRUE(S_ISDIR(st.st_mode));
+            EXPECT_EQ(st.st_uid, 0u);
+            EXPECT_EQ(st.st_mode & 07777, 02750u) << "the new folder took another mode than the user's own";
+            removeDir(away);
+            continue;
+        }
         ASSERT_EQ(::lstat(encodedPath(tripData).constData(), &st), 0);
         EXPECT_TRUE(S_ISDIR(st.st_mode));
         EXPECT_EQ(st.st_uid, 0u);
@@ -1797,6 +1820,89 @@ TEST_F(ProjectStoreTest, TheDataFolderKeepsTheModeOfTheUsersOwnWhateverTakesItsN
         ASSERT_EQ(::lstat(encodedPath(tripData).constData(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 02750u);
         removeDir(away);
+    }
+}
+
+// Another member of a group folder, who may rename its entries but not remove the user's files inside them,
+// renames the data folder of the user's project Trip away while Trip is saved and puts the data folder of
+// the user's project Holiday under its name. The save removes nothing but the folder it found: Holiday's side
+// files stay whole where he put them, Trip is saved with its new data beside them and the save says so in the
+// user's language, and both projects open.
+TEST_F(ProjectStoreTest, ASaveRemovesNoDataFolderButTheOneItFound) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "acting as another user needs root";
+    const QString group = makeGroupFolder(dir_.path() + "/group");
+    const QString holiday = group + "/Holiday.orvaneProject", holidayData = group + "/Holiday.orvanedata";
+    const QString trip = group + "/Trip.orvaneProject", tripData = group + "/Trip.orvanedata";
+    const QString movedAway = group + "/.trip-data-moved";
+    const auto entries = [](const QString& path) {
+        return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    };
+    const struct {
+        const char* locale;
+        const char* line; // %1: what has the data folder's name, %2: the folder the project reads
+    } cases[] = {
+        {"de_DE", "Dateifehler: %1 ist nicht der Datenordner, den das Speichern vorfand, und bleibt unberührt; das "
+                  "Projekt liest seine Daten aus „%2“"},
+        {"en_GB", "File error: %1 is not the data folder the save found and is left untouched; the project reads its "
+                  "data from “%2”"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        window_.replaceSeries(makeSeries(64, 48));
+        ASSERT_TRUE(saveAs(group + "/Holiday"));
+        window_.replaceSeries(makeSeries(40, 30));
+        ASSERT_TRUE(saveAs(group + "/Trip"));
+        // Holiday's data folder is the user's, readable by the group: its files are not his to remove.
+        ASSERT_EQ(::chmod(encodedPath(holidayData).constData(), 02750), 0);
+        const QStringList holidayFiles = entries(holidayData);
+        const QByteArray holidayCmap = readAll(holidayData + "/CMap0000.dat");
+        ASSERT_FALSE(holidayCmap.isEmpty());
+
+        QString staged;
+        std::string acted = "nothing";
+        StepHook hook([&](ProjectStep step, const QString& name) {
+            if (step != ProjectStep::ProjectFilePlaced || acted != "nothing")
+                return; // once, during the save of Trip
+            staged = group + "/" + name;
+            oktest::ActingUser other(kOtherUser);
+            if (!other.ok())
+                acted = "no identity of his";
+            else if (::unlink(encodedPath(holidayData + "/CMap0000.dat").constData()) == 0)
+                acted = "he could remove Holiday's file himself";
+            else if (::rename(encodedPath(tripData).constData(), encodedPath(movedAway).constData()) != 0)
+                acted = std::string("rename Trip's: ") + std::strerror(errno);
+            else if (::rename(encodedPath(holidayData).constData(), encodedPath(tripData).constData()) != 0)
+                acted = std::string("rename Holiday's: ") + std::strerror(errno);
+            else
+                acted = "done";
+        });
+        window_.replaceSeries(makeSeries(24, 16));
+        store_->m_sProjectFile = trip;
+        saveAct_.setEnabled(true);
+        QTranslator translator;
+        ASSERT_TRUE(translator.load(QString(OK_SHIPPED_TRANSLATIONS) + "tarvik_" + c.locale));
+        QCoreApplication::installTranslator(&translator);
+        oktest::ModelProgressRecorder progress;
+        bool ok = false;
+        console([&] { ok = store_->saveProjectFile(); });
+        QCoreApplication::removeTranslator(&translator);
+        ASSERT_EQ(acted, "done");
+
+        // Holiday's side files are whole, under the name he gave their folder.
+        EXPECT_EQ(entries(tripData), holidayFiles);
+        EXPECT_EQ(readAll(tripData + "/CMap0000.dat"), holidayCmap);
+        // Trip is saved: its new data stay where the project file names them, and the save says what it left.
+        EXPECT_TRUE(ok);
+        EXPECT_FALSE(saveAct_.isEnabled());
+        EXPECT_TRUE(hasMessage(progress, QString::fromUtf8(c.line).arg(tripData, staged), 2, 9));
+        EXPECT_EQ(widthOpened(trip), 24);
+        // The user gives Holiday's folder its name back: Holiday opens whole.
+        ASSERT_EQ(::rename(encodedPath(tripData).constData(), encodedPath(holidayData).constData()), 0);
+        EXPECT_EQ(widthOpened(holiday), 64);
+        for (const QString& name : entries(group))
+            ASSERT_TRUE(QFileInfo(group + "/" + name).isDir() ? removeDir(group + "/" + name)
+                                                              : QFile::remove(group + "/" + name));
     }
 }
 

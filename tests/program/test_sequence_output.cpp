@@ -1291,6 +1291,90 @@ TEST_F(SequenceOutputTest, ASeriesKeptOutOfASharedFolderSaysWhyAndClaimsNoFileSa
     }
 }
 
+TEST_F(SequenceOutputTest, NamesTheSeriesMayNotTakeAreToldAtOnceAndNeverAskedAbout) {
+    // In a shared folder with the sticky bit another user owns shot_03.tiff, which nobody but him may
+    // replace there, and the user owns shot_01.tiff. Only the user's own files are asked about; a name the
+    // series cannot take is told at once with its reason, before any work and without a question, and
+    // nothing of his or of the user's is touched.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a file to another user needs root";
+    addExposure();
+    addExposure();
+    addExposure();
+    host->editor = editorProgram;
+    const QString shared = path("sticky");
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_EQ(::chown(QFile::encodeName(shared).constData(), 65533, 65533), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    const QString mine = shared + "/shot_01.tiff", his = shared + "/shot_03.tiff";
+    struct Case {
+        const char* name;
+        bool exportSeries; // the series export (three pictures) instead of the synthetic series (three)
+        bool hisFile;      // his shot_03.tiff is there
+        const char* locale;
+        QString refusal;   // the line that tells why; empty: the user's file is asked about (and replaced)
+    };
+    const QString hisLine =
+        "Dateifehler: " + his +
+        QString::fromUtf8(" konnte nicht erstellt werden: „shot_03.tiff“ gehört einem anderen Benutzer, und in "
+                          "diesem Ordner darf nur er es ersetzen");
+    const QString hisLineEn = "File error: " + his +
+                              QString::fromUtf8(" could not be created: “shot_03.tiff” belongs to another user, and "
+                                                "in this folder only they may replace it");
+    const Case cases[] = {
+        {"export, his and the user's", true, true, "de_DE", hisLine},
+        {"create, his and the user's", false, true, "en_GB", hisLineEn},
+        {"export, the user's alone", true, false, "de_DE", QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedLanguage language(c.locale);
+        ASSERT_TRUE(language.loaded());
+        putFile(mine, "mine");
+        if (c.hisFile) {
+            putFile(his, "his");
+            ASSERT_EQ(::chown(QFile::encodeName(his).constData(), 65534, 65534), 0);
+        }
+        const QStringList before =
+            QDir(shared).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System | QDir::Hidden);
+        launches.clear();
+        console.clear();
+        seam.requests.clear();
+        if (c.refusal.isEmpty())
+            seam.answer(IDialogSeam::Answer::Accept);
+        ContinuePresser presser;
+        if (c.exportSeries) {
+            quietly([&] { output->exportExposureSeries(shared + "/shot.tiff"); });
+        } else {
+            seam.choiceAnswers.push_back(0);
+            quietly([&] { output->createExposureSeries(shared + "/shot.tiff"); });
+        }
+        std::vector<QString> questions;
+        for (const auto& request : seam.requests)
+            if (request.kind == Kind::Question)
+                questions.push_back(request.question.text);
+        if (c.refusal.isEmpty()) {
+            ASSERT_EQ(questions.size(), 1u);
+            EXPECT_EQ(questions[0], QString::fromUtf8("1 Datei existiert bereits. Ersetzen?"));
+            EXPECT_EQ(readPicture(mine).width, kSequencePreviewWidth);
+            EXPECT_EQ(launches.size(), 1u);
+        } else {
+            EXPECT_TRUE(questions.empty()) << questions[0].toStdString();
+            EXPECT_EQ(presser.presses, 1);
+            EXPECT_TRUE(presser.log.contains(c.refusal)) << presser.log.toStdString();
+            EXPECT_FALSE(console.contains("Exportiere")) << "the series was made before it was refused";
+            EXPECT_EQ(fileBytes(his), "his");
+            EXPECT_EQ(fileBytes(mine), "mine");
+            EXPECT_EQ(QDir(shared).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System | QDir::Hidden),
+                      before);
+            EXPECT_TRUE(launches.empty());
+        }
+        for (const QString& name :
+             QDir(shared).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System | QDir::Hidden))
+            ASSERT_TRUE(QFile::remove(shared + "/" + name));
+    }
+}
+
 TEST_F(SequenceOutputTest, SeriesExportWritesEachPictureWithItsPlanes) {
     // The master is a camera picture whose Exif names its maker and model.
     CExposure* master = addExposure();
