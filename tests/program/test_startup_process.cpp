@@ -21,7 +21,9 @@
 
 #include <algorithm>
 #include <csignal>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -555,6 +557,85 @@ TEST(StartupProcess, AHandOverDuringTheStartsLoadRefusalOpensOnceContinued) {
     }
     out += QString::fromUtf8(owner.readAllStandardOutput());
     EXPECT_TRUE(windowShown) << out.toStdString();
+    ASSERT_EQ(owner.state(), QProcess::Running) << "the program ended on its own (exit code " << owner.exitCode()
+                                                << ")\n" << out.toStdString();
+    EXPECT_EQ(endByTerm(owner), 0) << owner.readAllStandardError().toStdString();
+}
+
+
+// The same start, with a later start handing over a name that is not there either: its refusal comes up while
+// the program runs its event loop and the window has not shown yet. Continued then, it closes as the program's
+// only shown window, and the program goes on and shows its window.
+TEST(StartupProcess, AHandedOverRefusalContinuedBeforeTheWindowShowsEndsNothing) {
+    oktest::WindowManagerSession session;
+    QString reason;
+    if (!session.start(&reason))
+        GTEST_SKIP() << "needs a display with a window manager: " << reason.toStdString();
+    oktest::XDisplay x(session.display());
+    ASSERT_TRUE(x.isOpen());
+
+    ProgramHome home;
+    QTemporaryDir pictures;
+    const QString firstMissing = pictures.path() + "/sqaures.jpg";
+    const QString handedMissing = pictures.path() + "/sqares.jpg";
+
+    QProcessEnvironment onDisplay = home.environment();
+    onDisplay.insert("DISPLAY", QString::fromLatin1(session.display()));
+    onDisplay.insert("QT_QPA_PLATFORM", "xcb");
+    QProcess owner;
+    owner.setProcessEnvironment(onDisplay);
+    owner.start(kBuildFolder + "/" + kProgramName, {firstMissing});
+    ASSERT_TRUE(owner.waitForStarted(10000));
+    const ProgramWindows windows(x, owner.processId());
+    // A refusal is a progress window grown by its log; the window is the one titled with the program's name alone.
+    const auto tallWindow = [&](xcb_window_t other) -> xcb_window_t {
+        for (xcb_window_t window : windows.shown())
+            if (window != other && x.size(window).value_or(QSize()).height() > 150)
+                return window;
+        return 0;
+    };
+    const auto windowShows = [&] {
+        for (xcb_window_t window : windows.shown())
+            if (x.title(window) == "Orvane Kestova Pro")
+                return true;
+        return false;
+    };
+    const auto pressContinue = [&](xcb_window_t refusal) {
+        const std::optional<QPoint> corner = x.rootPosition(refusal);
+        const std::optional<QSize> size = x.size(refusal);
+        return corner && size && x.click(*corner + QPoint(size->width() - 10 - 17, size->height() - 5 - 17));
+    };
+    const auto waitFor = [&](const std::function<bool()>& condition, int timeoutMs) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!condition() && clock.elapsed() < timeoutMs && owner.state() != QProcess::NotRunning)
+            owner.waitForFinished(20);
+        return condition();
+    };
+
+    // The start's own refusal, before the event loop runs; the later start's hand-over waits in the channel.
+    xcb_window_t first = 0;
+    ASSERT_TRUE(waitFor([&] { return (first = tallWindow(0)) != 0; }, 180000))
+        << owner.readAllStandardOutput().toStdString();
+    auto sender = start(kBuildFolder + "/" + kProgramName, {handedMissing}, home);
+    ASSERT_TRUE(sender->waitForFinished(120000));
+    ASSERT_EQ(sender->exitCode(), 0) << sender->readAllStandardOutput().toStdString();
+    ASSERT_TRUE(pressContinue(first));
+
+    // Continued, the start ends and the window's show is 2.5 s away; the hand-over is taken at once and
+    // refused with a progress window of its own.
+    QString out;
+    ASSERT_TRUE(waitForOutput(owner, out, "Message received: " + handedMissing + "\n", 60000)) << out.toStdString();
+    xcb_window_t handed = 0;
+    ASSERT_TRUE(waitFor([&] { return (handed = tallWindow(first)) != 0; }, 60000)) << out.toStdString();
+    // What this test is about needs the refusal to be continued while the window has not shown yet.
+    ASSERT_FALSE(windowShows()) << "the window showed before the handed-over refusal could be continued: this "
+                                   "run cannot tell whether closing a window before the window shows ends the "
+                                   "program";
+    ASSERT_TRUE(pressContinue(handed));
+
+    EXPECT_TRUE(waitFor(windowShows, 60000));
+    out += QString::fromUtf8(owner.readAllStandardOutput());
     ASSERT_EQ(owner.state(), QProcess::Running) << "the program ended on its own (exit code " << owner.exitCode()
                                                 << ")\n" << out.toStdString();
     EXPECT_EQ(endByTerm(owner), 0) << owner.readAllStandardError().toStdString();
