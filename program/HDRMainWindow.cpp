@@ -1545,6 +1545,8 @@ bool HDRMainWindow::openDecodedList(const VecSExp& list) {
             return !cancelled && !HDRProgressThread::endingBySignal();
         };
         loader.loadAll();
+        // The read is over: a refusal waits for "continue" alone, in its usual place.
+        shown->cancelButton()->hide();
         for (int i = 0; i < list.size() && i < loader.m_bitmaps.size(); ++i)
             if (FIBITMAP* bitmap = loader.m_bitmaps.at(i)) {
                 SExp entry{list.at(i).path, bitmap, loader.m_values.value(i, -1.0f)};
