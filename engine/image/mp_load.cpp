@@ -1,5 +1,6 @@
 #include "engine/image/mp_load.h"
 
+#include "engine/image/mp_tiff_layout.h"
 #include "engine/mp_console.h"
 #include "engine/mp_settings.h"
 
@@ -566,6 +567,7 @@ struct HeaderCheck {
     bool incomplete = false;                          // the pixel data end early: the reader fills the rest
     std::vector<std::pair<int64_t, uint8_t>> patches; // bytes the library reads changed (file offsets)
     bool exifDropped = false;                         // an Exif block that does not fit is hidden
+    bool decodedWithoutPixels = false; // the size named is decoded also when only the header is read
 };
 
 uint64_t loadPixelLimit();
@@ -1250,6 +1252,27 @@ HeaderCheck checkPng(QIODevice& file) {
     return c;
 }
 
+// A TIFF: the sizes by which the library's reader copies the samples must agree with one another
+// (MP_TiffLayoutProblem), and what it allocates besides the picture, its thumbnail (decoded with every load,
+// also one without pixels) and the buffer of a tile, must be no larger than a picture the engine loads. The
+// picture's own size comes from the library's header read.
+HeaderCheck checkTiff(QIODevice& file) {
+    MP_TiffBlock withPixels, withoutPixels;
+    if (const char* problem = MP_TiffLayoutProblem(file, &withPixels, &withoutPixels))
+        return damaged(problem);
+    HeaderCheck c;
+    for (const MP_TiffBlock* block : {&withoutPixels, &withPixels}) {
+        if (block->width > 0 && !pictureLoads(block->width, block->height, block->bytesPerPixel)) {
+            c.verdict = Header::TooLarge;
+            c.width = block->width;
+            c.height = block->height;
+            c.decodedWithoutPixels = block == &withoutPixels;
+            break;
+        }
+    }
+    return c;
+}
+
 // The format's own header check before the library sees the file; Unknown where the library's header-only
 // load gives the size.
 HeaderCheck checkHeader(FREE_IMAGE_FORMAT fif, QIODevice& file) {
@@ -1283,6 +1306,8 @@ HeaderCheck checkHeader(FREE_IMAGE_FORMAT fif, QIODevice& file) {
         return checkPcd(file);
     case FIF_TARGA:
         return checkTarga(file);
+    case FIF_TIFF:
+        return checkTiff(file);
     default:
         return HeaderCheck();
     }
@@ -1602,7 +1627,8 @@ FIBITMAP* MP_LoadBitmapFromFile(FREE_IMAGE_FORMAT fif, int fd, const char* name,
     r.height = static_cast<unsigned>(std::min<uint64_t>(header.height, 0xFFFFFFFFu));
     if (header.verdict == Header::Damaged)
         return refuse(MP_LoadRefused, header.reason);
-    if (header.verdict == Header::TooLarge && (!headerOnly || headerReadGrows(fif)))
+    if (header.verdict == Header::TooLarge &&
+        (!headerOnly || headerReadGrows(fif) || header.decodedWithoutPixels))
         return refuse(MP_LoadTooLarge, "size");
 
     view.patches = header.patches;

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -625,6 +627,182 @@ TEST_F(LoadBitmapFile, HeadersAreReadAsTheirReadersReadThem) {
         EXPECT_EQ(withPixels, c.outcome);
     }
     MP_LoadLimitPixels(0);
+}
+
+} // namespace
+
+namespace {
+
+// --- TIFF sample layouts ---
+
+// A little-endian TIFF of 7 x 5 pixels (an odd width, so rows have padding), its samples uncompressed in one
+// strip per plane, or in 16 x 16 tiles. Fields left at 0 are not written (`photometric` -1: none).
+struct SampleLayout {
+    int photometric = 1;
+    unsigned bits = 8, samples = 1, planar = 1, format = 0;
+    bool tiled = false;
+    uint32_t width = 7, height = 5;
+    uint32_t tileWidth = 16;
+};
+
+void putLe(std::string& s, uint64_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        s += char(uint8_t(v >> (8 * i)));
+}
+
+// One directory at `at` (entries, then the values that do not fit in an entry), pointing to `next`.
+std::string tiffDirectory(std::vector<std::tuple<unsigned, unsigned, std::vector<uint32_t>>> entries,
+                          size_t at, uint32_t next) {
+    std::sort(entries.begin(), entries.end(),
+              [](const auto& a, const auto& b) { return std::get<0>(a) < std::get<0>(b); });
+    std::string head, values;
+    const size_t valuesAt = at + 2 + 12 * entries.size() + 4;
+    putLe(head, entries.size(), 2);
+    for (const auto& [tag, type, list] : entries) {
+        const int unit = type == 3 ? 2 : 4;
+        std::string value;
+        for (uint32_t v : list)
+            putLe(value, v, unit);
+        putLe(head, tag, 2);
+        putLe(head, type, 2);
+        putLe(head, list.size(), 4);
+        if (value.size() <= 4) {
+            head += value + std::string(4 - value.size(), '\0');
+        } else {
+            putLe(head, valuesAt + values.size(), 4);
+            values += value;
+        }
+    }
+    putLe(head, next, 4);
+    return head + values;
+}
+
+std::string sampleLayoutTiff(const SampleLayout& l) {
+    const unsigned planes = l.planar == 2 ? l.samples : 1;
+    const unsigned pixelBits = l.bits * (l.planar == 2 ? 1 : l.samples);
+    const uint64_t across = l.tiled ? l.tileWidth : l.width, down = l.tiled ? 16 : l.height;
+    const uint32_t chunk = uint32_t(std::min<uint64_t>((across * pixelBits + 7) / 8 * down, 4096));
+    std::string f = "II*";
+    f += '\0';
+    putLe(f, 8 + uint64_t(chunk) * planes, 4);
+    std::vector<uint32_t> offsets;
+    for (unsigned p = 0; p < planes; ++p) {
+        offsets.push_back(uint32_t(f.size()));
+        for (uint32_t i = 0; i < chunk; ++i)
+            f += char(uint8_t(i * 37 + 11));
+    }
+    std::vector<std::tuple<unsigned, unsigned, std::vector<uint32_t>>> e = {
+        {256, 4, {l.width}}, {257, 4, {l.height}},  {258, 3, std::vector<uint32_t>(l.samples, l.bits)},
+        {259, 3, {1}},       {277, 3, {l.samples}}, {284, 3, {l.planar}}};
+    if (l.photometric >= 0)
+        e.push_back({262, 3, {uint32_t(l.photometric)}});
+    if (l.photometric == 3 && l.bits <= 8) {
+        std::vector<uint32_t> map;
+        for (uint32_t i = 0; i < 3u << l.bits; ++i)
+            map.push_back((i * 2654435761u) & 0xFFFF);
+        e.push_back({320, 3, map});
+    }
+    if (l.format)
+        e.push_back({339, 3, std::vector<uint32_t>(l.samples, l.format)});
+    const std::vector<uint32_t> counts(planes, chunk);
+    if (l.tiled) {
+        e.insert(e.end(), {{322, 4, {l.tileWidth}}, {323, 4, {16}}, {324, 4, offsets}, {325, 4, counts}});
+    } else {
+        e.insert(e.end(), {{273, 4, offsets}, {278, 4, {l.height}}, {279, 4, counts}});
+    }
+    return f + tiffDirectory(e, f.size(), 0);
+}
+
+// The library's TIFF reader derives its picture from a directory's fields and copies the samples into it by
+// sizes derived again on another road; where those disagree, the reader ended the program (an assertion on a
+// pixel size it has no case for, a colour table written into a picture without one) or wrote past its
+// picture. Each such file is refused before the reader sees it; the layouts of real pictures still open.
+TEST_F(LoadBitmapFile, TiffSamplesAreCopiedBySizesThatAgree) {
+    enum { MinIsBlack = 1, Rgb = 2, Palette = 3, Separated = 5, Int = 2, Float = 3 };
+    struct Case {
+        const char* what;
+        SampleLayout layout;
+        int outcome;
+    } cases[] = {
+        {"sixteen one-bit samples (the reader's own assertion)", {MinIsBlack, 1, 16}, MP_LoadRefused},
+        {"one-bit samples in planes (a copy of no bytes)", {MinIsBlack, 1, 1, 2}, MP_LoadRefused},
+        {"four-bit samples in planes", {MinIsBlack, 4, 4, 2}, MP_LoadRefused},
+        {"grey levels of one bit in a 24-bit tiled picture", {MinIsBlack, 1, 24, 1, 0, true}, MP_LoadRefused},
+        {"a palette for a picture of signed integers", {Palette, 8, 4, 1, Int}, MP_LoadRefused},
+        {"a palette for a 16-bit picture", {Palette, 4, 4}, MP_LoadRefused},
+        {"four-byte inks", {Separated, 32, 4, 1, Float}, MP_LoadRefused},
+        {"inks of no width in planes", {Separated, 8, 2, 2}, MP_LoadRefused},
+        {"grey", {MinIsBlack, 8, 1}, MP_LoadOk},
+        {"one-bit grey", {MinIsBlack, 1, 1}, MP_LoadOk},
+        {"grey and alpha", {MinIsBlack, 8, 2}, MP_LoadOk},
+        {"four-bit palette", {Palette, 4, 1}, MP_LoadOk},
+        {"RGB", {Rgb, 8, 3}, MP_LoadOk},
+        {"RGB in planes", {Rgb, 8, 3, 2}, MP_LoadOk},
+        {"RGB in tiles", {Rgb, 8, 3, 1, 0, true}, MP_LoadOk},
+        {"RGB and three extra samples", {Rgb, 8, 6}, MP_LoadOk},
+        {"16-bit RGBA", {Rgb, 16, 4}, MP_LoadOk},
+        {"16-bit RGB and three extra samples", {Rgb, 16, 6}, MP_LoadOk},
+        {"float RGB", {Rgb, 32, 3, 1, Float}, MP_LoadOk},
+        {"float RGB in planes", {Rgb, 32, 3, 2, Float}, MP_LoadOk},
+        {"CMYK", {Separated, 8, 4}, MP_LoadOk},
+        {"CMYK in planes", {Separated, 8, 4, 2}, MP_LoadOk},
+        {"16-bit CMYK", {Separated, 16, 4}, MP_LoadOk},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = sampleLayoutTiff(c.layout);
+        const QByteArray path = QFile::encodeName(write(std::vector<uint8_t>(file.begin(), file.end())));
+        const auto [withPixels, without] = outcomesInChild(FIF_TIFF, path);
+        EXPECT_EQ(withPixels, c.outcome);
+        EXPECT_EQ(without, c.outcome);
+    }
+}
+
+// Besides its picture the reader allocates a TIFF's thumbnail (the directory after the first when the first
+// names an Exif directory), which it decodes with every load, also one without pixels, and one tile's buffer,
+// which it clears for every tile: a 500-byte file whose 8 x 8 picture had a 40000 x 40000 thumbnail took 19 s
+// and 3 GB to read its header; a 7 x 5 picture in tiles 2^28 pixels wide asked for 16 GB. Both are bound as
+// the picture is.
+TEST_F(LoadBitmapFile, TiffThumbnailsAndTilesAreBoundAsThePicture) {
+    const auto withThumbnail = [](uint32_t side) {
+        std::string f = "II*";
+        f += '\0';
+        putLe(f, 8, 4);
+        const size_t exifAt = 200, pixelsAt = 220, secondAt = 300;
+        const auto grey = [pixelsAt](uint32_t w, uint32_t h) {
+            return std::vector<std::tuple<unsigned, unsigned, std::vector<uint32_t>>>{
+                {256, 4, {w}}, {257, 4, {h}}, {258, 3, {8}},
+                {259, 3, {1}}, {262, 3, {1}}, {273, 4, {uint32_t(pixelsAt)}},
+                {277, 3, {1}}, {278, 4, {h}}, {279, 4, {w * h}}};
+        };
+        auto first = grey(8, 8);
+        first.push_back({34665, 4, {uint32_t(exifAt)}});
+        f += tiffDirectory(first, f.size(), uint32_t(secondAt));
+        f.resize(exifAt, '\0');
+        putLe(f, 0, 2); // an empty Exif directory
+        putLe(f, 0, 4);
+        f.resize(pixelsAt, '\0');
+        for (int i = 0; i < 64; ++i)
+            f += char(i * 4);
+        f.resize(secondAt, '\0');
+        return f + tiffDirectory(grey(side, side), f.size(), 0);
+    };
+    for (const auto& [side, outcome] : {std::pair{8u, MP_LoadOk}, std::pair{40000u, MP_LoadTooLarge}}) {
+        SCOPED_TRACE(side);
+        const std::string file = withThumbnail(side);
+        const QByteArray path = QFile::encodeName(write(std::vector<uint8_t>(file.begin(), file.end())));
+        const auto [withPixels, without] = outcomesInChild(FIF_TIFF, path);
+        EXPECT_EQ(withPixels, int(outcome));
+        EXPECT_EQ(without, int(outcome));
+    }
+    SampleLayout tiles{2, 8, 3, 1, 0, true};
+    for (const auto& [width, outcome] : {std::pair{16u, MP_LoadOk}, std::pair{1u << 28, MP_LoadTooLarge}}) {
+        SCOPED_TRACE(width);
+        tiles.tileWidth = width;
+        const std::string file = sampleLayoutTiff(tiles);
+        const QByteArray path = QFile::encodeName(write(std::vector<uint8_t>(file.begin(), file.end())));
+        EXPECT_EQ(outcomesInChild(FIF_TIFF, path).first, int(outcome));
+    }
 }
 
 } // namespace
