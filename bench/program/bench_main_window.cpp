@@ -4,8 +4,8 @@
 // - the real-time recomputation after a parameter change (a tone-mapping operator and Sharpen) on a 2 MP
 //   series, in milliseconds per call, on one task and on all cores;
 // - the known-path save of a 24 MP result as ".jpg" and ".tiff";
-// - opening a 24 MP JPEG through the shown main window until the last preset tile is drawn, beside a plain
-//   Qt window that reads the same JPEG and shows it in a label, with the open's peak memory;
+// - opening a 24 MP JPEG through the shown main window (preview of 2 or 1 MP) until the last preset tile is
+//   drawn, beside a plain Qt window that reads the same JPEG and shows it in a label, with the open's peak memory;
 // - the program's start, from process start to the main window shown (with the OpenCL probe's result kept
 //   from an earlier start), beside the start of a plain Qt program that reads the same JPEG and shows it.
 #include "bench_support.h"
@@ -29,6 +29,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QLabel>
 #include <QProcess>
@@ -264,17 +265,20 @@ BENCHMARK_CAPTURE(BM_KnownPathSave24MP, tiff, ".tiff")->MeasureProcessCPUTime()-
 // The 16-bit picture of 24 MP, the unit of the peak-memory counters.
 constexpr double kPictureMegabytes = double(okbench::kWidth) * okbench::kHeight * 6 / (1024.0 * 1024.0);
 
-// Opening a 24 MP JPEG through the shown main window (preview size 2 MP, preview mode, as a user starts)
-// until every preset tile has drawn its thumbnail. Argument: engine tasks (1, or 0 for all cores). Counters:
-// the open's peak resident memory above the empty window, in megabytes and in 16-bit pictures, the
-// process's peak (first run), and the CPU time of all threads.
+// Opening a 24 MP JPEG through the shown main window (preview mode, as a user starts) until every preset tile
+// has drawn its thumbnail. Arguments: engine tasks (1, or 0 for all cores), the preview size in megapixels
+// (2 as a user starts, 1 the smaller setting) and the picture (0 ramps with a little noise, which compress
+// well; 1 the benchmark photograph, as large as a camera's JPEG). Counters: the open's peak resident memory above the empty
+// window, in megabytes and in 16-bit pictures, beside the JPEG's own size, the process's peak (first run),
+// and the CPU time of all threads.
 void BM_OpenToPresets24MP(benchmark::State& state) {
     okbench::initEngine(int(state.range(0)));
     MP_UI_SetProjectFlag(0); // a new project then asks no save question
-    MP_UI_SetPreviewSize(2.0f);
+    MP_UI_SetPreviewSize(float(state.range(1)));
     CApplicationSettings::instance()->previewMode = true;
     CApplicationSettings::instance()->realTimeMode = true;
-    const QString path = rampJpeg();
+    const QString path = state.range(2) == 0 ? rampJpeg() : photoJpeg(okbench::kWidth, okbench::kHeight);
+    const double fileMegabytes = double(QFileInfo(path).size()) / (1024.0 * 1024.0);
     okbench::QuietStdout quiet;
     HDRMainWindow w;
     selectAverageOperator(w);
@@ -321,11 +325,17 @@ void BM_OpenToPresets24MP(benchmark::State& state) {
     }
     state.counters["peak MB"] = peak;
     state.counters["peak x picture"] = peak / kPictureMegabytes;
+    state.counters["file MB"] = fileMegabytes;
     state.counters["process peak MB"] = processPeak;
     state.counters["process CPU ms"] = runs ? cpu / runs : 0.0;
     w.newProject();
 }
-BENCHMARK(BM_OpenToPresets24MP)->Arg(1)->Arg(0)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenToPresets24MP)
+    ->Args({1, 2, 0})
+    ->Args({0, 2, 0})
+    ->Args({0, 1, 0})
+    ->Args({0, 1, 1})
+    ->Iterations(2)->Unit(benchmark::kMillisecond);
 
 // The peer: a plain Qt window of the main window's size that reads a JPEG with QImageReader and shows it
 // in a label.
