@@ -12,7 +12,7 @@
 //    that does not fit is left out of what the library reads: the picture opens without its Exif data;
 //  - in a TIFF, reads the directories the reader decodes (the picture's and its thumbnail's) with libtiff and
 //    refuses one whose samples the reader would copy by sizes that disagree (mp_tiff_layout.h), and one whose
-//    thumbnail is larger than the engine loads (the reader decodes it also when only the header is asked for);
+//    thumbnail (decoded also when only the header is asked for) or tile is larger than a picture it loads;
 //  - in a TIFF, clears the count of a non-empty IPTC entry in what the library reads (the library copies
 //    each dataset by the length it declares, past the end of the block) and reads the datasets itself,
 //    bounds-checked, into the bitmap's IPTC metadata.

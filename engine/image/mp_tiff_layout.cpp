@@ -9,8 +9,7 @@
 
 namespace {
 
-// --- libtiff on the checked bytes
-// ---------------------------------------------------------------------------
+// --- libtiff on the checked bytes --------------------------------------------------------------------------
 
 tmsize_t readProc(thandle_t h, void* buf, tmsize_t size) {
     const qint64 n = static_cast<QIODevice*>(h)->read(static_cast<char*>(buf), static_cast<qint64>(size));
@@ -41,8 +40,7 @@ int quietHandler(TIFF*, void*, const char*, const char*, va_list) {
     return 1;
 }
 
-// --- the reader's sizes
-// -------------------------------------------------------------------------------------
+// --- the reader's sizes ------------------------------------------------------------------------------------
 
 // The fields of one directory as the reader asks libtiff for them.
 struct Fields {
@@ -211,8 +209,12 @@ bool copySizeKnown(uint64_t bytes) {
     return isOneOf(static_cast<unsigned>(std::min<uint64_t>(bytes, 17)), {1, 2, 3, 4, 6, 8, 12, 16});
 }
 
+// Bytes of a row of the reader's picture, and with its padding to four bytes.
+uint64_t lineOf(uint64_t width, unsigned bpp) {
+    return (width * bpp + 7) / 8;
+}
 uint64_t pitchOf(uint64_t width, unsigned bpp) {
-    return ((width * bpp + 7) / 8 + 3) & ~uint64_t(3);
+    return (lineOf(width, bpp) + 3) & ~uint64_t(3);
 }
 
 // The reader fills the colour table of its picture for the grey and palette interpretations.
@@ -272,8 +274,7 @@ const char* layoutProblem(const Fields& f) {
                 return "TIFF ink planes wider than the picture";
             return nullptr;
         }
-        const uint64_t line = (w * bpp + 7) / 8;
-        if (f.lineBytes == line)
+        if (f.lineBytes == lineOf(w, bpp))
             return nullptr;
         const uint64_t sourceBytes = uint64_t(f.bits) * f.samples / 8;
         if (alphaPlane)
@@ -296,8 +297,7 @@ const char* layoutProblem(const Fields& f) {
             return channels * sampleBytes > pixelBytes ? "TIFF sample planes wider than the picture"
                                                        : nullptr;
         }
-        const uint64_t line = (w * bpp + 7) / 8;
-        if (f.lineBytes == line)
+        if (f.lineBytes == lineOf(w, bpp))
             return nullptr;
         // Pixel by pixel over the picture's padded row, one source pixel further each.
         if (!copySizeKnown(pixelBytes))
@@ -375,10 +375,6 @@ struct Handle {
             TIFFClose(tif);
     }
 };
-
-} // namespace
-
-namespace {
 
 void keepLarger(MP_TiffBlock* kept, uint32_t width, uint32_t height, unsigned bytesPerPixel) {
     if (kept &&

@@ -58,15 +58,22 @@ QString tooLarge() {
     return QCoreApplication::translate("FolderHandle", "Ist größer als erwartet.");
 }
 
-// Why opening a folder (O_DIRECTORY | O_NOFOLLOW) failed, from errno: a link or anything but a folder at the
-// name is "no folder", anything else the system's text.
-void sayFolderNotOpened(QString* problem) {
-    if (errno == ELOOP || errno == ENOTDIR)
-        say(problem, notAFolder());
-    else if (errno == EACCES)
+// Why a folder could not be opened to read its names, from errno: one that may not be read is "cannot be
+// read", anything else the system's text.
+void sayNotListed(QString* problem) {
+    if (errno == EACCES)
         say(problem, notReadable());
     else
         sayError(problem, errno);
+}
+
+// Why opening a folder (O_DIRECTORY | O_NOFOLLOW) failed, from errno: a link or anything but a folder at the
+// name is "no folder", anything else as above.
+void sayFolderNotOpened(QString* problem) {
+    if (errno == ELOOP || errno == ENOTDIR)
+        say(problem, notAFolder());
+    else
+        sayNotListed(problem);
 }
 
 // A single name in a folder: no separator, not "." or "..".
@@ -397,10 +404,7 @@ bool removeTreeAt(int folderFd, const QByteArray& name, int depth, QString* prob
 bool namesIn(int fd, std::vector<QByteArray>* names, QString* problem) {
     const int listFd = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listFd < 0) {
-        if (errno == EACCES)
-            say(problem, notReadable());
-        else
-            sayError(problem, errno);
+        sayNotListed(problem);
         return false;
     }
     DIR* dir = ::fdopendir(listFd);
@@ -446,10 +450,7 @@ bool removeTreeAt(int folderFd, const QByteArray& name, int depth, QString* prob
     }
     const int fd = ::openat(folderFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
-        if (errno == EACCES)
-            say(problem, notReadable());
-        else
-            sayError(problem, errno);
+        sayNotListed(problem);
         return false;
     }
     struct stat held {};

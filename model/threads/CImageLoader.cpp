@@ -51,24 +51,6 @@ float embeddedPreviewLuminance(const PictureFile& file) {
     return value;
 }
 
-// The line a refused or damaged file gives in the progress log (text and kind); none (false) for a file that
-// opened cleanly or that the library could not read at all (the caller reports that one).
-bool loadLine(const MP_LoadReport& report, QString* text, int* kind) {
-    if (report.outcome == MP_LoadTooLarge) {
-        *text = QCoreApplication::translate("IExposure", "Es steht nicht genügend Arbeitsspeicher zur Verfügung.");
-        *kind = 2;
-    } else if (report.outcome == MP_LoadRefused) {
-        *text = QCoreApplication::translate("CLoadThread", "Datei ist beschädigt oder wird nicht unterstützt");
-        *kind = 2;
-    } else if (report.outcome == MP_LoadOk && report.damaged) {
-        *text = QCoreApplication::translate("CLoadThread", "Datei ist beschädigt oder unvollständig");
-        *kind = 1;
-    } else {
-        return false;
-    }
-    return true;
-}
-
 #ifdef OK_TEST_HOOKS
 // In test builds the program holds the decode of the file named by OK_TEST_HOLD_DECODE (its name without
 // folder) for good: the load that never ends, as the program's own tests meet it.
@@ -116,6 +98,18 @@ void CLoadThread::setBeforeDecodeHook(std::function<void(const QString&)> hook) 
 void CLoadThread::say(const QString& text, int kind) const {
     if (m_state.load() != Abandoned)
         CModelProgress::message(kLoadStep, FileNameFromPath(m_path) + QStringLiteral(": ") + text, kind);
+}
+
+void CLoadThread::sayOutcome(const MP_LoadReport& report) const {
+    if (report.outcome == MP_LoadTooLarge)
+        say(QCoreApplication::translate("IExposure",
+                                        "Es steht nicht genügend Arbeitsspeicher zur Verfügung."),
+            2);
+    else if (report.outcome == MP_LoadRefused)
+        say(QCoreApplication::translate("CLoadThread", "Datei ist beschädigt oder wird nicht unterstützt"),
+            2);
+    else if (report.outcome == MP_LoadOk && report.damaged)
+        say(QCoreApplication::translate("CLoadThread", "Datei ist beschädigt oder unvollständig"), 1);
 }
 
 void CLoadThread::releaseBitmap() {
@@ -178,13 +172,10 @@ void CLoadThread::read() {
         say(QCoreApplication::translate("CLoadThread", "Datei ist kein Bild"), 2);
         return;
     }
-    QString line;
-    int kind = 0;
     if (!MP_LoadFormatAllowed(format)) {
         MP_LoadReport refused;
         refused.outcome = MP_LoadRefused;
-        if (loadLine(refused, &line, &kind))
-            say(line, kind);
+        sayOutcome(refused);
         return;
     }
     if (!m_bLoad) {
@@ -219,8 +210,7 @@ void CLoadThread::read() {
         say(QCoreApplication::translate("IExposure", "Datei konnte nicht geladen werden."), 2);
         return;
     }
-    if (loadLine(report, &line, &kind))
-        say(line, kind);
+    sayOutcome(report);
 }
 
 // --- CImageLoader ------------------------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include <functional>
 
 struct FIBITMAP;
+struct MP_LoadReport;
 
 class CLoadThread : public QThread {
   public:
@@ -59,6 +60,9 @@ class CLoadThread : public QThread {
     void read();
     // A progress line, unless the thread was given up.
     void say(const QString& text, int kind) const;
+    // The line a refused or damaged file gives (none for a file that opened cleanly or that the library could
+    // not read at all: the caller reports that one).
+    void sayOutcome(const MP_LoadReport& report) const;
     // Releases the bitmap (not the check marker).
     void releaseBitmap();
 
