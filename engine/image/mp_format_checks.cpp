@@ -1,0 +1,1039 @@
+#include "engine/image/mp_format_checks.h"
+
+#include "engine/image/mp_load.h"
+#include "engine/image/mp_tiff_layout.h"
+
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+// --- bytes ------------------------------------------------------------------------------------------------
+
+namespace mp_format {
+
+uint64_t number(const QByteArray& b, int64_t at, int bytes, bool little) {
+    if (at < 0 || bytes < 0 || at > static_cast<int64_t>(b.size()) - bytes)
+        return 0;
+    uint64_t v = 0;
+    for (int i = 0; i < bytes; ++i) {
+        const uint64_t byte =
+            static_cast<uint8_t>(b[static_cast<qsizetype>(at + (little ? bytes - 1 - i : i))]);
+        v = (v << 8) | byte;
+    }
+    return v;
+}
+
+QByteArray readAt(QIODevice& file, int64_t offset, int64_t n) {
+    if (offset < 0 || n <= 0 || !file.seek(offset))
+        return QByteArray();
+    return file.read(n);
+}
+
+} // namespace mp_format
+
+using namespace mp_format;
+
+namespace {
+
+// Bytes of one value of a TIFF field type; 0 for an unknown type.
+int typeSize(unsigned type) {
+    switch (type) {
+    case 1:
+    case 2:
+    case 6:
+    case 7:
+        return 1;
+    case 3:
+    case 8:
+        return 2;
+    case 4:
+    case 9:
+    case 11:
+    case 13:
+        return 4;
+    case 5:
+    case 10:
+    case 12:
+    case 16:
+    case 17:
+    case 18:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
+
+// --- JPEG Exif --------------------------------------------------------------------------------------------
+
+// Whether an Exif thumbnail (a JPEG) stays a thumbnail: the size in its frame header at most 4096 x 4096
+// pixels. Exif thumbnails are 160 x 120; the whole segment holds at most 64 KB.
+bool thumbnailFits(const QByteArray& jpeg) {
+    constexpr uint64_t kMaxThumbnailPixels = 4096u * 4096u;
+    int64_t at = 2;
+    const int64_t size = jpeg.size();
+    while (at + 4 <= size) {
+        if (static_cast<uint8_t>(jpeg[static_cast<qsizetype>(at)]) != 0xFF)
+            return true; // not a marker: the decoder stops there
+        const unsigned marker = static_cast<uint8_t>(jpeg[static_cast<qsizetype>(at + 1)]);
+        if (marker == 0xFF) {
+            ++at;
+            continue;
+        }
+        if (marker == 0xDA || marker == 0xD9)
+            return true;
+        const int64_t length = static_cast<int64_t>(number(jpeg, at + 2, 2, false));
+        const bool frame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            const uint64_t h = number(jpeg, at + 5, 2, false), w = number(jpeg, at + 7, 2, false);
+            return w * h <= kMaxThumbnailPixels;
+        }
+        if (length < 2)
+            return true;
+        at += 2 + length;
+    }
+    return true;
+}
+
+// Whether the TIFF structure of an Exif segment fits it: every directory reached from the first one (its
+// chain, the Exif, GPS and interoperability directories) with its entries and next-directory link inside,
+// every value longer than four bytes inside, and the thumbnail inside.
+bool exifFits(const QByteArray& tiff) {
+    const int64_t size = tiff.size();
+    if (size < 8)
+        return false;
+    const bool little = tiff.startsWith("II");
+    if (!little && !tiff.startsWith("MM"))
+        return false;
+    if (number(tiff, 2, 2, little) != 42)
+        return false;
+    // Only a next-directory link may be 0 (no further directory); the library reads any other offset as
+    // it stands, 0 included.
+    struct Directory {
+        int64_t at;
+        int depth;
+        bool link;
+    };
+    std::vector<Directory> todo{{static_cast<int64_t>(number(tiff, 4, 4, little)), 0, false}};
+    std::set<int64_t> seen;
+    while (!todo.empty()) {
+        const auto [ifd, depth, link] = todo.back();
+        todo.pop_back();
+        if (ifd == 0 && link)
+            continue;
+        if (!seen.insert(ifd).second || seen.size() > 64 || depth > 8)
+            return false;
+        if (ifd < 8 || ifd > size - 2)
+            return false;
+        const int64_t entries = static_cast<int64_t>(number(tiff, ifd, 2, little));
+        if (ifd + 2 + entries * 12 + 4 > size) {
+            // The next-directory link may be missing after the last directory only when it is not read;
+            // the library reads it, so it must be there.
+            return false;
+        }
+        int64_t thumbAt = -1, thumbBytes = -1;
+        for (int64_t i = 0; i < entries; ++i) {
+            const int64_t e = ifd + 2 + i * 12;
+            const unsigned tag = static_cast<unsigned>(number(tiff, e, 2, little));
+            const unsigned type = static_cast<unsigned>(number(tiff, e + 2, 2, little));
+            const uint64_t count = number(tiff, e + 4, 4, little);
+            const int unit = typeSize(type);
+            if (unit == 0 || type > 13)
+                return false;
+            const uint64_t bytes = count * static_cast<uint64_t>(unit);
+            if (count > static_cast<uint64_t>(size) || bytes > static_cast<uint64_t>(size))
+                return false;
+            const uint64_t value = number(tiff, e + 8, 4, little);
+            if (bytes > 4 && value + bytes > static_cast<uint64_t>(size))
+                return false;
+            if (tag == 0x8769 || tag == 0x8825 || tag == 0xA005) {
+                if (count != 1 || (type != 4 && type != 13))
+                    return false;
+                todo.push_back({static_cast<int64_t>(value), depth + 1, false});
+            } else if (tag == 0x0201) {
+                thumbAt = static_cast<int64_t>(value);
+            } else if (tag == 0x0202) {
+                thumbBytes = static_cast<int64_t>(value);
+            }
+        }
+        if (thumbAt >= 0 || thumbBytes >= 0) {
+            if (thumbAt < 0 || thumbBytes < 0 || thumbAt > size || thumbBytes > size - thumbAt)
+                return false;
+            // The library decodes the thumbnail with the picture: a few bytes must not claim a huge one.
+            if (!thumbnailFits(tiff.mid(static_cast<qsizetype>(thumbAt), static_cast<qsizetype>(thumbBytes))))
+                return false;
+        }
+        const int64_t next = static_cast<int64_t>(number(tiff, ifd + 2 + entries * 12, 4, little));
+        if (next != 0)
+            todo.push_back({next, depth + 1, true});
+    }
+    return true;
+}
+
+// --- header checks ----------------------------------------------------------------------------------------
+
+
+
+HeaderCheck damaged(const char* reason) {
+    HeaderCheck c;
+    c.verdict = Header::Damaged;
+    c.reason = reason;
+    return c;
+}
+
+HeaderCheck sized(uint64_t w, uint64_t h, unsigned bytesPerPixel) {
+    HeaderCheck c;
+    c.width = w;
+    c.height = h;
+    c.bytesPerPixel = bytesPerPixel;
+    if (w == 0 || h == 0) {
+        c.verdict = Header::Damaged;
+        c.reason = "empty picture";
+        return c;
+    }
+    c.verdict = pictureLoads(w, h, bytesPerPixel) ? Header::Fits : Header::TooLarge;
+    return c;
+}
+
+// Radiance: the text header up to an empty line, then one resolution line with two positive sizes.
+HeaderCheck checkHdr(QIODevice& file) {
+    const QByteArray head = readAt(file, 0, 64 * 1024);
+    if (!head.startsWith("#?"))
+        return damaged("no Radiance header");
+    const int blank = head.indexOf("\n\n");
+    if (blank < 0)
+        return damaged("Radiance header without end");
+    const int lineEnd = head.indexOf('\n', blank + 2);
+    if (lineEnd < 0)
+        return damaged("Radiance header without size");
+    const QList<QByteArray> parts = head.mid(blank + 2, lineEnd - blank - 2).trimmed().split(' ');
+    if (parts.size() != 4)
+        return damaged("Radiance size line");
+    // Only the standard orientation is read.
+    if (parts[0] != "-Y" || parts[2] != "+X")
+        return damaged("Radiance orientation");
+    bool okH = false, okW = false;
+    const qlonglong h = parts[1].toLongLong(&okH);
+    const qlonglong w = parts[3].toLongLong(&okW);
+    if (!okH || !okW || h <= 0 || w <= 0 || parts[1].startsWith('+') || parts[3].startsWith('+'))
+        return damaged("Radiance size");
+    return sized(static_cast<uint64_t>(w), static_cast<uint64_t>(h), 12);
+}
+
+// PSD and PSB: signature, version, channels, size, depth, colour mode; then the three sections whose lengths
+// the reader trusts, each inside the file, and the pixel data's compression and row table.
+HeaderCheck checkPsd(QIODevice& file) {
+    const int64_t size = file.size();
+    const QByteArray h = readAt(file, 0, 26);
+    if (h.size() < 26 || !h.startsWith("8BPS"))
+        return damaged("no PSD header");
+    const uint64_t version = number(h, 4, 2, false);
+    const uint64_t channels = number(h, 12, 2, false);
+    const uint64_t height = number(h, 14, 4, false);
+    const uint64_t width = number(h, 18, 4, false);
+    const uint64_t depth = number(h, 22, 2, false);
+    const uint64_t mode = number(h, 24, 2, false);
+    const uint64_t maxSide = version == 2 ? 300000 : 30000;
+    if ((version != 1 && version != 2) || channels < 1 || channels > 56)
+        return damaged("PSD version or channels");
+    if (width < 1 || height < 1 || width > maxSide || height > maxSide)
+        return damaged("PSD size");
+    if (depth != 1 && depth != 8 && depth != 16 && depth != 32)
+        return damaged("PSD depth");
+    if (mode > 9 || mode == 5 || mode == 6)
+        return damaged("PSD colour mode");
+    // Colour mode data, image resources, layer and mask information (its length field is 8 bytes in PSB).
+    int64_t at = 26;
+    int64_t resourcesAt = 0, resourcesEnd = 0;
+    for (int section = 0; section < 3; ++section) {
+        const int width8 = section == 2 && version == 2 ? 8 : 4;
+        const QByteArray len = readAt(file, at, width8);
+        if (len.size() != width8)
+            return damaged("PSD cut off");
+        const uint64_t n = number(len, 0, width8, false);
+        if (n > static_cast<uint64_t>(size) || at + width8 + static_cast<int64_t>(n) > size)
+            return damaged("PSD section beyond the file");
+        if (section == 1) {
+            resourcesAt = at + width8;
+            resourcesEnd = resourcesAt + static_cast<int64_t>(n);
+        }
+        at += width8 + static_cast<int64_t>(n);
+    }
+    std::vector<std::pair<int64_t, uint8_t>> patches;
+    // The image resources must tile their section; an IPTC or Exif resource whose contents do not fit gets
+    // an id the reader does not know, so it is skipped.
+    {
+        const QByteArray res = readAt(file, resourcesAt, resourcesEnd - resourcesAt);
+        const int64_t n = res.size();
+        int64_t pos = 0;
+        while (pos < n) {
+            if (pos + 7 > n)
+                return damaged("PSD resource cut off");
+            const QByteArray sig = res.mid(static_cast<qsizetype>(pos), 4);
+            if (sig != "8BIM" && sig != "MeSa" && sig != "8B64" && sig != "PHUT" && sig != "AgHg" &&
+                sig != "DCSR")
+                return damaged("PSD resource signature");
+            const unsigned id = static_cast<unsigned>(number(res, pos + 4, 2, false));
+            const int64_t nameBytes = static_cast<uint8_t>(res[static_cast<qsizetype>(pos + 6)]);
+            int64_t q = pos + 6 + ((1 + nameBytes + 1) & ~int64_t(1));
+            if (q + 4 > n)
+                return damaged("PSD resource cut off");
+            const int64_t dataBytes = static_cast<int64_t>(number(res, q, 4, false));
+            q += 4;
+            if (dataBytes > n - q)
+                return damaged("PSD resource beyond its section");
+            const QByteArray data = res.mid(static_cast<qsizetype>(q), static_cast<qsizetype>(dataBytes));
+            bool fits = true;
+            if (id == 0x0404) {
+                // Every dataset from the first marker on must fit, up to padding.
+                int64_t used = data.indexOf('\x1C');
+                for (const MP_IptcDataset& d : MP_ReadIptcDatasets(data))
+                    used += 5 + d.data.size();
+                fits = used < 0 || used >= data.size() ||
+                       static_cast<uint8_t>(data[static_cast<qsizetype>(used)]) != 0x1C;
+            } else if (id == 0x0422 || id == 0x0423) {
+                fits = exifFits(data);
+            } else if (id == 0x0409 || id == 0x040C) {
+                // A JPEG thumbnail after a 28-byte header, which the reader decodes with the picture.
+                fits = data.size() >= 28 &&
+                       number(data, 4, 4, false) * number(data, 8, 4, false) <= 4096u * 4096u &&
+                       thumbnailFits(data.mid(28));
+            }
+            if (!fits) {
+                patches.emplace_back(resourcesAt + pos + 4, 0xFF);
+                patches.emplace_back(resourcesAt + pos + 5, 0xFF);
+            }
+            pos = q + ((dataBytes + 1) & ~int64_t(1));
+        }
+    }
+    const QByteArray compression = readAt(file, at, 2);
+    if (compression.size() != 2)
+        return damaged("PSD cut off");
+    const uint64_t kind = number(compression, 0, 2, false);
+    const uint64_t rowBytes = (width * depth + 7) / 8;
+    bool incomplete = false;
+    if (kind == 0) {
+        incomplete = at + 2 + static_cast<int64_t>(rowBytes * height * channels) > size;
+    } else if (kind == 1) {
+        // Run-length rows (PackBits): the row table, then each row's runs, which must stay inside the row's
+        // bytes and decode to no more than a row.
+        const int countBytes = version == 2 ? 4 : 2;
+        const uint64_t rows = height * channels;
+        const int64_t tableAt = at + 2;
+        if (tableAt + static_cast<int64_t>(countBytes * rows) > size)
+            return damaged("PSD row table cut off");
+        const QByteArray table = readAt(file, tableAt, static_cast<int64_t>(countBytes * rows));
+        const int64_t dataAt = tableAt + static_cast<int64_t>(countBytes * rows);
+        const QByteArray data = readAt(file, dataAt, size - dataAt);
+        int64_t pos = 0;
+        for (uint64_t r = 0; r < rows; ++r) {
+            const int64_t count =
+                static_cast<int64_t>(number(table, static_cast<int64_t>(r) * countBytes, countBytes, false));
+            if (count > data.size() - pos)
+                return damaged("PSD run-length data beyond the file");
+            const int64_t end = pos + count;
+            uint64_t out = 0;
+            while (pos < end) {
+                const int n = static_cast<int8_t>(data[static_cast<qsizetype>(pos++)]);
+                if (n >= 0) {
+                    if (pos + n + 1 > end)
+                        return damaged("PSD run beyond its row");
+                    pos += n + 1;
+                    out += static_cast<uint64_t>(n) + 1;
+                } else if (n != -128) {
+                    if (pos + 1 > end)
+                        return damaged("PSD run beyond its row");
+                    ++pos;
+                    out += static_cast<uint64_t>(1 - n);
+                }
+                if (out > rowBytes)
+                    return damaged("PSD row longer than the picture");
+            }
+        }
+    } else {
+        return damaged("PSD compression");
+    }
+    HeaderCheck c = sized(width, height, static_cast<unsigned>(std::max<uint64_t>(1, channels * depth / 8)));
+    c.incomplete = incomplete;
+    c.patches = std::move(patches);
+    return c;
+}
+
+// GIF: the logical screen and every image descriptor.
+HeaderCheck checkGif(QIODevice& file) {
+    const QByteArray all = readAt(file, 0, file.size());
+    if (all.size() < 13 || !all.startsWith("GIF"))
+        return damaged("no GIF header");
+    uint64_t w = number(all, 6, 2, true), h = number(all, 8, 2, true);
+    int64_t at = 13;
+    const uint8_t flags = static_cast<uint8_t>(all[10]);
+    if (flags & 0x80)
+        at += 3 * (int64_t(1) << ((flags & 7) + 1));
+    const int64_t size = all.size();
+    const auto skipBlocks = [&all, size](int64_t p) -> int64_t {
+        while (p < size) {
+            const int n = static_cast<uint8_t>(all[static_cast<qsizetype>(p)]);
+            p += 1 + n;
+            if (n == 0)
+                return p;
+        }
+        return -1;
+    };
+    while (at < size) {
+        const uint8_t c = static_cast<uint8_t>(all[static_cast<qsizetype>(at)]);
+        if (c == 0x3B)
+            break;
+        if (c == 0x21) {
+            at = skipBlocks(at + 2);
+        } else if (c == 0x2C) {
+            if (at + 10 > size)
+                break;
+            w = std::max(w, number(all, at + 1, 2, true) + number(all, at + 5, 2, true));
+            h = std::max(h, number(all, at + 3, 2, true) + number(all, at + 7, 2, true));
+            const uint8_t f = static_cast<uint8_t>(all[static_cast<qsizetype>(at + 9)]);
+            at += 10;
+            if (f & 0x80)
+                at += 3 * (int64_t(1) << ((f & 7) + 1));
+            at = skipBlocks(at + 1);
+        } else {
+            break;
+        }
+        if (at < 0)
+            break;
+    }
+    return sized(w, h, 4);
+}
+
+// JPEG 2000: the size of the code stream (SIZ), in a bare code stream or in the jp2c box of a JP2 file.
+HeaderCheck checkJpeg2000(QIODevice& file) {
+    const int64_t size = file.size();
+    int64_t at = 0;
+    QByteArray head = readAt(file, 0, 12);
+    if (head.size() >= 12 && number(head, 4, 4, false) == 0x6A502020) { // 'jP  '
+        at = -1;
+        int64_t box = 0;
+        for (int i = 0; i < 64 && box + 8 <= size; ++i) {
+            const QByteArray b = readAt(file, box, 16);
+            uint64_t len = number(b, 0, 4, false);
+            const uint64_t type = number(b, 4, 4, false);
+            int64_t header = 8;
+            if (len == 1) {
+                len = number(b, 8, 8, false);
+                header = 16;
+            } else if (len == 0) {
+                len = static_cast<uint64_t>(size - box);
+            }
+            if (len < static_cast<uint64_t>(header) || len > static_cast<uint64_t>(size - box))
+                return damaged("JP2 box beyond the file");
+            if (type == 0x6A703263) { // 'jp2c'
+                at = box + header;
+                break;
+            }
+            box += static_cast<int64_t>(len);
+        }
+        if (at < 0)
+            return damaged("JP2 without code stream");
+    }
+    const QByteArray siz = readAt(file, at, 42);
+    if (siz.size() < 42 || number(siz, 0, 2, false) != 0xFF4F || number(siz, 2, 2, false) != 0xFF51)
+        return damaged("JPEG 2000 size marker");
+    const uint64_t xs = number(siz, 8, 4, false), ys = number(siz, 12, 4, false);
+    const uint64_t xo = number(siz, 16, 4, false), yo = number(siz, 20, 4, false);
+    const uint64_t comps = number(siz, 40, 2, false);
+    if (xo >= xs || yo >= ys || comps < 1 || comps > 16384)
+        return damaged("JPEG 2000 size");
+    return sized(xs - xo, ys - yo, static_cast<unsigned>(std::min<uint64_t>(comps, 4) * 2));
+}
+
+// Portable any-map and float-map: magic, sizes and sample range; the pixel data that follow must be as long
+// as the sizes say (raw forms), or at least one digit and one separator a sample (plain forms), else the
+// file is incomplete.
+HeaderCheck checkPnm(QIODevice& file) {
+    const int64_t size = file.size();
+    const QByteArray head = readAt(file, 0, 1024);
+    if (head.size() < 3 || head[0] != 'P')
+        return damaged("no PNM header");
+    const char kind = head[1];
+    const bool pfm = kind == 'F' || kind == 'f';
+    if (!pfm && (kind < '1' || kind > '6'))
+        return damaged("PNM kind");
+    const bool bitmapKind = kind == '1' || kind == '4';
+    const int fields = bitmapKind ? 2 : 3;
+    uint64_t values[3] = {0, 0, 1};
+    int64_t pos = 2;
+    for (int f = 0; f < fields; ++f) {
+        // Before a number the reader passes over whatever is no digit, a comment ('#' up to the end of its
+        // line) as a whole; a float map's header holds blanks there (its scale may carry a sign and a point).
+        while (pos < head.size()) {
+            const char c = head[static_cast<qsizetype>(pos)];
+            if (c >= '0' && c <= '9')
+                break;
+            if (pfm) {
+                if (c != ' ' && c != '\t' && c != '\n' && c != '\r') {
+                    if (f == 2)
+                        break;
+                    return damaged("PFM header");
+                }
+            } else if (c == '#') {
+                while (pos < head.size() && head[static_cast<qsizetype>(pos)] != '\n')
+                    ++pos;
+            }
+            ++pos;
+        }
+        const int64_t start = pos;
+        if (pfm && f == 2) {
+            while (pos < head.size() &&
+                   QByteArray("+-.0123456789eE").contains(head[static_cast<qsizetype>(pos)]))
+                ++pos;
+            if (pos == start)
+                return damaged("PFM scale");
+            if (pos >= head.size())
+                return damaged("PNM header cut off");
+            ++pos; // the one blank before the data
+            continue;
+        }
+        uint64_t v = 0;
+        while (pos < head.size() && head[static_cast<qsizetype>(pos)] >= '0' &&
+               head[static_cast<qsizetype>(pos)] <= '9') {
+            v = v * 10 + static_cast<uint64_t>(head[static_cast<qsizetype>(pos)] - '0');
+            if (v > 0x7FFFFFFFu) // the reader's number is an int
+                return damaged("PNM size");
+            ++pos;
+        }
+        if (pos == start || pos >= head.size())
+            return damaged("PNM header cut off");
+        values[f] = v;
+        // The reader takes the character after a number as its end, whatever it is (after the last number:
+        // the one blank before the data).
+        ++pos;
+    }
+    const uint64_t w = values[0], h = values[1], maxval = values[2];
+    if (!pfm && !bitmapKind && (maxval < 1 || maxval > 65535))
+        return damaged("PNM sample range");
+    const uint64_t channels = kind == '3' || kind == '6' || kind == 'F' ? 3 : 1;
+    const uint64_t sampleBytes = pfm ? 4 : maxval > 255 ? 2 : 1;
+    HeaderCheck c = sized(w, h, static_cast<unsigned>(channels * sampleBytes));
+    if (c.verdict != Header::Fits)
+        return c;
+    const uint64_t samples = w * h * channels;
+    uint64_t needed = 0;
+    if (kind == '4')
+        needed = (w + 7) / 8 * h;
+    else if (kind == '5' || kind == '6' || pfm)
+        needed = samples * sampleBytes;
+    else if (kind == '1')
+        needed = samples;
+    else
+        needed = 2 * samples - 1;
+    c.incomplete = static_cast<uint64_t>(std::max<int64_t>(0, size - pos)) < needed;
+    return c;
+}
+
+// WebP: an EXIF chunk whose directories do not fit is renamed, so the library passes it by, and the
+// extended header's Exif flag is cleared. The size comes from the library's header-only load.
+HeaderCheck checkWebp(QIODevice& file) {
+    HeaderCheck c;
+    const int64_t size = file.size();
+    const QByteArray head = readAt(file, 0, 12);
+    if (head.size() < 12 || !head.startsWith("RIFF") || head.mid(8, 4) != "WEBP")
+        return c;
+    int64_t pos = 12;
+    int64_t vp8x = -1;
+    for (int chunks = 0; chunks < 4096 && pos + 8 <= size; ++chunks) {
+        const QByteArray h = readAt(file, pos, 8);
+        if (h.size() != 8)
+            break;
+        const int64_t len = static_cast<int64_t>(number(h, 4, 4, true));
+        if (h.startsWith("VP8X"))
+            vp8x = pos;
+        if (h.startsWith("EXIF")) {
+            QByteArray data = readAt(file, pos + 8, std::min<int64_t>(len, size - pos - 8));
+            if (data.startsWith(QByteArray("Exif\0\0", 6)))
+                data = data.mid(6);
+            if (!exifFits(data)) {
+                c.patches.emplace_back(pos, 'X');
+                if (vp8x >= 0) {
+                    const QByteArray flags = readAt(file, vp8x + 8, 1);
+                    if (flags.size() == 1)
+                        c.patches.emplace_back(vp8x + 8, static_cast<uint8_t>(flags[0]) & ~0x08u);
+                }
+                c.exifDropped = true;
+            }
+        }
+        pos += 8 + len + (len & 1);
+    }
+    return c;
+}
+
+// Whether an OpenEXR attribute's value, `value` (its declared bytes), is read by the library as exactly those
+// bytes. The library reads an attribute of a type it knows by that type's own grammar, whatever size the
+// attribute declares, and an attribute of any other type as its declared bytes.
+bool exrValueFits(const QByteArray& type, const QByteArray& value) {
+    const int64_t n = value.size();
+    static const struct {
+        const char* type;
+        int64_t bytes;
+    } kFixed[] = {{"box2i", 16},      {"box2f", 16},          {"v2i", 8},         {"v2f", 8},
+                  {"v2d", 16},        {"v3i", 12},            {"v3f", 12},        {"v3d", 24},
+                  {"int", 4},         {"float", 4},           {"double", 8},      {"rational", 8},
+                  {"compression", 1}, {"lineOrder", 1},       {"envmap", 1},      {"deepImageState", 1},
+                  {"keycode", 28},    {"chromaticities", 32}, {"timecode", 8},    {"m33f", 36},
+                  {"m33d", 72},       {"m44f", 64},           {"m44d", 128},      {"tiledesc", 9}};
+    for (const auto& f : kFixed)
+        if (type == f.type)
+            return n == f.bytes;
+    if (type == "chlist") {
+        // Channels, each a name up to 255 bytes with its end, a pixel type, a linear flag, three reserved
+        // bytes and two sampling rates; then an empty name.
+        int64_t pos = 0;
+        for (;;) {
+            const int64_t end = value.indexOf('\0', static_cast<qsizetype>(pos));
+            if (end < 0 || end - pos > 255)
+                return false;
+            if (end == pos)
+                return end + 1 == n;
+            pos = end + 1 + 16;
+            if (pos > n)
+                return false;
+        }
+    }
+    if (type == "stringvector") {
+        // Strings, each a length and that many bytes, up to the declared size.
+        int64_t pos = 0;
+        while (pos < n) {
+            if (pos + 4 > n)
+                return false;
+            const int64_t length = static_cast<int32_t>(number(value, pos, 4, true));
+            pos += 4;
+            if (length < 0 || length > n - pos)
+                return false;
+            pos += length;
+        }
+        return true;
+    }
+    if (type == "floatvector")
+        return n % 4 == 0;
+    if (type == "preview") {
+        // Width and height, then four bytes a pixel.
+        return n >= 8 && number(value, 0, 4, true) * number(value, 4, 4, true) * 4 == static_cast<uint64_t>(n - 8);
+    }
+    return true; // a string, or a type read as its declared bytes
+}
+
+// Lines in one chunk of a scan-line OpenEXR file, by compression; 0 for a compression the library does not
+// know.
+uint64_t exrLinesPerChunk(uint64_t compression) {
+    static const uint64_t kLines[] = {1, 1, 1, 16, 32, 16, 32, 32, 32, 256};
+    return compression < sizeof(kLines) / sizeof(kLines[0]) ? kLines[compression] : 0;
+}
+
+// The tiles of a tiled OpenEXR picture of w x h, over all its levels, or more than `most` (then `most` + 1).
+uint64_t exrTiles(uint64_t w, uint64_t h, uint64_t tileW, uint64_t tileH, unsigned levelMode, bool roundUp,
+                  uint64_t most) {
+    const auto levels = [roundUp](uint64_t size) {
+        // floor or ceiling of log2(size), plus one
+        unsigned l = 0;
+        while ((uint64_t(1) << (l + 1)) <= size)
+            ++l;
+        if (roundUp && (uint64_t(1) << l) < size)
+            ++l;
+        return l + 1;
+    };
+    const auto levelSize = [roundUp](uint64_t size, unsigned l) {
+        const uint64_t s = roundUp ? (size + (uint64_t(1) << l) - 1) >> l : size >> l;
+        return std::max<uint64_t>(1, s);
+    };
+    const auto across = [](uint64_t size, uint64_t tile) { return (size + tile - 1) / tile; };
+    uint64_t tiles = 0;
+    if (levelMode == 0)
+        return std::min(most + 1, across(w, tileW) * across(h, tileH));
+    if (levelMode == 1) {
+        const unsigned n = levels(std::max(w, h));
+        for (unsigned l = 0; l < n && tiles <= most; ++l)
+            tiles += across(levelSize(w, l), tileW) * across(levelSize(h, l), tileH);
+        return std::min(most + 1, tiles);
+    }
+    const unsigned nx = levels(w), ny = levels(h);
+    for (unsigned ly = 0; ly < ny && tiles <= most; ++ly)
+        for (unsigned lx = 0; lx < nx && tiles <= most; ++lx)
+            tiles += across(levelSize(w, lx), tileW) * across(levelSize(h, ly), tileH);
+    return std::min(most + 1, tiles);
+}
+
+// OpenEXR (one part): magic and version, then the header's attributes (name, type, size, value) up to the
+// empty name. Each name comes once; each value of a type the library knows must take exactly its declared
+// size (exrValueFits), else the library reads on into what follows as further attributes; the header must end
+// inside the file, with a data window of positive size; and the table of chunk offsets after it (one for each
+// block of lines, or for each tile of every level), which the library allocates from the header's sizes and
+// reads before any pixel, must lie inside the file too.
+HeaderCheck checkExr(QIODevice& file) {
+    const int64_t size = file.size();
+    const QByteArray head = readAt(file, 0, std::min<int64_t>(size, 1 << 20));
+    if (head.size() < 8 || number(head, 0, 4, true) != 20000630u)
+        return damaged("no OpenEXR header");
+    const uint64_t version = number(head, 4, 4, true);
+    if (version & 0x1000u) // multi-part files
+        return damaged("OpenEXR multi-part");
+    const bool tiled = (version & 0x200u) != 0;
+    int64_t pos = 8;
+    const auto text = [&head, &pos]() -> QByteArray {
+        const int end = head.indexOf('\0', static_cast<qsizetype>(pos));
+        if (end < 0 || end - pos > 255)
+            return QByteArray("\x01");
+        const QByteArray t = head.mid(static_cast<qsizetype>(pos), static_cast<qsizetype>(end - pos));
+        pos = end + 1;
+        return t;
+    };
+    bool window = false;
+    uint64_t w = 0, h = 0;
+    uint64_t compression = 3; // the library's default
+    QByteArray tiles;
+    std::set<QByteArray> names;
+    bool ended = false;
+    for (int attributes = 0; attributes < 1024 && !ended; ++attributes) {
+        const QByteArray name = text();
+        if (name == "\x01")
+            return damaged("OpenEXR header cut off");
+        ended = name.isEmpty();
+        if (ended)
+            break;
+        const QByteArray type = text();
+        if (type == "\x01" || pos + 4 > head.size())
+            return damaged("OpenEXR header cut off");
+        const int64_t bytes = static_cast<int32_t>(number(head, pos, 4, true));
+        pos += 4;
+        if (bytes < 0 || bytes > head.size() - pos)
+            return damaged("OpenEXR attribute beyond the header");
+        if (!names.insert(name).second)
+            return damaged("OpenEXR attribute repeated");
+        const QByteArray value = head.mid(static_cast<qsizetype>(pos), static_cast<qsizetype>(bytes));
+        if (!exrValueFits(type, value))
+            return damaged("OpenEXR attribute longer or shorter than its size");
+        if (name == "dataWindow") {
+            if (type != "box2i")
+                return damaged("OpenEXR data window");
+            const int64_t x0 = static_cast<int32_t>(number(value, 0, 4, true));
+            const int64_t y0 = static_cast<int32_t>(number(value, 4, 4, true));
+            const int64_t x1 = static_cast<int32_t>(number(value, 8, 4, true));
+            const int64_t y1 = static_cast<int32_t>(number(value, 12, 4, true));
+            if (x1 < x0 || y1 < y0)
+                return damaged("OpenEXR data window");
+            w = static_cast<uint64_t>(x1 - x0 + 1);
+            h = static_cast<uint64_t>(y1 - y0 + 1);
+            window = true;
+        } else if (name == "compression" && type == "compression") {
+            compression = number(value, 0, 1, true);
+        } else if (name == "tiles" && type == "tiledesc") {
+            tiles = value;
+        }
+        pos += bytes;
+    }
+    if (!ended)
+        return damaged("OpenEXR header");
+    if (!window)
+        return damaged("OpenEXR without data window");
+    // The offset table: eight bytes a chunk, all inside the file.
+    const uint64_t room = static_cast<uint64_t>(size - pos) / 8;
+    uint64_t chunks = 0;
+    if (tiled) {
+        if (tiles.size() != 9)
+            return damaged("OpenEXR tiles");
+        const uint64_t tileW = number(tiles, 0, 4, true), tileH = number(tiles, 4, 4, true);
+        const unsigned mode = static_cast<uint8_t>(tiles[8]);
+        if (tileW < 1 || tileH < 1 || tileW > 0x7FFFFFFFu || tileH > 0x7FFFFFFFu || (mode & 0x0F) > 2 ||
+            (mode >> 4) > 1)
+            return damaged("OpenEXR tiles");
+        chunks = exrTiles(w, h, tileW, tileH, mode & 0x0F, (mode >> 4) == 1, room);
+    } else {
+        const uint64_t lines = exrLinesPerChunk(compression);
+        if (lines == 0)
+            return damaged("OpenEXR compression");
+        chunks = (h + lines - 1) / lines;
+    }
+    if (chunks > room)
+        return damaged("OpenEXR offset table beyond the file");
+    return sized(w, h, 16);
+}
+
+// Targa: the 18-byte header; the pixel data start after the picture's identification and its colour map,
+// and must start inside the file (before its footer): the reader sizes its buffers from what lies between.
+HeaderCheck checkTarga(QIODevice& file) {
+    const int64_t size = file.size();
+    const QByteArray h = readAt(file, 0, 18);
+    if (h.size() < 18)
+        return damaged("no Targa header");
+    const unsigned mapType = static_cast<uint8_t>(h[1]);
+    const unsigned kind = static_cast<uint8_t>(h[2]);
+    const uint64_t mapLength = number(h, 5, 2, true);
+    const unsigned mapBits = static_cast<uint8_t>(h[7]);
+    const uint64_t w = number(h, 12, 2, true), height = number(h, 14, 2, true);
+    const unsigned bits = static_cast<uint8_t>(h[16]);
+    if (mapType > 1 || (mapType == 1 && mapBits != 15 && mapBits != 16 && mapBits != 24 && mapBits != 32))
+        return damaged("Targa colour map");
+    if (kind != 1 && kind != 2 && kind != 3 && kind != 9 && kind != 10 && kind != 11)
+        return damaged("Targa kind");
+    if (bits != 8 && bits != 15 && bits != 16 && bits != 24 && bits != 32)
+        return damaged("Targa depth");
+    int64_t end = size;
+    if (size >= 18 + 26 && readAt(file, size - 18, 18) == QByteArray("TRUEVISION-XFILE.\0", 18))
+        end -= 26;
+    const int64_t dataAt = 18 + static_cast<uint8_t>(h[0]) +
+                           (mapType == 1 ? static_cast<int64_t>(mapLength * ((mapBits + 7) / 8)) : 0);
+    if (dataAt >= end)
+        return damaged("Targa without pixel data");
+    return sized(w, height, 4);
+}
+
+// PCX: the 128-byte header; the bytes a line holds must cover the picture's width (the reader trusts both).
+HeaderCheck checkPcx(QIODevice& file) {
+    const QByteArray h = readAt(file, 0, 128);
+    if (h.size() < 128 || static_cast<uint8_t>(h[0]) != 0x0A)
+        return damaged("no PCX header");
+    const unsigned encoding = static_cast<uint8_t>(h[2]);
+    const unsigned bpp = static_cast<uint8_t>(h[3]);
+    const unsigned planes = static_cast<uint8_t>(h[65]);
+    const int64_t xmin = static_cast<int64_t>(number(h, 4, 2, true)),
+                  ymin = static_cast<int64_t>(number(h, 6, 2, true));
+    const int64_t xmax = static_cast<int64_t>(number(h, 8, 2, true)),
+                  ymax = static_cast<int64_t>(number(h, 10, 2, true));
+    const uint64_t lineBytes = number(h, 66, 2, true);
+    const bool known = (planes == 1 && (bpp == 1 || bpp == 2 || bpp == 4 || bpp == 8)) ||
+                       (bpp == 1 && planes == 4) || (bpp == 8 && (planes == 3 || planes == 4));
+    if (encoding > 1 || !known)
+        return damaged("PCX depth");
+    if (xmax < xmin || ymax < ymin)
+        return damaged("PCX size");
+    const uint64_t w = static_cast<uint64_t>(xmax - xmin + 1), hgt = static_cast<uint64_t>(ymax - ymin + 1);
+    const uint64_t needed = (w * bpp + 7) / 8;
+    if (lineBytes < needed || lineBytes > needed + 16)
+        return damaged("PCX line length");
+    return sized(w, hgt, 4);
+}
+
+// Photo CD: the image pack's signature; the base picture (768 x 512) lies at a fixed offset, and a file that
+// ends before it is incomplete (the reader fills the rest).
+HeaderCheck checkPcd(QIODevice& file) {
+    if (readAt(file, 0x800, 7) != "PCD_IPI")
+        return damaged("no Photo CD header");
+    HeaderCheck c = sized(768, 512, 3);
+    c.incomplete = file.size() < 0x30000 + 768 * 512 * 3 / 2;
+    return c;
+}
+
+// PNG: every chunk before the picture data inside the file. The reader allocates what a chunk claims before it
+// reads it, so one text chunk that claims 2 GB in a file of a few hundred bytes took seconds and gigabytes to
+// come back as unreadable. Picture data cut off are left to the reader, which refuses the file.
+HeaderCheck checkPng(QIODevice& file) {
+    HeaderCheck c;
+    const int64_t size = file.size();
+    if (readAt(file, 0, 8) != QByteArray("\x89PNG\r\n\x1a\n", 8))
+        return c;
+    int64_t pos = 8;
+    for (int chunks = 0; chunks < 65536 && pos + 8 <= size; ++chunks) {
+        const QByteArray h = readAt(file, pos, 8);
+        if (h.size() != 8)
+            break;
+        const int64_t len = static_cast<int64_t>(number(h, 0, 4, false));
+        const QByteArray type = h.mid(4, 4);
+        if (type == "IEND")
+            break;
+        if (pos + 12 + len > size) {
+            if (type != "IDAT")
+                return damaged("PNG chunk runs past the end of the file");
+            break;
+        }
+        pos += 12 + len;
+    }
+    return c;
+}
+
+// A TIFF: the sizes by which the library's reader copies the samples must agree with one another
+// (MP_TiffLayoutProblem), and what it allocates besides the picture, its thumbnail (decoded with every load,
+// also one without pixels) and the buffer of a tile, must be no larger than a picture the engine loads. The
+// picture's own size comes from the library's header read.
+HeaderCheck checkTiff(QIODevice& file) {
+    MP_TiffBlock withPixels, withoutPixels;
+    if (const char* problem = MP_TiffLayoutProblem(file, &withPixels, &withoutPixels))
+        return damaged(problem);
+    HeaderCheck c;
+    for (const MP_TiffBlock* block : {&withoutPixels, &withPixels}) {
+        if (block->width > 0 && !pictureLoads(block->width, block->height, block->bytesPerPixel)) {
+            c.verdict = Header::TooLarge;
+            c.width = block->width;
+            c.height = block->height;
+            c.decodedWithoutPixels = block == &withoutPixels;
+            break;
+        }
+    }
+    return c;
+}
+
+// The format's own header check before the library sees the file; Unknown where the library's header-only
+// load gives the size.
+} // namespace
+
+namespace mp_format {
+
+HeaderCheck checkHeader(FREE_IMAGE_FORMAT fif, QIODevice& file) {
+    switch (fif) {
+    case FIF_HDR:
+        return checkHdr(file);
+    case FIF_PSD:
+        return checkPsd(file);
+    case FIF_GIF:
+        return checkGif(file);
+    case FIF_J2K:
+    case FIF_JP2:
+        return checkJpeg2000(file);
+    case FIF_PBM:
+    case FIF_PBMRAW:
+    case FIF_PGM:
+    case FIF_PGMRAW:
+    case FIF_PPM:
+    case FIF_PPMRAW:
+    case FIF_PFM:
+        return checkPnm(file);
+    case FIF_PNG:
+        return checkPng(file);
+    case FIF_WEBP:
+        return checkWebp(file);
+    case FIF_EXR:
+        return checkExr(file);
+    case FIF_PCX:
+        return checkPcx(file);
+    case FIF_PCD:
+        return checkPcd(file);
+    case FIF_TARGA:
+        return checkTarga(file);
+    case FIF_TIFF:
+        return checkTiff(file);
+    default:
+        return HeaderCheck();
+    }
+}
+
+// Whether the library's reading of a picture without its pixels grows with the size the header names, so that
+// such a read, too, is bounded by the largest picture: an OpenEXR file's table of chunk offsets (one per block
+// of lines, or per tile) is allocated and read from the header's sizes, and the readers without a header-only
+// road (GIF, JPEG 2000) decode the whole picture.
+bool headerReadGrows(FREE_IMAGE_FORMAT fif) {
+    return fif == FIF_EXR || !FreeImage_FIFSupportsNoPixels(fif);
+}
+
+} // namespace mp_format
+
+// --- public ---------------------------------------------------------------------------------------------------
+
+bool MP_FindTiffIptc(QIODevice& file, MP_TiffIptc* entry) {
+    const int64_t size = file.size();
+    constexpr unsigned kIptcTag = 33723;
+    const QByteArray head = readAt(file, 0, 16);
+    if (head.size() < 8)
+        return false;
+    const bool little = head.startsWith("II");
+    if (!little && !head.startsWith("MM"))
+        return false;
+    const uint64_t version = number(head, 2, 2, little);
+    const bool big = version == 43;
+    if (version != 42 && !(big && head.size() >= 16))
+        return false;
+    const int offsetBytes = big ? 8 : 4;
+    const int64_t ifd = static_cast<int64_t>(number(head, big ? 8 : 4, offsetBytes, little));
+    const int entryCountBytes = big ? 8 : 2;
+    const int entryBytes = big ? 20 : 12;
+    if (ifd < 0 || ifd > size - entryCountBytes)
+        return false;
+    const uint64_t entries = number(readAt(file, ifd, entryCountBytes), 0, entryCountBytes, little);
+    if (entries == 0 || entries > 65535)
+        return false;
+    const QByteArray table = readAt(file, ifd + entryCountBytes, static_cast<int64_t>(entries) * entryBytes);
+    for (int64_t i = 0; i < static_cast<int64_t>(entries) && (i + 1) * entryBytes <= table.size(); ++i) {
+        const int64_t e = i * entryBytes;
+        if (number(table, e, 2, little) != kIptcTag)
+            continue;
+        const uint64_t count = number(table, e + 4, offsetBytes, little);
+        if (count == 0)
+            return false; // the library skips it
+        MP_TiffIptc found;
+        found.countAt = ifd + entryCountBytes + e + 4;
+        found.countWidth = offsetBytes;
+        const int unit = typeSize(static_cast<unsigned>(number(table, e + 2, 2, little)));
+        if (unit != 0 && count <= static_cast<uint64_t>(size) &&
+            count * unit <= static_cast<uint64_t>(size)) {
+            const int64_t bytes = static_cast<int64_t>(count) * unit;
+            const int64_t at =
+                bytes <= offsetBytes
+                    ? found.countAt + offsetBytes
+                    : static_cast<int64_t>(number(table, e + 4 + offsetBytes, offsetBytes, little));
+            if (at >= 0 && at <= size - bytes) {
+                found.blockAt = at;
+                found.blockBytes = bytes;
+            }
+        }
+        if (entry)
+            *entry = found;
+        return true;
+    }
+    return false;
+}
+
+std::vector<MP_IptcDataset> MP_ReadIptcDatasets(const QByteArray& block) {
+    std::vector<MP_IptcDataset> out;
+    const int64_t len = block.size();
+    int64_t pos = block.indexOf('\x1C');
+    if (pos < 0)
+        return out;
+    while (pos < len && static_cast<uint8_t>(block[static_cast<qsizetype>(pos)]) == 0x1C) {
+        if (pos + 5 > len)
+            break;
+        const uint64_t declared = number(block, pos + 3, 2, false);
+        if (declared & 0x8000u) // extended length form
+            break;
+        if (pos + 5 + static_cast<int64_t>(declared) > len)
+            break;
+        MP_IptcDataset d;
+        d.record = static_cast<uint8_t>(block[static_cast<qsizetype>(pos + 1)]);
+        d.tag = static_cast<uint8_t>(block[static_cast<qsizetype>(pos + 2)]);
+        d.data = block.mid(static_cast<qsizetype>(pos + 5), static_cast<qsizetype>(declared));
+        out.push_back(std::move(d));
+        pos += 5 + static_cast<int64_t>(declared);
+    }
+    return out;
+}
+
+std::vector<MP_ByteRange> MP_FindBadExifSegments(QIODevice& file) {
+    std::vector<MP_ByteRange> bad;
+    const int64_t size = file.size();
+    const QByteArray soi = readAt(file, 0, 2);
+    if (soi.size() != 2 || number(soi, 0, 2, false) != 0xFFD8)
+        return bad;
+    int64_t at = 2;
+    for (int segments = 0; segments < 4096 && at + 4 <= size; ++segments) {
+        const QByteArray m = readAt(file, at, 4);
+        if (m.size() != 4 || static_cast<uint8_t>(m[0]) != 0xFF)
+            break;
+        const unsigned marker = static_cast<uint8_t>(m[1]);
+        if (marker == 0xFF) { // fill byte
+            ++at;
+            continue;
+        }
+        if (marker == 0xDA || marker == 0xD9) // scan data or the end: no more metadata segments
+            break;
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            at += 2;
+            continue;
+        }
+        const int64_t length = static_cast<int64_t>(number(m, 2, 2, false));
+        if (length < 2 || at + 2 + length > size)
+            break;
+        if (marker == 0xE1 && length >= 8) {
+            const QByteArray segment = readAt(file, at + 4, length - 2);
+            if (segment.startsWith(QByteArray("Exif\0\0", 6)) && !exifFits(segment.mid(6)))
+                bad.push_back({at, 2 + length});
+        }
+        at += 2 + length;
+    }
+    return bad;
+}
