@@ -37,15 +37,49 @@ namespace {
 // descriptor's offset is never moved. Only what is asked for is kept (a layered PSD's layers or a TIFF's
 // further pages are never read), at most `limit` bytes: beyond that a read gives nothing and `overLimit`
 // tells.
+//
+// The kept parts lie in one stretch of address space as long as the file, reserved without memory when the
+// load begins; a part is read in chunks of 2 MB, each with one read, into memory given to the stretch only
+// then. The stretch asks for large pages, so a chunk costs a single page fault instead of one for each 4 KB
+// (a first touch of fresh memory is dear, on virtual machines above all); reads copy straight out of it.
+// Memory that cannot be had (the reservation, a chunk) is told by `outOfMemory`; the read gives nothing there.
 class Snapshot {
   public:
-    Snapshot(int fd, int64_t size) : fd_(fd), size_(size) {}
+    Snapshot(int fd, int64_t size) : fd_(fd), size_(std::max<int64_t>(0, size)) {
+        if (size_ == 0)
+            return;
+        // Chunk-aligned, so that every chunk can be one large page: one chunk more than the file needs, and
+        // the start moved up to the first chunk boundary inside.
+        if (static_cast<uint64_t>(size_) > kMaxReserveBytes) {
+            outOfMemory_ = true;
+            return;
+        }
+        reserved_ = static_cast<size_t>((size_ + 2 * kChunkBytes - 1) / kChunkBytes * kChunkBytes);
+        void* block = mmap(nullptr, reserved_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (block == MAP_FAILED) {
+            reserved_ = 0;
+            outOfMemory_ = true;
+            return;
+        }
+        reservation_ = static_cast<uint8_t*>(block);
+        const uintptr_t start = reinterpret_cast<uintptr_t>(reservation_);
+        base_ = reinterpret_cast<uint8_t*>((start + kChunkBytes - 1) / kChunkBytes * kChunkBytes);
+#ifdef MADV_HUGEPAGE
+        if (size_ >= kChunkBytes)
+            ::madvise(base_, static_cast<size_t>(reserved_ - (base_ - reservation_)), MADV_HUGEPAGE);
+#endif
+    }
+    ~Snapshot() {
+        if (reservation_)
+            munmap(reservation_, reserved_);
+    }
     Snapshot(const Snapshot&) = delete;
     Snapshot& operator=(const Snapshot&) = delete;
 
     int64_t size() const { return size_; }
     int64_t kept() const { return kept_; }
     bool overLimit() const { return overLimit_; }
+    bool outOfMemory() const { return outOfMemory_; }
     void setLimit(int64_t bytes) { limit_ = bytes; }
 
     // Up to n bytes from offset `at` into dst; fewer where the picture ends.
@@ -53,48 +87,58 @@ class Snapshot {
         size_t done = 0;
         while (done < n && at >= 0 && at + static_cast<int64_t>(done) < size_) {
             const int64_t p = at + static_cast<int64_t>(done);
-            const Page* page = pageAt(p / kPageBytes);
-            const size_t from = static_cast<size_t>(p % kPageBytes);
-            if (!page || from >= page->held)
+            const int64_t index = p / kChunkBytes;
+            const int64_t held = heldOf(index);
+            const int64_t from = p - index * kChunkBytes;
+            if (from >= held)
                 break;
-            const size_t got = std::min(n - done, page->held - from);
-            std::memcpy(dst + done, page->bytes.get() + from, got);
+            const size_t got = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(n - done), held - from));
+            std::memcpy(dst + done, base_ + p, got);
             done += got;
-            if (page->held < static_cast<size_t>(kPageBytes))
+            if (held < chunkLength(index))
                 break; // the file ended there
         }
         return done;
     }
 
   private:
-    static constexpr int64_t kPageBytes = 64 * 1024;
-    struct Page {
-        std::unique_ptr<uint8_t[]> bytes;
-        size_t held = 0;
-    };
+    static constexpr int64_t kChunkBytes = 2 << 20;
+    // Beyond this a file is not held at all (far beyond any picture; the address space ends not much later).
+    static constexpr uint64_t kMaxReserveBytes = uint64_t(1) << 44;
 
-    const Page* pageAt(int64_t index) {
+    int64_t chunkLength(int64_t index) const { return std::min(kChunkBytes, size_ - index * kChunkBytes); }
+
+    // How many bytes from the start of chunk `index` are held, the chunk read first when it was not yet; 0
+    // when it cannot be.
+    int64_t heldOf(int64_t index) {
         if (index == lastIndex_)
-            return last_;
-        auto it = pages_.find(index);
-        if (it == pages_.end()) {
-            const int64_t at = index * kPageBytes;
-            const size_t wanted = static_cast<size_t>(std::min<int64_t>(kPageBytes, size_ - at));
-            if (kept_ + static_cast<int64_t>(wanted) > limit_) {
+            return lastHeld_;
+        auto it = held_.find(index);
+        if (it == held_.end()) {
+            const int64_t at = index * kChunkBytes;
+            const int64_t wanted = chunkLength(index);
+            if (kept_ + wanted > limit_) {
                 overLimit_ = true;
-                return nullptr;
+                return 0;
             }
-            Page page;
-            page.bytes.reset(new (std::nothrow) uint8_t[wanted]);
-            if (!page.bytes)
-                return nullptr;
-            page.held = preadAll(page.bytes.get(), at, wanted);
-            kept_ += static_cast<int64_t>(wanted);
-            it = pages_.emplace(index, std::move(page)).first;
+            if (!base_) {
+                outOfMemory_ = true;
+                return 0;
+            }
+            // A file of one chunk or more gets whole chunks (large pages); a smaller one its own size.
+            const int64_t page = ::sysconf(_SC_PAGESIZE) > 0 ? ::sysconf(_SC_PAGESIZE) : 4096;
+            const int64_t mapped = size_ >= kChunkBytes ? kChunkBytes : (wanted + page - 1) / page * page;
+            if (::mprotect(base_ + at, static_cast<size_t>(mapped), PROT_READ | PROT_WRITE) != 0) {
+                outOfMemory_ = true;
+                return 0;
+            }
+            const int64_t held = static_cast<int64_t>(preadAll(base_ + at, at, static_cast<size_t>(wanted)));
+            kept_ += wanted;
+            it = held_.emplace(index, held).first;
         }
         lastIndex_ = index;
-        last_ = &it->second;
-        return last_;
+        lastHeld_ = it->second;
+        return lastHeld_;
     }
     size_t preadAll(uint8_t* dst, int64_t at, size_t n) const {
         size_t done = 0;
@@ -112,12 +156,16 @@ class Snapshot {
 
     int fd_;
     int64_t size_;
+    uint8_t* reservation_ = nullptr; // the stretch as reserved
+    size_t reserved_ = 0;
+    uint8_t* base_ = nullptr; // file offset 0, on a chunk boundary
     int64_t kept_ = 0;
     int64_t limit_ = INT64_MAX;
     bool overLimit_ = false;
-    std::unordered_map<int64_t, Page> pages_;
+    bool outOfMemory_ = false;
+    std::unordered_map<int64_t, int64_t> held_; // chunk index -> bytes held from its start
     int64_t lastIndex_ = -1;
-    const Page* last_ = nullptr;
+    int64_t lastHeld_ = 0;
 };
 
 // --- the view the library reads ---------------------------------------------------------------------------
@@ -562,21 +610,31 @@ FIBITMAP* MP_LoadBitmap(FREE_IMAGE_FORMAT fif, const char* path, int flags, MP_L
     return bitmap;
 }
 
-FIBITMAP* MP_LoadBitmapFromFile(FREE_IMAGE_FORMAT fif, int fd, const char* name, int flags, MP_LoadReport* report) {
-    MP_LoadReport local;
-    MP_LoadReport& r = report ? *report : local;
-    r = MP_LoadReport();
-    listenToLibrary();
-    const char* path = name ? name : "";
+namespace {
 
-    const auto refuse = [&r, path](MP_LoadOutcome outcome, const char* reason) -> FIBITMAP* {
-        r.outcome = outcome;
-        r.reason = reason;
-        if (outcome == MP_LoadTooLarge)
-            MP_Console("Picture too large: %s (%u x %u)\n", path, r.width, r.height);
-        else
-            MP_Console("File refused: %s (%s)\n", path, reason);
-        return nullptr;
+struct BitmapUnloader {
+    void operator()(FIBITMAP* b) const { FreeImage_Unload(b); }
+};
+using HeldBitmap = std::unique_ptr<FIBITMAP, BitmapUnloader>;
+
+// Ends a load with a refusal: the outcome and reason in the report, a console line.
+FIBITMAP* refuseLoad(MP_LoadReport& r, const char* path, MP_LoadOutcome outcome, const char* reason) {
+    r.outcome = outcome;
+    r.reason = reason;
+    if (outcome == MP_LoadTooLarge)
+        MP_Console("Picture too large: %s (%u x %u)\n", path, r.width, r.height);
+    else
+        MP_Console("File refused: %s (%s)\n", path, reason);
+    return nullptr;
+}
+
+// The JPEG 2000 reader tells its decoder the stream's length as a 32-bit number: a file of 4 GB or more
+// reaches the decoder as a short one, and the decoder stops the program on what it then finds.
+constexpr int64_t kJpeg2000StreamBytes = int64_t(1) << 32;
+
+FIBITMAP* loadChecked(FREE_IMAGE_FORMAT fif, int fd, const char* path, int flags, MP_LoadReport& r) {
+    const auto refuse = [&r, path](MP_LoadOutcome outcome, const char* reason) {
+        return refuseLoad(r, path, outcome, reason);
     };
 
     if (!MP_LoadFormatAllowed(fif))
@@ -585,9 +643,13 @@ FIBITMAP* MP_LoadBitmapFromFile(FREE_IMAGE_FORMAT fif, int fd, const char* name,
     struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return nullptr;
+    if ((fif == FIF_J2K || fif == FIF_JP2) && static_cast<int64_t>(st.st_size) >= kJpeg2000StreamBytes)
+        return refuse(MP_LoadRefused, "file size");
 
     // Every read below, the checks' and the library's, goes through this one snapshot of the file.
     Snapshot bytes(fd, static_cast<int64_t>(st.st_size));
+    if (bytes.outOfMemory())
+        return refuse(MP_LoadTooLarge, "memory");
     SnapshotDevice file(bytes);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return nullptr;
@@ -601,6 +663,9 @@ FIBITMAP* MP_LoadBitmapFromFile(FREE_IMAGE_FORMAT fif, int fd, const char* name,
     const HeaderCheck header = checkHeader(fif, file);
     r.width = static_cast<unsigned>(std::min<uint64_t>(header.width, 0xFFFFFFFFu));
     r.height = static_cast<unsigned>(std::min<uint64_t>(header.height, 0xFFFFFFFFu));
+    // What the check read short for want of memory is no verdict on the file.
+    if (bytes.outOfMemory())
+        return refuse(MP_LoadTooLarge, "memory");
     if (header.verdict == Header::Damaged)
         return refuse(MP_LoadRefused, header.reason);
     if (header.verdict == Header::TooLarge &&
@@ -635,13 +700,14 @@ FIBITMAP* MP_LoadBitmapFromFile(FREE_IMAGE_FORMAT fif, int fd, const char* name,
     FreeImageIO io = viewIO();
     const unsigned messagesBefore = t_libraryMessages;
 
-    FIBITMAP* bitmap = nullptr;
     unsigned bytesPerPixel = header.bytesPerPixel;
     if (!headerOnly && header.verdict == Header::Unknown) {
         // The size from the header alone, before any pixel is decoded.
         if (!FreeImage_FIFSupportsNoPixels(fif))
             return refuse(MP_LoadRefused, formatName(fif));
-        FIBITMAP* head = FreeImage_LoadFromHandle(fif, &io, &view, flags | FIF_LOAD_NOPIXELS);
+        const HeldBitmap head(FreeImage_LoadFromHandle(fif, &io, &view, flags | FIF_LOAD_NOPIXELS));
+        if (bytes.outOfMemory())
+            return refuse(MP_LoadTooLarge, "memory");
         if (!head) {
             // What cannot give its size is not decoded.
             if (t_libraryMessages != messagesBefore) {
@@ -650,10 +716,9 @@ FIBITMAP* MP_LoadBitmapFromFile(FREE_IMAGE_FORMAT fif, int fd, const char* name,
             }
             return nullptr;
         }
-        r.width = FreeImage_GetWidth(head);
-        r.height = FreeImage_GetHeight(head);
-        bytesPerPixel = std::max(1u, FreeImage_GetBPP(head) / 8);
-        FreeImage_Unload(head);
+        r.width = FreeImage_GetWidth(head.get());
+        r.height = FreeImage_GetHeight(head.get());
+        bytesPerPixel = std::max(1u, FreeImage_GetBPP(head.get()) / 8);
         if (!pictureLoads(r.width, r.height, bytesPerPixel))
             return refuse(MP_LoadTooLarge, "size");
         view.pos = 0;
@@ -662,36 +727,31 @@ FIBITMAP* MP_LoadBitmapFromFile(FREE_IMAGE_FORMAT fif, int fd, const char* name,
         bytes.setLimit(bytes.kept() + decodeReadLimit(r.width, r.height, bytesPerPixel));
     if (void (*hook)(void*) = g_checkedHook.load())
         hook(g_checkedContext.load());
-    bitmap = FreeImage_LoadFromHandle(fif, &io, &view, flags);
+    HeldBitmap bitmap(FreeImage_LoadFromHandle(fif, &io, &view, flags));
     if (bytes.overLimit()) {
         // The library read far more than any coding of a picture of this size takes.
-        if (bitmap)
-            FreeImage_Unload(bitmap);
         return refuse(MP_LoadTooLarge, "file size");
     }
+    if (bytes.outOfMemory())
+        return refuse(MP_LoadTooLarge, "memory");
 
     // A float map stores its bottom row first, but the library reads the first stored row into its top scan
     // line and so hands the picture back upside down: the rows are turned over here.
-    if (bitmap && fif == FIF_PFM && !headerOnly && !FreeImage_FlipVertical(bitmap)) {
-        FreeImage_Unload(bitmap);
+    if (bitmap && fif == FIF_PFM && !headerOnly && !FreeImage_FlipVertical(bitmap.get()))
         return refuse(MP_LoadRefused, "row order");
-    }
 
     if (bitmap && clearIptc && !iptcBlock.isEmpty())
-        attachIptc(bitmap, MP_ReadIptcDatasets(iptcBlock));
+        attachIptc(bitmap.get(), MP_ReadIptcDatasets(iptcBlock));
 
     if (bitmap && !headerOnly) {
-        const FREE_IMAGE_TYPE type = FreeImage_GetImageType(bitmap);
+        const FREE_IMAGE_TYPE type = FreeImage_GetImageType(bitmap.get());
         if (type == FIT_INT16 || type == FIT_INT32 || type == FIT_UINT32) {
-            FIBITMAP* converted = FreeImage_ConvertToType(bitmap, FIT_FLOAT, FALSE);
-            if (converted)
-                FreeImage_CloneMetadata(converted, bitmap);
-            FreeImage_Unload(bitmap);
-            bitmap = converted;
-            if (!bitmap)
+            HeldBitmap converted(FreeImage_ConvertToType(bitmap.get(), FIT_FLOAT, FALSE));
+            if (!converted)
                 return refuse(MP_LoadRefused, "sample type");
+            FreeImage_CloneMetadata(converted.get(), bitmap.get());
+            bitmap = std::move(converted);
         } else if (type == FIT_DOUBLE || type == FIT_COMPLEX) {
-            FreeImage_Unload(bitmap);
             return refuse(MP_LoadRefused, "sample type");
         }
     }
@@ -703,9 +763,27 @@ FIBITMAP* MP_LoadBitmapFromFile(FREE_IMAGE_FORMAT fif, int fd, const char* name,
     if (bitmap) {
         r.outcome = MP_LoadOk;
         if (r.width == 0) {
-            r.width = FreeImage_GetWidth(bitmap);
-            r.height = FreeImage_GetHeight(bitmap);
+            r.width = FreeImage_GetWidth(bitmap.get());
+            r.height = FreeImage_GetHeight(bitmap.get());
         }
     }
-    return bitmap;
+    return bitmap.release();
+}
+
+} // namespace
+
+FIBITMAP* MP_LoadBitmapFromFile(FREE_IMAGE_FORMAT fif, int fd, const char* name, int flags, MP_LoadReport* report) {
+    MP_LoadReport local;
+    MP_LoadReport& r = report ? *report : local;
+    r = MP_LoadReport();
+    listenToLibrary();
+    const char* path = name ? name : "";
+    try {
+        return loadChecked(fif, fd, path, flags, r);
+    } catch (const std::bad_alloc&) {
+        // Memory the checks or the library asked for could not be had: the picture is too large for what
+        // the machine holds now. Whatever was decoded is gone with the exception.
+        r.damaged = false;
+        return refuseLoad(r, path, MP_LoadTooLarge, "memory");
+    }
 }

@@ -7,7 +7,8 @@
 //  - checks the header fields of the formats whose reader trusts them (Radiance .hdr, PSD, GIF, JPEG 2000)
 //  and
 //    refuses a file whose sizes or offsets do not fit (`MP_LoadRefused`); formats whose reader cannot be
-//    checked that way are refused outright (MP_LoadFormatAllowed);
+//    checked that way are refused outright (MP_LoadFormatAllowed), and so is a JPEG 2000 file of 4 GB or more
+//    (its reader describes the stream's length in 32 bits);
 //  - in a JPEG, walks every Exif directory (entry count x 12 and every value inside the segment); a segment
 //    that does not fit is left out of what the library reads: the picture opens without its Exif data;
 //  - in a TIFF, reads the directories the reader decodes (the picture's and its thumbnail's) with libtiff and
@@ -35,7 +36,8 @@
 enum MP_LoadOutcome {
     MP_LoadOk = 0,       // a bitmap came back
     MP_LoadFailed = 1,   // the library could not read the file (missing, unreadable, no picture)
-    MP_LoadTooLarge = 2, // the header names a picture larger than the engine can hold
+    MP_LoadTooLarge = 2, // the header names a picture larger than the engine can hold, or the memory the
+                         // load asked for could not be had
     MP_LoadRefused = 3,  // damaged header, a format that is not opened, or a sample type without import
 };
 
