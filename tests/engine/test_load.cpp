@@ -14,13 +14,17 @@
 #include <cmath>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -487,9 +491,16 @@ std::pair<int, int> outcomesInChild(FREE_IMAGE_FORMAT fif, const QByteArray& pat
     const pid_t child = ::fork();
     if (child == 0) {
         MP_LoadReport withPixels, without;
-        for (auto [flags, report] : {std::pair{0, &withPixels}, std::pair{int(FIF_LOAD_NOPIXELS), &without}})
-            if (FIBITMAP* b = MP_LoadBitmap(fif, path.constData(), flags, report))
-                FreeImage_Unload(b);
+        // An exception escaping a load ends the child as it would end the program (never the test runner's
+        // own handler, which would run the remaining tests in the child).
+        try {
+            for (auto [flags, report] :
+                 {std::pair{0, &withPixels}, std::pair{int(FIF_LOAD_NOPIXELS), &without}})
+                if (FIBITMAP* b = MP_LoadBitmap(fif, path.constData(), flags, report))
+                    FreeImage_Unload(b);
+        } catch (...) {
+            std::abort();
+        }
         ::_exit(int(withPixels.outcome) * 4 + int(without.outcome));
     }
     int status = 0;
@@ -803,6 +814,148 @@ TEST_F(LoadBitmapFile, TiffThumbnailsAndTilesAreBoundAsThePicture) {
         const QByteArray path = QFile::encodeName(write(std::vector<uint8_t>(file.begin(), file.end())));
         EXPECT_EQ(outcomesInChild(FIF_TIFF, path).first, int(outcome));
     }
+}
+
+} // namespace
+
+namespace {
+
+// --- loads beyond what the machine or the library's stream can hold ---
+
+void throwBadAlloc(void*) {
+    throw std::bad_alloc();
+}
+
+// A load whose memory cannot be had when the library reads the picture (here: the moment the checks passed,
+// where the library's own allocation of the picture would fail) is refused as too large; nothing escapes it,
+// with pixels or without.
+TEST_F(LoadBitmapFile, AnAllocationFailureDuringTheLoadIsRefusedAsTooLarge) {
+    FIBITMAP* source = FreeImage_Allocate(40, 30, 24);
+    const QByteArray png = QFile::encodeName(dir_.path() + "/p.png");
+    const QByteArray tif = QFile::encodeName(dir_.path() + "/p.tif");
+    ASSERT_TRUE(FreeImage_Save(FIF_PNG, source, png.constData(), 0));
+    ASSERT_TRUE(FreeImage_Save(FIF_TIFF, source, tif.constData(), TIFF_LZW));
+    FreeImage_Unload(source);
+    MP_LoadSetCheckedHook(throwBadAlloc, nullptr);
+    for (const auto& [fif, path] : {std::pair{FIF_PNG, png}, std::pair{FIF_TIFF, tif}}) {
+        SCOPED_TRACE(path.constData());
+        const auto [withPixels, without] = outcomesInChild(fif, path);
+        EXPECT_EQ(withPixels, int(MP_LoadTooLarge));
+        EXPECT_EQ(without, int(MP_LoadTooLarge));
+    }
+    MP_LoadSetCheckedHook(nullptr, nullptr);
+    const auto [withPixels, without] = outcomesInChild(FIF_PNG, png);
+    EXPECT_EQ(withPixels, int(MP_LoadOk));
+    EXPECT_EQ(without, int(MP_LoadOk));
+}
+
+// `path` grown to `bytes` without writing (the rest reads as zeros, a hole on the disk).
+bool growSparse(const QByteArray& path, int64_t bytes) {
+    const int fd = ::open(path.constData(), O_WRONLY | O_CLOEXEC);
+    const bool grown = fd >= 0 && ::ftruncate(fd, off_t(bytes)) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return grown;
+}
+
+// The JPEG 2000 reader describes the stream's length to its decoder in 32 bits: a file of 4 GB or more (here a
+// sound picture followed by a hole) reached the decoder as a short stream and ended the program in the
+// decoder's assertion. Such a file is refused before the library sees it; one byte less still opens.
+TEST_F(LoadBitmapFile, Jpeg2000FilesOfFourGigabytesOrMoreAreRefused) {
+    FIBITMAP* source = FreeImage_Allocate(64, 48, 24);
+    for (unsigned y = 0; y < 48; ++y)
+        for (unsigned x = 0; x < 64 * 3; ++x)
+            FreeImage_GetScanLine(source, y)[x] = BYTE(x * y);
+    constexpr int64_t k4G = int64_t(1) << 32;
+    struct Case {
+        FREE_IMAGE_FORMAT fif;
+        int64_t bytes; // 0: as written
+        int outcome;
+    } cases[] = {
+        {FIF_J2K, 0, MP_LoadOk},
+        {FIF_J2K, k4G - 1, MP_LoadOk},
+        {FIF_J2K, k4G, MP_LoadRefused},
+        {FIF_JP2, k4G - 1, MP_LoadOk},
+        {FIF_JP2, k4G, MP_LoadRefused},
+        {FIF_JP2, k4G + 4096, MP_LoadRefused},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << FreeImage_GetFormatFromFIF(c.fif) << " of " << c.bytes << " bytes");
+        const QByteArray path = QFile::encodeName(dir_.path() + QString("/big%1.j2").arg(++n));
+        ASSERT_TRUE(FreeImage_Save(c.fif, source, path.constData(), 0));
+        if (c.bytes > 0) {
+            ASSERT_TRUE(growSparse(path, c.bytes));
+        }
+        const auto [withPixels, without] = outcomesInChild(c.fif, path);
+        EXPECT_EQ(withPixels, c.outcome);
+        EXPECT_EQ(without, c.outcome);
+        QFile::remove(QFile::decodeName(path));
+    }
+    FreeImage_Unload(source);
+}
+
+// Resident kilobytes of this process: now (VmRSS) or at most so far (VmHWM).
+long residentKilobytes(const char* field) {
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(int(std::strlen(field))).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// A small sound picture followed by a hole of 64 GB: it opens as the picture it holds, and what the load keeps
+// of the file is what was read, not the file's size. The load runs in a child under a watchdog; the child
+// tells its outcome and how far its resident memory rose during the load.
+TEST_F(LoadBitmapFile, AHugeSparseFileKeepsOnlyWhatIsRead) {
+    FIBITMAP* source = FreeImage_Allocate(64, 48, 24);
+    FIBITMAP* grey = FreeImage_ConvertTo8Bits(source);
+    struct Case {
+        FREE_IMAGE_FORMAT fif;
+        const char* name;
+        FIBITMAP* picture;
+    } cases[] = {{FIF_PGMRAW, "s.pgm", grey}, {FIF_JPEG, "s.jpg", source}, {FIF_PNG, "s.png", source},
+                 {FIF_TIFF, "s.tif", source}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray path = QFile::encodeName(dir_.path() + "/" + c.name);
+        ASSERT_TRUE(FreeImage_Save(c.fif, c.picture, path.constData(), 0));
+        ASSERT_TRUE(growSparse(path, int64_t(64) << 30));
+        int channel[2];
+        ASSERT_EQ(::pipe(channel), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const long before = residentKilobytes("VmRSS:");
+            MP_LoadReport report;
+            try {
+                if (FIBITMAP* b = MP_LoadBitmap(c.fif, path.constData(), 0, &report))
+                    FreeImage_Unload(b);
+            } catch (...) {
+                std::abort();
+            }
+            const long grew = residentKilobytes("VmHWM:") - before;
+            const long words[2] = {long(report.outcome), grew};
+            (void)!::write(channel[1], words, sizeof words);
+            ::_exit(0);
+        }
+        ::close(channel[1]);
+        long words[2] = {-1, -1};
+        pollfd p{channel[0], POLLIN, 0};
+        const bool answered = ::poll(&p, 1, 20000) == 1 && ::read(channel[0], words, sizeof words) == sizeof words;
+        ::close(channel[0]);
+        if (!answered)
+            ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(answered) << "the load did not come back";
+        EXPECT_EQ(words[0], long(MP_LoadOk));
+        EXPECT_LT(words[1], 64L << 10) << "kilobytes the load made resident";
+        QFile::remove(QFile::decodeName(path));
+    }
+    FreeImage_Unload(grey);
+    FreeImage_Unload(source);
 }
 
 } // namespace
