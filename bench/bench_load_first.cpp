@@ -162,7 +162,7 @@ LoadFigures loadOnce(const char* driver, const char* road, const Picture& p) {
     const std::string format = std::to_string(static_cast<int>(p.fif));
     const pid_t child = ::fork();
     if (child == 0) {
-        ::dup2(pipeFds[1], STDERR_FILENO);
+        ::dup2(pipeFds[1], STDOUT_FILENO);
         ::close(pipeFds[0]);
         ::close(pipeFds[1]);
         ::execl(driver, driver, road, format.c_str(), p.path.constData(), static_cast<char*>(nullptr));

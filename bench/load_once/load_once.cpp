@@ -1,7 +1,7 @@
 // One picture load in a process of its own, for the first-load benchmark (bench_load_first.cpp): the loader's
-// road (MP_LoadBitmap) or the library's own read of the same file by name (FreeImage_Load). Prints the CPU
-// time of the load in milliseconds, the process's peak resident memory in KB before and after it, and
-// whether a bitmap came back:
+// road (MP_LoadBitmap) or the library's own read of the same file by name (FreeImage_Load). Prints on its
+// standard output (the load's own console lines and messages go nowhere) the CPU time of the load in
+// milliseconds, the process's peak resident memory in KB before and after it, and whether a bitmap came back:
 //   ok_load_once loader|library <format number> <file>
 #include "engine/image/mp_load.h"
 
@@ -11,7 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -36,8 +38,12 @@ int main(int argc, char** argv) {
     }
     const bool loader = std::strcmp(argv[1], "loader") == 0;
     const auto fif = static_cast<FREE_IMAGE_FORMAT>(std::atoi(argv[2]));
-    // The loader's console lines would mix with the figures.
-    std::FILE* quiet = std::freopen("/dev/null", "w", stdout);
+    // The loader's console lines and the library's messages would mix with the figures.
+    std::fflush(stdout);
+    const int figures = ::dup(STDOUT_FILENO);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (figures < 0 || null < 0 || ::dup2(null, STDOUT_FILENO) < 0 || ::dup2(null, STDERR_FILENO) < 0)
+        return 3;
     const long peakBefore = peakKilobytes();
     const double start = cpuMilliseconds();
     FIBITMAP* bitmap = loader ? MP_LoadBitmap(fif, argv[3], 0) : FreeImage_Load(fif, argv[3], 0);
@@ -46,8 +52,8 @@ int main(int argc, char** argv) {
     const bool loaded = bitmap != nullptr;
     if (bitmap)
         FreeImage_Unload(bitmap);
-    if (!quiet)
-        return 3;
-    std::fprintf(stderr, "%.3f %ld %ld %d\n", cpu, peakBefore, peakAfter, loaded ? 1 : 0);
+    std::fflush(stdout);
+    ::dup2(figures, STDOUT_FILENO);
+    std::printf("%.3f %ld %ld %d\n", cpu, peakBefore, peakAfter, loaded ? 1 : 0);
     return loaded ? 0 : 1;
 }

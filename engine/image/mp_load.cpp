@@ -1,6 +1,7 @@
 #include "engine/image/mp_load.h"
 
 #include "engine/image/mp_format_checks.h"
+#include "engine/image/mp_snapshot.h"
 #include "engine/mp_console.h"
 #include "engine/mp_settings.h"
 
@@ -14,7 +15,6 @@
 #include <mutex>
 #include <memory>
 #include <new>
-#include <unordered_map>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -29,144 +29,7 @@ namespace {
 
 // --- the picture's bytes ----------------------------------------------------------------------------------
 
-// The picture's bytes as one load sees them. Each part of the file is read from the descriptor once, the first
-// time the checks or the library ask for it, and kept: every later read of that part gets the same bytes. So
-// the library decodes exactly the bytes the checks looked at, and reads its own header twice alike, whatever
-// someone who may write the file writes into it meanwhile. The size is the file's when the load began; a part
-// the file no longer holds reads short, every time alike. The file is read by position (pread): the
-// descriptor's offset is never moved. Only what is asked for is kept (a layered PSD's layers or a TIFF's
-// further pages are never read), at most `limit` bytes: beyond that a read gives nothing and `overLimit`
-// tells.
-//
-// The kept parts lie in one stretch of address space as long as the file, reserved without memory when the
-// load begins; a part is read in chunks of 2 MB, each with one read, into memory given to the stretch only
-// then. The stretch asks for large pages, so a chunk costs a single page fault instead of one for each 4 KB
-// (a first touch of fresh memory is dear, on virtual machines above all); reads copy straight out of it.
-// Memory that cannot be had (the reservation, a chunk) is told by `outOfMemory`; the read gives nothing there.
-class Snapshot {
-  public:
-    Snapshot(int fd, int64_t size) : fd_(fd), size_(std::max<int64_t>(0, size)) {
-        if (size_ == 0)
-            return;
-        // Chunk-aligned, so that every chunk can be one large page: one chunk more than the file needs, and
-        // the start moved up to the first chunk boundary inside.
-        if (static_cast<uint64_t>(size_) > kMaxReserveBytes) {
-            outOfMemory_ = true;
-            return;
-        }
-        reserved_ = static_cast<size_t>((size_ + 2 * kChunkBytes - 1) / kChunkBytes * kChunkBytes);
-        void* block = mmap(nullptr, reserved_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-        if (block == MAP_FAILED) {
-            reserved_ = 0;
-            outOfMemory_ = true;
-            return;
-        }
-        reservation_ = static_cast<uint8_t*>(block);
-        const uintptr_t start = reinterpret_cast<uintptr_t>(reservation_);
-        base_ = reinterpret_cast<uint8_t*>((start + kChunkBytes - 1) / kChunkBytes * kChunkBytes);
-#ifdef MADV_HUGEPAGE
-        if (size_ >= kChunkBytes)
-            ::madvise(base_, static_cast<size_t>(reserved_ - (base_ - reservation_)), MADV_HUGEPAGE);
-#endif
-    }
-    ~Snapshot() {
-        if (reservation_)
-            munmap(reservation_, reserved_);
-    }
-    Snapshot(const Snapshot&) = delete;
-    Snapshot& operator=(const Snapshot&) = delete;
-
-    int64_t size() const { return size_; }
-    int64_t kept() const { return kept_; }
-    bool overLimit() const { return overLimit_; }
-    bool outOfMemory() const { return outOfMemory_; }
-    void setLimit(int64_t bytes) { limit_ = bytes; }
-
-    // Up to n bytes from offset `at` into dst; fewer where the picture ends.
-    size_t read(uint8_t* dst, int64_t at, size_t n) {
-        size_t done = 0;
-        while (done < n && at >= 0 && at + static_cast<int64_t>(done) < size_) {
-            const int64_t p = at + static_cast<int64_t>(done);
-            const int64_t index = p / kChunkBytes;
-            const int64_t held = heldOf(index);
-            const int64_t from = p - index * kChunkBytes;
-            if (from >= held)
-                break;
-            const size_t got = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(n - done), held - from));
-            std::memcpy(dst + done, base_ + p, got);
-            done += got;
-            if (held < chunkLength(index))
-                break; // the file ended there
-        }
-        return done;
-    }
-
-  private:
-    static constexpr int64_t kChunkBytes = 2 << 20;
-    // Beyond this a file is not held at all (far beyond any picture; the address space ends not much later).
-    static constexpr uint64_t kMaxReserveBytes = uint64_t(1) << 44;
-
-    int64_t chunkLength(int64_t index) const { return std::min(kChunkBytes, size_ - index * kChunkBytes); }
-
-    // How many bytes from the start of chunk `index` are held, the chunk read first when it was not yet; 0
-    // when it cannot be.
-    int64_t heldOf(int64_t index) {
-        if (index == lastIndex_)
-            return lastHeld_;
-        auto it = held_.find(index);
-        if (it == held_.end()) {
-            const int64_t at = index * kChunkBytes;
-            const int64_t wanted = chunkLength(index);
-            if (kept_ + wanted > limit_) {
-                overLimit_ = true;
-                return 0;
-            }
-            if (!base_) {
-                outOfMemory_ = true;
-                return 0;
-            }
-            // A file of one chunk or more gets whole chunks (large pages); a smaller one its own size.
-            const int64_t page = ::sysconf(_SC_PAGESIZE) > 0 ? ::sysconf(_SC_PAGESIZE) : 4096;
-            const int64_t mapped = size_ >= kChunkBytes ? kChunkBytes : (wanted + page - 1) / page * page;
-            if (::mprotect(base_ + at, static_cast<size_t>(mapped), PROT_READ | PROT_WRITE) != 0) {
-                outOfMemory_ = true;
-                return 0;
-            }
-            const int64_t held = static_cast<int64_t>(preadAll(base_ + at, at, static_cast<size_t>(wanted)));
-            kept_ += wanted;
-            it = held_.emplace(index, held).first;
-        }
-        lastIndex_ = index;
-        lastHeld_ = it->second;
-        return lastHeld_;
-    }
-    size_t preadAll(uint8_t* dst, int64_t at, size_t n) const {
-        size_t done = 0;
-        while (done < n) {
-            const ssize_t got =
-                ::pread(fd_, dst + done, n - done, static_cast<off_t>(at) + static_cast<off_t>(done));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                break;
-            done += static_cast<size_t>(got);
-        }
-        return done;
-    }
-
-    int fd_;
-    int64_t size_;
-    uint8_t* reservation_ = nullptr; // the stretch as reserved
-    size_t reserved_ = 0;
-    uint8_t* base_ = nullptr; // file offset 0, on a chunk boundary
-    int64_t kept_ = 0;
-    int64_t limit_ = INT64_MAX;
-    bool overLimit_ = false;
-    bool outOfMemory_ = false;
-    std::unordered_map<int64_t, int64_t> held_; // chunk index -> bytes held from its start
-    int64_t lastIndex_ = -1;
-    int64_t lastHeld_ = 0;
-};
+using mp_load::Snapshot;
 
 // --- the view the library reads ---------------------------------------------------------------------------
 
@@ -648,8 +511,6 @@ FIBITMAP* loadChecked(FREE_IMAGE_FORMAT fif, int fd, const char* path, int flags
 
     // Every read below, the checks' and the library's, goes through this one snapshot of the file.
     Snapshot bytes(fd, static_cast<int64_t>(st.st_size));
-    if (bytes.outOfMemory())
-        return refuse(MP_LoadTooLarge, "memory");
     SnapshotDevice file(bytes);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return nullptr;
@@ -724,7 +585,9 @@ FIBITMAP* loadChecked(FREE_IMAGE_FORMAT fif, int fd, const char* path, int flags
         view.pos = 0;
     }
     if (!headerOnly && r.width > 0 && r.height > 0)
-        bytes.setLimit(bytes.kept() + decodeReadLimit(r.width, r.height, bytesPerPixel));
+        bytes.setLimit(bytes.bytesRead() + decodeReadLimit(r.width, r.height, bytesPerPixel));
+    // What was read so far stays as it was read; the rest the library reads once, straight from the file.
+    bytes.stopKeeping();
     if (void (*hook)(void*) = g_checkedHook.load())
         hook(g_checkedContext.load());
     HeldBitmap bitmap(FreeImage_LoadFromHandle(fif, &io, &view, flags));
@@ -734,6 +597,10 @@ FIBITMAP* loadChecked(FREE_IMAGE_FORMAT fif, int fd, const char* path, int flags
     }
     if (bytes.outOfMemory())
         return refuse(MP_LoadTooLarge, "memory");
+    if (bytes.changed()) {
+        // A part the library read twice was written in between: the second reading was not handed over.
+        return refuse(MP_LoadRefused, "changed while read");
+    }
 
     // A float map stores its bottom row first, but the library reads the first stored row into its top scan
     // line and so hands the picture back upside down: the rows are turned over here.

@@ -1,0 +1,232 @@
+#include "engine/image/mp_snapshot.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <unistd.h>
+
+namespace mp_load {
+
+namespace {
+
+constexpr size_t kKeyWords = Snapshot::kPartBytes / 8;
+
+// The digest's key: random words drawn once for the process, never shown anywhere.
+const uint64_t* digestKey() {
+    static std::vector<uint64_t> key;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        key.resize(kKeyWords);
+        auto* bytes = reinterpret_cast<uint8_t*>(key.data());
+        size_t done = 0;
+        const size_t n = key.size() * sizeof(uint64_t);
+        while (done < n) {
+            const ssize_t got = ::getrandom(bytes + done, n - done, 0);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            done += static_cast<size_t>(got);
+        }
+        if (done < n) {
+            // No random source: the system's own device, read once.
+            const int fd = ::open("/dev/urandom", O_RDONLY | O_CLOEXEC);
+            while (fd >= 0 && done < n) {
+                const ssize_t got = ::read(fd, bytes + done, n - done);
+                if (got < 0 && errno == EINTR)
+                    continue;
+                if (got <= 0)
+                    break;
+                done += static_cast<size_t>(got);
+            }
+            if (fd >= 0)
+                ::close(fd);
+        }
+    });
+    return key.data();
+}
+
+} // namespace
+
+Snapshot::Snapshot(int fd, int64_t size) : fd_(fd), size_(std::max<int64_t>(0, size)) {}
+
+Snapshot::~Snapshot() = default;
+
+// The universal hash NH over 64-bit words: the sum, modulo 2^128, of the products of each pair of words, each
+// word plus its key word modulo 2^64. For two different parts of the same length, the chance over the key that
+// the digests agree is at most 2^-64; the length is compared besides.
+Snapshot::Digest Snapshot::digestOf(const uint8_t* bytes, size_t n) {
+    const uint64_t* key = digestKey();
+    unsigned __int128 sum = 0;
+    size_t i = 0, w = 0;
+    for (; i + 16 <= n; i += 16, w += 2) {
+        uint64_t a, b;
+        std::memcpy(&a, bytes + i, 8);
+        std::memcpy(&b, bytes + i + 8, 8);
+        sum += static_cast<unsigned __int128>(a + key[w]) * (b + key[w + 1]);
+    }
+    if (i < n) {
+        uint8_t tail[16] = {};
+        std::memcpy(tail, bytes + i, n - i);
+        uint64_t a, b;
+        std::memcpy(&a, tail, 8);
+        std::memcpy(&b, tail + 8, 8);
+        sum += static_cast<unsigned __int128>(a + key[w]) * (b + key[w + 1]);
+    }
+    return {static_cast<uint64_t>(sum), static_cast<uint64_t>(sum >> 64)};
+}
+
+int64_t Snapshot::partLength(int64_t index) const {
+    return std::min(kPartBytes, size_ - index * kPartBytes);
+}
+
+bool Snapshot::mayRead(int64_t length) {
+    if (read_ + length > limit_) {
+        overLimit_ = true;
+        return false;
+    }
+    return true;
+}
+
+size_t Snapshot::read(uint8_t* dst, int64_t at, size_t n) {
+    size_t done = 0;
+    while (done < n && at >= 0 && at + static_cast<int64_t>(done) < size_) {
+        const int64_t p = at + static_cast<int64_t>(done);
+        const int64_t index = p / kPartBytes;
+        const int64_t from = p - index * kPartBytes;
+        const int64_t length = partLength(index);
+        const int64_t wanted = std::min<int64_t>(static_cast<int64_t>(n - done), length - from);
+        int64_t held = 0;
+        const uint8_t* bytes = nullptr;
+        if (!keeping_ && from == 0 && wanted == length && index != scratchIndex_) {
+            const auto it = parts_.find(index);
+            if (it == parts_.end() || !it->second.kept) {
+                // A whole part the library alone reads: straight into its buffer.
+                held = readThrough(index, dst + done);
+                if (held < 0)
+                    break;
+                const int64_t got = std::min(wanted, held);
+                done += static_cast<size_t>(got);
+                if (held < length)
+                    break; // the file ended there
+                continue;
+            }
+        }
+        bytes = partBytes(index, &held);
+        if (!bytes || from >= held)
+            break;
+        const int64_t got = std::min(wanted, held - from);
+        std::memcpy(dst + done, bytes + from, static_cast<size_t>(got));
+        done += static_cast<size_t>(got);
+        if (held < length)
+            break;
+    }
+    return done;
+}
+
+const uint8_t* Snapshot::partBytes(int64_t index, int64_t* held) {
+    *held = 0;
+    if (index == lastIndex_) {
+        *held = last_->held;
+        return last_->kept.get();
+    }
+    if (index == scratchIndex_) {
+        *held = scratchHeld_;
+        return scratch_.get();
+    }
+    const int64_t at = index * kPartBytes;
+    const int64_t length = partLength(index);
+    auto it = parts_.find(index);
+    if (it != parts_.end() && it->second.kept) {
+        lastIndex_ = index;
+        last_ = &it->second;
+        *held = last_->held;
+        return last_->kept.get();
+    }
+    if (it == parts_.end() && keeping_) {
+        if (!mayRead(length))
+            return nullptr;
+        Part part;
+        part.kept.reset(new (std::nothrow) uint8_t[static_cast<size_t>(length)]);
+        if (!part.kept) {
+            outOfMemory_ = true;
+            return nullptr;
+        }
+        part.held = static_cast<int64_t>(preadAll(part.kept.get(), at, static_cast<size_t>(length)));
+        read_ += length;
+        it = parts_.emplace(index, std::move(part)).first;
+        lastIndex_ = index;
+        last_ = &it->second;
+        *held = last_->held;
+        return last_->kept.get();
+    }
+    // Not kept: read into the scratch part, its digest taken (first reading) or compared (any later one).
+    if (!scratch_) {
+        scratch_.reset(new (std::nothrow) uint8_t[static_cast<size_t>(kPartBytes)]);
+        if (!scratch_) {
+            outOfMemory_ = true;
+            return nullptr;
+        }
+    }
+    if (it == parts_.end() && !mayRead(length))
+        return nullptr;
+    scratchIndex_ = -1;
+    const int64_t got = static_cast<int64_t>(preadAll(scratch_.get(), at, static_cast<size_t>(length)));
+    const Digest digest = digestOf(scratch_.get(), static_cast<size_t>(got));
+    if (it == parts_.end()) {
+        Part part;
+        part.held = got;
+        part.digest = digest;
+        parts_.emplace(index, std::move(part));
+        read_ += length;
+    } else if (it->second.held != got || !(it->second.digest == digest)) {
+        changed_ = true;
+        return nullptr;
+    }
+    scratchIndex_ = index;
+    scratchHeld_ = got;
+    *held = got;
+    return scratch_.get();
+}
+
+int64_t Snapshot::readThrough(int64_t index, uint8_t* dst) {
+    const int64_t at = index * kPartBytes;
+    const int64_t length = partLength(index);
+    auto it = parts_.find(index);
+    if (it == parts_.end() && !mayRead(length))
+        return -1;
+    const int64_t got = static_cast<int64_t>(preadAll(dst, at, static_cast<size_t>(length)));
+    const Digest digest = digestOf(dst, static_cast<size_t>(got));
+    if (it == parts_.end()) {
+        Part part;
+        part.held = got;
+        part.digest = digest;
+        parts_.emplace(index, std::move(part));
+        read_ += length;
+    } else if (it->second.held != got || !(it->second.digest == digest)) {
+        changed_ = true;
+        return -1;
+    }
+    return got;
+}
+
+size_t Snapshot::preadAll(uint8_t* dst, int64_t at, size_t n) const {
+    size_t done = 0;
+    while (done < n) {
+        const ssize_t got = ::pread(fd_, dst + done, n - done, static_cast<off_t>(at) + static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += static_cast<size_t>(got);
+    }
+    return done;
+}
+
+} // namespace mp_load

@@ -1,0 +1,91 @@
+// The bytes of a picture file as one load reads them.
+//
+// Every read of a picture, its checks' and the library's, goes through one Snapshot, so that the library
+// decodes exactly the bytes the checks passed, whatever someone who may write the file writes into it
+// meanwhile. The file is read by position (pread): the descriptor's offset is never moved. It is read in
+// parts of 64 KB; a part is read from the descriptor in one read the first time it is asked for.
+//  - While the snapshot keeps (the checks, the library's reading of the header before its last read), each
+//    part read is kept, and every later read of it gets the kept bytes.
+//  - The library's last read (once `stopKeeping` was called) copies the parts no check read straight to the
+//    library; of each such part the snapshot keeps a digest under a key of its own, secret to the process (a
+//    universal hash, so that no one who writes the file can make other bytes match it). A part read again is
+//    read again from the file and compared: bytes that differ from the first reading are not handed over, the
+//    read ends short there, and `changed` tells. So every read of a part gets the same bytes or none, while the
+//    bulk of a picture, read once, costs no memory of its own (fresh memory is dear on a first load, on virtual
+//    machines above all).
+// The size is the file's when the load began; a part the file no longer holds reads short. Only what is asked
+// for is read, at most `limit` bytes: beyond that a read gives nothing and `overLimit` tells. Memory for a
+// kept part that cannot be had is told by `outOfMemory` (the read gives nothing there).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+
+namespace mp_load {
+
+class Snapshot {
+  public:
+    Snapshot(int fd, int64_t size);
+    ~Snapshot();
+    Snapshot(const Snapshot&) = delete;
+    Snapshot& operator=(const Snapshot&) = delete;
+
+    int64_t size() const { return size_; }
+    // Bytes of the file read so far (each part counted once).
+    int64_t bytesRead() const { return read_; }
+    bool overLimit() const { return overLimit_; }
+    bool outOfMemory() const { return outOfMemory_; }
+    bool changed() const { return changed_; }
+    void setLimit(int64_t bytes) { limit_ = bytes; }
+    // Parts read from now on for the first time are handed over without being kept; parts kept so far stay.
+    void stopKeeping() { keeping_ = false; }
+
+    // Up to n bytes from offset `at` into dst; fewer where the picture ends or a part cannot be handed over.
+    size_t read(uint8_t* dst, int64_t at, size_t n);
+
+    static constexpr int64_t kPartBytes = 64 * 1024;
+
+  private:
+    struct Digest {
+        uint64_t low = 0, high = 0;
+        bool operator==(const Digest& o) const { return low == o.low && high == o.high; }
+    };
+    struct Part {
+        std::unique_ptr<uint8_t[]> kept; // null: only the digest is kept
+        int64_t held = 0;                // bytes the file held of the part when it was first read
+        Digest digest;
+    };
+
+    int64_t partLength(int64_t index) const;
+    // The bytes of part `index` as first read: kept bytes or the scratch part, read (again) when needed; null
+    // when they cannot be handed over. `held` gets how many there are.
+    const uint8_t* partBytes(int64_t index, int64_t* held);
+    // Part `index`, not kept, read whole straight into dst; how many bytes it holds, or -1 when they cannot be
+    // handed over.
+    int64_t readThrough(int64_t index, uint8_t* dst);
+    // Whether a first reading of `length` more bytes stays within the limit (else overLimit).
+    bool mayRead(int64_t length);
+    size_t preadAll(uint8_t* dst, int64_t at, size_t n) const;
+    static Digest digestOf(const uint8_t* bytes, size_t n);
+
+    int fd_;
+    int64_t size_;
+    int64_t read_ = 0;
+    int64_t limit_ = INT64_MAX;
+    bool keeping_ = true;
+    bool overLimit_ = false;
+    bool outOfMemory_ = false;
+    bool changed_ = false;
+    std::unordered_map<int64_t, Part> parts_;
+    // A part not kept, as last read and compared: small reads walk through it without reading it again.
+    std::unique_ptr<uint8_t[]> scratch_;
+    int64_t scratchIndex_ = -1;
+    int64_t scratchHeld_ = 0;
+    // The part last found kept.
+    int64_t lastIndex_ = -1;
+    const Part* last_ = nullptr;
+};
+
+} // namespace mp_load
