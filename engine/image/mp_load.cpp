@@ -491,9 +491,14 @@ FIBITMAP* refuseLoad(MP_LoadReport& r, const char* path, MP_LoadOutcome outcome,
     return nullptr;
 }
 
-// The JPEG 2000 reader tells its decoder the stream's length as a 32-bit number: a file of 4 GB or more
-// reaches the decoder as a short one, and the decoder stops the program on what it then finds.
-constexpr int64_t kJpeg2000StreamBytes = int64_t(1) << 32;
+// Readers that describe the file's length in 32 bits: the JPEG 2000 reader tells its decoder the stream's
+// length so (a file of 4 GB or more reaches the decoder as a short one, and the decoder stops the program on
+// what it then finds), the WebP reader reads the whole file with one read of a 32-bit count (a file of 6 GB
+// had 2 GB read). Such a file of 4 GB or more is not handed to them.
+bool streamDescribable(FREE_IMAGE_FORMAT fif, int64_t fileBytes) {
+    constexpr int64_t k32BitLengths = int64_t(1) << 32;
+    return !(fif == FIF_J2K || fif == FIF_JP2 || fif == FIF_WEBP) || fileBytes < k32BitLengths;
+}
 
 FIBITMAP* loadChecked(FREE_IMAGE_FORMAT fif, int fd, const char* path, int flags, MP_LoadReport& r) {
     const auto refuse = [&r, path](MP_LoadOutcome outcome, const char* reason) {
@@ -506,7 +511,7 @@ FIBITMAP* loadChecked(FREE_IMAGE_FORMAT fif, int fd, const char* path, int flags
     struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return nullptr;
-    if ((fif == FIF_J2K || fif == FIF_JP2) && static_cast<int64_t>(st.st_size) >= kJpeg2000StreamBytes)
+    if (!streamDescribable(fif, static_cast<int64_t>(st.st_size)))
         return refuse(MP_LoadRefused, "file size");
 
     // Every read below, the checks' and the library's, goes through this one snapshot of the file.

@@ -7,8 +7,8 @@
 //  - checks the header fields of the formats whose reader trusts them (Radiance .hdr, PSD, GIF, JPEG 2000)
 //  and
 //    refuses a file whose sizes or offsets do not fit (`MP_LoadRefused`); formats whose reader cannot be
-//    checked that way are refused outright (MP_LoadFormatAllowed), and so is a JPEG 2000 file of 4 GB or more
-//    (its reader describes the stream's length in 32 bits);
+//    checked that way are refused outright (MP_LoadFormatAllowed), and so is a JPEG 2000 or WebP file of 4 GB
+//    or more (their readers describe the file's length in 32 bits);
 //  - in a JPEG, walks every Exif directory (entry count x 12 and every value inside the segment); a segment
 //    that does not fit is left out of what the library reads: the picture opens without its Exif data;
 //  - in a TIFF, reads the directories the reader decodes (the picture's and its thumbnail's) with libtiff and

@@ -860,8 +860,10 @@ bool growSparse(const QByteArray& path, int64_t bytes) {
 
 // The JPEG 2000 reader describes the stream's length to its decoder in 32 bits: a file of 4 GB or more (here a
 // sound picture followed by a hole) reached the decoder as a short stream and ended the program in the
-// decoder's assertion. Such a file is refused before the library sees it; one byte less still opens.
-TEST_F(LoadBitmapFile, Jpeg2000FilesOfFourGigabytesOrMoreAreRefused) {
+// decoder's assertion. The WebP reader reads the whole file with one read of a 32-bit count (of 6 GB it read
+// 2 GB, after taking memory for all). Such files are refused before the library sees them; one byte less still
+// opens.
+TEST_F(LoadBitmapFile, FilesOfFourGigabytesAreRefusedWhereTheReaderCountsIn32Bits) {
     FIBITMAP* source = FreeImage_Allocate(64, 48, 24);
     for (unsigned y = 0; y < 48; ++y)
         for (unsigned x = 0; x < 64 * 3; ++x)
@@ -878,11 +880,13 @@ TEST_F(LoadBitmapFile, Jpeg2000FilesOfFourGigabytesOrMoreAreRefused) {
         {FIF_JP2, k4G - 1, MP_LoadOk},
         {FIF_JP2, k4G, MP_LoadRefused},
         {FIF_JP2, k4G + 4096, MP_LoadRefused},
+        {FIF_WEBP, 0, MP_LoadOk},
+        {FIF_WEBP, k4G + (1 << 20), MP_LoadRefused},
     };
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << FreeImage_GetFormatFromFIF(c.fif) << " of " << c.bytes << " bytes");
-        const QByteArray path = QFile::encodeName(dir_.path() + QString("/big%1.j2").arg(++n));
+        const QByteArray path = QFile::encodeName(dir_.path() + QString("/big%1.pic").arg(++n));
         ASSERT_TRUE(FreeImage_Save(c.fif, source, path.constData(), 0));
         if (c.bytes > 0) {
             ASSERT_TRUE(growSparse(path, c.bytes));
