@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/random.h>
 #include <unistd.h>
 
@@ -56,7 +57,40 @@ const uint64_t* digestKey() {
 
 Snapshot::Snapshot(int fd, int64_t size) : fd_(fd), size_(std::max<int64_t>(0, size)) {}
 
-Snapshot::~Snapshot() = default;
+Snapshot::~Snapshot() {
+    for (const auto& [block, bytes] : blocks_)
+        ::munmap(block, bytes);
+}
+
+uint8_t* Snapshot::keepMemory() {
+    constexpr size_t kLargePage = size_t(2) << 20;
+    if (smallParts_.size() * size_t(kPartBytes) < kLargePage) {
+        smallParts_.emplace_back(new (std::nothrow) uint8_t[size_t(kPartBytes)]);
+        return smallParts_.back().get();
+    }
+    if (blockFree_ == blockEnd_) {
+        // One large page, on a boundary of its size: twice its size asked for, the rest given back.
+        void* raw = ::mmap(nullptr, 2 * kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (raw == MAP_FAILED)
+            return nullptr;
+        const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+        const uintptr_t aligned = (start + kLargePage - 1) / kLargePage * kLargePage;
+        if (aligned > start)
+            ::munmap(raw, aligned - start);
+        if (aligned + kLargePage < start + 2 * kLargePage)
+            ::munmap(reinterpret_cast<void*>(aligned + kLargePage), start + 2 * kLargePage - aligned - kLargePage);
+        auto* block = reinterpret_cast<uint8_t*>(aligned);
+#ifdef MADV_HUGEPAGE
+        ::madvise(block, kLargePage, MADV_HUGEPAGE);
+#endif
+        blocks_.emplace_back(block, kLargePage);
+        blockFree_ = block;
+        blockEnd_ = block + kLargePage;
+    }
+    uint8_t* part = blockFree_;
+    blockFree_ += kPartBytes;
+    return part;
+}
 
 // The universal hash NH over 64-bit words: the sum, modulo 2^128, of the products of each pair of words, each
 // word plus its key word modulo 2^64. For two different parts of the same length, the chance over the key that
@@ -134,7 +168,7 @@ const uint8_t* Snapshot::partBytes(int64_t index, int64_t* held) {
     *held = 0;
     if (index == lastIndex_) {
         *held = last_->held;
-        return last_->kept.get();
+        return last_->kept;
     }
     if (index == scratchIndex_) {
         *held = scratchHeld_;
@@ -147,24 +181,24 @@ const uint8_t* Snapshot::partBytes(int64_t index, int64_t* held) {
         lastIndex_ = index;
         last_ = &it->second;
         *held = last_->held;
-        return last_->kept.get();
+        return last_->kept;
     }
     if (it == parts_.end() && keeping_) {
         if (!mayRead(length))
             return nullptr;
         Part part;
-        part.kept.reset(new (std::nothrow) uint8_t[static_cast<size_t>(length)]);
+        part.kept = keepMemory();
         if (!part.kept) {
             outOfMemory_ = true;
             return nullptr;
         }
-        part.held = static_cast<int64_t>(preadAll(part.kept.get(), at, static_cast<size_t>(length)));
+        part.held = static_cast<int64_t>(preadAll(part.kept, at, static_cast<size_t>(length)));
         read_ += length;
-        it = parts_.emplace(index, std::move(part)).first;
+        it = parts_.emplace(index, part).first;
         lastIndex_ = index;
         last_ = &it->second;
         *held = last_->held;
-        return last_->kept.get();
+        return last_->kept;
     }
     // Not kept: read into the scratch part, its digest taken (first reading) or compared (any later one).
     if (!scratch_) {
@@ -183,7 +217,7 @@ const uint8_t* Snapshot::partBytes(int64_t index, int64_t* held) {
         Part part;
         part.held = got;
         part.digest = digest;
-        parts_.emplace(index, std::move(part));
+        parts_.emplace(index, part);
         read_ += length;
     } else if (it->second.held != got || !(it->second.digest == digest)) {
         changed_ = true;
@@ -207,7 +241,7 @@ int64_t Snapshot::readThrough(int64_t index, uint8_t* dst) {
         Part part;
         part.held = got;
         part.digest = digest;
-        parts_.emplace(index, std::move(part));
+        parts_.emplace(index, part);
         read_ += length;
     } else if (it->second.held != got || !(it->second.digest == digest)) {
         changed_ = true;

@@ -22,6 +22,8 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace mp_load {
 
@@ -53,7 +55,7 @@ class Snapshot {
         bool operator==(const Digest& o) const { return low == o.low && high == o.high; }
     };
     struct Part {
-        std::unique_ptr<uint8_t[]> kept; // null: only the digest is kept
+        uint8_t* kept = nullptr; // null: only the digest is kept
         int64_t held = 0;                // bytes the file held of the part when it was first read
         Digest digest;
     };
@@ -69,6 +71,8 @@ class Snapshot {
     bool mayRead(int64_t length);
     size_t preadAll(uint8_t* dst, int64_t at, size_t n) const;
     static Digest digestOf(const uint8_t* bytes, size_t n);
+    // Memory for one more kept part; null when it cannot be had.
+    uint8_t* keepMemory();
 
     int fd_;
     int64_t size_;
@@ -79,6 +83,12 @@ class Snapshot {
     bool outOfMemory_ = false;
     bool changed_ = false;
     std::unordered_map<int64_t, Part> parts_;
+    // Kept parts: the first ones each in memory of its own; once they outgrow one large page, in blocks of
+    // large pages (a large page is made present at once, where small pages are each a fault of their own).
+    std::vector<std::unique_ptr<uint8_t[]>> smallParts_;
+    std::vector<std::pair<void*, size_t>> blocks_;
+    uint8_t* blockFree_ = nullptr;
+    uint8_t* blockEnd_ = nullptr;
     // A part not kept, as last read and compared: small reads walk through it without reading it again.
     std::unique_ptr<uint8_t[]> scratch_;
     int64_t scratchIndex_ = -1;
