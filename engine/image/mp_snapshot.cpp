@@ -62,9 +62,13 @@ Snapshot::~Snapshot() {
         ::munmap(block, bytes);
 }
 
-uint8_t* Snapshot::keepMemory() {
+uint8_t* Snapshot::keepMemory(int64_t at) {
     constexpr size_t kLargePage = size_t(2) << 20;
-    if (smallParts_.size() * size_t(kPartBytes) < kLargePage) {
+    // A new block only where the file still holds a large page's worth from here on, so that no block is
+    // left mostly unused at the file's end.
+    const bool blockFree = blockFree_ != blockEnd_;
+    if (!blockFree && (smallParts_.size() * size_t(kPartBytes) < kLargePage ||
+                       size_ - at < static_cast<int64_t>(kLargePage))) {
         smallParts_.emplace_back(new (std::nothrow) uint8_t[size_t(kPartBytes)]);
         return smallParts_.back().get();
     }
@@ -187,7 +191,7 @@ const uint8_t* Snapshot::partBytes(int64_t index, int64_t* held) {
         if (!mayRead(length))
             return nullptr;
         Part part;
-        part.kept = keepMemory();
+        part.kept = keepMemory(at);
         if (!part.kept) {
             outOfMemory_ = true;
             return nullptr;

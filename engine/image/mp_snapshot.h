@@ -71,8 +71,8 @@ class Snapshot {
     bool mayRead(int64_t length);
     size_t preadAll(uint8_t* dst, int64_t at, size_t n) const;
     static Digest digestOf(const uint8_t* bytes, size_t n);
-    // Memory for one more kept part; null when it cannot be had.
-    uint8_t* keepMemory();
+    // Memory for one more kept part, the one at file offset `at`; null when it cannot be had.
+    uint8_t* keepMemory(int64_t at);
 
     int fd_;
     int64_t size_;
