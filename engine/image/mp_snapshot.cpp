@@ -18,9 +18,11 @@ namespace {
 
 constexpr size_t kKeyWords = Snapshot::kPartBytes / 8;
 
-// The digest's key: random words drawn once for the process, never shown anywhere.
+// The digest's key: random words drawn once for the process, never shown anywhere; null when no random
+// source gave them.
 const uint64_t* digestKey() {
     static std::vector<uint64_t> key;
+    static bool drawn = false;
     static std::once_flag once;
     std::call_once(once, [] {
         key.resize(kKeyWords);
@@ -49,13 +51,20 @@ const uint64_t* digestKey() {
             if (fd >= 0)
                 ::close(fd);
         }
+        drawn = done == n;
     });
-    return key.data();
+    return drawn ? key.data() : nullptr;
 }
 
 } // namespace
 
 Snapshot::Snapshot(int fd, int64_t size) : fd_(fd), size_(std::max<int64_t>(0, size)) {}
+
+void Snapshot::stopKeeping() {
+    // Without a secret key a digest proves nothing: then every part is kept.
+    if (digestKey())
+        keeping_ = false;
+}
 
 Snapshot::~Snapshot() {
     for (const auto& [block, bytes] : blocks_)

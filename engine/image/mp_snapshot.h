@@ -42,7 +42,7 @@ class Snapshot {
     bool changed() const { return changed_; }
     void setLimit(int64_t bytes) { limit_ = bytes; }
     // Parts read from now on for the first time are handed over without being kept; parts kept so far stay.
-    void stopKeeping() { keeping_ = false; }
+    void stopKeeping();
 
     // Up to n bytes from offset `at` into dst; fewer where the picture ends or a part cannot be handed over.
     size_t read(uint8_t* dst, int64_t at, size_t n);
