@@ -18,9 +18,12 @@
 //    each dataset by the length it declares, past the end of the block) and reads the datasets itself,
 //    bounds-checked, into the bitmap's IPTC metadata.
 // The library reads the file through a view that leaves out or overwrites those few bytes; the file itself
-// is never changed and never copied. Signed 16-bit and 32-bit integer pictures are converted to float
-// (which the float import takes); double and complex pictures are refused. When the library reports trouble
-// while reading, the load counts as damaged: the picture is kept where it decoded.
+// is never changed. Checks and library read through one snapshot (mp_snapshot.h): the library decodes the
+// bytes the checks read, whatever is written into the file meanwhile; a part the library reads twice that
+// differs the second time is not handed over, and the load is refused. Memory a load cannot have is refused
+// as too large. Signed 16-bit and 32-bit integer pictures are converted to float (which the float import
+// takes); double and complex pictures are refused. When the library reports trouble while reading, the load
+// counts as damaged: the picture is kept where it decoded.
 #pragma once
 
 #include <FreeImage.h>
