@@ -561,6 +561,10 @@
 <context>
     <name>CLoadThread</name>
     <message>
+        <source>Datei wurde während des Lesens verändert</source>
+        <translation>Datei wurde während des Lesens verändert</translation>
+    </message>
+    <message>
         <source>Datei ist beschädigt oder wird nicht unterstützt</source>
         <translation>Datei ist beschädigt oder wird nicht unterstützt</translation>
     </message>

@@ -561,6 +561,10 @@
 <context>
     <name>CLoadThread</name>
     <message>
+        <source>Datei wurde während des Lesens verändert</source>
+        <translation>The file was changed while it was read</translation>
+    </message>
+    <message>
         <source>Datei ist beschädigt oder wird nicht unterstützt</source>
         <translation>File is damaged or not supported</translation>
     </message>

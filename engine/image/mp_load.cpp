@@ -603,7 +603,8 @@ FIBITMAP* loadChecked(FREE_IMAGE_FORMAT fif, int fd, const char* path, int flags
     if (bytes.outOfMemory())
         return refuse(MP_LoadTooLarge, "memory");
     if (bytes.changed()) {
-        // A part the library read twice was written in between: the second reading was not handed over.
+        // A part read twice was written in between: the second reading was not handed over.
+        r.changed = true;
         return refuse(MP_LoadRefused, "changed while read");
     }
 

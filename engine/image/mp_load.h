@@ -51,6 +51,7 @@ struct MP_LoadReport {
     unsigned width = 0;       // the size the header names (0 when unknown)
     unsigned height = 0;
     const char* reason = ""; // for MP_LoadRefused: a short console text
+    bool changed = false;    // refused: someone wrote the file while it was read
 };
 
 // Whether path (in the file system's encoding) names a regular file, links followed. Only a look at the name:

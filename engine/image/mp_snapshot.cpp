@@ -62,8 +62,33 @@ Snapshot::Snapshot(int fd, int64_t size) : fd_(fd), size_(std::max<int64_t>(0, s
 
 void Snapshot::stopKeeping() {
     // Without a secret key a digest proves nothing: then every part is kept.
-    if (digestKey())
-        keeping_ = false;
+    if (!digestKey())
+        return;
+    keeping_ = false;
+    // The bulk the checks read (a run-length PSD's rows, a GIF's blocks) is held by its digests from here on,
+    // like the parts the library alone reads, and its memory goes back before the library allocates the
+    // picture: a later read gets the bytes the checks passed or none. The first large page's worth, the
+    // headers the library reads again and again, stays kept.
+    if (blocks_.empty())
+        return;
+    const auto inBlock = [this](const uint8_t* p) {
+        for (const auto& [block, bytes] : blocks_)
+            if (p >= static_cast<const uint8_t*>(block) && p < static_cast<const uint8_t*>(block) + bytes)
+                return true;
+        return false;
+    };
+    for (auto& [index, part] : parts_) {
+        if (part.kept && inBlock(part.kept)) {
+            part.digest = digestOf(part.kept, static_cast<size_t>(part.held));
+            part.kept = nullptr;
+        }
+    }
+    for (const auto& [block, bytes] : blocks_)
+        ::munmap(block, bytes);
+    blocks_.clear();
+    blockFree_ = blockEnd_ = nullptr;
+    lastIndex_ = -1;
+    last_ = nullptr;
 }
 
 Snapshot::~Snapshot() {

@@ -5,7 +5,8 @@
 // meanwhile. The file is read by position (pread): the descriptor's offset is never moved. It is read in
 // parts of 64 KB; a part is read from the descriptor in one read the first time it is asked for.
 //  - While the snapshot keeps (the checks, the library's reading of the header before its last read), each
-//    part read is kept, and every later read of it gets the kept bytes.
+//    part read is kept, and every later read of it gets the kept bytes. When the keeping stops, what was kept
+//    beyond the first large page's worth (2 MB) is held by its digests, as below, and its memory freed.
 //  - The library's last read (once `stopKeeping` was called) copies the parts no check read straight to the
 //    library; of each such part the snapshot keeps a digest under a key of its own, secret to the process (a
 //    universal hash, so that no one who writes the file can make other bytes match it). A part read again is
@@ -41,7 +42,8 @@ class Snapshot {
     bool outOfMemory() const { return outOfMemory_; }
     bool changed() const { return changed_; }
     void setLimit(int64_t bytes) { limit_ = bytes; }
-    // Parts read from now on for the first time are handed over without being kept; parts kept so far stay.
+    // Parts read from now on for the first time are handed over without being kept; of the parts kept so far
+    // the first large page's worth stays kept, the rest is held by its digests from now on.
     void stopKeeping();
 
     // Up to n bytes from offset `at` into dst; fewer where the picture ends or a part cannot be handed over.

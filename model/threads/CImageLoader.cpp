@@ -105,6 +105,8 @@ void CLoadThread::sayOutcome(const MP_LoadReport& report) const {
         say(QCoreApplication::translate("IExposure",
                                         "Es steht nicht genügend Arbeitsspeicher zur Verfügung."),
             2);
+    else if (report.outcome == MP_LoadRefused && report.changed)
+        say(QCoreApplication::translate("CLoadThread", "Datei wurde während des Lesens verändert"), 2);
     else if (report.outcome == MP_LoadRefused)
         say(QCoreApplication::translate("CLoadThread", "Datei ist beschädigt oder wird nicht unterstützt"),
             2);

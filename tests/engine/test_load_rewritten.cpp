@@ -269,58 +269,73 @@ Bytes literalPsd(uint8_t shift, bool longLastRow) {
     return b;
 }
 
-// The kept bytes of a picture span many of the parts the file is read in: the checks walked every row, the
-// other user then rewrote every row, and the library must still decode the rows as checked, also where one of
-// its reads runs across the end of one part into the next.
+// The checks walked every row of a picture several megabytes long; the other user then rewrote it, either
+// within the first 2 MB alone (parts the snapshot keeps: a read of the library runs across the end of one
+// into the next) or whole (the bulk beyond, which the snapshot holds by its digests once the checks are done).
+// The library never decodes other rows than the checked ones: the first picture opens as checked, the second is
+// refused as changed while read.
 TEST(LoadRewritten, EveryPartOfALargePictureIsDecodedAsChecked) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
-    const Bytes sound = literalPsd(0, false), rewritten = literalPsd(1, true);
-    ASSERT_EQ(sound.size(), rewritten.size());
+    const Bytes sound = literalPsd(0, false), whole = literalPsd(1, true);
+    ASSERT_EQ(sound.size(), whole.size());
     ASSERT_GT(sound.size(), size_t(5) << 20);
-    const QByteArray path = QFile::encodeName(dir.path() + "/large.psd");
-    {
-        QFile f(QFile::decodeName(path));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(reinterpret_cast<const char*>(sound.data()), qint64(sound.size()));
-    }
-    ASSERT_EQ(::chown(path.constData(), 0, gid_t(kOtherUser)), 0);
-    ASSERT_EQ(::chmod(path.constData(), 0664), 0);
-
-    const int fd = MP_OpenPlainFileAt(AT_FDCWD, path.constData());
-    ASSERT_GE(fd, 0);
-    GroupWriter writer(path, rewritten);
-    ASSERT_TRUE(writer.ready()) << "the other user cannot write the picture";
-    MP_LoadSetCheckedHook(rewriteNow, &writer);
-    MP_LoadReport report;
-    testing::internal::CaptureStdout();
-    FIBITMAP* b = MP_LoadBitmapFromFile(FIF_PSD, fd, path.constData(), 0, &report);
-    testing::internal::GetCapturedStdout();
-    MP_LoadSetCheckedHook(nullptr, nullptr);
-    ::close(fd);
-    EXPECT_TRUE(writer.wrote());
-
-    ASSERT_NE(b, nullptr) << report.reason;
-    EXPECT_EQ(report.outcome, MP_LoadOk);
-    EXPECT_FALSE(report.damaged);
-    ASSERT_EQ(FreeImage_GetWidth(b), 2000u);
-    ASSERT_EQ(FreeImage_GetHeight(b), 1000u);
-    // Row y of channel c was stored as row c * 1000 + y of the file; the bitmap's scan line 0 is the bottom.
-    const int offsets[3] = {FI_RGBA_RED, FI_RGBA_GREEN, FI_RGBA_BLUE};
-    int rowsOtherThanChecked = 0;
-    for (int c = 0; c < 3; ++c)
-        for (int y = 0; y < 1000; ++y) {
-            const BYTE* line = FreeImage_GetScanLine(b, 999 - y);
-            const uint8_t expected = uint8_t((c * 1000 + y) * 7);
-            for (int x = 0; x < 2000; ++x)
-                if (line[x * 3 + offsets[c]] != expected) {
-                    ++rowsOtherThanChecked;
-                    break;
-                }
+    Bytes head = sound;
+    std::copy(whole.begin(), whole.begin() + (2 << 20), head.begin());
+    for (const bool all : {false, true}) {
+        SCOPED_TRACE(all ? "rewritten whole" : "rewritten in its first 2 MB");
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        const QByteArray path = QFile::encodeName(dir.path() + "/large.psd");
+        {
+            QFile f(QFile::decodeName(path));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(reinterpret_cast<const char*>(sound.data()), qint64(sound.size()));
         }
-    EXPECT_EQ(rowsOtherThanChecked, 0);
-    FreeImage_Unload(b);
+        ASSERT_EQ(::chown(path.constData(), 0, gid_t(kOtherUser)), 0);
+        ASSERT_EQ(::chmod(path.constData(), 0664), 0);
+
+        const int fd = MP_OpenPlainFileAt(AT_FDCWD, path.constData());
+        ASSERT_GE(fd, 0);
+        GroupWriter writer(path, all ? whole : head);
+        ASSERT_TRUE(writer.ready()) << "the other user cannot write the picture";
+        MP_LoadSetCheckedHook(rewriteNow, &writer);
+        MP_LoadReport report;
+        testing::internal::CaptureStdout();
+        FIBITMAP* b = MP_LoadBitmapFromFile(FIF_PSD, fd, path.constData(), 0, &report);
+        testing::internal::GetCapturedStdout();
+        MP_LoadSetCheckedHook(nullptr, nullptr);
+        ::close(fd);
+        EXPECT_TRUE(writer.wrote());
+
+        if (all) {
+            EXPECT_EQ(b, nullptr);
+            EXPECT_EQ(report.outcome, MP_LoadRefused);
+            EXPECT_TRUE(report.changed);
+            if (b)
+                FreeImage_Unload(b);
+            continue;
+        }
+        ASSERT_NE(b, nullptr) << report.reason;
+        EXPECT_EQ(report.outcome, MP_LoadOk);
+        EXPECT_FALSE(report.damaged);
+        ASSERT_EQ(FreeImage_GetWidth(b), 2000u);
+        ASSERT_EQ(FreeImage_GetHeight(b), 1000u);
+        // Row y of channel c was stored as row c * 1000 + y of the file; the bitmap's scan line 0 is the bottom.
+        const int offsets[3] = {FI_RGBA_RED, FI_RGBA_GREEN, FI_RGBA_BLUE};
+        int rowsOtherThanChecked = 0;
+        for (int c = 0; c < 3; ++c)
+            for (int y = 0; y < 1000; ++y) {
+                const BYTE* line = FreeImage_GetScanLine(b, 999 - y);
+                const uint8_t expected = uint8_t((c * 1000 + y) * 7);
+                for (int x = 0; x < 2000; ++x)
+                    if (line[x * 3 + offsets[c]] != expected) {
+                        ++rowsOtherThanChecked;
+                        break;
+                    }
+            }
+        EXPECT_EQ(rowsOtherThanChecked, 0);
+        FreeImage_Unload(b);
+    }
 }
 
 } // namespace
