@@ -465,18 +465,18 @@ HeaderCheck checkPnm(QIODevice& file) {
     int64_t pos = 2;
     for (int f = 0; f < fields; ++f) {
         // Before a number the reader passes over whatever is no digit, a comment ('#' up to the end of its
-        // line) as a whole; a float map's header holds blanks there (its scale may carry a sign and a point).
+        // line) as a whole; a float map's header holds blanks and comments before its sizes, and blanks alone
+        // before its scale, which the reader takes from the rest of the line (a sign and a point with it).
         while (pos < head.size()) {
             const char c = head[static_cast<qsizetype>(pos)];
             if (c >= '0' && c <= '9')
                 break;
-            if (pfm) {
-                if (c != ' ' && c != '\t' && c != '\n' && c != '\r') {
-                    if (f == 2)
-                        break;
-                    return damaged("PFM header");
-                }
-            } else if (c == '#') {
+            if (pfm && c != ' ' && c != '\t' && c != '\n' && c != '\r' && (c != '#' || f == 2)) {
+                if (f == 2)
+                    break;
+                return damaged("PFM header");
+            }
+            if (c == '#') {
                 while (pos < head.size() && head[static_cast<qsizetype>(pos)] != '\n')
                     ++pos;
             }

@@ -806,3 +806,41 @@ TEST_F(LoadBitmapFile, TiffThumbnailsAndTilesAreBoundAsThePicture) {
 }
 
 } // namespace
+
+namespace {
+
+// --- sizes the checks walk ---
+
+// A float map's header may carry comments before its sizes, as the library's reader skips them; before the
+// scale the reader takes the rest of the line, so a comment there is refused by both.
+TEST_F(LoadBitmapFile, CommentsInAFloatMapHeaderAreSkippedAsTheReaderSkipsThem) {
+    struct Case {
+        const char* header;
+        bool opens;
+    } cases[] = {
+        {"PF\n# written by a tool\n2 1\n-1.0\n", true},
+        {"PF\n#\n# two lines\n2 1\n-1.0\n", true},
+        {"PF 2 # the width\n1\n-1.0\n", true},
+        {"PF\n2 1\n# before the scale\n-1.0\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.header);
+        std::vector<uint8_t> bytes(c.header, c.header + std::strlen(c.header));
+        bytes.insert(bytes.end(), 2 * 3 * 4, 0); // 2 x 1 RGB floats
+        const QByteArray path = QFile::encodeName(write(bytes));
+        MP_LoadReport report;
+        testing::internal::CaptureStdout();
+        FIBITMAP* b = MP_LoadBitmap(FIF_PFM, path.constData(), 0, &report);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(report.outcome, c.opens ? MP_LoadOk : MP_LoadRefused);
+        EXPECT_EQ(b != nullptr, c.opens);
+        if (!b)
+            continue;
+        EXPECT_FALSE(report.damaged);
+        EXPECT_EQ(FreeImage_GetWidth(b), 2u);
+        EXPECT_EQ(FreeImage_GetHeight(b), 1u);
+        FreeImage_Unload(b);
+    }
+}
+
+} // namespace
