@@ -36,6 +36,62 @@ using namespace mp_format;
 
 namespace {
 
+// A stretch of the device, [begin, end), read front to back a piece at a time: a check that walks a structure
+// holds one piece of it, never the rest of the file. Past the stretch (or the file) a read gives nothing.
+class Pieces {
+  public:
+    Pieces(QIODevice& file, int64_t begin, int64_t end)
+        : file_(file), pos_(std::max<int64_t>(0, begin)), end_(std::min<int64_t>(end, file.size())) {}
+
+    int64_t pos() const { return pos_; }
+    int64_t end() const { return end_; }
+    int64_t left() const { return std::max<int64_t>(0, end_ - pos_); }
+
+    // The next byte, or -1 at the end.
+    int next() {
+        if (!fill())
+            return -1;
+        return static_cast<uint8_t>(piece_[static_cast<qsizetype>(pos_++ - pieceAt_)]);
+    }
+    // Up to n bytes from here (for the few bytes of a field; n is small).
+    QByteArray take(int64_t n) {
+        QByteArray out;
+        while (n > 0 && fill()) {
+            const int64_t from = pos_ - pieceAt_;
+            const int64_t got = std::min<int64_t>(n, piece_.size() - from);
+            out.append(piece_.constData() + from, static_cast<qsizetype>(got));
+            pos_ += got;
+            n -= got;
+        }
+        return out;
+    }
+    void skip(int64_t n) { pos_ = n > end_ - pos_ ? end_ : pos_ + n; }
+    void seek(int64_t at) { pos_ = std::clamp<int64_t>(at, 0, end_); }
+
+  private:
+    static constexpr int64_t kPieceBytes = 64 * 1024;
+
+    bool fill() {
+        if (pos_ >= end_)
+            return false;
+        if (pos_ >= pieceAt_ && pos_ < pieceAt_ + piece_.size())
+            return true;
+        pieceAt_ = pos_;
+        piece_ = readAt(file_, pos_, std::min(kPieceBytes, end_ - pos_));
+        if (piece_.isEmpty()) {
+            end_ = pos_; // the file ends here after all
+            return false;
+        }
+        return true;
+    }
+
+    QIODevice& file_;
+    int64_t pos_;
+    int64_t end_;
+    QByteArray piece_;
+    int64_t pieceAt_ = 0;
+};
+
 // Bytes of one value of a TIFF field type; 0 for an unknown type.
 int typeSize(unsigned type) {
     switch (type) {
@@ -567,11 +623,12 @@ HeaderCheck checkWebp(QIODevice& file) {
     return c;
 }
 
-// Whether an OpenEXR attribute's value, `value` (its declared bytes), is read by the library as exactly those
-// bytes. The library reads an attribute of a type it knows by that type's own grammar, whatever size the
-// attribute declares, and an attribute of any other type as its declared bytes.
-bool exrValueFits(const QByteArray& type, const QByteArray& value) {
-    const int64_t n = value.size();
+// Whether an OpenEXR attribute's value, the stretch `value` (its declared bytes), is read by the library as
+// exactly those bytes. The library reads an attribute of a type it knows by that type's own grammar, whatever
+// size the attribute declares, and an attribute of any other type as its declared bytes. Only what the grammar
+// walks is read: a preview's size, the names of a channel list, the lengths of a string list.
+bool exrValueFits(const QByteArray& type, Pieces& value) {
+    const int64_t n = value.left();
     static const struct {
         const char* type;
         int64_t bytes;
@@ -587,29 +644,29 @@ bool exrValueFits(const QByteArray& type, const QByteArray& value) {
     if (type == "chlist") {
         // Channels, each a name up to 255 bytes with its end, a pixel type, a linear flag, three reserved
         // bytes and two sampling rates; then an empty name.
-        int64_t pos = 0;
         for (;;) {
-            const int64_t end = value.indexOf('\0', static_cast<qsizetype>(pos));
-            if (end < 0 || end - pos > 255)
+            int64_t length = 0;
+            for (int c = value.next(); c != 0; c = value.next()) {
+                if (c < 0 || ++length > 255)
+                    return false;
+            }
+            if (length == 0)
+                return value.left() == 0;
+            if (value.left() < 16)
                 return false;
-            if (end == pos)
-                return end + 1 == n;
-            pos = end + 1 + 16;
-            if (pos > n)
-                return false;
+            value.skip(16);
         }
     }
     if (type == "stringvector") {
         // Strings, each a length and that many bytes, up to the declared size.
-        int64_t pos = 0;
-        while (pos < n) {
-            if (pos + 4 > n)
+        while (value.left() > 0) {
+            const QByteArray field = value.take(4);
+            if (field.size() < 4)
                 return false;
-            const int64_t length = static_cast<int32_t>(number(value, pos, 4, true));
-            pos += 4;
-            if (length < 0 || length > n - pos)
+            const int64_t length = static_cast<int32_t>(number(field, 0, 4, true));
+            if (length < 0 || length > value.left())
                 return false;
-            pos += length;
+            value.skip(length);
         }
         return true;
     }
@@ -617,7 +674,9 @@ bool exrValueFits(const QByteArray& type, const QByteArray& value) {
         return n % 4 == 0;
     if (type == "preview") {
         // Width and height, then four bytes a pixel.
-        return n >= 8 && number(value, 0, 4, true) * number(value, 4, 4, true) * 4 == static_cast<uint64_t>(n - 8);
+        const QByteArray size = value.take(8);
+        return size.size() == 8 &&
+               number(size, 0, 4, true) * number(size, 4, 4, true) * 4 == static_cast<uint64_t>(n - 8);
     }
     return true; // a string, or a type read as its declared bytes
 }
@@ -670,20 +729,25 @@ uint64_t exrTiles(uint64_t w, uint64_t h, uint64_t tileW, uint64_t tileH, unsign
 // reads before any pixel, must lie inside the file too.
 HeaderCheck checkExr(QIODevice& file) {
     const int64_t size = file.size();
-    const QByteArray head = readAt(file, 0, std::min<int64_t>(size, 1 << 20));
-    if (head.size() < 8 || number(head, 0, 4, true) != 20000630u)
+    // The header runs as far as its attributes say, bounded by the file; it is walked a piece at a time.
+    Pieces head(file, 0, size);
+    const QByteArray magic = head.take(8);
+    if (magic.size() < 8 || number(magic, 0, 4, true) != 20000630u)
         return damaged("no OpenEXR header");
-    const uint64_t version = number(head, 4, 4, true);
+    const uint64_t version = number(magic, 4, 4, true);
     if (version & 0x1000u) // multi-part files
         return damaged("OpenEXR multi-part");
     const bool tiled = (version & 0x200u) != 0;
-    int64_t pos = 8;
-    const auto text = [&head, &pos]() -> QByteArray {
-        const int end = head.indexOf('\0', static_cast<qsizetype>(pos));
-        if (end < 0 || end - pos > 255)
-            return QByteArray("\x01");
-        const QByteArray t = head.mid(static_cast<qsizetype>(pos), static_cast<qsizetype>(end - pos));
-        pos = end + 1;
+    bool cutOff = false;
+    const auto text = [&head, &cutOff]() -> QByteArray {
+        QByteArray t;
+        for (int c = head.next(); c != 0; c = head.next()) {
+            if (c < 0 || t.size() == 255) {
+                cutOff = true;
+                return QByteArray();
+            }
+            t.append(static_cast<char>(c));
+        }
         return t;
     };
     bool window = false;
@@ -694,48 +758,52 @@ HeaderCheck checkExr(QIODevice& file) {
     bool ended = false;
     for (int attributes = 0; attributes < 1024 && !ended; ++attributes) {
         const QByteArray name = text();
-        if (name == "\x01")
+        if (cutOff)
             return damaged("OpenEXR header cut off");
         ended = name.isEmpty();
         if (ended)
             break;
         const QByteArray type = text();
-        if (type == "\x01" || pos + 4 > head.size())
+        const QByteArray sizeField = cutOff ? QByteArray() : head.take(4);
+        if (sizeField.size() < 4)
             return damaged("OpenEXR header cut off");
-        const int64_t bytes = static_cast<int32_t>(number(head, pos, 4, true));
-        pos += 4;
-        if (bytes < 0 || bytes > head.size() - pos)
-            return damaged("OpenEXR attribute beyond the header");
+        const int64_t bytes = static_cast<int32_t>(number(sizeField, 0, 4, true));
+        if (bytes < 0 || bytes > head.left())
+            return damaged("OpenEXR attribute beyond the file");
         if (!names.insert(name).second)
             return damaged("OpenEXR attribute repeated");
-        const QByteArray value = head.mid(static_cast<qsizetype>(pos), static_cast<qsizetype>(bytes));
-        if (!exrValueFits(type, value))
+        const int64_t valueAt = head.pos();
+        Pieces stretch(file, valueAt, valueAt + bytes);
+        if (!exrValueFits(type, stretch))
             return damaged("OpenEXR attribute longer or shorter than its size");
+        // The values read here are of fixed sizes of a few bytes (checked above).
+        const auto value = [&head, bytes]() { return head.take(bytes); };
         if (name == "dataWindow") {
             if (type != "box2i")
                 return damaged("OpenEXR data window");
-            const int64_t x0 = static_cast<int32_t>(number(value, 0, 4, true));
-            const int64_t y0 = static_cast<int32_t>(number(value, 4, 4, true));
-            const int64_t x1 = static_cast<int32_t>(number(value, 8, 4, true));
-            const int64_t y1 = static_cast<int32_t>(number(value, 12, 4, true));
+            const QByteArray box = value();
+            const int64_t x0 = static_cast<int32_t>(number(box, 0, 4, true));
+            const int64_t y0 = static_cast<int32_t>(number(box, 4, 4, true));
+            const int64_t x1 = static_cast<int32_t>(number(box, 8, 4, true));
+            const int64_t y1 = static_cast<int32_t>(number(box, 12, 4, true));
             if (x1 < x0 || y1 < y0)
                 return damaged("OpenEXR data window");
             w = static_cast<uint64_t>(x1 - x0 + 1);
             h = static_cast<uint64_t>(y1 - y0 + 1);
             window = true;
         } else if (name == "compression" && type == "compression") {
-            compression = number(value, 0, 1, true);
+            compression = number(value(), 0, 1, true);
         } else if (name == "tiles" && type == "tiledesc") {
-            tiles = value;
+            tiles = value();
         }
-        pos += bytes;
+        head.seek(valueAt + bytes);
     }
     if (!ended)
         return damaged("OpenEXR header");
     if (!window)
         return damaged("OpenEXR without data window");
     // The offset table: eight bytes a chunk, all inside the file.
-    const uint64_t room = static_cast<uint64_t>(size - pos) / 8;
+    const uint64_t room = static_cast<uint64_t>(size - head.pos()) / 8;
     uint64_t chunks = 0;
     if (tiled) {
         if (tiles.size() != 9)

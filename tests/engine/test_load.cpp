@@ -811,6 +811,30 @@ namespace {
 
 // --- sizes the checks walk ---
 
+// A header longer than a megabyte (an OpenEXR preview 700 pixels wide) is read to its declared end.
+TEST_F(LoadBitmapFile, ALongOpenExrHeaderIsReadToItsEnd) {
+    const std::string preview = le32(700) + le32(400) + std::string(700 * 400 * 4, '\x7f');
+    struct Case {
+        const char* what;
+        std::string file;
+        int outcome;
+    } cases[] = {
+        {"a preview of 700 x 400", exrFile(2, 2, exrAttribute("preview", "preview", preview)), MP_LoadOk},
+        {"a preview of 700 x 400 and a second attribute after it",
+         exrFile(2, 2, exrAttribute("preview", "preview", preview) + exrAttribute("owner", "string", "me")),
+         MP_LoadOk},
+        {"a preview one byte longer than its size",
+         exrFile(2, 2, exrAttribute("preview", "preview", preview + "x")), MP_LoadRefused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray path = QFile::encodeName(write(std::vector<uint8_t>(c.file.begin(), c.file.end())));
+        const auto [withPixels, without] = outcomesInChild(FIF_EXR, path);
+        EXPECT_EQ(withPixels, c.outcome);
+        EXPECT_EQ(without, c.outcome);
+    }
+}
+
 // A float map's header may carry comments before its sizes, as the library's reader skips them; before the
 // scale the reader takes the rest of the line, so a comment there is refused by both.
 TEST_F(LoadBitmapFile, CommentsInAFloatMapHeaderAreSkippedAsTheReaderSkipsThem) {
