@@ -380,34 +380,40 @@ HeaderCheck checkPsd(QIODevice& file) {
         const int64_t tableAt = at + 2;
         if (tableAt + static_cast<int64_t>(countBytes * rows) > size)
             return damaged("PSD row table cut off");
-        const QByteArray table = readAt(file, tableAt, static_cast<int64_t>(countBytes * rows));
+        // The table and the rows are walked a piece at a time: only the runs' headers are read.
         const int64_t dataAt = tableAt + static_cast<int64_t>(countBytes * rows);
-        const QByteArray data = readAt(file, dataAt, size - dataAt);
-        int64_t pos = 0;
+        Pieces table(file, tableAt, dataAt);
+        Pieces data(file, dataAt, size);
         for (uint64_t r = 0; r < rows; ++r) {
-            const int64_t count =
-                static_cast<int64_t>(number(table, static_cast<int64_t>(r) * countBytes, countBytes, false));
-            if (count > data.size() - pos)
+            // A count the file no longer holds reads as 0.
+            const int64_t count = static_cast<int64_t>(number(table.take(countBytes), 0, countBytes, false));
+            if (count > data.left())
                 return damaged("PSD run-length data beyond the file");
-            const int64_t end = pos + count;
+            const int64_t end = data.pos() + count;
             uint64_t out = 0;
-            while (pos < end) {
-                const int n = static_cast<int8_t>(data[static_cast<qsizetype>(pos++)]);
+            while (data.pos() < end) {
+                const int header = data.next();
+                if (header < 0)
+                    return damaged("PSD run-length data beyond the file");
+                const int n = static_cast<int8_t>(header);
                 if (n >= 0) {
-                    if (pos + n + 1 > end)
+                    if (data.pos() + n + 1 > end)
                         return damaged("PSD run beyond its row");
-                    pos += n + 1;
+                    data.skip(n + 1);
                     out += static_cast<uint64_t>(n) + 1;
                 } else if (n != -128) {
-                    if (pos + 1 > end)
+                    if (data.pos() + 1 > end)
                         return damaged("PSD run beyond its row");
-                    ++pos;
+                    data.skip(1);
                     out += static_cast<uint64_t>(1 - n);
                 }
                 if (out > rowBytes)
                     return damaged("PSD row longer than the picture");
             }
         }
+        // The rows' last byte must be there too (the walk passes over the bytes of literal runs).
+        if (data.pos() > dataAt && readAt(file, data.pos() - 1, 1).size() != 1)
+            return damaged("PSD run-length data beyond the file");
     } else {
         return damaged("PSD compression");
     }
@@ -417,47 +423,51 @@ HeaderCheck checkPsd(QIODevice& file) {
     return c;
 }
 
-// GIF: the logical screen and every image descriptor.
+// GIF: the logical screen and every image descriptor, walked block by block up to the trailer (or to what is
+// no block); only the descriptors and the blocks' lengths are read.
 HeaderCheck checkGif(QIODevice& file) {
-    const QByteArray all = readAt(file, 0, file.size());
-    if (all.size() < 13 || !all.startsWith("GIF"))
+    Pieces gif(file, 0, file.size());
+    const QByteArray screen = gif.take(13);
+    if (screen.size() < 13 || !screen.startsWith("GIF"))
         return damaged("no GIF header");
-    uint64_t w = number(all, 6, 2, true), h = number(all, 8, 2, true);
-    int64_t at = 13;
-    const uint8_t flags = static_cast<uint8_t>(all[10]);
+    uint64_t w = number(screen, 6, 2, true), h = number(screen, 8, 2, true);
+    const uint8_t flags = static_cast<uint8_t>(screen[10]);
     if (flags & 0x80)
-        at += 3 * (int64_t(1) << ((flags & 7) + 1));
-    const int64_t size = all.size();
-    const auto skipBlocks = [&all, size](int64_t p) -> int64_t {
-        while (p < size) {
-            const int n = static_cast<uint8_t>(all[static_cast<qsizetype>(p)]);
-            p += 1 + n;
+        gif.skip(3 * (int64_t(1) << ((flags & 7) + 1)));
+    // Past a chain of sub-blocks; false where the file ends within it.
+    const auto skipBlocks = [&gif]() {
+        for (;;) {
+            const int n = gif.next();
+            if (n < 0)
+                return false;
             if (n == 0)
-                return p;
+                return true;
+            gif.skip(n);
         }
-        return -1;
     };
-    while (at < size) {
-        const uint8_t c = static_cast<uint8_t>(all[static_cast<qsizetype>(at)]);
-        if (c == 0x3B)
+    for (;;) {
+        const int c = gif.next();
+        if (c < 0 || c == 0x3B)
             break;
         if (c == 0x21) {
-            at = skipBlocks(at + 2);
-        } else if (c == 0x2C) {
-            if (at + 10 > size)
+            gif.skip(1); // the extension's label
+            if (!skipBlocks())
                 break;
-            w = std::max(w, number(all, at + 1, 2, true) + number(all, at + 5, 2, true));
-            h = std::max(h, number(all, at + 3, 2, true) + number(all, at + 7, 2, true));
-            const uint8_t f = static_cast<uint8_t>(all[static_cast<qsizetype>(at + 9)]);
-            at += 10;
+        } else if (c == 0x2C) {
+            const QByteArray d = gif.take(9);
+            if (d.size() < 9)
+                break;
+            w = std::max(w, number(d, 0, 2, true) + number(d, 4, 2, true));
+            h = std::max(h, number(d, 2, 2, true) + number(d, 6, 2, true));
+            const uint8_t f = static_cast<uint8_t>(d[8]);
             if (f & 0x80)
-                at += 3 * (int64_t(1) << ((f & 7) + 1));
-            at = skipBlocks(at + 1);
+                gif.skip(3 * (int64_t(1) << ((f & 7) + 1)));
+            gif.skip(1); // the code size
+            if (!skipBlocks())
+                break;
         } else {
             break;
         }
-        if (at < 0)
-            break;
     }
     return sized(w, h, 4);
 }

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -21,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -482,14 +484,19 @@ std::string exrFile(int64_t w, int64_t h, const std::string& extra, bool pixels 
 
 // The outcomes of loading `path` with pixels and without, in a child process (the reader of a damaged file
 // must not hold or stop the test): each an MP_LoadOutcome, or -1 when the child did not end within the
-// watchdog's 20 seconds, -2 when it crashed.
+// watchdog's 20 seconds, -2 when it crashed (an exception out of a load included).
 std::pair<int, int> outcomesInChild(FREE_IMAGE_FORMAT fif, const QByteArray& path) {
     const pid_t child = ::fork();
     if (child == 0) {
         MP_LoadReport withPixels, without;
-        for (auto [flags, report] : {std::pair{0, &withPixels}, std::pair{int(FIF_LOAD_NOPIXELS), &without}})
-            if (FIBITMAP* b = MP_LoadBitmap(fif, path.constData(), flags, report))
-                FreeImage_Unload(b);
+        try {
+            for (auto [flags, report] :
+                 {std::pair{0, &withPixels}, std::pair{int(FIF_LOAD_NOPIXELS), &without}})
+                if (FIBITMAP* b = MP_LoadBitmap(fif, path.constData(), flags, report))
+                    FreeImage_Unload(b);
+        } catch (...) {
+            std::abort(); // as an exception out of a load ends the program
+        }
         ::_exit(int(withPixels.outcome) * 4 + int(without.outcome));
     }
     int status = 0;
@@ -810,6 +817,65 @@ TEST_F(LoadBitmapFile, TiffThumbnailsAndTilesAreBoundAsThePicture) {
 namespace {
 
 // --- sizes the checks walk ---
+
+std::string be(uint64_t v, int bytes) {
+    std::string s;
+    for (int i = bytes - 1; i >= 0; --i)
+        s += char(uint8_t(v >> (8 * i)));
+    return s;
+}
+
+// A 1 x 1 grey PSD whose one row is run-length coded (one literal byte), with `resources` as its image
+// resources section.
+std::string runLengthPsd(const std::string& resources = "") {
+    std::string f = "8BPS" + be(1, 2) + std::string(6, '\0') + be(1, 2) + be(1, 4) + be(1, 4) + be(8, 2) + be(1, 2);
+    f += be(0, 4);                                          // colour mode data
+    f += be(resources.size(), 4) + resources;               // image resources
+    f += be(0, 4);                                          // layers and masks
+    f += be(1, 2) + be(2, 2) + std::string("\x00\x80", 2); // run-length, one row of two bytes
+    return f;
+}
+
+// A 1 x 1 GIF with a two-colour table; `trailer` ends it.
+std::string smallGif(bool trailer) {
+    std::string f = "GIF89a";
+    f += std::string("\x01\x00\x01\x00\x80\x00\x00", 7) + std::string("\x00\x00\x00\xff\xff\xff", 6);
+    f += std::string("\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00", 10);
+    f += std::string("\x02\x02\x44\x01\x00", 5); // code size 2: clear, 0, end
+    if (trailer)
+        f += '\x3b';
+    return f;
+}
+
+// A picture followed by nothing up to 100 GB (a sparse file: a few kilobytes on the disk). The checks read
+// only the structure they walk (a PSD's rows, a GIF's blocks up to its trailer); they read the rest of the
+// file into one array, which ended the program (std::bad_alloc) at this size and took a minute and twice
+// the file's size in memory at 1-2 GB. A GIF whose blocks run into the zeros without a trailer is the
+// library's to refuse.
+TEST_F(LoadBitmapFile, AHugeSparseTailIsNotRead) {
+    constexpr int64_t kTail = int64_t(100) << 30;
+    struct Case {
+        const char* what;
+        FREE_IMAGE_FORMAT fif;
+        std::string file;
+        MP_LoadOutcome outcome;
+    } cases[] = {
+        {"run-length PSD", FIF_PSD, runLengthPsd(), MP_LoadOk},
+        {"GIF with its trailer", FIF_GIF, smallGif(true), MP_LoadOk},
+        {"GIF without a trailer", FIF_GIF, smallGif(false), MP_LoadFailed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = write(std::vector<uint8_t>(c.file.begin(), c.file.end()));
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, kTail), 0) << "the temporary folder takes no sparse file this large";
+        ::close(fd);
+        const auto [withPixels, without] = outcomesInChild(c.fif, QFile::encodeName(path));
+        EXPECT_EQ(withPixels, int(c.outcome));
+        EXPECT_EQ(without, int(c.outcome));
+    }
+}
 
 // A header longer than a megabyte (an OpenEXR preview 700 pixels wide) is read to its declared end.
 TEST_F(LoadBitmapFile, ALongOpenExrHeaderIsReadToItsEnd) {
