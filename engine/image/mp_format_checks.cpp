@@ -1081,11 +1081,11 @@ HeaderCheck checkPng(QIODevice& file) {
 // are bound as a PSD's are. The picture's own size comes from the library's header read.
 HeaderCheck checkTiff(QIODevice& file) {
     MP_TiffBlock withPixels, withoutPixels;
-    if (const char* problem = MP_TiffLayoutProblem(file, &withPixels, &withoutPixels))
+    MP_TiffPhotoshop photoshop;
+    if (const char* problem = MP_TiffLayoutProblem(file, &withPixels, &withoutPixels, &photoshop))
         return damaged(problem);
     HeaderCheck c;
-    MP_TiffPhotoshop photoshop;
-    if (MP_TiffPhotoshopResources(file, &photoshop)) {
+    if (!photoshop.bytes.isEmpty()) {
         QBuffer block(&photoshop.bytes);
         block.open(QIODevice::ReadOnly);
         std::vector<int64_t> hide;
