@@ -389,28 +389,83 @@ void keepTile(const Fields& f, MP_TiffBlock* kept) {
         keepLarger(kept, f.tileWidth, f.tileLength, std::max(1u, (unsigned(f.bits) * f.samples + 7) / 8));
 }
 
+// libtiff on the device, quiet, its first directory read; false where libtiff cannot read the file.
+bool openTiff(QIODevice& file, Handle* h) {
+    if (!file.seek(0))
+        return false;
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    if (!options)
+        return false;
+    TIFFOpenOptionsSetErrorHandlerExtR(options, &quietHandler, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, &quietHandler, nullptr);
+    h->tif = TIFFClientOpenExt("picture", "rm", &file, &readProc, &writeProc, &seekProc, &closeProc, &sizeProc,
+                               &mapProc, &unmapProc, options);
+    TIFFOpenOptionsFree(options);
+    return h->tif != nullptr;
+}
+
+// The Photoshop resources of the directory libtiff has read (see MP_TiffPhotoshop).
+void readPhotoshop(TIFF* tif, QIODevice& file, MP_TiffPhotoshop* found) {
+    uint32_t count = 0;
+    void* data = nullptr;
+    if (TIFFGetField(tif, TIFFTAG_PHOTOSHOP, &count, &data) != 1 || !data || count == 0)
+        return;
+    found->bytes = QByteArray(static_cast<const char*>(data), static_cast<qsizetype>(count));
+
+    // Where the first entry of the field in the first directory keeps its bytes (libtiff takes the first of
+    // repeated entries); they are the reader's only where they are stored as bytes and read back alike.
+    const bool big = TIFFIsBigTIFF(tif) != 0;
+    const bool little = TIFFIsByteSwapped(tif) == 0; // on this little-endian machine
+    const int countBytes = big ? 8 : 2, entryBytes = big ? 20 : 12, valueBytes = big ? 8 : 4;
+    const auto number = [little](const QByteArray& b, int at, int bytes) {
+        uint64_t v = 0;
+        for (int i = 0; i < bytes && at + bytes <= b.size(); ++i)
+            v = (v << 8) | static_cast<uint8_t>(b[at + (little ? bytes - 1 - i : i)]);
+        return v;
+    };
+    const auto readAt = [&file](int64_t at, int64_t n) {
+        return at >= 0 && n > 0 && file.seek(at) ? file.read(n) : QByteArray();
+    };
+    const int64_t directory = static_cast<int64_t>(TIFFCurrentDirOffset(tif));
+    const uint64_t entries = number(readAt(directory, countBytes), 0, countBytes);
+    if (entries > 65535)
+        return;
+    const QByteArray table = readAt(directory + countBytes, static_cast<int64_t>(entries) * entryBytes);
+    for (int e = 0; (e + 1) * entryBytes <= table.size(); ++e) {
+        if (number(table, e * entryBytes, 2) != TIFFTAG_PHOTOSHOP)
+            continue;
+        const unsigned type = static_cast<unsigned>(number(table, e * entryBytes + 2, 2));
+        if (!isOneOf(type, {TIFF_BYTE, TIFF_ASCII, TIFF_SBYTE, TIFF_UNDEFINED}) ||
+            number(table, e * entryBytes + 4, valueBytes) != count)
+            return;
+        const int64_t valueAt = directory + countBytes + int64_t(e) * entryBytes + 4 + valueBytes;
+        const int64_t at = count <= unsigned(valueBytes)
+                               ? valueAt
+                               : static_cast<int64_t>(number(table, e * entryBytes + 4 + valueBytes, valueBytes));
+        if (readAt(at, count) == found->bytes)
+            found->at = at;
+        return;
+    }
+}
+
+
 } // namespace
 
-const char* MP_TiffLayoutProblem(QIODevice& file, MP_TiffBlock* withPixels, MP_TiffBlock* withoutPixels) {
+const char* MP_TiffLayoutProblem(QIODevice& file, MP_TiffBlock* withPixels, MP_TiffBlock* withoutPixels,
+                                 MP_TiffPhotoshop* photoshop) {
     for (MP_TiffBlock* block : {withPixels, withoutPixels})
         if (block)
             *block = MP_TiffBlock();
-    if (!file.seek(0))
-        return nullptr;
-    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-    if (!options)
-        return nullptr;
-    TIFFOpenOptionsSetErrorHandlerExtR(options, &quietHandler, nullptr);
-    TIFFOpenOptionsSetWarningHandlerExtR(options, &quietHandler, nullptr);
+    if (photoshop)
+        *photoshop = MP_TiffPhotoshop();
     Handle h;
-    h.tif = TIFFClientOpenExt("picture", "rm", &file, &readProc, &writeProc, &seekProc, &closeProc, &sizeProc,
-                              &mapProc, &unmapProc, options);
-    TIFFOpenOptionsFree(options);
-    if (!h.tif)
+    if (!openTiff(file, &h))
         return nullptr;
     const Fields picture = readFields(h.tif);
     if (const char* problem = layoutProblem(picture))
         return problem;
+    if (photoshop)
+        readPhotoshop(h.tif, file, photoshop);
     keepTile(picture, withPixels);
 
     // The thumbnail the reader decodes: the second directory where the first names an Exif directory, and

@@ -10,6 +10,7 @@
 // whose sizes disagree; layouts the reader itself refuses pass, so that its own answer stands.
 #pragma once
 
+#include <QByteArray>
 #include <QIODevice>
 
 #include <cstdint>
@@ -24,8 +25,18 @@ struct MP_TiffBlock {
     unsigned bytesPerPixel = 0;
 };
 
+// The Photoshop image resources of the first directory (field 34377) as libtiff hands them to the reader,
+// which walks them for a thumbnail with every load (empty where the directory holds none), and the offset in
+// the file where they lie byte for byte (-1 where they do not: a field type that libtiff converts).
+struct MP_TiffPhotoshop {
+    QByteArray bytes;
+    int64_t at = -1;
+};
+
 // nullptr when every directory the reader decodes (the first, and its thumbnail's) has sizes that agree;
 // else a short console text naming what does not. The largest block a load with pixels allocates goes to
-// `withPixels`, the largest a load of the header alone allocates (the thumbnail's) to `withoutPixels`. A
-// file libtiff cannot read gives nullptr and no blocks: the reader then refuses it itself.
-const char* MP_TiffLayoutProblem(QIODevice& file, MP_TiffBlock* withPixels, MP_TiffBlock* withoutPixels);
+// `withPixels`, the largest a load of the header alone allocates (the thumbnail's) to `withoutPixels`, and
+// the first directory's Photoshop resources to `photoshop`. A file libtiff cannot read gives nullptr and no
+// blocks: the reader then refuses it itself.
+const char* MP_TiffLayoutProblem(QIODevice& file, MP_TiffBlock* withPixels, MP_TiffBlock* withoutPixels,
+                                 MP_TiffPhotoshop* photoshop = nullptr);
