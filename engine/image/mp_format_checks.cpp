@@ -4,6 +4,8 @@
 #include "engine/image/mp_tiff_layout.h"
 
 
+#include <QBuffer>
+
 #include <algorithm>
 #include <cstring>
 #include <set>
@@ -36,6 +38,87 @@ using namespace mp_format;
 
 namespace {
 
+// A stretch of the device, [begin, end), read front to back a piece at a time: a check that walks a structure
+// holds one piece of it, never the rest of the file. Past the stretch (or the file) a read gives nothing.
+class Pieces {
+  public:
+    Pieces(QIODevice& file, int64_t begin, int64_t end)
+        : file_(file), pos_(std::max<int64_t>(0, begin)), end_(std::min<int64_t>(end, file.size())) {}
+
+    int64_t pos() const { return pos_; }
+    int64_t end() const { return end_; }
+    int64_t left() const { return std::max<int64_t>(0, end_ - pos_); }
+
+    // The next byte, or -1 at the end.
+    int next() {
+        if (!fill())
+            return -1;
+        return static_cast<uint8_t>(piece_[static_cast<qsizetype>(pos_++ - pieceAt_)]);
+    }
+    // Up to n bytes from here (for the few bytes of a field; n is small).
+    QByteArray take(int64_t n) {
+        QByteArray out;
+        while (n > 0 && fill()) {
+            const int64_t from = pos_ - pieceAt_;
+            const int64_t got = std::min<int64_t>(n, piece_.size() - from);
+            out.append(piece_.constData() + from, static_cast<qsizetype>(got));
+            pos_ += got;
+            n -= got;
+        }
+        return out;
+    }
+    void skip(int64_t n) { pos_ = n > end_ - pos_ ? end_ : pos_ + std::max<int64_t>(0, n); }
+    // Four bytes at a time up to the first place where the four bytes read `word`, before `until`; false
+    // where there is none (then here is `until`, or the end).
+    bool stepTo(const char* word, int64_t until) {
+        until = std::min(until, end_);
+        while (pos_ < until) {
+            if (!fill())
+                return false;
+            const int64_t from = pos_ - pieceAt_;
+            if (from + 4 <= piece_.size()) {
+                if (std::memcmp(piece_.constData() + from, word, 4) == 0)
+                    return true;
+                pos_ += 4;
+                continue;
+            }
+            const int64_t at = pos_;
+            const QByteArray four = take(4);
+            if (four.size() < 4)
+                return false;
+            if (std::memcmp(four.constData(), word, 4) == 0) {
+                pos_ = at;
+                return true;
+            }
+        }
+        return false;
+    }
+    void seek(int64_t at) { pos_ = std::clamp<int64_t>(at, 0, end_); }
+
+  private:
+    static constexpr int64_t kPieceBytes = 64 * 1024;
+
+    bool fill() {
+        if (pos_ >= end_)
+            return false;
+        if (pos_ >= pieceAt_ && pos_ < pieceAt_ + piece_.size())
+            return true;
+        pieceAt_ = pos_;
+        piece_ = readAt(file_, pos_, std::min(kPieceBytes, end_ - pos_));
+        if (piece_.isEmpty()) {
+            end_ = pos_; // the file ends here after all
+            return false;
+        }
+        return true;
+    }
+
+    QIODevice& file_;
+    int64_t pos_;
+    int64_t end_;
+    QByteArray piece_;
+    int64_t pieceAt_ = 0;
+};
+
 // Bytes of one value of a TIFF field type; 0 for an unknown type.
 int typeSize(unsigned type) {
     switch (type) {
@@ -67,34 +150,54 @@ int typeSize(unsigned type) {
 
 // --- JPEG Exif --------------------------------------------------------------------------------------------
 
-// Whether an Exif thumbnail (a JPEG) stays a thumbnail: the size in its frame header at most 4096 x 4096
-// pixels. Exif thumbnails are 160 x 120; the whole segment holds at most 64 KB.
-bool thumbnailFits(const QByteArray& jpeg) {
-    constexpr uint64_t kMaxThumbnailPixels = 4096u * 4096u;
-    int64_t at = 2;
-    const int64_t size = jpeg.size();
-    while (at + 4 <= size) {
-        if (static_cast<uint8_t>(jpeg[static_cast<qsizetype>(at)]) != 0xFF)
-            return true; // not a marker: the decoder stops there
-        const unsigned marker = static_cast<uint8_t>(jpeg[static_cast<qsizetype>(at + 1)]);
-        if (marker == 0xFF) {
-            ++at;
-            continue;
-        }
-        if (marker == 0xDA || marker == 0xD9)
+constexpr uint64_t kMaxThumbnailPixels = 4096u * 4096u;
+
+// Whether a JPEG thumbnail the library decodes with the picture stays a thumbnail: the size in its frame
+// header at most 4096 x 4096 pixels (Exif thumbnails are 160 x 120, Photoshop's at most 256 on a side). The
+// markers are followed as the decoder follows them: bytes between segments, a stuffed 0xFF 0x00 and markers
+// it does not know are passed over, a segment's length skips its body; it stops at the first frame, at the
+// scan, at the end of the picture or at a second start. `jpeg` holds the bytes the thumbnail takes; where
+// they end before any of these, the thumbnail fits when `endStops` (the decoder's stream ends there too),
+// else not (the decoder would read on into whatever follows).
+bool thumbnailFits(Pieces& jpeg, bool endStops) {
+    const QByteArray soi = jpeg.take(2);
+    if (soi.size() < 2)
+        return endStops;
+    if (number(soi, 0, 2, false) != 0xFFD8)
+        return true; // no JPEG: the decoder refuses it
+    for (;;) {
+        int c = jpeg.next();
+        while (c >= 0 && c != 0xFF)
+            c = jpeg.next();
+        while (c == 0xFF)
+            c = jpeg.next();
+        if (c < 0)
+            return endStops;
+        const unsigned marker = static_cast<unsigned>(c);
+        if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
+            continue; // stuffed byte, or a marker without a segment
+        if (marker == 0xD8 || marker == 0xD9 || marker == 0xDA)
             return true;
-        const int64_t length = static_cast<int64_t>(number(jpeg, at + 2, 2, false));
-        const bool frame =
-            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (frame) {
-            const uint64_t h = number(jpeg, at + 5, 2, false), w = number(jpeg, at + 7, 2, false);
-            return w * h <= kMaxThumbnailPixels;
-        }
-        if (length < 2)
-            return true;
-        at += 2 + length;
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xCC;
+        const bool segment = frame || marker == 0xC4 || marker == 0xCC || (marker >= 0xDB && marker <= 0xDD) ||
+                             (marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE;
+        if (!segment)
+            continue; // unknown to the decoder, which goes on to the next marker
+        const QByteArray head = jpeg.take(frame ? 7 : 2);
+        if (head.size() < (frame ? 7 : 2))
+            return endStops;
+        if (frame)
+            return number(head, 3, 2, false) * number(head, 5, 2, false) <= kMaxThumbnailPixels;
+        jpeg.skip(std::max<int64_t>(0, static_cast<int64_t>(number(head, 0, 2, false)) - 2));
     }
-    return true;
+}
+
+bool thumbnailFits(const QByteArray& jpeg) {
+    QByteArray bytes = jpeg;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    Pieces stretch(buffer, 0, bytes.size());
+    return thumbnailFits(stretch, true);
 }
 
 // Whether the TIFF structure of an Exif segment fits it: every directory reached from the first one (its
@@ -168,6 +271,121 @@ bool exifFits(const QByteArray& tiff) {
         const int64_t next = static_cast<int64_t>(number(tiff, ifd + 2 + entries * 12, 4, little));
         if (next != 0)
             todo.push_back({next, depth + 1, true});
+    }
+    return true;
+}
+
+// --- Photoshop image resources ----------------------------------------------------------------------------
+
+// Whether one Photoshop image resource the library's reader decodes, whose `bytes` bytes of data follow in
+// `data`, is read as what it claims; else it is hidden from the reader. The reader decodes an IPTC block
+// (every dataset from the first marker on must fit it, up to padding), the Exif blocks (their directories
+// must fit them) and a thumbnail: a 28-byte header (kind, width, height, ...) and, for the one kind the reader
+// decodes as a JPEG, the JPEG, whose frame must lie in the resource's own bytes (the reader would read on).
+// The other kind of thumbnail the reader copies row by row with the header's sizes as they stand: it is
+// hidden, as is any of these resources larger than any sound one (its data are then not read at all).
+bool photoshopResourceFits(int id, Pieces& data, int64_t bytes) {
+    constexpr int64_t kMostCheckedBytes = 64 << 20;
+    const bool iptc = id == 0x0404, exif = id == 0x0422 || id == 0x0423, thumbnail = id == 0x0409 || id == 0x040C;
+    if (!iptc && !exif && !thumbnail)
+        return true;
+    if (bytes > kMostCheckedBytes)
+        return false;
+    if (thumbnail) {
+        const QByteArray header = data.take(28);
+        if (header.size() < 28 || number(header, 0, 4, false) != 1 ||
+            number(header, 4, 4, false) * number(header, 8, 4, false) > kMaxThumbnailPixels)
+            return false;
+        return thumbnailFits(data, false);
+    }
+    const QByteArray block = data.take(bytes);
+    if (exif)
+        return exifFits(block);
+    int64_t used = block.indexOf('\x1C');
+    for (const MP_IptcDataset& d : MP_ReadIptcDatasets(block))
+        used += 5 + d.data.size();
+    return used < 0 || used >= block.size() || static_cast<uint8_t>(block[static_cast<qsizetype>(used)]) != 0x1C;
+}
+
+// The Photoshop image resources of `length` bytes from `begin` in the device (a PSD's section, a TIFF's
+// Photoshop block), walked as the library's reader walks them, and the offsets of the resources' ids to be
+// overwritten (with 0xFFFF, an id the reader passes over by its declared size) because their contents do not
+// fit (photoshopResourceFits).
+//
+// The reader counts what it has read against the length: it takes four bytes as a signature, and only after
+// "8BIM" an id, a padded name and a size (rounded up to even); it then reads a resource of a kind it knows by
+// that kind's own length (a resolution always 16 bytes, a display record 14, a copyright flag 2, ...), the
+// blocks it keeps by the size, a thumbnail by the size less 28 bytes (it goes back 28 bytes after the JPEG),
+// and passes over any other kind by the size, up to the length. Whatever it reads after any other four bytes
+// is the next signature. The walk goes on into the rest of the device where the reader would. False where
+// the reader would pass over more than any sound file holds four bytes at a time (the ids are then unknown).
+bool photoshopResourcesToHide(QIODevice& file, int64_t begin, int64_t length, std::vector<int64_t>* hide) {
+    constexpr int64_t kMostStepped = 16 << 20;
+    hide->clear();
+    Pieces res(file, begin, file.size());
+    const auto counted = [&res, begin]() { return res.pos() - begin; };
+    while (counted() < length) {
+        // Any other four bytes are passed over, four at a time.
+        const int64_t from = res.pos();
+        const bool found = res.stepTo("8BIM", std::min(begin + length, from + kMostStepped + 1));
+        if (res.pos() - from > kMostStepped)
+            return false;
+        if (!found)
+            break;
+        res.skip(4);
+        const int64_t idAt = res.pos();
+        const QByteArray idField = res.take(2);
+        const int nameBytes = res.next();
+        if (idField.size() < 2 || nameBytes < 0)
+            break;
+        res.skip(nameBytes % 2 == 0 ? nameBytes + 1 : nameBytes);
+        const QByteArray sizeField = res.take(4);
+        if (sizeField.size() < 4)
+            break;
+        int64_t bytes = static_cast<int32_t>(number(sizeField, 0, 4, false));
+        bytes += bytes & 1;
+        if (bytes <= 0 || bytes > 0x7FFFFFFF)
+            continue;
+        const int64_t dataAt = res.pos();
+        int id = static_cast<int16_t>(number(idField, 0, 2, false));
+        Pieces data(file, dataAt, dataAt + bytes);
+        if (!photoshopResourceFits(id, data, bytes)) {
+            hide->push_back(idAt);
+            id = -1;
+        }
+        switch (id) {
+        case 1000: // resolution (version 2)
+            res.skip(10);
+            break;
+        case 1005: // resolution
+            res.skip(16);
+            break;
+        case 1007: // display
+            res.skip(14);
+            break;
+        case 1034: // copyright flag
+        case 1046: // colour count
+        case 1047: // transparent index
+            res.skip(2);
+            break;
+        case 1037: // global angle
+            res.skip(4);
+            break;
+        case 0x0409:
+        case 0x040C:
+            res.seek(dataAt + bytes - 28);
+            break;
+        case 0x0404: // IPTC
+        case 1039:   // colour profile
+        case 0x0422: // Exif
+        case 0x0423:
+        case 1060: // XMP
+            res.skip(bytes);
+            break;
+        default:
+            res.skip(std::min(bytes, length - counted())); // nothing once the length is read
+            break;
+        }
     }
     return true;
 }
@@ -261,52 +479,37 @@ HeaderCheck checkPsd(QIODevice& file) {
         }
         at += width8 + static_cast<int64_t>(n);
     }
-    std::vector<std::pair<int64_t, uint8_t>> patches;
-    // The image resources must tile their section; an IPTC or Exif resource whose contents do not fit gets
-    // an id the reader does not know, so it is skipped.
+    // The image resources must tile their section (each a header and its data, passed over a piece at a
+    // time); an IPTC, Exif or thumbnail resource the reader decodes whose contents do not fit gets an id the
+    // reader does not know, so it is skipped.
     {
-        const QByteArray res = readAt(file, resourcesAt, resourcesEnd - resourcesAt);
-        const int64_t n = res.size();
-        int64_t pos = 0;
-        while (pos < n) {
-            if (pos + 7 > n)
+        Pieces res(file, resourcesAt, resourcesEnd);
+        while (res.pos() < res.end()) {
+            const QByteArray head = res.take(7);
+            if (head.size() < 7)
                 return damaged("PSD resource cut off");
-            const QByteArray sig = res.mid(static_cast<qsizetype>(pos), 4);
+            const QByteArray sig = head.left(4);
             if (sig != "8BIM" && sig != "MeSa" && sig != "8B64" && sig != "PHUT" && sig != "AgHg" &&
                 sig != "DCSR")
                 return damaged("PSD resource signature");
-            const unsigned id = static_cast<unsigned>(number(res, pos + 4, 2, false));
-            const int64_t nameBytes = static_cast<uint8_t>(res[static_cast<qsizetype>(pos + 6)]);
-            int64_t q = pos + 6 + ((1 + nameBytes + 1) & ~int64_t(1));
-            if (q + 4 > n)
+            const int64_t nameBytes = static_cast<uint8_t>(head[6]);
+            res.skip(((1 + nameBytes + 1) & ~int64_t(1)) - 1);
+            const QByteArray length = res.take(4);
+            if (length.size() < 4)
                 return damaged("PSD resource cut off");
-            const int64_t dataBytes = static_cast<int64_t>(number(res, q, 4, false));
-            q += 4;
-            if (dataBytes > n - q)
+            const int64_t dataBytes = static_cast<int64_t>(number(length, 0, 4, false));
+            if (dataBytes > resourcesEnd - res.pos())
                 return damaged("PSD resource beyond its section");
-            const QByteArray data = res.mid(static_cast<qsizetype>(q), static_cast<qsizetype>(dataBytes));
-            bool fits = true;
-            if (id == 0x0404) {
-                // Every dataset from the first marker on must fit, up to padding.
-                int64_t used = data.indexOf('\x1C');
-                for (const MP_IptcDataset& d : MP_ReadIptcDatasets(data))
-                    used += 5 + d.data.size();
-                fits = used < 0 || used >= data.size() ||
-                       static_cast<uint8_t>(data[static_cast<qsizetype>(used)]) != 0x1C;
-            } else if (id == 0x0422 || id == 0x0423) {
-                fits = exifFits(data);
-            } else if (id == 0x0409 || id == 0x040C) {
-                // A JPEG thumbnail after a 28-byte header, which the reader decodes with the picture.
-                fits = data.size() >= 28 &&
-                       number(data, 4, 4, false) * number(data, 8, 4, false) <= 4096u * 4096u &&
-                       thumbnailFits(data.mid(28));
-            }
-            if (!fits) {
-                patches.emplace_back(resourcesAt + pos + 4, 0xFF);
-                patches.emplace_back(resourcesAt + pos + 5, 0xFF);
-            }
-            pos = q + ((dataBytes + 1) & ~int64_t(1));
+            res.skip((dataBytes + 1) & ~int64_t(1));
         }
+    }
+    std::vector<int64_t> hide;
+    if (!photoshopResourcesToHide(file, resourcesAt, resourcesEnd - resourcesAt, &hide))
+        return damaged("PSD resources read four bytes at a time");
+    std::vector<std::pair<int64_t, uint8_t>> patches;
+    for (const int64_t idAt : hide) {
+        patches.emplace_back(idAt, 0xFF);
+        patches.emplace_back(idAt + 1, 0xFF);
     }
     const QByteArray compression = readAt(file, at, 2);
     if (compression.size() != 2)
@@ -324,34 +527,40 @@ HeaderCheck checkPsd(QIODevice& file) {
         const int64_t tableAt = at + 2;
         if (tableAt + static_cast<int64_t>(countBytes * rows) > size)
             return damaged("PSD row table cut off");
-        const QByteArray table = readAt(file, tableAt, static_cast<int64_t>(countBytes * rows));
+        // The table and the rows are walked a piece at a time: only the runs' headers are read.
         const int64_t dataAt = tableAt + static_cast<int64_t>(countBytes * rows);
-        const QByteArray data = readAt(file, dataAt, size - dataAt);
-        int64_t pos = 0;
+        Pieces table(file, tableAt, dataAt);
+        Pieces data(file, dataAt, size);
         for (uint64_t r = 0; r < rows; ++r) {
-            const int64_t count =
-                static_cast<int64_t>(number(table, static_cast<int64_t>(r) * countBytes, countBytes, false));
-            if (count > data.size() - pos)
+            // A count the file no longer holds reads as 0.
+            const int64_t count = static_cast<int64_t>(number(table.take(countBytes), 0, countBytes, false));
+            if (count > data.left())
                 return damaged("PSD run-length data beyond the file");
-            const int64_t end = pos + count;
+            const int64_t end = data.pos() + count;
             uint64_t out = 0;
-            while (pos < end) {
-                const int n = static_cast<int8_t>(data[static_cast<qsizetype>(pos++)]);
+            while (data.pos() < end) {
+                const int header = data.next();
+                if (header < 0)
+                    return damaged("PSD run-length data beyond the file");
+                const int n = static_cast<int8_t>(header);
                 if (n >= 0) {
-                    if (pos + n + 1 > end)
+                    if (data.pos() + n + 1 > end)
                         return damaged("PSD run beyond its row");
-                    pos += n + 1;
+                    data.skip(n + 1);
                     out += static_cast<uint64_t>(n) + 1;
                 } else if (n != -128) {
-                    if (pos + 1 > end)
+                    if (data.pos() + 1 > end)
                         return damaged("PSD run beyond its row");
-                    ++pos;
+                    data.skip(1);
                     out += static_cast<uint64_t>(1 - n);
                 }
                 if (out > rowBytes)
                     return damaged("PSD row longer than the picture");
             }
         }
+        // The rows' last byte must be there too (the walk passes over the bytes of literal runs).
+        if (data.pos() > dataAt && readAt(file, data.pos() - 1, 1).size() != 1)
+            return damaged("PSD run-length data beyond the file");
     } else {
         return damaged("PSD compression");
     }
@@ -361,47 +570,51 @@ HeaderCheck checkPsd(QIODevice& file) {
     return c;
 }
 
-// GIF: the logical screen and every image descriptor.
+// GIF: the logical screen and every image descriptor, walked block by block up to the trailer (or to what is
+// no block); only the descriptors and the blocks' lengths are read.
 HeaderCheck checkGif(QIODevice& file) {
-    const QByteArray all = readAt(file, 0, file.size());
-    if (all.size() < 13 || !all.startsWith("GIF"))
+    Pieces gif(file, 0, file.size());
+    const QByteArray screen = gif.take(13);
+    if (screen.size() < 13 || !screen.startsWith("GIF"))
         return damaged("no GIF header");
-    uint64_t w = number(all, 6, 2, true), h = number(all, 8, 2, true);
-    int64_t at = 13;
-    const uint8_t flags = static_cast<uint8_t>(all[10]);
+    uint64_t w = number(screen, 6, 2, true), h = number(screen, 8, 2, true);
+    const uint8_t flags = static_cast<uint8_t>(screen[10]);
     if (flags & 0x80)
-        at += 3 * (int64_t(1) << ((flags & 7) + 1));
-    const int64_t size = all.size();
-    const auto skipBlocks = [&all, size](int64_t p) -> int64_t {
-        while (p < size) {
-            const int n = static_cast<uint8_t>(all[static_cast<qsizetype>(p)]);
-            p += 1 + n;
+        gif.skip(3 * (int64_t(1) << ((flags & 7) + 1)));
+    // Past a chain of sub-blocks; false where the file ends within it.
+    const auto skipBlocks = [&gif]() {
+        for (;;) {
+            const int n = gif.next();
+            if (n < 0)
+                return false;
             if (n == 0)
-                return p;
+                return true;
+            gif.skip(n);
         }
-        return -1;
     };
-    while (at < size) {
-        const uint8_t c = static_cast<uint8_t>(all[static_cast<qsizetype>(at)]);
-        if (c == 0x3B)
+    for (;;) {
+        const int c = gif.next();
+        if (c < 0 || c == 0x3B)
             break;
         if (c == 0x21) {
-            at = skipBlocks(at + 2);
-        } else if (c == 0x2C) {
-            if (at + 10 > size)
+            gif.skip(1); // the extension's label
+            if (!skipBlocks())
                 break;
-            w = std::max(w, number(all, at + 1, 2, true) + number(all, at + 5, 2, true));
-            h = std::max(h, number(all, at + 3, 2, true) + number(all, at + 7, 2, true));
-            const uint8_t f = static_cast<uint8_t>(all[static_cast<qsizetype>(at + 9)]);
-            at += 10;
+        } else if (c == 0x2C) {
+            const QByteArray d = gif.take(9);
+            if (d.size() < 9)
+                break;
+            w = std::max(w, number(d, 0, 2, true) + number(d, 4, 2, true));
+            h = std::max(h, number(d, 2, 2, true) + number(d, 6, 2, true));
+            const uint8_t f = static_cast<uint8_t>(d[8]);
             if (f & 0x80)
-                at += 3 * (int64_t(1) << ((f & 7) + 1));
-            at = skipBlocks(at + 1);
+                gif.skip(3 * (int64_t(1) << ((f & 7) + 1)));
+            gif.skip(1); // the code size
+            if (!skipBlocks())
+                break;
         } else {
             break;
         }
-        if (at < 0)
-            break;
     }
     return sized(w, h, 4);
 }
@@ -465,18 +678,18 @@ HeaderCheck checkPnm(QIODevice& file) {
     int64_t pos = 2;
     for (int f = 0; f < fields; ++f) {
         // Before a number the reader passes over whatever is no digit, a comment ('#' up to the end of its
-        // line) as a whole; a float map's header holds blanks there (its scale may carry a sign and a point).
+        // line) as a whole; a float map's header holds blanks and comments before its sizes, and blanks alone
+        // before its scale, which the reader takes from the rest of the line (a sign and a point with it).
         while (pos < head.size()) {
             const char c = head[static_cast<qsizetype>(pos)];
             if (c >= '0' && c <= '9')
                 break;
-            if (pfm) {
-                if (c != ' ' && c != '\t' && c != '\n' && c != '\r') {
-                    if (f == 2)
-                        break;
-                    return damaged("PFM header");
-                }
-            } else if (c == '#') {
+            if (pfm && c != ' ' && c != '\t' && c != '\n' && c != '\r' && (c != '#' || f == 2)) {
+                if (f == 2)
+                    break;
+                return damaged("PFM header");
+            }
+            if (c == '#') {
                 while (pos < head.size() && head[static_cast<qsizetype>(pos)] != '\n')
                     ++pos;
             }
@@ -567,11 +780,12 @@ HeaderCheck checkWebp(QIODevice& file) {
     return c;
 }
 
-// Whether an OpenEXR attribute's value, `value` (its declared bytes), is read by the library as exactly those
-// bytes. The library reads an attribute of a type it knows by that type's own grammar, whatever size the
-// attribute declares, and an attribute of any other type as its declared bytes.
-bool exrValueFits(const QByteArray& type, const QByteArray& value) {
-    const int64_t n = value.size();
+// Whether an OpenEXR attribute's value, the stretch `value` (its declared bytes), is read by the library as
+// exactly those bytes. The library reads an attribute of a type it knows by that type's own grammar, whatever
+// size the attribute declares, and an attribute of any other type as its declared bytes. Only what the grammar
+// walks is read: a preview's size, the names of a channel list, the lengths of a string list.
+bool exrValueFits(const QByteArray& type, Pieces& value) {
+    const int64_t n = value.left();
     static const struct {
         const char* type;
         int64_t bytes;
@@ -587,29 +801,29 @@ bool exrValueFits(const QByteArray& type, const QByteArray& value) {
     if (type == "chlist") {
         // Channels, each a name up to 255 bytes with its end, a pixel type, a linear flag, three reserved
         // bytes and two sampling rates; then an empty name.
-        int64_t pos = 0;
         for (;;) {
-            const int64_t end = value.indexOf('\0', static_cast<qsizetype>(pos));
-            if (end < 0 || end - pos > 255)
+            int64_t length = 0;
+            for (int c = value.next(); c != 0; c = value.next()) {
+                if (c < 0 || ++length > 255)
+                    return false;
+            }
+            if (length == 0)
+                return value.left() == 0;
+            if (value.left() < 16)
                 return false;
-            if (end == pos)
-                return end + 1 == n;
-            pos = end + 1 + 16;
-            if (pos > n)
-                return false;
+            value.skip(16);
         }
     }
     if (type == "stringvector") {
         // Strings, each a length and that many bytes, up to the declared size.
-        int64_t pos = 0;
-        while (pos < n) {
-            if (pos + 4 > n)
+        while (value.left() > 0) {
+            const QByteArray field = value.take(4);
+            if (field.size() < 4)
                 return false;
-            const int64_t length = static_cast<int32_t>(number(value, pos, 4, true));
-            pos += 4;
-            if (length < 0 || length > n - pos)
+            const int64_t length = static_cast<int32_t>(number(field, 0, 4, true));
+            if (length < 0 || length > value.left())
                 return false;
-            pos += length;
+            value.skip(length);
         }
         return true;
     }
@@ -617,7 +831,9 @@ bool exrValueFits(const QByteArray& type, const QByteArray& value) {
         return n % 4 == 0;
     if (type == "preview") {
         // Width and height, then four bytes a pixel.
-        return n >= 8 && number(value, 0, 4, true) * number(value, 4, 4, true) * 4 == static_cast<uint64_t>(n - 8);
+        const QByteArray size = value.take(8);
+        return size.size() == 8 &&
+               number(size, 0, 4, true) * number(size, 4, 4, true) * 4 == static_cast<uint64_t>(n - 8);
     }
     return true; // a string, or a type read as its declared bytes
 }
@@ -670,20 +886,25 @@ uint64_t exrTiles(uint64_t w, uint64_t h, uint64_t tileW, uint64_t tileH, unsign
 // reads before any pixel, must lie inside the file too.
 HeaderCheck checkExr(QIODevice& file) {
     const int64_t size = file.size();
-    const QByteArray head = readAt(file, 0, std::min<int64_t>(size, 1 << 20));
-    if (head.size() < 8 || number(head, 0, 4, true) != 20000630u)
+    // The header runs as far as its attributes say, bounded by the file; it is walked a piece at a time.
+    Pieces head(file, 0, size);
+    const QByteArray magic = head.take(8);
+    if (magic.size() < 8 || number(magic, 0, 4, true) != 20000630u)
         return damaged("no OpenEXR header");
-    const uint64_t version = number(head, 4, 4, true);
+    const uint64_t version = number(magic, 4, 4, true);
     if (version & 0x1000u) // multi-part files
         return damaged("OpenEXR multi-part");
     const bool tiled = (version & 0x200u) != 0;
-    int64_t pos = 8;
-    const auto text = [&head, &pos]() -> QByteArray {
-        const int end = head.indexOf('\0', static_cast<qsizetype>(pos));
-        if (end < 0 || end - pos > 255)
-            return QByteArray("\x01");
-        const QByteArray t = head.mid(static_cast<qsizetype>(pos), static_cast<qsizetype>(end - pos));
-        pos = end + 1;
+    bool cutOff = false;
+    const auto text = [&head, &cutOff]() -> QByteArray {
+        QByteArray t;
+        for (int c = head.next(); c != 0; c = head.next()) {
+            if (c < 0 || t.size() == 255) {
+                cutOff = true;
+                return QByteArray();
+            }
+            t.append(static_cast<char>(c));
+        }
         return t;
     };
     bool window = false;
@@ -694,48 +915,52 @@ HeaderCheck checkExr(QIODevice& file) {
     bool ended = false;
     for (int attributes = 0; attributes < 1024 && !ended; ++attributes) {
         const QByteArray name = text();
-        if (name == "\x01")
+        if (cutOff)
             return damaged("OpenEXR header cut off");
         ended = name.isEmpty();
         if (ended)
             break;
         const QByteArray type = text();
-        if (type == "\x01" || pos + 4 > head.size())
+        const QByteArray sizeField = cutOff ? QByteArray() : head.take(4);
+        if (sizeField.size() < 4)
             return damaged("OpenEXR header cut off");
-        const int64_t bytes = static_cast<int32_t>(number(head, pos, 4, true));
-        pos += 4;
-        if (bytes < 0 || bytes > head.size() - pos)
-            return damaged("OpenEXR attribute beyond the header");
+        const int64_t bytes = static_cast<int32_t>(number(sizeField, 0, 4, true));
+        if (bytes < 0 || bytes > head.left())
+            return damaged("OpenEXR attribute beyond the file");
         if (!names.insert(name).second)
             return damaged("OpenEXR attribute repeated");
-        const QByteArray value = head.mid(static_cast<qsizetype>(pos), static_cast<qsizetype>(bytes));
-        if (!exrValueFits(type, value))
+        const int64_t valueAt = head.pos();
+        Pieces stretch(file, valueAt, valueAt + bytes);
+        if (!exrValueFits(type, stretch))
             return damaged("OpenEXR attribute longer or shorter than its size");
+        // The values read here are of fixed sizes of a few bytes (checked above).
+        const auto value = [&head, bytes]() { return head.take(bytes); };
         if (name == "dataWindow") {
             if (type != "box2i")
                 return damaged("OpenEXR data window");
-            const int64_t x0 = static_cast<int32_t>(number(value, 0, 4, true));
-            const int64_t y0 = static_cast<int32_t>(number(value, 4, 4, true));
-            const int64_t x1 = static_cast<int32_t>(number(value, 8, 4, true));
-            const int64_t y1 = static_cast<int32_t>(number(value, 12, 4, true));
+            const QByteArray box = value();
+            const int64_t x0 = static_cast<int32_t>(number(box, 0, 4, true));
+            const int64_t y0 = static_cast<int32_t>(number(box, 4, 4, true));
+            const int64_t x1 = static_cast<int32_t>(number(box, 8, 4, true));
+            const int64_t y1 = static_cast<int32_t>(number(box, 12, 4, true));
             if (x1 < x0 || y1 < y0)
                 return damaged("OpenEXR data window");
             w = static_cast<uint64_t>(x1 - x0 + 1);
             h = static_cast<uint64_t>(y1 - y0 + 1);
             window = true;
         } else if (name == "compression" && type == "compression") {
-            compression = number(value, 0, 1, true);
+            compression = number(value(), 0, 1, true);
         } else if (name == "tiles" && type == "tiledesc") {
-            tiles = value;
+            tiles = value();
         }
-        pos += bytes;
+        head.seek(valueAt + bytes);
     }
     if (!ended)
         return damaged("OpenEXR header");
     if (!window)
         return damaged("OpenEXR without data window");
     // The offset table: eight bytes a chunk, all inside the file.
-    const uint64_t room = static_cast<uint64_t>(size - pos) / 8;
+    const uint64_t room = static_cast<uint64_t>(size - head.pos()) / 8;
     uint64_t chunks = 0;
     if (tiled) {
         if (tiles.size() != 9)
@@ -852,12 +1077,27 @@ HeaderCheck checkPng(QIODevice& file) {
 // A TIFF: the sizes by which the library's reader copies the samples must agree with one another
 // (MP_TiffLayoutProblem), and what it allocates besides the picture, its thumbnail (decoded with every load,
 // also one without pixels) and the buffer of a tile, must be no larger than a picture the engine loads. The
-// picture's own size comes from the library's header read.
+// Photoshop image resources of the first directory, which the reader walks for a thumbnail with every load,
+// are bound as a PSD's are. The picture's own size comes from the library's header read.
 HeaderCheck checkTiff(QIODevice& file) {
     MP_TiffBlock withPixels, withoutPixels;
     if (const char* problem = MP_TiffLayoutProblem(file, &withPixels, &withoutPixels))
         return damaged(problem);
     HeaderCheck c;
+    MP_TiffPhotoshop photoshop;
+    if (MP_TiffPhotoshopResources(file, &photoshop)) {
+        QBuffer block(&photoshop.bytes);
+        block.open(QIODevice::ReadOnly);
+        std::vector<int64_t> hide;
+        if (!photoshopResourcesToHide(block, 0, photoshop.bytes.size(), &hide))
+            return damaged("TIFF Photoshop resources read four bytes at a time");
+        if (!hide.empty() && photoshop.at < 0)
+            return damaged("TIFF Photoshop resources not stored as read");
+        for (const int64_t idAt : hide) {
+            c.patches.emplace_back(photoshop.at + idAt, 0xFF);
+            c.patches.emplace_back(photoshop.at + idAt + 1, 0xFF);
+        }
+    }
     for (const MP_TiffBlock* block : {&withoutPixels, &withPixels}) {
         if (block->width > 0 && !pictureLoads(block->width, block->height, block->bytesPerPixel)) {
             c.verdict = Header::TooLarge;

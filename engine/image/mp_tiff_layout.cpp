@@ -389,24 +389,29 @@ void keepTile(const Fields& f, MP_TiffBlock* kept) {
         keepLarger(kept, f.tileWidth, f.tileLength, std::max(1u, (unsigned(f.bits) * f.samples + 7) / 8));
 }
 
+// libtiff on the device, quiet, its first directory read; false where libtiff cannot read the file.
+bool openTiff(QIODevice& file, Handle* h) {
+    if (!file.seek(0))
+        return false;
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    if (!options)
+        return false;
+    TIFFOpenOptionsSetErrorHandlerExtR(options, &quietHandler, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, &quietHandler, nullptr);
+    h->tif = TIFFClientOpenExt("picture", "rm", &file, &readProc, &writeProc, &seekProc, &closeProc, &sizeProc,
+                               &mapProc, &unmapProc, options);
+    TIFFOpenOptionsFree(options);
+    return h->tif != nullptr;
+}
+
 } // namespace
 
 const char* MP_TiffLayoutProblem(QIODevice& file, MP_TiffBlock* withPixels, MP_TiffBlock* withoutPixels) {
     for (MP_TiffBlock* block : {withPixels, withoutPixels})
         if (block)
             *block = MP_TiffBlock();
-    if (!file.seek(0))
-        return nullptr;
-    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-    if (!options)
-        return nullptr;
-    TIFFOpenOptionsSetErrorHandlerExtR(options, &quietHandler, nullptr);
-    TIFFOpenOptionsSetWarningHandlerExtR(options, &quietHandler, nullptr);
     Handle h;
-    h.tif = TIFFClientOpenExt("picture", "rm", &file, &readProc, &writeProc, &seekProc, &closeProc, &sizeProc,
-                              &mapProc, &unmapProc, options);
-    TIFFOpenOptionsFree(options);
-    if (!h.tif)
+    if (!openTiff(file, &h))
         return nullptr;
     const Fields picture = readFields(h.tif);
     if (const char* problem = layoutProblem(picture))
@@ -442,4 +447,52 @@ const char* MP_TiffLayoutProblem(QIODevice& file, MP_TiffBlock* withPixels, MP_T
         if (const char* problem = checkThumbnail())
             return problem;
     return nullptr;
+}
+
+bool MP_TiffPhotoshopResources(QIODevice& file, MP_TiffPhotoshop* found) {
+    *found = MP_TiffPhotoshop();
+    Handle h;
+    if (!openTiff(file, &h))
+        return false;
+    uint32_t count = 0;
+    void* data = nullptr;
+    if (TIFFGetField(h.tif, TIFFTAG_PHOTOSHOP, &count, &data) != 1 || !data || count == 0)
+        return false;
+    found->bytes = QByteArray(static_cast<const char*>(data), static_cast<qsizetype>(count));
+
+    // Where the first entry of the field in the first directory keeps its bytes (libtiff takes the first of
+    // repeated entries); they are the reader's only where they are stored as bytes and read back alike.
+    const bool big = TIFFIsBigTIFF(h.tif) != 0;
+    const bool little = TIFFIsByteSwapped(h.tif) == 0; // on this little-endian machine
+    const int countBytes = big ? 8 : 2, entryBytes = big ? 20 : 12, valueBytes = big ? 8 : 4;
+    const auto number = [little](const QByteArray& b, int at, int bytes) {
+        uint64_t v = 0;
+        for (int i = 0; i < bytes && at + bytes <= b.size(); ++i)
+            v = (v << 8) | static_cast<uint8_t>(b[at + (little ? bytes - 1 - i : i)]);
+        return v;
+    };
+    const auto readAt = [&file](int64_t at, int64_t n) {
+        return at >= 0 && n > 0 && file.seek(at) ? file.read(n) : QByteArray();
+    };
+    const int64_t directory = static_cast<int64_t>(TIFFCurrentDirOffset(h.tif));
+    const uint64_t entries = number(readAt(directory, countBytes), 0, countBytes);
+    if (entries > 65535)
+        return true;
+    const QByteArray table = readAt(directory + countBytes, static_cast<int64_t>(entries) * entryBytes);
+    for (int e = 0; (e + 1) * entryBytes <= table.size(); ++e) {
+        if (number(table, e * entryBytes, 2) != TIFFTAG_PHOTOSHOP)
+            continue;
+        const unsigned type = static_cast<unsigned>(number(table, e * entryBytes + 2, 2));
+        if (!isOneOf(type, {TIFF_BYTE, TIFF_ASCII, TIFF_SBYTE, TIFF_UNDEFINED}) ||
+            number(table, e * entryBytes + 4, valueBytes) != count)
+            return true;
+        const int64_t valueAt = directory + countBytes + int64_t(e) * entryBytes + 4 + valueBytes;
+        const int64_t at = count <= unsigned(valueBytes)
+                               ? valueAt
+                               : static_cast<int64_t>(number(table, e * entryBytes + 4 + valueBytes, valueBytes));
+        if (readAt(at, count) == found->bytes)
+            found->at = at;
+        return true;
+    }
+    return true;
 }

@@ -10,6 +10,7 @@
 // whose sizes disagree; layouts the reader itself refuses pass, so that its own answer stands.
 #pragma once
 
+#include <QByteArray>
 #include <QIODevice>
 
 #include <cstdint>
@@ -29,3 +30,12 @@ struct MP_TiffBlock {
 // `withPixels`, the largest a load of the header alone allocates (the thumbnail's) to `withoutPixels`. A
 // file libtiff cannot read gives nullptr and no blocks: the reader then refuses it itself.
 const char* MP_TiffLayoutProblem(QIODevice& file, MP_TiffBlock* withPixels, MP_TiffBlock* withoutPixels);
+
+// The Photoshop image resources of the first directory (field 34377) as libtiff hands them to the reader,
+// which walks them for a thumbnail with every load, and the offset in the file where they lie byte for byte
+// (-1 where they do not: a field type that libtiff converts). False where the directory holds none.
+struct MP_TiffPhotoshop {
+    QByteArray bytes;
+    int64_t at = -1;
+};
+bool MP_TiffPhotoshopResources(QIODevice& file, MP_TiffPhotoshop* found);

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -21,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -482,15 +484,21 @@ std::string exrFile(int64_t w, int64_t h, const std::string& extra, bool pixels 
 
 // The outcomes of loading `path` with pixels and without, in a child process (the reader of a damaged file
 // must not hold or stop the test): each an MP_LoadOutcome, or -1 when the child did not end within the
-// watchdog's 20 seconds, -2 when it crashed.
+// watchdog's 20 seconds, -2 when it crashed (an exception out of a load and a sanitizer's report included).
 std::pair<int, int> outcomesInChild(FREE_IMAGE_FORMAT fif, const QByteArray& path) {
+    constexpr int kOutcomes = 64; // exit statuses from here on carry the outcomes
     const pid_t child = ::fork();
     if (child == 0) {
         MP_LoadReport withPixels, without;
-        for (auto [flags, report] : {std::pair{0, &withPixels}, std::pair{int(FIF_LOAD_NOPIXELS), &without}})
-            if (FIBITMAP* b = MP_LoadBitmap(fif, path.constData(), flags, report))
-                FreeImage_Unload(b);
-        ::_exit(int(withPixels.outcome) * 4 + int(without.outcome));
+        try {
+            for (auto [flags, report] :
+                 {std::pair{0, &withPixels}, std::pair{int(FIF_LOAD_NOPIXELS), &without}})
+                if (FIBITMAP* b = MP_LoadBitmap(fif, path.constData(), flags, report))
+                    FreeImage_Unload(b);
+        } catch (...) {
+            std::abort(); // as an exception out of a load ends the program
+        }
+        ::_exit(kOutcomes + int(withPixels.outcome) * 4 + int(without.outcome));
     }
     int status = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -502,9 +510,9 @@ std::pair<int, int> outcomesInChild(FREE_IMAGE_FORMAT fif, const QByteArray& pat
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10)); // the watchdog's pace only
     }
-    if (!WIFEXITED(status))
+    if (!WIFEXITED(status) || WEXITSTATUS(status) < kOutcomes) // the sanitizer's report ends it with 1
         return {-2, -2};
-    return {WEXITSTATUS(status) / 4, WEXITSTATUS(status) % 4};
+    return {(WEXITSTATUS(status) - kOutcomes) / 4, (WEXITSTATUS(status) - kOutcomes) % 4};
 }
 
 // Attributes the library reads by their type's grammar must end where their size says, come once, and the
@@ -650,7 +658,8 @@ void putLe(std::string& s, uint64_t v, int bytes) {
         s += char(uint8_t(v >> (8 * i)));
 }
 
-// One directory at `at` (entries, then the values that do not fit in an entry), pointing to `next`.
+// One directory at `at` (entries, then the values that do not fit in an entry), pointing to `next`. Values are
+// of type 3 (two bytes), 7 (one byte) or 4 (four bytes).
 std::string tiffDirectory(std::vector<std::tuple<unsigned, unsigned, std::vector<uint32_t>>> entries,
                           size_t at, uint32_t next) {
     std::sort(entries.begin(), entries.end(),
@@ -659,7 +668,7 @@ std::string tiffDirectory(std::vector<std::tuple<unsigned, unsigned, std::vector
     const size_t valuesAt = at + 2 + 12 * entries.size() + 4;
     putLe(head, entries.size(), 2);
     for (const auto& [tag, type, list] : entries) {
-        const int unit = type == 3 ? 2 : 4;
+        const int unit = type == 3 ? 2 : type == 7 ? 1 : 4;
         std::string value;
         for (uint32_t v : list)
             putLe(value, v, unit);
@@ -802,6 +811,274 @@ TEST_F(LoadBitmapFile, TiffThumbnailsAndTilesAreBoundAsThePicture) {
         const std::string file = sampleLayoutTiff(tiles);
         const QByteArray path = QFile::encodeName(write(std::vector<uint8_t>(file.begin(), file.end())));
         EXPECT_EQ(outcomesInChild(FIF_TIFF, path).first, int(outcome));
+    }
+}
+
+} // namespace
+
+namespace {
+
+// --- sizes the checks walk ---
+
+std::string be(uint64_t v, int bytes) {
+    std::string s;
+    for (int i = bytes - 1; i >= 0; --i)
+        s += char(uint8_t(v >> (8 * i)));
+    return s;
+}
+
+// A 1 x 1 grey PSD whose one row is run-length coded (one literal byte), with `resources` as its image
+// resources section, which claims `resourceBytes` more bytes than it holds (the file is then that much shorter
+// than its sections: the rest must be written at their place).
+std::string runLengthPsd(const std::string& resources = "", int64_t resourceBytes = 0) {
+    std::string f = "8BPS" + be(1, 2) + std::string(6, '\0') + be(1, 2) + be(1, 4) + be(1, 4) + be(8, 2) + be(1, 2);
+    f += be(0, 4);                                                           // colour mode data
+    f += be(uint64_t(int64_t(resources.size()) + resourceBytes), 4) + resources; // image resources
+    f += be(0, 4);                                                           // layers and masks
+    f += be(1, 2) + be(2, 2) + std::string("\x00\x80", 2);                  // run-length, one row of two bytes
+    return f;
+}
+
+// A 1 x 1 GIF with a two-colour table; `trailer` ends it.
+std::string smallGif(bool trailer) {
+    std::string f = "GIF89a";
+    f += std::string("\x01\x00\x01\x00\x80\x00\x00", 7) + std::string("\x00\x00\x00\xff\xff\xff", 6);
+    f += std::string("\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00", 10);
+    f += std::string("\x02\x02\x44\x01\x00", 5); // code size 2: clear, 0, end
+    if (trailer)
+        f += '\x3b';
+    return f;
+}
+
+// A picture followed by nothing up to 100 GB (a sparse file: a few kilobytes on the disk). The checks read
+// only the structure they walk (a PSD's resources' headers and rows, a GIF's blocks up to its trailer); they
+// read the rest of the file into one array, which ended the program (std::bad_alloc) at this size and took a
+// minute and twice the file's size in memory at 1-2 GB. A GIF whose blocks run into the zeros without a
+// trailer is the library's to refuse.
+TEST_F(LoadBitmapFile, AHugeSparseTailIsNotRead) {
+    constexpr int64_t kTail = int64_t(100) << 30;
+    constexpr int64_t kResource = 0x7FFFFFF0; // an image resource of 2 GB, nothing but its header written
+    const std::string resourceHeader = "8BIM" + be(2999, 2) + std::string(2, '\0') + be(kResource, 4);
+    const std::string afterResource = runLengthPsd(resourceHeader, kResource);
+    const size_t resourceEnd = afterResource.find(resourceHeader) + resourceHeader.size();
+    struct Case {
+        const char* what;
+        FREE_IMAGE_FORMAT fif;
+        std::string file;
+        MP_LoadOutcome outcome;
+        std::string afterHole = ""; // written `kResource` bytes after the file's end
+    } cases[] = {
+        {"run-length PSD", FIF_PSD, runLengthPsd(), MP_LoadOk},
+        {"GIF with its trailer", FIF_GIF, smallGif(true), MP_LoadOk},
+        {"GIF without a trailer", FIF_GIF, smallGif(false), MP_LoadFailed},
+        {"run-length PSD after an image resource of 2 GB", FIF_PSD, afterResource.substr(0, resourceEnd), MP_LoadOk,
+         afterResource.substr(resourceEnd)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = write(std::vector<uint8_t>(c.file.begin(), c.file.end()));
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        if (!c.afterHole.empty())
+            ASSERT_EQ(::pwrite(fd, c.afterHole.data(), c.afterHole.size(), off_t(c.file.size() + kResource)),
+                      ssize_t(c.afterHole.size()));
+        ASSERT_EQ(::ftruncate(fd, kTail), 0) << "the temporary folder takes no sparse file this large";
+        ::close(fd);
+        const auto [withPixels, without] = outcomesInChild(c.fif, QFile::encodeName(path));
+        EXPECT_EQ(withPixels, int(c.outcome));
+        EXPECT_EQ(without, int(c.outcome));
+    }
+}
+
+// A header longer than a megabyte (an OpenEXR preview 700 pixels wide) is read to its declared end.
+TEST_F(LoadBitmapFile, ALongOpenExrHeaderIsReadToItsEnd) {
+    const std::string preview = le32(700) + le32(400) + std::string(700 * 400 * 4, '\x7f');
+    struct Case {
+        const char* what;
+        std::string file;
+        int outcome;
+    } cases[] = {
+        {"a preview of 700 x 400", exrFile(2, 2, exrAttribute("preview", "preview", preview)), MP_LoadOk},
+        {"a preview of 700 x 400 and a second attribute after it",
+         exrFile(2, 2, exrAttribute("preview", "preview", preview) + exrAttribute("owner", "string", "me")),
+         MP_LoadOk},
+        {"a preview one byte longer than its size",
+         exrFile(2, 2, exrAttribute("preview", "preview", preview + "x")), MP_LoadRefused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray path = QFile::encodeName(write(std::vector<uint8_t>(c.file.begin(), c.file.end())));
+        const auto [withPixels, without] = outcomesInChild(FIF_EXR, path);
+        EXPECT_EQ(withPixels, c.outcome);
+        EXPECT_EQ(without, c.outcome);
+    }
+}
+
+// A float map's header may carry comments before its sizes, as the library's reader skips them; before the
+// scale the reader takes the rest of the line, so a comment there is refused by both.
+TEST_F(LoadBitmapFile, CommentsInAFloatMapHeaderAreSkippedAsTheReaderSkipsThem) {
+    struct Case {
+        const char* header;
+        bool opens;
+    } cases[] = {
+        {"PF\n# written by a tool\n2 1\n-1.0\n", true},
+        {"PF\n#\n# two lines\n2 1\n-1.0\n", true},
+        {"PF 2 # the width\n1\n-1.0\n", true},
+        {"PF\n2 1\n# before the scale\n-1.0\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.header);
+        std::vector<uint8_t> bytes(c.header, c.header + std::strlen(c.header));
+        bytes.insert(bytes.end(), 2 * 3 * 4, 0); // 2 x 1 RGB floats
+        const QByteArray path = QFile::encodeName(write(bytes));
+        MP_LoadReport report;
+        testing::internal::CaptureStdout();
+        FIBITMAP* b = MP_LoadBitmap(FIF_PFM, path.constData(), 0, &report);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(report.outcome, c.opens ? MP_LoadOk : MP_LoadRefused);
+        EXPECT_EQ(b != nullptr, c.opens);
+        if (!b)
+            continue;
+        EXPECT_FALSE(report.damaged);
+        EXPECT_EQ(FreeImage_GetWidth(b), 2u);
+        EXPECT_EQ(FreeImage_GetHeight(b), 1u);
+        FreeImage_Unload(b);
+    }
+}
+
+// --- Photoshop image resources ---
+
+// A Photoshop image resource: signature, id, an empty name, the size and the data (padded to even).
+std::string photoshopResource(unsigned id, const std::string& data, const char* signature = "8BIM") {
+    std::string r = std::string(signature) + be(id, 2) + std::string(2, '\0') + be(data.size(), 4) + data;
+    if (data.size() % 2)
+        r += '\0';
+    return r;
+}
+
+// A 16 x 16 JPEG as the library writes it, its frame changed to claim `w` x `h` (0: as written), and
+// `stray` bytes put between its start and its first segment.
+std::string jpegClaiming(unsigned w, unsigned h, const std::string& stray = "") {
+    FIBITMAP* small = FreeImage_Allocate(16, 16, 24);
+    FIMEMORY* memory = FreeImage_OpenMemory();
+    EXPECT_TRUE(FreeImage_SaveToMemory(FIF_JPEG, small, memory, JPEG_DEFAULT));
+    BYTE* data = nullptr;
+    DWORD bytes = 0;
+    FreeImage_AcquireMemory(memory, &data, &bytes);
+    std::string jpeg(reinterpret_cast<const char*>(data), bytes);
+    FreeImage_CloseMemory(memory);
+    FreeImage_Unload(small);
+    const size_t frame = jpeg.find("\xFF\xC0");
+    EXPECT_NE(frame, std::string::npos);
+    if (w) {
+        jpeg.replace(frame + 5, 2, be(h, 2));
+        jpeg.replace(frame + 7, 2, be(w, 2));
+    }
+    return jpeg.insert(2, stray);
+}
+
+// A thumbnail resource (id 1036) of 16 x 16 pixels holding `pixels` after the 28-byte header, which names
+// `kind` (1: a JPEG, 0: rows of `rowBytes` bytes, `bits` bits a pixel).
+std::string thumbnailResource(const std::string& pixels, unsigned kind = 1, unsigned bits = 24,
+                              unsigned rowBytes = 48) {
+    const std::string header = be(kind, 4) + be(16, 4) + be(16, 4) + be(rowBytes, 4) + be(768, 4) +
+                               be(pixels.size(), 4) + be(bits, 2) + be(1, 2);
+    return photoshopResource(1036, header + pixels);
+}
+
+// An 8 x 8 grey TIFF whose first directory holds `resources` as its Photoshop resources (field 34377, bytes).
+std::string tiffWithPhotoshopResources(const std::string& resources) {
+    std::string f = "II*";
+    f += '\0';
+    putLe(f, 8 + 64, 4);
+    for (int i = 0; i < 64; ++i)
+        f += char(i * 4);
+    const size_t directoryAt = f.size();
+    std::vector<uint32_t> block(resources.begin(), resources.end());
+    for (uint32_t& b : block)
+        b &= 0xFF;
+    return f + tiffDirectory({{256, 4, {8}},
+                              {257, 4, {8}},
+                              {258, 3, {8}},
+                              {259, 3, {1}},
+                              {262, 3, {1}},
+                              {273, 4, {8}},
+                              {277, 3, {1}},
+                              {278, 4, {8}},
+                              {279, 4, {64}},
+                              {34377, 7, block}},
+                             directoryAt, 0);
+}
+
+// The library's readers decode the JPEG thumbnail among a picture's Photoshop resources with every load, also
+// one without pixels, at whatever size its frame names: a 748-byte TIFF (8 x 8) whose thumbnail claimed
+// 20000 x 10000 took 10 s and 1.35 GB for each read. A thumbnail resource whose frame claims more than 4096 x
+// 4096, or lies elsewhere than where the reader's own walk through the resources finds it (here inside the
+// bytes of a resolution record, which the reader reads as 16 bytes whatever its size), is hidden from the
+// reader, in a TIFF as in a PSD; the picture opens without it. A sound thumbnail stays.
+TEST_F(LoadBitmapFile, PhotoshopThumbnailsAreBoundOnEveryRead) {
+    const std::string sound = thumbnailResource(jpegClaiming(0, 0));
+    const std::string huge = thumbnailResource(jpegClaiming(5000, 4000));
+    const std::string resolution = be(72, 2) + be(1, 4) + be(1, 2) + be(72, 2) + be(1, 4) + be(1, 2);
+    struct Case {
+        const char* what;
+        FREE_IMAGE_FORMAT fif;
+        std::string file;
+        unsigned thumbnailWidth; // 0: none
+    } cases[] = {
+        {"TIFF, a sound thumbnail", FIF_TIFF, tiffWithPhotoshopResources(sound), 16},
+        {"TIFF, a thumbnail claiming 5000 x 4000", FIF_TIFF, tiffWithPhotoshopResources(huge), 0},
+        {"TIFF, the claim behind stray bytes", FIF_TIFF,
+         tiffWithPhotoshopResources(thumbnailResource(jpegClaiming(5000, 4000, std::string("\0\x12", 2)))), 0},
+        {"TIFF, the claim after other resources", FIF_TIFF,
+         tiffWithPhotoshopResources(photoshopResource(1005, resolution) + photoshopResource(1060, "<x/>") + huge),
+         0},
+        {"PSD, a sound thumbnail", FIF_PSD, runLengthPsd(sound), 16},
+        {"PSD, a thumbnail claiming 5000 x 4000", FIF_PSD, runLengthPsd(huge), 0},
+        {"PSD, the claim behind stray bytes", FIF_PSD,
+         runLengthPsd(thumbnailResource(jpegClaiming(5000, 4000, std::string("\0\x12", 2)))), 0},
+        {"PSD, the claim inside a resolution record", FIF_PSD,
+         runLengthPsd(photoshopResource(1005, resolution + huge)), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray path = QFile::encodeName(write(std::vector<uint8_t>(c.file.begin(), c.file.end())));
+        for (int flags : {0, FIF_LOAD_NOPIXELS}) {
+            MP_LoadReport report;
+            testing::internal::CaptureStdout();
+            FIBITMAP* b = MP_LoadBitmap(c.fif, path.constData(), flags, &report);
+            testing::internal::GetCapturedStdout();
+            ASSERT_NE(b, nullptr) << flags;
+            EXPECT_EQ(report.outcome, MP_LoadOk);
+            EXPECT_EQ(FreeImage_GetWidth(b), c.fif == FIF_TIFF ? 8u : 1u);
+            FIBITMAP* thumbnail = FreeImage_GetThumbnail(b);
+            EXPECT_EQ(thumbnail ? FreeImage_GetWidth(thumbnail) : 0u, c.thumbnailWidth) << flags;
+            FreeImage_Unload(b);
+        }
+    }
+}
+
+// The other kind of thumbnail the reader copies row by row with its header's sizes as they stand, into a
+// picture of the bits it names: 17 bits a pixel, or rows of 8 bytes for 16 pixels of 24 bits, wrote and read
+// past the reader's buffers. Such a thumbnail is hidden from the reader.
+TEST_F(LoadBitmapFile, RawPhotoshopThumbnailsAreHidden) {
+    const std::string rows(768, '\x40');
+    const std::string odd = thumbnailResource(rows, 0, 17), narrow = thumbnailResource(rows, 0, 24, 8);
+    struct Case {
+        const char* what;
+        FREE_IMAGE_FORMAT fif;
+        std::string file;
+    } cases[] = {
+        {"PSD, 17 bits a pixel", FIF_PSD, runLengthPsd(odd)},
+        {"PSD, rows narrower than the pixels", FIF_PSD, runLengthPsd(narrow)},
+        {"TIFF, 17 bits a pixel", FIF_TIFF, tiffWithPhotoshopResources(odd)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray path = QFile::encodeName(write(std::vector<uint8_t>(c.file.begin(), c.file.end())));
+        const auto [withPixels, without] = outcomesInChild(c.fif, path);
+        EXPECT_EQ(withPixels, int(MP_LoadOk));
+        EXPECT_EQ(without, int(MP_LoadOk));
     }
 }
 
