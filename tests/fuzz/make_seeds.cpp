@@ -1,10 +1,13 @@
 // Writes small sound pictures of every format the loader takes, as starting points of the fuzz harnesses:
-// make_seeds FOLDER writes FOLDER/<family>/<name> for the families jpeg, png, tiff, psd, exr and rest.
+// make_seeds FOLDER writes FOLDER/<family>/<name> for the families jpeg, png, tiff, psd, exr, gif and rest.
 #include <FreeImage.h>
 
+#include <cstdint>
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -43,6 +46,308 @@ void save(const std::string& folder, const std::string& family, const char* name
         ++written;
     else
         std::fprintf(stderr, "not written: %s\n", path.c_str());
+}
+
+
+// --- hand-built files: what the library's writers never write --------------------------------------------
+
+using Bytes = std::vector<uint8_t>;
+
+void put16(Bytes& b, unsigned v, bool little) {
+    if (little) {
+        b.push_back(static_cast<uint8_t>(v));
+        b.push_back(static_cast<uint8_t>(v >> 8));
+    } else {
+        b.push_back(static_cast<uint8_t>(v >> 8));
+        b.push_back(static_cast<uint8_t>(v));
+    }
+}
+
+void put32(Bytes& b, uint32_t v, bool little) {
+    put16(b, little ? v & 0xFFFF : v >> 16, little);
+    put16(b, little ? v >> 16 : v & 0xFFFF, little);
+}
+
+void append(Bytes& b, const char* text) {
+    for (; *text; ++text)
+        b.push_back(static_cast<uint8_t>(*text));
+}
+
+void write(const std::string& folder, const std::string& family, const char* name, const Bytes& bytes) {
+    ::mkdir((folder + "/" + family).c_str(), 0755);
+    const std::string path = folder + "/" + family + "/" + name;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() && std::fclose(f) == 0) {
+        ++written;
+        return;
+    }
+    if (f)
+        std::fclose(f);
+    std::fprintf(stderr, "not written: %s\n", path.c_str());
+}
+
+// A small JPEG of the picture; with a frame that claims width x height when both are given.
+Bytes jpegOf(FIBITMAP* b, unsigned claimW = 0, unsigned claimH = 0) {
+    Bytes out;
+    FIMEMORY* mem = FreeImage_OpenMemory();
+    if (mem && FreeImage_SaveToMemory(FIF_JPEG, b, mem, JPEG_QUALITYNORMAL)) {
+        BYTE* data = nullptr;
+        DWORD size = 0;
+        FreeImage_AcquireMemory(mem, &data, &size);
+        out.assign(data, data + size);
+    }
+    if (mem)
+        FreeImage_CloseMemory(mem);
+    if (claimW && claimH) {
+        for (size_t i = 2; i + 9 < out.size(); ++i) {
+            if (out[i] == 0xFF && (out[i + 1] == 0xC0 || out[i + 1] == 0xC2)) {
+                out[i + 5] = static_cast<uint8_t>(claimH >> 8);
+                out[i + 6] = static_cast<uint8_t>(claimH);
+                out[i + 7] = static_cast<uint8_t>(claimW >> 8);
+                out[i + 8] = static_cast<uint8_t>(claimW);
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+// One Photoshop image resource: signature, id, an empty name, the length and the data, padded to even.
+void resource(Bytes& b, unsigned id, const Bytes& data) {
+    append(b, "8BIM");
+    put16(b, id, false);
+    put16(b, 0, false); // empty Pascal name, padded
+    put32(b, static_cast<uint32_t>(data.size()), false);
+    b.insert(b.end(), data.begin(), data.end());
+    if (data.size() % 2)
+        b.push_back(0);
+}
+
+// The thumbnail resource (0x040C): its header and a JPEG of the thumbnail.
+Bytes thumbnailResource(const Bytes& jpeg, unsigned w, unsigned h) {
+    Bytes t;
+    put32(t, 1, false); // JPEG, RGB
+    put32(t, w, false);
+    put32(t, h, false);
+    put32(t, (w * 24 + 31) / 32 * 4, false);
+    put32(t, (w * 24 + 31) / 32 * 4 * h, false);
+    put32(t, static_cast<uint32_t>(jpeg.size()), false);
+    put16(t, 24, false);
+    put16(t, 1, false);
+    t.insert(t.end(), jpeg.begin(), jpeg.end());
+    return t;
+}
+
+// An IPTC block of a few datasets (record 2).
+Bytes iptcBlock() {
+    Bytes b;
+    for (const char* text : {"Keyword one", "Keyword two", "A caption of a picture"}) {
+        const std::string s = text;
+        b.push_back(0x1C);
+        b.push_back(2);
+        b.push_back(s.size() > 15 ? 120 : 25);
+        put16(b, static_cast<unsigned>(s.size()), false);
+        append(b, text);
+    }
+    return b;
+}
+
+// Photoshop resources with a thumbnail (its frame claiming claimW x claimH, or its own size) and IPTC.
+Bytes photoshopResources(FIBITMAP* thumb, unsigned claimW, unsigned claimH) {
+    Bytes r;
+    resource(r, 0x0404, iptcBlock());
+    const Bytes jpeg = jpegOf(thumb, claimW, claimH);
+    resource(r, 0x040C, thumbnailResource(jpeg, claimW ? claimW : FreeImage_GetWidth(thumb),
+                                          claimH ? claimH : FreeImage_GetHeight(thumb)));
+    return r;
+}
+
+struct TiffField {
+    unsigned tag, type;
+    uint32_t count;
+    Bytes data; // the value's bytes (little-endian), in the entry when at most four
+};
+
+// A little-endian baseline TIFF of an 8 x 8 grey picture in one strip, with further fields: Photoshop
+// resources (34377), IPTC (33723), an Exif directory (34665).
+Bytes tiffWith(const Bytes& photoshop, const Bytes& iptc, bool exif) {
+    constexpr unsigned w = 8, h = 8;
+    std::vector<TiffField> fields;
+    auto shortField = [&](unsigned tag, unsigned v) {
+        Bytes d;
+        put16(d, v, true);
+        fields.push_back({tag, 3, 1, d});
+    };
+    auto longField = [&](unsigned tag, uint32_t v) {
+        Bytes d;
+        put32(d, v, true);
+        fields.push_back({tag, 4, 1, d});
+    };
+    shortField(256, w);
+    shortField(257, h);
+    shortField(258, 8);
+    shortField(259, 1);
+    shortField(262, 1);
+    longField(273, 0); // strip offset, set below
+    shortField(277, 1);
+    shortField(278, h);
+    longField(279, w * h);
+    if (!iptc.empty())
+        fields.push_back({33723, 7, static_cast<uint32_t>(iptc.size()), iptc});
+    if (!photoshop.empty())
+        fields.push_back({34377, 1, static_cast<uint32_t>(photoshop.size()), photoshop});
+    if (exif)
+        longField(34665, 0); // the Exif directory's offset, set below
+
+    Bytes out;
+    append(out, "II");
+    put16(out, 42, true);
+    put32(out, 8, true);
+    const size_t ifdBytes = 2 + fields.size() * 12 + 4;
+    size_t next = 8 + ifdBytes;
+    std::vector<size_t> valueAt(fields.size(), 0);
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (fields[i].data.size() > 4) {
+            valueAt[i] = next;
+            next += (fields[i].data.size() + 1) & ~size_t(1);
+        }
+    }
+    const size_t exifAt = next;
+    const Bytes exifDir = [] {
+        Bytes e;
+        put16(e, 2, true);
+        put16(e, 0x829A, true); // exposure time, a rational beyond the entry
+        put16(e, 5, true);
+        put32(e, 1, true);
+        put32(e, 0, true); // offset set by the caller's layout: right after the directory
+        put16(e, 0x8827, true); // ISO speed
+        put16(e, 3, true);
+        put32(e, 1, true);
+        put16(e, 200, true);
+        put16(e, 0, true);
+        put32(e, 0, true);
+        put32(e, 1, true);
+        put32(e, 125, true);
+        return e;
+    }();
+    if (exif)
+        next += exifDir.size();
+    const size_t pixelsAt = next;
+    put16(out, static_cast<unsigned>(fields.size()), true);
+    for (size_t i = 0; i < fields.size(); ++i) {
+        TiffField& f = fields[i];
+        if (f.tag == 273) {
+            f.data.clear();
+            put32(f.data, static_cast<uint32_t>(pixelsAt), true);
+        }
+        if (f.tag == 34665) {
+            f.data.clear();
+            put32(f.data, static_cast<uint32_t>(exifAt), true);
+        }
+        put16(out, f.tag, true);
+        put16(out, f.type, true);
+        put32(out, f.count, true);
+        if (f.data.size() > 4) {
+            put32(out, static_cast<uint32_t>(valueAt[i]), true);
+        } else {
+            Bytes v = f.data;
+            v.resize(4, 0);
+            out.insert(out.end(), v.begin(), v.end());
+        }
+    }
+    put32(out, 0, true);
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (fields[i].data.size() > 4) {
+            out.insert(out.end(), fields[i].data.begin(), fields[i].data.end());
+            if (fields[i].data.size() % 2)
+                out.push_back(0);
+        }
+    }
+    if (exif) {
+        Bytes e = exifDir;
+        const uint32_t rationalAt = static_cast<uint32_t>(exifAt + 2 + 2 * 12 + 4);
+        e[2 + 8] = static_cast<uint8_t>(rationalAt);
+        e[2 + 9] = static_cast<uint8_t>(rationalAt >> 8);
+        e[2 + 10] = static_cast<uint8_t>(rationalAt >> 16);
+        e[2 + 11] = static_cast<uint8_t>(rationalAt >> 24);
+        out.insert(out.end(), e.begin(), e.end());
+    }
+    for (unsigned i = 0; i < w * h; ++i)
+        out.push_back(static_cast<uint8_t>(i * 4));
+    return out;
+}
+
+// A run-length PSD (RGB, 8 bits) of w x h whose image data holds `rows` of its rows; resources and a thumbnail
+// when given. Every row is one literal run of its bytes (w at most 128).
+Bytes psdRle(uint32_t w, uint32_t h, uint32_t rows, const Bytes& resources, uint32_t layerBytes = 0) {
+    Bytes b;
+    append(b, "8BPS");
+    put16(b, 1, false);
+    for (int i = 0; i < 6; ++i)
+        b.push_back(0);
+    put16(b, 3, false);
+    put32(b, h, false);
+    put32(b, w, false);
+    put16(b, 8, false);
+    put16(b, 3, false);
+    put32(b, 0, false); // no colour mode data
+    put32(b, static_cast<uint32_t>(resources.size()), false);
+    b.insert(b.end(), resources.begin(), resources.end());
+    put32(b, layerBytes, false);
+    for (uint32_t i = 0; i < layerBytes && i < 64; ++i)
+        b.push_back(0);
+    put16(b, 1, false); // run-length
+    const unsigned run = w < 128 ? w : 128;
+    for (uint32_t c = 0; c < 3; ++c)
+        for (uint32_t y = 0; y < h; ++y)
+            put16(b, run + 1, false);
+    for (uint32_t c = 0; c < 3; ++c)
+        for (uint32_t y = 0; y < rows; ++y) {
+            b.push_back(static_cast<uint8_t>(run - 1));
+            for (unsigned x = 0; x < run; ++x)
+                b.push_back(static_cast<uint8_t>(x * 3 + y + c * 40));
+        }
+    return b;
+}
+
+// A GIF89a of a logical screen sw x sh holding one image w x h, its LZW data as given, and `comments` comment
+// extensions of 255-byte blocks before it.
+Bytes gif(unsigned sw, unsigned sh, unsigned w, unsigned h, const Bytes& lzw, unsigned comments) {
+    Bytes b;
+    append(b, "GIF89a");
+    put16(b, sw, true);
+    put16(b, sh, true);
+    b.push_back(0xF1); // global colour table of 4 entries
+    b.push_back(0);
+    b.push_back(0);
+    for (int i = 0; i < 4; ++i)
+        for (int c = 0; c < 3; ++c)
+            b.push_back(static_cast<uint8_t>(i * 80));
+    for (unsigned i = 0; i < comments; ++i) {
+        b.push_back(0x21);
+        b.push_back(0xFE);
+        for (int k = 0; k < 3; ++k) {
+            b.push_back(255);
+            for (int j = 0; j < 255; ++j)
+                b.push_back(static_cast<uint8_t>('a' + j % 26));
+        }
+        b.push_back(0);
+    }
+    b.push_back(0x2C);
+    put16(b, 0, true);
+    put16(b, 0, true);
+    put16(b, w, true);
+    put16(b, h, true);
+    b.push_back(0);
+    b.push_back(2); // LZW minimum code size
+    for (size_t at = 0; at < lzw.size(); at += 255) {
+        const size_t n = std::min<size_t>(255, lzw.size() - at);
+        b.push_back(static_cast<uint8_t>(n));
+        b.insert(b.end(), lzw.begin() + static_cast<long>(at), lzw.begin() + static_cast<long>(at + n));
+    }
+    b.push_back(0);
+    b.push_back(0x3B);
+    return b;
 }
 
 } // namespace
@@ -112,6 +417,33 @@ int main(int argc, char** argv) {
     save(out, "rest", "grey-rle.bmp", FIF_BMP, grey, BMP_SAVE_RLE);
     save(out, "rest", "rgb-rle.tga", FIF_TARGA, rgb, TARGA_SAVE_RLE);
     save(out, "rest", "rgba.tga", FIF_TARGA, rgba);
+
+
+    // Metadata the library decodes with every read: a TIFF's Photoshop resources (a thumbnail, IPTC), its
+    // IPTC field and Exif directory; thumbnails of their own size and ones whose frame claims a large picture.
+    FIBITMAP* thumb = gradient(FIT_BITMAP, 24, 16, 12);
+    write(out, "tiff", "photoshop-thumbnail.tif", tiffWith(photoshopResources(thumb, 0, 0), {}, false));
+    write(out, "tiff", "photoshop-thumbnail-claims-large.tif",
+          tiffWith(photoshopResources(thumb, 20000, 10000), {}, false));
+    write(out, "tiff", "photoshop-iptc-exif.tif", tiffWith(photoshopResources(thumb, 0, 0), iptcBlock(), true));
+    write(out, "tiff", "iptc-exif.tif", tiffWith({}, iptcBlock(), true));
+
+    // Run-length PSDs whose headers and sections claim more than the file holds.
+    write(out, "psd", "rle-small.psd", psdRle(16, 8, 8, {}));
+    write(out, "psd", "rle-rows-missing.psd", psdRle(100, 2000, 4, {}));
+    write(out, "psd", "rle-wide-rows-missing.psd", psdRle(2000, 2000, 1, {}));
+    write(out, "psd", "rle-thumbnail.psd", psdRle(16, 8, 8, photoshopResources(thumb, 0, 0)));
+    write(out, "psd", "rle-thumbnail-claims-large.psd", psdRle(16, 8, 8, photoshopResources(thumb, 30000, 30000)));
+    write(out, "psd", "rle-layers-claim-large.psd", psdRle(16, 8, 8, {}, 0x7FFFFFF0u));
+
+    // GIFs whose screens and images claim large sizes, and many blocks before the image.
+    const Bytes lzw = {0x84, 0x8F, 0xA9, 0xCB, 0xED, 0x0F, 0x63, 0x2B, 0x00};
+    write(out, "gif", "small.gif", gif(4, 4, 4, 4, lzw, 0));
+    write(out, "gif", "screen-claims-large.gif", gif(65535, 65535, 4, 4, lzw, 0));
+    write(out, "gif", "image-claims-large.gif", gif(2000, 2000, 2000, 2000, lzw, 0));
+    write(out, "gif", "many-comments.gif", gif(4, 4, 4, 4, lzw, 40));
+    save(out, "gif", "grey.gif", FIF_GIF, grey);
+    FreeImage_Unload(thumb);
 
     for (FIBITMAP* b : {rgb, rgba, grey, mono, rgb16, rgbf, rgbaf, greyf})
         FreeImage_Unload(b);
