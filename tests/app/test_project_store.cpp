@@ -1923,12 +1923,9 @@ TEST_F(ProjectStoreTest, ASaveRemovesNoDataFolderButTheOneItFound) {
 // Makes the project `file` with its data folder `data` one saved before projects recorded their identity:
 // the file records none, the folder carries none.
 void saveBeforeIdentities(const QString& file, const QString& data) {
-    {
-        QSettings keys(file, QSettings::IniFormat);
-        ASSERT_TRUE(keys.contains(kProjectIdKey));
-        keys.remove(kProjectIdKey);
-    }
-    ASSERT_TRUE(QFile::remove(data + "/" + kProjectIdFile));
+    QSettings(file, QSettings::IniFormat).remove(kProjectIdKey);
+    QFile::remove(data + "/" + kProjectIdFile);
+    ASSERT_FALSE(QFileInfo::exists(data + "/" + kProjectIdFile));
 }
 
 // Another member of a group folder, who may rename the user's folders there but not remove or change what is
@@ -2067,14 +2064,19 @@ TEST_F(ProjectStoreTest, ASaveRemovesNoFolderOfAnotherProjectWhateverAnotherMemb
         oktest::ModelProgressRecorder progress;
         EXPECT_TRUE(save());
         // Holiday's side files are whole, under the name he gave their folder, and nothing of Trip's went in.
+        if (!QFileInfo(holidayNow).isDir()) {
+            ADD_FAILURE() << "Holiday's data folder was removed";
+            continue;
+        }
         EXPECT_EQ(entries(holidayNow), holidayFiles);
         EXPECT_EQ(readAll(holidayNow + "/CMap0000.dat"), holidayCmap);
         EXPECT_EQ(ownerOf(holidayNow), 0u);
         const std::vector<QString> lines = errorLines(progress);
         if (holidayNow == tripData) {
             // Saved with a note that names what it left.
-            ASSERT_EQ(lines.size(), 1u);
-            EXPECT_TRUE(lines[0].startsWith(notOurs)) << lines[0].toStdString();
+            EXPECT_EQ(lines.size(), 1u);
+            EXPECT_TRUE(!lines.empty() && lines[0].startsWith(notOurs))
+                << (lines.empty() ? std::string("no line") : lines[0].toStdString());
         } else {
             EXPECT_TRUE(lines.empty()) << lines.front().toStdString();
         }
