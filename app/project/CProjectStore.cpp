@@ -339,9 +339,9 @@ enum class Settled { DataFolder, Beside, Failed };
 // Once the new project file is in place: the new folder takes the data folder's name (and the mode of the
 // user's own data folder the save found, `lastData` held open since, or a new folder's), then the last good
 // save's folder and whatever cut-off saves of the project (`identity`) left beside it go. `lastData` is
-// invalid when the save found no data folder of this project's under the name. The mode is never read from what stands under
-// the data folder's name now: in a folder others may write, another user can put his own folder there, and
-// his permissions are his, not the user's. Only the folder the save found (`lastData`, the same device and
+// invalid when the save found no data folder of this project's under the name. The mode is never read from
+// what stands under the data folder's name now: in a folder others may write, another user can put his own
+// folder there, and his permissions are his, not the user's. Only the folder the save found (`lastData`, the same device and
 // inode) is ever removed, through the descriptor held: anything else under the name (another user's folder,
 // another project's data folder renamed there) stays where it is, or gets its name back when it was moved off
 // with the save's own; the new folder then stays under its hidden name, which the project file names, and
@@ -811,24 +811,27 @@ bool CProjectStore::saveProjectFile() {
     // The project's identity, as the last good save's file records it; a project without one (saved before
     // identities, or new) gets one now, and folders that carry none stay its own for this save. Only a folder
     // that carries it is ever read, carried or removed as this project's.
-    struct stat lastFile {};
-    const bool hadFile = folder.statAt(paths.fileName, &lastFile) && S_ISREG(lastFile.st_mode);
-    ProjectKeys last;
-    const bool lastRead = hadFile && last.read(folder, paths.fileName);
-    ProjectIdentity identity;
-    identity.acceptsNone = true;
-    if (lastRead)
-        identity = ProjectIdentity::of(*last.settings());
-    if (!IsProjectId(identity.id))
-        identity.id = NewProjectId();
     // The folder of the last good save, whose entries the new folder starts with (only ever the user's own
     // and this project's: a folder of someone else's or another project's that the last file names is passed
     // over for the data folder), and the name that save's file gives: the new folder never takes it.
+    struct stat lastFile {};
+    const bool hadFile = folder.statAt(paths.fileName, &lastFile) && S_ISREG(lastFile.st_mode);
+    ProjectIdentity identity;
+    identity.acceptsNone = true;
     FolderHandle lastFolder;
-    const QString lastStaging = lastRead ? last.settings()->value(QLatin1String(kStagingKey)).toString() : QString();
-    if (lastRead) {
+    QString lastStaging;
+    {
+        ProjectKeys last;
+        const bool read = hadFile && last.read(folder, paths.fileName);
+        if (read) {
+            identity = ProjectIdentity::of(*last.settings());
+            lastStaging = last.settings()->value(QLatin1String(kStagingKey)).toString();
+        }
+        if (!IsProjectId(identity.id))
+            identity.id = NewProjectId();
         ProjectProblem problem;
-        lastFolder = openDataFolder(folder, paths, lastStaging, identity, &problem);
+        if (read)
+            lastFolder = openDataFolder(folder, paths, lastStaging, identity, &problem);
     }
     if (!lastFolder.isValid() && dataThere) {
         lastFolder = folder.subFolder(dataName);
