@@ -257,6 +257,10 @@
         <translation>ist nicht der Datenordner, den das Speichern vorfand, und bleibt unberührt; das Projekt liest seine Daten aus „%1“</translation>
     </message>
     <message>
+        <source>ist nicht der Datenordner dieses Projekts und bleibt unberührt; das Projekt liest seine Daten aus „%1“</source>
+        <translation>ist nicht der Datenordner dieses Projekts und bleibt unberührt; das Projekt liest seine Daten aus „%1“</translation>
+    </message>
+    <message>
         <source>Bilder werden nur als .tif, .jpg, .tiff, .png, .jp2, .hdr, .exr, .tif32 und .pfm gespeichert</source>
         <translation>Bilder werden nur als .tif, .jpg, .tiff, .png, .jp2, .hdr, .exr, .tif32 und .pfm gespeichert</translation>
     </message>
@@ -874,6 +878,10 @@
     <message>
         <source>Der Datenordner des Projekts gehört einem anderen Benutzer. Kopieren Sie das Projekt und seinen Datenordner in einen eigenen Ordner.</source>
         <translation>Der Datenordner des Projekts gehört einem anderen Benutzer. Kopieren Sie das Projekt und seinen Datenordner in einen eigenen Ordner.</translation>
+    </message>
+    <message>
+        <source>Der Datenordner „%1“ gehört nicht zu diesem Projekt; seine Daten werden nicht als die des Projekts gelesen.</source>
+        <translation>Der Datenordner „%1“ gehört nicht zu diesem Projekt; seine Daten werden nicht als die des Projekts gelesen.</translation>
     </message>
     <message>
         <source>Projektdateien sind nicht kompatibel.</source>

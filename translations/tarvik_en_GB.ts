@@ -257,6 +257,10 @@
         <translation>is not the data folder the save found and is left untouched; the project reads its data from “%1”</translation>
     </message>
     <message>
+        <source>ist nicht der Datenordner dieses Projekts und bleibt unberührt; das Projekt liest seine Daten aus „%1“</source>
+        <translation>is not this project&apos;s data folder and is left untouched; the project reads its data from “%1”</translation>
+    </message>
+    <message>
         <source>Bilder werden nur als .tif, .jpg, .tiff, .png, .jp2, .hdr, .exr, .tif32 und .pfm gespeichert</source>
         <translation>pictures are saved only as .tif, .jpg, .tiff, .png, .jp2, .hdr, .exr, .tif32 and .pfm</translation>
     </message>
@@ -874,6 +878,10 @@
     <message>
         <source>Der Datenordner des Projekts gehört einem anderen Benutzer. Kopieren Sie das Projekt und seinen Datenordner in einen eigenen Ordner.</source>
         <translation>The project&apos;s data folder belongs to another user. Copy the project and its data folder into a folder of your own.</translation>
+    </message>
+    <message>
+        <source>Der Datenordner „%1“ gehört nicht zu diesem Projekt; seine Daten werden nicht als die des Projekts gelesen.</source>
+        <translation>The data folder “%1” does not belong to this project; its data are not read as the project&apos;s.</translation>
     </message>
     <message>
         <source>Projektdateien sind nicht kompatibel.</source>

@@ -108,6 +108,12 @@ void step(ProjectStep at, const QString& name) {
 // name still is that folder; and on a load the data folder checked, which every participant reads. The
 // folder a save left is the user's own and nobody else may write it while it is staged; a folder of another
 // user under either name is never read, never carried into a save and never removed.
+//
+// Nor does a name tell one of the user's projects from another: another member of a group folder may rename
+// the user's folders there (not change what is in them). So every folder a save makes carries the project's
+// identity ("project.id", recorded in the file as "ProjectId"), and a folder under any of the project's names
+// is read, carried or removed only when it carries that identity; one of a project saved before identities
+// carries none, and is the project's only while its file records none either.
 
 constexpr const char* kStagingKey = "DataStaging";
 
@@ -149,22 +155,23 @@ QString randomName(const QString& pattern) {
 }
 
 // Why a project cannot be read: nothing wrong, damaged or incomplete (a missing data folder, a link or no
-// folder under its name), or its data folder is another user's.
-enum class ProjectProblem { None, Incomplete, Foreign };
+// folder under its name), its data folder is another user's, or it is not this project's.
+enum class ProjectProblem { None, Incomplete, Foreign, OtherProject };
 
-// The folder that holds the side files of the project whose keys `settings` holds, opened in `folder`: the
-// folder of a cut-off save the file names, when that is the user's own and nobody else may write it; else
-// the data folder, when that is the user's own. A folder under the cut-off save's name that is anything
-// else (another user's, one others may write, a link or no folder) is passed over: anyone may make one
-// under that name beside a project in a shared folder. The data folder itself is read only when it is the
-// user's own; another user's gives Foreign, a missing one, a link or anything else Incomplete.
-FolderHandle openDataFolder(const FolderHandle& folder, const ProjectPaths& paths, const QSettings& settings,
-                            ProjectProblem* problem) {
+// The folder that holds the side files of the project `identity` names, opened in `folder`: the folder of a
+// cut-off save the file names (`staged`), when that is the user's own, nobody else may write it and it
+// carries the identity; else the data folder, when that is the user's own and carries it. A folder under the
+// cut-off save's name that is anything else (another user's, one others may write, another project's, a link
+// or no folder) is passed over: anyone may make one under that name beside a project in a shared folder, and
+// another member may rename one of the user's there. The data folder itself is read only when it is the
+// user's own and this project's; another user's gives Foreign, another project's OtherProject, a missing
+// one, a link or anything else Incomplete.
+FolderHandle openDataFolder(const FolderHandle& folder, const ProjectPaths& paths, const QString& staged,
+                            const ProjectIdentity& identity, ProjectProblem* problem) {
     *problem = ProjectProblem::None;
-    const QString staged = settings.value(QLatin1String(kStagingKey)).toString();
     if (isStagingName(staged, stagingPattern(paths))) {
         FolderHandle cutOff = folder.subFolder(staged);
-        if (cutOff.isValid() && cutOff.ownedByUser() && !cutOff.othersMayWrite())
+        if (cutOff.isValid() && cutOff.ownedByUser() && !cutOff.othersMayWrite() && identity.owns(cutOff))
             return cutOff;
     }
     FolderHandle data = folder.subFolder(dataFolderName(paths));
@@ -174,6 +181,10 @@ FolderHandle openDataFolder(const FolderHandle& folder, const ProjectPaths& path
     }
     if (!data.ownedByUser()) {
         *problem = ProjectProblem::Foreign;
+        return {};
+    }
+    if (!identity.owns(data)) {
+        *problem = ProjectProblem::OtherProject;
         return {};
     }
     return data;
@@ -216,10 +227,13 @@ FolderHandle makeStagingFolder(const FolderHandle& folder, const ProjectPaths& p
 // Starts the new folder with the entries of the last save's, so that a save changes what it writes and keeps
 // the rest, as a save into the folder itself did: files as second links to the same data (a copy where the
 // file system has none), links as links, folders entry by entry. The last save's folder stays as it is; the
-// savers replace files by new ones, never writing into one. An entry of another user is left out.
-bool carryEntries(const FolderHandle& from, const FolderHandle& to) {
+// savers replace files by new ones, never writing into one. An entry of another user is left out, and so is
+// `leaveOut` (the new folder's identity, written already).
+bool carryEntries(const FolderHandle& from, const FolderHandle& to, const QString& leaveOut = QString()) {
     bool ok = true;
     for (const QString& name : from.entries()) {
+        if (name == leaveOut)
+            continue;
         const QByteArray bytes = encoded(name);
         struct stat st {};
         if (!from.statAt(name, &st)) {
@@ -258,11 +272,41 @@ bool isLeftoverFileName(const QString& name, const QString& pattern) {
     return rest.size() == 7 && rest.at(0) == QLatin1Char('.') && isRandomPart(rest.mid(1));
 }
 
-// What saves that were cut off left beside the project: folders under the data folder's staging pattern and
-// the files of the project file's (isLeftoverFileName). Only the user's own real folders and files go; a
-// link or another user's entry under such a name stays. With a shortened pattern another project's could
-// match: nothing goes.
-void removeLeftovers(const FolderHandle& folder, const ProjectPaths& paths) {
+// Removes a folder of the project's (a failed save's, a cut-off save's, the last data folder) by its
+// descriptor: its entries are removed inside the folder held (its identity last, so that what a removal cut
+// off leaves is still known as the project's), and the emptied folder only while its name still is that
+// folder; a folder put under the name meanwhile stays.
+void discardFolder(const FolderHandle& folder, const QString& name, const FolderHandle& held) {
+    if (!held.isValid())
+        return;
+    const QString identity = QLatin1String(kProjectIdFile);
+    for (const QString& entry : held.entries()) {
+        if (entry != identity)
+            held.removeTree(entry);
+    }
+    held.remove(identity);
+    struct stat own {};
+    if (::fstat(held.fd(), &own) == 0 && folder.sameEntry(name, own))
+        ::unlinkat(folder.fd(), encoded(name).constData(), AT_REMOVEDIR);
+}
+
+// Whether the folder holds nothing of any project: no entry, or only what a save makes before its identity
+// is in place (the identity's new file under its hidden name). A save cut off that early leaves such a folder.
+bool holdsNoProjectData(const FolderHandle& folder) {
+    const QString pattern = temporaryNamePattern(QLatin1String(kProjectIdFile));
+    for (const QString& name : folder.entries()) {
+        if (!isStagingName(name, pattern))
+            return false;
+    }
+    return true;
+}
+
+// What saves that were cut off left beside the project: folders under the data folder's staging pattern that
+// carry the project's identity or hold nothing of any project, and the files of the project file's pattern
+// (isLeftoverFileName). Only the user's own real folders and files go; a link, another user's entry or
+// another project's folder under such a name stays. With a shortened pattern another project's could match:
+// nothing goes.
+void removeLeftovers(const FolderHandle& folder, const ProjectPaths& paths, const ProjectIdentity& identity) {
     const QString folderPattern = stagingPattern(paths);
     const QString filePattern = temporaryNamePattern(paths.fileName);
     const bool folders = folderPattern == QStringLiteral(".") + dataFolderName(paths) + QStringLiteral(".XXXXXX");
@@ -279,24 +323,12 @@ void removeLeftovers(const FolderHandle& folder, const ProjectPaths& paths) {
             continue;
         if (folderName && S_ISDIR(st.st_mode)) {
             const FolderHandle inside = folder.subFolder(name);
-            if (inside.isValid() && inside.ownedByUser())
-                folder.removeTree(name);
+            if (inside.isValid() && inside.ownedByUser() && (identity.owns(inside) || holdsNoProjectData(inside)))
+                discardFolder(folder, name, inside);
         } else if (fileName && S_ISREG(st.st_mode)) {
             folder.remove(name);
         }
     }
-}
-
-// Removes a failed save's folder by its descriptor: its entries are removed inside the folder held, and the
-// emptied folder only while its name still is that folder; a folder put under the name meanwhile stays.
-void discardFolder(const FolderHandle& folder, const QString& name, const FolderHandle& held) {
-    if (!held.isValid())
-        return;
-    for (const QString& entry : held.entries())
-        held.removeTree(entry);
-    struct stat own {};
-    if (::fstat(held.fd(), &own) == 0 && folder.sameEntry(name, own))
-        ::unlinkat(folder.fd(), encoded(name).constData(), AT_REMOVEDIR);
 }
 
 // How a save's new folder ended: the data folder; still under its hidden name, beside something that is not
@@ -306,9 +338,10 @@ enum class Settled { DataFolder, Beside, Failed };
 
 // Once the new project file is in place: the new folder takes the data folder's name (and the mode of the
 // user's own data folder the save found, `lastData` held open since, or a new folder's), then the last good
-// save's folder and whatever cut-off saves left beside it go. The mode is never read from what stands under
-// the data folder's name now: in a folder others may write, another user can put his own folder there, and
-// his permissions are his, not the user's. Only the folder the save found (`lastData`, the same device and
+// save's folder and whatever cut-off saves of the project (`identity`) left beside it go. `lastData` is
+// invalid when the save found no data folder of this project's under the name. The mode is never read from
+// what stands under the data folder's name now: in a folder others may write, another user can put his own
+// folder there, and his permissions are his, not the user's. Only the folder the save found (`lastData`, the same device and
 // inode) is ever removed, through the descriptor held: anything else under the name (another user's folder,
 // another project's data folder renamed there) stays where it is, or gets its name back when it was moved off
 // with the save's own; the new folder then stays under its hidden name, which the project file names, and
@@ -317,7 +350,8 @@ enum class Settled { DataFolder, Beside, Failed };
 // (or comes back) under its name and the save fails. Until the new folder is renamed the project file names
 // it, so a load finds the new data at every step; a step that fails leaves it so.
 Settled settleDataFolder(const FolderHandle& folder, const ProjectPaths& paths, const QString& stagingName,
-                         const FolderHandle& newFolder, const FolderHandle& lastData, QString* kept) {
+                         const FolderHandle& newFolder, const FolderHandle& lastData, const ProjectIdentity& identity,
+                         QString* kept) {
     const QString dataName = dataFolderName(paths);
     struct stat held {};
     if (::fstat(newFolder.fd(), &held) != 0 || !folder.sameEntry(stagingName, held)) {
@@ -382,7 +416,7 @@ Settled settleDataFolder(const FolderHandle& folder, const ProjectPaths& paths, 
     folder.sync();
     if (!away.isEmpty())
         discardFolder(folder, away, lastData);
-    removeLeftovers(folder, paths);
+    removeLeftovers(folder, paths, identity);
     return Settled::DataFolder;
 }
 
@@ -432,7 +466,7 @@ bool holdsLink(const FolderHandle& folder, QString* offending, int depth = 0) {
 
 // The files of an undo point a load takes over, each with the most bytes it may hold: the point's project
 // file, its picture, its thumbnail and its date, and in its data folder the side files (as large as the
-// point's keys allow) and the preset copies. Nothing else of a point is read or copied.
+// point's keys allow), the preset copies and the identity. Nothing else of a point is read or copied.
 struct PointFile {
     QString folder; // "" for the point itself, else its data folder's name
     QString name;
@@ -495,6 +529,12 @@ bool undoPointSound(const FolderHandle& point, std::vector<PointFile>* files, QS
             if (!presetCopySound(data, name))
                 return refuse(data, name);
             files->push_back({dataName, name, CPostProcessing::kMaxPresetFileSize, -1});
+            continue;
+        } else if (name == QLatin1String(kProjectIdFile)) {
+            struct stat id {};
+            if (!data.statAt(name, &id) || !S_ISREG(id.st_mode) || id.st_size > kProjectIdFileBytes)
+                return refuse(data, name);
+            files->push_back({dataName, name, kProjectIdFileBytes, -1});
             continue;
         } else {
             continue; // no file of a point: never read
@@ -595,6 +635,10 @@ void IProjectUi::warnForeign(QWidget* parent) {
                                                     "Kopieren Sie das Projekt und seinen Datenordner in einen "
                                                     "eigenen Ordner.")),
                          QMessageBox::Cancel);
+}
+
+void IProjectUi::warnOtherProject(QWidget* parent, const QString& text) {
+    QMessageBox::warning(parent, trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "Warnung")), text, QMessageBox::Cancel);
 }
 
 void IProjectUi::warnIncompatible(QWidget* parent) {
@@ -764,37 +808,51 @@ bool CProjectStore::saveProjectFile() {
         reportWhy(paths.dataFolder, EEXIST); // a file holds the data folder's name
         return false;
     }
-    // The folder of the last good save, whose entries the new folder starts with (only ever the user's own:
-    // a folder of someone else's that the last file names is passed over for the data folder), and the name
-    // that save's file gives: the new folder never takes it.
-    FolderHandle lastFolder;
-    QString lastStaging;
+    // The project's identity, as the last good save's file records it; a project without one (saved before
+    // identities, or new) gets one now, and folders that carry none stay its own for this save. Only a folder
+    // that carries it is ever read, carried or removed as this project's.
+    // The folder of the last good save, whose entries the new folder starts with (only ever the user's own
+    // and this project's: a folder of someone else's or another project's that the last file names is passed
+    // over for the data folder), and the name that save's file gives: the new folder never takes it.
     struct stat lastFile {};
     const bool hadFile = folder.statAt(paths.fileName, &lastFile) && S_ISREG(lastFile.st_mode);
+    ProjectIdentity identity;
+    identity.acceptsNone = true;
+    FolderHandle lastFolder;
+    QString lastStaging;
     {
         ProjectKeys last;
-        if (hadFile && last.read(folder, paths.fileName)) {
+        const bool read = hadFile && last.read(folder, paths.fileName);
+        if (read) {
+            identity = ProjectIdentity::of(*last.settings());
             lastStaging = last.settings()->value(QLatin1String(kStagingKey)).toString();
-            ProjectProblem problem;
-            lastFolder = openDataFolder(folder, paths, *last.settings(), &problem);
         }
+        if (!IsProjectId(identity.id))
+            identity.id = NewProjectId();
+        ProjectProblem problem;
+        if (read)
+            lastFolder = openDataFolder(folder, paths, lastStaging, identity, &problem);
     }
     if (!lastFolder.isValid() && dataThere) {
         lastFolder = folder.subFolder(dataName);
-        if (lastFolder.isValid() && !lastFolder.ownedByUser())
+        if (lastFolder.isValid() && (!lastFolder.ownedByUser() || !identity.owns(lastFolder)))
             lastFolder = FolderHandle();
     }
-    // The user's own data folder as the save finds it, held until the end: the new one takes its mode.
+    // The user's own data folder of this project as the save finds it, held until the end: the new one takes
+    // its mode, and it is the only folder under the name the save may remove.
     FolderHandle lastData = dataThere ? folder.subFolder(dataName) : FolderHandle();
-    if (lastData.isValid() && !lastData.ownedByUser())
+    if (lastData.isValid() && (!lastData.ownedByUser() || !identity.owns(lastData)))
         lastData = FolderHandle();
+    // Another project's folder holds the name (the save then leaves it as it is and says so).
+    const bool foundOther = dataThere && !lastData.isValid();
     QString stagingName, keptFile;
     int stagingError = 0;
     const FolderHandle dataFolder = makeStagingFolder(folder, paths, lastStaging, &stagingName, &stagingError);
-    bool carried = true;
-    if (dataFolder.isValid() && lastFolder.isValid()) {
+    // The new folder carries the identity from the start, written through its descriptor.
+    bool carried = dataFolder.isValid() && WriteDataFolderId(dataFolder, identity.id, &stagingError);
+    if (carried && lastFolder.isValid()) {
         errno = 0;
-        carried = carryEntries(lastFolder, dataFolder);
+        carried = carryEntries(lastFolder, dataFolder, QLatin1String(kProjectIdFile));
         stagingError = carried ? 0 : errno;
     }
     if (!dataFolder.isValid() || !carried) {
@@ -806,6 +864,7 @@ bool CProjectStore::saveProjectFile() {
     lastFolder = FolderHandle();
     step(ProjectStep::DataFolderMade, stagingName);
     settings->setValue(QLatin1String(kStagingKey), stagingName);
+    settings->setValue(QLatin1String(kProjectIdKey), identity.id);
 
     if (CExposureSeries* series = services()->series())
         series->m_iProjectPackMode = m_iSaveMode;
@@ -851,7 +910,8 @@ bool CProjectStore::saveProjectFile() {
     // leaves the save unfinished, and it says so. When the new folder is no longer under its hidden name
     // (someone else moved it), the last good project file comes back, with the last good data folder.
     QString otherFolder;
-    const Settled settled = settleDataFolder(folder, paths, stagingName, dataFolder, lastData, &otherFolder);
+    const Settled settled =
+        settleDataFolder(folder, paths, stagingName, dataFolder, lastData, identity, &otherFolder);
     if (settled == Settled::Failed) {
         if (!folder.sameEntry(stagingName, held)) {
             if (!keptFile.isEmpty() && folder.sameEntry(keptFile, lastFile))
@@ -865,12 +925,17 @@ bool CProjectStore::saveProjectFile() {
     dropKept();
     if (settled == Settled::Beside) {
         // The project is saved and opens with its new data, which stay under their hidden name; what has the
-        // data folder's name is not this project's, and the user learns of it before anything more is done.
-        report(folder.pathOf(otherFolder),
-               trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "ist nicht der Datenordner, den das Speichern vorfand, "
-                                                           "und bleibt unberührt; das Projekt liest seine Daten "
-                                                           "aus „%1“"))
-                   .arg(folder.pathOf(stagingName)));
+        // data folder's name is not this project's, and the user learns of it before anything more is done:
+        // another project's folder that held the name when the save began, or a folder put there meanwhile.
+        const bool otherProjects = foundOther && folder.sameEntry(otherFolder, dataState);
+        const QString line =
+            otherProjects
+                ? trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "ist nicht der Datenordner dieses Projekts und bleibt "
+                                                              "unberührt; das Projekt liest seine Daten aus „%1“"))
+                : trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "ist nicht der Datenordner, den das Speichern vorfand, "
+                                                              "und bleibt unberührt; das Projekt liest seine Daten "
+                                                              "aus „%1“"));
+        report(folder.pathOf(otherFolder), line.arg(folder.pathOf(stagingName)));
     }
     CModelProgress::progress(kSaveStep, 1.0f);
     if (m_pSaveProjectAct)
@@ -948,7 +1013,9 @@ static std::unique_ptr<OpenedProject> openProjectFiles(const QString& path) {
         opened->problem = ProjectProblem::Incomplete;
         return opened;
     }
-    opened->data = openDataFolder(opened->folder, paths, *opened->keys.settings(), &opened->problem);
+    const QSettings& settings = *opened->keys.settings();
+    opened->data = openDataFolder(opened->folder, paths, settings.value(QLatin1String(kStagingKey)).toString(),
+                                  ProjectIdentity::of(settings), &opened->problem);
     return opened;
 }
 
@@ -961,6 +1028,16 @@ bool CProjectStore::acceptOpened(const OpenedProject& opened) {
                    encoded(ProjectPaths(opened.path).dataFolder).constData());
         IProjectUi::current()->warnForeign(m_pWindow);
         return false;
+    case ProjectProblem::OtherProject: {
+        const QString data = ProjectPaths(opened.path).dataFolder;
+        MP_Console("%s: the data folder is not this project's\r\n", encoded(data).constData());
+        IProjectUi::current()->warnOtherProject(
+            m_pWindow, trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "Der Datenordner „%1“ gehört nicht zu diesem "
+                                                                   "Projekt; seine Daten werden nicht als die des "
+                                                                   "Projekts gelesen."))
+                           .arg(data));
+        return false;
+    }
     case ProjectProblem::Incomplete:
         break;
     }

@@ -31,6 +31,8 @@ class IProjectUi {
     // The project's data folder belongs to another user: copy the project and its data folder into a folder
     // of your own.
     virtual void warnForeign(QWidget* parent);
+    // The project's data folder is another project's (`text` says which folder): it is not read.
+    virtual void warnOtherProject(QWidget* parent, const QString& text);
     // The primary screen's width in pixels (0 without a screen).
     virtual int screenWidth() const;
     // Whether operations show a progress window (the double logs through the model's progress sink only).

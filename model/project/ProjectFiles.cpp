@@ -11,6 +11,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QTemporaryFile>
 
@@ -478,6 +479,84 @@ ProjectPaths::ProjectPaths(const QString& projectPath) {
     projectName = dot >= 0 ? fileName.left(dot) : fileName;
     folder = slash >= 0 ? projectPath.left(slash) : QString();
     dataFolder = folder + QLatin1Char('/') + projectName + QStringLiteral(".orvanedata");
+}
+
+// --- project identity -------------------------------------------------------------------------------------
+
+namespace {
+constexpr int kProjectIdLength = kProjectIdFileBytes - 1;
+} // namespace
+
+QString NewProjectId() {
+    quint32 words[kProjectIdLength / 8];
+    QRandomGenerator::system()->fillRange(words);
+    QString id;
+    id.reserve(kProjectIdLength);
+    for (const quint32 w : words)
+        id += QStringLiteral("%1").arg(w, 8, 16, QLatin1Char('0'));
+    return id;
+}
+
+bool IsProjectId(const QString& text) {
+    if (text.size() != kProjectIdLength)
+        return false;
+    for (const QChar ch : text) {
+        const ushort c = ch.unicode();
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    }
+    return true;
+}
+
+DataFolderId ReadDataFolderId(const FolderHandle& folder) {
+    DataFolderId result;
+    const QString name = QLatin1String(kProjectIdFile);
+    struct stat st {};
+    if (!folder.statAt(name, &st))
+        return result;
+    result.kind = DataFolderId::Unreadable;
+    QByteArray bytes;
+    if (!folder.readFile(name, kProjectIdFileBytes, &bytes))
+        return result;
+    if (bytes.endsWith('\n'))
+        bytes.chop(1);
+    const QString id = QString::fromLatin1(bytes);
+    if (IsProjectId(id)) {
+        result.kind = DataFolderId::Id;
+        result.id = id;
+    }
+    return result;
+}
+
+bool WriteDataFolderId(const FolderHandle& folder, const QString& id, int* error) {
+    const QByteArray bytes = id.toLatin1() + '\n';
+    StagedFile file(folder, QLatin1String(kProjectIdFile));
+    const bool written = file.isOpen() && file.write(bytes.constData(), bytes.size()) && file.commit();
+    if (error)
+        *error = written ? 0 : file.error();
+    return written;
+}
+
+ProjectIdentity ProjectIdentity::of(const QSettings& settings) {
+    ProjectIdentity identity;
+    identity.acceptsNone = !settings.contains(QLatin1String(kProjectIdKey));
+    identity.id = settings.value(QLatin1String(kProjectIdKey)).toString();
+    return identity;
+}
+
+bool ProjectIdentity::owns(const FolderHandle& folder) const {
+    if (!folder.isValid())
+        return false;
+    const DataFolderId carried = ReadDataFolderId(folder);
+    switch (carried.kind) {
+    case DataFolderId::None:
+        return acceptsNone;
+    case DataFolderId::Id:
+        return IsProjectId(id) && carried.id == id;
+    case DataFolderId::Unreadable:
+        break;
+    }
+    return false;
 }
 
 bool copyDir(const QString& source, const QString& destination, bool overwrite) {

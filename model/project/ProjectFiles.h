@@ -128,6 +128,44 @@ struct ProjectPaths {
     QString dataFolder;
 };
 
+// --- which project a data folder belongs to ---
+// A name in a folder others may rename in proves nothing, so a project's data folder carries its project's
+// identity: a random id that the project file records under "ProjectId" and that each save writes into the
+// folder it makes, as the file "project.id" (the id and a line end). A project saved before identities
+// records none, and its folders carry none.
+constexpr const char* kProjectIdKey = "ProjectId";
+constexpr const char* kProjectIdFile = "project.id";
+constexpr qint64 kProjectIdFileBytes = 33; // the id and its line end
+
+// A new id: 32 lower-case hexadecimal digits from the system's random source.
+QString NewProjectId();
+// Whether `text` has the form NewProjectId() gives.
+bool IsProjectId(const QString& text);
+
+// What a data folder says of its project: nothing (no "project.id" there), an id, or an entry under that
+// name that gives none (a link, no regular file, a size or text of no id).
+struct DataFolderId {
+    enum Kind { None, Id, Unreadable };
+    Kind kind = None;
+    QString id;
+};
+// Read through the folder held open, never through a link.
+DataFolderId ReadDataFolderId(const FolderHandle& folder);
+// Writes `id` as the folder's "project.id" (StagedFile, through the folder held open). False when it could
+// not be written, with the system's error number in `error` (0 when it gave none).
+bool WriteDataFolderId(const FolderHandle& folder, const QString& id, int* error = nullptr);
+
+// The identity of one project as its file gives it: the id the file records, and whether folders that carry
+// none are the project's too (only for a file that records none: a project saved before identities).
+struct ProjectIdentity {
+    QString id;
+    bool acceptsNone = false;
+    // The identity the keys of a project file give (a recorded text that is no id matches no folder).
+    static ProjectIdentity of(const QSettings& settings);
+    // Whether the folder held open is this project's.
+    bool owns(const FolderHandle& folder) const;
+};
+
 // Copies the folder tree `source` into `destination` (made with its parents when missing). Links inside
 // the source are neither followed nor copied. An existing target file fails unless `overwrite` is set.
 // False when the source folder is missing or anything failed.

@@ -88,6 +88,7 @@ class RecordingUi : public IProjectUi {
     void warnIncomplete(QWidget*) override { warnings.push_back("Projektdateien unvollständig."); }
     void warnIncompatible(QWidget*) override { warnings.push_back("Projektdateien sind nicht kompatibel."); }
     void warnForeign(QWidget*) override { warnings.push_back("foreign"); }
+    void warnOtherProject(QWidget*, const QString& text) override { warnings.push_back(text); }
     int screenWidth() const override { return 1920; }
     bool showsProgress() const override { return false; }
 
@@ -440,7 +441,7 @@ TEST_F(ProjectStoreTest, ASaveWritesOnlyNewFilesOfItsOwnAndKeepsTheFilesModes) {
     }
     // Nothing but the project's own files and the links that were there.
     EXPECT_EQ(QDir(data()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-              QStringList({"CMap0000.dat", "CMap0000.dat.new", "MWMap0000.dat", "MWMap0000.dat.new"}));
+              QStringList({"CMap0000.dat", "CMap0000.dat.new", "MWMap0000.dat", "MWMap0000.dat.new", "project.id"}));
 
     // The saved project loads with the change.
     window_.replaceSeries(nullptr);
@@ -1038,11 +1039,13 @@ TEST_F(ProjectStoreTest, ADataFolderThatIsALinkIsRefused) {
         QFile::remove(mine);
         ASSERT_TRUE(QFile::copy(dir_.path() + "/Other.orvaneProject", mine));
         {
+            // Mine's own file: it records no identity, as its own data folder carries none.
             QSettings keys(mine, QSettings::IniFormat);
             if (*c.staging)
                 keys.setValue("DataStaging", c.staging);
             else
                 keys.remove("DataStaging");
+            keys.remove(kProjectIdKey);
         }
         ASSERT_TRUE(QFile::link(other, dir_.path() + "/" + c.link));
         if (QString(c.link) != "Mine.orvanedata") {
@@ -1492,7 +1495,8 @@ TEST_F(ProjectStoreTest, ALaterSaveRemovesTheLeftoversOfCutOffSavesThatAreTheUse
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("kept");
     }
-    enum Kind { File, Folder, Link };
+    // A folder carries the project's identity as a cut-off save's does, unless its kind says otherwise.
+    enum Kind { File, Folder, Link, EmptyFolder, FolderWithoutIdentity, OtherProjectsFolder };
     const struct {
         const char* name;
         Kind kind;
@@ -1502,6 +1506,9 @@ TEST_F(ProjectStoreTest, ALaterSaveRemovesTheLeftoversOfCutOffSavesThatAreTheUse
         {".Test.orvaneProject.Ab12Cd", File, 0, true},
         {".Test.orvaneProject.Zz99Yy", File, 0, true},
         {".Test.orvanedata.Qr90St", Folder, 0, true},
+        {".Test.orvanedata.Em9Ty0", EmptyFolder, 0, true},
+        {".Test.orvanedata.No1dEn", FolderWithoutIdentity, 0, false},
+        {".Test.orvanedata.Ot4erP", OtherProjectsFolder, 0, false},
         {".Test.orvaneProject.Ab12Cd.lock", File, 0, true},   // the settings class's lock
         {".Test.orvaneProject.Ab12Cd.Qx9Zz1", File, 0, true}, // and its new content
         {".Test.orvaneProject.Ef34Gh.lock", File, kOtherUser, false},
@@ -1522,10 +1529,17 @@ TEST_F(ProjectStoreTest, ALaterSaveRemovesTheLeftoversOfCutOffSavesThatAreTheUse
             QFile f(path);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write("[General]\nVersion=300\n");
-        } else if (c.kind == Folder) {
-            ASSERT_TRUE(QDir().mkpath(path + "/inner"));
-        } else {
+        } else if (c.kind == Link) {
             ASSERT_TRUE(QFile::link(target, path));
+        } else {
+            ASSERT_TRUE(QDir().mkpath(c.kind == EmptyFolder ? path : path + "/inner"));
+            QFile id(path + "/" + kProjectIdFile);
+            if (c.kind == Folder) {
+                ASSERT_TRUE(QFile::copy(data() + "/" + kProjectIdFile, id.fileName()));
+            } else if (c.kind == OtherProjectsFolder) {
+                ASSERT_TRUE(id.open(QIODevice::WriteOnly));
+                id.write(NewProjectId().toLatin1() + "\n");
+            }
         }
         ASSERT_TRUE(giveTo(path, c.owner));
     }
@@ -1906,6 +1920,313 @@ TEST_F(ProjectStoreTest, ASaveRemovesNoDataFolderButTheOneItFound) {
     }
 }
 
+// Makes the project `file` with its data folder `data` one saved before projects recorded their identity:
+// the file records none, the folder carries none.
+void saveBeforeIdentities(const QString& file, const QString& data) {
+    QSettings(file, QSettings::IniFormat).remove(kProjectIdKey);
+    QFile::remove(data + "/" + kProjectIdFile);
+    ASSERT_FALSE(QFileInfo::exists(data + "/" + kProjectIdFile));
+}
+
+// Another member of a group folder, who may rename the user's folders there but not remove or change what is
+// in them, renames them before the user saves the project Trip: (a) Trip's data folder aside and the data
+// folder of the user's project Holiday under its name, (b) Holiday's under a name of Trip's leftovers (any,
+// or the very name Trip's file records), or (c) as in (a) during a save, which then ends saved with a note,
+// and the user saves again. No save removes Holiday's folder or carries anything of it: Holiday's side files
+// stay whole where he put them, Trip is saved and opens with its new data, and Holiday opens whole once its
+// folder has its name back. Before the save, Trip under (a) is refused rather than read with Holiday's data.
+// Rows with either project saved before identities.
+TEST_F(ProjectStoreTest, ASaveRemovesNoFolderOfAnotherProjectWhateverAnotherMemberRenamed) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "acting as another user needs root";
+    const QString group = makeGroupFolder(dir_.path() + "/group");
+    const QString holiday = group + "/Holiday.orvaneProject", holidayData = group + "/Holiday.orvanedata";
+    const QString trip = group + "/Trip.orvaneProject", tripData = group + "/Trip.orvanedata";
+    const auto entries = [](const QString& path) {
+        return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    };
+    enum Road { UnderTheDataFolderName, UnderALeftoverName, UnderTheRecordedName, DuringTheSaveBefore };
+    const struct {
+        const char* name;
+        Road road;
+        bool holidayBefore, tripBefore; // saved before identities
+    } cases[] = {
+        {"(a) under Trip's data folder's name", UnderTheDataFolderName, false, false},
+        {"(a) Holiday saved before identities", UnderTheDataFolderName, true, false},
+        {"(a) Trip saved before identities", UnderTheDataFolderName, false, true},
+        {"(b) under a name of Trip's leftovers", UnderALeftoverName, false, false},
+        {"(b) Holiday saved before identities", UnderALeftoverName, true, false},
+        {"(b) under the name Trip's file records", UnderTheRecordedName, false, false},
+        {"(c) the save after a save with a note", DuringTheSaveBefore, false, false},
+    };
+    const QString notOurs = "Dateifehler: " + tripData + " ist nicht der Datenordner dieses Projekts und bleibt "
+                                                         "unberührt; das Projekt liest seine Daten aus „" + group +
+                            "/.Trip.orvanedata.";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& name : entries(group))
+            ASSERT_TRUE(QFileInfo(group + "/" + name).isDir() ? removeDir(group + "/" + name)
+                                                              : QFile::remove(group + "/" + name));
+        window_.replaceSeries(makeSeries(64, 48));
+        ASSERT_TRUE(saveAs(group + "/Holiday"));
+        window_.replaceSeries(makeSeries(40, 30));
+        ASSERT_TRUE(saveAs(group + "/Trip"));
+        if (c.holidayBefore)
+            saveBeforeIdentities(holiday, holidayData);
+        if (c.tripBefore)
+            saveBeforeIdentities(trip, tripData);
+        // Holiday's data folder is the user's, readable by the group: its files are not his to remove.
+        ASSERT_EQ(::chmod(encodedPath(holidayData).constData(), 02750), 0);
+        const QStringList holidayFiles = entries(holidayData);
+        const QByteArray holidayCmap = readAll(holidayData + "/CMap0000.dat");
+        ASSERT_FALSE(holidayCmap.isEmpty());
+
+        // What he does, as himself; "done" once it is done, else the step he failed at.
+        const auto putHolidayUnderTripsName = [&] {
+            oktest::ActingUser other(kOtherUser);
+            if (!other.ok())
+                return std::string("no identity of his");
+            if (::unlink(encodedPath(holidayData + "/CMap0000.dat").constData()) == 0)
+                return std::string("he could remove Holiday's file himself");
+            if (::rename(encodedPath(tripData).constData(), encodedPath(group + "/.trip-aside").constData()) != 0)
+                return std::string("rename Trip's: ") + std::strerror(errno);
+            if (::rename(encodedPath(holidayData).constData(), encodedPath(tripData).constData()) != 0)
+                return std::string("rename Holiday's: ") + std::strerror(errno);
+            return std::string("done");
+        };
+        const auto putHolidayAt = [&](const QString& name) {
+            oktest::ActingUser other(kOtherUser);
+            if (!other.ok())
+                return std::string("no identity of his");
+            if (::rename(encodedPath(holidayData).constData(), encodedPath(group + "/" + name).constData()) != 0)
+                return std::string("rename Holiday's: ") + std::strerror(errno);
+            return std::string("done");
+        };
+        const auto save = [&] {
+            window_.replaceSeries(makeSeries(24, 16));
+            store_->m_sProjectFile = trip;
+            saveAct_.setEnabled(true);
+            bool ok = false;
+            console([&] { ok = store_->saveProjectFile(); });
+            return ok;
+        };
+        const auto errorLines = [](const oktest::ModelProgressRecorder& progress) {
+            std::vector<QString> lines;
+            for (const auto& m : progress.messages)
+                if (m.kind == 2)
+                    lines.push_back(m.text);
+            return lines;
+        };
+
+        QString holidayNow; // where he put Holiday's folder
+        switch (c.road) {
+        case UnderTheDataFolderName: {
+            ASSERT_EQ(putHolidayUnderTripsName(), "done");
+            holidayNow = tripData;
+            // Trip is not read with Holiday's data.
+            window_.replaceSeries(nullptr);
+            ui_.warnings.clear();
+            console([&] { store_->openProject(trip); });
+            EXPECT_EQ(window_.series(), nullptr);
+            EXPECT_EQ(ui_.warnings, std::vector<QString>{"Der Datenordner „" + tripData + "“ gehört nicht zu diesem "
+                                                         "Projekt; seine Daten werden nicht als die des Projekts "
+                                                         "gelesen."});
+            break;
+        }
+        case UnderALeftoverName:
+            ASSERT_EQ(putHolidayAt(".Trip.orvanedata.Ab12Cd"), "done");
+            holidayNow = group + "/.Trip.orvanedata.Ab12Cd";
+            break;
+        case UnderTheRecordedName: {
+            const QString recorded = QSettings(trip, QSettings::IniFormat).value("DataStaging").toString();
+            ASSERT_TRUE(recorded.startsWith(".Trip.orvanedata.")) << recorded.toStdString();
+            ASSERT_FALSE(QFileInfo::exists(group + "/" + recorded));
+            ASSERT_EQ(putHolidayAt(recorded), "done");
+            holidayNow = group + "/" + recorded;
+            break;
+        }
+        case DuringTheSaveBefore: {
+            std::string acted = "nothing";
+            StepHook hook([&](ProjectStep step, const QString&) {
+                if (step == ProjectStep::ProjectFilePlaced && acted == "nothing")
+                    acted = putHolidayUnderTripsName();
+            });
+            oktest::ModelProgressRecorder progress;
+            EXPECT_TRUE(save()) << "saved with a note";
+            ASSERT_EQ(acted, "done");
+            ASSERT_EQ(errorLines(progress).size(), 1u);
+            EXPECT_TRUE(errorLines(progress)[0].contains("ist nicht der Datenordner, den das Speichern vorfand"));
+            holidayNow = tripData;
+            break;
+        }
+        }
+
+        oktest::ModelProgressRecorder progress;
+        EXPECT_TRUE(save());
+        // Holiday's side files are whole, under the name he gave their folder, and nothing of Trip's went in.
+        if (!QFileInfo(holidayNow).isDir()) {
+            ADD_FAILURE() << "Holiday's data folder was removed";
+            continue;
+        }
+        EXPECT_EQ(entries(holidayNow), holidayFiles);
+        EXPECT_EQ(readAll(holidayNow + "/CMap0000.dat"), holidayCmap);
+        EXPECT_EQ(ownerOf(holidayNow), 0u);
+        const std::vector<QString> lines = errorLines(progress);
+        if (holidayNow == tripData) {
+            // Saved with a note that names what it left.
+            EXPECT_EQ(lines.size(), 1u);
+            EXPECT_TRUE(!lines.empty() && lines[0].startsWith(notOurs))
+                << (lines.empty() ? std::string("no line") : lines[0].toStdString());
+        } else {
+            EXPECT_TRUE(lines.empty()) << lines.front().toStdString();
+        }
+        EXPECT_FALSE(saveAct_.isEnabled());
+        EXPECT_EQ(widthOpened(trip), 24);
+        EXPECT_TRUE(ui_.warnings.empty());
+        // The user gives Holiday's folder its name back: Holiday opens whole.
+        ASSERT_EQ(::rename(encodedPath(holidayNow).constData(), encodedPath(holidayData).constData()), 0);
+        EXPECT_EQ(widthOpened(holiday), 64);
+        EXPECT_TRUE(ui_.warnings.empty());
+    }
+}
+
+// A project opens only with a data folder of its own: one that carries the identity its file records, or, for
+// a file saved before identities, one that carries none. Anything else is refused before the work goes, in
+// the user's language, naming the folder. A project saved before identities opens, saves (its file and new
+// folder then carry one identity, its old folder goes as before) and opens again, and an undo point a project
+// carries comes back with its identity and loads.
+TEST_F(ProjectStoreTest, AProjectReadsOnlyADataFolderOfItsOwn) {
+    window_.replaceSeries(makeOtherUsersSeries(64, 48));
+    ASSERT_TRUE(saveAs(dir_.path() + "/Other"));
+    const QString otherData = dir_.path() + "/Other.orvanedata";
+    window_.replaceSeries(makeSeries(64, 48));
+    ASSERT_TRUE(saveAs(dir_.path() + "/Test"));
+    const QString good = project() + ".good";
+    ASSERT_TRUE(QFile::copy(project(), good));
+    const QByteArray ownId = readAll(data() + "/" + kProjectIdFile);
+    ASSERT_EQ(ownId, QSettings(project(), QSettings::IniFormat).value(kProjectIdKey).toString().toLatin1() + "\n");
+    ASSERT_NE(readAll(otherData + "/" + kProjectIdFile), ownId);
+
+    enum Change { OthersId, NoId, FileRecordsNone, IdALink };
+    const struct {
+        const char* name;
+        Change change;
+    } changes[] = {
+        {"the data folder carries another project's identity", OthersId},
+        {"the data folder carries none, the file one", NoId},
+        {"the file records none, the data folder one", FileRecordsNone},
+        {"the identity is a link to the project's own", IdALink},
+    };
+    const struct {
+        const char* locale;
+        const char* text; // %1: the data folder
+    } languages[] = {
+        {"de_DE", "Der Datenordner „%1“ gehört nicht zu diesem Projekt; seine Daten werden nicht als die des "
+                  "Projekts gelesen."},
+        {"en_GB", "The data folder “%1” does not belong to this project; its data are not read as the project's."},
+    };
+    const QString idFile = data() + "/" + kProjectIdFile;
+    int round = 0;
+    for (const auto& l : languages) {
+        QTranslator translator;
+        ASSERT_TRUE(translator.load(QString(OK_SHIPPED_TRANSLATIONS) + "tarvik_" + l.locale));
+        QCoreApplication::installTranslator(&translator);
+        for (const auto& c : changes) {
+            SCOPED_TRACE(std::string(l.locale) + ": " + c.name);
+            // Each round's file differs in size: the settings class would take a file of the same size and
+            // time for the one it read before.
+            QFile::remove(project());
+            ASSERT_TRUE(QFile::copy(good, project()));
+            {
+                QFile f(project());
+                ASSERT_TRUE(f.open(QIODevice::Append));
+                f.write("\n[Round]\nPadding=" + QByteArray(++round, 'x') + "\n");
+            }
+            QFile::remove(idFile);
+            switch (c.change) {
+            case OthersId:
+                ASSERT_TRUE(QFile::copy(otherData + "/" + kProjectIdFile, idFile));
+                break;
+            case NoId:
+                break;
+            case FileRecordsNone: {
+                QFile f(idFile);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write(ownId);
+                f.close();
+                QSettings(project(), QSettings::IniFormat).remove(kProjectIdKey);
+                break;
+            }
+            case IdALink: {
+                QFile f(dir_.path() + "/id-elsewhere");
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write(ownId);
+                f.close();
+                ASSERT_TRUE(QFile::link(dir_.path() + "/id-elsewhere", idFile));
+                break;
+            }
+            }
+            // The work stays as it was.
+            window_.replaceSeries(makeSeries(16, 12));
+            CExposureSeries* work = window_.series();
+            ui_.warnings.clear();
+            console([&] { store_->openProject(project()); });
+            EXPECT_EQ(window_.series(), work);
+            EXPECT_EQ(ui_.warnings, std::vector<QString>{QString::fromUtf8(l.text).arg(data())});
+        }
+        QCoreApplication::removeTranslator(&translator);
+    }
+
+    // The project as saved before identities opens and saves as before.
+    QFile::remove(project());
+    ASSERT_TRUE(QFile::copy(good, project()));
+    QFile::remove(idFile);
+    {
+        QFile f(idFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(ownId);
+    }
+    saveBeforeIdentities(project(), data());
+    EXPECT_EQ(widthOpened(project()), 64);
+    window_.replaceSeries(makeSeries(40, 30));
+    saveAct_.setEnabled(true);
+    oktest::ModelProgressRecorder progress;
+    bool ok = false;
+    console([&] { ok = store_->saveProjectFile(); });
+    EXPECT_TRUE(ok);
+    for (const auto& m : progress.messages)
+        EXPECT_NE(m.kind, 2) << m.text.toStdString();
+    const QString recorded = QSettings(project(), QSettings::IniFormat).value(kProjectIdKey).toString();
+    EXPECT_TRUE(IsProjectId(recorded));
+    EXPECT_EQ(readAll(idFile), recorded.toLatin1() + "\n");
+    EXPECT_EQ(QDir(dir_.path()).entryList({".Test.orvanedata.*"}, QDir::AllEntries | QDir::Hidden), QStringList())
+        << "the folder of the save before stays";
+    EXPECT_EQ(widthOpened(project()), 40);
+
+    // An undo point the project carries comes back with its identity, and loads.
+    CExposureSeries* series = makeSeries(32, 24);
+    window_.replaceSeries(series);
+    ASSERT_TRUE(series->Allocate());
+    window_.timelineDock = true;
+    console([&] { ASSERT_TRUE(store_->saveUndoLevel()); });
+    MP_UI_SetUndoFlag(1);
+    saveAct_.setEnabled(true);
+    console([&] { ASSERT_TRUE(store_->saveProjectFile()); });
+    MP_UI_SetUndoFlag(0);
+    removeDir(settings_);
+    window_.undoEntries.clear();
+    EXPECT_EQ(widthOpened(project()), 32);
+    ASSERT_EQ(store_->m_iUndoLevel, 0);
+    window_.onNewProject = [&] { window_.replaceSeries(nullptr); };
+    ui_.warnings.clear();
+    bool loaded = false;
+    console([&] { loaded = store_->loadUndoLevel(0); });
+    EXPECT_TRUE(loaded);
+    EXPECT_TRUE(ui_.warnings.empty());
+    ASSERT_NE(window_.series(), nullptr);
+    EXPECT_EQ(window_.series()->m_iWidth, 32);
+}
+
 TEST_F(ProjectStoreTest, ALoadReadsTheDataFolderItCheckedWhateverTakesItsNameLater) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "giving files to another user needs root";
@@ -2133,11 +2454,9 @@ TEST_F(ProjectStoreTest, AFailedSaveSaysWhyEndsItsBarAndKeepsTheProjectThatExist
     const QString shut = locked + "/Gesperrt.orvaneProject";
     const Case cases[] = {
         {"de_DE", false,
-         {QString::fromUtf8("Dateifehler: Eine Datei konnte nicht geschrieben werden: auf dem Datenträger ist kein "
-                            "Platz mehr frei"),
-          "Dateifehler: " + full + " konnte nicht erstellt werden"}},
-        {"en_GB", false,
-         {"File error: A file could not be written: the disk is full", "File error: " + full + " could not be created"}},
+         {"Dateifehler: " + full +
+          QString::fromUtf8(" konnte nicht erstellt werden: auf dem Datenträger ist kein Platz mehr frei")}},
+        {"en_GB", false, {"File error: " + full + " could not be created: the disk is full"}},
         {"de_DE", true,
          {"Dateifehler: " + shut + QString::fromUtf8(" konnte nicht erstellt werden: im Ordner „") + locked +
           QString::fromUtf8("“ darf nicht geschrieben werden")}},

@@ -688,4 +688,106 @@ TEST(ProjectPathsTest, NamesFollowTheLastSlashAndDot) {
     EXPECT_EQ(p.dataFolder, "/home/u/work/My.Trip.orvanedata");
 }
 
+// Which project a data folder belongs to: the id its "project.id" gives, read through the folder held open,
+// against the identity a project file's keys give. A folder carries an id only as a plain file of exactly
+// that text; anything else under the name belongs to no project, and a file that records no id owns only
+// folders that carry none.
+TEST(ProjectIdentityTest, AFolderIsAProjectsOnlyWhenItCarriesTheIdItsFileRecords) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString ours = NewProjectId(), theirs = NewProjectId();
+    ASSERT_TRUE(IsProjectId(ours));
+    ASSERT_NE(ours, theirs);
+    enum Entry { Absent, Text, Link, Pipe, Folder };
+    const struct {
+        const char* name;
+        Entry entry;
+        QByteArray text;         // the file's bytes (Text), or the link's target's (Link)
+        DataFolderId::Kind kind; // what the folder says
+        bool ownedByOurs;        // by the file that records `ours`
+        bool ownedByNone;        // by a file that records no id (saved before identities)
+    } cases[] = {
+        {"no identity", Absent, {}, DataFolderId::None, false, true},
+        {"our id", Text, ours.toLatin1() + "\n", DataFolderId::Id, true, false},
+        {"our id without its line end", Text, ours.toLatin1(), DataFolderId::Id, true, false},
+        {"another project's id", Text, theirs.toLatin1() + "\n", DataFolderId::Id, false, false},
+        {"our id in capitals", Text, ours.toUpper().toLatin1() + "\n", DataFolderId::Unreadable, false, false},
+        {"our id and more", Text, ours.toLatin1() + "\n\n", DataFolderId::Unreadable, false, false},
+        {"a short id", Text, ours.left(31).toLatin1() + "\n", DataFolderId::Unreadable, false, false},
+        {"an empty file", Text, "", DataFolderId::Unreadable, false, false},
+        {"a link to our id", Link, ours.toLatin1() + "\n", DataFolderId::Unreadable, false, false},
+        {"a pipe", Pipe, {}, DataFolderId::Unreadable, false, false},
+        {"a folder", Folder, {}, DataFolderId::Unreadable, false, false},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folderPath = dir.path() + QString("/case%1").arg(++round);
+        ASSERT_TRUE(QDir().mkpath(folderPath));
+        const QString idPath = folderPath + "/" + kProjectIdFile;
+        const auto writeFile = [](const QString& path, const QByteArray& bytes) {
+            QFile f(path);
+            return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+        };
+        switch (c.entry) {
+        case Absent:
+            break;
+        case Text:
+            ASSERT_TRUE(writeFile(idPath, c.text));
+            break;
+        case Link:
+            ASSERT_TRUE(writeFile(dir.path() + "/target" + QString::number(round), c.text));
+            ASSERT_TRUE(QFile::link(dir.path() + "/target" + QString::number(round), idPath));
+            break;
+        case Pipe:
+            ASSERT_EQ(::mkfifo(QFile::encodeName(idPath).constData(), 0644), 0);
+            break;
+        case Folder:
+            ASSERT_TRUE(QDir().mkpath(idPath));
+            break;
+        }
+        const FolderHandle folder = FolderHandle::open(folderPath);
+        ASSERT_TRUE(folder.isValid());
+        const DataFolderId read = ReadDataFolderId(folder);
+        EXPECT_EQ(read.kind, c.kind);
+        if (c.kind == DataFolderId::Id)
+            EXPECT_TRUE(read.id == ours || read.id == theirs);
+        ProjectIdentity byOurs{ours, false}, byNone{QString(), true};
+        EXPECT_EQ(byOurs.owns(folder), c.ownedByOurs);
+        EXPECT_EQ(byNone.owns(folder), c.ownedByNone);
+    }
+
+    // The identity a file's keys give: a recorded text that is no id owns no folder, not even one of none.
+    const QString keysPath = dir.path() + "/keys.ini";
+    const struct {
+        const char* name;
+        const char* recorded; // nullptr: no key
+        bool ownsOurs, ownsNone;
+    } files[] = {
+        {"a file saved before identities", nullptr, false, true},
+        {"a file that records our id", "ours", true, false},
+        {"a file that records a text of no id", "Holiday", false, false},
+        {"a file that records an empty id", "", false, false},
+    };
+    const QString oursPath = dir.path() + "/ours", nonePath = dir.path() + "/none";
+    ASSERT_TRUE(QDir().mkpath(oursPath));
+    ASSERT_TRUE(QDir().mkpath(nonePath));
+    ASSERT_TRUE(WriteDataFolderId(FolderHandle::open(oursPath), ours));
+    EXPECT_EQ(ReadDataFolderId(FolderHandle::open(oursPath)).id, ours) << "written as it is read";
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        QFile::remove(keysPath);
+        ProjectIdentity identity;
+        {
+            QSettings settings(keysPath, QSettings::IniFormat);
+            settings.setValue("Version", 300);
+            if (f.recorded)
+                settings.setValue(kProjectIdKey, QString::fromLatin1(f.recorded) == "ours" ? ours : QString::fromLatin1(f.recorded));
+            identity = ProjectIdentity::of(settings);
+        }
+        EXPECT_EQ(identity.owns(FolderHandle::open(oursPath)), f.ownsOurs);
+        EXPECT_EQ(identity.owns(FolderHandle::open(nonePath)), f.ownsNone);
+    }
+}
+
 } // namespace
