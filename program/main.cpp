@@ -31,6 +31,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <malloc.h>
 #include <memory>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -121,9 +122,17 @@ void installSignalClose(QObject* owner) {
     sigaction(SIGINT, &action, nullptr);
 }
 
+// The C library gives every thread that allocates while others do an arena of its own, up to eight per core,
+// and each arena keeps what was freed in it. The load threads and the kernels' threads of opens that follow
+// one another quickly would each keep theirs, and the program's memory would grow over a session; two arenas
+// keep it level. The bound holds only when set before the threads made their arenas: the library fixes its
+// limit for good once there are more than eight.
+constexpr int kMemoryArenas = 2;
+
 } // namespace
 
 int main(int argc, char** argv) {
+    mallopt(M_ARENA_MAX, kMemoryArenas);
     // 1-2: the start time and the single-instance key.
     const double started = MP_TimeNow();
     const QString key = Startup::programKey();

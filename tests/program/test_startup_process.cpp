@@ -1,6 +1,7 @@
 // The program as a whole, started as a child process with its own home: the language-only mode, the
 // start-up log, one instance per user with the hand-over of command lines, and the end by SIGTERM.
 #include "startup_support.h"
+#include "pipeline/CodecBuffers.h"
 #include "support/wm_session.h"
 
 #include <QDateTime>
@@ -24,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -245,6 +247,61 @@ TEST(StartupProcess, AStartWithoutTheProbeFallsBackToTheCpuAndLogsInOrder) {
     for (const char* file : {"startup.log", "plugin.ini", "options.ini", "statistic.ini", "window.ini"})
         EXPECT_TRUE(QFileInfo::exists(home.settings() + file)) << file;
     expectPrivate(home.settings());
+}
+
+// The heaps of the C library's memory arenas beside the main one in a process: each is reserved as 64 MB
+// aligned to its size, of which the part in use is readable and writable and the rest is not accessible.
+int arenaHeaps(qint64 pid) {
+    QFile maps(QString("/proc/%1/maps").arg(pid));
+    if (!maps.open(QIODevice::ReadOnly))
+        return -1;
+    struct Range {
+        quint64 from, to;
+        QByteArray access;
+    };
+    std::vector<Range> anonymous;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() != 5 || fields[4] != "0") // a file's mapping or a named one
+            continue;
+        const QList<QByteArray> bounds = fields[0].split('-');
+        anonymous.push_back({bounds.value(0).toULongLong(nullptr, 16), bounds.value(1).toULongLong(nullptr, 16),
+                             fields[1]});
+    }
+    constexpr quint64 kHeap = quint64(64) << 20;
+    int heaps = 0;
+    for (size_t i = 0; i + 1 < anonymous.size(); ++i) {
+        const Range& used = anonymous[i];
+        const Range& rest = anonymous[i + 1];
+        if (used.from % kHeap == 0 && used.access.startsWith("rw") && rest.access.startsWith("---") &&
+            rest.from == used.to && rest.to == used.from + kHeap)
+            ++heaps;
+    }
+    return heaps;
+}
+
+// Every thread that allocates while others do would get an arena of its own, which keeps what was freed in
+// it: over a session of opens the program's memory grew with them. After start-up and the open of a picture
+// the threads of the load, the conversion and the preview share one arena beside the main one.
+TEST(StartupProcess, TheThreadsOfStartUpAndAnOpenShareOneMemoryArena) {
+    if (!codecBuffersReplaceMalloc())
+        GTEST_SKIP() << "the sanitizer's allocator has no arenas of the C library";
+    ProgramHome home;
+    QTemporaryDir pictures;
+    QImage picture(1200, 800, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb(x * 255 / picture.width(), y * 255 / picture.height(), (x ^ y) & 255));
+    const QString photo = pictures.path() + "/gradient.jpg";
+    ASSERT_TRUE(picture.save(photo));
+    auto process = start(kBuildFolder + "/" + kProgramName, {photo}, home);
+    // The window opens the picture while it is built, before start-up ends.
+    ASSERT_TRUE(waitForStart(home, *process)) << process->readAllStandardError().toStdString();
+    ASSERT_TRUE(home.log().contains(" Load: " + photo + "\n")) << home.log().toStdString();
+    const int heaps = arenaHeaps(process->processId());
+    EXPECT_GE(heaps, 0);
+    EXPECT_LE(heaps, 1);
+    EXPECT_EQ(endByTerm(*process), 0) << process->readAllStandardError().toStdString();
 }
 
 TEST(StartupProcess, SigtermEndsAStartWithAnOpenPictureWithoutAQuestion) {
