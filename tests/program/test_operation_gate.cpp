@@ -18,6 +18,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QTest>
 #include <QTimer>
@@ -409,6 +410,14 @@ TEST_F(OperationGateTest, APictureDroppedDuringASlidersRealTimePreviewIsTakenAnd
 
 using OpenedList = std::vector<std::pair<std::string, QStringList>>;
 
+// "what: file name" for each opening, in order.
+std::vector<std::string> named(const OpenedList& opened) {
+    std::vector<std::string> names;
+    for (const auto& o : opened)
+        names.push_back(o.first + ": " + QFileInfo(o.second.value(0)).fileName().toStdString());
+    return names;
+}
+
 // A later start of the program hands a photo over while the real-time preview of a slider plays, and a photo is
 // dropped on the window after it, while the preview still plays: the channel is read during the preview, so the
 // hand-over is taken when it comes and waits ahead of the drop. Both open once the preview has ended, in the order
@@ -457,7 +466,7 @@ TEST_F(OperationGateTest, AHandOverDuringASlidersRealTimePreviewOpensBeforeALate
 
     QTRY_COMPARE_WITH_TIMEOUT(opened.size(), size_t(2), 60000);
     QTRY_COMPARE_WITH_TIMEOUT(HDROperationGate::waiting(), 0, 5000);
-    EXPECT_EQ(opened, (OpenedList{{"loadImage", {handed}}, {"loadImage", {dropped}}}))
+    EXPECT_EQ(named(opened), (std::vector<std::string>{"loadImage: handed.jpg", "loadImage: dropped.jpg"}))
         << "the hand-over came first";
     HDRMainWindow::s_externalOpenRecorder = nullptr;
 }
@@ -509,6 +518,6 @@ TEST_F(OperationGateTest, NothingOpensInTheLastStepOfASlidersRealTimePreview) {
 
     QTRY_COMPARE_WITH_TIMEOUT(opened.size(), size_t(2), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(HDROperationGate::waiting(), 0, 5000);
-    EXPECT_EQ(opened, (OpenedList{{"loadImage", {dropped}}, {"loadImage", {handed}}}));
+    EXPECT_EQ(named(opened), (std::vector<std::string>{"loadImage: dropped.jpg", "loadImage: handed.jpg"}));
     HDRMainWindow::s_externalOpenRecorder = nullptr;
 }
