@@ -30,7 +30,7 @@ endif()
 # on a fresh build the long suites do not start last and leave one core idle at the end.
 # The 23 parts of the twins' photograph check (PartN/OpenCLTwinPhotographs) and the three parts of the kernel
 # hashes are not yet measured on a calm machine: their figures are estimates that start them early.
-set(_costs MainWindowTest=232 WorkflowTest=204 WalkTest=38 StartupProcess=70
+set(_costs MainWindowTest=232 WorkflowTest=204 WalkTest=38 StartupProcess=120
            Kernels/KernelHashes=15 DeNoiseHD/KernelHashes=30 HDSharpen/KernelHashes=20
            ProcessingTest=60 OpenCLNoiseFrame=70 BatchWindowPartTest=57 BatchRunTest=48 DockTest=47
            Smoothing/OpenCLToneTable=40 GlareBlur/OpenCLToneTable=47 WarpRelief/OpenCLToneTable=56

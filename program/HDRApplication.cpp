@@ -13,9 +13,11 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -27,6 +29,19 @@
 namespace {
 
 QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+// The objects whose events pass during real-time playback; interface thread only.
+std::vector<QObject*> g_passDuringPlayback;
+
+bool passesDuringPlayback(const QObject* receiver) {
+    if (!receiver)
+        return false;
+    const QObject* parent = receiver->parent();
+    for (const QObject* object : g_passDuringPlayback)
+        if (object == receiver || object == parent)
+            return true;
+    return false;
+}
 
 // Gives the reason to the caller that asked for one; false.
 bool refuse(QString* why, const QString& problem) {
@@ -296,6 +311,10 @@ HDRApplication::HDRApplication(int& argc, char** argv, const QString& key, const
     m_pPollTimer = new QTimer(this);
     m_pPollTimer->setInterval(100);
     connect(m_pPollTimer, &QTimer::timeout, this, &HDRApplication::checkForMessage);
+    // A hand-over that comes during a real-time preview is taken when it comes and waits in the queue of
+    // what opens, in its place before a later drop.
+    passDuringPlayback(m_pChannel);
+    passDuringPlayback(m_pPollTimer);
 }
 
 HDRApplication::~HDRApplication() {
@@ -336,13 +355,26 @@ bool HDRApplication::event(QEvent* event) {
 }
 
 bool HDRApplication::eventFilter(QObject* watched, QEvent* event) {
-    if (filterPlaybackEvent(event))
+    if (filterPlaybackEvent(event, watched))
         return true;
     return QApplication::eventFilter(watched, event);
 }
 
-bool HDRApplication::filterPlaybackEvent(QEvent* event) {
+void HDRApplication::passDuringPlayback(QObject* object) {
+    if (!object || std::find(g_passDuringPlayback.begin(), g_passDuringPlayback.end(), object) !=
+                       g_passDuringPlayback.end())
+        return;
+    g_passDuringPlayback.push_back(object);
+    QObject::connect(object, &QObject::destroyed, [object] {
+        g_passDuringPlayback.erase(std::remove(g_passDuringPlayback.begin(), g_passDuringPlayback.end(), object),
+                                   g_passDuringPlayback.end());
+    });
+}
+
+bool HDRApplication::filterPlaybackEvent(QEvent* event, QObject* receiver) {
     if (MP_UI_GetPlayback() != 1)
+        return false;
+    if (passesDuringPlayback(receiver))
         return false;
     switch (event->type()) {
     case QEvent::KeyPress:

@@ -91,7 +91,13 @@ public:
     void startPolling();
 
     // True when the event is to be dropped while real-time playback runs; Escape also raises the stop flag.
-    static bool filterPlaybackEvent(QEvent* event);
+    // Events whose receiver passes (below) are never dropped.
+    static bool filterPlaybackEvent(QEvent* event, QObject* receiver = nullptr);
+    // The events of the object and of its children pass while real-time playback runs: what must go on during
+    // a preview, the single-instance channel (its connections and its poll, so that a hand-over joins the
+    // queue of what opens when it comes) and the signal's close. Forgotten when the object is destroyed.
+    // Called on the interface thread.
+    static void passDuringPlayback(QObject* object);
 
 signals:
     void messageAvailable(QString message);

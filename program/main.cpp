@@ -2,6 +2,8 @@
 #include "engine/mp_settings.h"
 #include "engine/mp_settings_folder.h"
 #include "engine/opencl/mp_opencl_manager.h"
+#include "gui/operators/HDRPostProcessingDockWidget.h"
+#include "gui/operators/operator_lists.h"
 #include "gui/tools/crop_window.h"
 #include "gui/widgets/hdr_progress.h"
 #include "gui/widgets/widget_kit.h"
@@ -21,6 +23,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QPixmap>
+#include <QPushButton>
 #include <QSettings>
 #include <QSocketNotifier>
 #include <QSplashScreen>
@@ -75,7 +78,8 @@ void closeOnSignal() {
         MP_UI_SetPlaybackStop(1);
     HDRProgressThread::continueEveryWait();
     // The notifier fires also in the event pump of a running operation, on the interface thread between and
-    // inside its kernel runs. The window closes once that operation has ended: its close ends the current
+    // inside its kernel runs, and between the steps of a real-time preview, which the stop above ends at its
+    // next step. The window closes once that operation has ended: its close ends the current
     // progress window, clears the undo store and stores the window's state, none of which may happen in the
     // middle of an operation (the operation goes on after it).
     static const char closeAfterOperation = 0;
@@ -109,6 +113,8 @@ void installSignalClose(QObject* owner) {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalSockets) != 0)
         return;
     auto* notifier = new QSocketNotifier(g_signalSockets[1], QSocketNotifier::Read, owner);
+    // Also during a real-time preview, which it stops.
+    HDRApplication::passDuringPlayback(notifier);
     QObject::connect(notifier, &QSocketNotifier::activated, owner, [] {
         char byte = 0;
         [[maybe_unused]] const ssize_t got = ::read(g_signalSockets[1], &byte, 1);
@@ -128,6 +134,37 @@ void installSignalClose(QObject* owner) {
 // keep it level. The bound holds only when set before the threads made their arenas: the library fixes its
 // limit for good once there are more than eight.
 constexpr int kMemoryArenas = 2;
+
+#ifdef OK_TEST_HOOKS
+// In test builds OK_TEST_PLAY_PREVIEW starts the real-time preview of the current stack's first slider once the
+// window shows, and holds it at its second step until it is asked to stop: a preview that lasts, as the
+// program's own tests meet it. The console says when it holds and when it ends.
+void playHeldPreview(HDRMainWindow* window) {
+    auto* dock = qobject_cast<HDRPostProcessingDockWidget*>(window->m_pPostProcessingDockWidget);
+    QPushButton* play = nullptr;
+    for (int row = 0; dock && !play && row < dock->m_pChosenList->count(); ++row) {
+        const int t = dock->operatorIndexOfRow(row);
+        if (t >= 0 && !dock->m_arrOperatorControls[t].sliderButtons.isEmpty()) {
+            dock->m_pChosenList->setCurrentRow(row);
+            play = dock->m_arrOperatorControls[t].sliderButtons.first();
+        }
+    }
+    if (!play) {
+        printLine("Preview: no slider to play");
+        return;
+    }
+    HDRPostProcessingDockWidget::setPlaybackStepHook([](int step, bool last) {
+        if (last) {
+            printLine("Preview ended");
+        } else if (step == 1) {
+            printLine("Preview held");
+            while (MP_UI_GetPlayback() == 1 && MP_UI_GetPlaybackStop() == 0)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+    });
+    play->click();
+}
+#endif
 
 } // namespace
 
@@ -262,6 +299,13 @@ int main(int argc, char** argv) {
     QTimer::singleShot(2500, window.get(), [shown = window.get()] {
         shown->show();
         QGuiApplication::setQuitOnLastWindowClosed(true);
+#ifdef OK_TEST_HOOKS
+        if (qEnvironmentVariableIsSet("OK_TEST_PLAY_PREVIEW"))
+            HDROperationGate::whenFree(shown, [shown] {
+                // Clicked from the event loop, as the mouse clicks, not from inside the gate's run.
+                QTimer::singleShot(0, shown, [shown] { playHeldPreview(shown); });
+            });
+#endif
     });
     printLine(kUnderline);
     printLine("Starting...");

@@ -7,6 +7,7 @@
 #include "engine/mp_settings.h"
 #include "gui/operators/operator_lists.h"
 #include "gui/widgets/dialog_seam.h"
+#include "gui/widgets/hdr_progress.h"
 #include "gui/widgets/hdrpositionpicker.h"
 #include "gui/widgets/hdrslider.h"
 #include "model/services/CApplicationSettings.h"
@@ -30,6 +31,7 @@ namespace {
 IPreviewLink* s_preview = nullptr;
 IGeometryPainterLink* s_painter = nullptr;
 ITextureSelectorLink* s_textures = nullptr;
+std::function<void(int, bool)> s_playbackStepHook;
 
 // Kinds in slot order.
 enum SlotKind { kSliders = 0, kPositions, kLines, kSplines, kColours, kLayers, kGeometries };
@@ -72,6 +74,9 @@ void HDRPostProcessingDockWidget::setPreview(IPreviewLink* preview) { s_preview 
 IPreviewLink* HDRPostProcessingDockWidget::previewLink() { return s_preview; }
 void HDRPostProcessingDockWidget::setGeometryPainter(IGeometryPainterLink* painter) { s_painter = painter; }
 void HDRPostProcessingDockWidget::setTextureSelector(ITextureSelectorLink* selector) { s_textures = selector; }
+void HDRPostProcessingDockWidget::setPlaybackStepHook(std::function<void(int step, bool last)> hook) {
+    s_playbackStepHook = std::move(hook);
+}
 
 int HDRPostProcessingDockWidget::slotIndex(const SOperatorControls& c, int kind, int k) {
     const int counts[7] = {int(c.sliders.size()), int(c.positions.size()), int(c.lines.size()),
@@ -484,6 +489,10 @@ void HDRPostProcessingDockWidget::sliderButtonPressed() {
         if (s_preview)
             s_preview->togglePreviewMode();
     }
+    // From here until the click returns the preview is an operation: what opens from outside (a drop, a
+    // later start's hand-over) waits for it, also in its last step, where playback has already ended but
+    // events are processed and the last frame is still to come.
+    const HDROperationGate::Hold operation;
     // 2.
     if (HDRStatistic* statistic = IMainWindowServices::current()->statistic())
         statistic->add(QStringLiteral("m_iAnimModeUsed"), 1);
@@ -511,6 +520,8 @@ void HDRPostProcessingDockWidget::sliderButtonPressed() {
     constexpr int kSteps = 1500;
     for (int step = 0; step < kSteps; ++step) {
         QCoreApplication::processEvents();
+        if (s_playbackStepHook)
+            s_playbackStepHook(step, false);
         const bool stopped = MP_UI_GetPlaybackStop() != 0;
         const bool last = step == kSteps - 1 || stopped || MP_UI_GetPlayback() == 0;
 
@@ -522,6 +533,8 @@ void HDRPostProcessingDockWidget::sliderButtonPressed() {
             if (!stopped)
                 slider->setRelativeValue(start);
             QCoreApplication::processEvents();
+            if (s_playbackStepHook)
+                s_playbackStepHook(step, true);
         } else if (e >= 3.5) {
             // The frame is skipped: each step stands for 3.5 ms of computing time.
             e -= 3.5;

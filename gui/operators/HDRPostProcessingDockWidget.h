@@ -18,6 +18,7 @@
 #include <QVector>
 
 #include <atomic>
+#include <functional>
 #include <vector>
 
 class HDRCollapsible;
@@ -135,6 +136,11 @@ public:
     // The spot-repair dialog and the animation export (not owned; null for none).
     static void setStencilPainter(IStencilPainterLink* painter);
     static void setAnimation(IAnimationLink* animation);
+    // Called by the real-time slider preview at each step, once the step has processed the pending events:
+    // with last false before the step looks at the stop request, with last true on the last step after the
+    // playback flag was cleared and events were processed, before the last frame is computed. For tests;
+    // null for none.
+    static void setPlaybackStepHook(std::function<void(int step, bool last)> hook);
 
     void getInfoText(QString& text) override;
 

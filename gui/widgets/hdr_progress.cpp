@@ -521,6 +521,11 @@ struct KeptWork {
 std::deque<KeptWork> g_keptWork;
 bool g_retryArmed = false;
 bool g_runningKept = false;
+int g_holds = 0;
+
+bool onInterfaceThread() {
+    return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+}
 
 void keep(KeptWork kept) {
     if (kept.key)
@@ -538,8 +543,7 @@ bool HDROperationGate::busy() {
     if (MP_RunLock::heldByThisThread())
         return true;
     // The real-time slider preview runs on the interface thread and processes events between its steps.
-    if (MP_UI_GetPlayback() == 1 && QCoreApplication::instance() &&
-        QThread::currentThread() == QCoreApplication::instance()->thread())
+    if ((g_holds > 0 || MP_UI_GetPlayback() == 1) && onInterfaceThread())
         return true;
     if (!g_current.load(std::memory_order_acquire))
         return false;
@@ -549,6 +553,14 @@ bool HDROperationGate::busy() {
 }
 
 int HDROperationGate::waiting() { return int(g_keptWork.size()); }
+
+HDROperationGate::Hold::Hold() { ++g_holds; }
+
+HDROperationGate::Hold::~Hold() {
+    // As when an operation ends: what it kept waiting follows from the event loop.
+    if (--g_holds == 0 && !g_keptWork.empty())
+        scheduleRetry(0);
+}
 
 void HDROperationGate::whenFree(QObject* context, std::function<void()> work, const void* key) {
     if (!work)
@@ -590,6 +602,10 @@ void HDROperationGate::runWaiting() {
         KeptWork kept = std::move(*next);
         g_keptWork.erase(next);
         if (kept.hadContext && !kept.context)
+            continue;
+        // The program is ending by a signal, whose close waits in this queue too: what would open from
+        // outside is not opened (its question about unsaved work could hold the end for ever).
+        if (kept.waitsForDialogs && HDRProgressThread::endingBySignal())
             continue;
         kept.work();
     }

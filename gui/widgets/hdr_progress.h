@@ -169,7 +169,8 @@ private:
 class HDROperationGate {
 public:
     // True while an operation runs on the calling thread: a progress window of this thread is current, the
-    // engine's run lock is held here (a kernel runs beneath), or the real-time slider preview runs.
+    // engine's run lock is held here (a kernel runs beneath), or, on the interface thread, the real-time
+    // slider preview runs (a Hold lives or playback is on).
     static bool busy();
     // Runs work at once when no operation runs on the calling thread and nothing kept waits before it;
     // otherwise keeps it and runs it on this thread once the operation has ended, unless context is gone by
@@ -180,10 +181,23 @@ public:
     static void whenFree(QObject* context, std::function<void()> work, const void* key = nullptr);
     // As whenFree, for what opens something from outside (a later start's command line, a drop): it waits
     // also while a modal dialog is open, so that nothing is opened underneath a question. Work that does not
-    // wait for dialogs passes it meanwhile; among themselves such openings keep their order.
+    // wait for dialogs passes it meanwhile; among themselves such openings keep their order. Once the program
+    // is ending by a signal, such work still waiting is dropped.
     static void whenFreeOfDialogs(QObject* context, std::function<void()> work);
     // The number of works kept.
     static int waiting();
+
+    // The interface thread counts as busy while one lives: the real-time slider preview holds one from its
+    // click until the click returns, also through its last step, when its playback has ended but it still
+    // processes events and computes its last frame. What waits follows from the event loop once the last
+    // one has gone.
+    class Hold {
+    public:
+        Hold();
+        ~Hold();
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+    };
 
 private:
     friend class HDRProgressThread;

@@ -11,11 +11,14 @@
 #include "model/exposure/CExposureSeries.h"
 #include "model/services/CApplicationSettings.h"
 #include "program/HDRApplication.h"
+#include "running_instance.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QTest>
 #include <QTimer>
@@ -332,7 +335,31 @@ namespace {
 // program's application object filters its events.
 class PlaybackFilter : public QObject {
   public:
-    bool eventFilter(QObject*, QEvent* event) override { return HDRApplication::filterPlaybackEvent(event); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        return HDRApplication::filterPlaybackEvent(event, watched);
+    }
+};
+
+// The play button of the first slider of the window's stack (Sharpen), its row selected, in preview mode.
+QPushButton* firstPlayButton(HDRMainWindow& w) {
+    auto* dock = qobject_cast<HDRPostProcessingDockWidget*>(w.m_pPostProcessingDockWidget);
+    if (!dock || dock->m_pChosenList->count() == 0)
+        return nullptr;
+    dock->m_pChosenList->setCurrentRow(0);
+    const int t = dock->operatorIndexOfRow(0);
+    if (t < 0 || dock->m_arrOperatorControls[t].sliderButtons.isEmpty())
+        return nullptr;
+    CApplicationSettings::instance()->previewMode = true;
+    return dock->m_arrOperatorControls[t].sliderButtons[0];
+}
+
+// The step hook of the real-time preview while it lives.
+class StepHook {
+  public:
+    explicit StepHook(std::function<void(int, bool)> hook) {
+        HDRPostProcessingDockWidget::setPlaybackStepHook(std::move(hook));
+    }
+    ~StepHook() { HDRPostProcessingDockWidget::setPlaybackStepHook(nullptr); }
 };
 
 } // namespace
@@ -379,4 +406,118 @@ TEST_F(OperationGateTest, APictureDroppedDuringASlidersRealTimePreviewIsTakenAnd
     EXPECT_EQ(inside, QSize(640, 1100)) << "nothing was opened while the preview ran";
     QTRY_COMPARE_WITH_TIMEOUT(seriesSize(w), QSize(667, 500), 10000);
     EXPECT_EQ(counter("m_iDragDropLoadImage"), 1);
+}
+
+using OpenedList = std::vector<std::pair<std::string, QStringList>>;
+
+// "what: file name" for each opening, in order.
+std::vector<std::string> named(const OpenedList& opened) {
+    std::vector<std::string> names;
+    for (const auto& o : opened)
+        names.push_back(o.first + ": " + QFileInfo(o.second.value(0)).fileName().toStdString());
+    return names;
+}
+
+// A later start of the program hands a photo over while the real-time preview of a slider plays, and a photo is
+// dropped on the window after it, while the preview still plays: the channel is read during the preview, so the
+// hand-over is taken when it comes and waits ahead of the drop. Both open once the preview has ended, in the order
+// they came.
+TEST_F(OperationGateTest, AHandOverDuringASlidersRealTimePreviewOpensBeforeALaterDrop) {
+    HDRMainWindow& w = withSharpen(640, 1100);
+    QPushButton* play = firstPlayButton(w);
+    ASSERT_TRUE(play);
+    const QString handed = jpeg("handed.jpg", 667, 500);
+    const QString dropped = jpeg("dropped.jpg", 500, 667);
+    oktest::RunningInstance running(w);
+    OpenedList opened;
+    HDRMainWindow::s_externalOpenRecorder = [&](const char* what, const QStringList& paths) {
+        opened.emplace_back(what, paths);
+    };
+    PlaybackFilter filter;
+    qApp->installEventFilter(&filter);
+
+    // The preview is held at its second step, processing events as its steps do, until the hand-over has come
+    // (or a minute has passed); then the photo is dropped and the preview asked to stop.
+    bool playing = false, receivedWhilePlaying = false, dropTaken = false;
+    size_t openedWhilePlaying = 0;
+    {
+        StepHook hook([&](int step, bool last) {
+            if (last || step != 1)
+                return;
+            playing = MP_UI_GetPlayback() == 1;
+            running.startAgain({handed});
+            QElapsedTimer clock;
+            clock.start();
+            while (running.received == 0 && clock.elapsed() < 60000)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            receivedWhilePlaying = running.received == 1 && MP_UI_GetPlayback() == 1;
+            ASSERT_TRUE(dragAndDrop(w, {dropped}, &dropTaken));
+            openedWhilePlaying = opened.size();
+            MP_UI_SetPlaybackStop(1);
+        });
+        play->click();
+    }
+    qApp->removeEventFilter(&filter);
+    ASSERT_TRUE(playing) << "the preview played";
+    EXPECT_TRUE(receivedWhilePlaying) << "the hand-over was taken while the preview played";
+    EXPECT_TRUE(dropTaken);
+    EXPECT_EQ(openedWhilePlaying, 0u) << "nothing was opened while the preview played";
+    EXPECT_TRUE(running.allHandedOver());
+
+    QTRY_COMPARE_WITH_TIMEOUT(opened.size(), size_t(2), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(HDROperationGate::waiting(), 0, 5000);
+    EXPECT_EQ(named(opened), (std::vector<std::string>{"loadImage: handed.jpg", "loadImage: dropped.jpg"}))
+        << "the hand-over came first";
+    HDRMainWindow::s_externalOpenRecorder = nullptr;
+}
+
+// A photo dropped while the real-time preview of a slider plays waits for it. In the preview's last step, its
+// playback over but its last frame still to come, the events it processes bring a later start's hand-over (as the
+// channel's poll, or the gate's retry of what waits, may fire there): nothing opens inside the preview, which
+// ends on its own picture and stack; once its click has returned both open, in the order they came.
+TEST_F(OperationGateTest, NothingOpensInTheLastStepOfASlidersRealTimePreview) {
+    HDRMainWindow& w = withSharpen(640, 1100);
+    QPushButton* play = firstPlayButton(w);
+    ASSERT_TRUE(play);
+    const QString dropped = jpeg("dropped.jpg", 667, 500);
+    const QString handed = jpeg("handed.jpg", 500, 667);
+    OpenedList opened;
+    HDRMainWindow::s_externalOpenRecorder = [&](const char* what, const QStringList& paths) {
+        opened.emplace_back(what, paths);
+    };
+    PlaybackFilter filter;
+    qApp->installEventFilter(&filter);
+
+    int lastStep = -1;
+    bool dropTaken = false, busyInLastStep = false, playingInLastStep = true;
+    size_t openedInLastStep = 0;
+    {
+        StepHook hook([&](int step, bool last) {
+            if (!last) {
+                if (step == 1) {
+                    ASSERT_TRUE(dragAndDrop(w, {dropped}, &dropTaken));
+                    MP_UI_SetPlaybackStop(1);
+                }
+                return;
+            }
+            lastStep = step;
+            playingInLastStep = MP_UI_GetPlayback() == 1;
+            busyInLastStep = HDROperationGate::busy();
+            w.receiveMessage(handed);
+            openedInLastStep = opened.size();
+        });
+        play->click();
+    }
+    qApp->removeEventFilter(&filter);
+    ASSERT_EQ(lastStep, 1) << "the stop asked for at the second step made it the last";
+    EXPECT_TRUE(dropTaken);
+    EXPECT_FALSE(playingInLastStep) << "the last step comes after playback has ended";
+    EXPECT_TRUE(busyInLastStep) << "the preview is an operation until its click returns";
+    EXPECT_EQ(openedInLastStep, 0u) << "nothing was opened inside the preview's last step";
+    EXPECT_EQ(seriesSize(w), QSize(640, 1100));
+
+    QTRY_COMPARE_WITH_TIMEOUT(opened.size(), size_t(2), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(HDROperationGate::waiting(), 0, 5000);
+    EXPECT_EQ(named(opened), (std::vector<std::string>{"loadImage: dropped.jpg", "loadImage: handed.jpg"}));
+    HDRMainWindow::s_externalOpenRecorder = nullptr;
 }

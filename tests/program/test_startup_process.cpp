@@ -521,6 +521,83 @@ TEST(StartupProcess, SigtermDuringALoadEndsTheProgramAfterTheLoad) {
     EXPECT_TRUE(out.contains("Command Line Load:")) << out.toStdString();
 }
 
+// The program started with a photo whose window, once shown, plays the real-time preview of a slider (the test
+// build holds it at its second step until it is asked to stop, so that it lasts whatever the machine's speed).
+class PlayingProgram {
+  public:
+    PlayingProgram() {
+        QImage squares(300, 200, QImage::Format_RGB32);
+        for (int y = 0; y < squares.height(); ++y)
+            for (int x = 0; x < squares.width(); ++x)
+                squares.setPixel(x, y, ((x / 50 + y / 50) % 2) ? 0xFFFFFFFFu : 0xFF000000u);
+        photo = pictures.path() + "/squares.jpg";
+        EXPECT_TRUE(squares.save(photo, "JPG", 95));
+        QProcessEnvironment environment = home.environment();
+        environment.insert("OK_TEST_PLAY_PREVIEW", "1");
+        process.setProcessEnvironment(environment);
+        process.start(kBuildFolder + "/" + kProgramName, {photo});
+        EXPECT_TRUE(process.waitForStarted(10000));
+    }
+    ~PlayingProgram() {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(30000);
+        }
+    }
+    // Waits until the preview plays.
+    bool waitForPreview() { return waitForOutput(process, out, "Preview held\n", 180000); }
+    // Sends SIGTERM and waits for the end; false when the program did not end.
+    bool endByTerm() {
+        ::kill(pid_t(process.processId()), SIGTERM);
+        const bool ended = process.waitForFinished(60000);
+        out += QString::fromUtf8(process.readAllStandardOutput());
+        return ended;
+    }
+
+    ProgramHome home;
+    QTemporaryDir pictures;
+    QString photo;
+    QProcess process;
+    QString out;
+};
+
+// SIGTERM while the preview plays stops it and ends the program, as it does when nothing plays.
+TEST(StartupProcess, SigtermDuringARealTimePreviewEndsTheProgram) {
+    PlayingProgram program;
+    ASSERT_TRUE(program.waitForPreview()) << program.out.toStdString();
+    ASSERT_TRUE(program.endByTerm()) << "SIGTERM must end the program while its preview plays\n"
+                                     << program.out.toStdString();
+    EXPECT_EQ(program.process.exitStatus(), QProcess::NormalExit)
+        << program.process.readAllStandardError().toStdString();
+    EXPECT_EQ(program.process.exitCode(), 0);
+    expectInOrder(program.out, {"Preview held\n", "Preview ended\n"});
+}
+
+// A later start hands a photo over while the preview plays: the channel is read during the preview, so the
+// hand-over is taken then (and waits for the preview to open). SIGTERM still ends the program; a program that is
+// ending opens nothing that waits (its question about the unsaved work would hold the end).
+TEST(StartupProcess, AHandOverDuringARealTimePreviewIsTakenWhileItPlays) {
+    PlayingProgram program;
+    ASSERT_TRUE(program.waitForPreview()) << program.out.toStdString();
+    const QString handed = program.pictures.path() + "/handed.jpg";
+    ASSERT_TRUE(QImage(program.photo).scaled(200, 300).save(handed, "JPG", 95));
+    auto sender = start(kBuildFolder + "/" + kProgramName, {handed}, program.home);
+    ASSERT_TRUE(sender->waitForFinished(120000));
+    EXPECT_EQ(sender->exitCode(), 0) << sender->readAllStandardOutput().toStdString();
+    EXPECT_TRUE(waitForOutput(program.process, program.out, "Message received: " + handed + "\n", 60000))
+        << program.out.toStdString();
+    EXPECT_FALSE(program.out.contains("Preview ended")) << "the hand-over was taken while the preview played\n"
+                                                        << program.out.toStdString();
+
+    ASSERT_TRUE(program.endByTerm()) << "SIGTERM must end the program while its preview plays\n"
+                                     << program.out.toStdString();
+    EXPECT_EQ(program.process.exitStatus(), QProcess::NormalExit)
+        << program.process.readAllStandardError().toStdString();
+    EXPECT_EQ(program.process.exitCode(), 0);
+    expectInOrder(program.out, {"Preview held\n", "Message received: " + handed + "\n", "Preview ended\n"});
+    EXPECT_FALSE(program.out.contains("Command Line Load:")) << program.out.toStdString();
+}
+
 // The program's own client windows on a display, as the window manager lists them.
 class ProgramWindows {
   public:

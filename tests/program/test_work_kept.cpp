@@ -9,6 +9,7 @@
 #include "program/HDRApplication.h"
 #include "program/HDRInfoDockWidget.h"
 #include "program/ProgramStartup.h"
+#include "running_instance.h"
 #include "startup_support.h"
 #include "../support/held_decode.h"
 #include "workflow_support.h"
@@ -225,52 +226,7 @@ class WorkKeptTest : public WorkflowTest {
 
 // ---- fault 1: a later start and a drop ask first ----------------------------------------------------------
 
-// The single-instance channel of the settings folder, owned by this test as the running program owns it, so
-// that a real later start of the program hands its command line to the window under test.
-class RunningInstance {
-  public:
-    explicit RunningInstance(HDRMainWindow& w) : lock_(oktest::settingsFolder() + "instance.lock") {
-        EXPECT_TRUE(lock_.tryLock(0));
-        QString why;
-        const QString endpoint = CInstanceChannel::endpoint(Startup::programKey(), oktest::settingsFolder(), &why);
-        EXPECT_FALSE(endpoint.isEmpty()) << why.toStdString();
-        EXPECT_TRUE(channel_.open(endpoint, &why)) << why.toStdString();
-        QObject::connect(&channel_, &CInstanceChannel::messageAvailable, &w, &HDRMainWindow::receiveMessage);
-        QObject::connect(&channel_, &CInstanceChannel::messageAvailable, [this] { ++received; });
-        QObject::connect(&poll_, &QTimer::timeout, &channel_, &CInstanceChannel::poll);
-        poll_.start(20);
-    }
-    // Starts the program again with the arguments; it hands them over and ends.
-    void startAgain(const QStringList& arguments) {
-        auto process = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("LSAN_OPTIONS", "suppressions=" OK_SOURCE_ROOT "/tests/lsan.supp");
-        process->setProcessEnvironment(env);
-        process->start(QStringLiteral(OK_PROGRAM_DIR "/orvane-kestova-professional"), arguments);
-        ASSERT_TRUE(process->waitForStarted(10000));
-        processes_.push_back(std::move(process));
-    }
-    // Waits for the later starts to end; true when each ended with success (it handed its line over).
-    bool allHandedOver() {
-        for (const auto& p : processes_)
-            if (!p->waitForFinished(60000) && p->state() != QProcess::NotRunning)
-                return false;
-        for (const auto& p : processes_)
-            if (p->exitStatus() != QProcess::NormalExit || p->exitCode() != 0)
-                return false;
-        return true;
-    }
-
-    // The hand-overs the window has received.
-    int received = 0;
-
-  private:
-    QLockFile lock_;
-    CInstanceChannel channel_;
-    QTimer poll_;
-    std::vector<std::unique_ptr<QProcess>> processes_;
-};
+using oktest::RunningInstance;
 
 TEST_F(WorkKeptTest, ALaterStartAsksBeforeItReplacesUnsavedWork) {
     HDRMainWindow& w = windowWithUnsavedWork();

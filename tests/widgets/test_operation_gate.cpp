@@ -27,6 +27,9 @@ const std::vector<Running>& runningCases() {
         {"a progress window of this thread is current",
          [] { return std::shared_ptr<void>(std::make_shared<HDRProgressThread>(1, 600000)); }},
         {"inside a kernel run", [] { return std::shared_ptr<void>(std::make_shared<MP_RunLock>()); }},
+        // The real-time slider preview, from its click until the click returns.
+        {"a hold of the interface thread",
+         [] { return std::shared_ptr<void>(std::make_shared<HDROperationGate::Hold>()); }},
     };
     return cases;
 }
