@@ -1231,4 +1231,30 @@ TEST_F(LoadBitmapFile, RawPhotoshopThumbnailsAreHidden) {
     }
 }
 
+// The reader takes a resource's header (id, name, size) and a thumbnail's own 28-byte header from what is
+// left of the Photoshop block, leaving the rest of their fields as they were, and goes on by the id it has:
+// a thumbnail cut off in its header at the block's end was allocated at a size from stray memory (with a
+// sanitizer: out of memory for 16 EB). Such a resource is hidden from the reader, in what is there of its id.
+TEST_F(LoadBitmapFile, PhotoshopResourcesCutOffInTheirHeaderAreHidden) {
+    const std::string before = photoshopResource(1060, "<x/>");
+    const std::string thumbnail = "8BIM" + be(1036, 2);
+    struct Case {
+        const char* what;
+        std::string resources;
+    } cases[] = {
+        {"the thumbnail's id at the end", before + thumbnail},
+        {"its name at the end", before + thumbnail + std::string(2, '\0')},
+        {"its size cut off", before + thumbnail + std::string(4, '\0')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = tiffWithPhotoshopResources(c.resources);
+        const QByteArray path = QFile::encodeName(write(std::vector<uint8_t>(file.begin(), file.end())));
+        const auto [withPixels, without] = outcomesInChild(FIF_TIFF, path);
+        EXPECT_EQ(withPixels, int(MP_LoadOk));
+        EXPECT_EQ(without, int(MP_LoadOk));
+    }
+}
+
+
 } // namespace
