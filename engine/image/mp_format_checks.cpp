@@ -343,8 +343,9 @@ bool photoshopResourcesToHide(QIODevice& file, int64_t begin, int64_t length, st
         }
         if (sizeField.size() < 4) {
             // The header runs past the end: the reader takes what is left of it and goes on by its id, with
-            // the rest of its fields (and a thumbnail's own header) as they were before, so the id is hidden.
-            if (idField.size() == 2)
+            // the rest of its fields as they were before; a thumbnail's own header too, by which it allocates.
+            const int id = idField.size() == 2 ? static_cast<int>(number(idField, 0, 2, false)) : -1;
+            if (id == 0x0409 || id == 0x040C)
                 hide->push_back(idAt);
             break;
         }
