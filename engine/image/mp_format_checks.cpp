@@ -336,12 +336,19 @@ bool photoshopResourcesToHide(QIODevice& file, int64_t begin, int64_t length, st
         const int64_t idAt = res.pos();
         const QByteArray idField = res.take(2);
         const int nameBytes = res.next();
-        if (idField.size() < 2 || nameBytes < 0)
+        QByteArray sizeField;
+        if (nameBytes >= 0) {
+            res.skip(nameBytes % 2 == 0 ? nameBytes + 1 : nameBytes);
+            sizeField = res.take(4);
+        }
+        if (sizeField.size() < 4) {
+            // The header runs past the end: the reader takes what is left of it and goes on by its id, with
+            // the rest of its fields as they were before; a thumbnail's own header too, by which it allocates.
+            const int id = idField.size() == 2 ? static_cast<int>(number(idField, 0, 2, false)) : -1;
+            if (id == 0x0409 || id == 0x040C)
+                hide->push_back(idAt);
             break;
-        res.skip(nameBytes % 2 == 0 ? nameBytes + 1 : nameBytes);
-        const QByteArray sizeField = res.take(4);
-        if (sizeField.size() < 4)
-            break;
+        }
         int64_t bytes = static_cast<int32_t>(number(sizeField, 0, 4, false));
         bytes += bytes & 1;
         if (bytes <= 0 || bytes > 0x7FFFFFFF)

@@ -47,6 +47,7 @@ struct Fields {
     uint16_t photometric = PHOTOMETRIC_MINISWHITE; // the reader's default where the field is missing
     bool hasPhotometric = false;
     uint16_t bits = 1, samples = 1, planar = PLANARCONFIG_CONTIG, compression = COMPRESSION_NONE;
+    bool hasSamples = false;
     uint16_t format = 0;
     bool hasFormat = false;
     bool tiled = false, hasColourMap = false;
@@ -163,7 +164,8 @@ Road readerRoad(const Fields& f, FREE_IMAGE_TYPE type) {
     case PHOTOMETRIC_MINISWHITE:
     case PHOTOMETRIC_MINISBLACK:
     case PHOTOMETRIC_PALETTE:
-        if (f.samples > 1 && f.bits == 8)
+        // Where the samples a pixel are missing the reader takes this road too, with one sample a pixel.
+        if ((f.samples > 1 || !f.hasSamples) && f.bits == 8)
             road = Road::Transparent8;
         break;
     default:
@@ -254,6 +256,9 @@ const char* layoutProblem(const Fields& f) {
                                                       : nullptr;
     }
     case Road::Transparent8: {
+        // Two bytes a pixel read from rows of one: past the end of the strip's buffer, the picture wrong.
+        if (!f.hasSamples)
+            return "TIFF grey or palette samples without their number a pixel";
         const unsigned bpp = pictureBits(type, 8, 2);
         return bpp == 0 ? nullptr : colourTableProblem(f, type, bpp);
     }
@@ -350,7 +355,7 @@ Fields readFields(TIFF* tif) {
         TIFFSetField(tif, TIFFTAG_SGILOGDATAFMT, SGILOGDATAFMT_FLOAT); // as the reader asks for them
     TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &f.width);
     TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &f.height);
-    TIFFGetField(tif, TIFFTAG_SAMPLESPERPIXEL, &f.samples);
+    f.hasSamples = TIFFGetField(tif, TIFFTAG_SAMPLESPERPIXEL, &f.samples) == 1;
     TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &f.bits);
     TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &f.planar);
     f.hasFormat = TIFFGetField(tif, TIFFTAG_SAMPLEFORMAT, &f.format) == 1;

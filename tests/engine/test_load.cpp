@@ -654,6 +654,7 @@ struct SampleLayout {
     bool tiled = false;
     uint32_t width = 7, height = 5;
     uint32_t tileWidth = 16;
+    bool samplesField = true; // false: the number of samples a pixel is not stored
 };
 
 void putLe(std::string& s, uint64_t v, int bytes) {
@@ -706,6 +707,8 @@ std::string sampleLayoutTiff(const SampleLayout& l) {
     std::vector<std::tuple<unsigned, unsigned, std::vector<uint32_t>>> e = {
         {256, 4, {l.width}}, {257, 4, {l.height}},  {258, 3, std::vector<uint32_t>(l.samples, l.bits)},
         {259, 3, {1}},       {277, 3, {l.samples}}, {284, 3, {l.planar}}};
+    if (!l.samplesField)
+        e.erase(e.begin() + 4);
     if (l.photometric >= 0)
         e.push_back({262, 3, {uint32_t(l.photometric)}});
     if (l.photometric == 3 && l.bits <= 8) {
@@ -728,7 +731,9 @@ std::string sampleLayoutTiff(const SampleLayout& l) {
 // The library's TIFF reader derives its picture from a directory's fields and copies the samples into it by
 // sizes derived again on another road; where those disagree, the reader ended the program (an assertion on a
 // pixel size it has no case for, a colour table written into a picture without one) or wrote past its
-// picture. Each such file is refused before the reader sees it; the layouts of real pictures still open.
+// picture; 8-bit grey or palette samples without their number a pixel it read as grey and alpha, two bytes a
+// pixel from rows of one, past the end of its buffer. Each such file is refused before the reader sees it;
+// the layouts of real pictures still open.
 TEST_F(LoadBitmapFile, TiffSamplesAreCopiedBySizesThatAgree) {
     enum { MinIsBlack = 1, Rgb = 2, Palette = 3, Separated = 5, Int = 2, Float = 3 };
     struct Case {
@@ -744,6 +749,12 @@ TEST_F(LoadBitmapFile, TiffSamplesAreCopiedBySizesThatAgree) {
         {"a palette for a 16-bit picture", {Palette, 4, 4}, MP_LoadRefused},
         {"four-byte inks", {Separated, 32, 4, 1, Float}, MP_LoadRefused},
         {"inks of no width in planes", {Separated, 8, 2, 2}, MP_LoadRefused},
+        {"grey with no number of samples a pixel (read as grey and alpha)",
+         {MinIsBlack, 8, 1, 1, 0, false, 7, 5, 16, false}, MP_LoadRefused},
+        {"a palette with no number of samples a pixel", {Palette, 8, 1, 1, 0, false, 7, 5, 16, false},
+         MP_LoadRefused},
+        {"four-bit grey with no number of samples a pixel", {MinIsBlack, 4, 1, 1, 0, false, 7, 5, 16, false},
+         MP_LoadOk},
         {"grey", {MinIsBlack, 8, 1}, MP_LoadOk},
         {"one-bit grey", {MinIsBlack, 1, 1}, MP_LoadOk},
         {"grey and alpha", {MinIsBlack, 8, 2}, MP_LoadOk},
@@ -1230,5 +1241,31 @@ TEST_F(LoadBitmapFile, RawPhotoshopThumbnailsAreHidden) {
         EXPECT_EQ(without, int(MP_LoadOk));
     }
 }
+
+// The reader takes a resource's header (id, name, size) and a thumbnail's own 28-byte header from what is
+// left of the Photoshop block, leaving the rest of their fields as they were, and goes on by the id it has:
+// a thumbnail cut off in its header at the block's end was allocated at a size from stray memory (with a
+// sanitizer: out of memory for 16 EB). Such a resource is hidden from the reader, in what is there of its id.
+TEST_F(LoadBitmapFile, PhotoshopResourcesCutOffInTheirHeaderAreHidden) {
+    const std::string before = photoshopResource(1060, "<x/>");
+    const std::string thumbnail = "8BIM" + be(1036, 2);
+    struct Case {
+        const char* what;
+        std::string resources;
+    } cases[] = {
+        {"the thumbnail's id at the end", before + thumbnail},
+        {"its name at the end", before + thumbnail + std::string(2, '\0')},
+        {"its size cut off", before + thumbnail + std::string(4, '\0')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = tiffWithPhotoshopResources(c.resources);
+        const QByteArray path = QFile::encodeName(write(std::vector<uint8_t>(file.begin(), file.end())));
+        const auto [withPixels, without] = outcomesInChild(FIF_TIFF, path);
+        EXPECT_EQ(withPixels, int(MP_LoadOk));
+        EXPECT_EQ(without, int(MP_LoadOk));
+    }
+}
+
 
 } // namespace
