@@ -343,9 +343,11 @@ bool photoshopResourcesToHide(QIODevice& file, int64_t begin, int64_t length, st
         }
         if (sizeField.size() < 4) {
             // The header runs past the end: the reader takes what is left of it and goes on by its id, with
-            // the rest of its fields as they were before; a thumbnail's own header too, by which it allocates.
+            // the rest of its fields as they were before; a thumbnail's own header too. The kinds it allocates
+            // by those (thumbnails, IPTC, colour profile, Exif, XMP) are hidden.
             const int id = idField.size() == 2 ? static_cast<int>(number(idField, 0, 2, false)) : -1;
-            if (id == 0x0409 || id == 0x040C)
+            if (id == 0x0409 || id == 0x040C || id == 0x0404 || id == 0x040F || id == 0x0422 || id == 0x0423 ||
+                id == 0x0424)
                 hide->push_back(idAt);
             break;
         }

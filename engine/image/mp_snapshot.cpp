@@ -250,21 +250,30 @@ const uint8_t* Snapshot::partBytes(int64_t index, int64_t* held) {
         return nullptr;
     scratchIndex_ = -1;
     const int64_t got = static_cast<int64_t>(preadAll(scratch_.get(), at, static_cast<size_t>(length)));
-    const Digest digest = digestOf(scratch_.get(), static_cast<size_t>(got));
+    if (!sameAsFirstReading(it, index, scratch_.get(), got))
+        return nullptr;
+    scratchIndex_ = index;
+    scratchHeld_ = got;
+    *held = got;
+    return scratch_.get();
+}
+
+bool Snapshot::sameAsFirstReading(std::unordered_map<int64_t, Part>::iterator it, int64_t index,
+                                  const uint8_t* bytes, int64_t got) {
+    const Digest digest = digestOf(bytes, static_cast<size_t>(got));
     if (it == parts_.end()) {
         Part part;
         part.held = got;
         part.digest = digest;
         parts_.emplace(index, part);
-        read_ += length;
-    } else if (it->second.held != got || !(it->second.digest == digest)) {
-        changed_ = true;
-        return nullptr;
+        read_ += partLength(index);
+        return true;
     }
-    scratchIndex_ = index;
-    scratchHeld_ = got;
-    *held = got;
-    return scratch_.get();
+    if (it->second.held != got || !(it->second.digest == digest)) {
+        changed_ = true;
+        return false;
+    }
+    return true;
 }
 
 int64_t Snapshot::readThrough(int64_t index, uint8_t* dst) {
@@ -274,18 +283,7 @@ int64_t Snapshot::readThrough(int64_t index, uint8_t* dst) {
     if (it == parts_.end() && !mayRead(length))
         return -1;
     const int64_t got = static_cast<int64_t>(preadAll(dst, at, static_cast<size_t>(length)));
-    const Digest digest = digestOf(dst, static_cast<size_t>(got));
-    if (it == parts_.end()) {
-        Part part;
-        part.held = got;
-        part.digest = digest;
-        parts_.emplace(index, part);
-        read_ += length;
-    } else if (it->second.held != got || !(it->second.digest == digest)) {
-        changed_ = true;
-        return -1;
-    }
-    return got;
+    return sameAsFirstReading(it, index, dst, got) ? got : -1;
 }
 
 size_t Snapshot::preadAll(uint8_t* dst, int64_t at, size_t n) const {

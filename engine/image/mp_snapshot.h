@@ -69,6 +69,10 @@ class Snapshot {
     // Part `index`, not kept, read whole straight into dst; how many bytes it holds, or -1 when they cannot be
     // handed over.
     int64_t readThrough(int64_t index, uint8_t* dst);
+    // A reading of part `index` (not kept; `it` its entry, or the end when never read): the first reading's
+    // digest is kept, a later one must match it (else `changed`).
+    bool sameAsFirstReading(std::unordered_map<int64_t, Part>::iterator it, int64_t index, const uint8_t* bytes,
+                            int64_t got);
     // Whether a first reading of `length` more bytes stays within the limit (else overLimit).
     bool mayRead(int64_t length);
     size_t preadAll(uint8_t* dst, int64_t at, size_t n) const;

@@ -1249,6 +1249,7 @@ TEST_F(LoadBitmapFile, RawPhotoshopThumbnailsAreHidden) {
 TEST_F(LoadBitmapFile, PhotoshopResourcesCutOffInTheirHeaderAreHidden) {
     const std::string before = photoshopResource(1060, "<x/>");
     const std::string thumbnail = "8BIM" + be(1036, 2);
+    const std::string iptc = "8BIM" + be(1028, 2);
     struct Case {
         const char* what;
         std::string resources;
@@ -1256,6 +1257,8 @@ TEST_F(LoadBitmapFile, PhotoshopResourcesCutOffInTheirHeaderAreHidden) {
         {"the thumbnail's id at the end", before + thumbnail},
         {"its name at the end", before + thumbnail + std::string(2, '\0')},
         {"its size cut off", before + thumbnail + std::string(4, '\0')},
+        {"an IPTC block's id at the end", before + iptc},
+        {"an IPTC block's size cut off", before + iptc + std::string(4, '\0')},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
