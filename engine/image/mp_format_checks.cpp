@@ -308,9 +308,9 @@ bool photoshopResourceFits(int id, Pieces& data, int64_t bytes) {
 }
 
 // The Photoshop image resources of `length` bytes from `begin` in the device (a PSD's section, a TIFF's
-// Photoshop block), walked as the library's reader walks them, and the offsets of the resources' ids to be
-// overwritten (with 0xFFFF, an id the reader passes over by its declared size) because their contents do not
-// fit (photoshopResourceFits).
+// Photoshop block), walked as the library's reader walks them, and the bytes to be overwritten before the
+// reader sees them: the id of a resource whose contents do not fit (photoshopResourceFits) becomes 0xFFFF, an
+// id the reader passes over by its declared size, and a header cut off by the end becomes zeros.
 //
 // The reader counts what it has read against the length: it takes four bytes as a signature, and only after
 // "8BIM" an id, a padded name and a size (rounded up to even); it then reads a resource of a kind it knows by
@@ -319,9 +319,14 @@ bool photoshopResourceFits(int id, Pieces& data, int64_t bytes) {
 // and passes over any other kind by the size, up to the length. Whatever it reads after any other four bytes
 // is the next signature. The walk goes on into the rest of the device where the reader would. False where
 // the reader would pass over more than any sound file holds four bytes at a time (the ids are then unknown).
-bool photoshopResourcesToHide(QIODevice& file, int64_t begin, int64_t length, std::vector<int64_t>* hide) {
+bool photoshopResourcesToHide(QIODevice& file, int64_t begin, int64_t length,
+                               std::vector<std::pair<int64_t, uint8_t>>* patches) {
     constexpr int64_t kMostStepped = 16 << 20;
-    hide->clear();
+    patches->clear();
+    const auto hideId = [patches](int64_t idAt) {
+        patches->emplace_back(idAt, 0xFF);
+        patches->emplace_back(idAt + 1, 0xFF);
+    };
     Pieces res(file, begin, file.size());
     const auto counted = [&res, begin]() { return res.pos() - begin; };
     while (counted() < length) {
@@ -342,13 +347,12 @@ bool photoshopResourcesToHide(QIODevice& file, int64_t begin, int64_t length, st
             sizeField = res.take(4);
         }
         if (sizeField.size() < 4) {
-            // The header runs past the end: the reader takes what is left of it and goes on by its id, with
-            // the rest of its fields as they were before; a thumbnail's own header too. The kinds it allocates
-            // by those (thumbnails, IPTC, colour profile, Exif, XMP) are hidden.
-            const int id = idField.size() == 2 ? static_cast<int>(number(idField, 0, 2, false)) : -1;
-            if (id == 0x0409 || id == 0x040C || id == 0x0404 || id == 0x040F || id == 0x0422 || id == 0x0423 ||
-                id == 0x0424)
-                hide->push_back(idAt);
+            // The header runs past the end: the reader would take what is left of it and go on by its id,
+            // with its name's length and its size as they were before (stray memory), and allocate by them.
+            // What is left becomes zeros, which the reader passes over four bytes at a time as no signature,
+            // up to the end, where it stops without a header it cannot read whole.
+            for (int64_t at = idAt - 4; at < res.end(); ++at)
+                patches->emplace_back(at, 0);
             break;
         }
         int64_t bytes = static_cast<int32_t>(number(sizeField, 0, 4, false));
@@ -359,7 +363,7 @@ bool photoshopResourcesToHide(QIODevice& file, int64_t begin, int64_t length, st
         int id = static_cast<int16_t>(number(idField, 0, 2, false));
         Pieces data(file, dataAt, dataAt + bytes);
         if (!photoshopResourceFits(id, data, bytes)) {
-            hide->push_back(idAt);
+            hideId(idAt);
             id = -1;
         }
         switch (id) {
@@ -512,14 +516,9 @@ HeaderCheck checkPsd(QIODevice& file) {
             res.skip((dataBytes + 1) & ~int64_t(1));
         }
     }
-    std::vector<int64_t> hide;
-    if (!photoshopResourcesToHide(file, resourcesAt, resourcesEnd - resourcesAt, &hide))
-        return damaged("PSD resources read four bytes at a time");
     std::vector<std::pair<int64_t, uint8_t>> patches;
-    for (const int64_t idAt : hide) {
-        patches.emplace_back(idAt, 0xFF);
-        patches.emplace_back(idAt + 1, 0xFF);
-    }
+    if (!photoshopResourcesToHide(file, resourcesAt, resourcesEnd - resourcesAt, &patches))
+        return damaged("PSD resources read four bytes at a time");
     const QByteArray compression = readAt(file, at, 2);
     if (compression.size() != 2)
         return damaged("PSD cut off");
@@ -673,8 +672,11 @@ HeaderCheck checkJpeg2000(QIODevice& file) {
 // as the sizes say (raw forms), or at least one digit and one separator a sample (plain forms), else the
 // file is incomplete.
 HeaderCheck checkPnm(QIODevice& file) {
+    // The header is read in its first kilobyte, or where comments make it longer, in its first megabyte
+    // (no sound file carries more).
+    constexpr int64_t kShortHeader = 1024, kLongestHeader = 1 << 20;
     const int64_t size = file.size();
-    const QByteArray head = readAt(file, 0, 1024);
+    QByteArray head = readAt(file, 0, kShortHeader);
     if (head.size() < 3 || head[0] != 'P')
         return damaged("no PNM header");
     const char kind = head[1];
@@ -685,52 +687,68 @@ HeaderCheck checkPnm(QIODevice& file) {
     const int fields = bitmapKind ? 2 : 3;
     uint64_t values[3] = {0, 0, 1};
     int64_t pos = 2;
-    for (int f = 0; f < fields; ++f) {
-        // Before a number the reader passes over whatever is no digit, a comment ('#' up to the end of its
-        // line) as a whole; a float map's header holds blanks and comments before its sizes, and blanks alone
-        // before its scale, which the reader takes from the rest of the line (a sign and a point with it).
-        while (pos < head.size()) {
-            const char c = head[static_cast<qsizetype>(pos)];
-            if (c >= '0' && c <= '9')
-                break;
-            if (pfm && c != ' ' && c != '\t' && c != '\n' && c != '\r' && (c != '#' || f == 2)) {
-                if (f == 2)
+    // The header's numbers from `pos` on; "PNM header cut off" where `head` ends before them.
+    const auto numbers = [&]() -> const char* {
+        for (int f = 0; f < fields; ++f) {
+            // Before a number the reader passes over whatever is no digit, a comment ('#' up to the end of
+            // its line) as a whole; a float map's header holds blanks and comments before its sizes, and
+            // blanks alone before its scale, which the reader takes from the rest of the line (a sign and a
+            // point with it).
+            while (pos < head.size()) {
+                const char c = head[static_cast<qsizetype>(pos)];
+                if (c >= '0' && c <= '9')
                     break;
-                return damaged("PFM header");
-            }
-            if (c == '#') {
-                while (pos < head.size() && head[static_cast<qsizetype>(pos)] != '\n')
-                    ++pos;
-            }
-            ++pos;
-        }
-        const int64_t start = pos;
-        if (pfm && f == 2) {
-            while (pos < head.size() &&
-                   QByteArray("+-.0123456789eE").contains(head[static_cast<qsizetype>(pos)]))
+                if (pfm && c != ' ' && c != '\t' && c != '\n' && c != '\r' && (c != '#' || f == 2)) {
+                    if (f == 2)
+                        break;
+                    return "PFM header";
+                }
+                if (c == '#') {
+                    while (pos < head.size() && head[static_cast<qsizetype>(pos)] != '\n')
+                        ++pos;
+                }
                 ++pos;
-            if (pos == start)
-                return damaged("PFM scale");
-            if (pos >= head.size())
-                return damaged("PNM header cut off");
-            ++pos; // the one blank before the data
-            continue;
-        }
-        uint64_t v = 0;
-        while (pos < head.size() && head[static_cast<qsizetype>(pos)] >= '0' &&
-               head[static_cast<qsizetype>(pos)] <= '9') {
-            v = v * 10 + static_cast<uint64_t>(head[static_cast<qsizetype>(pos)] - '0');
-            if (v > 0x7FFFFFFFu) // the reader's number is an int
-                return damaged("PNM size");
+            }
+            const int64_t start = pos;
+            if (pfm && f == 2) {
+                while (pos < head.size() &&
+                       QByteArray("+-.0123456789eE").contains(head[static_cast<qsizetype>(pos)]))
+                    ++pos;
+                if (pos >= head.size())
+                    return "PNM header cut off";
+                if (pos == start)
+                    return "PFM scale";
+                ++pos; // the one blank before the data
+                continue;
+            }
+            uint64_t v = 0;
+            while (pos < head.size() && head[static_cast<qsizetype>(pos)] >= '0' &&
+                   head[static_cast<qsizetype>(pos)] <= '9') {
+                v = v * 10 + static_cast<uint64_t>(head[static_cast<qsizetype>(pos)] - '0');
+                if (v > 0x7FFFFFFFu) // the reader's number is an int
+                    return "PNM size";
+                ++pos;
+            }
+            if (pos == start || pos >= head.size())
+                return "PNM header cut off";
+            values[f] = v;
+            // The reader takes the character after a number as its end, whatever it is (after the last
+            // number: the one blank before the data).
             ++pos;
         }
-        if (pos == start || pos >= head.size())
-            return damaged("PNM header cut off");
-        values[f] = v;
-        // The reader takes the character after a number as its end, whatever it is (after the last number:
-        // the one blank before the data).
-        ++pos;
+        return nullptr;
+    };
+    const char* problem = numbers();
+    if (problem && std::strcmp(problem, "PNM header cut off") == 0 && head.size() == kShortHeader &&
+        size > kShortHeader) {
+        head = readAt(file, 0, kLongestHeader);
+        pos = 2;
+        problem = numbers();
+        if (problem && std::strcmp(problem, "PNM header cut off") == 0 && head.size() == kLongestHeader)
+            problem = "PNM header over a megabyte";
     }
+    if (problem)
+        return damaged(problem);
     const uint64_t w = values[0], h = values[1], maxval = values[2];
     if (!pfm && !bitmapKind && (maxval < 1 || maxval > 65535))
         return damaged("PNM sample range");
@@ -1097,15 +1115,13 @@ HeaderCheck checkTiff(QIODevice& file) {
     if (!photoshop.bytes.isEmpty()) {
         QBuffer block(&photoshop.bytes);
         block.open(QIODevice::ReadOnly);
-        std::vector<int64_t> hide;
-        if (!photoshopResourcesToHide(block, 0, photoshop.bytes.size(), &hide))
+        std::vector<std::pair<int64_t, uint8_t>> patches;
+        if (!photoshopResourcesToHide(block, 0, photoshop.bytes.size(), &patches))
             return damaged("TIFF Photoshop resources read four bytes at a time");
-        if (!hide.empty() && photoshop.at < 0)
+        if (!patches.empty() && photoshop.at < 0)
             return damaged("TIFF Photoshop resources not stored as read");
-        for (const int64_t idAt : hide) {
-            c.patches.emplace_back(photoshop.at + idAt, 0xFF);
-            c.patches.emplace_back(photoshop.at + idAt + 1, 0xFF);
-        }
+        for (const auto& [at, byte] : patches)
+            c.patches.emplace_back(photoshop.at + at, byte);
     }
     for (const MP_TiffBlock* block : {&withoutPixels, &withPixels}) {
         if (block->width > 0 && !pictureLoads(block->width, block->height, block->bytesPerPixel)) {

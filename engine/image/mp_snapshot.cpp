@@ -8,7 +8,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/random.h>
 #include <unistd.h>
 
@@ -60,74 +59,17 @@ const uint64_t* digestKey() {
 
 Snapshot::Snapshot(int fd, int64_t size) : fd_(fd), size_(std::max<int64_t>(0, size)) {}
 
+Snapshot::~Snapshot() = default;
+
 void Snapshot::stopKeeping() {
     // Without a secret key a digest proves nothing: then every part is kept.
-    if (!digestKey())
-        return;
-    keeping_ = false;
-    // The bulk the checks read (a run-length PSD's rows, a GIF's blocks) is held by its digests from here on,
-    // like the parts the library alone reads, and its memory goes back before the library allocates the
-    // picture: a later read gets the bytes the checks passed or none. The first large page's worth, the
-    // headers the library reads again and again, stays kept.
-    if (blocks_.empty())
-        return;
-    const auto inBlock = [this](const uint8_t* p) {
-        for (const auto& [block, bytes] : blocks_)
-            if (p >= static_cast<const uint8_t*>(block) && p < static_cast<const uint8_t*>(block) + bytes)
-                return true;
-        return false;
-    };
-    for (auto& [index, part] : parts_) {
-        if (part.kept && inBlock(part.kept)) {
-            part.digest = digestOf(part.kept, static_cast<size_t>(part.held));
-            part.kept = nullptr;
-        }
-    }
-    for (const auto& [block, bytes] : blocks_)
-        ::munmap(block, bytes);
-    blocks_.clear();
-    blockFree_ = blockEnd_ = nullptr;
-    lastIndex_ = -1;
-    last_ = nullptr;
+    if (digestKey())
+        keeping_ = false;
 }
 
-Snapshot::~Snapshot() {
-    for (const auto& [block, bytes] : blocks_)
-        ::munmap(block, bytes);
-}
-
-uint8_t* Snapshot::keepMemory(int64_t at) {
-    constexpr size_t kLargePage = size_t(2) << 20;
-    // A new block only where the file still holds a large page's worth from here on, so that no block is
-    // left mostly unused at the file's end.
-    const bool blockFree = blockFree_ != blockEnd_;
-    if (!blockFree && (smallParts_.size() * size_t(kPartBytes) < kLargePage ||
-                       size_ - at < static_cast<int64_t>(kLargePage))) {
-        smallParts_.emplace_back(new (std::nothrow) uint8_t[size_t(kPartBytes)]);
-        return smallParts_.back().get();
-    }
-    if (blockFree_ == blockEnd_) {
-        // One large page, on a boundary of its size: twice its size asked for, the rest given back.
-        void* raw = ::mmap(nullptr, 2 * kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (raw == MAP_FAILED)
-            return nullptr;
-        const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
-        const uintptr_t aligned = (start + kLargePage - 1) / kLargePage * kLargePage;
-        if (aligned > start)
-            ::munmap(raw, aligned - start);
-        if (aligned + kLargePage < start + 2 * kLargePage)
-            ::munmap(reinterpret_cast<void*>(aligned + kLargePage), start + 2 * kLargePage - aligned - kLargePage);
-        auto* block = reinterpret_cast<uint8_t*>(aligned);
-#ifdef MADV_HUGEPAGE
-        ::madvise(block, kLargePage, MADV_HUGEPAGE);
-#endif
-        blocks_.emplace_back(block, kLargePage);
-        blockFree_ = block;
-        blockEnd_ = block + kLargePage;
-    }
-    uint8_t* part = blockFree_;
-    blockFree_ += kPartBytes;
-    return part;
+bool Snapshot::keepsAnotherPart() const {
+    constexpr size_t kKeptBytes = size_t(2) << 20;
+    return keeping_ && (kept_.size() * size_t(kPartBytes) < kKeptBytes || !digestKey());
 }
 
 // The universal hash NH over 64-bit words: the sum, modulo 2^128, of the products of each pair of words, each
@@ -221,12 +163,14 @@ const uint8_t* Snapshot::partBytes(int64_t index, int64_t* held) {
         *held = last_->held;
         return last_->kept;
     }
-    if (it == parts_.end() && keeping_) {
+    if (it == parts_.end() && keepsAnotherPart()) {
         if (!mayRead(length))
             return nullptr;
         Part part;
-        part.kept = keepMemory(at);
+        kept_.emplace_back(new (std::nothrow) uint8_t[size_t(kPartBytes)]);
+        part.kept = kept_.back().get();
         if (!part.kept) {
+            kept_.pop_back();
             outOfMemory_ = true;
             return nullptr;
         }

@@ -4,16 +4,18 @@
 // decodes exactly the bytes the checks passed, whatever someone who may write the file writes into it
 // meanwhile. The file is read by position (pread): the descriptor's offset is never moved. It is read in
 // parts of 64 KB; a part is read from the descriptor in one read the first time it is asked for.
-//  - While the snapshot keeps (the checks, the library's reading of the header before its last read), each
-//    part read is kept, and every later read of it gets the kept bytes. When the keeping stops, what was kept
-//    beyond the first large page's worth (2 MB) is held by its digests, as below, and its memory freed.
-//  - The library's last read (once `stopKeeping` was called) copies the parts no check read straight to the
-//    library; of each such part the snapshot keeps a digest under a key of its own, secret to the process (a
-//    universal hash, so that no one who writes the file can make other bytes match it). A part read again is
-//    read again from the file and compared: bytes that differ from the first reading are not handed over, the
-//    read ends short there, and `changed` tells. So every read of a part gets the same bytes or none, while the
-//    bulk of a picture, read once, costs no memory of its own (fresh memory is dear on a first load, on virtual
-//    machines above all).
+//  - While the snapshot keeps (the checks, the library's reading of the header before its last read), the
+//    first parts read, up to a large page's worth (2 MB: the headers, which the checks and the library read
+//    again and again), are kept, and every later read of them gets the kept bytes.
+//  - Any other part (the bulk a check walks, a run-length PSD's rows or a GIF's blocks, and the parts the
+//    library's last read alone touches, once `stopKeeping` was called) is not kept: of each the snapshot
+//    keeps a digest under a key of its own, secret to the process (a universal hash, so that no one who
+//    writes the file can make other bytes match it). The library's last read gets a part no check read
+//    straight into its own buffer. A part read again is read again from the file and compared: bytes that
+//    differ from the first reading are not handed over, the read ends short there, and `changed` tells. So
+//    every read of a part gets the same bytes or none, while the bulk of a picture costs no memory of its
+//    own (fresh memory is dear on a first load, on virtual machines above all).
+//    Without a random source for the key every part read is kept.
 // The size is the file's when the load began; a part the file no longer holds reads short. Only what is asked
 // for is read, at most `limit` bytes: beyond that a read gives nothing and `overLimit` tells. Memory for a
 // kept part that cannot be had is told by `outOfMemory` (the read gives nothing there).
@@ -42,8 +44,7 @@ class Snapshot {
     bool outOfMemory() const { return outOfMemory_; }
     bool changed() const { return changed_; }
     void setLimit(int64_t bytes) { limit_ = bytes; }
-    // Parts read from now on for the first time are handed over without being kept; of the parts kept so far
-    // the first large page's worth stays kept, the rest is held by its digests from now on.
+    // Parts read from now on for the first time are handed over without being kept.
     void stopKeeping();
 
     // Up to n bytes from offset `at` into dst; fewer where the picture ends or a part cannot be handed over.
@@ -77,8 +78,8 @@ class Snapshot {
     bool mayRead(int64_t length);
     size_t preadAll(uint8_t* dst, int64_t at, size_t n) const;
     static Digest digestOf(const uint8_t* bytes, size_t n);
-    // Memory for one more kept part, the one at file offset `at`; null when it cannot be had.
-    uint8_t* keepMemory(int64_t at);
+    // Whether a part read for the first time now is kept.
+    bool keepsAnotherPart() const;
 
     int fd_;
     int64_t size_;
@@ -89,12 +90,8 @@ class Snapshot {
     bool outOfMemory_ = false;
     bool changed_ = false;
     std::unordered_map<int64_t, Part> parts_;
-    // Kept parts: the first ones each in memory of its own; once they outgrow one large page, in blocks of
-    // large pages (a large page is made present at once, where small pages are each a fault of their own).
-    std::vector<std::unique_ptr<uint8_t[]>> smallParts_;
-    std::vector<std::pair<void*, size_t>> blocks_;
-    uint8_t* blockFree_ = nullptr;
-    uint8_t* blockEnd_ = nullptr;
+    // The memory of the kept parts, each of its own.
+    std::vector<std::unique_ptr<uint8_t[]>> kept_;
     // A part not kept, as last read and compared: small reads walk through it without reading it again.
     std::unique_ptr<uint8_t[]> scratch_;
     int64_t scratchIndex_ = -1;

@@ -1039,9 +1039,10 @@ TEST_F(LoadBitmapFile, AHugeSparseTailIsNotRead) {
         const QString path = write(std::vector<uint8_t>(c.file.begin(), c.file.end()));
         const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY);
         ASSERT_GE(fd, 0);
-        if (!c.afterHole.empty())
+        if (!c.afterHole.empty()) {
             ASSERT_EQ(::pwrite(fd, c.afterHole.data(), c.afterHole.size(), off_t(c.file.size() + kResource)),
                       ssize_t(c.afterHole.size()));
+        }
         ASSERT_EQ(::ftruncate(fd, kTail), 0) << "the temporary folder takes no sparse file this large";
         ::close(fd);
         const auto [withPixels, without] = outcomesInChild(c.fif, QFile::encodeName(path));
@@ -1075,25 +1076,32 @@ TEST_F(LoadBitmapFile, ALongOpenExrHeaderIsReadToItsEnd) {
 }
 
 // A float map's header may carry comments before its sizes, as the library's reader skips them; before the
-// scale the reader takes the rest of the line, so a comment there is refused by both.
+// scale the reader takes the rest of the line, so a comment there is refused by both. Comments may make a
+// header longer than the kilobyte the check reads first.
 TEST_F(LoadBitmapFile, CommentsInAFloatMapHeaderAreSkippedAsTheReaderSkipsThem) {
+    const std::string longComment = "# " + std::string(3000, 'c') + "\n";
     struct Case {
-        const char* header;
+        FREE_IMAGE_FORMAT fif;
+        std::string header;
+        size_t dataBytes;
         bool opens;
     } cases[] = {
-        {"PF\n# written by a tool\n2 1\n-1.0\n", true},
-        {"PF\n#\n# two lines\n2 1\n-1.0\n", true},
-        {"PF 2 # the width\n1\n-1.0\n", true},
-        {"PF\n2 1\n# before the scale\n-1.0\n", false},
+        {FIF_PFM, "PF\n# written by a tool\n2 1\n-1.0\n", 2 * 3 * 4, true},
+        {FIF_PFM, "PF\n#\n# two lines\n2 1\n-1.0\n", 2 * 3 * 4, true},
+        {FIF_PFM, "PF 2 # the width\n1\n-1.0\n", 2 * 3 * 4, true},
+        {FIF_PFM, "PF\n2 1\n# before the scale\n-1.0\n", 2 * 3 * 4, false},
+        {FIF_PFM, "PF\n" + longComment + "2 1\n-1.0\n", 2 * 3 * 4, true},
+        {FIF_PGMRAW, "P5\n" + longComment + "2 1\n255\n", 2, true},
+        {FIF_PGMRAW, "P5\n# " + std::string(2 << 20, 'c') + "\n2 1\n255\n", 2, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.header);
-        std::vector<uint8_t> bytes(c.header, c.header + std::strlen(c.header));
-        bytes.insert(bytes.end(), 2 * 3 * 4, 0); // 2 x 1 RGB floats
+        SCOPED_TRACE(c.header.substr(0, 40));
+        std::vector<uint8_t> bytes(c.header.begin(), c.header.end());
+        bytes.insert(bytes.end(), c.dataBytes, 0);
         const QByteArray path = QFile::encodeName(write(bytes));
         MP_LoadReport report;
         testing::internal::CaptureStdout();
-        FIBITMAP* b = MP_LoadBitmap(FIF_PFM, path.constData(), 0, &report);
+        FIBITMAP* b = MP_LoadBitmap(c.fif, path.constData(), 0, &report);
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(report.outcome, c.opens ? MP_LoadOk : MP_LoadRefused);
         EXPECT_EQ(b != nullptr, c.opens);
@@ -1245,7 +1253,8 @@ TEST_F(LoadBitmapFile, RawPhotoshopThumbnailsAreHidden) {
 // The reader takes a resource's header (id, name, size) and a thumbnail's own 28-byte header from what is
 // left of the Photoshop block, leaving the rest of their fields as they were, and goes on by the id it has:
 // a thumbnail cut off in its header at the block's end was allocated at a size from stray memory (with a
-// sanitizer: out of memory for 16 EB). Such a resource is hidden from the reader, in what is there of its id.
+// sanitizer: out of memory for 16 EB). What is there of such a header reaches the reader as zeros. (The
+// reader's use of a stray name length or size once the id is unknown shows only under valgrind.)
 TEST_F(LoadBitmapFile, PhotoshopResourcesCutOffInTheirHeaderAreHidden) {
     const std::string before = photoshopResource(1060, "<x/>");
     const std::string thumbnail = "8BIM" + be(1036, 2);

@@ -151,25 +151,29 @@ TEST_F(SnapshotFile, ReadsBeyondTheLimitGiveNothing) {
     EXPECT_EQ(read(s, 0, 10), slice(original_, 0, 10));
 }
 
-// The bulk the checks read beyond the first 2 MB is held by its digests once the keeping stops: read again it
-// comes back as the checks read it while the file is unchanged, and not at all once someone rewrote it there;
-// the first 2 MB (headers) still read as kept.
-TEST_F(SnapshotFile, TheChecksBulkIsHeldByItsDigestsOnceKeepingStops) {
+// The bulk the checks read beyond the first 2 MB is held by its digests from its first reading on, while the
+// snapshot keeps as after: read again it comes back as the checks read it while the file is unchanged, and not
+// at all once someone rewrote it there; the first 2 MB (headers) still read as kept.
+TEST_F(SnapshotFile, TheChecksBulkIsHeldByItsDigests) {
     const std::vector<uint8_t> big = pattern(size_t(80 * kPart + 123), 5); // 5 MB and a bit
-    write(big);
-    Snapshot s(fd_, int64_t(big.size()));
-    EXPECT_EQ(read(s, 0, big.size()), big);
-    s.stopKeeping();
-    EXPECT_EQ(read(s, 0, big.size()), big);
-    EXPECT_FALSE(s.changed());
+    const int64_t bulk = 48 * kPart;
+    for (bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped ? "read again by the library" : "read again by the checks");
+        write(big);
+        Snapshot s(fd_, int64_t(big.size()));
+        EXPECT_EQ(read(s, 0, big.size()), big);
+        if (stopped)
+            s.stopKeeping();
+        EXPECT_EQ(read(s, 0, big.size()), big);
+        EXPECT_FALSE(s.changed());
 
-    std::vector<uint8_t> rewritten = pattern(big.size(), 77);
-    write(rewritten);
-    EXPECT_EQ(read(s, 100, 1000), slice(big, 100, 1000));
-    const int64_t bulk = 48 * kPart; // within the large-page blocks
-    EXPECT_TRUE(read(s, bulk + 10, 100).empty());
-    EXPECT_TRUE(s.changed());
-    EXPECT_EQ(read(s, 0, size_t(kPart)), slice(big, 0, size_t(kPart)));
+        std::vector<uint8_t> rewritten = pattern(big.size(), 77);
+        write(rewritten);
+        EXPECT_EQ(read(s, 100, 1000), slice(big, 100, 1000));
+        EXPECT_TRUE(read(s, bulk + 10, 100).empty());
+        EXPECT_TRUE(s.changed());
+        EXPECT_EQ(read(s, 0, size_t(kPart)), slice(big, 0, size_t(kPart)));
+    }
 }
 
 } // namespace
