@@ -3,6 +3,7 @@
 // folder settled and the last one removed) and the open (the whole project checked, then read into a new
 // series and its result computed). Each is timed on a project saved once before, as a user saves again.
 #include "bench_support.h"
+#include "noisy_exposure.h"
 
 #include "app/project/CProjectStore.h"
 #include "engine/mp_settings.h"
@@ -59,29 +60,13 @@ class QuietUi : public IProjectUi {
     IProjectUi* previous_ = nullptr;
 };
 
-// A series of one photograph-like picture (a gradient with a little noise) and a painted mask.
+// A series of one photograph-like picture and a painted mask.
 CExposureSeries* photographSeries() {
     auto* series = new CExposureSeries();
-    auto* p = new CExposure();
-    p->m_iWidth = okbench::kWidth;
-    p->m_iHeight = okbench::kHeight;
-    p->m_iPreviewWidth = okbench::kWidth / 4;
-    p->m_iPreviewHeight = okbench::kHeight / 4;
-    if (!p->Allocate()) {
-        delete p;
+    CExposure* p = okbench::noisyExposure().release();
+    if (!p) {
         delete series;
         return nullptr;
-    }
-    uint32_t s = 99;
-    for (int y = 0; y < okbench::kHeight; ++y) {
-        for (int x = 0; x < okbench::kWidth; ++x) {
-            s = s * 1664525u + 1013904223u;
-            const size_t i = (static_cast<size_t>(y) * okbench::kWidth + x) * 3;
-            p->m_pImage[i] = static_cast<uint16_t>(x * 10 + (s >> 24));
-            p->m_pImage[i + 1] = static_cast<uint16_t>(y * 15 + ((s >> 12) & 255));
-            p->m_pImage[i + 2] = static_cast<uint16_t>((x + y) * 6 + ((s >> 4) & 255));
-            p->m_pMaskMap[i / 3] = static_cast<int16_t>((x / 50 + y / 50) % 100);
-        }
     }
     p->m_fileName = "IMG_0001.tif";
     p->m_filePath = "/photos/IMG_0001.tif";

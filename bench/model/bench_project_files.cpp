@@ -3,6 +3,7 @@
 // with one engine task and all cores; the thumbnail part of an undo point; and the series' whole project load
 // in seconds.
 #include "bench_support.h"
+#include "noisy_exposure.h"
 #include "model/services/FolderHandle.h"
 
 #include "engine/mp_settings.h"
@@ -22,29 +23,6 @@
 
 namespace {
 
-// A smooth photograph-like picture (a gradient with a little noise) and a painted mask.
-std::unique_ptr<CExposure> picture() {
-    auto p = std::make_unique<CExposure>();
-    p->m_iWidth = okbench::kWidth;
-    p->m_iHeight = okbench::kHeight;
-    p->m_iPreviewWidth = okbench::kWidth / 4;
-    p->m_iPreviewHeight = okbench::kHeight / 4;
-    if (!p->Allocate())
-        return nullptr;
-    uint32_t s = 99;
-    for (int y = 0; y < okbench::kHeight; ++y) {
-        for (int x = 0; x < okbench::kWidth; ++x) {
-            s = s * 1664525u + 1013904223u;
-            const size_t i = (static_cast<size_t>(y) * okbench::kWidth + x) * 3;
-            p->m_pImage[i] = static_cast<uint16_t>(x * 10 + (s >> 24)); // about 8 bits of sensor noise
-            p->m_pImage[i + 1] = static_cast<uint16_t>(y * 15 + ((s >> 12) & 255));
-            p->m_pImage[i + 2] = static_cast<uint16_t>((x + y) * 6 + ((s >> 4) & 255));
-            p->m_pMaskMap[i / 3] = static_cast<int16_t>((x / 50 + y / 50) % 100);
-        }
-    }
-    return p;
-}
-
 void setUp(int tasks) {
     okbench::initEngine(tasks);
     MP_UI_SetCompressTemp(1);
@@ -55,7 +33,7 @@ const double kPictureBytes = static_cast<double>(okbench::kWidth) * okbench::kHe
 
 void BM_SideFileWrite(benchmark::State& state) {
     setUp(static_cast<int>(state.range(0)));
-    auto p = picture();
+    auto p = okbench::noisyExposure();
     QTemporaryDir dir;
     if (!p || !dir.isValid()) {
         state.SkipWithError("no memory or folder");
@@ -74,7 +52,7 @@ BENCHMARK(BM_SideFileWrite)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseR
 
 void BM_SideFileRead(benchmark::State& state) {
     setUp(static_cast<int>(state.range(0)));
-    auto p = picture();
+    auto p = okbench::noisyExposure();
     QTemporaryDir dir;
     if (!p || !dir.isValid()) {
         state.SkipWithError("no memory or folder");
@@ -117,7 +95,7 @@ void BM_ProjectLoad(benchmark::State& state) {
     const QString ini = dir.path() + "/Bench.orvaneProject";
     {
         auto series = std::make_unique<CExposureSeries>();
-        auto p = picture();
+        auto p = okbench::noisyExposure();
         if (!p) {
             state.SkipWithError("no memory");
             return;
