@@ -591,7 +591,8 @@ FIBITMAP* loadChecked(FREE_IMAGE_FORMAT fif, int fd, const char* path, int flags
     }
     if (!headerOnly && r.width > 0 && r.height > 0)
         bytes.setLimit(bytes.bytesRead() + decodeReadLimit(r.width, r.height, bytesPerPixel));
-    // What was read so far stays as it was read; the rest the library reads once, straight from the file.
+    // What was read so far is handed over as it was read (or not at all); the rest the library reads once,
+    // straight from the file.
     bytes.stopKeeping();
     if (void (*hook)(void*) = g_checkedHook.load())
         hook(g_checkedContext.load());
