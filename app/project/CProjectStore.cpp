@@ -304,9 +304,10 @@ bool holdsNoProjectData(const FolderHandle& folder) {
 // What saves that were cut off left beside the project: folders under the data folder's staging pattern that
 // carry the project's identity or hold nothing of any project, and the files of the project file's pattern
 // (isLeftoverFileName). Only the user's own real folders and files go; a link, another user's entry or
-// another project's folder under such a name stays. With a shortened pattern another project's could match:
-// nothing goes.
-void removeLeftovers(const FolderHandle& folder, const ProjectPaths& paths, const ProjectIdentity& identity) {
+// another project's folder under such a name stays, and so do the names in `keep`. With a shortened pattern
+// another project's could match: nothing goes.
+void removeLeftovers(const FolderHandle& folder, const ProjectPaths& paths, const ProjectIdentity& identity,
+                     const QStringList& keep = {}) {
     const QString folderPattern = stagingPattern(paths);
     const QString filePattern = temporaryNamePattern(paths.fileName);
     const bool folders = folderPattern == QStringLiteral(".") + dataFolderName(paths) + QStringLiteral(".XXXXXX");
@@ -316,7 +317,7 @@ void removeLeftovers(const FolderHandle& folder, const ProjectPaths& paths, cons
     for (const QString& name : folder.entries()) {
         const bool folderName = folders && isStagingName(name, folderPattern);
         const bool fileName = files && isLeftoverFileName(name, filePattern);
-        if (!folderName && !fileName)
+        if ((!folderName && !fileName) || keep.contains(name))
             continue;
         struct stat st {};
         if (!folder.statAt(name, &st) || st.st_uid != ::geteuid())
@@ -936,6 +937,8 @@ bool CProjectStore::saveProjectFile() {
                                                               "und bleibt unberührt; das Projekt liest seine Daten "
                                                               "aus „%1“"));
         report(folder.pathOf(otherFolder), line.arg(folder.pathOf(stagingName)));
+        // The last save's folder, which the project file named until now, is a leftover like any other.
+        removeLeftovers(folder, paths, identity, {stagingName, otherFolder});
     }
     CModelProgress::progress(kSaveStep, 1.0f);
     if (m_pSaveProjectAct)

@@ -32,6 +32,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSize>
 #include <QTemporaryDir>
@@ -2073,10 +2074,13 @@ TEST_F(ProjectStoreTest, ASaveRemovesNoFolderOfAnotherProjectWhateverAnotherMemb
         EXPECT_EQ(ownerOf(holidayNow), 0u);
         const std::vector<QString> lines = errorLines(progress);
         if (holidayNow == tripData) {
-            // Saved with a note that names what it left.
+            // Saved with a note that names what it left; of Trip's folders under hidden names only the one its
+            // file names now is left (the last save's went as a leftover).
             EXPECT_EQ(lines.size(), 1u);
             EXPECT_TRUE(!lines.empty() && lines[0].startsWith(notOurs))
                 << (lines.empty() ? std::string("no line") : lines[0].toStdString());
+            const QString recorded = QSettings(trip, QSettings::IniFormat).value("DataStaging").toString();
+            EXPECT_EQ(entries(group).filter(QRegularExpression("^\\.Trip\\.orvanedata\\.")), QStringList{recorded});
         } else {
             EXPECT_TRUE(lines.empty()) << lines.front().toStdString();
         }
