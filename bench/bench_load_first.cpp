@@ -6,6 +6,7 @@
 // memory (MB) and the loader's excess over the library in both. With OK_BENCH_OTHER_LOAD_ONCE naming the
 // ok_load_once of another build, its loader's road joins the rounds ("other_ms", "other_peak_MB"), so two
 // builds of the loader compare alternating.
+#include "tests/support/byte_writer.h"
 #include "tests/support/photo_like_image.h"
 
 #include <FreeImage.h>
@@ -31,11 +32,6 @@
 namespace {
 
 // --- the pictures ------------------------------------------------------------------------------------------
-
-void putBig(std::vector<uint8_t>& b, uint64_t v, int bytes) {
-    for (int i = bytes - 1; i >= 0; --i)
-        b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
 
 // One row in the run-length coding PSD uses: repeats of 2 to 128 bytes as one byte, literals of up to 128.
 void packRow(const uint8_t* row, size_t n, std::vector<uint8_t>& out) {
@@ -63,17 +59,17 @@ void packRow(const uint8_t* row, size_t n, std::vector<uint8_t>& out) {
 std::vector<uint8_t> runLengthPsd(int w, int h) {
     const std::vector<uint16_t> img = oktest::photoLikeImage(w, h);
     std::vector<uint8_t> f = {'8', 'B', 'P', 'S'};
-    putBig(f, 1, 2);
+    oktest::putBE(f, 1, 2);
     f.insert(f.end(), 6, 0);
-    putBig(f, 3, 2);  // channels
-    putBig(f, static_cast<uint64_t>(h), 4);
-    putBig(f, static_cast<uint64_t>(w), 4);
-    putBig(f, 16, 2); // depth
-    putBig(f, 3, 2);  // RGB
-    putBig(f, 0, 4);  // colour mode data
-    putBig(f, 0, 4);  // image resources
-    putBig(f, 0, 4);  // layers and masks
-    putBig(f, 1, 2);  // run-length
+    oktest::putBE(f, 3, 2);  // channels
+    oktest::putBE(f, static_cast<uint64_t>(h), 4);
+    oktest::putBE(f, static_cast<uint64_t>(w), 4);
+    oktest::putBE(f, 16, 2); // depth
+    oktest::putBE(f, 3, 2);  // RGB
+    oktest::putBE(f, 0, 4);  // colour mode data
+    oktest::putBE(f, 0, 4);  // image resources
+    oktest::putBE(f, 0, 4);  // layers and masks
+    oktest::putBE(f, 1, 2);  // run-length
     std::vector<uint8_t> rows, counts, plain(static_cast<size_t>(w) * 2);
     for (int c = 0; c < 3; ++c)
         for (int y = 0; y < h; ++y) {
@@ -84,7 +80,7 @@ std::vector<uint8_t> runLengthPsd(int w, int h) {
             }
             const size_t before = rows.size();
             packRow(plain.data(), plain.size(), rows);
-            putBig(counts, rows.size() - before, 2);
+            oktest::putBE(counts, rows.size() - before, 2);
         }
     f.insert(f.end(), counts.begin(), counts.end());
     f.insert(f.end(), rows.begin(), rows.end());

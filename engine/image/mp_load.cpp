@@ -26,9 +26,6 @@ using namespace mp_format;
 
 namespace {
 
-
-// --- the picture's bytes ----------------------------------------------------------------------------------
-
 using mp_load::Snapshot;
 
 // --- the view the library reads ---------------------------------------------------------------------------

@@ -59,8 +59,6 @@ const uint64_t* digestKey() {
 
 Snapshot::Snapshot(int fd, int64_t size) : fd_(fd), size_(std::max<int64_t>(0, size)) {}
 
-Snapshot::~Snapshot() = default;
-
 void Snapshot::stopKeeping() {
     // Without a secret key a digest proves nothing: then every part is kept.
     if (digestKey())
@@ -69,7 +67,7 @@ void Snapshot::stopKeeping() {
 
 bool Snapshot::keepsAnotherPart() const {
     constexpr size_t kKeptBytes = size_t(2) << 20;
-    return keeping_ && (kept_.size() * size_t(kPartBytes) < kKeptBytes || !digestKey());
+    return keeping_ && (keptParts_ * size_t(kPartBytes) < kKeptBytes || !digestKey());
 }
 
 // The universal hash NH over 64-bit words: the sum, modulo 2^128, of the products of each pair of words, each
@@ -100,11 +98,12 @@ int64_t Snapshot::partLength(int64_t index) const {
     return std::min(kPartBytes, size_ - index * kPartBytes);
 }
 
-bool Snapshot::mayRead(int64_t length) {
+bool Snapshot::admitFirstReading(int64_t length) {
     if (read_ + length > limit_) {
         overLimit_ = true;
         return false;
     }
+    read_ += length;
     return true;
 }
 
@@ -148,7 +147,7 @@ const uint8_t* Snapshot::partBytes(int64_t index, int64_t* held) {
     *held = 0;
     if (index == lastIndex_) {
         *held = last_->held;
-        return last_->kept;
+        return last_->kept.get();
     }
     if (index == scratchIndex_) {
         *held = scratchHeld_;
@@ -157,30 +156,24 @@ const uint8_t* Snapshot::partBytes(int64_t index, int64_t* held) {
     const int64_t at = index * kPartBytes;
     const int64_t length = partLength(index);
     auto it = parts_.find(index);
+    if (it == parts_.end() && keepsAnotherPart()) {
+        if (!admitFirstReading(length))
+            return nullptr;
+        Part part;
+        part.kept.reset(new (std::nothrow) uint8_t[size_t(kPartBytes)]);
+        if (!part.kept) {
+            outOfMemory_ = true;
+            return nullptr;
+        }
+        part.held = static_cast<int64_t>(preadAll(part.kept.get(), at, static_cast<size_t>(length)));
+        it = parts_.emplace(index, std::move(part)).first;
+        ++keptParts_;
+    }
     if (it != parts_.end() && it->second.kept) {
         lastIndex_ = index;
         last_ = &it->second;
         *held = last_->held;
-        return last_->kept;
-    }
-    if (it == parts_.end() && keepsAnotherPart()) {
-        if (!mayRead(length))
-            return nullptr;
-        Part part;
-        kept_.emplace_back(new (std::nothrow) uint8_t[size_t(kPartBytes)]);
-        part.kept = kept_.back().get();
-        if (!part.kept) {
-            kept_.pop_back();
-            outOfMemory_ = true;
-            return nullptr;
-        }
-        part.held = static_cast<int64_t>(preadAll(part.kept, at, static_cast<size_t>(length)));
-        read_ += length;
-        it = parts_.emplace(index, part).first;
-        lastIndex_ = index;
-        last_ = &it->second;
-        *held = last_->held;
-        return last_->kept;
+        return last_->kept.get();
     }
     // Not kept: read into the scratch part, its digest taken (first reading) or compared (any later one).
     if (!scratch_) {
@@ -190,7 +183,7 @@ const uint8_t* Snapshot::partBytes(int64_t index, int64_t* held) {
             return nullptr;
         }
     }
-    if (it == parts_.end() && !mayRead(length))
+    if (it == parts_.end() && !admitFirstReading(length))
         return nullptr;
     scratchIndex_ = -1;
     const int64_t got = static_cast<int64_t>(preadAll(scratch_.get(), at, static_cast<size_t>(length)));
@@ -209,8 +202,7 @@ bool Snapshot::sameAsFirstReading(std::unordered_map<int64_t, Part>::iterator it
         Part part;
         part.held = got;
         part.digest = digest;
-        parts_.emplace(index, part);
-        read_ += partLength(index);
+        parts_.emplace(index, std::move(part));
         return true;
     }
     if (it->second.held != got || !(it->second.digest == digest)) {
@@ -224,7 +216,7 @@ int64_t Snapshot::readThrough(int64_t index, uint8_t* dst) {
     const int64_t at = index * kPartBytes;
     const int64_t length = partLength(index);
     auto it = parts_.find(index);
-    if (it == parts_.end() && !mayRead(length))
+    if (it == parts_.end() && !admitFirstReading(length))
         return -1;
     const int64_t got = static_cast<int64_t>(preadAll(dst, at, static_cast<size_t>(length)));
     return sameAsFirstReading(it, index, dst, got) ? got : -1;

@@ -26,14 +26,12 @@
 #include <memory>
 #include <unordered_map>
 #include <utility>
-#include <vector>
 
 namespace mp_load {
 
 class Snapshot {
   public:
     Snapshot(int fd, int64_t size);
-    ~Snapshot();
     Snapshot(const Snapshot&) = delete;
     Snapshot& operator=(const Snapshot&) = delete;
 
@@ -58,7 +56,7 @@ class Snapshot {
         bool operator==(const Digest& o) const { return low == o.low && high == o.high; }
     };
     struct Part {
-        uint8_t* kept = nullptr; // null: only the digest is kept
+        std::unique_ptr<uint8_t[]> kept; // null: only the digest is kept
         int64_t held = 0;                // bytes the file held of the part when it was first read
         Digest digest;
     };
@@ -74,8 +72,8 @@ class Snapshot {
     // digest is kept, a later one must match it (else `changed`).
     bool sameAsFirstReading(std::unordered_map<int64_t, Part>::iterator it, int64_t index, const uint8_t* bytes,
                             int64_t got);
-    // Whether a first reading of `length` more bytes stays within the limit (else overLimit).
-    bool mayRead(int64_t length);
+    // Whether a first reading of `length` more bytes stays within the limit (else overLimit); counted if so.
+    bool admitFirstReading(int64_t length);
     size_t preadAll(uint8_t* dst, int64_t at, size_t n) const;
     static Digest digestOf(const uint8_t* bytes, size_t n);
     // Whether a part read for the first time now is kept.
@@ -90,8 +88,7 @@ class Snapshot {
     bool outOfMemory_ = false;
     bool changed_ = false;
     std::unordered_map<int64_t, Part> parts_;
-    // The memory of the kept parts, each of its own.
-    std::vector<std::unique_ptr<uint8_t[]>> kept_;
+    size_t keptParts_ = 0;
     // A part not kept, as last read and compared: small reads walk through it without reading it again.
     std::unique_ptr<uint8_t[]> scratch_;
     int64_t scratchIndex_ = -1;

@@ -1,5 +1,7 @@
 #include "engine/image/mp_tiff_layout.h"
 
+#include "engine/image/mp_format_checks.h"
+
 #include <FreeImage.h>
 #include <tiffio.h>
 
@@ -423,14 +425,9 @@ void readPhotoshop(TIFF* tif, QIODevice& file, MP_TiffPhotoshop* found) {
     const bool little = TIFFIsByteSwapped(tif) == 0; // on this little-endian machine
     const int countBytes = big ? 8 : 2, entryBytes = big ? 20 : 12, valueBytes = big ? 8 : 4;
     const auto number = [little](const QByteArray& b, int at, int bytes) {
-        uint64_t v = 0;
-        for (int i = 0; i < bytes && at + bytes <= b.size(); ++i)
-            v = (v << 8) | static_cast<uint8_t>(b[at + (little ? bytes - 1 - i : i)]);
-        return v;
+        return mp_format::number(b, at, bytes, little);
     };
-    const auto readAt = [&file](int64_t at, int64_t n) {
-        return at >= 0 && n > 0 && file.seek(at) ? file.read(n) : QByteArray();
-    };
+    const auto readAt = [&file](int64_t at, int64_t n) { return mp_format::readAt(file, at, n); };
     const int64_t directory = static_cast<int64_t>(TIFFCurrentDirOffset(tif));
     const uint64_t entries = number(readAt(directory, countBytes), 0, countBytes);
     if (entries > 65535)
@@ -452,7 +449,6 @@ void readPhotoshop(TIFF* tif, QIODevice& file, MP_TiffPhotoshop* found) {
         return;
     }
 }
-
 
 } // namespace
 

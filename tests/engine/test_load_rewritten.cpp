@@ -5,6 +5,7 @@
 #include "engine/image/mp_load.h"
 
 #include "support/acting_user.h"
+#include "support/byte_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -108,32 +109,23 @@ void rewriteNow(void* writer) {
     static_cast<GroupWriter*>(writer)->rewrite();
 }
 
-void put16(Bytes& b, unsigned v) {
-    b.push_back(uint8_t(v >> 8));
-    b.push_back(uint8_t(v));
-}
-void put32(Bytes& b, uint32_t v) {
-    put16(b, v >> 16);
-    put16(b, v & 0xFFFF);
-}
-
 // An 8 x 4 RGB PSD with run-length rows: every row two runs of four bytes of `value`; the last row's first run
 // grows to ten bytes when `longLastRow`, two bytes past the row (the reader then fills a negative length).
 Bytes runLengthPsd(uint8_t value, bool longLastRow) {
     Bytes b = {'8', 'B', 'P', 'S'};
-    put16(b, 1);
+    oktest::putBE(b, 1, 2);
     b.insert(b.end(), 6, 0);
-    put16(b, 3);  // channels
-    put32(b, 4);  // height
-    put32(b, 8);  // width
-    put16(b, 8);  // depth
-    put16(b, 3);  // RGB
-    put32(b, 0);  // colour mode data
-    put32(b, 0);  // image resources
-    put32(b, 0);  // layers and masks
-    put16(b, 1);  // run-length
+    oktest::putBE(b, 3, 2);  // channels
+    oktest::putBE(b, 4, 4);  // height
+    oktest::putBE(b, 8, 4);  // width
+    oktest::putBE(b, 8, 2);  // depth
+    oktest::putBE(b, 3, 2);  // RGB
+    oktest::putBE(b, 0, 4);  // colour mode data
+    oktest::putBE(b, 0, 4);  // image resources
+    oktest::putBE(b, 0, 4);  // layers and masks
+    oktest::putBE(b, 1, 2);  // run-length
     for (int row = 0; row < 12; ++row)
-        put16(b, 4);
+        oktest::putBE(b, 4, 2);
     for (int row = 0; row < 12; ++row)
         b.insert(b.end(), {uint8_t(row == 11 && longLastRow ? 0xF7 : 0xFD), value, 0xFD, value});
     return b;
@@ -247,19 +239,19 @@ TEST(LoadRewritten, TheLibraryDecodesTheBytesTheChecksPassed) {
 Bytes literalPsd(uint8_t shift, bool longLastRow) {
     constexpr int kWidth = 2000, kHeight = 1000, kPackets = 16, kPacketBytes = 125;
     Bytes b = {'8', 'B', 'P', 'S'};
-    put16(b, 1);
+    oktest::putBE(b, 1, 2);
     b.insert(b.end(), 6, 0);
-    put16(b, 3);
-    put32(b, kHeight);
-    put32(b, kWidth);
-    put16(b, 8);
-    put16(b, 3);
-    put32(b, 0);
-    put32(b, 0);
-    put32(b, 0);
-    put16(b, 1);
+    oktest::putBE(b, 3, 2);
+    oktest::putBE(b, kHeight, 4);
+    oktest::putBE(b, kWidth, 4);
+    oktest::putBE(b, 8, 2);
+    oktest::putBE(b, 3, 2);
+    oktest::putBE(b, 0, 4);
+    oktest::putBE(b, 0, 4);
+    oktest::putBE(b, 0, 4);
+    oktest::putBE(b, 1, 2);
     for (int row = 0; row < 3 * kHeight; ++row)
-        put16(b, kPackets * (1 + kPacketBytes));
+        oktest::putBE(b, kPackets * (1 + kPacketBytes), 2);
     for (int row = 0; row < 3 * kHeight; ++row)
         for (int packet = 0; packet < kPackets; ++packet) {
             const bool damaged = longLastRow && row == 3 * kHeight - 1 && packet == 0;

@@ -1,5 +1,7 @@
 // Writes small sound pictures of every format the loader takes, as starting points of the fuzz harnesses:
 // make_seeds FOLDER writes FOLDER/<family>/<name> for the families jpeg, png, tiff, psd, exr, gif and rest.
+#include "tests/support/byte_writer.h"
+
 #include <FreeImage.h>
 
 #include <cstdint>
@@ -54,18 +56,11 @@ void save(const std::string& folder, const std::string& family, const char* name
 using Bytes = std::vector<uint8_t>;
 
 void put16(Bytes& b, unsigned v, bool little) {
-    if (little) {
-        b.push_back(static_cast<uint8_t>(v));
-        b.push_back(static_cast<uint8_t>(v >> 8));
-    } else {
-        b.push_back(static_cast<uint8_t>(v >> 8));
-        b.push_back(static_cast<uint8_t>(v));
-    }
+    (little ? oktest::putLE : oktest::putBE)(b, v, 2);
 }
 
 void put32(Bytes& b, uint32_t v, bool little) {
-    put16(b, little ? v & 0xFFFF : v >> 16, little);
-    put16(b, little ? v >> 16 : v & 0xFFFF, little);
+    (little ? oktest::putLE : oktest::putBE)(b, v, 4);
 }
 
 void append(Bytes& b, const char* text) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "model/test_metadata_files.h"
+#include "support/byte_writer.h"
 #include "writer_fixtures.h"
 
 #include <FreeImage.h>
@@ -83,20 +84,6 @@ inline const std::vector<CorpusFile>& damagedCorpus() {
 }
 
 // --- builders ----------------------------------------------------------------------------------------------
-
-inline std::vector<uint8_t> bytesOf(const std::string& s) {
-    return std::vector<uint8_t>(s.begin(), s.end());
-}
-
-inline void putLE(std::vector<uint8_t>& d, uint64_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i)
-        d.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-inline void putBE(std::vector<uint8_t>& d, uint64_t v, int bytes) {
-    for (int i = bytes - 1; i >= 0; --i)
-        d.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
 
 // An 8 x 8 RGB TIFF, one uncompressed strip, with an IPTC entry (type UNDEFINED) of `iptc` stored after the
 // pixels; `iptcOffset` >= 0 places the block elsewhere.
