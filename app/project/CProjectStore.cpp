@@ -166,14 +166,21 @@ enum class ProjectProblem { None, Incomplete, Foreign, OtherProject };
 // another member may rename one of the user's there. The data folder itself is read only when it is the
 // user's own and this project's; another user's gives Foreign, another project's OtherProject, a missing
 // one, a link or anything else Incomplete.
-FolderHandle openDataFolder(const FolderHandle& folder, const ProjectPaths& paths, const QString& staged,
-                            const ProjectIdentity& identity, ProjectProblem* problem) {
-    *problem = ProjectProblem::None;
+FolderHandle openCutOffFolder(const FolderHandle& folder, const ProjectPaths& paths, const QString& staged,
+                              const ProjectIdentity& identity) {
     if (isStagingName(staged, stagingPattern(paths))) {
         FolderHandle cutOff = folder.subFolder(staged);
         if (cutOff.isValid() && cutOff.ownedByUser() && !cutOff.othersMayWrite() && identity.owns(cutOff))
             return cutOff;
     }
+    return {};
+}
+
+FolderHandle openDataFolder(const FolderHandle& folder, const ProjectPaths& paths, const QString& staged,
+                            const ProjectIdentity& identity, ProjectProblem* problem) {
+    *problem = ProjectProblem::None;
+    if (FolderHandle cutOff = openCutOffFolder(folder, paths, staged, identity); cutOff.isValid())
+        return cutOff;
     FolderHandle data = folder.subFolder(dataFolderName(paths));
     if (!data.isValid()) {
         *problem = ProjectProblem::Incomplete;
@@ -191,16 +198,16 @@ FolderHandle openDataFolder(const FolderHandle& folder, const ProjectPaths& path
 }
 
 // Makes a folder beside the data folder under a fresh hidden name that is not `avoid`, which only the user
-// may write (the data folder's mode less the others' write bits, else what any new folder gets less them);
-// settleDataFolder() gives it its mode once it is the data folder. Invalid when none could be made, with the
-// system's reason in `error`.
-FolderHandle makeStagingFolder(const FolderHandle& folder, const ProjectPaths& paths, const QString& avoid,
-                               QString* made, int* error) {
+// may write (the mode of the project's data folder the save found, `lastData`, less the others' write bits,
+// else what any new folder gets less them); settleDataFolder() gives it its mode once it is the data folder.
+// Invalid when none could be made, with the system's reason in `error`.
+FolderHandle makeStagingFolder(const FolderHandle& folder, const ProjectPaths& paths, const FolderHandle& lastData,
+                               const QString& avoid, QString* made, int* error) {
     *error = 0;
     const QString pattern = stagingPattern(paths);
     unsigned mode = newFolderMode();
     struct stat st {};
-    if (folder.statAt(dataFolderName(paths), &st) && S_ISDIR(st.st_mode))
+    if (lastData.isValid() && ::fstat(lastData.fd(), &st) == 0)
         mode = st.st_mode & 07777;
     mode &= ~unsigned(S_IWGRP | S_IWOTH);
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -819,36 +826,30 @@ bool CProjectStore::saveProjectFile() {
     const bool hadFile = folder.statAt(paths.fileName, &lastFile) && S_ISREG(lastFile.st_mode);
     ProjectIdentity identity;
     identity.acceptsNone = true;
-    FolderHandle lastFolder;
     QString lastStaging;
+    FolderHandle cutOff;
     {
         ProjectKeys last;
-        const bool read = hadFile && last.read(folder, paths.fileName);
-        if (read) {
+        if (hadFile && last.read(folder, paths.fileName)) {
             identity = ProjectIdentity::of(*last.settings());
             lastStaging = last.settings()->value(QLatin1String(kStagingKey)).toString();
+            cutOff = openCutOffFolder(folder, paths, lastStaging, identity);
         }
-        if (!IsProjectId(identity.id))
-            identity.id = NewProjectId();
-        ProjectProblem problem;
-        if (read)
-            lastFolder = openDataFolder(folder, paths, lastStaging, identity, &problem);
     }
-    if (!lastFolder.isValid() && dataThere) {
-        lastFolder = folder.subFolder(dataName);
-        if (lastFolder.isValid() && (!lastFolder.ownedByUser() || !identity.owns(lastFolder)))
-            lastFolder = FolderHandle();
-    }
+    if (!IsProjectId(identity.id))
+        identity.id = NewProjectId();
     // The user's own data folder of this project as the save finds it, held until the end: the new one takes
     // its mode, and it is the only folder under the name the save may remove.
     FolderHandle lastData = dataThere ? folder.subFolder(dataName) : FolderHandle();
     if (lastData.isValid() && (!lastData.ownedByUser() || !identity.owns(lastData)))
         lastData = FolderHandle();
+    // The folder the new one starts with: the cut-off save's the file names, else the data folder.
+    const FolderHandle& lastFolder = cutOff.isValid() ? cutOff : lastData;
     // Another project's folder holds the name (the save then leaves it as it is and says so).
     const bool foundOther = dataThere && !lastData.isValid();
     QString stagingName, keptFile;
     int stagingError = 0;
-    const FolderHandle dataFolder = makeStagingFolder(folder, paths, lastStaging, &stagingName, &stagingError);
+    const FolderHandle dataFolder = makeStagingFolder(folder, paths, lastData, lastStaging, &stagingName, &stagingError);
     // The new folder carries the identity from the start, written through its descriptor.
     bool carried = dataFolder.isValid() && WriteDataFolderId(dataFolder, identity.id, &stagingError);
     if (carried && lastFolder.isValid()) {
@@ -862,7 +863,7 @@ bool CProjectStore::saveProjectFile() {
         reportWhy(m_sProjectFile, stagingError);
         return false;
     }
-    lastFolder = FolderHandle();
+    cutOff = FolderHandle();
     step(ProjectStep::DataFolderMade, stagingName);
     settings->setValue(QLatin1String(kStagingKey), stagingName);
     settings->setValue(QLatin1String(kProjectIdKey), identity.id);

@@ -510,14 +510,16 @@ bool IsProjectId(const QString& text) {
 
 DataFolderId ReadDataFolderId(const FolderHandle& folder) {
     DataFolderId result;
-    const QString name = QLatin1String(kProjectIdFile);
-    struct stat st {};
-    if (!folder.statAt(name, &st))
+    if (!folder.isValid())
         return result;
-    result.kind = DataFolderId::Unreadable;
+    // One look at the name: missing is no identity, anything else that cannot be read as one is unreadable.
     QByteArray bytes;
-    if (!folder.readFile(name, kProjectIdFileBytes, &bytes))
+    if (!folder.readFile(QLatin1String(kProjectIdFile), kProjectIdFileBytes, &bytes)) {
+        if (errno != ENOENT)
+            result.kind = DataFolderId::Unreadable;
         return result;
+    }
+    result.kind = DataFolderId::Unreadable;
     if (bytes.endsWith('\n'))
         bytes.chop(1);
     const QString id = QString::fromLatin1(bytes);
@@ -552,7 +554,7 @@ bool ProjectIdentity::owns(const FolderHandle& folder) const {
     case DataFolderId::None:
         return acceptsNone;
     case DataFolderId::Id:
-        return IsProjectId(id) && carried.id == id;
+        return carried.id == id;
     case DataFolderId::Unreadable:
         break;
     }
