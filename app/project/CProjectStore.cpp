@@ -280,17 +280,20 @@ bool isLeftoverFileName(const QString& name, const QString& pattern) {
 }
 
 // Removes a folder of the project's (a failed save's, a cut-off save's, the last data folder) by its
-// descriptor: its entries are removed inside the folder held (its identity last, so that what a removal cut
-// off leaves is still known as the project's), and the emptied folder only while its name still is that
-// folder; a folder put under the name meanwhile stays.
+// descriptor: its entries are removed inside the folder held (its identity last, and only once everything
+// else went, so that what a removal that failed or was cut off leaves is still known as the project's), and
+// the emptied folder only while its name still is that folder; a folder put under the name meanwhile stays.
 void discardFolder(const FolderHandle& folder, const QString& name, const FolderHandle& held) {
     if (!held.isValid())
         return;
     const QString identity = QLatin1String(kProjectIdFile);
+    bool rest = true;
     for (const QString& entry : held.entries()) {
         if (entry != identity)
-            held.removeTree(entry);
+            rest = held.removeTree(entry) && rest;
     }
+    if (!rest)
+        return;
     held.remove(identity);
     struct stat own {};
     if (::fstat(held.fd(), &own) == 0 && folder.sameEntry(name, own))

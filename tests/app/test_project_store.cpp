@@ -1556,6 +1556,32 @@ TEST_F(ProjectStoreTest, ALaterSaveRemovesTheLeftoversOfCutOffSavesThatAreTheUse
     EXPECT_EQ(readAll(target), "kept");
 }
 
+// A leftover whose removal fails part of the way (here a folder inside it is a mount point) keeps the
+// project's identity: the next save, once nothing holds it any more, still knows it as the project's and
+// removes it.
+TEST_F(ProjectStoreTest, ALeftoverThatCouldNotBeRemovedWholeStaysTheProjects) {
+    window_.replaceSeries(makeSeries(32, 24));
+    ASSERT_TRUE(saveAs(dir_.path() + "/Test"));
+    const QString leftover = dir_.path() + "/.Test.orvanedata.Qr90St";
+    ASSERT_TRUE(QDir().mkpath(leftover));
+    ASSERT_TRUE(QFile::copy(data() + "/" + kProjectIdFile, leftover + "/" + kProjectIdFile));
+    const auto save = [&] {
+        saveAct_.setEnabled(true);
+        bool ok = false;
+        console([&] { ok = store_->saveProject(); });
+        return ok;
+    };
+    {
+        oktest::SmallTmpfs busy(leftover + "/busy");
+        if (!busy.mounted())
+            GTEST_SKIP() << busy.skipReason();
+        EXPECT_TRUE(save());
+        EXPECT_TRUE(QFileInfo::exists(leftover + "/" + kProjectIdFile));
+    }
+    EXPECT_TRUE(save());
+    EXPECT_FALSE(QFileInfo::exists(leftover));
+}
+
 
 // --- undo points, staging folders and folders swapped by another user ----------------------------------------
 
