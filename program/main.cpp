@@ -2,8 +2,6 @@
 #include "engine/mp_settings.h"
 #include "engine/mp_settings_folder.h"
 #include "engine/opencl/mp_opencl_manager.h"
-#include "gui/operators/HDRPostProcessingDockWidget.h"
-#include "gui/operators/operator_lists.h"
 #include "gui/tools/crop_window.h"
 #include "gui/widgets/hdr_progress.h"
 #include "gui/widgets/widget_kit.h"
@@ -23,7 +21,6 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QPixmap>
-#include <QPushButton>
 #include <QSettings>
 #include <QSocketNotifier>
 #include <QSplashScreen>
@@ -38,6 +35,13 @@
 #include <memory>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#ifdef OK_TEST_HOOKS
+#include "gui/operators/HDRPostProcessingDockWidget.h"
+#include "gui/operators/operator_lists.h"
+
+#include <QPushButton>
+#endif
 
 namespace {
 
@@ -169,7 +173,9 @@ void playHeldPreview(HDRMainWindow* window) {
 } // namespace
 
 int main(int argc, char** argv) {
+#ifdef M_ARENA_MAX
     mallopt(M_ARENA_MAX, kMemoryArenas);
+#endif
     // 1-2: the start time and the single-instance key.
     const double started = MP_TimeNow();
     const QString key = Startup::programKey();

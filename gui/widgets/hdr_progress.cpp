@@ -2,7 +2,6 @@
 
 #include "widget_host.h"
 
-#include "engine/mp_settings.h"
 #include "engine/mp_tasks.h"
 
 #include <QApplication>
@@ -282,10 +281,7 @@ HDRProgressThread::~HDRProgressThread() {
     }
     delete m_pWindow;
     m_pWindow = nullptr;
-    // The operation has ended: the work it kept waiting follows from the event loop, after what the
-    // operation still does on its way out.
-    if (HDROperationGate::waiting() > 0)
-        HDROperationGate::scheduleRetry(0);
+    HDROperationGate::operationEnded();
 }
 
 HDRProgressThread* HDRProgressThread::current() { return g_current.load(std::memory_order_acquire); }
@@ -543,7 +539,7 @@ bool HDROperationGate::busy() {
     if (MP_RunLock::heldByThisThread())
         return true;
     // The real-time slider preview runs on the interface thread and processes events between its steps.
-    if ((g_holds > 0 || MP_UI_GetPlayback() == 1) && onInterfaceThread())
+    if (onInterfaceThread() && g_holds > 0)
         return true;
     if (!g_current.load(std::memory_order_acquire))
         return false;
@@ -557,8 +553,13 @@ int HDROperationGate::waiting() { return int(g_keptWork.size()); }
 HDROperationGate::Hold::Hold() { ++g_holds; }
 
 HDROperationGate::Hold::~Hold() {
-    // As when an operation ends: what it kept waiting follows from the event loop.
-    if (--g_holds == 0 && !g_keptWork.empty())
+    if (--g_holds == 0)
+        operationEnded();
+}
+
+void HDROperationGate::operationEnded() {
+    // What the operation kept waiting follows from the event loop, after what it still does on its way out.
+    if (!g_keptWork.empty())
         scheduleRetry(0);
 }
 

@@ -170,7 +170,7 @@ class HDROperationGate {
 public:
     // True while an operation runs on the calling thread: a progress window of this thread is current, the
     // engine's run lock is held here (a kernel runs beneath), or, on the interface thread, the real-time
-    // slider preview runs (a Hold lives or playback is on).
+    // slider preview runs (a Hold lives).
     static bool busy();
     // Runs work at once when no operation runs on the calling thread and nothing kept waits before it;
     // otherwise keeps it and runs it on this thread once the operation has ended, unless context is gone by
@@ -201,6 +201,8 @@ public:
 
 private:
     friend class HDRProgressThread;
+    // An operation has ended (a progress window, the last Hold).
+    static void operationEnded();
     static void runWaiting();
     static void scheduleRetry(int delayMs);
 };
