@@ -213,6 +213,7 @@ void CInstanceChannel::finish(int fd) {
         return;
     const qsizetype end = bytes.indexOf('\0', 1);
     m_waiting << QString::fromUtf8(bytes.constData() + 1, (end < 0 ? bytes.size() : end) - 1);
+    emit messageWaiting();
 }
 
 bool CInstanceChannel::send(const QString& path, const QString& message, QString* why, int timeoutMs) {
@@ -311,8 +312,15 @@ HDRApplication::HDRApplication(int& argc, char** argv, const QString& key, const
     m_pPollTimer = new QTimer(this);
     m_pPollTimer->setInterval(100);
     connect(m_pPollTimer, &QTimer::timeout, this, &HDRApplication::checkForMessage);
-    // A hand-over that comes during a real-time preview is taken when it comes and waits in the queue of
-    // what opens, in its place before a later drop.
+    // Once polling runs, a hand-over is announced as soon as it has arrived whole, from the event loop: it
+    // joins the queue of what opens in its place before a later drop, also during a real-time preview.
+    connect(
+        m_pChannel, &CInstanceChannel::messageWaiting, this,
+        [this] {
+            if (m_pPollTimer->isActive())
+                checkForMessage();
+        },
+        Qt::QueuedConnection);
     passDuringPlayback(m_pChannel);
     passDuringPlayback(m_pPollTimer);
 }
@@ -374,8 +382,6 @@ void HDRApplication::passDuringPlayback(QObject* object) {
 bool HDRApplication::filterPlaybackEvent(QEvent* event, QObject* receiver) {
     if (MP_UI_GetPlayback() != 1)
         return false;
-    if (passesDuringPlayback(receiver))
-        return false;
     switch (event->type()) {
     case QEvent::KeyPress:
         if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
@@ -400,6 +406,7 @@ bool HDRApplication::filterPlaybackEvent(QEvent* event, QObject* receiver) {
     case QEvent::Drop:
         return false;
     default:
-        return true;
+        // Only what the channel and the signal's close are told (their notifiers and timers) passes besides.
+        return !passesDuringPlayback(receiver);
     }
 }

@@ -52,6 +52,8 @@ public:
 
 signals:
     void messageAvailable(QString message);
+    // A message has arrived whole and waits for poll().
+    void messageWaiting();
 
 private:
     struct Incoming {

@@ -10,7 +10,6 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -29,11 +28,11 @@ class RunningInstance {
         EXPECT_TRUE(channel_.open(endpoint, &why)) << why.toStdString();
         QObject::connect(&channel_, &CInstanceChannel::messageAvailable, &w, &HDRMainWindow::receiveMessage);
         QObject::connect(&channel_, &CInstanceChannel::messageAvailable, [this] { ++received; });
-        QObject::connect(&poll_, &QTimer::timeout, &channel_, &CInstanceChannel::poll);
-        // As the application object: the channel is read also during a real-time preview.
+        // As the application object once it polls: each hand-over is announced as soon as it has arrived
+        // whole (no poll timer here, so that the tests show that road), also during a real-time preview.
+        QObject::connect(&channel_, &CInstanceChannel::messageWaiting, &channel_, &CInstanceChannel::poll,
+                         Qt::QueuedConnection);
         HDRApplication::passDuringPlayback(&channel_);
-        HDRApplication::passDuringPlayback(&poll_);
-        poll_.start(20);
     }
     // Starts the program again with the arguments; it hands them over and ends.
     void startAgain(const QStringList& arguments) {
@@ -63,7 +62,6 @@ class RunningInstance {
   private:
     QLockFile lock_;
     CInstanceChannel channel_;
-    QTimer poll_;
     std::vector<std::unique_ptr<QProcess>> processes_;
 };
 
