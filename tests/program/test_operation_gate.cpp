@@ -105,10 +105,22 @@ class OperationGateTest : public WorkflowTest {
         return w.m_pExposureSeries ? QSize(w.m_pExposureSeries->m_iWidth, w.m_pExposureSeries->m_iHeight) : QSize();
     }
 
+    // What the window opens from outside from now on, in order, into `opened`; the recorder goes with the test.
+    void recordOpens() {
+        HDRMainWindow::s_externalOpenRecorder = [this](const char* what, const QStringList& paths) {
+            opened.emplace_back(what, paths);
+        };
+    }
+    void TearDown() override {
+        HDRMainWindow::s_externalOpenRecorder = nullptr;
+        WorkflowTest::TearDown();
+    }
+
     std::unique_ptr<CPostProcessing> stack;
     oktest::TileDouble tile;
     QTimer pump;
     bool fired = false;
+    std::vector<std::pair<std::string, QStringList>> opened;
 };
 
 } // namespace
@@ -252,8 +264,9 @@ TEST_F(OperationGateTest, WhatIsDroppedDuringAPreviewRunIsOpenedAfterTheRun) {
         ASSERT_EQ(opened.size(), c.opens.size());
         for (size_t i = 0; i < opened.size(); ++i)
             EXPECT_EQ(opened[i].first, c.opens[i]);
-        if (!opened.empty())
+        if (!opened.empty()) {
             EXPECT_EQ(opened.front().second, QStringList{c.paths.first()});
+        }
         EXPECT_EQ(dialogs.requests.size() - questionsBefore, c.warns ? 1u : 0u);
         HDRMainWindow::s_externalOpenRecorder = nullptr;
     }
@@ -429,10 +442,7 @@ TEST_F(OperationGateTest, AHandOverDuringASlidersRealTimePreviewOpensBeforeALate
     const QString handed = jpeg("handed.jpg", 667, 500);
     const QString dropped = jpeg("dropped.jpg", 500, 667);
     oktest::RunningInstance running(w);
-    OpenedList opened;
-    HDRMainWindow::s_externalOpenRecorder = [&](const char* what, const QStringList& paths) {
-        opened.emplace_back(what, paths);
-    };
+    recordOpens();
     PlaybackFilter filter;
     qApp->installEventFilter(&filter);
 
@@ -468,7 +478,6 @@ TEST_F(OperationGateTest, AHandOverDuringASlidersRealTimePreviewOpensBeforeALate
     QTRY_COMPARE_WITH_TIMEOUT(HDROperationGate::waiting(), 0, 5000);
     EXPECT_EQ(named(opened), (std::vector<std::string>{"loadImage: handed.jpg", "loadImage: dropped.jpg"}))
         << "the hand-over came first";
-    HDRMainWindow::s_externalOpenRecorder = nullptr;
 }
 
 // A photo dropped while the real-time preview of a slider plays waits for it. In the preview's last step, its
@@ -481,10 +490,7 @@ TEST_F(OperationGateTest, NothingOpensInTheLastStepOfASlidersRealTimePreview) {
     ASSERT_TRUE(play);
     const QString dropped = jpeg("dropped.jpg", 667, 500);
     const QString handed = jpeg("handed.jpg", 500, 667);
-    OpenedList opened;
-    HDRMainWindow::s_externalOpenRecorder = [&](const char* what, const QStringList& paths) {
-        opened.emplace_back(what, paths);
-    };
+    recordOpens();
     PlaybackFilter filter;
     qApp->installEventFilter(&filter);
 
@@ -519,5 +525,4 @@ TEST_F(OperationGateTest, NothingOpensInTheLastStepOfASlidersRealTimePreview) {
     QTRY_COMPARE_WITH_TIMEOUT(opened.size(), size_t(2), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(HDROperationGate::waiting(), 0, 5000);
     EXPECT_EQ(named(opened), (std::vector<std::string>{"loadImage: dropped.jpg", "loadImage: handed.jpg"}));
-    HDRMainWindow::s_externalOpenRecorder = nullptr;
 }

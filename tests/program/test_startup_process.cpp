@@ -74,6 +74,15 @@ std::unique_ptr<QProcess> start(const QString& program, const QStringList& argum
     return process;
 }
 
+// A 300 x 200 photo of black and white squares of 50 pixels.
+QImage squares() {
+    QImage picture(300, 200, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, ((x / 50 + y / 50) % 2) ? 0xFFFFFFFFu : 0xFF000000u);
+    return picture;
+}
+
 // Waits until the log says start-up is over (the main window built).
 bool waitForStart(const ProgramHome& home, QProcess& process) {
     QElapsedTimer clock;
@@ -307,12 +316,8 @@ TEST(StartupProcess, TheThreadsOfStartUpAndAnOpenShareOneMemoryArena) {
 TEST(StartupProcess, SigtermEndsAStartWithAnOpenPictureWithoutAQuestion) {
     ProgramHome home;
     QTemporaryDir pictures;
-    QImage squares(300, 200, QImage::Format_RGB32);
-    for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 300; ++x)
-            squares.setPixel(x, y, ((x / 50 + y / 50) % 2) ? 0xFFFFFFFFu : 0xFF000000u);
     const QString photo = pictures.path() + "/squares.png";
-    ASSERT_TRUE(squares.save(photo));
+    ASSERT_TRUE(squares().save(photo));
     auto process = start(kBuildFolder + "/" + kProgramName, {photo}, home);
     ASSERT_TRUE(waitForStart(home, *process)) << process->readAllStandardError().toStdString();
     EXPECT_TRUE(home.log().contains("Argc: 2 Argv: " + photo + "\n"));
@@ -526,23 +531,13 @@ TEST(StartupProcess, SigtermDuringALoadEndsTheProgramAfterTheLoad) {
 class PlayingProgram {
   public:
     PlayingProgram() {
-        QImage squares(300, 200, QImage::Format_RGB32);
-        for (int y = 0; y < squares.height(); ++y)
-            for (int x = 0; x < squares.width(); ++x)
-                squares.setPixel(x, y, ((x / 50 + y / 50) % 2) ? 0xFFFFFFFFu : 0xFF000000u);
         photo = pictures.path() + "/squares.jpg";
-        EXPECT_TRUE(squares.save(photo, "JPG", 95));
+        EXPECT_TRUE(squares().save(photo, "JPG", 95));
         QProcessEnvironment environment = home.environment();
         environment.insert("OK_TEST_PLAY_PREVIEW", "1");
         process.setProcessEnvironment(environment);
         process.start(kBuildFolder + "/" + kProgramName, {photo});
         EXPECT_TRUE(process.waitForStarted(10000));
-    }
-    ~PlayingProgram() {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(30000);
-        }
     }
     // Waits until the preview plays.
     bool waitForPreview() { return waitForOutput(process, out, "Preview held\n", 180000); }
@@ -634,12 +629,8 @@ TEST(StartupProcess, AHandOverDuringTheStartsLoadRefusalOpensOnceContinued) {
 
     ProgramHome home;
     QTemporaryDir pictures;
-    QImage squares(300, 200, QImage::Format_RGB32);
-    for (int y = 0; y < squares.height(); ++y)
-        for (int x0 = 0; x0 < squares.width(); ++x0)
-            squares.setPixel(x0, y, ((x0 / 50 + y / 50) % 2) ? 0xFFFFFFFFu : 0xFF000000u);
     const QString photo = pictures.path() + "/squares.jpg";
-    ASSERT_TRUE(squares.save(photo, "JPG", 95));
+    ASSERT_TRUE(squares().save(photo, "JPG", 95));
     const QString misspelt = pictures.path() + "/sqaures.jpg";
 
     QProcessEnvironment onDisplay = home.environment();
