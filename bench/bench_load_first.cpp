@@ -58,18 +58,8 @@ void packRow(const uint8_t* row, size_t n, std::vector<uint8_t>& out) {
 
 std::vector<uint8_t> runLengthPsd(int w, int h) {
     const std::vector<uint16_t> img = oktest::photoLikeImage(w, h);
-    std::vector<uint8_t> f = {'8', 'B', 'P', 'S'};
-    oktest::putBE(f, 1, 2);
-    f.insert(f.end(), 6, 0);
-    oktest::putBE(f, 3, 2);  // channels
-    oktest::putBE(f, static_cast<uint64_t>(h), 4);
-    oktest::putBE(f, static_cast<uint64_t>(w), 4);
-    oktest::putBE(f, 16, 2); // depth
-    oktest::putBE(f, 3, 2);  // RGB
-    oktest::putBE(f, 0, 4);  // colour mode data
-    oktest::putBE(f, 0, 4);  // image resources
-    oktest::putBE(f, 0, 4);  // layers and masks
-    oktest::putBE(f, 1, 2);  // run-length
+    std::vector<uint8_t> f;
+    oktest::putRunLengthPsdHeader(f, static_cast<uint32_t>(w), static_cast<uint32_t>(h), 16);
     std::vector<uint8_t> rows, counts, plain(static_cast<size_t>(w) * 2);
     for (int c = 0; c < 3; ++c)
         for (int y = 0; y < h; ++y) {

@@ -112,18 +112,8 @@ void rewriteNow(void* writer) {
 // An 8 x 4 RGB PSD with run-length rows: every row two runs of four bytes of `value`; the last row's first run
 // grows to ten bytes when `longLastRow`, two bytes past the row (the reader then fills a negative length).
 Bytes runLengthPsd(uint8_t value, bool longLastRow) {
-    Bytes b = {'8', 'B', 'P', 'S'};
-    oktest::putBE(b, 1, 2);
-    b.insert(b.end(), 6, 0);
-    oktest::putBE(b, 3, 2);  // channels
-    oktest::putBE(b, 4, 4);  // height
-    oktest::putBE(b, 8, 4);  // width
-    oktest::putBE(b, 8, 2);  // depth
-    oktest::putBE(b, 3, 2);  // RGB
-    oktest::putBE(b, 0, 4);  // colour mode data
-    oktest::putBE(b, 0, 4);  // image resources
-    oktest::putBE(b, 0, 4);  // layers and masks
-    oktest::putBE(b, 1, 2);  // run-length
+    Bytes b;
+    oktest::putRunLengthPsdHeader(b, 8, 4, 8);
     for (int row = 0; row < 12; ++row)
         oktest::putBE(b, 4, 2);
     for (int row = 0; row < 12; ++row)
@@ -238,18 +228,8 @@ TEST(LoadRewritten, TheLibraryDecodesTheBytesTheChecksPassed) {
 // row's end (the check refuses that row).
 Bytes literalPsd(uint8_t shift, bool longLastRow) {
     constexpr int kWidth = 2000, kHeight = 1000, kPackets = 16, kPacketBytes = 125;
-    Bytes b = {'8', 'B', 'P', 'S'};
-    oktest::putBE(b, 1, 2);
-    b.insert(b.end(), 6, 0);
-    oktest::putBE(b, 3, 2);
-    oktest::putBE(b, kHeight, 4);
-    oktest::putBE(b, kWidth, 4);
-    oktest::putBE(b, 8, 2);
-    oktest::putBE(b, 3, 2);
-    oktest::putBE(b, 0, 4);
-    oktest::putBE(b, 0, 4);
-    oktest::putBE(b, 0, 4);
-    oktest::putBE(b, 1, 2);
+    Bytes b;
+    oktest::putRunLengthPsdHeader(b, kWidth, kHeight, 8);
     for (int row = 0; row < 3 * kHeight; ++row)
         oktest::putBE(b, kPackets * (1 + kPacketBytes), 2);
     for (int row = 0; row < 3 * kHeight; ++row)
