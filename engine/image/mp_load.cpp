@@ -1,9 +1,9 @@
 #include "engine/image/mp_load.h"
 
+#include "engine/image/mp_decoder.h"
 #include "engine/image/mp_format_checks.h"
 #include "engine/image/mp_snapshot.h"
 #include "engine/mp_console.h"
-#include "engine/mp_settings.h"
 
 #include <QIODevice>
 
@@ -310,11 +310,14 @@ void attachIptc(FIBITMAP* bitmap, const std::vector<MP_IptcDataset>& datasets) {
 
 uint64_t loadPixelLimit();
 
+// Room for the metadata around a picture: what the library may read of a file for its header alone, beside
+// the picture's own bytes when it decodes the pixels.
+constexpr int64_t kMetadataBytes = int64_t(256) << 20;
+
 // How many bytes of the file the library may read to decode a picture of this size: four times the decoded
 // picture (no coding of a picture takes more, compressed or not) and room for the metadata around it.
 int64_t decodeReadLimit(uint64_t width, uint64_t height, unsigned bytesPerPixel) {
-    constexpr uint64_t kMetadataBytes = 256u << 20;
-    return static_cast<int64_t>(4 * width * height * std::max(4u, bytesPerPixel) + kMetadataBytes);
+    return static_cast<int64_t>(4 * width * height * std::max(4u, bytesPerPixel)) + kMetadataBytes;
 }
 
 const char* formatName(FREE_IMAGE_FORMAT fif) {
@@ -446,13 +449,42 @@ FREE_IMAGE_FORMAT MP_PictureFileType(int fd, const char* name, bool* byContent) 
     FileView view;
     view.bytes = &bytes;
     FreeImageIO io = viewIO();
-    FREE_IMAGE_FORMAT fif = FreeImage_GetFileTypeFromHandle(&io, &view, 0);
+    // The library's own detection asks every reader in the order of their formats, and a TIFF once more of
+    // the camera RAW reader. Every reader looks at a few bytes of signature, but the camera RAW reader parses
+    // the file as it does to decode it: that probe runs in a decoder.
+    FREE_IMAGE_FORMAT fif = FIF_UNKNOWN;
+    const int formats = FreeImage_GetFIFCount();
+    for (int i = 0; i < formats && fif == FIF_UNKNOWN; ++i) {
+        const auto candidate = static_cast<FREE_IMAGE_FORMAT>(i);
+        if (candidate == FIF_RAW) {
+            if (mp_load::rawProbeInDecoder(fd, name))
+                fif = FIF_RAW;
+            continue;
+        }
+        view.pos = 0;
+        if (!FreeImage_ValidateFromHandle(candidate, &io, &view))
+            continue;
+        fif = candidate == FIF_TIFF && mp_load::rawProbeInDecoder(fd, name) ? FIF_RAW : candidate;
+    }
     if (fif != FIF_UNKNOWN) {
         if (byContent)
             *byContent = true;
         return fif;
     }
     return name ? FreeImage_GetFIFFromFilename(name) : FIF_UNKNOWN;
+}
+
+bool mp_load::rawProbeHere(int fd) {
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    listenToLibrary();
+    Snapshot bytes(fd, static_cast<int64_t>(st.st_size));
+    bytes.setLimit(kMetadataBytes);
+    FileView view;
+    view.bytes = &bytes;
+    FreeImageIO io = viewIO();
+    return FreeImage_ValidateFromHandle(FIF_RAW, &io, &view) && !bytes.changed();
 }
 
 FIBITMAP* MP_LoadBitmap(FREE_IMAGE_FORMAT fif, const char* path, int flags, MP_LoadReport* report) {
@@ -497,7 +529,8 @@ bool streamDescribable(FREE_IMAGE_FORMAT fif, int64_t fileBytes) {
     return !(fif == FIF_J2K || fif == FIF_JP2 || fif == FIF_WEBP) || fileBytes < k32BitLengths;
 }
 
-FIBITMAP* loadChecked(FREE_IMAGE_FORMAT fif, int fd, const char* path, int flags, MP_LoadReport& r) {
+FIBITMAP* loadChecked(FREE_IMAGE_FORMAT fif, int fd, const char* path, int flags, MP_LoadReport& r,
+                      mp_load::Turns* turns) {
     const auto refuse = [&r, path](MP_LoadOutcome outcome, const char* reason) {
         return refuseLoad(r, path, outcome, reason);
     };
@@ -564,6 +597,9 @@ FIBITMAP* loadChecked(FREE_IMAGE_FORMAT fif, int fd, const char* path, int flags
     const unsigned messagesBefore = t_libraryMessages;
 
     unsigned bytesPerPixel = header.bytesPerPixel;
+    // The library's reading of the header: however far a file's claims send it (a hole of gigabytes after a
+    // JPEG's first segment), it reads no more than the room for metadata.
+    bytes.setLimit(bytes.bytesRead() + kMetadataBytes);
     if (!headerOnly && header.verdict == Header::Unknown) {
         // The size from the header alone, before any pixel is decoded.
         if (!FreeImage_FIFSupportsNoPixels(fif))
@@ -571,6 +607,8 @@ FIBITMAP* loadChecked(FREE_IMAGE_FORMAT fif, int fd, const char* path, int flags
         const HeldBitmap head(FreeImage_LoadFromHandle(fif, &io, &view, flags | FIF_LOAD_NOPIXELS));
         if (bytes.outOfMemory())
             return refuse(MP_LoadTooLarge, "memory");
+        if (bytes.overLimit())
+            return refuse(MP_LoadRefused, "header beyond the room for metadata");
         if (!head) {
             // What cannot give its size is not decoded.
             if (t_libraryMessages != messagesBefore) {
@@ -588,14 +626,21 @@ FIBITMAP* loadChecked(FREE_IMAGE_FORMAT fif, int fd, const char* path, int flags
     }
     if (!headerOnly && r.width > 0 && r.height > 0)
         bytes.setLimit(bytes.bytesRead() + decodeReadLimit(r.width, r.height, bytesPerPixel));
+    else if (headerOnly)
+        bytes.setLimit(bytes.bytesRead() + kMetadataBytes);
     // What was read so far is handed over as it was read (or not at all); the rest the library reads once,
     // straight from the file.
     bytes.stopKeeping();
-    if (void (*hook)(void*) = g_checkedHook.load())
+    if (turns)
+        turns->checked(r, bytesPerPixel);
+    else if (void (*hook)(void*) = g_checkedHook.load())
         hook(g_checkedContext.load());
     HeldBitmap bitmap(FreeImage_LoadFromHandle(fif, &io, &view, flags));
     if (bytes.overLimit()) {
-        // The library read far more than any coding of a picture of this size takes.
+        // The library read far more than any coding of a picture of this size takes (without pixels: than the
+        // room for metadata).
+        if (headerOnly)
+            return refuse(MP_LoadRefused, "header beyond the room for metadata");
         return refuse(MP_LoadTooLarge, "file size");
     }
     if (bytes.outOfMemory())
@@ -643,18 +688,33 @@ FIBITMAP* loadChecked(FREE_IMAGE_FORMAT fif, int fd, const char* path, int flags
 
 } // namespace
 
-FIBITMAP* MP_LoadBitmapFromFile(FREE_IMAGE_FORMAT fif, int fd, const char* name, int flags, MP_LoadReport* report) {
-    MP_LoadReport local;
-    MP_LoadReport& r = report ? *report : local;
+FIBITMAP* mp_load::loadHere(FREE_IMAGE_FORMAT fif, int fd, const char* name, int flags, MP_LoadReport& r,
+                            Turns* turns) {
     r = MP_LoadReport();
     listenToLibrary();
     const char* path = name ? name : "";
     try {
-        return loadChecked(fif, fd, path, flags, r);
+        return loadChecked(fif, fd, path, flags, r, turns);
     } catch (const std::bad_alloc&) {
         // Memory the checks or the library asked for could not be had: the picture is too large for what
         // the machine holds now. Whatever was decoded is gone with the exception.
         r.damaged = false;
         return refuseLoad(r, path, MP_LoadTooLarge, "memory");
     }
+}
+
+FIBITMAP* MP_LoadBitmapFromFile(FREE_IMAGE_FORMAT fif, int fd, const char* name, int flags, MP_LoadReport* report) {
+    MP_LoadReport local;
+    MP_LoadReport& r = report ? *report : local;
+    r = MP_LoadReport();
+    const char* path = name ? name : "";
+    // What is refused by format or size alone is refused here, without a decoder.
+    if (!MP_LoadFormatAllowed(fif))
+        return refuseLoad(r, path, MP_LoadRefused, formatName(fif));
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return nullptr;
+    if (!streamDescribable(fif, static_cast<int64_t>(st.st_size)))
+        return refuseLoad(r, path, MP_LoadRefused, "file size");
+    return mp_load::loadInDecoder(fif, fd, path, flags, r);
 }

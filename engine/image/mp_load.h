@@ -1,7 +1,10 @@
 // Opening a picture file through FreeImage, without trusting what the library trusts.
 //
 // Every picture the program reads goes through MP_LoadBitmapFromFile, on the one descriptor the picture was
-// opened with (MP_OpenPlainFileAt). Before any pixel is decoded it
+// opened with (MP_OpenPlainFileAt). The whole road of one picture, the checks below and the library's reads,
+// runs in a decoder process of its own (mp_decoder.h): whatever a file does to the library there, a crash, a
+// read that never ends or an allocation without bound, ends as a refusal of the load, never as the end of the
+// program. Before any pixel is decoded the road
 //  - reads the picture's size from its header alone and refuses a picture larger than the engine can hold
 //    (`MP_LoadTooLarge`): a few hundred bytes of JPEG or PPM can claim a 30000 x 30000 picture;
 //  - checks the header fields of the formats whose reader trusts them (Radiance .hdr, PSD, GIF, JPEG 2000)
@@ -19,11 +22,13 @@
 //    bounds-checked, into the bitmap's IPTC metadata.
 // The library reads the file through a view that leaves out or overwrites those few bytes; the file itself
 // is never changed. Checks and library read through one snapshot (mp_snapshot.h): the library decodes the
-// bytes the checks read, whatever is written into the file meanwhile; a part the library reads twice that
-// differs the second time is not handed over, and the load is refused. Memory a load cannot have is refused
-// as too large. Signed 16-bit and 32-bit integer pictures are converted to float (which the float import
-// takes); double and complex pictures are refused. When the library reports trouble while reading, the load
-// counts as damaged: the picture is kept where it decoded.
+// bytes the checks read, whatever is written into the file meanwhile; once a part the library reads again
+// differs from its first reading, nothing more is handed over, and the load is refused. The library's reads
+// are bounded by what the header names: the read without pixels by the room metadata may take, the read
+// with pixels by what a picture of its size can take. Memory a load cannot have is refused as too large.
+// Signed 16-bit and 32-bit integer pictures are converted to float (which the float import takes); double and
+// complex pictures are refused. When the library reports trouble while reading, the load counts as damaged:
+// the picture is kept where it decoded.
 #pragma once
 
 #include <FreeImage.h>
@@ -31,6 +36,7 @@
 #include <QByteArray>
 #include <QIODevice>
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -44,6 +50,17 @@ enum MP_LoadOutcome {
     MP_LoadRefused = 3,  // damaged header, a format that is not opened, or a sample type without import
 };
 
+// How the decoder process of a load ended when it gave no whole answer. The outcome is then MP_LoadTooLarge
+// for MP_DecoderOutOfMemory, MP_LoadRefused for every other end.
+enum MP_DecoderEnd {
+    MP_DecoderAnswered = 0,    // it answered whole (or the load ended before one was needed)
+    MP_DecoderStopped = 1,     // it ended by a signal, or before its answer was whole: the picture stopped it
+    MP_DecoderTimedOut = 2,    // it used up the processor time, or the time, its reading may take
+    MP_DecoderOutOfMemory = 3, // it outgrew the memory its reading may take
+    MP_DecoderCancelled = 4,   // the load was cancelled (MP_LoadCancel)
+    MP_DecoderUnavailable = 5, // the decoder program could not be started
+};
+
 struct MP_LoadReport {
     MP_LoadOutcome outcome = MP_LoadFailed;
     bool damaged = false;     // the library reported trouble while reading (the picture may be incomplete)
@@ -52,6 +69,7 @@ struct MP_LoadReport {
     unsigned height = 0;
     const char* reason = ""; // for MP_LoadRefused: a short console text
     bool changed = false;    // refused: someone wrote the file while it was read
+    MP_DecoderEnd decoder = MP_DecoderAnswered; // how the decoder process ended a load it did not answer
 };
 
 // Whether path (in the file system's encoding) names a regular file, links followed. Only a look at the name:
@@ -94,9 +112,41 @@ bool MP_PictureFits(uint64_t width, uint64_t height, unsigned bytesPerPixel);
 void MP_LoadLimitPixels(uint64_t pixels);
 
 // A function MP_LoadBitmapFromFile calls on the loading thread once the picture's checks passed, right before
-// the library reads the picture for its pixels (nullptr: none). The tests use it to change the file at that
-// moment.
+// the library reads the picture for its pixels (nullptr: none); the decoder waits meanwhile. The tests use it
+// to change the file at that moment.
 void MP_LoadSetCheckedHook(void (*hook)(void* context), void* context);
+
+// A cancel for the loads of other threads. A thread that loads under it (MP_LoadCancelScope) has its decoder
+// ended at once when `cancel` is called, from any thread: that load is refused (MP_DecoderCancelled), and so is
+// every later one under it, without a decoder.
+class MP_LoadCancel {
+  public:
+    MP_LoadCancel();
+    ~MP_LoadCancel();
+    MP_LoadCancel(const MP_LoadCancel&) = delete;
+    MP_LoadCancel& operator=(const MP_LoadCancel&) = delete;
+
+    void cancel();
+    bool cancelled() const { return cancelled_.load(); }
+    // Readable once cancelled; -1 when the system gave no event descriptor (the wait then looks now and then).
+    int fd() const { return fd_; }
+
+  private:
+    std::atomic<bool> cancelled_{false};
+    int fd_ = -1;
+};
+
+// The loads of this thread run under `cancel` while the scope lives (null: under none).
+class MP_LoadCancelScope {
+  public:
+    explicit MP_LoadCancelScope(MP_LoadCancel* cancel);
+    ~MP_LoadCancelScope();
+    MP_LoadCancelScope(const MP_LoadCancelScope&) = delete;
+    MP_LoadCancelScope& operator=(const MP_LoadCancelScope&) = delete;
+
+  private:
+    MP_LoadCancel* previous_;
+};
 
 // The IPTC entry of a TIFF's first directory.
 struct MP_TiffIptc {

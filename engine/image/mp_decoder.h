@@ -1,0 +1,88 @@
+// The decoder process: where the loader's road for one picture runs.
+//
+// MP_LoadBitmapFromFile starts the program's own small executable "orvane-kestova-decoder" (beside the running
+// executable) for each load, hands it a descriptor of the picture and nothing else, and takes the decoded
+// picture back whole: pixels, image type, bits per pixel, colour masks, palette, transparency table,
+// background colour, resolution, ICC profile, every metadata model, the thumbnail and the load report.
+// The decoder ends with its parent and runs under limits the parent sets from outside, in two turns:
+//  - until the checks passed (the checks and the library's read without pixels): a small memory bound and a
+//    few seconds of processor time;
+//  - the library's last read: memory for the picture the header names, decoded, and a margin; processor time
+//    in proportion to its pixels.
+// In it, a system-call filter leaves no file to open, no process to start or reach, no limit to raise.
+// A decoder that ends by a signal, a limit or a time-out, or whose answer is cut off or does not hold
+// together, refuses the load (MP_LoadReport::decoder names how); a cancel (MP_LoadCancel) ends it at once.
+#pragma once
+
+#include "engine/image/mp_load.h"
+
+#include <FreeImage.h>
+
+#include <cstdint>
+
+namespace mp_load {
+
+// Where the road turns to the one who runs it.
+class Turns {
+  public:
+    virtual ~Turns() = default;
+    // The checks passed: the library reads the picture for the last time next. `r` holds the size the header
+    // names (0 when unknown), `bytesPerPixel` the size of its decoded pixel.
+    virtual void checked(const MP_LoadReport& r, unsigned bytesPerPixel) = 0;
+};
+
+// The loader's whole road for one picture in the calling process: the checks, the snapshot and the library's
+// reads, the console lines and the report as MP_LoadBitmapFromFile gives them. The decoder process runs it;
+// the tests compare its result with the decoder's. Without turns, the checked hook (MP_LoadSetCheckedHook) is
+// called at the checked turn.
+FIBITMAP* loadHere(FREE_IMAGE_FORMAT fif, int fd, const char* name, int flags, MP_LoadReport& r,
+                   Turns* turns = nullptr);
+
+// The same road in a decoder process of its own (MP_LoadBitmapFromFile, once the format and the file's size
+// are allowed).
+FIBITMAP* loadInDecoder(FREE_IMAGE_FORMAT fif, int fd, const char* name, int flags, MP_LoadReport& r);
+
+// Whether the library's camera RAW reader takes the picture open as `fd`: its format probe, which parses the
+// file as the reader does. In the calling process (the decoder's part), and through a decoder (false when
+// the decoder gave no answer).
+bool rawProbeHere(int fd);
+bool rawProbeInDecoder(int fd, const char* name);
+
+// The file name of the decoder program, beside the running executable.
+constexpr const char* kDecoderProgram = "orvane-kestova-decoder";
+
+} // namespace mp_load
+
+// The decoder's limits. Processor time in seconds, memory in bytes beyond what the decoder holds when it
+// starts (its program and libraries).
+struct MP_DecoderLimits {
+    double checkSeconds = 20.0;          // the checks and the reads without pixels
+    uint64_t checkBytes = 256u << 20;    // the same
+    double pixelSeconds = 10.0;          // the read with pixels: this much,
+    double secondsPerMegapixel = 2.0;    // and this much for each million pixels the header names
+    uint64_t pixelMarginBytes = 256u << 20; // the read with pixels: eight times the decoded picture and this
+    double wallFactor = 10.0;            // the time a turn may take: this many times its processor time,
+    double wallMarginSeconds = 60.0;     // and this much more
+};
+
+// Sets the limits of the decoders started from now on (null: the defaults). For the tests.
+void MP_LoadSetDecoderLimits(const MP_DecoderLimits* limits);
+MP_DecoderLimits MP_LoadDecoderLimits();
+
+// What the decoders started from now on do besides their work, for the tests of how a decoder's end is met.
+enum MP_DecoderTrial {
+    MP_TrialNone = 0,
+    MP_TrialCrash,           // stops by a segmentation fault
+    MP_TrialRunForever,      // computes without end
+    MP_TrialAllocateForever, // allocates memory and touches it, without end
+    MP_TrialCutAnswer,       // ends half-way through its answer
+    MP_TrialSleepForever,    // waits without end, using no processor time
+    MP_TrialAlterReading,    // the second reading of one part of the file differs from the file once
+};
+// `checked`: the trial starts at the checked turn (else as the decoder begins, before the checks); `part`:
+// the part (of mp_load::Snapshot::kPartBytes) whose reading MP_TrialAlterReading alters. The alteration of
+// a reading holds for a load in this process as well (loadHere).
+void MP_LoadSetDecoderTrial(MP_DecoderTrial trial, bool checked = true, int64_t part = -1);
+
+// Called with the process id of every decoder as it starts (null: none). For the tests.
+void MP_LoadSetDecoderStartedHook(void (*hook)(int pid, void* context), void* context);
