@@ -48,6 +48,11 @@ FIBITMAP* loadInDecoder(FREE_IMAGE_FORMAT fif, int fd, const char* name, int fla
 bool rawProbeHere(int fd);
 bool rawProbeInDecoder(int fd, const char* name);
 
+// The largest picture (width x height) a load decodes now (MP_LoadLimitPixels).
+uint64_t pixelLimit();
+// Calls the checked hook (MP_LoadSetCheckedHook), if any.
+void runCheckedHook();
+
 // The file name of the decoder program, beside the running executable.
 constexpr const char* kDecoderProgram = "orvane-kestova-decoder";
 

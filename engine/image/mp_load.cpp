@@ -383,6 +383,15 @@ void MP_LoadSetCheckedHook(void (*hook)(void* context), void* context) {
     g_checkedHook = hook;
 }
 
+uint64_t mp_load::pixelLimit() {
+    return loadPixelLimit();
+}
+
+void mp_load::runCheckedHook() {
+    if (void (*hook)(void*) = g_checkedHook.load())
+        hook(g_checkedContext.load());
+}
+
 void MP_LoadLimitPixels(uint64_t pixels) {
     g_pixelLimit = pixels == 0 || pixels > kMaxPixels ? kMaxPixels : pixels;
 }
@@ -633,8 +642,8 @@ FIBITMAP* loadChecked(FREE_IMAGE_FORMAT fif, int fd, const char* path, int flags
     bytes.stopKeeping();
     if (turns)
         turns->checked(r, bytesPerPixel);
-    else if (void (*hook)(void*) = g_checkedHook.load())
-        hook(g_checkedContext.load());
+    else
+        mp_load::runCheckedHook();
     HeldBitmap bitmap(FreeImage_LoadFromHandle(fif, &io, &view, flags));
     if (bytes.overLimit()) {
         // The library read far more than any coding of a picture of this size takes (without pixels: than the
@@ -716,5 +725,11 @@ FIBITMAP* MP_LoadBitmapFromFile(FREE_IMAGE_FORMAT fif, int fd, const char* name,
         return nullptr;
     if (!streamDescribable(fif, static_cast<int64_t>(st.st_size)))
         return refuseLoad(r, path, MP_LoadRefused, "file size");
-    return mp_load::loadInDecoder(fif, fd, path, flags, r);
+    try {
+        return mp_load::loadInDecoder(fif, fd, path, flags, r);
+    } catch (const std::bad_alloc&) {
+        // Memory this side asked for (a picture the decoder handed back) could not be had.
+        r = MP_LoadReport();
+        return refuseLoad(r, path, MP_LoadTooLarge, "memory");
+    }
 }

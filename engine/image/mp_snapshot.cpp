@@ -1,6 +1,7 @@
 #include "engine/image/mp_snapshot.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -108,6 +109,10 @@ bool Snapshot::admitFirstReading(int64_t length) {
 }
 
 size_t Snapshot::read(uint8_t* dst, int64_t at, size_t n) {
+    // Once a reading differed from the first, nothing more is handed over: a reader that ignores a short read
+    // and reads on would otherwise get later parts at positions it did not ask for.
+    if (changed_)
+        return 0;
     size_t done = 0;
     while (done < n && at >= 0 && at + static_cast<int64_t>(done) < size_) {
         const int64_t p = at + static_cast<int64_t>(done);
@@ -118,9 +123,9 @@ size_t Snapshot::read(uint8_t* dst, int64_t at, size_t n) {
         int64_t held = 0;
         const uint8_t* bytes = nullptr;
         if (!keeping_ && from == 0 && wanted == length && index != scratchIndex_) {
-            const auto it = parts_.find(index);
-            if (it == parts_.end() || !it->second.kept) {
-                // A whole part the library alone reads: straight into its buffer.
+            if (parts_.find(index) == parts_.end()) {
+                // A whole part the library alone reads, for the first time: straight into its buffer. A part
+                // read before is compared before any of its bytes reach the buffer (below).
                 held = readThrough(index, dst + done);
                 if (held < 0)
                     break;
@@ -215,14 +220,31 @@ bool Snapshot::sameAsFirstReading(std::unordered_map<int64_t, Part>::iterator it
 int64_t Snapshot::readThrough(int64_t index, uint8_t* dst) {
     const int64_t at = index * kPartBytes;
     const int64_t length = partLength(index);
-    auto it = parts_.find(index);
-    if (it == parts_.end() && !admitFirstReading(length))
+    if (!admitFirstReading(length))
         return -1;
     const int64_t got = static_cast<int64_t>(preadAll(dst, at, static_cast<size_t>(length)));
-    return sameAsFirstReading(it, index, dst, got) ? got : -1;
+    sameAsFirstReading(parts_.end(), index, dst, got);
+    return got;
 }
 
-size_t Snapshot::preadAll(uint8_t* dst, int64_t at, size_t n) const {
+namespace {
+std::atomic<int64_t> g_alteredPart{-1};
+} // namespace
+
+void Snapshot::alterSecondReading(int64_t part) {
+    g_alteredPart = part;
+}
+
+size_t Snapshot::preadAll(uint8_t* dst, int64_t at, size_t n) {
+    const size_t done = preadFile(dst, at, n);
+    // A test's stand-in for someone who writes a part between two readings and puts it back before the third.
+    const int64_t altered = g_alteredPart.load(std::memory_order_relaxed);
+    if (altered >= 0 && at == altered * kPartBytes && done > 0 && ++alteredReadings_ == 2)
+        dst[done / 2] ^= 0xFF;
+    return done;
+}
+
+size_t Snapshot::preadFile(uint8_t* dst, int64_t at, size_t n) const {
     size_t done = 0;
     while (done < n) {
         const ssize_t got = ::pread(fd_, dst + done, n - done, static_cast<off_t>(at) + static_cast<off_t>(done));

@@ -11,10 +11,11 @@
 //    library's last read alone touches, once `stopKeeping` was called) is not kept: of each the snapshot
 //    keeps a digest under a key of its own, secret to the process (a universal hash, so that no one who
 //    writes the file can make other bytes match it). The library's last read gets a part no check read
-//    straight into its own buffer. A part read again is read again from the file and compared: bytes that
-//    differ from the first reading are not handed over, the read ends short there, and `changed` tells. So
-//    every read of a part gets the same bytes or none, while the bulk of a picture costs no memory of its
-//    own (fresh memory is dear on a first load, on virtual machines above all).
+//    straight into its own buffer. A part read again is read again from the file and compared before any of
+//    its bytes are handed over: bytes that differ from the first reading are not, the read ends short there,
+//    `changed` tells, and from then on every read gives nothing. So every read of a part gets the same bytes
+//    or none, and no read after a differing one gets anything, while the bulk of a picture costs no memory of
+//    its own (fresh memory is dear on a first load, on virtual machines above all).
 //    Without a random source for the key every part read is kept.
 // The size is the file's when the load began; a part the file no longer holds reads short. Only what is asked
 // for is read, at most `limit` bytes: beyond that a read gives nothing and `overLimit` tells. Memory for a
@@ -50,6 +51,10 @@ class Snapshot {
 
     static constexpr int64_t kPartBytes = 64 * 1024;
 
+    // From now on the second reading of part `part` in every snapshot differs from the file in one byte
+    // (-1: none). For the tests of a part another user writes and puts back between two readings.
+    static void alterSecondReading(int64_t part);
+
   private:
     struct Digest {
         uint64_t low = 0, high = 0;
@@ -65,8 +70,8 @@ class Snapshot {
     // The bytes of part `index` as first read: kept bytes or the scratch part, read (again) when needed; null
     // when they cannot be handed over. `held` gets how many there are.
     const uint8_t* partBytes(int64_t index, int64_t* held);
-    // Part `index`, not kept, read whole straight into dst; how many bytes it holds, or -1 when they cannot be
-    // handed over.
+    // Part `index`, never read before and not kept, read whole straight into dst, its digest kept; how many
+    // bytes it holds, or -1 beyond the limit.
     int64_t readThrough(int64_t index, uint8_t* dst);
     // A reading of part `index` (not kept; `it` its entry, or the end when never read): the first reading's
     // digest is kept, a later one must match it (else `changed`).
@@ -74,7 +79,9 @@ class Snapshot {
                             int64_t got);
     // Whether a first reading of `length` more bytes stays within the limit (else overLimit); counted if so.
     bool admitFirstReading(int64_t length);
-    size_t preadAll(uint8_t* dst, int64_t at, size_t n) const;
+    // A reading of the file: every read of a part goes through here.
+    size_t preadAll(uint8_t* dst, int64_t at, size_t n);
+    size_t preadFile(uint8_t* dst, int64_t at, size_t n) const;
     static Digest digestOf(const uint8_t* bytes, size_t n);
     // Whether a part read for the first time now is kept.
     bool keepsAnotherPart() const;
@@ -93,6 +100,7 @@ class Snapshot {
     std::unique_ptr<uint8_t[]> scratch_;
     int64_t scratchIndex_ = -1;
     int64_t scratchHeld_ = 0;
+    int alteredReadings_ = 0;
     // The part last found kept.
     int64_t lastIndex_ = -1;
     const Part* last_ = nullptr;

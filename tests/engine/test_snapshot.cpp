@@ -86,7 +86,8 @@ TEST_F(SnapshotFile, KeptPartsComeBackAsFirstReadAcrossTheirEnd) {
 
 // A part the library alone reads is compared whenever it is read again: the same bytes come back (whole or in
 // pieces, as parts read in between take the reading's place); once the file holds other bytes there, the read
-// ends where that part begins and the snapshot tells, while kept parts still read as before.
+// ends where that part begins, the snapshot tells, and from then on no read gives anything, kept parts
+// included (a reader that reads on past a short read gets nothing at a place it did not ask for).
 TEST_F(SnapshotFile, APartReadAgainComesBackTheSameOrNotAtAll) {
     for (bool whole : {true, false}) {
         SCOPED_TRACE(whole ? "read whole" : "read in pieces");
@@ -116,7 +117,8 @@ TEST_F(SnapshotFile, APartReadAgainComesBackTheSameOrNotAtAll) {
         EXPECT_EQ(read(s, 3 * kPart, 100), slice(original_, 3 * kPart, 100));
         EXPECT_EQ(read(s, at - 100, size_t(kPart)), slice(original_, at - 100, 100));
         EXPECT_TRUE(s.changed());
-        EXPECT_EQ(read(s, 0, 10), slice(original_, 0, 10));
+        EXPECT_TRUE(read(s, 0, 10).empty());
+        EXPECT_TRUE(read(s, 3 * kPart, 100).empty());
     }
 }
 
@@ -153,7 +155,7 @@ TEST_F(SnapshotFile, ReadsBeyondTheLimitGiveNothing) {
 
 // The bulk the checks read beyond the first 2 MB is held by its digests from its first reading on, while the
 // snapshot keeps as after: read again it comes back as the checks read it while the file is unchanged, and not
-// at all once someone rewrote it there; the first 2 MB (headers) still read as kept.
+// at all once someone rewrote it there; the first 2 MB (headers) read as kept until then, and not after.
 TEST_F(SnapshotFile, TheChecksBulkIsHeldByItsDigests) {
     const std::vector<uint8_t> big = pattern(size_t(80 * kPart + 123), 5); // 5 MB and a bit
     const int64_t bulk = 48 * kPart;
@@ -172,7 +174,7 @@ TEST_F(SnapshotFile, TheChecksBulkIsHeldByItsDigests) {
         EXPECT_EQ(read(s, 100, 1000), slice(big, 100, 1000));
         EXPECT_TRUE(read(s, bulk + 10, 100).empty());
         EXPECT_TRUE(s.changed());
-        EXPECT_EQ(read(s, 0, size_t(kPart)), slice(big, 0, size_t(kPart)));
+        EXPECT_TRUE(read(s, 0, size_t(kPart)).empty());
     }
 }
 

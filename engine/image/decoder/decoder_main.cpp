@@ -1,0 +1,231 @@
+// orvane-kestova-decoder: reads one picture for the program, in a process of its own.
+//
+// The program starts it (engine/image/mp_decoder.cpp) as
+//   orvane-kestova-decoder --decode <the program's process id>
+// with the picture open as descriptor 3 and its channel to the program as descriptor 4, and sets its limits
+// from outside. It ends with the program, closes every other descriptor, confines itself (sandbox.h), says it
+// is ready, takes the request, runs the loader's road for the picture (mp_load::loadHere) and hands the
+// result back: its console lines as they come, the size the header names at the checked turn (where it waits
+// for the program's word), the report, and the bitmap with its thumbnail. Then it ends.
+#include "engine/image/decoder/sandbox.h"
+#include "engine/image/mp_decoder.h"
+#include "engine/image/mp_decoder_wire.h"
+#include "engine/image/mp_snapshot.h"
+#include "engine/mp_console.h"
+
+#include <FreeImage.h>
+
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include <malloc.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" {
+// Memory is bounded by the program, which ends the decoder when it holds too much; a short quarantine keeps
+// what it holds close to what it uses. It ends without looking for leaks (it ends at once, by _exit).
+const char* __asan_default_options() {
+    return "allocator_may_return_null=1:detect_leaks=0:quarantine_size_mb=16:intercept_tls_get_addr=0";
+}
+const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
+}
+#endif
+
+namespace {
+
+using namespace mp_load;
+
+constexpr int kPicture = 3;
+constexpr int kChannel = 4;
+
+// Exit codes the program reads: the channel was lost, memory outside the road could not be had.
+constexpr int kChannelLost = 4;
+constexpr int kOutOfMemory = 3;
+
+[[noreturn]] void lost() {
+    ::_exit(kChannelLost);
+}
+
+void send(uint8_t kind, const wire::Out& out) {
+    if (!wire::sendMessage(kChannel, kind, out.payload()))
+        lost();
+}
+
+void sendLine(const char* line) {
+    wire::Out out;
+    out.str(line);
+    send(wire::kConsole, out);
+}
+
+struct Trial {
+    MP_DecoderTrial kind = MP_TrialNone;
+    bool checked = true;
+};
+Trial g_trial;
+
+// What the tests ask of a decoder besides its work.
+void runTrial(MP_DecoderTrial kind) {
+    switch (kind) {
+    case MP_TrialCrash:
+        std::raise(SIGSEGV);
+        break;
+    case MP_TrialRunForever: {
+        volatile uint64_t n = 0;
+        for (;;)
+            n = n + 1;
+    }
+    case MP_TrialAllocateForever: {
+        // As a reader whose memory is given back when the failure unwinds it.
+        std::vector<std::unique_ptr<char[]>> held;
+        for (;;) {
+            constexpr size_t kBlock = size_t(16) << 20;
+            held.emplace_back(new char[kBlock]);
+            std::memset(held.back().get(), 1, kBlock);
+        }
+    }
+    case MP_TrialSleepForever:
+        for (;;)
+            ::pause();
+    default:
+        break;
+    }
+}
+
+class ChannelTurns : public Turns {
+  public:
+    void checked(const MP_LoadReport& r, unsigned bytesPerPixel) override {
+        wire::Out out;
+        out.u32(r.width);
+        out.u32(r.height);
+        out.u32(bytesPerPixel);
+        send(wire::kChecked, out);
+        uint8_t kind = 0;
+        std::string payload;
+        if (!wire::receiveMessage(kChannel, &kind, &payload, 0) || kind != wire::kGo)
+            lost();
+        if (g_trial.checked)
+            runTrial(g_trial.kind);
+    }
+};
+
+// Sends a bitmap's description and, on the program's word, its pixels.
+void sendBitmap(FIBITMAP* bitmap, bool withThumbnail, bool cutShort) {
+    wire::Out out;
+    wire::describeBitmap(out, bitmap, withThumbnail);
+    if (cutShort) {
+        // Half of the description, then the end.
+        const std::string& all = out.payload();
+        char head[5] = {static_cast<char>(wire::kBitmap)};
+        const uint32_t n = static_cast<uint32_t>(all.size());
+        std::memcpy(head + 1, &n, 4);
+        wire::sendAll(kChannel, head, sizeof head);
+        wire::sendAll(kChannel, all.data(), all.size() / 2);
+        ::_exit(0);
+    }
+    send(wire::kBitmap, out);
+    const uint64_t bytes = wire::pixelBytes(bitmap);
+    if (bytes == 0)
+        return;
+    wire::Out where;
+    where.u64(reinterpret_cast<uintptr_t>(FreeImage_GetBits(bitmap)));
+    where.u64(bytes);
+    send(wire::kPixels, where);
+    uint8_t kind = 0;
+    std::string payload;
+    if (!wire::receiveMessage(kChannel, &kind, &payload, 0))
+        lost();
+    if (kind == wire::kSend && !wire::sendAll(kChannel, FreeImage_GetBits(bitmap), static_cast<size_t>(bytes)))
+        lost();
+}
+
+int decode() {
+    wire::Out ready;
+    send(wire::kReady, ready);
+    uint8_t kind = 0;
+    std::string payload;
+    if (!wire::receiveMessage(kChannel, &kind, &payload, 1u << 20) || kind != wire::kRequest)
+        lost();
+    wire::In in(payload);
+    const uint8_t what = in.u8();
+    const auto fif = static_cast<FREE_IMAGE_FORMAT>(in.i32());
+    const int flags = in.i32();
+    const uint64_t pixelLimit = in.u64();
+    g_trial.kind = static_cast<MP_DecoderTrial>(in.u8());
+    g_trial.checked = in.u8() != 0;
+    const int64_t part = in.i64();
+    const std::string name = in.str();
+    if (!in.ok())
+        lost();
+    MP_LoadLimitPixels(pixelLimit);
+    if (g_trial.kind == MP_TrialAlterReading)
+        Snapshot::alterSecondReading(part);
+
+    if (what == 1) {
+        wire::Out out;
+        out.u8(rawProbeHere(kPicture) ? 1 : 0);
+        send(wire::kProbed, out);
+        return 0;
+    }
+
+    MP_LoadReport report;
+    FIBITMAP* bitmap = nullptr;
+    try {
+        if (!g_trial.checked)
+            runTrial(g_trial.kind);
+        ChannelTurns turns;
+        bitmap = loadHere(fif, kPicture, name.c_str(), flags, report, &turns);
+    } catch (const std::bad_alloc&) {
+        report = MP_LoadReport();
+        report.outcome = MP_LoadTooLarge;
+        report.reason = "memory";
+        MP_Console("Picture too large: %s (%u x %u)\n", name.c_str(), 0u, 0u);
+    }
+    wire::Out answer;
+    wire::putReport(answer, report);
+    answer.u8(bitmap ? 1 : 0);
+    send(wire::kAnswer, answer);
+    if (bitmap) {
+        FIBITMAP* thumbnail = FreeImage_GetThumbnail(bitmap);
+        sendBitmap(bitmap, true, g_trial.kind == MP_TrialCutAnswer);
+        if (thumbnail)
+            sendBitmap(thumbnail, false, false);
+    } else if (g_trial.kind == MP_TrialCutAnswer) {
+        ::_exit(0);
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3 || std::strcmp(argv[1], "--decode") != 0) {
+        std::fprintf(stderr, "%s reads pictures for Orvane Kestova; the program starts it.\n", argv[0]);
+        return 2;
+    }
+    // It ends with the program, also when the program ended before this line.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != static_cast<pid_t>(std::strtol(argv[2], nullptr, 10)))
+        ::_exit(kChannelLost);
+    ::close_range(kChannel + 1, ~0u, 0);
+    // One heap for every thread (a reader's worker threads): the program bounds the address space.
+    ::mallopt(M_ARENA_MAX, 1);
+    MP_ConsoleSetSink(sendLine);
+    decoder_sandbox::confine();
+    int status = 0;
+    try {
+        status = decode();
+    } catch (const std::bad_alloc&) {
+        status = kOutOfMemory;
+    }
+    // Nothing is torn down: the process ends.
+    ::_exit(status);
+}

@@ -1,0 +1,391 @@
+#include "engine/image/mp_decoder_wire.h"
+
+#include "engine/image/mp_format_checks.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <mutex>
+#include <set>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+// Exported by the library, though its installed header leaves it out: a bitmap with or without room for its
+// pixels.
+extern "C" FIBITMAP* FreeImage_AllocateHeaderT(BOOL header_only, FREE_IMAGE_TYPE type, int width, int height,
+                                                int bpp, unsigned red_mask, unsigned green_mask,
+                                                unsigned blue_mask);
+
+namespace mp_load::wire {
+
+namespace {
+
+// The metadata models the library fills, FIMD_COMMENTS to FIMD_EXIF_RAW.
+constexpr int kModels = FIMD_EXIF_RAW + 1;
+// A tag's key or description, and a console line, longer than this is no text a reader makes.
+constexpr uint32_t kMaxText = 1u << 16;
+
+// Whether the library makes bitmaps of this type at this depth.
+bool depthFits(uint32_t type, uint32_t bpp) {
+    switch (type) {
+    case FIT_BITMAP:
+        return bpp == 1 || bpp == 4 || bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32;
+    case FIT_UINT16:
+    case FIT_INT16:
+        return bpp == 16;
+    case FIT_UINT32:
+    case FIT_INT32:
+    case FIT_FLOAT:
+        return bpp == 32;
+    case FIT_DOUBLE:
+    case FIT_RGBA16:
+        return bpp == 64;
+    case FIT_COMPLEX:
+    case FIT_RGBAF:
+        return bpp == 128;
+    case FIT_RGB16:
+        return bpp == 48;
+    case FIT_RGBF:
+        return bpp == 96;
+    default:
+        return false;
+    }
+}
+
+// One lasting copy of each reason text a decoder gave (the report points into it).
+const char* lastingReason(const std::string& text) {
+    static std::mutex mutex;
+    static std::set<std::string> texts;
+    constexpr size_t kMaxTexts = 4096;
+    const std::lock_guard<std::mutex> lock(mutex);
+    auto it = texts.find(text);
+    if (it == texts.end()) {
+        if (texts.size() >= kMaxTexts)
+            return "decoder";
+        it = texts.insert(text).first;
+    }
+    return it->c_str();
+}
+
+struct BitmapUnloader {
+    void operator()(FIBITMAP* b) const { FreeImage_Unload(b); }
+};
+
+} // namespace
+
+void Out::str(const char* text) {
+    if (!text) {
+        u8(0);
+        return;
+    }
+    const size_t n = std::min<size_t>(std::strlen(text), kMaxText);
+    u8(1);
+    u32(static_cast<uint32_t>(n));
+    bytes(text, n);
+}
+
+const uint8_t* In::bytes(size_t n) {
+    if (!ok_ || n > data_.size() - at_) {
+        ok_ = false;
+        return nullptr;
+    }
+    const auto* p = reinterpret_cast<const uint8_t*>(data_.data()) + at_;
+    at_ += n;
+    return p;
+}
+
+std::string In::str(bool* present) {
+    const bool there = u8() != 0;
+    if (present)
+        *present = there;
+    if (!there)
+        return std::string();
+    const uint32_t n = u32();
+    if (n > kMaxText) {
+        ok_ = false;
+        return std::string();
+    }
+    const uint8_t* p = bytes(n);
+    return p ? std::string(reinterpret_cast<const char*>(p), n) : std::string();
+}
+
+bool sendAll(int fd, const void* data, size_t n) {
+    const auto* p = static_cast<const char*>(data);
+    while (n > 0) {
+        const ssize_t sent = ::send(fd, p, n, MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent <= 0)
+            return false;
+        p += sent;
+        n -= static_cast<size_t>(sent);
+    }
+    return true;
+}
+
+bool sendMessage(int fd, uint8_t kind, const std::string& payload) {
+    if (payload.size() > kMaxMessage)
+        return false;
+    char head[5];
+    head[0] = static_cast<char>(kind);
+    const uint32_t n = static_cast<uint32_t>(payload.size());
+    std::memcpy(head + 1, &n, 4);
+    return sendAll(fd, head, sizeof head) && sendAll(fd, payload.data(), payload.size());
+}
+
+bool sendMessage(int fd, uint8_t kind) {
+    return sendMessage(fd, kind, std::string());
+}
+
+namespace {
+bool receiveAll(int fd, void* data, size_t n) {
+    auto* p = static_cast<char*>(data);
+    while (n > 0) {
+        const ssize_t got = ::read(fd, p, n);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        p += got;
+        n -= static_cast<size_t>(got);
+    }
+    return true;
+}
+} // namespace
+
+bool receiveMessage(int fd, uint8_t* kind, std::string* payload, uint32_t limit) {
+    char head[5];
+    if (!receiveAll(fd, head, sizeof head))
+        return false;
+    uint32_t n = 0;
+    std::memcpy(&n, head + 1, 4);
+    if (n > limit)
+        return false;
+    *kind = static_cast<uint8_t>(head[0]);
+    payload->resize(n);
+    return receiveAll(fd, payload->data(), n);
+}
+
+void putReport(Out& out, const MP_LoadReport& r) {
+    out.u32(static_cast<uint32_t>(r.outcome));
+    out.u8(r.damaged);
+    out.u8(r.exifDropped);
+    out.u32(r.width);
+    out.u32(r.height);
+    out.str(r.reason);
+    out.u8(r.changed);
+}
+
+bool takeReport(In& in, MP_LoadReport* r) {
+    const uint32_t outcome = in.u32();
+    r->damaged = in.u8() != 0;
+    r->exifDropped = in.u8() != 0;
+    r->width = in.u32();
+    r->height = in.u32();
+    const std::string reason = in.str();
+    r->changed = in.u8() != 0;
+    if (!in.ok() || outcome > MP_LoadRefused)
+        return false;
+    r->outcome = static_cast<MP_LoadOutcome>(outcome);
+    r->reason = reason.empty() ? "" : lastingReason(reason);
+    return true;
+}
+
+uint64_t pixelBytes(FIBITMAP* bitmap) {
+    if (!bitmap || !FreeImage_HasPixels(bitmap))
+        return 0;
+    return uint64_t(FreeImage_GetPitch(bitmap)) * FreeImage_GetHeight(bitmap);
+}
+
+void describeBitmap(Out& out, FIBITMAP* b, bool withThumbnail) {
+    out.u32(FreeImage_GetImageType(b));
+    out.u32(FreeImage_GetWidth(b));
+    out.u32(FreeImage_GetHeight(b));
+    out.u32(FreeImage_GetBPP(b));
+    out.u32(FreeImage_GetRedMask(b));
+    out.u32(FreeImage_GetGreenMask(b));
+    out.u32(FreeImage_GetBlueMask(b));
+    out.u8(FreeImage_HasPixels(b) ? 1 : 0);
+    out.u32(FreeImage_GetPitch(b));
+
+    const RGBQUAD* palette = FreeImage_GetPalette(b);
+    const uint32_t colours = palette ? FreeImage_GetColorsUsed(b) : 0;
+    out.u32(colours);
+    if (colours)
+        out.bytes(palette, colours * sizeof(RGBQUAD));
+
+    const BITMAPINFOHEADER* info = FreeImage_GetInfoHeader(b);
+    out.u32(info->biXPelsPerMeter);
+    out.u32(info->biYPelsPerMeter);
+    out.u32(info->biClrImportant);
+    out.u32(info->biCompression);
+
+    out.u8(FreeImage_IsTransparent(b) ? 1 : 0);
+    const int tableCount = std::clamp(FreeImage_GetTransparencyCount(b), 0u, 256u);
+    out.u32(static_cast<uint32_t>(tableCount));
+    if (tableCount)
+        out.bytes(FreeImage_GetTransparencyTable(b), static_cast<size_t>(tableCount));
+
+    RGBQUAD background{};
+    const bool hasBackground = FreeImage_HasBackgroundColor(b) && FreeImage_GetBackgroundColor(b, &background);
+    out.u8(hasBackground ? 1 : 0);
+    out.bytes(&background, sizeof background);
+
+    const FIICCPROFILE* icc = FreeImage_GetICCProfile(b);
+    const uint32_t iccBytes = icc && icc->data && icc->size > 0 ? static_cast<uint32_t>(icc->size) : 0;
+    out.u16(icc ? icc->flags : 0);
+    out.u32(iccBytes);
+    if (iccBytes)
+        out.bytes(icc->data, iccBytes);
+
+    for (int model = 0; model < kModels; ++model) {
+        const auto md = static_cast<FREE_IMAGE_MDMODEL>(model);
+        std::string tags;
+        uint32_t count = 0;
+        Out each;
+        FITAG* tag = nullptr;
+        FIMETADATA* walk = FreeImage_FindFirstMetadata(md, b, &tag);
+        if (walk) {
+            do {
+                if (!tag)
+                    continue;
+                each.str(FreeImage_GetTagKey(tag));
+                each.str(FreeImage_GetTagDescription(tag));
+                each.u16(FreeImage_GetTagID(tag));
+                each.u16(static_cast<uint16_t>(FreeImage_GetTagType(tag)));
+                each.u32(FreeImage_GetTagCount(tag));
+                const uint32_t length = FreeImage_GetTagLength(tag);
+                const void* value = FreeImage_GetTagValue(tag);
+                const uint32_t sent = value ? length : 0;
+                each.u32(sent);
+                each.u32(length);
+                if (sent)
+                    each.bytes(value, sent);
+                ++count;
+            } while (FreeImage_FindNextMetadata(walk, &tag));
+            FreeImage_FindCloseMetadata(walk);
+        }
+        out.u32(count);
+        out.bytes(each.payload().data(), each.payload().size());
+    }
+    out.u8(withThumbnail && FreeImage_GetThumbnail(b) ? 1 : 0);
+}
+
+FIBITMAP* rebuildBitmap(In& in, bool* hasThumbnail) {
+    *hasThumbnail = false;
+    const uint32_t type = in.u32();
+    const uint32_t width = in.u32();
+    const uint32_t height = in.u32();
+    const uint32_t bpp = in.u32();
+    const uint32_t red = in.u32(), green = in.u32(), blue = in.u32();
+    const bool hasPixels = in.u8() != 0;
+    const uint32_t pitch = in.u32();
+    if (!in.ok() || !depthFits(type, bpp) || width == 0 || height == 0 || width > INT_MAX || height > INT_MAX)
+        return nullptr;
+    if (hasPixels && !mp_format::pictureLoads(width, height, std::max(1u, bpp / 8)))
+        return nullptr;
+    std::unique_ptr<FIBITMAP, BitmapUnloader> b(FreeImage_AllocateHeaderT(
+        hasPixels ? FALSE : TRUE, static_cast<FREE_IMAGE_TYPE>(type), static_cast<int>(width),
+        static_cast<int>(height), static_cast<int>(bpp), red, green, blue));
+    if (!b || FreeImage_GetPitch(b.get()) != pitch || FreeImage_GetBPP(b.get()) != bpp)
+        return nullptr;
+    if (FreeImage_GetRedMask(b.get()) != red || FreeImage_GetGreenMask(b.get()) != green ||
+        FreeImage_GetBlueMask(b.get()) != blue)
+        return nullptr;
+
+    const uint32_t colours = in.u32();
+    RGBQUAD* palette = FreeImage_GetPalette(b.get());
+    if (colours != (palette ? FreeImage_GetColorsUsed(b.get()) : 0))
+        return nullptr;
+    if (colours) {
+        const uint8_t* entries = in.bytes(colours * sizeof(RGBQUAD));
+        if (!entries)
+            return nullptr;
+        std::memcpy(palette, entries, colours * sizeof(RGBQUAD));
+    }
+
+    BITMAPINFOHEADER* info = FreeImage_GetInfoHeader(b.get());
+    info->biXPelsPerMeter = static_cast<LONG>(in.u32());
+    info->biYPelsPerMeter = static_cast<LONG>(in.u32());
+    info->biClrImportant = in.u32();
+    info->biCompression = in.u32();
+
+    const bool transparent = in.u8() != 0;
+    const uint32_t tableCount = in.u32();
+    if (tableCount > 256)
+        return nullptr;
+    if (tableCount) {
+        const uint8_t* table = in.bytes(tableCount);
+        if (!table)
+            return nullptr;
+        BYTE copy[256];
+        std::memcpy(copy, table, tableCount);
+        FreeImage_SetTransparencyTable(b.get(), copy, static_cast<int>(tableCount));
+    }
+    FreeImage_SetTransparent(b.get(), transparent ? TRUE : FALSE);
+
+    const bool hasBackground = in.u8() != 0;
+    const uint8_t* background = in.bytes(sizeof(RGBQUAD));
+    if (!background)
+        return nullptr;
+    if (hasBackground) {
+        RGBQUAD colour;
+        std::memcpy(&colour, background, sizeof colour);
+        FreeImage_SetBackgroundColor(b.get(), &colour);
+    }
+
+    const uint16_t iccFlags = in.u16();
+    const uint32_t iccBytes = in.u32();
+    if (iccBytes) {
+        const uint8_t* profile = in.bytes(iccBytes);
+        if (!profile || !FreeImage_CreateICCProfile(b.get(), const_cast<uint8_t*>(profile), iccBytes))
+            return nullptr;
+    }
+    if (FIICCPROFILE* icc = FreeImage_GetICCProfile(b.get()))
+        icc->flags = iccFlags;
+
+    for (int model = 0; model < kModels; ++model) {
+        const uint32_t count = in.u32();
+        for (uint32_t i = 0; i < count && in.ok(); ++i) {
+            bool keyed = false, described = false;
+            const std::string key = in.str(&keyed);
+            const std::string description = in.str(&described);
+            const uint16_t id = in.u16();
+            const uint16_t tagType = in.u16();
+            const uint32_t tagCount = in.u32();
+            const uint32_t sent = in.u32();
+            const uint32_t length = in.u32();
+            const uint8_t* value = sent ? in.bytes(sent) : nullptr;
+            if (!in.ok() || !keyed || (sent && sent != length))
+                return nullptr;
+            FITAG* tag = FreeImage_CreateTag();
+            if (!tag)
+                return nullptr;
+            FreeImage_SetTagKey(tag, key.c_str());
+            if (described)
+                FreeImage_SetTagDescription(tag, description.c_str());
+            FreeImage_SetTagID(tag, id);
+            if (value) {
+                // The library takes a value only where count x the type's width is its length: the bytes go
+                // in as bytes (a text as text), then the tag takes its own type and count.
+                FreeImage_SetTagType(tag, tagType == FIDT_ASCII ? FIDT_ASCII : FIDT_BYTE);
+                FreeImage_SetTagCount(tag, sent);
+                FreeImage_SetTagLength(tag, sent);
+                FreeImage_SetTagValue(tag, value);
+            }
+            FreeImage_SetTagType(tag, static_cast<FREE_IMAGE_MDTYPE>(tagType));
+            FreeImage_SetTagCount(tag, tagCount);
+            FreeImage_SetTagLength(tag, length);
+            FreeImage_SetMetadata(static_cast<FREE_IMAGE_MDMODEL>(model), b.get(), key.c_str(), tag);
+            FreeImage_DeleteTag(tag);
+        }
+    }
+    *hasThumbnail = in.u8() != 0;
+    if (!in.ok() || !in.atEnd())
+        return nullptr;
+    return b.release();
+}
+
+} // namespace mp_load::wire

@@ -1,0 +1,111 @@
+// What the program and its decoder process say to each other over their channel (a stream socket).
+//
+// Every message is a kind byte, a 32-bit length and that many bytes. Numbers are in the machine's own order
+// (both ends are the same build on the same machine). The decoder's side is trusted by nothing: every
+// message the program reads is bounded before anything is allocated for it, and a bitmap description is
+// checked against what the library builds of it before a byte of it is used.
+#pragma once
+
+#include "engine/image/mp_load.h"
+
+#include <FreeImage.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace mp_load::wire {
+
+// Kinds of message, from the decoder...
+constexpr uint8_t kReady = 'R';   // started, nothing read yet
+constexpr uint8_t kConsole = 'L'; // a console line of the road
+constexpr uint8_t kChecked = 'C'; // the checked turn: the size the header names; waits for kGo
+constexpr uint8_t kAnswer = 'A';  // the load report, and whether a bitmap follows
+constexpr uint8_t kBitmap = 'B';  // a bitmap's description (its pixels follow by kPixels)
+constexpr uint8_t kPixels = 'P';  // where a bitmap's pixels lie in the decoder; waits for kTaken or kSend
+constexpr uint8_t kProbed = 'Q';  // the answer of a camera RAW probe
+// ...and from the program.
+constexpr uint8_t kRequest = 'q'; // what to read
+constexpr uint8_t kGo = 'g';      // on from the checked turn
+constexpr uint8_t kTaken = 't';   // the pixels were read out of the decoder
+constexpr uint8_t kSend = 's';    // the pixels are to come over the channel, as they lie
+
+// The longest message either side sends (a bitmap description with its metadata and profile).
+constexpr uint32_t kMaxMessage = 1u << 30;
+
+// A message's payload being written.
+class Out {
+  public:
+    void u8(uint8_t v) { bytes(&v, 1); }
+    void u16(uint16_t v) { bytes(&v, sizeof v); }
+    void u32(uint32_t v) { bytes(&v, sizeof v); }
+    void i32(int32_t v) { bytes(&v, sizeof v); }
+    void u64(uint64_t v) { bytes(&v, sizeof v); }
+    void i64(int64_t v) { bytes(&v, sizeof v); }
+    void bytes(const void* data, size_t n) { text_.append(static_cast<const char*>(data), n); }
+    // A length and the bytes; a null text is told apart from an empty one.
+    void str(const char* text);
+    const std::string& payload() const { return text_; }
+
+  private:
+    std::string text_;
+};
+
+// A message's payload being read. A read past its end gives zeros and sets `ok` false for good.
+class In {
+  public:
+    explicit In(const std::string& payload) : data_(payload) {}
+    uint8_t u8() { return number<uint8_t>(); }
+    uint16_t u16() { return number<uint16_t>(); }
+    uint32_t u32() { return number<uint32_t>(); }
+    int32_t i32() { return number<int32_t>(); }
+    uint64_t u64() { return number<uint64_t>(); }
+    int64_t i64() { return number<int64_t>(); }
+    // n bytes, or null (and not ok) where fewer are left.
+    const uint8_t* bytes(size_t n);
+    // A text written by Out::str; `present` false for a null one.
+    std::string str(bool* present = nullptr);
+    bool ok() const { return ok_; }
+    bool atEnd() const { return at_ == data_.size(); }
+
+  private:
+    template <typename T>
+    T number() {
+        T v{};
+        if (const uint8_t* p = bytes(sizeof v))
+            __builtin_memcpy(&v, p, sizeof v);
+        return v;
+    }
+    const std::string& data_;
+    size_t at_ = 0;
+    bool ok_ = true;
+};
+
+// Writes a whole message on a blocking descriptor; false when the channel is gone.
+bool sendMessage(int fd, uint8_t kind, const std::string& payload);
+bool sendMessage(int fd, uint8_t kind);
+// Writes n bytes as they are; false when the channel is gone.
+bool sendAll(int fd, const void* data, size_t n);
+// Reads a whole message from a blocking descriptor; false when the channel ended or the message is longer
+// than `limit`.
+bool receiveMessage(int fd, uint8_t* kind, std::string* payload, uint32_t limit);
+
+// The load report, without the decoder's end (the program knows that itself).
+void putReport(Out& out, const MP_LoadReport& r);
+// The report as the decoder gave it; the reason text is kept for the process's life (`reason` points into
+// it), one copy of each text.
+bool takeReport(In& in, MP_LoadReport* r);
+
+// A bitmap's description: type, size, masks, palette, resolution, transparency, background, ICC profile,
+// every metadata model, whether it has a thumbnail. Its pixels travel apart.
+void describeBitmap(Out& out, FIBITMAP* bitmap, bool withThumbnail);
+// The bitmap the description names, without its pixels (allocated, zeroed, when it has any); null when the
+// description does not hold together: a type or depth the library does not make, a picture larger than a
+// load takes, a palette, pitch or table other than the library's own for it, metadata past their bounds.
+// `hasThumbnail` tells whether a thumbnail's description follows.
+FIBITMAP* rebuildBitmap(In& in, bool* hasThumbnail);
+
+// The bytes of a bitmap's pixels as they lie (pitch x height from its first scan line); 0 without pixels.
+uint64_t pixelBytes(FIBITMAP* bitmap);
+
+} // namespace mp_load::wire
