@@ -28,12 +28,14 @@ enum TiffType : uint16_t {
     kTiffSRational = 10,
 };
 
-// One directory entry: `value` holds the `count` values, least significant byte first.
+// One directory entry: `value` holds the `count` values, least significant byte first; or, with `placedAt`
+// set, the values lie at that offset already (a maker note written as a directory of its own).
 struct TiffField {
     uint16_t tag = 0;
     uint16_t type = kTiffByte;
     uint32_t count = 0;
     std::vector<uint8_t> value;
+    int64_t placedAt = -1;
 };
 
 inline void appendLE(std::vector<uint8_t>& d, uint64_t v, int bytes) {
@@ -63,6 +65,13 @@ inline TiffField tiffText(uint16_t tag, const std::string& text) {
 
 inline TiffField tiffOpaque(uint16_t tag, uint16_t type, const std::vector<uint8_t>& bytes) {
     return {tag, type, static_cast<uint32_t>(bytes.size()), bytes};
+}
+
+// `bytes` bytes of type `type` already written at `at` (TiffBytes::block, TiffBytes::directory).
+inline TiffField tiffPlaced(uint16_t tag, uint16_t type, uint32_t bytes, uint32_t at) {
+    TiffField f{tag, type, bytes, {}};
+    f.placedAt = at;
+    return f;
 }
 
 // Numerator and denominator pairs; signed when `type` is kTiffSRational.
@@ -105,7 +114,9 @@ class TiffBytes {
             appendLE(d_, f.tag, 2);
             appendLE(d_, f.type, 2);
             appendLE(d_, f.count, 4);
-            if (f.value.size() <= 4) {
+            if (f.placedAt >= 0) {
+                appendLE(d_, static_cast<uint64_t>(f.placedAt), 4);
+            } else if (f.value.size() <= 4) {
                 d_.insert(d_.end(), f.value.begin(), f.value.end());
                 d_.insert(d_.end(), 4 - f.value.size(), 0);
             } else {
