@@ -136,8 +136,10 @@ void expectCarried(FIBITMAP* b, unsigned carries, const std::string& where) {
         const bool six = (carries & kCarries565) != 0;
         EXPECT_EQ(FreeImage_GetBPP(b), 16u);
         EXPECT_EQ(FreeImage_GetRedMask(b), six ? unsigned(FI16_565_RED_MASK) : unsigned(FI16_555_RED_MASK));
-        EXPECT_EQ(FreeImage_GetGreenMask(b), six ? unsigned(FI16_565_GREEN_MASK) : unsigned(FI16_555_GREEN_MASK));
-        EXPECT_EQ(FreeImage_GetBlueMask(b), six ? unsigned(FI16_565_BLUE_MASK) : unsigned(FI16_555_BLUE_MASK));
+        EXPECT_EQ(FreeImage_GetGreenMask(b),
+                  six ? unsigned(FI16_565_GREEN_MASK) : unsigned(FI16_555_GREEN_MASK));
+        EXPECT_EQ(FreeImage_GetBlueMask(b),
+                  six ? unsigned(FI16_565_BLUE_MASK) : unsigned(FI16_555_BLUE_MASK));
     }
     if (carries & kCarriesAnimation) {
         EXPECT_NE(tagText(b, FIMD_ANIMATION, "FrameTime"), "(none)");
@@ -184,7 +186,8 @@ TEST(LoadSameness, TheDngFixtureOpensAsACameraRaw) {
     ASSERT_TRUE(dir.isValid());
     const oktest::DngShape shapes[] = {{64, 48, 16, 12}, {640, 480, 160, 120}, {64, 48, 0, 0}};
     for (const oktest::DngShape& shape : shapes) {
-        const std::string name = "mosaic-" + std::to_string(shape.width) + "-" + std::to_string(shape.previewWidth);
+        const std::string name =
+            "mosaic-" + std::to_string(shape.width) + "-" + std::to_string(shape.previewWidth);
         SCOPED_TRACE(name);
         const PictureFile file(dir, name + ".dng", oktest::makeDng(shape));
         ASSERT_GE(file.fd(), 0);
@@ -199,7 +202,8 @@ TEST(LoadSameness, TheDngFixtureOpensAsACameraRaw) {
         EXPECT_EQ(FreeImage_GetWidth(developed.get()), shape.width);
         EXPECT_EQ(FreeImage_GetHeight(developed.get()), shape.height);
         // Red rises to the right in the mosaic, and so in the developed picture.
-        const auto* middle = reinterpret_cast<const FIRGB16*>(FreeImage_GetScanLine(developed.get(), int(shape.height / 2)));
+        const auto* middle =
+            reinterpret_cast<const FIRGB16*>(FreeImage_GetScanLine(developed.get(), int(shape.height / 2)));
         EXPECT_LT(middle[2].red + 8000, middle[shape.width - 3].red);
 
         const Bitmap preview(MP_LoadBitmapFromFile(FIF_RAW, file.fd(), file.path(), RAW_PREVIEW, &report));
@@ -222,7 +226,8 @@ TEST(LoadSameness, TheDngFixtureOpensAsACameraRaw) {
                 uint8_t rgb[3];
                 oktest::dngPreviewPixel(shape, x, y, rgb);
                 const BYTE* px = line + 3 * x;
-                wrong += px[FI_RGBA_RED] != rgb[0] || px[FI_RGBA_GREEN] != rgb[1] || px[FI_RGBA_BLUE] != rgb[2];
+                wrong +=
+                    px[FI_RGBA_RED] != rgb[0] || px[FI_RGBA_GREEN] != rgb[1] || px[FI_RGBA_BLUE] != rgb[2];
             }
         }
         EXPECT_EQ(wrong, 0u);
@@ -258,7 +263,8 @@ TEST(LoadSameness, TheComparerSeesEachFieldThatDiffers) {
         std::function<void(FIBITMAP*)> change;
         const char* seen; // in the description
     } changes[] = {
-        {"a pixel", camera.get(), [](FIBITMAP* b) { FreeImage_GetScanLine(b, 5)[7] ^= 1; }, "pixels of scan line 5"},
+        {"a pixel", camera.get(), [](FIBITMAP* b) { FreeImage_GetScanLine(b, 5)[7] ^= 1; },
+         "pixels of scan line 5"},
         {"a byte between the rows", palette.get(),
          [](FIBITMAP* b) { FreeImage_GetBits(b)[FreeImage_GetPitch(b) - 1] ^= 1; }, "pixel block"},
         {"a palette entry", palette.get(), [](FIBITMAP* b) { FreeImage_GetPalette(b)[3].rgbGreen ^= 1; },
@@ -267,7 +273,8 @@ TEST(LoadSameness, TheComparerSeesEachFieldThatDiffers) {
          [](FIBITMAP* b) {
              FITAG* tag = nullptr;
              ASSERT_TRUE(FreeImage_GetMetadata(FIMD_EXIF_MAKERNOTE, b, "OwnerName", &tag));
-             std::string value(static_cast<const char*>(FreeImage_GetTagValue(tag)), FreeImage_GetTagLength(tag));
+             std::string value(static_cast<const char*>(FreeImage_GetTagValue(tag)),
+                               FreeImage_GetTagLength(tag));
              value[0] = 'k';
              FreeImage_SetTagValue(tag, value.data());
          },
@@ -275,10 +282,11 @@ TEST(LoadSameness, TheComparerSeesEachFieldThatDiffers) {
         {"a metadata tag less", camera.get(),
          [](FIBITMAP* b) { FreeImage_SetMetadata(FIMD_EXIF_GPS, b, "GPSLatitudeRef", nullptr); },
          "FIMD_EXIF_GPS tag count"},
-        {"the ICC flags", camera.get(), [](FIBITMAP* b) { FreeImage_GetICCProfile(b)->flags ^= FIICC_COLOR_IS_CMYK; },
-         "ICC profile flags"},
+        {"the ICC flags", camera.get(),
+         [](FIBITMAP* b) { FreeImage_GetICCProfile(b)->flags ^= FIICC_COLOR_IS_CMYK; }, "ICC profile flags"},
         {"an ICC byte", camera.get(),
-         [](FIBITMAP* b) { static_cast<BYTE*>(FreeImage_GetICCProfile(b)->data)[140] ^= 1; }, "ICC profile: byte 140"},
+         [](FIBITMAP* b) { static_cast<BYTE*>(FreeImage_GetICCProfile(b)->data)[140] ^= 1; },
+         "ICC profile: byte 140"},
         {"the transparency count", palette.get(),
          [](FIBITMAP* b) {
              std::vector<BYTE> table(FreeImage_GetTransparencyTable(b),
@@ -286,8 +294,8 @@ TEST(LoadSameness, TheComparerSeesEachFieldThatDiffers) {
              FreeImage_SetTransparencyTable(b, table.data(), static_cast<int>(table.size()) - 1);
          },
          "transparency count"},
-        {"a transparency entry", palette.get(), [](FIBITMAP* b) { FreeImage_GetTransparencyTable(b)[2] ^= 1; },
-         "transparency table"},
+        {"a transparency entry", palette.get(),
+         [](FIBITMAP* b) { FreeImage_GetTransparencyTable(b)[2] ^= 1; }, "transparency table"},
         {"the background colour", palette.get(),
          [](FIBITMAP* b) {
              RGBQUAD c{};
@@ -297,9 +305,10 @@ TEST(LoadSameness, TheComparerSeesEachFieldThatDiffers) {
          },
          "background colour"},
         {"the dots per metre", camera.get(),
-         [](FIBITMAP* b) { FreeImage_SetDotsPerMeterY(b, FreeImage_GetDotsPerMeterY(b) + 1); }, "dots per metre Y"},
-        {"an info header field", palette.get(), [](FIBITMAP* b) { FreeImage_GetInfoHeader(b)->biClrImportant ^= 1; },
-         "biClrImportant"},
+         [](FIBITMAP* b) { FreeImage_SetDotsPerMeterY(b, FreeImage_GetDotsPerMeterY(b) + 1); },
+         "dots per metre Y"},
+        {"an info header field", palette.get(),
+         [](FIBITMAP* b) { FreeImage_GetInfoHeader(b)->biClrImportant ^= 1; }, "biClrImportant"},
         {"a thumbnail pixel", camera.get(),
          [](FIBITMAP* b) { FreeImage_GetScanLine(FreeImage_GetThumbnail(b), 2)[4] ^= 1; },
          "thumbnail: pixels of scan line 2"},
@@ -319,7 +328,8 @@ TEST(LoadSameness, TheComparerSeesEachFieldThatDiffers) {
 
     // A picture and its header alone.
     const Bitmap header = load("jpeg-everything", JPEG_ACCURATE | JPEG_EXIFROTATE | FIF_LOAD_NOPIXELS);
-    EXPECT_NE(oktest::bitmapDifference(camera.get(), header.get()).find("has pixels: 1 vs 0"), std::string::npos);
+    EXPECT_NE(oktest::bitmapDifference(camera.get(), header.get()).find("has pixels: 1 vs 0"),
+              std::string::npos);
     EXPECT_NE(oktest::bitmapDifference(camera.get(), nullptr), "");
     EXPECT_EQ(oktest::bitmapDifference(nullptr, nullptr), "");
 
@@ -348,7 +358,8 @@ TEST(LoadSameness, TheComparerSeesEachFieldThatDiffers) {
     for (const ReportChange& c : reportChanges) {
         MP_LoadReport changed = loaded;
         c.change(changed);
-        EXPECT_NE(oktest::reportDifference(loaded, changed).find(std::string("report ") + c.seen), std::string::npos)
+        EXPECT_NE(oktest::reportDifference(loaded, changed).find(std::string("report ") + c.seen),
+                  std::string::npos)
             << c.seen;
     }
 }

@@ -26,10 +26,10 @@ namespace oktest {
 namespace sameness {
 
 inline const char* modelName(int model) {
-    static const char* const names[] = {"FIMD_COMMENTS",       "FIMD_EXIF_MAIN", "FIMD_EXIF_EXIF",
-                                        "FIMD_EXIF_GPS",       "FIMD_EXIF_MAKERNOTE", "FIMD_EXIF_INTEROP",
-                                        "FIMD_IPTC",           "FIMD_XMP",       "FIMD_GEOTIFF",
-                                        "FIMD_ANIMATION",      "FIMD_CUSTOM",    "FIMD_EXIF_RAW"};
+    static const char* const names[] = {
+        "FIMD_COMMENTS",       "FIMD_EXIF_MAIN",    "FIMD_EXIF_EXIF", "FIMD_EXIF_GPS",
+        "FIMD_EXIF_MAKERNOTE", "FIMD_EXIF_INTEROP", "FIMD_IPTC",      "FIMD_XMP",
+        "FIMD_GEOTIFF",        "FIMD_ANIMATION",    "FIMD_CUSTOM",    "FIMD_EXIF_RAW"};
     return model >= 0 && model < 12 ? names[model] : "model ?";
 }
 
@@ -149,7 +149,8 @@ inline void compareBitmaps(Differences& d, FIBITMAP* a, FIBITMAP* b, const std::
         for (unsigned y = 0; y < height; ++y)
             if (std::memcmp(FreeImage_GetScanLine(a, static_cast<int>(y)),
                             FreeImage_GetScanLine(b, static_cast<int>(y)), line) != 0) {
-                d.bytes("pixels of scan line " + std::to_string(y), FreeImage_GetScanLine(a, static_cast<int>(y)),
+                d.bytes("pixels of scan line " + std::to_string(y),
+                        FreeImage_GetScanLine(a, static_cast<int>(y)),
                         FreeImage_GetScanLine(b, static_cast<int>(y)), line);
                 break;
             }

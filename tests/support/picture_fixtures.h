@@ -77,7 +77,7 @@ inline std::vector<int> loadFlagsOf(FREE_IMAGE_FORMAT fif) {
 
 namespace pictures {
 
-// --- bitmaps -------------------------------------------------------------------------------------------------
+// --- bitmaps -----------------------------------------------------------------------------------------------
 
 // A sample value at (x, y) of channel c that differs from its neighbours in every direction.
 inline uint32_t sampleAt(unsigned x, unsigned y, unsigned c, unsigned seed) {
@@ -218,7 +218,7 @@ inline void setText(FIBITMAP* b, FREE_IMAGE_MDMODEL model, const char* key, cons
            static_cast<DWORD>(text.size() + 1));
 }
 
-// --- metadata blocks -----------------------------------------------------------------------------------------
+// --- metadata blocks ---------------------------------------------------------------------------------------
 
 // A small ICC profile (version 2.1, display class, the PCS XYZ) with one tag, its media white point: what a
 // reader checks of a profile holds, so the writers embed it as it is. `space`: "RGB " or "GRAY".
@@ -235,11 +235,11 @@ inline std::vector<uint8_t> iccProfile(const char* space = "RGB ") {
         putBE(p, v, 2);
     text("acsp");
     text("APPL");
-    putBE(p, 0, 4);  // flags
-    text("okst");    // device maker
-    putBE(p, 7, 4);  // device model
-    putBE(p, 0, 8);  // attributes
-    putBE(p, 0, 4);  // perceptual
+    putBE(p, 0, 4);          // flags
+    text("okst");            // device maker
+    putBE(p, 7, 4);          // device model
+    putBE(p, 0, 8);          // attributes
+    putBE(p, 0, 4);          // perceptual
     putBE(p, 0x0000F6D6, 4); // D50
     putBE(p, 0x00010000, 4);
     putBE(p, 0x0000D32D, 4);
@@ -303,8 +303,9 @@ inline std::vector<uint8_t> photoshopIptcBlock() {
 }
 
 // The JPEG with further segments (marker, payload) right after its start of image.
-inline std::vector<uint8_t> jpegWithSegments(const std::vector<uint8_t>& jpeg,
-                                             const std::vector<std::pair<uint8_t, std::vector<uint8_t>>>& add) {
+inline std::vector<uint8_t>
+jpegWithSegments(const std::vector<uint8_t>& jpeg,
+                 const std::vector<std::pair<uint8_t, std::vector<uint8_t>>>& add) {
     std::vector<uint8_t> out(jpeg.begin(), jpeg.begin() + 2);
     for (const auto& [marker, payload] : add) {
         out.push_back(0xFF);
@@ -316,7 +317,8 @@ inline std::vector<uint8_t> jpegWithSegments(const std::vector<uint8_t>& jpeg,
     return out;
 }
 
-inline std::vector<uint8_t> prefixed(const char* prefix, size_t prefixBytes, const std::vector<uint8_t>& data) {
+inline std::vector<uint8_t> prefixed(const char* prefix, size_t prefixBytes,
+                                     const std::vector<uint8_t>& data) {
     std::vector<uint8_t> out(prefix, prefix + prefixBytes);
     out.insert(out.end(), data.begin(), data.end());
     return out;
@@ -328,76 +330,76 @@ inline std::vector<uint8_t> prefixed(const char* prefix, size_t prefixBytes, con
 // writes it) and an interoperability directory, the GPS directory, and a second directory holding the JPEG
 // `thumbnail` (none when empty).
 inline std::vector<uint8_t> exifBlock(const std::vector<uint8_t>& thumbnail, uint16_t orientation = 1) {
-    TiffBytes t;
+    tiff::Writer t;
     const uint32_t makerAt = t.directory({
-        tiffText(0x0006, "IMG:Orvane JPEG"),
-        tiffText(0x0007, "Firmware 1.0.4"),
-        tiffLongs(0x0008, {1234567}),
-        tiffText(0x0009, "Kestova Studio"),
-        tiffLongs(0x0010, {0x80000281}),
+        tiff::text(0x0006, "IMG:Orvane JPEG"),
+        tiff::text(0x0007, "Firmware 1.0.4"),
+        tiff::longs(0x0008, {1234567}),
+        tiff::text(0x0009, "Kestova Studio"),
+        tiff::longs(0x0010, {0x80000281}),
     });
     const uint32_t makerBytes = t.size() - makerAt;
     const uint32_t interopAt = t.directory({
-        tiffText(0x0001, "R98"),
-        tiffOpaque(0x0002, kTiffUndefined, bytesOf("0100")),
+        tiff::text(0x0001, "R98"),
+        tiff::opaque(0x0002, tiff::kUndefined, bytesOf("0100")),
     });
     const uint32_t exifAt = t.directory({
-        tiffFractions(0x829A, {{1, 250}}),
-        tiffFractions(0x829D, {{56, 10}}),
-        tiffShorts(0x8827, {400}),
-        tiffOpaque(0x9000, kTiffUndefined, bytesOf("0231")),
-        tiffText(0x9003, "2024:05:17 06:41:12"),
-        tiffFractions(0x920A, {{35, 1}}),
-        tiffOpaque(0x9286, kTiffUndefined, bytesOf(std::string("ASCII\0\0\0Harbour at dawn", 21))),
-        tiffPlaced(0x927C, kTiffUndefined, makerBytes, makerAt),
-        tiffOpaque(0xA000, kTiffUndefined, bytesOf("0100")),
-        tiffShorts(0xA001, {1}),
-        tiffLongs(0xA005, {interopAt}),
+        tiff::fractions(0x829A, {{1, 250}}),
+        tiff::fractions(0x829D, {{56, 10}}),
+        tiff::shorts(0x8827, {400}),
+        tiff::opaque(0x9000, tiff::kUndefined, bytesOf("0231")),
+        tiff::text(0x9003, "2024:05:17 06:41:12"),
+        tiff::fractions(0x920A, {{35, 1}}),
+        tiff::opaque(0x9286, tiff::kUndefined, bytesOf(std::string("ASCII\0\0\0Harbour at dawn", 21))),
+        tiff::placed(0x927C, tiff::kUndefined, makerBytes, makerAt),
+        tiff::opaque(0xA000, tiff::kUndefined, bytesOf("0100")),
+        tiff::shorts(0xA001, {1}),
+        tiff::longs(0xA005, {interopAt}),
     });
     const uint32_t gpsAt = t.directory({
-        tiffOpaque(0x0000, kTiffByte, {2, 3, 0, 0}),
-        tiffText(0x0001, "N"),
-        tiffFractions(0x0002, {{59, 1}, {54, 1}, {2934, 100}}),
-        tiffText(0x0003, "E"),
-        tiffFractions(0x0004, {{10, 1}, {45, 1}, {1207, 100}}),
-        tiffOpaque(0x0005, kTiffByte, {0}),
-        tiffFractions(0x0006, {{125, 10}}),
-        tiffFractions(0x0007, {{4, 1}, {41, 1}, {12, 1}}),
-        tiffText(0x001D, "2024:05:17"),
+        tiff::opaque(0x0000, tiff::kByte, {2, 3, 0, 0}),
+        tiff::text(0x0001, "N"),
+        tiff::fractions(0x0002, {{59, 1}, {54, 1}, {2934, 100}}),
+        tiff::text(0x0003, "E"),
+        tiff::fractions(0x0004, {{10, 1}, {45, 1}, {1207, 100}}),
+        tiff::opaque(0x0005, tiff::kByte, {0}),
+        tiff::fractions(0x0006, {{125, 10}}),
+        tiff::fractions(0x0007, {{4, 1}, {41, 1}, {12, 1}}),
+        tiff::text(0x001D, "2024:05:17"),
     });
     uint32_t second = 0;
     if (!thumbnail.empty()) {
         const uint32_t thumbAt = t.block(thumbnail);
         second = t.directory({
-            tiffShorts(0x0103, {6}),
-            tiffFractions(0x011A, {{72, 1}}),
-            tiffFractions(0x011B, {{72, 1}}),
-            tiffShorts(0x0128, {2}),
-            tiffLongs(0x0201, {thumbAt}),
-            tiffLongs(0x0202, {static_cast<uint32_t>(thumbnail.size())}),
+            tiff::shorts(0x0103, {6}),
+            tiff::fractions(0x011A, {{72, 1}}),
+            tiff::fractions(0x011B, {{72, 1}}),
+            tiff::shorts(0x0128, {2}),
+            tiff::longs(0x0201, {thumbAt}),
+            tiff::longs(0x0202, {static_cast<uint32_t>(thumbnail.size())}),
         });
     }
     t.setFirst(t.directory(
         {
-            tiffText(0x010E, "Boats in the harbour"),
-            tiffText(0x010F, "Canon"),
-            tiffText(0x0110, "Canon EOS Orvane"),
-            tiffShorts(0x0112, {orientation}),
-            tiffFractions(0x011A, {{300, 1}}),
-            tiffFractions(0x011B, {{300, 1}}),
-            tiffShorts(0x0128, {2}),
-            tiffText(0x0131, "Orvane Kestova tests"),
-            tiffText(0x0132, "2024:05:17 06:41:12"),
-            tiffText(0x013B, "A. Photographer"),
-            tiffText(0x8298, "(c) Kestova Studio"),
-            tiffLongs(0x8769, {exifAt}),
-            tiffLongs(0x8825, {gpsAt}),
+            tiff::text(0x010E, "Boats in the harbour"),
+            tiff::text(0x010F, "Canon"),
+            tiff::text(0x0110, "Canon EOS Orvane"),
+            tiff::shorts(0x0112, {orientation}),
+            tiff::fractions(0x011A, {{300, 1}}),
+            tiff::fractions(0x011B, {{300, 1}}),
+            tiff::shorts(0x0128, {2}),
+            tiff::text(0x0131, "Orvane Kestova tests"),
+            tiff::text(0x0132, "2024:05:17 06:41:12"),
+            tiff::text(0x013B, "A. Photographer"),
+            tiff::text(0x8298, "(c) Kestova Studio"),
+            tiff::longs(0x8769, {exifAt}),
+            tiff::longs(0x8825, {gpsAt}),
         },
         second));
     return t.bytes();
 }
 
-// --- makers --------------------------------------------------------------------------------------------------
+// --- makers ------------------------------------------------------------------------------------------------
 
 constexpr unsigned kWidth = 13, kHeight = 7; // rows that do not fill their pitch
 
@@ -405,7 +407,8 @@ inline std::vector<uint8_t> saved(FREE_IMAGE_FORMAT fif, FREE_IMAGE_TYPE type, u
                                   bool grey = false) {
     // The JPEG 2000 writer codes six resolution levels: the picture needs 32 pixels a side at least.
     const bool levels = fif == FIF_J2K || fif == FIF_JP2;
-    return savedBytes(patternBitmap(type, bpp, levels ? 37 : kWidth, levels ? 33 : kHeight, 0, grey), fif, flags);
+    return savedBytes(patternBitmap(type, bpp, levels ? 37 : kWidth, levels ? 33 : kHeight, 0, grey), fif,
+                      flags);
 }
 
 // A JPEG of 40 x 24 with every metadata segment a camera and an editor write: Exif (with a thumbnail of
@@ -418,14 +421,13 @@ inline std::vector<uint8_t> jpegWithEverything(uint16_t orientation) {
     const std::vector<uint8_t> thumbnail = savedBytes(patternBitmap(FIT_BITMAP, 24, 8, 6, 5), FIF_JPEG, 75);
     std::vector<uint8_t> icc = prefixed("ICC_PROFILE\0\1\1", 14, iccProfile());
     const std::string xmp = xmpPacket("Boats");
-    return jpegWithSegments(
-        base, {
-                  {0xE1, prefixed("Exif\0\0", 6, exifBlock(thumbnail, orientation))},
-                  {0xE1, prefixed("http://ns.adobe.com/xap/1.0/\0", 29, bytesOf(xmp))},
-                  {0xE2, icc},
-                  {0xED, photoshopIptcBlock()},
-                  {0xFE, bytesOf("Boats in the harbour, a comment")},
-              });
+    return jpegWithSegments(base, {
+                                      {0xE1, prefixed("Exif\0\0", 6, exifBlock(thumbnail, orientation))},
+                                      {0xE1, prefixed("http://ns.adobe.com/xap/1.0/\0", 29, bytesOf(xmp))},
+                                      {0xE2, icc},
+                                      {0xED, photoshopIptcBlock()},
+                                      {0xFE, bytesOf("Boats in the harbour, a comment")},
+                                  });
 }
 
 // A PNG of 24-bit RGB with an ICC profile, a background colour, a resolution, text and XMP.
@@ -459,7 +461,7 @@ inline std::vector<uint8_t> pngPaletteTransparent(unsigned bpp) {
 
 // A 24-bit TIFF with a resolution, an ICC profile, an IPTC block, XMP and a thumbnail, by hand.
 inline std::vector<uint8_t> tiffWithEverything() {
-    TiffBytes t;
+    tiff::Writer t;
     std::vector<uint8_t> pixels;
     for (unsigned y = 0; y < kHeight; ++y)
         for (unsigned x = 0; x < kWidth; ++x)
@@ -476,39 +478,39 @@ inline std::vector<uint8_t> tiffWithEverything() {
         small.push_back(static_cast<uint8_t>(sampleAt(i, i / 12, 0, 5)));
     const uint32_t smallAt = t.block(small);
     const uint32_t thumbnailAt = t.directory({
-        tiffLongs(254, {1}),
-        tiffLongs(256, {4}),
-        tiffLongs(257, {3}),
-        tiffShorts(258, {8, 8, 8}),
-        tiffShorts(259, {1}),
-        tiffShorts(262, {2}),
-        tiffLongs(273, {smallAt}),
-        tiffShorts(277, {3}),
-        tiffLongs(278, {3}),
-        tiffLongs(279, {static_cast<uint32_t>(small.size())}),
+        tiff::longs(254, {1}),
+        tiff::longs(256, {4}),
+        tiff::longs(257, {3}),
+        tiff::shorts(258, {8, 8, 8}),
+        tiff::shorts(259, {1}),
+        tiff::shorts(262, {2}),
+        tiff::longs(273, {smallAt}),
+        tiff::shorts(277, {3}),
+        tiff::longs(278, {3}),
+        tiff::longs(279, {static_cast<uint32_t>(small.size())}),
     });
     t.setFirst(t.directory({
-        tiffLongs(254, {0}),
-        tiffLongs(256, {kWidth}),
-        tiffLongs(257, {kHeight}),
-        tiffShorts(258, {8, 8, 8}),
-        tiffShorts(259, {1}),
-        tiffShorts(262, {2}),
-        tiffText(270, "Boats in the harbour"),
-        tiffLongs(273, {pixelsAt}),
-        tiffShorts(274, {1}),
-        tiffShorts(277, {3}),
-        tiffLongs(278, {kHeight}),
-        tiffLongs(279, {static_cast<uint32_t>(pixels.size())}),
-        tiffFractions(282, {{300, 1}}),
-        tiffFractions(283, {{150, 1}}),
-        tiffShorts(284, {1}),
-        tiffShorts(296, {2}),
-        tiffText(305, "Orvane Kestova tests"),
-        tiffLongs(330, {thumbnailAt}),
-        tiffOpaque(700, kTiffByte, bytesOf(xmp)),
-        tiffOpaque(33723, kTiffUndefined, iptc),
-        tiffOpaque(34675, kTiffUndefined, iccProfile()),
+        tiff::longs(254, {0}),
+        tiff::longs(256, {kWidth}),
+        tiff::longs(257, {kHeight}),
+        tiff::shorts(258, {8, 8, 8}),
+        tiff::shorts(259, {1}),
+        tiff::shorts(262, {2}),
+        tiff::text(270, "Boats in the harbour"),
+        tiff::longs(273, {pixelsAt}),
+        tiff::shorts(274, {1}),
+        tiff::shorts(277, {3}),
+        tiff::longs(278, {kHeight}),
+        tiff::longs(279, {static_cast<uint32_t>(pixels.size())}),
+        tiff::fractions(282, {{300, 1}}),
+        tiff::fractions(283, {{150, 1}}),
+        tiff::shorts(284, {1}),
+        tiff::shorts(296, {2}),
+        tiff::text(305, "Orvane Kestova tests"),
+        tiff::longs(330, {thumbnailAt}),
+        tiff::opaque(700, tiff::kByte, bytesOf(xmp)),
+        tiff::opaque(33723, tiff::kUndefined, iptc),
+        tiff::opaque(34675, tiff::kUndefined, iccProfile()),
     }));
     return t.bytes();
 }
@@ -523,7 +525,8 @@ inline std::vector<uint8_t> animatedGif() {
     FIMULTIBITMAP* multi = FreeImage_LoadMultiBitmapFromMemory(FIF_GIF, in, 0);
     if (multi) {
         for (unsigned frame = 0; frame < 3; ++frame) {
-            FIBITMAP* b = frame == 0 ? FreeImage_Clone(first) : patternBitmap(FIT_BITMAP, 8, kWidth, kHeight, frame);
+            FIBITMAP* b =
+                frame == 0 ? FreeImage_Clone(first) : patternBitmap(FIT_BITMAP, 8, kWidth, kHeight, frame);
             const DWORD delay = 100 + 40 * frame;
             setTag(b, FIMD_ANIMATION, "FrameTime", FIDT_LONG, &delay, 1, 4);
             const BYTE disposal = static_cast<BYTE>(frame == 1 ? 2 : 1);
@@ -563,8 +566,8 @@ inline std::vector<uint8_t> gifTransparent(unsigned bpp) {
     return savedBytes(b, FIF_GIF);
 }
 
-// A PCX of the pattern, run-length coded: `bpp` 8 with one plane and a 256-colour palette after the picture,
-// or 8 with three planes (24-bit).
+// A PCX of the pattern, run-length coded, 8 bits a sample, at 300 dots an inch: one plane (`planes` 1) with
+// a 256-colour palette after the picture, or three (24-bit).
 inline std::vector<uint8_t> pcx(unsigned planes) {
     std::vector<uint8_t> d = {10, 5, 1, 8};
     putLE(d, 0, 2);
@@ -584,8 +587,8 @@ inline std::vector<uint8_t> pcx(unsigned planes) {
         for (unsigned p = 0; p < planes; ++p) {
             std::vector<uint8_t> line(lineBytes, 0);
             for (unsigned x = 0; x < kWidth; ++x)
-                line[x] = static_cast<uint8_t>(planes == 1 ? sampleAt(x / 3, y, 0, 7) % 40
-                                                           : sampleAt(x, y, p, 7));
+                line[x] =
+                    static_cast<uint8_t>(planes == 1 ? sampleAt(x / 3, y, 0, 7) % 40 : sampleAt(x, y, p, 7));
             for (size_t i = 0; i < line.size();) {
                 size_t run = 1;
                 while (i + run < line.size() && run < 63 && line[i + run] == line[i])
@@ -708,15 +711,25 @@ inline std::vector<uint8_t> bmp(unsigned bpp, bool masks555 = false) {
     return savedBytes(b, FIF_BMP);
 }
 
+// A DNG of a `width` x `height` mosaic with a preview of `previewWidth` x `previewHeight` (0: none).
+inline std::vector<uint8_t> dng(uint32_t width, uint32_t height, uint32_t previewWidth,
+                                uint32_t previewHeight) {
+    DngShape shape;
+    shape.width = width;
+    shape.height = height;
+    shape.previewWidth = previewWidth;
+    shape.previewHeight = previewHeight;
+    return makeDng(shape);
+}
+
 } // namespace pictures
 
 // Every format the loader opens and everything a picture carries. Photo CD has no writer; its case is the
 // signature and base picture the reader needs.
 inline std::vector<PictureCase> pictureCases() {
     using namespace pictures;
-    const auto of = [](FREE_IMAGE_FORMAT fif, FREE_IMAGE_TYPE type, unsigned bpp, int flags = 0, bool grey = false) {
-        return [=] { return saved(fif, type, bpp, flags, grey); };
-    };
+    const auto of = [](FREE_IMAGE_FORMAT fif, FREE_IMAGE_TYPE type, unsigned bpp, int flags = 0,
+                       bool grey = false) { return [=] { return saved(fif, type, bpp, flags, grey); }; };
     const unsigned res = kCarriesResolution;
     std::vector<PictureCase> cases = {
         // BMP
@@ -800,9 +813,9 @@ inline std::vector<PictureCase> pictureCases() {
         {"psd-rgb16", FIF_PSD, "psd", of(FIF_PSD, FIT_RGB16, 48), 0},
         {"psd-rgbaf", FIF_PSD, "psd", of(FIF_PSD, FIT_RGBAF, 128), 0},
         // camera RAW
-        {"raw-dng-64x48", FIF_RAW, "dng", [] { return makeDng({64, 48, 16, 12}); }, 0},
-        {"raw-dng-640x480", FIF_RAW, "dng", [] { return makeDng({640, 480, 160, 120}); }, 0},
-        {"raw-dng-no-preview", FIF_RAW, "dng", [] { return makeDng({64, 48, 0, 0}); }, 0},
+        {"raw-dng-64x48", FIF_RAW, "dng", [] { return dng(64, 48, 16, 12); }, 0},
+        {"raw-dng-640x480", FIF_RAW, "dng", [] { return dng(640, 480, 160, 120); }, 0},
+        {"raw-dng-no-preview", FIF_RAW, "dng", [] { return dng(64, 48, 0, 0); }, 0},
         // WebP
         {"webp-lossless-everything", FIF_WEBP, "webp", [] { return webpWithEverything(24, WEBP_LOSSLESS); },
          kCarriesIcc | kCarriesXmp | kCarriesExif | kCarriesGps | kCarriesMakerNote | kCarriesInterop |

@@ -1,6 +1,6 @@
-// Small camera RAW files written byte by byte: a DNG whose raw picture is an uncompressed 16-bit colour filter
-// mosaic, with an uncompressed 8-bit RGB preview in its first directory, as cameras and converters write
-// them. The camera RAW reader (libraw inside FreeImage) develops the mosaic to 48-bit RGB and hands the
+// Small camera RAW files written byte by byte: a DNG whose raw picture is an uncompressed 16-bit colour
+// filter mosaic, with an uncompressed 8-bit RGB preview in its first directory, as cameras and converters
+// write them. The camera RAW reader (libraw inside FreeImage) develops the mosaic to 48-bit RGB and hands the
 // preview out for RAW_PREVIEW. Also the little-endian TIFF writer the DNG is built with, which the picture
 // fixtures use for Exif blocks and hand-made TIFFs.
 //
@@ -16,23 +16,25 @@
 
 namespace oktest {
 
-// --- little-endian TIFF structures ---------------------------------------------------------------------------
+// --- little-endian TIFF structures -------------------------------------------------------------------------
 
-enum TiffType : uint16_t {
-    kTiffByte = 1,
-    kTiffAscii = 2,
-    kTiffShort = 3,
-    kTiffLong = 4,
-    kTiffRational = 5,
-    kTiffUndefined = 7,
-    kTiffSRational = 10,
+namespace tiff {
+
+enum Type : uint16_t {
+    kByte = 1,
+    kAscii = 2,
+    kShort = 3,
+    kLong = 4,
+    kRational = 5,
+    kUndefined = 7,
+    kSRational = 10,
 };
 
 // One directory entry: `value` holds the `count` values, least significant byte first; or, with `placedAt`
 // set, the values lie at that offset already (a maker note written as a directory of its own).
-struct TiffField {
+struct Field {
     uint16_t tag = 0;
-    uint16_t type = kTiffByte;
+    uint16_t type = kByte;
     uint32_t count = 0;
     std::vector<uint8_t> value;
     int64_t placedAt = -1;
@@ -43,41 +45,41 @@ inline void appendLE(std::vector<uint8_t>& d, uint64_t v, int bytes) {
         d.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
-inline TiffField tiffShorts(uint16_t tag, const std::vector<uint32_t>& values) {
-    TiffField f{tag, kTiffShort, static_cast<uint32_t>(values.size()), {}};
+inline Field shorts(uint16_t tag, const std::vector<uint32_t>& values) {
+    Field f{tag, kShort, static_cast<uint32_t>(values.size()), {}};
     for (uint32_t v : values)
         appendLE(f.value, v, 2);
     return f;
 }
 
-inline TiffField tiffLongs(uint16_t tag, const std::vector<uint32_t>& values) {
-    TiffField f{tag, kTiffLong, static_cast<uint32_t>(values.size()), {}};
+inline Field longs(uint16_t tag, const std::vector<uint32_t>& values) {
+    Field f{tag, kLong, static_cast<uint32_t>(values.size()), {}};
     for (uint32_t v : values)
         appendLE(f.value, v, 4);
     return f;
 }
 
-inline TiffField tiffText(uint16_t tag, const std::string& text) {
-    TiffField f{tag, kTiffAscii, static_cast<uint32_t>(text.size() + 1), {text.begin(), text.end()}};
+inline Field text(uint16_t tag, const std::string& text) {
+    Field f{tag, kAscii, static_cast<uint32_t>(text.size() + 1), {text.begin(), text.end()}};
     f.value.push_back(0);
     return f;
 }
 
-inline TiffField tiffOpaque(uint16_t tag, uint16_t type, const std::vector<uint8_t>& bytes) {
+inline Field opaque(uint16_t tag, uint16_t type, const std::vector<uint8_t>& bytes) {
     return {tag, type, static_cast<uint32_t>(bytes.size()), bytes};
 }
 
-// `bytes` bytes of type `type` already written at `at` (TiffBytes::block, TiffBytes::directory).
-inline TiffField tiffPlaced(uint16_t tag, uint16_t type, uint32_t bytes, uint32_t at) {
-    TiffField f{tag, type, bytes, {}};
+// `bytes` bytes of type `type` already written at `at` (Writer::block, Writer::directory).
+inline Field placed(uint16_t tag, uint16_t type, uint32_t bytes, uint32_t at) {
+    Field f{tag, type, bytes, {}};
     f.placedAt = at;
     return f;
 }
 
-// Numerator and denominator pairs; signed when `type` is kTiffSRational.
-inline TiffField tiffFractions(uint16_t tag, const std::vector<std::pair<int64_t, int64_t>>& values,
-                               uint16_t type = kTiffRational) {
-    TiffField f{tag, type, static_cast<uint32_t>(values.size()), {}};
+// Numerator and denominator pairs; signed when `type` is kSRational.
+inline Field fractions(uint16_t tag, const std::vector<std::pair<int64_t, int64_t>>& values,
+                       uint16_t type = kRational) {
+    Field f{tag, type, static_cast<uint32_t>(values.size()), {}};
     for (const auto& [n, d] : values) {
         appendLE(f.value, static_cast<uint32_t>(n), 4);
         appendLE(f.value, static_cast<uint32_t>(d), 4);
@@ -88,9 +90,9 @@ inline TiffField tiffFractions(uint16_t tag, const std::vector<std::pair<int64_t
 // A TIFF built from the leaves up: blocks of data and directories are appended where the file ends, each
 // giving its offset, so a directory written after the blocks and directories it points to knows their
 // offsets. Offsets count from the header, as in an Exif block.
-class TiffBytes {
+class Writer {
   public:
-    TiffBytes() : d_{'I', 'I', 42, 0, 0, 0, 0, 0} {}
+    Writer() : d_{'I', 'I', 42, 0, 0, 0, 0, 0} {}
 
     // Appends `bytes` at an even offset and gives the offset.
     uint32_t block(const std::vector<uint8_t>& bytes) {
@@ -102,15 +104,15 @@ class TiffBytes {
 
     // Appends a directory of `fields` (in ascending tag order, as readers expect), the values that do not fit
     // an entry right behind it, and gives its offset. `next`: the offset of the following directory.
-    uint32_t directory(std::vector<TiffField> fields, uint32_t next = 0) {
+    uint32_t directory(std::vector<Field> fields, uint32_t next = 0) {
         std::stable_sort(fields.begin(), fields.end(),
-                         [](const TiffField& a, const TiffField& b) { return a.tag < b.tag; });
+                         [](const Field& a, const Field& b) { return a.tag < b.tag; });
         align();
         const auto at = static_cast<uint32_t>(d_.size());
         size_t values = at + 2 + 12 * fields.size() + 4;
         appendLE(d_, fields.size(), 2);
         std::vector<uint8_t> outside;
-        for (const TiffField& f : fields) {
+        for (const Field& f : fields) {
             appendLE(d_, f.tag, 2);
             appendLE(d_, f.type, 2);
             appendLE(d_, f.count, 4);
@@ -149,7 +151,9 @@ class TiffBytes {
     std::vector<uint8_t> d_;
 };
 
-// --- DNG -----------------------------------------------------------------------------------------------------
+} // namespace tiff
+
+// --- DNG ---------------------------------------------------------------------------------------------------
 
 struct DngShape {
     uint32_t width = 64; // the raw mosaic
@@ -187,49 +191,56 @@ inline void dngPreviewPixel(const DngShape& s, uint32_t x, uint32_t y, uint8_t r
 // the first directory holds it (new subfile type 1, uncompressed 8-bit RGB) and points to the raw picture's
 // directory by SubIFDs; without, the first directory is the raw picture's.
 inline std::vector<uint8_t> makeDng(const DngShape& shape = {}) {
-    TiffBytes t;
+    tiff::Writer t;
     std::vector<uint8_t> mosaic;
     mosaic.reserve(size_t(shape.width) * shape.height * 2);
     for (uint32_t y = 0; y < shape.height; ++y)
         for (uint32_t x = 0; x < shape.width; ++x)
-            appendLE(mosaic, dngSample(shape, x, y), 2);
+            tiff::appendLE(mosaic, dngSample(shape, x, y), 2);
     const uint32_t mosaicAt = t.block(mosaic);
 
-    const std::vector<TiffField> camera = {
-        tiffText(271, "Orvane"),
-        tiffText(272, "Test Mosaic"),
-        tiffShorts(274, {1}),
-        tiffText(305, "Orvane Kestova tests"),
-        tiffOpaque(50706, kTiffByte, {1, 4, 0, 0}),
-        tiffOpaque(50707, kTiffByte, {1, 1, 0, 0}),
-        tiffText(50708, "Orvane Test Mosaic"),
-        // ColorMatrix1: XYZ to the camera's RGB as to linear sRGB, so the developed picture keeps the mosaic's
-        // colours
-        tiffFractions(50721,
-                      {{32406, 10000}, {-15372, 10000}, {-4986, 10000}, {-9689, 10000}, {18758, 10000},
-                       {415, 10000}, {557, 10000}, {-2040, 10000}, {10570, 10000}},
-                      kTiffSRational),
-        tiffFractions(50728, {{1, 1}, {1, 1}, {1, 1}}),
-        tiffShorts(50778, {21}),
+    const std::vector<tiff::Field> camera = {
+        tiff::text(271, "Orvane"),
+        tiff::text(272, "Test Mosaic"),
+        tiff::shorts(274, {1}),
+        tiff::text(305, "Orvane Kestova tests"),
+        tiff::opaque(50706, tiff::kByte, {1, 4, 0, 0}),
+        tiff::opaque(50707, tiff::kByte, {1, 1, 0, 0}),
+        tiff::text(50708, "Orvane Test Mosaic"),
+        // ColorMatrix1: XYZ to the camera's RGB as to linear sRGB, so the developed picture keeps the
+        // mosaic's colours
+        tiff::fractions(50721,
+                        {{32406, 10000},
+                         {-15372, 10000},
+                         {-4986, 10000},
+                         {-9689, 10000},
+                         {18758, 10000},
+                         {415, 10000},
+                         {557, 10000},
+                         {-2040, 10000},
+                         {10570, 10000}},
+                        tiff::kSRational),
+        tiff::fractions(50728, {{1, 1}, {1, 1}, {1, 1}}),
+        tiff::shorts(50778, {21}),
     };
-    std::vector<TiffField> raw = {
-        tiffLongs(254, {0}),
-        tiffLongs(256, {shape.width}),
-        tiffLongs(257, {shape.height}),
-        tiffShorts(258, {16}),
-        tiffShorts(259, {1}),
-        tiffShorts(262, {32803}), // colour filter array
-        tiffLongs(273, {mosaicAt}),
-        tiffShorts(277, {1}),
-        tiffLongs(278, {shape.height}),
-        tiffLongs(279, {static_cast<uint32_t>(mosaic.size())}),
-        tiffShorts(284, {1}),
-        tiffShorts(33421, {2, 2}),              // CFARepeatPatternDim
-        tiffOpaque(33422, kTiffByte, {0, 1, 1, 2}), // CFAPattern: R G / G B
-        tiffOpaque(50710, kTiffByte, {0, 1, 2}), // CFAPlaneColor
-        tiffShorts(50711, {1}),                 // CFALayout: rectangular
-        tiffLongs(50714, {0}),                  // BlackLevel
-        tiffLongs(50717, {shape.whiteLevel}),   // WhiteLevel
+    std::vector<tiff::Field> raw = {
+        tiff::longs(254, {0}),
+        tiff::longs(256, {shape.width}),
+        tiff::longs(257, {shape.height}),
+        tiff::shorts(258, {16}),
+        tiff::shorts(259, {1}),
+        tiff::shorts(262, {32803}), // colour filter array
+        tiff::longs(273, {mosaicAt}),
+        tiff::shorts(277, {1}),
+        tiff::longs(278, {shape.height}),
+        tiff::longs(279, {static_cast<uint32_t>(mosaic.size())}),
+        tiff::shorts(284, {1}),
+        tiff::shorts(33421, {2, 2}),                    // CFARepeatPatternDim
+        tiff::opaque(33422, tiff::kByte, {0, 1, 1, 2}), // CFAPattern: R G / G B
+        tiff::opaque(50710, tiff::kByte, {0, 1, 2}),    // CFAPlaneColor
+        tiff::shorts(50711, {1}),                       // CFALayout: rectangular
+        tiff::longs(50714, {0}),                        // BlackLevel
+        tiff::longs(50717, {shape.whiteLevel}),         // WhiteLevel
     };
     if (shape.previewWidth == 0 || shape.previewHeight == 0) {
         raw.insert(raw.end(), camera.begin(), camera.end());
@@ -246,19 +257,19 @@ inline std::vector<uint8_t> makeDng(const DngShape& shape = {}) {
             preview.insert(preview.end(), rgb, rgb + 3);
         }
     const uint32_t previewAt = t.block(preview);
-    std::vector<TiffField> first = {
-        tiffLongs(254, {1}), // a reduced picture
-        tiffLongs(256, {shape.previewWidth}),
-        tiffLongs(257, {shape.previewHeight}),
-        tiffShorts(258, {8, 8, 8}),
-        tiffShorts(259, {1}),
-        tiffShorts(262, {2}),
-        tiffLongs(273, {previewAt}),
-        tiffShorts(277, {3}),
-        tiffLongs(278, {shape.previewHeight}),
-        tiffLongs(279, {static_cast<uint32_t>(preview.size())}),
-        tiffShorts(284, {1}),
-        tiffLongs(330, {rawAt}), // SubIFDs
+    std::vector<tiff::Field> first = {
+        tiff::longs(254, {1}), // a reduced picture
+        tiff::longs(256, {shape.previewWidth}),
+        tiff::longs(257, {shape.previewHeight}),
+        tiff::shorts(258, {8, 8, 8}),
+        tiff::shorts(259, {1}),
+        tiff::shorts(262, {2}),
+        tiff::longs(273, {previewAt}),
+        tiff::shorts(277, {3}),
+        tiff::longs(278, {shape.previewHeight}),
+        tiff::longs(279, {static_cast<uint32_t>(preview.size())}),
+        tiff::shorts(284, {1}),
+        tiff::longs(330, {rawAt}), // SubIFDs
     };
     first.insert(first.end(), camera.begin(), camera.end());
     t.setFirst(t.directory(first));
