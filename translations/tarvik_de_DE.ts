@@ -5455,6 +5455,18 @@
         <source>Datei kann nicht gelesen werden</source>
         <translation>Datei kann nicht gelesen werden</translation>
     </message>
+    <message>
+        <source>Das Bild hat seinen Decoder zum Absturz gebracht</source>
+        <translation>Das Bild hat seinen Decoder zum Absturz gebracht</translation>
+    </message>
+    <message>
+        <source>Das Lesen des Bildes hat zu lange gedauert</source>
+        <translation>Das Lesen des Bildes hat zu lange gedauert</translation>
+    </message>
+    <message>
+        <source>Der Bilddecoder kann nicht gestartet werden</source>
+        <translation>Der Bilddecoder kann nicht gestartet werden</translation>
+    </message>
 </context>
 <context>
     <name>CResultOutput</name>

@@ -5455,6 +5455,18 @@
         <source>Datei kann nicht gelesen werden</source>
         <translation>File cannot be read</translation>
     </message>
+    <message>
+        <source>Das Bild hat seinen Decoder zum Absturz gebracht</source>
+        <translation>The picture stopped its decoder</translation>
+    </message>
+    <message>
+        <source>Das Lesen des Bildes hat zu lange gedauert</source>
+        <translation>Reading the picture took too long</translation>
+    </message>
+    <message>
+        <source>Der Bilddecoder kann nicht gestartet werden</source>
+        <translation>The picture decoder cannot be started</translation>
+    </message>
 </context>
 <context>
     <name>CResultOutput</name>

@@ -112,7 +112,13 @@ FIBITMAP* HDRBatchLoadThread::loadForScan(const QString& path, Outcome* outcome)
     }
     if (bitmap)
         FreeImage_Unload(bitmap);
-    if (report.outcome == MP_LoadTooLarge)
+    if (report.decoder == MP_DecoderStopped)
+        result = Outcome::Stopped;
+    else if (report.decoder == MP_DecoderTimedOut)
+        result = Outcome::TimedOut;
+    else if (report.decoder == MP_DecoderUnavailable)
+        result = Outcome::NoDecoder;
+    else if (report.outcome == MP_LoadTooLarge)
         result = Outcome::TooLarge;
     else if (!knownByContent)
         result = Outcome::NotAPicture; // named like a picture, but nothing in it says so
@@ -137,6 +143,15 @@ QString HDRBatchLoadThread::outcomeText(Outcome outcome) {
         return QCoreApplication::translate("CLoadThread", "Datei ist beschädigt oder wird nicht unterstützt");
     case Outcome::TooLarge:
         return QCoreApplication::translate("IExposure", "Es steht nicht genügend Arbeitsspeicher zur Verfügung.");
+    case Outcome::Stopped:
+    case Outcome::TimedOut:
+    case Outcome::NoDecoder: {
+        MP_LoadReport ended;
+        ended.decoder = outcome == Outcome::Stopped    ? MP_DecoderStopped
+                        : outcome == Outcome::TimedOut ? MP_DecoderTimedOut
+                                                       : MP_DecoderUnavailable;
+        return PictureFile::decoderRefusal(ended);
+    }
     }
     return QString();
 }
@@ -150,6 +165,7 @@ void HDRBatchLoadThread::setAfterRunEndedHook(std::function<void()> hook) { g_af
 void HDRBatchLoadThread::run() {
     {
         const ThreadDoneFence::Mark published(m_doneFence);
+        const MP_LoadCancelScope cancellable(&m_cancel);
         m_pBitmap = loadForScan(m_path, &m_outcome);
     }
     emit runEnded();

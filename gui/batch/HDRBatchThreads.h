@@ -2,6 +2,7 @@
 // the run that computes and writes every ticked series at full size.
 #pragma once
 
+#include "engine/image/mp_load.h"
 #include "gui/batch/BatchRunSnapshot.h"
 #include "model/threads/ThreadWaves.h"
 
@@ -74,6 +75,9 @@ public:
         Damaged,     // the library reported a damaged or incomplete file
         Refused,     // the loader refused the file (damaged header, format not opened)
         TooLarge,    // the header names a picture larger than the engine can hold
+        Stopped,     // the picture stopped its decoder
+        TimedOut,    // reading the picture took too long
+        NoDecoder,   // the decoder could not be started
     };
 
     HDRBatchLoadThread(const QString& path, QObject* parent = nullptr) : QThread(parent), m_path(path) {}
@@ -83,6 +87,7 @@ public:
     float m_fValue = -1.0f;
     Outcome m_outcome = Outcome::Unreadable;
     ThreadDoneFence m_doneFence; // marked once the results are set, just before runEnded()
+    MP_LoadCancel m_cancel;      // ends the decoder of the file being read (the window stops loading)
 
     // Reads a file for the scan: JPEG (fast decoding) and RAW (embedded preview) with flag 1, every other
     // format in full through the engine's checked loader. Null when the file cannot be read or the loader

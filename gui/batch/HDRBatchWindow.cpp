@@ -799,7 +799,9 @@ void HDRBatchWindow::stopLoading() {
         QMutexLocker locker(&m_lock);
         for (HDRBatchLoadThread* thread : m_loadThreads) {
             thread->blockSignals(true);
-            // A started thread is waited for, never ended by force; whatever it read is freed here.
+            // A started thread is waited for, never ended by force (its decoder is: at once); whatever it read
+            // is freed here.
+            thread->m_cancel.cancel();
             thread->wait();
             thread->m_doneFence.waitedFor();
             releaseLoadThread(thread);

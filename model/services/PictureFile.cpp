@@ -97,6 +97,19 @@ QString PictureFile::refusal(int error) {
     }
 }
 
+QString PictureFile::decoderRefusal(const MP_LoadReport& report) {
+    switch (report.decoder) {
+    case MP_DecoderStopped:
+        return QCoreApplication::translate("PictureFile", "Das Bild hat seinen Decoder zum Absturz gebracht");
+    case MP_DecoderTimedOut:
+        return QCoreApplication::translate("PictureFile", "Das Lesen des Bildes hat zu lange gedauert");
+    case MP_DecoderUnavailable:
+        return QCoreApplication::translate("PictureFile", "Der Bilddecoder kann nicht gestartet werden");
+    default:
+        return QString();
+    }
+}
+
 PictureFile PictureFile::open(const QString& path, QString* problem, int* cause) {
     int error = 0;
     PictureFile file = openFile(path, &error);

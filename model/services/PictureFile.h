@@ -41,6 +41,10 @@ class PictureFile {
     // kFileNotReadable): the file does not exist, is no regular file, is another user's link, its folder is
     // missing or cannot be read, it may not be read; for any other the system's text.
     static QString refusal(int cause);
+    // The text, in the user's language, of a load its decoder did not answer: the picture stopped the decoder,
+    // reading it took too long, the decoder could not be started. Empty for any other load (a cancelled one
+    // too: nobody waits for its answer).
+    static QString decoderRefusal(const MP_LoadReport& report);
 
     bool isOpen() const { return fd_ >= 0; }
     int fd() const { return fd_; }

@@ -101,7 +101,9 @@ void CLoadThread::say(const QString& text, int kind) const {
 }
 
 void CLoadThread::sayOutcome(const MP_LoadReport& report) const {
-    if (report.outcome == MP_LoadTooLarge)
+    if (const QString ended = PictureFile::decoderRefusal(report); !ended.isEmpty())
+        say(ended, 2);
+    else if (report.outcome == MP_LoadTooLarge)
         say(QCoreApplication::translate("IExposure",
                                         "Es steht nicht genügend Arbeitsspeicher zur Verfügung."),
             2);
@@ -140,6 +142,7 @@ void CLoadThread::abandon(CLoadThread* thread) {
         delete thread;
         return;
     }
+    thread->m_cancel.cancel();
     if (thread->m_state.exchange(Abandoned) != Running) {
         // It has read to its end (or never started): what it read is released here.
         thread->wait();
@@ -163,6 +166,7 @@ void CLoadThread::read() {
     // from that descriptor. Only a regular file is kept: a missing one has no picture, and a named pipe (also
     // one swapped in for the picture after it was chosen) is refused at once instead of holding the load
     // until something writes into it. A file that cannot be opened names its cause.
+    const MP_LoadCancelScope cancellable(&m_cancel);
     int cause = 0;
     const PictureFile file = PictureFile::open(m_path, nullptr, &cause);
     if (!file.isOpen()) {

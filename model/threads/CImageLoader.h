@@ -3,6 +3,7 @@
 // file on progress step 1, and hands back the bitmaps and per-file values in the order the files were added.
 #pragma once
 
+#include "engine/image/mp_load.h"
 #include "model/threads/ThreadWaves.h"
 
 #include <QString>
@@ -14,7 +15,6 @@
 #include <functional>
 
 struct FIBITMAP;
-struct MP_LoadReport;
 
 class CLoadThread : public QThread {
   public:
@@ -43,9 +43,10 @@ class CLoadThread : public QThread {
     // not return). Set while no load runs; null: none.
     static void setBeforeDecodeHook(std::function<void(const QString&)> hook);
 
-    // Gives up the thread while it still runs: it reports nothing more, and what it read is released as it
-    // ends; the thread object deletes itself then (from the event loop of the thread that made it). A thread
-    // that has ended already is deleted at once; its bitmap is released.
+    // Gives up the thread while it still runs: the decoder of the file it reads ends at once, it reports
+    // nothing more, and what it read is released as it ends; the thread object deletes itself then (from the
+    // event loop of the thread that made it). A thread that has ended already is deleted at once; its bitmap
+    // is released.
     static void abandon(CLoadThread* thread);
 
   protected:
@@ -67,6 +68,8 @@ class CLoadThread : public QThread {
     void releaseBitmap();
 
     std::atomic<int> m_state{Running};
+    // Ends the decoder of the file being read when the thread is given up.
+    MP_LoadCancel m_cancel;
 };
 
 class CImageLoader {

@@ -1,0 +1,276 @@
+// The decoder process as the program meets its ends: whatever a picture does to the decoder (a crash, a read
+// that computes or waits without end, an allocation without bound, an answer cut off half-way) ends the load
+// as a refusal with its own cause, within the decoder's limits; the program goes on loading, and no decoder is
+// left running, also after a cancel or after the program itself ended.
+#include "engine/image/mp_decoder.h"
+#include "engine/image/mp_load.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <FreeImage.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+// The process ids of the decoders started while it lives.
+class StartedDecoders {
+  public:
+    StartedDecoders() { MP_LoadSetDecoderStartedHook(&StartedDecoders::started, this); }
+    ~StartedDecoders() { MP_LoadSetDecoderStartedHook(nullptr, nullptr); }
+    std::vector<int> pids() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return pids_;
+    }
+    // Waits until one has started; its id.
+    int first() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return !pids_.empty(); });
+        return pids_.front();
+    }
+
+  private:
+    static void started(int pid, void* self) {
+        auto* me = static_cast<StartedDecoders*>(self);
+        const std::lock_guard<std::mutex> lock(me->mutex_);
+        me->pids_.push_back(pid);
+        me->changed_.notify_all();
+    }
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<int> pids_;
+};
+
+// Whether a process of that id still runs (or waits to be reaped).
+bool running(int pid) {
+    return ::kill(pid, 0) == 0 || errno != ESRCH;
+}
+
+class LoadDecoder : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        FIBITMAP* picture = FreeImage_Allocate(64, 48, 24);
+        for (unsigned y = 0; y < 48; ++y) {
+            BYTE* line = FreeImage_GetScanLine(picture, y);
+            for (unsigned x = 0; x < 64 * 3; ++x)
+                line[x] = BYTE(x * 3 + y);
+        }
+        path_ = QFile::encodeName(dir_.path() + "/picture.png");
+        ASSERT_TRUE(FreeImage_Save(FIF_PNG, picture, path_.constData(), 0));
+        FreeImage_Unload(picture);
+    }
+    void TearDown() override {
+        MP_LoadSetDecoderTrial(MP_TrialNone);
+        MP_LoadSetDecoderLimits(nullptr);
+    }
+
+    // Loads the picture with pixels (or without), the console lines caught.
+    FIBITMAP* load(MP_LoadReport* report, int flags = 0) {
+        testing::internal::CaptureStdout();
+        FIBITMAP* b = MP_LoadBitmap(FIF_PNG, path_.constData(), flags, report);
+        console_ = testing::internal::GetCapturedStdout();
+        return b;
+    }
+
+    QTemporaryDir dir_;
+    QByteArray path_;
+    std::string console_;
+};
+
+// Each way a decoder can end without a whole answer, before the checks and after them: the load is refused with
+// its own cause and console line, the decoder is gone, and the next load opens the picture.
+TEST_F(LoadDecoder, EveryEndOfADecoderIsARefusalWithItsCause) {
+    MP_DecoderLimits limits;
+    limits.checkSeconds = 1;
+    limits.pixelSeconds = 1;
+    limits.secondsPerMegapixel = 0;
+    limits.checkBytes = 64u << 20;
+    limits.pixelMarginBytes = 64u << 20;
+    limits.wallFactor = 1;
+    limits.wallMarginSeconds = 1;
+    struct Case {
+        const char* what;
+        MP_DecoderTrial trial;
+        MP_LoadOutcome outcome;
+        MP_DecoderEnd end;
+        const char* line;
+    } cases[] = {
+        {"a crash", MP_TrialCrash, MP_LoadRefused, MP_DecoderStopped, "Decoder stopped: "},
+        {"a computation without end", MP_TrialRunForever, MP_LoadRefused, MP_DecoderTimedOut,
+         "Reading took too long: "},
+        {"a wait without end", MP_TrialSleepForever, MP_LoadRefused, MP_DecoderTimedOut, "Reading took too long: "},
+        // The memory bound makes the allocation fail (an answer of its own) or ends the decoder.
+        {"an allocation without bound", MP_TrialAllocateForever, MP_LoadTooLarge, MP_DecoderEnd(-1),
+         "Picture too large: "},
+        {"an answer cut off half-way", MP_TrialCutAnswer, MP_LoadRefused, MP_DecoderStopped,
+         "Decoder stopped: "},
+    };
+    for (const Case& c : cases) {
+        for (const bool checked : {false, true}) {
+            if (c.trial == MP_TrialCutAnswer && !checked)
+                continue; // the answer comes after the checks alone
+            SCOPED_TRACE(std::string(c.what) + (checked ? " once the checks passed" : " before the checks"));
+            MP_LoadSetDecoderLimits(&limits);
+            MP_LoadSetDecoderTrial(c.trial, checked);
+            StartedDecoders decoders;
+            MP_LoadReport report;
+            FIBITMAP* b = load(&report);
+            EXPECT_EQ(b, nullptr);
+            if (b)
+                FreeImage_Unload(b);
+            EXPECT_EQ(report.outcome, c.outcome);
+            if (c.end != MP_DecoderEnd(-1))
+                EXPECT_EQ(report.decoder, c.end);
+            else
+                EXPECT_TRUE(report.decoder == MP_DecoderAnswered || report.decoder == MP_DecoderOutOfMemory)
+                    << report.decoder;
+            EXPECT_NE(console_.find(c.line + path_.toStdString()), std::string::npos) << console_;
+            ASSERT_EQ(decoders.pids().size(), 1u);
+            EXPECT_FALSE(running(decoders.pids().front()));
+
+            // The program goes on: the same picture opens with the next decoder.
+            MP_LoadSetDecoderTrial(MP_TrialNone);
+            MP_LoadSetDecoderLimits(nullptr);
+            MP_LoadReport next;
+            FIBITMAP* again = load(&next);
+            ASSERT_NE(again, nullptr) << next.reason;
+            EXPECT_EQ(next.outcome, MP_LoadOk);
+            EXPECT_EQ(next.decoder, MP_DecoderAnswered);
+            EXPECT_EQ(FreeImage_GetWidth(again), 64u);
+            FreeImage_Unload(again);
+            for (int pid : decoders.pids())
+                EXPECT_FALSE(running(pid));
+        }
+    }
+}
+
+// A cancel from another thread ends the decoder that computes without end at once: the load is refused as
+// cancelled, its decoder is gone, and a later load under the same cancel starts none.
+TEST_F(LoadDecoder, ACancelEndsTheDecoderAtOnce) {
+    MP_LoadSetDecoderTrial(MP_TrialRunForever, true);
+    StartedDecoders decoders;
+    MP_LoadCancel cancel;
+    // The checked turn: the decoder runs on, without end, once this returns.
+    static std::atomic<bool> reached;
+    reached = false;
+    MP_LoadSetCheckedHook([](void*) { reached = true; }, nullptr);
+    MP_LoadReport report;
+    FIBITMAP* b = nullptr;
+    std::chrono::steady_clock::time_point cancelled;
+    std::thread loading([&] {
+        const MP_LoadCancelScope scope(&cancel);
+        b = MP_LoadBitmap(FIF_PNG, path_.constData(), 0, &report);
+    });
+    const int pid = decoders.first();
+    // The decoder's end is the event: the cancel comes once it computes.
+    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    ASSERT_GE(pidfd, 0);
+    while (!reached)
+        std::this_thread::yield();
+    cancelled = std::chrono::steady_clock::now();
+    cancel.cancel();
+    loading.join();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - cancelled).count();
+    MP_LoadSetCheckedHook(nullptr, nullptr);
+    pollfd ended{pidfd, POLLIN, 0};
+    EXPECT_EQ(::poll(&ended, 1, 0), 1) << "the decoder still runs after the load returned";
+    ::close(pidfd);
+    RecordProperty("seconds_from_cancel_to_the_loads_end", std::to_string(seconds));
+    EXPECT_EQ(b, nullptr);
+    EXPECT_EQ(report.outcome, MP_LoadRefused);
+    EXPECT_EQ(report.decoder, MP_DecoderCancelled);
+    EXPECT_FALSE(running(pid));
+
+    MP_LoadSetDecoderTrial(MP_TrialNone);
+    const MP_LoadCancelScope scope(&cancel);
+    MP_LoadReport later;
+    EXPECT_EQ(MP_LoadBitmap(FIF_PNG, path_.constData(), 0, &later), nullptr);
+    EXPECT_EQ(later.decoder, MP_DecoderCancelled);
+    EXPECT_EQ(decoders.pids().size(), 1u);
+}
+
+// The program that started a decoder ends (killed, so that nothing of its own tears anything down): its decoder
+// ends with it. The program here is this test binary, started again to hold one load whose decoder computes
+// without end; it writes the decoder's id into a pipe.
+TEST_F(LoadDecoder, ADecoderEndsWithTheProgram) {
+    int ids[2];
+    ASSERT_EQ(::pipe2(ids, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ids[1], 3);
+    const std::string filter = "--gtest_filter=LoadDecoderHolder.HoldsALoad";
+    std::string self(4096, '\0');
+    const ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size());
+    ASSERT_GT(n, 0);
+    self.resize(size_t(n));
+    char* argv[] = {self.data(), const_cast<char*>(filter.c_str()), nullptr};
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        env.emplace_back(*e);
+    env.push_back("OK_HOLD_A_LOAD=" + path_.toStdString());
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t program = -1;
+    ASSERT_EQ(::posix_spawn(&program, self.c_str(), &actions, nullptr, argv, envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(ids[1]);
+    int decoder = 0;
+    ASSERT_EQ(::read(ids[0], &decoder, sizeof decoder), ssize_t(sizeof decoder));
+    ::close(ids[0]);
+    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, decoder, 0));
+    ASSERT_GE(pidfd, 0);
+    ASSERT_EQ(::kill(program, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(program, &status, 0), program);
+    // The decoder's end is the event waited for.
+    pollfd ended{pidfd, POLLIN, 0};
+    EXPECT_EQ(::poll(&ended, 1, -1), 1);
+    ::close(pidfd);
+    EXPECT_FALSE(running(decoder));
+}
+
+// The program of the test above: holds a load whose decoder computes without end, having told its id on
+// descriptor 3. Runs only when started so.
+TEST(LoadDecoderHolder, HoldsALoad) {
+    const char* picture = std::getenv("OK_HOLD_A_LOAD");
+    if (!picture)
+        GTEST_SKIP() << "started by LoadDecoder.ADecoderEndsWithTheProgram";
+    MP_LoadSetDecoderTrial(MP_TrialRunForever, true);
+    MP_LoadSetDecoderStartedHook(
+        [](int pid, void*) {
+            (void)!::write(3, &pid, sizeof pid);
+        },
+        nullptr);
+    MP_LoadReport report;
+    MP_LoadBitmap(FIF_PNG, picture, 0, &report);
+    ADD_FAILURE() << "the load ended";
+}
+
+} // namespace
