@@ -405,7 +405,13 @@ bool photoshopResourcesToHide(QIODevice& file, int64_t begin, int64_t length,
 
 // --- header checks ----------------------------------------------------------------------------------------
 
-
+// The largest metadata block a sound file carries, by far: a PNG or WebP chunk or a TIFF's IPTC block larger
+// than this is neither read by a check nor handed to the library. Texts, colour profiles and Exif blocks of
+// sound files take a few megabytes at most. The library sets no such bound itself: its PNG reader keeps a plain
+// text of any size whole (one of 100 MB took 400 MB of memory; only what it decompresses stops at 8 MB), and
+// its WebP reader holds the whole file twice. A block within the bound, read with the library's copies of it,
+// stays within the room for metadata the loader gives the library's reading.
+constexpr int64_t kMostMetadataChunkBytes = 64 << 20;
 
 HeaderCheck damaged(const char* reason) {
     HeaderCheck c;
@@ -772,37 +778,71 @@ HeaderCheck checkPnm(QIODevice& file) {
 }
 
 // WebP: an EXIF chunk whose directories do not fit is renamed, so the library passes it by, and the
-// extended header's Exif flag is cleared. The size comes from the library's header-only load.
+// extended header's flag for it is cleared. The size comes from the library's header-only load.
+//
+// The library reads the whole file into memory and copies it before it looks at a chunk: a metadata chunk
+// larger than any sound file carries (kMostMetadataChunkBytes; EXIF, XMP, a colour profile or one the library
+// does not know) is left out of what it reads, the RIFF size made as much shorter and the extended header's
+// flag for the chunk cleared, so that what it reads is the picture without that chunk. An EXIF chunk that
+// claimed 1 GB through a hole of the file took a minute and a half and 2 GB before the load came back
+// damaged. A chunk that does not end inside the file and the RIFF is not left out (the library refuses the
+// file cut off); an EXIF chunk of that size is renamed unread. Only an EXIF chunk within the bound is read
+// for its directories.
 HeaderCheck checkWebp(QIODevice& file) {
+    constexpr uint8_t kIccFlag = 0x20, kExifFlag = 0x08, kXmpFlag = 0x04;
     HeaderCheck c;
     const int64_t size = file.size();
     const QByteArray head = readAt(file, 0, 12);
     if (head.size() < 12 || !head.startsWith("RIFF") || head.mid(8, 4) != "WEBP")
         return c;
+    const int64_t riff = static_cast<int64_t>(number(head, 4, 4, true));
+    const int64_t riffEnd = std::min<int64_t>(size, 8 + riff);
     int64_t pos = 12;
     int64_t vp8x = -1;
+    uint8_t clearedFlags = 0;
+    int64_t hidden = 0;
     for (int chunks = 0; chunks < 4096 && pos + 8 <= size; ++chunks) {
         const QByteArray h = readAt(file, pos, 8);
         if (h.size() != 8)
             break;
         const int64_t len = static_cast<int64_t>(number(h, 4, 4, true));
-        if (h.startsWith("VP8X"))
+        const int64_t next = pos + 8 + len + (len & 1);
+        const QByteArray name = h.left(4);
+        if (name == "VP8X")
             vp8x = pos;
-        if (h.startsWith("EXIF")) {
-            QByteArray data = readAt(file, pos + 8, std::min<int64_t>(len, size - pos - 8));
-            if (data.startsWith(QByteArray("Exif\0\0", 6)))
-                data = data.mid(6);
-            if (!exifFits(data)) {
+        const bool picture = name == "VP8 " || name == "VP8L" || name == "VP8X" || name == "ALPH" ||
+                             name == "ANIM" || name == "ANMF";
+        const uint8_t flag = name == "EXIF" ? kExifFlag : name == "XMP " ? kXmpFlag : name == "ICCP" ? kIccFlag : 0;
+        if (!picture && len > kMostMetadataChunkBytes && next <= riffEnd) {
+            c.skips.push_back({pos, next - pos});
+            hidden += next - pos;
+            clearedFlags |= flag;
+            c.exifDropped = c.exifDropped || flag == kExifFlag;
+        } else if (name == "EXIF") {
+            bool fits = false;
+            if (len <= kMostMetadataChunkBytes) {
+                QByteArray data = readAt(file, pos + 8, std::min<int64_t>(len, size - pos - 8));
+                if (data.startsWith(QByteArray("Exif\0\0", 6)))
+                    data.remove(0, 6);
+                fits = exifFits(data);
+            }
+            if (!fits) {
                 c.patches.emplace_back(pos, 'X');
-                if (vp8x >= 0) {
-                    const QByteArray flags = readAt(file, vp8x + 8, 1);
-                    if (flags.size() == 1)
-                        c.patches.emplace_back(vp8x + 8, static_cast<uint8_t>(flags[0]) & ~0x08u);
-                }
+                clearedFlags |= kExifFlag;
                 c.exifDropped = true;
             }
         }
         pos += 8 + len + (len & 1);
+    }
+    if (hidden > 0) {
+        const uint64_t shorter = static_cast<uint64_t>(riff - hidden);
+        for (int i = 0; i < 4; ++i)
+            c.patches.emplace_back(4 + i, static_cast<uint8_t>(shorter >> (8 * i)));
+    }
+    if (clearedFlags != 0 && vp8x >= 0) {
+        const QByteArray flags = readAt(file, vp8x + 8, 1);
+        if (flags.size() == 1)
+            c.patches.emplace_back(vp8x + 8, static_cast<uint8_t>(flags[0]) & ~clearedFlags);
     }
     return c;
 }
@@ -1077,11 +1117,23 @@ HeaderCheck checkPcd(QIODevice& file) {
 // PNG: every chunk before the picture data inside the file. The reader allocates what a chunk claims before it
 // reads it, so one text chunk that claims 2 GB in a file of a few hundred bytes took seconds and gigabytes to
 // come back as unreadable. Picture data cut off are left to the reader, which refuses the file.
+//
+// A metadata chunk (an ancillary one: its name's first letter lowercase) larger than any sound file carries
+// (kMostMetadataChunkBytes) is left out of what the reader reads, before the picture data and after them
+// alike: the reader takes a text of any size whole into memory, and one that claimed 2 GB through a hole of
+// the file held a load for half a minute and 2 GB, four of them for a minute and a half. A chunk the reader
+// stops at anyway is left to it: one before the header chunk, one whose name is no four letters, one whose
+// length is beyond 31 bits.
 HeaderCheck checkPng(QIODevice& file) {
     HeaderCheck c;
     const int64_t size = file.size();
     if (readAt(file, 0, 8) != QByteArray("\x89PNG\r\n\x1a\n", 8))
         return c;
+    const auto letters = [](const QByteArray& name) {
+        return std::all_of(name.begin(), name.end(), [](char ch) {
+            return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
+        });
+    };
     int64_t pos = 8;
     for (int chunks = 0; chunks < 65536 && pos + 8 <= size; ++chunks) {
         const QByteArray h = readAt(file, pos, 8);
@@ -1096,6 +1148,9 @@ HeaderCheck checkPng(QIODevice& file) {
                 return damaged("PNG chunk runs past the end of the file");
             break;
         }
+        const bool ancillary = (static_cast<uint8_t>(type[0]) & 0x20) != 0;
+        if (ancillary && chunks > 0 && letters(type) && len > kMostMetadataChunkBytes && len <= 0x7FFFFFFF)
+            c.skips.push_back({pos, 12 + len});
         pos += 12 + len;
     }
     return c;
@@ -1225,8 +1280,9 @@ bool MP_FindTiffIptc(QIODevice& file, MP_TiffIptc* entry) {
         found.countAt = ifd + entryCountBytes + e + 4;
         found.countWidth = offsetBytes;
         const int unit = typeSize(static_cast<unsigned>(number(table, e + 2, 2, little)));
+        // A block larger than any sound one is not read (the library reads none).
         if (unit != 0 && count <= static_cast<uint64_t>(size) &&
-            count * unit <= static_cast<uint64_t>(size)) {
+            count * unit <= static_cast<uint64_t>(std::min<int64_t>(size, kMostMetadataChunkBytes))) {
             const int64_t bytes = static_cast<int64_t>(count) * unit;
             const int64_t at =
                 bytes <= offsetBytes

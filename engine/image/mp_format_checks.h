@@ -1,8 +1,11 @@
 // The format checks a picture passes before the library decodes it: each format's header read by its own
 // grammar, the sizes it names bounded by the largest picture a load takes, and the metadata blocks the library
-// would decode with it (Exif thumbnails, IPTC, Photoshop resources) bounded as well. The checks read through
-// the device the loader hands them, which holds the very bytes the library later decodes.
+// would decode with it (Exif thumbnails, IPTC, Photoshop resources) bounded as well; a metadata chunk larger
+// than any sound file carries (PNG, WebP) is left out of what the library reads. The checks read through the
+// device the loader hands them, which holds the very bytes the library later decodes.
 #pragma once
+
+#include "engine/image/mp_load.h"
 
 #include <FreeImage.h>
 #include <QByteArray>
@@ -28,6 +31,7 @@ struct HeaderCheck {
     const char* reason = "";
     bool incomplete = false;                          // the pixel data end early: the reader fills the rest
     std::vector<std::pair<int64_t, uint8_t>> patches; // bytes the library reads changed (file offsets)
+    std::vector<MP_ByteRange> skips;                  // byte ranges the library does not read (sorted)
     bool exifDropped = false;                         // an Exif block that does not fit is hidden
     bool decodedWithoutPixels = false; // the size named is decoded also when only the header is read
 };

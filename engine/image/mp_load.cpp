@@ -578,6 +578,7 @@ FIBITMAP* loadChecked(FREE_IMAGE_FORMAT fif, int fd, const char* path, int flags
         return refuse(MP_LoadTooLarge, "size");
 
     view.patches = header.patches;
+    view.skips = header.skips;
     if (header.exifDropped) {
         r.exifDropped = true;
         MP_Console("Damaged Exif data left out: %s\n", path);
