@@ -1,4 +1,5 @@
 // The program's entry: start-up, the event loop and the shutdown in their fixed order.
+#include "engine/image/mp_load.h"
 #include "engine/mp_settings.h"
 #include "engine/mp_settings_folder.h"
 #include "engine/opencl/mp_opencl_manager.h"
@@ -225,6 +226,8 @@ int main(int argc, char** argv) {
 
     // This start keeps the window: under `make run` its id goes to the file the build named.
     writeRunPidFile();
+    // Pictures are read by decoders the decoder program starts: it starts now, beside the rest of start-up.
+    MP_LoadPrepareDecoders();
 
     // 7-8: the log.
     Startup::OpenStartupLog();

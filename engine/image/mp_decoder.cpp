@@ -9,12 +9,14 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -130,6 +132,190 @@ double processorSecondsOf(pid_t pid) {
     return static_cast<double>(user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
+// Spawns the decoder program in `mode` with `fds` as its descriptors 3, 4, ...; its process id, or -1 (errno
+// in `error`).
+pid_t spawnDecoderProgram(const char* mode, const std::vector<int>& fds, int* error) {
+    const std::string& program = decoderProgram();
+    if (program.empty()) {
+        *error = ENOENT;
+        return -1;
+    }
+    // Every descriptor above the numbers they take in the new process, so that no move overwrites another.
+    std::vector<int> high;
+    for (int fd : fds)
+        high.push_back(::fcntl(fd, F_DUPFD_CLOEXEC, 10));
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attributes);
+    for (size_t i = 0; i < high.size(); ++i)
+        posix_spawn_file_actions_adddup2(&actions, high[i], 3 + static_cast<int>(i));
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3 + static_cast<int>(high.size()));
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    const std::string parent = std::to_string(::getpid());
+    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(mode), const_cast<char*>(parent.c_str()),
+                    nullptr};
+    const std::vector<std::string> env = decoderEnvironment();
+    std::vector<char*> envp;
+    for (const std::string& e : env)
+        envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+
+    pid_t pid = -1;
+    *error = std::find(high.begin(), high.end(), -1) != high.end() ? EMFILE : 0;
+    if (*error == 0) {
+        // Output not yet written would otherwise come after what the new process writes.
+        std::fflush(stdout);
+        *error = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, envp.data());
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    for (int fd : high)
+        if (fd >= 0)
+            ::close(fd);
+    return *error == 0 ? pid : -1;
+}
+
+// The decoder program kept ready (its --serve mode): it starts a decoder for each picture as a copy of itself,
+// which saves each load the program's start (tens of milliseconds, more under the sanitizers). It is started by
+// a thread of its own that lives as long as the program, because a process started by a thread ends with that
+// thread (and every decoder ends with the server).
+class DecoderServer {
+  public:
+    static DecoderServer& instance() {
+        // Never destroyed: threads may load while the program ends.
+        static DecoderServer* server = new DecoderServer;
+        return *server;
+    }
+
+    // Starts the server now, in the background.
+    void prepare() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        wantLocked();
+    }
+
+    // A decoder for the picture and the channel: its process id and a descriptor of it (the caller's). false
+    // when the server cannot give one.
+    bool start(int picture, int channel, pid_t* pid, int* pidfd) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (socket_ < 0) {
+            if (failures_ >= kMostFailures)
+                return false;
+            wantLocked();
+            changed_.wait(lock, [this] { return !wanted_; });
+            if (socket_ < 0)
+                return false;
+        }
+        if (ask(picture, channel, pid, pidfd))
+            return true;
+        // The server is gone (or answers no more): the next load starts another.
+        ::close(socket_);
+        socket_ = -1;
+        ++failures_;
+        return false;
+    }
+
+  private:
+    static constexpr int kMostFailures = 3;
+
+    void wantLocked() {
+        if (socket_ >= 0 || wanted_)
+            return;
+        wanted_ = true;
+        if (!keeper_) {
+            keeper_ = true;
+            std::thread([this] { keep(); }).detach();
+        } else {
+            changed_.notify_all();
+        }
+    }
+
+    void keep() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return wanted_; });
+            int pair[2];
+            if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) == 0) {
+                int error = 0;
+                if (spawnDecoderProgram("--serve", {pair[1]}, &error) > 0) {
+                    socket_ = pair[0];
+                } else {
+                    ::close(pair[0]);
+                    ++failures_;
+                }
+                ::close(pair[1]);
+            } else {
+                ++failures_;
+            }
+            wanted_ = false;
+            changed_.notify_all();
+        }
+    }
+
+    bool ask(int picture, int channel, pid_t* pid, int* pidfd) {
+        char byte = 'd';
+        iovec part{&byte, 1};
+        alignas(cmsghdr) char control[CMSG_SPACE(2 * sizeof(int))] = {};
+        msghdr message{};
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        cmsghdr* c = CMSG_FIRSTHDR(&message);
+        c->cmsg_level = SOL_SOCKET;
+        c->cmsg_type = SCM_RIGHTS;
+        c->cmsg_len = CMSG_LEN(2 * sizeof(int));
+        const int fds[2] = {picture, channel};
+        std::memcpy(CMSG_DATA(c), fds, sizeof fds);
+        if (::sendmsg(socket_, &message, MSG_NOSIGNAL) != 1)
+            return false;
+        // The server only starts a process: an answer that does not come within seconds will not come.
+        pollfd ready{socket_, POLLIN, 0};
+        if (::poll(&ready, 1, 10000) != 1)
+            return false;
+        int32_t answer = 0;
+        iovec reply{&answer, sizeof answer};
+        alignas(cmsghdr) char replyControl[CMSG_SPACE(sizeof(int))] = {};
+        msghdr in{};
+        in.msg_iov = &reply;
+        in.msg_iovlen = 1;
+        in.msg_control = replyControl;
+        in.msg_controllen = sizeof replyControl;
+        if (::recvmsg(socket_, &in, MSG_CMSG_CLOEXEC) != ssize_t(sizeof answer))
+            return false;
+        int given = -1;
+        const cmsghdr* r = CMSG_FIRSTHDR(&in);
+        if (r && r->cmsg_level == SOL_SOCKET && r->cmsg_type == SCM_RIGHTS && r->cmsg_len == CMSG_LEN(sizeof(int)))
+            std::memcpy(&given, CMSG_DATA(r), sizeof given);
+        if (answer <= 0 || given < 0) {
+            // No process could be started this time; the server itself is sound.
+            if (given >= 0)
+                ::close(given);
+            *pid = -1;
+            *pidfd = -1;
+            return true;
+        }
+        *pid = answer;
+        *pidfd = given;
+        return true;
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int socket_ = -1;
+    bool wanted_ = false;
+    bool keeper_ = false;
+    int failures_ = 0;
+};
+
 // One decoder process, from its start to its end; ended and waited for when dropped.
 class Decoder {
   public:
@@ -150,9 +336,9 @@ class Decoder {
     void setTurn(double seconds, uint64_t bytes);
     // Copies n bytes from the decoder's memory at `address`; false where the system does not let it.
     bool copyOut(uint64_t address, void* dst, size_t n);
-    // Ends it now, as a failure of this end (unless one was named before).
+    // Ends it now, as a failure of this end (unless one was named before), and waits until it is gone.
     void fail(MP_DecoderEnd end);
-    // Waits for its end after a whole answer (it ends by itself then).
+    // After a whole answer: it ends by itself (what still runs is ended).
     void finish();
 
     MP_DecoderEnd end() const { return end_; }
@@ -164,35 +350,31 @@ class Decoder {
     // Waits until the channel is ready for `events`; false when something else ended the wait.
     bool wait(short events);
     bool ensureRunning();
-    void reap(bool kill);
+    void end(bool kill);
 
     pid_t pid_ = -1;
+    bool child_ = false; // a process of this one (started directly): its status is read when it ends
     int sock_ = -1;
     int pidfd_ = -1;
-    bool exited_ = false;
+    bool ended_ = false;
     bool failed_ = false;
     MP_DecoderEnd end_ = MP_DecoderAnswered;
     std::string how_;
     MP_DecoderLimits limits_;
     MP_LoadCancel* cancel_ = nullptr;
     int64_t baseMemory_ = 0;
-    int64_t memoryBound_ = -1; // watched by the program (the sanitizer's build); -1: none
+    int64_t memoryBound_ = -1; // watched by this side (under the sanitizer, or without a limit of the system's)
+    double processorBound_ = -1; // watched by this side; the system's limit a second later stands behind it
     Clock::time_point deadline_ = Clock::time_point::max();
 };
 
 bool Decoder::start(int pictureFd, const MP_DecoderLimits& limits, MP_LoadCancel* cancel) {
     limits_ = limits;
     cancel_ = cancel;
-    const std::string& program = decoderProgram();
-    if (program.empty()) {
-        fail(MP_DecoderUnavailable);
-        how_ = "no program folder";
-        return false;
-    }
     int pair[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
-        fail(MP_DecoderUnavailable);
         how_ = std::strerror(errno);
+        fail(MP_DecoderUnavailable);
         return false;
     }
     sock_ = pair[0];
@@ -203,63 +385,32 @@ bool Decoder::start(int pictureFd, const MP_DecoderLimits& limits, MP_LoadCancel
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", pictureFd);
     int picture = ::open(self, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     struct stat mine {}, theirs {};
-    if (picture >= 0 && (::fstat(picture, &mine) != 0 || ::fstat(pictureFd, &theirs) != 0 ||
-                         mine.st_dev != theirs.st_dev || mine.st_ino != theirs.st_ino)) {
+    ::fstat(pictureFd, &theirs);
+    if (picture >= 0 && (::fstat(picture, &mine) != 0 || mine.st_dev != theirs.st_dev || mine.st_ino != theirs.st_ino)) {
         ::close(picture);
         picture = -1;
     }
     if (picture < 0)
         picture = ::fcntl(pictureFd, F_DUPFD_CLOEXEC, 0);
-    // Both above the numbers they take in the decoder, so that neither move overwrites the other.
-    const int childPicture = picture >= 0 ? ::fcntl(picture, F_DUPFD_CLOEXEC, 10) : -1;
-    const int childChannel = ::fcntl(pair[1], F_DUPFD_CLOEXEC, 10);
+
+    int error = picture < 0 ? errno : 0;
+    if (picture >= 0 && DecoderServer::instance().start(picture, pair[1], &pid_, &pidfd_) && pid_ > 0) {
+        child_ = false;
+    } else if (picture >= 0) {
+        pid_ = spawnDecoderProgram("--decode", {picture, pair[1]}, &error);
+        child_ = pid_ > 0;
+        if (child_)
+            pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+    }
     if (picture >= 0)
         ::close(picture);
     ::close(pair[1]);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attributes);
-    posix_spawn_file_actions_adddup2(&actions, childPicture, 3);
-    posix_spawn_file_actions_adddup2(&actions, childChannel, 4);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addclosefrom_np(&actions, 5);
-    sigset_t none, all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-    const std::string parent = std::to_string(::getpid());
-    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("--decode"),
-                    const_cast<char*>(parent.c_str()), nullptr};
-    const std::vector<std::string> env = decoderEnvironment();
-    std::vector<char*> envp;
-    for (const std::string& e : env)
-        envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-
-    int spawned = EBADF;
-    if (childPicture >= 0 && childChannel >= 0) {
-        // Output not yet written would otherwise come after the decoder's lines.
-        std::fflush(stdout);
-        spawned = ::posix_spawn(&pid_, program.c_str(), &actions, &attributes, argv, envp.data());
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    for (int fd : {childPicture, childChannel})
-        if (fd >= 0)
-            ::close(fd);
-    if (spawned != 0) {
+    if (pid_ <= 0) {
         pid_ = -1;
+        how_ = std::strerror(error ? error : ECHILD);
         fail(MP_DecoderUnavailable);
-        how_ = std::strerror(spawned);
         return false;
     }
-    pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
     {
         const std::lock_guard<std::mutex> lock(g_settingsMutex);
         if (g_startedHook)
@@ -271,32 +422,42 @@ bool Decoder::start(int pictureFd, const MP_DecoderLimits& limits, MP_LoadCancel
     uint8_t kind = 0;
     std::string payload;
     if (!receive(&kind, &payload, 0) || kind != wire::kReady) {
-        fail(MP_DecoderUnavailable);
-        how_ = "did not start";
+        if (how_.empty())
+            how_ = "did not start";
+        if (end_ == MP_DecoderStopped || !failed_) {
+            failed_ = false;
+            fail(MP_DecoderUnavailable);
+        }
         return false;
     }
     baseMemory_ = std::max<int64_t>(0, memoryOf(pid_));
-    setTurn(limits_.checkSeconds, limits_.checkBytes);
+    // Reading a file's metadata may take memory in proportion to what the file holds (a layered TIFF's
+    // layers lie in one field the reader reads whole): a few times the bytes it has on disk. A hole, which
+    // costs its writer nothing, counts for nothing.
+    const uint64_t held =
+        uint64_t(std::max<int64_t>(0, std::min<int64_t>(theirs.st_size, int64_t(theirs.st_blocks) * 512)));
+    setTurn(limits_.checkSeconds, limits_.checkBytes + 3 * held);
     return true;
 }
 
 void Decoder::setTurn(double seconds, uint64_t bytes) {
     const double used = std::max(0.0, processorSecondsOf(pid_));
+    processorBound_ = used + seconds;
     rlimit cpu {};
     if (::prlimit(pid_, RLIMIT_CPU, nullptr, &cpu) == 0) {
-        cpu.rlim_cur = std::min<rlim_t>(cpu.rlim_max, static_cast<rlim_t>(std::ceil(used + seconds)));
+        cpu.rlim_cur = std::min<rlim_t>(cpu.rlim_max, static_cast<rlim_t>(std::ceil(processorBound_ + 1)));
         ::prlimit(pid_, RLIMIT_CPU, &cpu, nullptr);
     }
     const uint64_t room = std::min<uint64_t>(bytes, uint64_t(1) << 46);
-    if (kBoundByResidence) {
-        memoryBound_ = baseMemory_ + static_cast<int64_t>(room);
-    } else {
+    bool bounded = false;
+    if (!kBoundByResidence) {
         rlimit space {};
         if (::prlimit(pid_, RLIMIT_AS, nullptr, &space) == 0) {
             space.rlim_cur = std::min<rlim_t>(space.rlim_max, static_cast<rlim_t>(baseMemory_) + room);
-            ::prlimit(pid_, RLIMIT_AS, &space, nullptr);
+            bounded = ::prlimit(pid_, RLIMIT_AS, &space, nullptr) == 0;
         }
     }
+    memoryBound_ = bounded ? -1 : baseMemory_ + static_cast<int64_t>(room);
     deadline_ = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
                                    seconds * limits_.wallFactor + limits_.wallMarginSeconds));
 }
@@ -306,30 +467,36 @@ void Decoder::fail(MP_DecoderEnd end) {
         failed_ = true;
         end_ = end;
     }
-    reap(true);
+    this->end(true);
 }
 
-void Decoder::reap(bool kill) {
-    if (pid_ > 0 && !exited_) {
-        if (kill)
-            ::kill(pid_, SIGKILL);
-        int status = 0;
-        pid_t got;
-        while ((got = ::waitpid(pid_, &status, 0)) < 0 && errno == EINTR) {
+void Decoder::end(bool kill) {
+    if (pid_ > 0 && !ended_) {
+        if (kill) {
+            if (pidfd_ < 0 || ::syscall(SYS_pidfd_send_signal, pidfd_, SIGKILL, nullptr, 0) != 0)
+                ::kill(pid_, SIGKILL);
         }
-        exited_ = true;
-        if (got == pid_ && failed_ && end_ == MP_DecoderStopped && how_.empty()) {
-            if (WIFSIGNALED(status)) {
-                if (WTERMSIG(status) == SIGXCPU)
-                    end_ = MP_DecoderTimedOut;
-                how_ = "signal " + std::to_string(WTERMSIG(status));
-            } else if (WIFEXITED(status)) {
-                // The decoder's own end when memory it asked for could not be had outside the road.
-                if (WEXITSTATUS(status) == 3)
-                    end_ = MP_DecoderOutOfMemory;
-                how_ = "exit " + std::to_string(WEXITSTATUS(status));
+        if (child_) {
+            int status = 0;
+            pid_t got;
+            while ((got = ::waitpid(pid_, &status, 0)) < 0 && errno == EINTR) {
+            }
+            if (got == pid_ && failed_ && end_ == MP_DecoderStopped && how_.empty()) {
+                if (WIFSIGNALED(status)) {
+                    if (WTERMSIG(status) == SIGXCPU)
+                        end_ = MP_DecoderTimedOut;
+                    how_ = "signal " + std::to_string(WTERMSIG(status));
+                } else if (WIFEXITED(status)) {
+                    how_ = "exit " + std::to_string(WEXITSTATUS(status));
+                }
+            }
+        } else if (pidfd_ >= 0) {
+            // Not a process of this one: its end is waited for through its descriptor.
+            pollfd gone{pidfd_, POLLIN, 0};
+            while (::poll(&gone, 1, -1) < 0 && errno == EINTR) {
             }
         }
+        ended_ = true;
     }
     for (int* fd : {&sock_, &pidfd_})
         if (*fd >= 0) {
@@ -339,13 +506,18 @@ void Decoder::reap(bool kill) {
 }
 
 void Decoder::finish() {
-    // After a whole answer the decoder ends by itself; whatever still runs is ended.
-    if (pid_ > 0 && !exited_ && !failed_) {
-        if (sock_ >= 0)
-            ::shutdown(sock_, SHUT_RDWR);
-        reap(true);
+    // After a whole answer the decoder ends by itself; one the server started is not waited for (the server
+    // reaps it). One of this process's own is ended and reaped here, as is whatever else still runs.
+    if (pid_ > 0 && !ended_ && !failed_ && !child_) {
+        ended_ = true;
+        for (int* fd : {&sock_, &pidfd_})
+            if (*fd >= 0) {
+                ::close(*fd);
+                *fd = -1;
+            }
+        return;
     }
-    reap(true);
+    end(true);
 }
 
 bool Decoder::ensureRunning() {
@@ -355,17 +527,15 @@ bool Decoder::ensureRunning() {
         fail(MP_DecoderCancelled);
         return false;
     }
-    if (Clock::now() >= deadline_) {
-        fail(MP_DecoderTimedOut);
+    if (Clock::now() >= deadline_ ||
+        (processorBound_ >= 0 && processorSecondsOf(pid_) >= processorBound_)) {
         how_ = "time";
+        fail(MP_DecoderTimedOut);
         return false;
     }
-    if (memoryBound_ >= 0) {
-        const int64_t held = memoryOf(pid_);
-        if (held > memoryBound_) {
-            fail(MP_DecoderOutOfMemory);
-            return false;
-        }
+    if (memoryBound_ >= 0 && memoryOf(pid_) > memoryBound_) {
+        fail(MP_DecoderOutOfMemory);
+        return false;
     }
     return true;
 }
@@ -374,14 +544,12 @@ bool Decoder::wait(short events) {
     for (;;) {
         if (!ensureRunning())
             return false;
-        // Without an event for the cancel or the decoder's end, and for the memory watch, it looks now and
-        // then.
+        // The processor time and (where this side watches it) the memory are looked at now and then.
         int timeout = static_cast<int>(std::min<int64_t>(
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now()).count() + 1,
             INT32_MAX));
-        if (memoryBound_ >= 0)
-            timeout = std::min(timeout, 10);
-        if (pidfd_ < 0 || (cancel_ && cancel_->fd() < 0))
+        timeout = std::min(timeout, memoryBound_ >= 0 ? 10 : 100);
+        if (cancel_ && cancel_->fd() < 0)
             timeout = std::min(timeout, 50);
         pollfd p[3] = {{sock_, events, 0}, {-1, POLLIN, 0}, {-1, POLLIN, 0}};
         nfds_t n = 1;
@@ -391,8 +559,8 @@ bool Decoder::wait(short events) {
             p[n++].fd = pidfd_;
         const int ready = ::poll(p, n, std::max(0, timeout));
         if (ready < 0 && errno != EINTR) {
-            fail(MP_DecoderStopped);
             how_ = "poll";
+            fail(MP_DecoderStopped);
             return false;
         }
         if (ready <= 0)
@@ -400,17 +568,14 @@ bool Decoder::wait(short events) {
         if (p[0].revents)
             return true;
         for (nfds_t i = 1; i < n; ++i) {
-            if (!p[i].revents)
+            if (!p[i].revents || p[i].fd != pidfd_)
                 continue;
-            if (p[i].fd == pidfd_) {
-                // It ended; what it wrote before is still there to read.
-                const short more = p[0].events;
-                pollfd last{sock_, more, 0};
-                if (::poll(&last, 1, 0) > 0 && (last.revents & more))
-                    return true;
-                fail(MP_DecoderStopped);
-                return false;
-            }
+            // It ended; what it wrote before is still there to read.
+            pollfd last{sock_, events, 0};
+            if (::poll(&last, 1, 0) > 0 && last.revents)
+                return true;
+            fail(MP_DecoderStopped);
+            return false;
         }
         // The cancel's event: looked at in the next round.
     }
@@ -643,6 +808,10 @@ FIBITMAP* answer(Decoder& decoder, FREE_IMAGE_FORMAT fif, const char* name, int 
                 return refuseFor(decoder, name, r);
             continue;
         }
+        if (kind == wire::kOutOfMemory) {
+            decoder.fail(MP_DecoderOutOfMemory);
+            return refuseFor(decoder, name, r);
+        }
         if (kind != wire::kAnswer) {
             decoder.fail(MP_DecoderStopped);
             return refuseFor(decoder, name, r);
@@ -699,6 +868,10 @@ void MP_LoadCancel::cancel() {
 MP_LoadCancelScope::MP_LoadCancelScope(MP_LoadCancel* cancel) : previous_(t_cancel) { t_cancel = cancel; }
 
 MP_LoadCancelScope::~MP_LoadCancelScope() { t_cancel = previous_; }
+
+void MP_LoadPrepareDecoders() {
+    DecoderServer::instance().prepare();
+}
 
 void MP_LoadSetDecoderLimits(const MP_DecoderLimits* limits) {
     const std::lock_guard<std::mutex> lock(g_settingsMutex);

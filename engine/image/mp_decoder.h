@@ -5,8 +5,8 @@
 // picture back whole: pixels, image type, bits per pixel, colour masks, palette, transparency table,
 // background colour, resolution, ICC profile, every metadata model, the thumbnail and the load report.
 // The decoder ends with its parent and runs under limits the parent sets from outside, in two turns:
-//  - until the checks passed (the checks and the library's read without pixels): a small memory bound and a
-//    few seconds of processor time;
+//  - until the checks passed (the checks and the library's read without pixels): a small memory bound (and
+//    room in proportion to what the file holds on disk) and a few seconds of processor time;
 //  - the library's last read: memory for the picture the header names, decoded, and a margin; processor time
 //    in proportion to its pixels.
 // In it, a system-call filter leaves no file to open, no process to start or reach, no limit to raise.
@@ -42,6 +42,10 @@ FIBITMAP* loadHere(FREE_IMAGE_FORMAT fif, int fd, const char* name, int flags, M
 // are allowed).
 FIBITMAP* loadInDecoder(FREE_IMAGE_FORMAT fif, int fd, const char* name, int flags, MP_LoadReport& r);
 
+// MP_PictureFileType with its camera RAW probe in the calling process (for the fuzz harnesses, which look for
+// faults in the road itself).
+FREE_IMAGE_FORMAT pictureFileTypeHere(int fd, const char* name, bool* byContent = nullptr);
+
 // Whether the library's camera RAW reader takes the picture open as `fd`: its format probe, which parses the
 // file as the reader does. In the calling process (the decoder's part), and through a decoder (false when
 // the decoder gave no answer).
@@ -62,7 +66,7 @@ constexpr const char* kDecoderProgram = "orvane-kestova-decoder";
 // starts (its program and libraries).
 struct MP_DecoderLimits {
     double checkSeconds = 20.0;          // the checks and the reads without pixels
-    uint64_t checkBytes = 256u << 20;    // the same
+    uint64_t checkBytes = 256u << 20;    // the same, and three times the bytes the file holds on disk
     double pixelSeconds = 10.0;          // the read with pixels: this much,
     double secondsPerMegapixel = 2.0;    // and this much for each million pixels the header names
     uint64_t pixelMarginBytes = 256u << 20; // the read with pixels: eight times the decoded picture and this

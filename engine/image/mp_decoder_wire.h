@@ -24,6 +24,7 @@ constexpr uint8_t kAnswer = 'A';  // the load report, and whether a bitmap follo
 constexpr uint8_t kBitmap = 'B';  // a bitmap's description (its pixels follow by kPixels)
 constexpr uint8_t kPixels = 'P';  // where a bitmap's pixels lie in the decoder; waits for kTaken or kSend
 constexpr uint8_t kProbed = 'Q';  // the answer of a camera RAW probe
+constexpr uint8_t kOutOfMemory = 'M'; // memory the decoder asked for outside the road could not be had
 // ...and from the program.
 constexpr uint8_t kRequest = 'q'; // what to read
 constexpr uint8_t kGo = 'g';      // on from the checked turn

@@ -448,7 +448,12 @@ int MP_OpenPlainFileAt(int folderFd, const char* name, struct stat* st) {
     return fd;
 }
 
-FREE_IMAGE_FORMAT MP_PictureFileType(int fd, const char* name, bool* byContent) {
+namespace {
+
+// The library's own detection asks every reader in the order of their formats, and a TIFF once more of the
+// camera RAW reader. Every reader looks at a few bytes of signature, but the camera RAW reader parses the file
+// as it does to decode it: that probe is `rawProbe`'s.
+FREE_IMAGE_FORMAT pictureFileType(int fd, const char* name, bool* byContent, bool (*rawProbe)(int, const char*)) {
     if (byContent)
         *byContent = false;
     struct stat st {};
@@ -458,22 +463,19 @@ FREE_IMAGE_FORMAT MP_PictureFileType(int fd, const char* name, bool* byContent) 
     FileView view;
     view.bytes = &bytes;
     FreeImageIO io = viewIO();
-    // The library's own detection asks every reader in the order of their formats, and a TIFF once more of
-    // the camera RAW reader. Every reader looks at a few bytes of signature, but the camera RAW reader parses
-    // the file as it does to decode it: that probe runs in a decoder.
     FREE_IMAGE_FORMAT fif = FIF_UNKNOWN;
     const int formats = FreeImage_GetFIFCount();
     for (int i = 0; i < formats && fif == FIF_UNKNOWN; ++i) {
         const auto candidate = static_cast<FREE_IMAGE_FORMAT>(i);
         if (candidate == FIF_RAW) {
-            if (mp_load::rawProbeInDecoder(fd, name))
+            if (rawProbe(fd, name))
                 fif = FIF_RAW;
             continue;
         }
         view.pos = 0;
         if (!FreeImage_ValidateFromHandle(candidate, &io, &view))
             continue;
-        fif = candidate == FIF_TIFF && mp_load::rawProbeInDecoder(fd, name) ? FIF_RAW : candidate;
+        fif = candidate == FIF_TIFF && rawProbe(fd, name) ? FIF_RAW : candidate;
     }
     if (fif != FIF_UNKNOWN) {
         if (byContent)
@@ -481,6 +483,20 @@ FREE_IMAGE_FORMAT MP_PictureFileType(int fd, const char* name, bool* byContent) 
         return fif;
     }
     return name ? FreeImage_GetFIFFromFilename(name) : FIF_UNKNOWN;
+}
+
+bool rawProbeOfThisProcess(int fd, const char*) {
+    return mp_load::rawProbeHere(fd);
+}
+
+} // namespace
+
+FREE_IMAGE_FORMAT MP_PictureFileType(int fd, const char* name, bool* byContent) {
+    return pictureFileType(fd, name, byContent, mp_load::rawProbeInDecoder);
+}
+
+FREE_IMAGE_FORMAT mp_load::pictureFileTypeHere(int fd, const char* name, bool* byContent) {
+    return pictureFileType(fd, name, byContent, rawProbeOfThisProcess);
 }
 
 bool mp_load::rawProbeHere(int fd) {

@@ -83,7 +83,8 @@ bool MP_IsPlainFile(const char* path);
 // a picture, its type, header, pixels and metadata, then goes through this one descriptor.
 int MP_OpenPlainFileAt(int folderFd, const char* name, struct stat* st = nullptr);
 
-// The format of the picture open as `fd`, from its content; when the content names none, from the ending of
+// The format of the picture open as `fd`, from its content, as the library's own detection finds it (its
+// camera RAW probe, which parses the file, in a decoder); when the content names none, from the ending of
 // `name` (`byContent` then false). FIF_UNKNOWN for a descriptor that is no regular file.
 FREE_IMAGE_FORMAT MP_PictureFileType(int fd, const char* name, bool* byContent = nullptr);
 
@@ -115,6 +116,10 @@ void MP_LoadLimitPixels(uint64_t pixels);
 // the library reads the picture for its pixels (nullptr: none); the decoder waits meanwhile. The tests use it
 // to change the file at that moment.
 void MP_LoadSetCheckedHook(void (*hook)(void* context), void* context);
+
+// Starts, in the background, the decoder program that is kept ready to start a decoder for each load (the
+// first load otherwise starts it). The program calls it early at start-up.
+void MP_LoadPrepareDecoders();
 
 // A cancel for the loads of other threads. A thread that loads under it (MP_LoadCancelScope) has its decoder
 // ended at once when `cancel` is called, from any thread: that load is refused (MP_DecoderCancelled), and so is

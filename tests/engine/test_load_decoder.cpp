@@ -69,6 +69,16 @@ bool running(int pid) {
     return ::kill(pid, 0) == 0 || errno != ESRCH;
 }
 
+// Waits until the process ends (a decoder that answered whole ends by itself, unwaited for by the program).
+void awaitEnd(int pid) {
+    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (pidfd < 0)
+        return; // gone already
+    pollfd ended{pidfd, POLLIN, 0};
+    EXPECT_EQ(::poll(&ended, 1, -1), 1);
+    ::close(pidfd);
+}
+
 class LoadDecoder : public testing::Test {
   protected:
     void SetUp() override {
@@ -116,7 +126,7 @@ TEST_F(LoadDecoder, EveryEndOfADecoderIsARefusalWithItsCause) {
         const char* what;
         MP_DecoderTrial trial;
         MP_LoadOutcome outcome;
-        MP_DecoderEnd end;
+        MP_DecoderEnd end; // for the allocation: either its own answer or the end for memory
         const char* line;
     } cases[] = {
         {"a crash", MP_TrialCrash, MP_LoadRefused, MP_DecoderStopped, "Decoder stopped: "},
@@ -124,7 +134,7 @@ TEST_F(LoadDecoder, EveryEndOfADecoderIsARefusalWithItsCause) {
          "Reading took too long: "},
         {"a wait without end", MP_TrialSleepForever, MP_LoadRefused, MP_DecoderTimedOut, "Reading took too long: "},
         // The memory bound makes the allocation fail (an answer of its own) or ends the decoder.
-        {"an allocation without bound", MP_TrialAllocateForever, MP_LoadTooLarge, MP_DecoderEnd(-1),
+        {"an allocation without bound", MP_TrialAllocateForever, MP_LoadTooLarge, MP_DecoderOutOfMemory,
          "Picture too large: "},
         {"an answer cut off half-way", MP_TrialCutAnswer, MP_LoadRefused, MP_DecoderStopped,
          "Decoder stopped: "},
@@ -143,12 +153,13 @@ TEST_F(LoadDecoder, EveryEndOfADecoderIsARefusalWithItsCause) {
             if (b)
                 FreeImage_Unload(b);
             EXPECT_EQ(report.outcome, c.outcome);
-            if (c.end != MP_DecoderEnd(-1))
-                EXPECT_EQ(report.decoder, c.end);
-            else
+            if (c.end == MP_DecoderOutOfMemory)
                 EXPECT_TRUE(report.decoder == MP_DecoderAnswered || report.decoder == MP_DecoderOutOfMemory)
                     << report.decoder;
+            else
+                EXPECT_EQ(report.decoder, c.end);
             EXPECT_NE(console_.find(c.line + path_.toStdString()), std::string::npos) << console_;
+            // A decoder that failed is ended and gone before the load returns.
             ASSERT_EQ(decoders.pids().size(), 1u);
             EXPECT_FALSE(running(decoders.pids().front()));
 
@@ -163,7 +174,7 @@ TEST_F(LoadDecoder, EveryEndOfADecoderIsARefusalWithItsCause) {
             EXPECT_EQ(FreeImage_GetWidth(again), 64u);
             FreeImage_Unload(again);
             for (int pid : decoders.pids())
-                EXPECT_FALSE(running(pid));
+                awaitEnd(pid);
         }
     }
 }
@@ -249,11 +260,10 @@ TEST_F(LoadDecoder, ADecoderEndsWithTheProgram) {
     ASSERT_EQ(::kill(program, SIGKILL), 0);
     int status = 0;
     ASSERT_EQ(::waitpid(program, &status, 0), program);
-    // The decoder's end is the event waited for.
+    // The decoder's end is the event waited for (no longer a child of anyone here, it is not reaped here).
     pollfd ended{pidfd, POLLIN, 0};
     EXPECT_EQ(::poll(&ended, 1, -1), 1);
     ::close(pidfd);
-    EXPECT_FALSE(running(decoder));
 }
 
 // The program of the test above: holds a load whose decoder computes without end, having told its id on

@@ -2,6 +2,7 @@
 // bytes the loader's checks passed, never what the other user wrote after them. The other user is a real
 // other uid writing from a process of his own, at the moment the checks are done (the loader's hook), with
 // the same length at the same inode; each case's damage is one the checks refuse.
+#include "engine/image/mp_decoder.h"
 #include "engine/image/mp_load.h"
 
 #include "support/acting_user.h"
@@ -14,6 +15,8 @@
 #include <QTemporaryDir>
 
 #include <FreeImage.h>
+
+#include "engine/image/mp_snapshot.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -308,6 +311,46 @@ TEST(LoadRewritten, EveryPartOfALargePictureIsDecodedAsChecked) {
         EXPECT_EQ(rowsOtherThanChecked, 0);
         FreeImage_Unload(b);
     }
+}
+
+// One reading of one part past the first 2 MB differs once from the file, and the reading after it agrees again
+// (another user wrote the part and put it back): the library must get nothing more once the part differed,
+// never the agreeing reading at a place it did not ask for (a run-length reader that reads on past a short
+// read decoded misframed rows and ended the program). The load is refused as changed while read, in this
+// process as in the decoder, for a part in the middle of the rows and for the last one.
+TEST(LoadRewritten, APartReadDifferentlyOnceEndsTheLoadAsChanged) {
+    const Bytes sound = literalPsd(0, false);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray path = QFile::encodeName(dir.path() + "/large.psd");
+    {
+        QFile f(QFile::decodeName(path));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(reinterpret_cast<const char*>(sound.data()), qint64(sound.size()));
+    }
+    const int64_t last = int64_t(sound.size() - 1) / mp_load::Snapshot::kPartBytes;
+    ASSERT_GT(last, 40);
+    for (const bool decoder : {false, true})
+        for (const int64_t part : {int64_t(40), last - last / 4, last}) {
+            SCOPED_TRACE(std::string(decoder ? "in the decoder, " : "in this process, ") + "part " +
+                         std::to_string(part) + " of " + std::to_string(last));
+            const int fd = MP_OpenPlainFileAt(AT_FDCWD, path.constData());
+            ASSERT_GE(fd, 0);
+            MP_LoadSetDecoderTrial(MP_TrialAlterReading, true, part);
+            MP_LoadReport report;
+            testing::internal::CaptureStdout();
+            FIBITMAP* b = decoder ? MP_LoadBitmapFromFile(FIF_PSD, fd, path.constData(), 0, &report)
+                                  : mp_load::loadHere(FIF_PSD, fd, path.constData(), 0, report);
+            testing::internal::GetCapturedStdout();
+            MP_LoadSetDecoderTrial(MP_TrialNone);
+            ::close(fd);
+            EXPECT_EQ(b, nullptr);
+            if (b)
+                FreeImage_Unload(b);
+            EXPECT_EQ(report.outcome, MP_LoadRefused);
+            EXPECT_TRUE(report.changed);
+            EXPECT_EQ(report.decoder, MP_DecoderAnswered);
+        }
 }
 
 } // namespace

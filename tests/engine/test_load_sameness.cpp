@@ -160,6 +160,10 @@ TEST(LoadSameness, EveryPictureComesBackTheSameBothWays) {
         ASSERT_FALSE(bytes.empty()) << "the writer wrote nothing";
         const PictureFile file(dir, c.name + "." + c.ending, bytes);
         ASSERT_GE(file.fd(), 0);
+        // The type as the library's own detection gives it, with its camera RAW probe in a decoder.
+        bool byContent = false;
+        EXPECT_EQ(MP_PictureFileType(file.fd(), file.path(), &byContent), FreeImage_GetFileType(file.path(), 0));
+        EXPECT_TRUE(byContent);
         for (int flags : oktest::loadFlagsOf(c.fif)) {
             const std::string where = c.name + ", " + flagsText(flags);
             MP_LoadReport here, program;

@@ -13,15 +13,6 @@ using Image = std::vector<uint16_t>;
 
 const uint16_t* px(const Image& img, int width, int x, int y) { return &img[3 * (static_cast<size_t>(y) * width + x)]; }
 
-Image uniform(int width, int height, uint16_t r, uint16_t g, uint16_t b) {
-    Image img(static_cast<size_t>(width) * height * 3);
-    for (size_t i = 0; i < img.size(); i += 3) {
-        img[i] = r;
-        img[i + 1] = g;
-        img[i + 2] = b;
-    }
-    return img;
-}
 
 using Scaler = void (*)(float, float, float, float, float, float, float, float, float, const uint16_t*, uint16_t*);
 
@@ -116,11 +107,11 @@ TEST(Resample, EnlargementInterpolatesAndRepeatsTheLastRowAndColumn) {
 
 TEST(Resample, WhiteStaysWhite) {
     // Bilinear: 65535 in all four neighbours survives both 14-bit passes.
-    const Image white = uniform(3, 3, 65535, 65535, 65535);
+    const Image white = oktest::uniformImage(3, 3, 65535, 65535, 65535);
     for (uint16_t v : run(MP_ResampleBilinear, 7, 5, 3, 3, 0, 0, 3, 3, white))
         ASSERT_EQ(v, 65535);
     // Box: a 400 x 400 image into 2 x 2 sums boxes of up to 40000 samples, beyond 32 bits.
-    const Image big = uniform(400, 400, 65535, 65535, 65535);
+    const Image big = oktest::uniformImage(400, 400, 65535, 65535, 65535);
     for (Scaler s : {MP_UI_zoomPreviewPicture, MP_ZoomThreaded})
         for (uint16_t v : run(s, 2, 2, 400, 400, 0, 0, 400, 400, big))
             ASSERT_EQ(v, 65535);
@@ -232,42 +223,38 @@ TEST(BoxDownscale, CentredBoxTruncatesTowardZero) {
 
 // --- sequence strip ------------------------------------------------------------------------------------------
 
-uint32_t at(const std::vector<uint32_t>& img, int width, int x, int y) {
-    return img[static_cast<size_t>(y) * width + x];
-}
-
 TEST(SequenceStrip, PicksFramesByPositionAndDrawsTheFilmBorder) {
     oktest::initEngine(4);
-    const Image f0 = uniform(8, 4, 0x1000, 0x1000, 0x1000);
-    const Image f1 = uniform(8, 4, 0x5000, 0x5000, 0x5000);
-    const Image f2 = uniform(8, 4, 0x9000, 0x9000, 0x9000);
+    const Image f0 = oktest::uniformImage(8, 4, 0x1000, 0x1000, 0x1000);
+    const Image f1 = oktest::uniformImage(8, 4, 0x5000, 0x5000, 0x5000);
+    const Image f2 = oktest::uniformImage(8, 4, 0x9000, 0x9000, 0x9000);
     const uint16_t* frames[] = {f0.data(), f1.data(), f2.data()};
     // Thumbnails 32 wide (16 x 8 / 4): three of them at columns 0, 32 and 64.
     std::vector<uint32_t> out(96 * 16, 0);
     ASSERT_EQ(MP_UI_SequenceStrip(8, 4, 96, 16, 3, frames, out.data(), 0), 0);
-    EXPECT_EQ(at(out, 96, 10, 8), 0xFF101010u);
-    EXPECT_EQ(at(out, 96, 40, 8), 0xFF505050u);
-    EXPECT_EQ(at(out, 96, 90, 8), 0xFF909090u);
+    EXPECT_EQ(oktest::argbAt(out, 96, 10, 8), 0xFF101010u);
+    EXPECT_EQ(oktest::argbAt(out, 96, 40, 8), 0xFF505050u);
+    EXPECT_EQ(oktest::argbAt(out, 96, 90, 8), 0xFF909090u);
     // Border rows are grey, with sprocket holes (columns 2..5 modulo 8) in rows 3..5 from each edge.
-    EXPECT_EQ(at(out, 96, 10, 0), 0xFF2E2E2Eu);
-    EXPECT_EQ(at(out, 96, 40, 3), 0xFF2E2E2Eu);
-    EXPECT_EQ(at(out, 96, 42, 3), 0xFF505050u);
-    EXPECT_EQ(at(out, 96, 45, 15 - 5), 0xFF505050u);
-    EXPECT_EQ(at(out, 96, 46, 15 - 5), 0xFF2E2E2Eu);
-    EXPECT_EQ(at(out, 96, 42, 6), 0xFF2E2E2Eu);
-    EXPECT_EQ(at(out, 96, 42, 7), 0xFF505050u);
+    EXPECT_EQ(oktest::argbAt(out, 96, 10, 0), 0xFF2E2E2Eu);
+    EXPECT_EQ(oktest::argbAt(out, 96, 40, 3), 0xFF2E2E2Eu);
+    EXPECT_EQ(oktest::argbAt(out, 96, 42, 3), 0xFF505050u);
+    EXPECT_EQ(oktest::argbAt(out, 96, 45, 15 - 5), 0xFF505050u);
+    EXPECT_EQ(oktest::argbAt(out, 96, 46, 15 - 5), 0xFF2E2E2Eu);
+    EXPECT_EQ(oktest::argbAt(out, 96, 42, 6), 0xFF2E2E2Eu);
+    EXPECT_EQ(oktest::argbAt(out, 96, 42, 7), 0xFF505050u);
 }
 
 TEST(SequenceStrip, CrossFadeBlendsNeighbouringFrames) {
     oktest::initEngine(4);
-    const Image black = uniform(8, 4, 0, 0, 0);
-    const Image white = uniform(8, 4, 65535, 65535, 65535);
+    const Image black = oktest::uniformImage(8, 4, 0, 0, 0);
+    const Image white = oktest::uniformImage(8, 4, 65535, 65535, 65535);
     const uint16_t* two[] = {black.data(), white.data()};
     std::vector<uint32_t> out(96 * 16, 0);
     ASSERT_EQ(MP_UI_SequenceStrip(8, 4, 96, 16, 2, two, out.data(), 1), 0);
     // Thumbnail 1 at column 32: t = 1/3, weight 85 of 256 on the white frame: 65535 * 85 >> 8 = 21759.
-    EXPECT_EQ(at(out, 96, 40, 8), 0xFF545454u);
-    EXPECT_EQ(at(out, 96, 10, 8), 0xFF000000u);
+    EXPECT_EQ(oktest::argbAt(out, 96, 40, 8), 0xFF545454u);
+    EXPECT_EQ(oktest::argbAt(out, 96, 10, 8), 0xFF000000u);
 
     // With one frame the cross-fade blends frame 0 with itself: the same strip as without.
     const Image pattern = oktest::patternImage(8, 4, 3);
@@ -281,7 +268,7 @@ TEST(SequenceStrip, CrossFadeBlendsNeighbouringFrames) {
 TEST(SequenceStrip, NarrowStripDrawsOneThumbnailAtColumnZero) {
     oktest::initEngine(4);
     // Left half red, right half blue: a thumbnail placed anywhere but column 0 would show blue.
-    Image frame = uniform(4, 2, 0, 0, 0);
+    Image frame = oktest::uniformImage(4, 2, 0, 0, 0);
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 4; ++x)
             frame[3 * (y * 4 + x) + (x < 2 ? 0 : 2)] = 65535;
@@ -289,11 +276,11 @@ TEST(SequenceStrip, NarrowStripDrawsOneThumbnailAtColumnZero) {
     std::vector<uint32_t> out(6 * 20, 0); // thumbnail 40 wide, strip 6
     ASSERT_EQ(MP_UI_SequenceStrip(4, 2, 6, 20, 1, frames, out.data(), 0), 0);
     for (int x = 0; x < 6; ++x)
-        EXPECT_EQ(at(out, 6, x, 10), 0xFFFF0000u) << x;
+        EXPECT_EQ(oktest::argbAt(out, 6, x, 10), 0xFFFF0000u) << x;
 }
 
 TEST(SequenceStrip, RefusesWhatLeavesNothingToDraw) {
-    const Image frame = uniform(8, 4, 1, 2, 3);
+    const Image frame = oktest::uniformImage(8, 4, 1, 2, 3);
     const uint16_t* frames[] = {frame.data(), nullptr};
     struct Case {
         int fw, fh, sw, sh, count;

@@ -14,15 +14,6 @@ namespace {
 
 using Image = std::vector<uint16_t>;
 
-Image uniform(int width, int height, uint16_t r, uint16_t g, uint16_t b) {
-    Image img(static_cast<size_t>(width) * height * 3);
-    for (size_t i = 0; i < img.size(); i += 3) {
-        img[i] = r;
-        img[i + 1] = g;
-        img[i + 2] = b;
-    }
-    return img;
-}
 
 class Statistics : public testing::Test {
 protected:
@@ -37,7 +28,7 @@ protected:
 
 TEST_F(Statistics, WhiteImageWithDefaultWeights) {
     for (int size : {3, 16}) {
-        const Image white = uniform(size, size, 65535, 65535, 65535);
+        const Image white = oktest::uniformImage(size, size, 65535, 65535, 65535);
         // 8-bit weights 85 + 85 + 85 = 255 of 256; a 3 x 3 image has no whole 4 x 4 block and divides by its
         // one sample instead of by 0.
         EXPECT_NEAR(MP_UI_GetAverageLuminance(size, size, white.data()), 0.9961f, 0.0001f) << size;
@@ -53,14 +44,14 @@ TEST_F(Statistics, WhiteImageWithDefaultWeights) {
 // With weights whose 8-bit forms add up to 256 (64 + 128 + 64), white reads 65535 / 65536.
 TEST_F(Statistics, WidePicturesSumTheirRowsIn64Bits) {
     const int width = 140000;
-    const Image white = uniform(width, 2, 65535, 65535, 65535);
+    const Image white = oktest::uniformImage(width, 2, 65535, 65535, 65535);
     float wr, wg, wb;
     MP_UI_GetLuminanceWeights(&wr, &wg, &wb);
     MP_UI_SetLuminanceWeights(0.25f, 0.5f, 0.25f);
     EXPECT_NEAR(MP_UI_GetAverageLuminance(width, 2, white.data()), 1.0f, 1e-3f);
     MP_UI_SetLuminanceWeights(wr, wg, wb);
     // With the default weights it reads as a narrow white picture does.
-    const Image narrow = uniform(1000, 2, 65535, 65535, 65535);
+    const Image narrow = oktest::uniformImage(1000, 2, 65535, 65535, 65535);
     EXPECT_NEAR(MP_UI_GetAverageLuminance(width, 2, white.data()),
                 MP_UI_GetAverageLuminance(1000, 2, narrow.data()), 1e-4f);
     float r, g, b;
@@ -72,7 +63,7 @@ TEST_F(Statistics, WidePicturesSumTheirRowsIn64Bits) {
 
 TEST_F(Statistics, MeansOfAMixedImage) {
     // Left half black, right half grey 32768 on 16 x 8: half the samples of either mean are grey.
-    Image img = uniform(16, 8, 0, 0, 0);
+    Image img = oktest::uniformImage(16, 8, 0, 0, 0);
     for (int y = 0; y < 8; ++y)
         for (int x = 8; x < 16; ++x)
             for (int c = 0; c < 3; ++c)
@@ -81,14 +72,14 @@ TEST_F(Statistics, MeansOfAMixedImage) {
     EXPECT_NEAR(MP_UI_GetAverageLuminance(16, 8, img.data()), 32640.0f / 65536.0f / 2.0f, 0.0001f);
     // Partial 4 x 4 blocks still add their samples while the divisor counts whole blocks: 10 x 10 has 9
     // samples and 4 blocks, so it reads high.
-    const Image grey = uniform(10, 10, 8192, 8192, 8192);
+    const Image grey = oktest::uniformImage(10, 10, 8192, 8192, 8192);
     EXPECT_NEAR(MP_UI_GetAverageLuminance(10, 10, grey.data()), 9 * 8160.0f / 65536.0f / 4.0f, 0.0001f);
     EXPECT_EQ(MP_UI_GetAverageLuminance(5, 5, nullptr), 0.0f);
     EXPECT_EQ(MP_GetAverageLuminanceF(5, 5, nullptr), 0.0f);
 }
 
 TEST_F(Statistics, ExtremesWithAndWithoutClipping) {
-    Image img = uniform(3, 1, 0, 0, 0);
+    Image img = oktest::uniformImage(3, 1, 0, 0, 0);
     for (int c = 0; c < 3; ++c) {
         img[3 + c] = 32768;
         img[6 + c] = 65535;
@@ -183,7 +174,7 @@ TEST_F(Statistics, ColourTemperatureGains) {
 
 TEST_F(Statistics, GreyWorldAndWhiteValue) {
     // Samples at every 4th pixel of every 4th row: put the colour only there.
-    Image img = uniform(9, 9, 1, 1, 1);
+    Image img = oktest::uniformImage(9, 9, 1, 1, 1);
     for (int y = 0; y < 9; y += 4)
         for (int x = 0; x < 9; x += 4) {
             img[3 * (y * 9 + x)] = 65535;
@@ -238,7 +229,7 @@ TEST_F(Statistics, FitToMegapixelsStepsDownAndSetsThePreviewScale) {
 // --- noise estimate ------------------------------------------------------------------------------------------
 
 TEST_F(Statistics, NoiseEstimate) {
-    const Image flat = uniform(5, 5, 30000, 30000, 30000);
+    const Image flat = oktest::uniformImage(5, 5, 30000, 30000, 30000);
     testing::internal::CaptureStdout();
     EXPECT_EQ(MP_EstimateNoise(5, 5, flat.data(), 1), 0.0f);
     const std::string line = oktest::stripCR(testing::internal::GetCapturedStdout());
@@ -294,7 +285,7 @@ struct Curves {
 
 TEST_F(Statistics, HistogramCurvesSmoothFromFiftyBins) {
     // Grey 32768 on 8 x 8: four samples (every 4th pixel), all in one bin.
-    const Image grey = uniform(8, 8, 32768, 32768, 32768);
+    const Image grey = oktest::uniformImage(8, 8, 32768, 32768, 32768);
     struct Case {
         int bins, r, first, last, value; // bins first..last hold value, all others 0
     };
@@ -316,37 +307,33 @@ TEST_F(Statistics, HistogramCurvesSmoothFromFiftyBins) {
 }
 
 TEST_F(Statistics, CumulativeHistogramOfOneBinIsAStep) {
-    const Image grey = uniform(8, 8, 32768, 32768, 32768);
+    const Image grey = oktest::uniformImage(8, 8, 32768, 32768, 32768);
     Curves h(grey, 8, 8, 40, 1);
     for (int k = 0; k < 4; ++k)
         for (int i = 0; i < 40; ++i)
             ASSERT_EQ(h.a[k][i], i < 20 - (k == 3 ? 1 : 0) ? 0 : 4) << "curve " << k << " bin " << i;
 }
 
-uint32_t at(const std::vector<uint32_t>& img, int width, int x, int y) {
-    return img[static_cast<size_t>(y) * width + x];
-}
-
 TEST_F(Statistics, HistogramPicture) {
-    const Image grey = uniform(8, 8, 32768, 32768, 32768);
+    const Image grey = oktest::uniformImage(8, 8, 32768, 32768, 32768);
     std::vector<uint32_t> out(256 * 100, 0);
     // Luminance only: bins 126..128 hold the maximum, so their columns are a full grey ramp.
     ASSERT_EQ(MP_UI_calcHistogram(grey.data(), out.data(), 256, 8, 8, 256, 100, 1, 0, 0, 0, 0), 0);
-    EXPECT_EQ(at(out, 256, 127, 50), 0xFF7E7E7Eu); // grey F = 127 / 256 * 255 = 126
-    EXPECT_EQ(at(out, 256, 127, 0), 0xFF7E7E7Eu);
-    EXPECT_EQ(at(out, 256, 125, 50), 0xFFFFFFFFu); // the white outline rising to the peak
-    EXPECT_EQ(at(out, 256, 1, 1), 0xFF202020u);    // background
-    EXPECT_EQ(at(out, 256, 2, 99), 0xFF606060u);   // horizontal grid line, even columns
-    EXPECT_EQ(at(out, 256, 51, 98), 0xFF606060u);  // vertical grid line every 51 columns, even rows
-    EXPECT_EQ(at(out, 256, 2, 98), 0xFF202020u);
+    EXPECT_EQ(oktest::argbAt(out, 256, 127, 50), 0xFF7E7E7Eu); // grey F = 127 / 256 * 255 = 126
+    EXPECT_EQ(oktest::argbAt(out, 256, 127, 0), 0xFF7E7E7Eu);
+    EXPECT_EQ(oktest::argbAt(out, 256, 125, 50), 0xFFFFFFFFu); // the white outline rising to the peak
+    EXPECT_EQ(oktest::argbAt(out, 256, 1, 1), 0xFF202020u);    // background
+    EXPECT_EQ(oktest::argbAt(out, 256, 2, 99), 0xFF606060u);   // horizontal grid line, even columns
+    EXPECT_EQ(oktest::argbAt(out, 256, 51, 98), 0xFF606060u);  // vertical grid line every 51 columns, even rows
+    EXPECT_EQ(oktest::argbAt(out, 256, 2, 98), 0xFF202020u);
     // Red, green and blue together: their areas add up towards white.
     ASSERT_EQ(MP_UI_calcHistogram(grey.data(), out.data(), 256, 8, 8, 256, 100, 0, 1, 1, 1, 0), 0);
-    EXPECT_EQ(at(out, 256, 128, 51), 0xFF000000u | 0x9F9F9Fu); // 0x20 + 127 in each channel
-    EXPECT_EQ(at(out, 256, 200, 51), 0xFF202020u);
+    EXPECT_EQ(oktest::argbAt(out, 256, 128, 51), 0xFF000000u | 0x9F9F9Fu); // 0x20 + 127 in each channel
+    EXPECT_EQ(oktest::argbAt(out, 256, 200, 51), 0xFF202020u);
 }
 
 TEST_F(Statistics, HistogramEdgeCases) {
-    const Image grey = uniform(8, 8, 32768, 32768, 32768);
+    const Image grey = oktest::uniformImage(8, 8, 32768, 32768, 32768);
     std::vector<uint32_t> out(16 * 16, 0);
     // Histograms below 5 x 5 have no grid spacing: they still return.
     ASSERT_EQ(MP_UI_calcHistogram(grey.data(), out.data(), 16, 8, 8, 4, 4, 1, 1, 1, 1, 0), 0);
@@ -395,10 +382,10 @@ TEST_F(Statistics, PowerCurve) {
 TEST_F(Statistics, MatchBrightnessTriesTheExtremeCurveFirst) {
     // Grey 0.2: the first try (u = 1) lands exactly on the target computed with that curve, so the search
     // stops there and both images receive it.
-    const Image g = uniform(16, 12, 13107, 13107, 13107);
+    const Image g = oktest::uniformImage(16, 12, 13107, 13107, 13107);
     const Image expected = powerCurve(g, 16, 12, 1.0f);
     const float target = MP_GetAverageLuminanceF(16, 12, expected.data());
-    Image one = uniform(16, 12, 13107, 13107, 13107), two = one;
+    Image one = oktest::uniformImage(16, 12, 13107, 13107, 13107), two = one;
     ASSERT_EQ(MP_MatchBrightness(16, 12, 16, 12, 0.2f, target, one.data(), nullptr, two.data(), nullptr), 0);
     EXPECT_EQ(two, expected);
     EXPECT_EQ(one, expected);
@@ -432,7 +419,7 @@ TEST_F(Statistics, MatchBrightnessReachesTheTarget) {
 }
 
 TEST_F(Statistics, MatchBrightnessFailsWithoutTouchingTheImages) {
-    Image one = uniform(4, 4, 100, 100, 100), two = one;
+    Image one = oktest::uniformImage(4, 4, 100, 100, 100), two = one;
     const Image before = one;
     // A work copy of a quarter of 2^30 x 2^30 pixels cannot be had.
     EXPECT_EQ(MP_MatchBrightness(4, 4, 1 << 30, 1 << 30, 0.1f, 0.5f, one.data(), nullptr, two.data(), nullptr), -1);

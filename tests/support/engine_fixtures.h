@@ -85,6 +85,22 @@ private:
 };
 
 // The picture upside down: what YFlip makes of a 16-bit RGB picture.
+// A width x height 16-bit RGB picture of one colour.
+inline std::vector<uint16_t> uniformImage(int width, int height, uint16_t r, uint16_t g, uint16_t b) {
+    std::vector<uint16_t> img(static_cast<size_t>(width) * height * 3);
+    for (size_t i = 0; i < img.size(); i += 3) {
+        img[i] = r;
+        img[i + 1] = g;
+        img[i + 2] = b;
+    }
+    return img;
+}
+
+// The ARGB pixel (x, y) of a picture `width` pixels wide.
+inline uint32_t argbAt(const std::vector<uint32_t>& img, int width, int x, int y) {
+    return img[static_cast<size_t>(y) * width + x];
+}
+
 inline std::vector<uint16_t> mirrorRows(const std::vector<uint16_t>& img, int w, int h) {
     std::vector<uint16_t> out(img.size());
     const size_t row = static_cast<size_t>(w) * 3;

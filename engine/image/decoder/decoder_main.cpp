@@ -1,12 +1,15 @@
 // orvane-kestova-decoder: reads one picture for the program, in a process of its own.
 //
-// The program starts it (engine/image/mp_decoder.cpp) as
+// The program starts it (engine/image/mp_decoder.cpp) once as
+//   orvane-kestova-decoder --serve <the program's process id>
+// with a socket as descriptor 3, over which it asks for a decoder for each picture (serve() below); where that
+// is not to be had, as
 //   orvane-kestova-decoder --decode <the program's process id>
-// with the picture open as descriptor 3 and its channel to the program as descriptor 4, and sets its limits
-// from outside. It ends with the program, closes every other descriptor, confines itself (sandbox.h), says it
-// is ready, takes the request, runs the loader's road for the picture (mp_load::loadHere) and hands the
-// result back: its console lines as they come, the size the header names at the checked turn (where it waits
-// for the program's word), the report, and the bitmap with its thumbnail. Then it ends.
+// with the picture open as descriptor 3 and its channel to the program as descriptor 4. A decoder ends with its
+// parent, closes every other descriptor, confines itself (sandbox.h), says it is ready, takes the request, runs
+// the loader's road for the picture (mp_load::loadHere) and hands the result back: its console lines as they
+// come, the size the header names at the checked turn (where it waits for the program's word), the report,
+// and the bitmap with its thumbnail. Then it ends. The program sets its limits from outside.
 #include "engine/image/decoder/sandbox.h"
 #include "engine/image/mp_decoder.h"
 #include "engine/image/mp_decoder_wire.h"
@@ -25,8 +28,13 @@
 #include <string>
 #include <vector>
 
+#include <cerrno>
+
 #include <malloc.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -204,28 +212,111 @@ int decode() {
     return 0;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    if (argc != 3 || std::strcmp(argv[1], "--decode") != 0) {
-        std::fprintf(stderr, "%s reads pictures for Orvane Kestova; the program starts it.\n", argv[0]);
-        return 2;
-    }
-    // It ends with the program, also when the program ended before this line.
+// Runs the decoder in this process, its picture and channel in place; ends the process.
+[[noreturn]] void runDecoder(pid_t parent) {
+    // It ends with its parent, also when the parent ended before this line.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::getppid() != static_cast<pid_t>(std::strtol(argv[2], nullptr, 10)))
+    if (::getppid() != parent)
         ::_exit(kChannelLost);
     ::close_range(kChannel + 1, ~0u, 0);
-    // One heap for every thread (a reader's worker threads): the program bounds the address space.
-    ::mallopt(M_ARENA_MAX, 1);
     MP_ConsoleSetSink(sendLine);
     decoder_sandbox::confine();
     int status = 0;
     try {
         status = decode();
     } catch (const std::bad_alloc&) {
+        // Told without asking for memory.
+        static const char outOfMemory[5] = {static_cast<char>(wire::kOutOfMemory), 0, 0, 0, 0};
+        wire::sendAll(kChannel, outOfMemory, sizeof outOfMemory);
         status = kOutOfMemory;
     }
     // Nothing is torn down: the process ends.
     ::_exit(status);
+}
+
+// Keeps a decoder ready to start for the program: on each request over its socket (descriptor 3), a picture
+// and a channel, it starts a copy of itself that runs the decoder with them, and answers the copy's process
+// id and a descriptor of it. It reads no picture itself, so every copy starts from the same clean state.
+[[noreturn]] void serve(pid_t program) {
+    constexpr int kServer = 3;
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != program)
+        ::_exit(kChannelLost);
+    ::close_range(kServer + 1, ~0u, 0);
+    // Its copies end unwaited for: nobody here waits for them.
+    std::signal(SIGCHLD, SIG_IGN);
+    const pid_t self = ::getpid();
+    for (;;) {
+        char byte = 0;
+        iovec part{&byte, 1};
+        alignas(cmsghdr) char control[CMSG_SPACE(2 * sizeof(int))];
+        msghdr message{};
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        const ssize_t got = ::recvmsg(kServer, &message, MSG_CMSG_CLOEXEC);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            ::_exit(0);
+        int fds[2] = {-1, -1};
+        const cmsghdr* c = CMSG_FIRSTHDR(&message);
+        if (c && c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS &&
+            c->cmsg_len == CMSG_LEN(2 * sizeof(int)))
+            std::memcpy(fds, CMSG_DATA(c), sizeof fds);
+        int32_t answer = -EINVAL;
+        int pidfd = -1;
+        if (fds[0] >= 0 && fds[1] >= 0) {
+            const pid_t copy = ::fork();
+            if (copy == 0) {
+                ::close(kServer);
+                if (::dup2(fds[0], kPicture) < 0 || ::dup2(fds[1], kChannel) < 0)
+                    ::_exit(kChannelLost);
+                runDecoder(self);
+            }
+            answer = copy > 0 ? copy : -errno;
+            if (copy > 0)
+                pidfd = static_cast<int>(::syscall(SYS_pidfd_open, copy, 0));
+        }
+        for (int fd : fds)
+            if (fd >= 0)
+                ::close(fd);
+        iovec reply{&answer, sizeof answer};
+        alignas(cmsghdr) char replyControl[CMSG_SPACE(sizeof(int))];
+        msghdr out{};
+        out.msg_iov = &reply;
+        out.msg_iovlen = 1;
+        if (pidfd >= 0) {
+            out.msg_control = replyControl;
+            out.msg_controllen = sizeof replyControl;
+            cmsghdr* r = CMSG_FIRSTHDR(&out);
+            r->cmsg_level = SOL_SOCKET;
+            r->cmsg_type = SCM_RIGHTS;
+            r->cmsg_len = CMSG_LEN(sizeof(int));
+            std::memcpy(CMSG_DATA(r), &pidfd, sizeof pidfd);
+        }
+        const ssize_t sent = ::sendmsg(kServer, &out, MSG_NOSIGNAL);
+        if (pidfd >= 0)
+            ::close(pidfd);
+        if (sent < 0)
+            ::_exit(0);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const bool decoding = argc == 3 && std::strcmp(argv[1], "--decode") == 0;
+    const bool serving = argc == 3 && std::strcmp(argv[1], "--serve") == 0;
+    if (!decoding && !serving) {
+        std::fprintf(stderr, "%s reads pictures for Orvane Kestova; the program starts it.\n", argv[0]);
+        return 2;
+    }
+    const auto program = static_cast<pid_t>(std::strtol(argv[2], nullptr, 10));
+    // One heap for every thread (a reader's worker threads): the program bounds the address space.
+    ::mallopt(M_ARENA_MAX, 1);
+    if (serving)
+        serve(program);
+    runDecoder(program);
 }
