@@ -1,11 +1,13 @@
-// The first load of a picture in a fresh process, the loader's road against the library's own read of the same
+// The first load of a picture in a fresh process, the program's road against the library's own read of the same
 // file by name, alternating: a 24-megapixel JPEG, a 24-megapixel 16-bit LZW TIFF and a 1920 x 1200 16-bit
 // run-length PSD, all of photograph-like content, written by the benchmark. Each load runs in a process of its
 // own (ok_load_once), so each meets the memory of a process that never loaded before, as the program's first
-// open does. Counters are medians over the rounds: CPU time of the load (ms), the process's peak resident
-// memory (MB) and the loader's excess over the library in both. With OK_BENCH_OTHER_LOAD_ONCE naming the
-// ok_load_once of another build, its loader's road joins the rounds ("other_ms", "other_peak_MB"), so two
-// builds of the loader compare alternating.
+// open does. The program's road reads the picture in a decoder process: "loader" with the decoder program
+// started ahead (as the program starts it at start-up), "cold" with its start in the load. Counters are
+// medians over the rounds: the wall time of the load (ms), the peak resident memory (MB, the decoder's added)
+// and the program's excess over the library in both. With OK_BENCH_OTHER_LOAD_ONCE naming a driver of another
+// build that answers as ok_load_once does, its "loader" joins the rounds ("other_ms", "other_peak_MB"), so two
+// builds compare alternating. Run it on one core (taskset) to meet the load as a user's busy machine does.
 #include "tests/support/byte_writer.h"
 #include "tests/support/photo_like_image.h"
 
@@ -136,7 +138,7 @@ class Pictures {
 
 struct LoadFigures {
     bool ok = false;
-    double cpuMs = 0.0;
+    double ms = 0.0;
     double peakMb = 0.0;
 };
 
@@ -164,12 +166,12 @@ LoadFigures loadOnce(const char* driver, const char* road, const Picture& p) {
     int status = 0;
     if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return figures;
-    long peakBefore = 0, peakAfter = 0;
+    long peak = 0;
     int loaded = 0;
-    if (std::sscanf(out.c_str(), "%lf %ld %ld %d", &figures.cpuMs, &peakBefore, &peakAfter, &loaded) != 4)
+    if (std::sscanf(out.c_str(), "%lf %ld %d", &figures.ms, &peak, &loaded) != 3)
         return figures;
     figures.ok = loaded == 1;
-    figures.peakMb = static_cast<double>(peakAfter) / 1024.0;
+    figures.peakMb = static_cast<double>(peak) / 1024.0;
     return figures;
 }
 
@@ -181,8 +183,8 @@ double median(std::vector<double> v) {
     return v.size() % 2 ? v[m] : 0.5 * (v[m - 1] + v[m]);
 }
 
-// Argument: 0 JPEG, 1 TIFF, 2 PSD. Each iteration is one round: the loader and the library (and the other
-// build's loader), their order turned round every round.
+// Argument: 0 JPEG, 1 TIFF, 2 PSD. Each iteration is one round: the program's road ready and cold, the
+// library's (and the other build's), their order turned round every round.
 void BM_FirstLoad(benchmark::State& state) {
     const Pictures& pictures = Pictures::instance();
     const Picture& p = state.range(0) == 0 ? pictures.jpeg : state.range(0) == 1 ? pictures.tiff : pictures.psd;
@@ -190,9 +192,10 @@ void BM_FirstLoad(benchmark::State& state) {
     struct Road {
         const char* driver;
         const char* road;
-        std::vector<double> cpu, peak;
+        std::vector<double> ms, peak;
     };
-    std::vector<Road> roads = {{OK_LOAD_ONCE, "loader", {}, {}}, {OK_LOAD_ONCE, "library", {}, {}}};
+    std::vector<Road> roads = {{OK_LOAD_ONCE, "loader", {}, {}}, {OK_LOAD_ONCE, "library", {}, {}},
+                               {OK_LOAD_ONCE, "cold", {}, {}}};
     if (other && *other)
         roads.push_back({other, "loader", {}, {}});
     int round = 0;
@@ -204,23 +207,25 @@ void BM_FirstLoad(benchmark::State& state) {
                 state.SkipWithError("a load failed");
                 return;
             }
-            r.cpu.push_back(f.cpuMs);
+            r.ms.push_back(f.ms);
             r.peak.push_back(f.peakMb);
         }
         ++round;
     }
-    const double loaderMs = median(roads[0].cpu), libraryMs = median(roads[1].cpu);
+    const double loaderMs = median(roads[0].ms), libraryMs = median(roads[1].ms), coldMs = median(roads[2].ms);
     const double loaderPeak = median(roads[0].peak), libraryPeak = median(roads[1].peak);
     state.counters["loader_ms"] = loaderMs;
     state.counters["library_ms"] = libraryMs;
     state.counters["over_%"] = libraryMs > 0 ? 100.0 * (loaderMs / libraryMs - 1.0) : 0.0;
+    state.counters["cold_ms"] = coldMs;
+    state.counters["cold_over_%"] = libraryMs > 0 ? 100.0 * (coldMs / libraryMs - 1.0) : 0.0;
     state.counters["loader_peak_MB"] = loaderPeak;
     state.counters["library_peak_MB"] = libraryPeak;
     state.counters["peak_over_MB"] = loaderPeak - libraryPeak;
     state.counters["file_MB"] = static_cast<double>(QFileInfo(QFile::decodeName(p.path)).size()) / (1 << 20);
-    if (roads.size() > 2) {
-        state.counters["other_ms"] = median(roads[2].cpu);
-        state.counters["other_peak_MB"] = median(roads[2].peak);
+    if (roads.size() > 3) {
+        state.counters["other_ms"] = median(roads[3].ms);
+        state.counters["other_peak_MB"] = median(roads[3].peak);
     }
     state.SetLabel(p.fif == FIF_JPEG ? "24 MP JPEG" : p.fif == FIF_TIFF ? "24 MP 16-bit LZW TIFF" : "run-length PSD");
 }

@@ -1,27 +1,28 @@
-// One picture load in a process of its own, for the first-load benchmark (bench_load_first.cpp): the loader's
-// road (MP_LoadBitmap) or the library's own read of the same file by name (FreeImage_Load). Prints on its
-// standard output (the load's own console lines and messages go nowhere) the CPU time of the load in
-// milliseconds, the process's peak resident memory in KB before and after it, and whether a bitmap came back:
-//   ok_load_once loader|library <format number> <file>
+// One picture load in a process of its own, for the first-load benchmark (bench_load_first.cpp): the program's
+// road (MP_LoadBitmap, which reads the picture in a decoder process), the loader's road in this process
+// (mp_load::loadHere, the decoder's own part), or the library's own read of the same file by name
+// (FreeImage_Load). The program's road starts its decoder program first, as the program does at start-up, and
+// waits a moment for it, so that the load meets it ready as a user's first open does ("loader"); "cold"
+// starts it with the load. Prints on its standard output (the load's own console lines and messages go
+// nowhere) the wall time of the load in milliseconds, the peak resident memory in KB of this process and of
+// the decoder added (the decoder's as it told), and whether a bitmap came back:
+//   ok_load_once loader|cold|here|library <format number> <file>
+#include "engine/image/mp_decoder.h"
 #include "engine/image/mp_load.h"
 
 #include <FreeImage.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
-
-double cpuMilliseconds() {
-    rusage u {};
-    getrusage(RUSAGE_SELF, &u);
-    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
-}
 
 long peakKilobytes() {
     rusage u {};
@@ -32,11 +33,15 @@ long peakKilobytes() {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4 || (std::strcmp(argv[1], "loader") != 0 && std::strcmp(argv[1], "library") != 0)) {
-        std::fprintf(stderr, "usage: %s loader|library <format number> <file>\n", argv[0]);
+    const char* roads[] = {"loader", "cold", "here", "library"};
+    int road = -1;
+    for (int i = 0; argc == 4 && i < 4; ++i)
+        if (std::strcmp(argv[1], roads[i]) == 0)
+            road = i;
+    if (road < 0) {
+        std::fprintf(stderr, "usage: %s loader|cold|here|library <format number> <file>\n", argv[0]);
         return 2;
     }
-    const bool loader = std::strcmp(argv[1], "loader") == 0;
     const auto fif = static_cast<FREE_IMAGE_FORMAT>(std::atoi(argv[2]));
     // The loader's console lines and the library's messages would mix with the figures.
     std::fflush(stdout);
@@ -44,16 +49,28 @@ int main(int argc, char** argv) {
     const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (figures < 0 || null < 0 || ::dup2(null, STDOUT_FILENO) < 0 || ::dup2(null, STDERR_FILENO) < 0)
         return 3;
-    const long peakBefore = peakKilobytes();
-    const double start = cpuMilliseconds();
-    FIBITMAP* bitmap = loader ? MP_LoadBitmap(fif, argv[3], 0) : FreeImage_Load(fif, argv[3], 0);
-    const double cpu = cpuMilliseconds() - start;
-    const long peakAfter = peakKilobytes();
+    if (road == 0) {
+        MP_LoadPrepareDecoders();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    const auto start = std::chrono::steady_clock::now();
+    FIBITMAP* bitmap = nullptr;
+    if (road <= 1) {
+        bitmap = MP_LoadBitmap(fif, argv[3], 0);
+    } else if (road == 2) {
+        const int fd = MP_OpenPlainFileAt(AT_FDCWD, argv[3]);
+        MP_LoadReport report;
+        bitmap = fd >= 0 ? mp_load::loadHere(fif, fd, argv[3], 0, report) : nullptr;
+    } else {
+        bitmap = FreeImage_Load(fif, argv[3], 0);
+    }
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const long peak = peakKilobytes() + static_cast<long>(mp_load::lastDecoderPeakBytes() / 1024);
     const bool loaded = bitmap != nullptr;
     if (bitmap)
         FreeImage_Unload(bitmap);
     std::fflush(stdout);
     ::dup2(figures, STDOUT_FILENO);
-    std::printf("%.3f %ld %ld %d\n", cpu, peakBefore, peakAfter, loaded ? 1 : 0);
+    std::printf("%.3f %ld %d\n", ms, peak, loaded ? 1 : 0);
     return loaded ? 0 : 1;
 }

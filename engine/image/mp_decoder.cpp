@@ -48,6 +48,7 @@ void (*g_startedHook)(int, void*) = nullptr;
 void* g_startedContext = nullptr;
 
 thread_local MP_LoadCancel* t_cancel = nullptr;
+thread_local uint64_t t_lastDecoderPeak = 0;
 
 #if defined(__SANITIZE_ADDRESS__)
 // Under the address sanitizer a process reserves far more address space than it uses: its memory is bounded
@@ -336,8 +337,9 @@ class Decoder {
     void setTurn(double seconds, uint64_t bytes);
     // Copies n bytes from the decoder's memory at `address`; false where the system does not let it.
     bool copyOut(uint64_t address, void* dst, size_t n);
-    // Ends it now, as a failure of this end (unless one was named before), and waits until it is gone.
-    void fail(MP_DecoderEnd end);
+    // Ends it now (or, not `kill`, lets it end by itself a moment), as a failure of this end (unless one was
+    // named before), and waits until it is gone.
+    void fail(MP_DecoderEnd end, bool kill = true);
     // After a whole answer: it ends by itself (what still runs is ended).
     void finish();
 
@@ -366,6 +368,7 @@ class Decoder {
     int64_t memoryBound_ = -1; // watched by this side (under the sanitizer, or without a limit of the system's)
     double processorBound_ = -1; // watched by this side; the system's limit a second later stands behind it
     Clock::time_point deadline_ = Clock::time_point::max();
+    Clock::time_point nextLook_;
 };
 
 bool Decoder::start(int pictureFd, const MP_DecoderLimits& limits, MP_LoadCancel* cancel) {
@@ -421,9 +424,11 @@ bool Decoder::start(int pictureFd, const MP_DecoderLimits& limits, MP_LoadCancel
                                    limits_.checkSeconds * limits_.wallFactor + limits_.wallMarginSeconds));
     uint8_t kind = 0;
     std::string payload;
-    if (!receive(&kind, &payload, 0) || kind != wire::kReady) {
+    const bool ready = receive(&kind, &payload, 16) && kind == wire::kReady;
+    wire::In form(payload);
+    if (!ready || form.u32() != wire::kWireForm || !form.ok()) {
         if (how_.empty())
-            how_ = "did not start";
+            how_ = ready ? "a decoder of another build" : "did not start";
         if (end_ == MP_DecoderStopped || !failed_) {
             failed_ = false;
             fail(MP_DecoderUnavailable);
@@ -462,16 +467,21 @@ void Decoder::setTurn(double seconds, uint64_t bytes) {
                                    seconds * limits_.wallFactor + limits_.wallMarginSeconds));
 }
 
-void Decoder::fail(MP_DecoderEnd end) {
+void Decoder::fail(MP_DecoderEnd end, bool kill) {
     if (!failed_) {
         failed_ = true;
         end_ = end;
     }
-    this->end(true);
+    this->end(kill);
 }
 
 void Decoder::end(bool kill) {
     if (pid_ > 0 && !ended_) {
+        if (!kill) {
+            // Ending by itself: a moment for that, so that its own end is the one seen.
+            pollfd gone{pidfd_, POLLIN, 0};
+            kill = pidfd_ < 0 || ::poll(&gone, 1, 2000) != 1;
+        }
         if (kill) {
             if (pidfd_ < 0 || ::syscall(SYS_pidfd_send_signal, pidfd_, SIGKILL, nullptr, 0) != 0)
                 ::kill(pid_, SIGKILL);
@@ -507,8 +517,11 @@ void Decoder::end(bool kill) {
 
 void Decoder::finish() {
     // After a whole answer the decoder ends by itself; one the server started is not waited for (the server
-    // reaps it). One of this process's own is ended and reaped here, as is whatever else still runs.
+    // reaps it), only told to end in case it does not. One of this process's own is ended and reaped here, as
+    // is whatever else still runs.
     if (pid_ > 0 && !ended_ && !failed_ && !child_) {
+        if (pidfd_ >= 0)
+            ::syscall(SYS_pidfd_send_signal, pidfd_, SIGKILL, nullptr, 0);
         ended_ = true;
         for (int* fd : {&sock_, &pidfd_})
             if (*fd >= 0) {
@@ -527,9 +540,18 @@ bool Decoder::ensureRunning() {
         fail(MP_DecoderCancelled);
         return false;
     }
-    if (Clock::now() >= deadline_ ||
-        (processorBound_ >= 0 && processorSecondsOf(pid_) >= processorBound_)) {
+    const Clock::time_point now = Clock::now();
+    if (now >= deadline_) {
         how_ = "time";
+        fail(MP_DecoderTimedOut);
+        return false;
+    }
+    // What the system tells of the decoder is looked at every few milliseconds at most.
+    if (now < nextLook_)
+        return true;
+    nextLook_ = now + std::chrono::milliseconds(memoryBound_ >= 0 ? 10 : 50);
+    if (processorBound_ >= 0 && processorSecondsOf(pid_) >= processorBound_) {
+        how_ = "processor time";
         fail(MP_DecoderTimedOut);
         return false;
     }
@@ -574,7 +596,7 @@ bool Decoder::wait(short events) {
             pollfd last{sock_, events, 0};
             if (::poll(&last, 1, 0) > 0 && last.revents)
                 return true;
-            fail(MP_DecoderStopped);
+            fail(MP_DecoderStopped, false);
             return false;
         }
         // The cancel's event: looked at in the next round.
@@ -591,9 +613,8 @@ bool Decoder::receiveRaw(void* dst, size_t n) {
             continue;
         }
         if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-            fail(MP_DecoderStopped);
-            if (how_.empty() && got == 0)
-                how_.clear();
+            // The channel ended: so did the decoder, or it is ending (its end tells how).
+            fail(MP_DecoderStopped, false);
             return false;
         }
         if (!wait(POLLIN))
@@ -819,6 +840,7 @@ FIBITMAP* answer(Decoder& decoder, FREE_IMAGE_FORMAT fif, const char* name, int 
         MP_LoadReport told;
         const bool fits = wire::takeReport(in, &told);
         const bool withBitmap = in.u8() != 0;
+        t_lastDecoderPeak = in.u64();
         if (!fits || !in.ok() || !in.atEnd()) {
             decoder.fail(MP_DecoderStopped);
             return refuseFor(decoder, name, r);
@@ -905,6 +927,10 @@ FIBITMAP* mp_load::loadInDecoder(FREE_IMAGE_FORMAT fif, int fd, const char* name
     request.name = name;
     const std::unique_ptr<Decoder> decoder = startDecoder(fd, request);
     return answer(*decoder, fif, name, flags, r);
+}
+
+uint64_t mp_load::lastDecoderPeakBytes() {
+    return t_lastDecoderPeak;
 }
 
 bool mp_load::rawProbeInDecoder(int fd, const char* name) {

@@ -57,6 +57,10 @@ uint64_t pixelLimit();
 // Calls the checked hook (MP_LoadSetCheckedHook), if any.
 void runCheckedHook();
 
+// The peak memory (resident, bytes) the decoder of this thread's last answered load held, as it told. For the
+// benchmarks.
+uint64_t lastDecoderPeakBytes();
+
 // The file name of the decoder program, beside the running executable.
 constexpr const char* kDecoderProgram = "orvane-kestova-decoder";
 

@@ -31,6 +31,10 @@ constexpr uint8_t kGo = 'g';      // on from the checked turn
 constexpr uint8_t kTaken = 't';   // the pixels were read out of the decoder
 constexpr uint8_t kSend = 's';    // the pixels are to come over the channel, as they lie
 
+// The form of the messages: the decoder tells it when it is ready, and a decoder of another form (another
+// build's program beside this one) is not used. Raised with every change of a message's form.
+constexpr uint32_t kWireForm = 2;
+
 // The longest message either side sends (a bitmap description with its metadata and profile).
 constexpr uint32_t kMaxMessage = 1u << 30;
 

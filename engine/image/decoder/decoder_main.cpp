@@ -32,6 +32,7 @@
 
 #include <malloc.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/uio.h>
@@ -157,6 +158,7 @@ void sendBitmap(FIBITMAP* bitmap, bool withThumbnail, bool cutShort) {
 
 int decode() {
     wire::Out ready;
+    ready.u32(wire::kWireForm);
     send(wire::kReady, ready);
     uint8_t kind = 0;
     std::string payload;
@@ -200,6 +202,9 @@ int decode() {
     wire::Out answer;
     wire::putReport(answer, report);
     answer.u8(bitmap ? 1 : 0);
+    rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    answer.u64(uint64_t(usage.ru_maxrss) * 1024);
     send(wire::kAnswer, answer);
     if (bitmap) {
         FIBITMAP* thumbnail = FreeImage_GetThumbnail(bitmap);

@@ -1,6 +1,6 @@
 // The mutation driver: changes a few bytes of small sound picture files, thousands of times from a seed, and
 // opens every variant as the program does (the loader's checked opening step, the conversion into an engine
-// image, the metadata reader). Built with the sanitizers, any over-read, overflow or crash stops it with the
+// image, the metadata reader), the loader's road in its own process. Built with the sanitizers, any over-read, overflow or crash stops it with the
 // variant kept for the corpus; so does a variant that keeps a reader busy for 30 seconds.
 //
 //   damaged_fuzz [--seed N] [--count N] [--keep FOLDER] FILE...   open each FILE, then `count` variants of it
@@ -10,6 +10,7 @@
 // folder), so the input that stopped a run is there to keep.
 #include "../damaged_corpus.h"
 
+#include "engine/image/mp_decoder.h"
 #include "engine/image/mp_load.h"
 #include "model/exposure/CExposure.h"
 #include "model/threads/CImageLoader.h"
@@ -24,6 +25,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+
+#include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -35,17 +38,22 @@ extern "C" const char* __asan_default_options() {
 
 namespace {
 
-// Opens the file as the loader, the conversion and the metadata reader do; returns the load's outcome.
+// Opens the file as the loader, the conversion and the metadata reader do, with the loader's road in this
+// process (in the program it runs in a decoder, where a fault would end as a refusal instead of stopping the
+// run); returns the load's outcome.
 int exercise(const QString& path) {
     const QByteArray name = QFile::encodeName(path);
-    FREE_IMAGE_FORMAT fif = FreeImage_GetFileType(name.constData(), 0);
-    if (fif == FIF_UNKNOWN)
-        fif = FreeImage_GetFIFFromFilename(name.constData());
-    if (fif == FIF_UNKNOWN)
+    const int fd = MP_OpenPlainFileAt(AT_FDCWD, name.constData());
+    if (fd < 0)
         return -1;
+    const FREE_IMAGE_FORMAT fif = mp_load::pictureFileTypeHere(fd, name.constData());
+    if (fif == FIF_UNKNOWN) {
+        ::close(fd);
+        return -1;
+    }
     MP_LoadReport report;
     FIBITMAP* bitmap =
-        MP_LoadBitmap(fif, name.constData(), fif == FIF_JPEG ? JPEG_ACCURATE | JPEG_EXIFROTATE : 0, &report);
+        mp_load::loadHere(fif, fd, name.constData(), fif == FIF_JPEG ? JPEG_ACCURATE | JPEG_EXIFROTATE : 0, report);
     if (bitmap) {
         const uint64_t w = FreeImage_GetWidth(bitmap), h = FreeImage_GetHeight(bitmap);
         if (FreeImage_HasPixels(bitmap) && w > 0 && h > 0) {
@@ -54,16 +62,18 @@ int exercise(const QString& path) {
         }
         FreeImage_Unload(bitmap);
     }
-    // The metadata reader opens the file on its own, without pixels.
-    FIBITMAP* stand = FreeImage_Allocate(1, 1, 24);
-    {
+    // The metadata reader reads the file without pixels (a camera RAW file: its embedded preview) and turns
+    // every metadata model into its tables.
+    const int metadataFlags = fif == FIF_RAW                       ? RAW_PREVIEW
+                              : FreeImage_FIFSupportsNoPixels(fif) ? FIF_LOAD_NOPIXELS
+                                                                   : 0;
+    MP_LoadReport metadataReport;
+    if (FIBITMAP* metadata = mp_load::loadHere(fif, fd, name.constData(), metadataFlags, metadataReport)) {
         CExposure picture;
-        if (picture.Open(path, stand)) {
-            picture.LoadExif();
-            (void)picture.Metadata();
-        }
+        picture.ReadAllMetadata(metadata);
+        FreeImage_Unload(metadata);
     }
-    FreeImage_Unload(stand);
+    ::close(fd);
     return static_cast<int>(report.outcome);
 }
 
