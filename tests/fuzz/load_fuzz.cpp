@@ -1,8 +1,13 @@
-// A libFuzzer harness for the picture loader's descriptor road: the input becomes a file in memory (memfd),
-// its type is read from its content (MP_PictureFileType, with the family's file name ending for content that
-// names no format), and it is read twice, without pixels and with them (MP_LoadBitmapFromFile), as the program
-// reads a picture it opened. One binary per format family (OK_FUZZ_FAMILY picks the name and the seeds); every
-// binary takes every format, the family only steers the name of content without a signature.
+// A libFuzzer harness for the loader's road as the decoder process runs it, here in the fuzzer's own process,
+// so that a fault in the road or in the library's readers shows as a crash of the run instead of a refused
+// load: the input becomes a file in memory (memfd), its type is read from its content
+// (mp_load::pictureFileTypeHere, whose camera RAW probe runs here, with the family's file name ending for
+// content that names no format), and it is read as the program reads a picture it opened
+// (mp_load::loadHere): without pixels, then with them; a camera RAW file for its embedded preview
+// (RAW_PREVIEW) and then developed (RAW_DEFAULT). One binary per format family (OK_FUZZ_NAME picks the name;
+// the seeds are the family's); every binary takes every format, the family only steers the name of content
+// without a signature.
+#include "engine/image/mp_decoder.h"
 #include "engine/image/mp_load.h"
 
 #include <FreeImage.h>
@@ -10,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -31,6 +37,22 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
+namespace {
+
+// The reads of a picture of format `fif`, in the program's order: the header alone first, then the pixels.
+std::vector<int> readsOf(FREE_IMAGE_FORMAT fif) {
+    switch (fif) {
+    case FIF_JPEG:
+        return {FIF_LOAD_NOPIXELS, JPEG_ACCURATE | JPEG_EXIFROTATE};
+    case FIF_RAW:
+        return {FIF_LOAD_NOPIXELS, RAW_PREVIEW, RAW_DEFAULT};
+    default:
+        return {FIF_LOAD_NOPIXELS, 0};
+    }
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int fd = ::memfd_create("picture", MFD_CLOEXEC);
     if (fd < 0)
@@ -48,11 +70,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* name = OK_FUZZ_NAME;
     if (size >= 0x807 && std::memcmp(data + 0x800, "PCD_IPI", 7) == 0)
         name = "input.pcd";
-    const FREE_IMAGE_FORMAT fif = MP_PictureFileType(fd, name);
+    const FREE_IMAGE_FORMAT fif = mp_load::pictureFileTypeHere(fd, name);
     if (fif != FIF_UNKNOWN) {
-        for (int flags : {FIF_LOAD_NOPIXELS, fif == FIF_JPEG ? JPEG_ACCURATE | JPEG_EXIFROTATE : 0}) {
+        for (int flags : readsOf(fif)) {
             MP_LoadReport report;
-            FIBITMAP* bitmap = MP_LoadBitmapFromFile(fif, fd, name, flags, &report);
+            FIBITMAP* bitmap = mp_load::loadHere(fif, fd, name, flags, report);
             if (bitmap)
                 FreeImage_Unload(bitmap);
         }

@@ -1,6 +1,7 @@
 // Writes small sound pictures of every format the loader takes, as starting points of the fuzz harnesses:
-// make_seeds FOLDER writes FOLDER/<family>/<name> for the families jpeg, png, tiff, psd, exr, gif and rest.
+// make_seeds FOLDER writes FOLDER/<family>/<name> for the families jpeg, png, tiff, psd, exr, gif, rest and raw.
 #include "tests/support/byte_writer.h"
+#include "tests/support/raw_fixture.h"
 
 #include <FreeImage.h>
 
@@ -439,6 +440,24 @@ int main(int argc, char** argv) {
     write(out, "gif", "many-comments.gif", gif(4, 4, 4, 4, lzw, 40));
     save(out, "gif", "grey.gif", FIF_GIF, grey);
     FreeImage_Unload(thumb);
+
+    // Camera RAW: small DNGs (a 16-bit mosaic, with and without an 8-bit RGB preview), each well below the
+    // longest input of a run (64 KB).
+    struct RawSeed {
+        const char* name;
+        oktest::DngShape shape;
+    };
+    const RawSeed raws[] = {
+        {"64x48-preview.dng", {64, 48, 16, 12, 65535}},
+        {"64x48.dng", {64, 48, 0, 0, 65535}},
+        {"32x32-preview-8x8.dng", {32, 32, 8, 8, 65535}},
+        {"33x23-preview-odd.dng", {33, 23, 11, 5, 65535}},
+        {"96x64-12bit-preview.dng", {96, 64, 32, 24, 4095}},
+        {"128x96-14bit.dng", {128, 96, 0, 0, 16383}},
+        {"24x22.dng", {24, 22, 0, 0, 65535}},
+    };
+    for (const RawSeed& seed : raws)
+        write(out, "raw", seed.name, oktest::makeDng(seed.shape));
 
     for (FIBITMAP* b : {rgb, rgba, grey, mono, rgb16, rgbf, rgbaf, greyf})
         FreeImage_Unload(b);
