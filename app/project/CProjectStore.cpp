@@ -315,15 +315,18 @@ bool holdsNoProjectData(const FolderHandle& folder) {
 // carry the project's identity or hold nothing of any project, and the files of the project file's pattern
 // (isLeftoverFileName). Only the user's own real folders and files go; a link, another user's entry or
 // another project's folder under such a name stays, and so do the names in `keep`. With a shortened pattern
-// another project's could match: nothing goes.
-void removeLeftovers(const FolderHandle& folder, const ProjectPaths& paths, const ProjectIdentity& identity,
-                     const QStringList& keep = {}) {
+// another project's could match: nothing goes. Returns the user's own folders under the pattern that carry no
+// identity and stay because the project knows its one folder without one (a project opened without one):
+// another project's from before identities as much as one this project left before, which the save names.
+QStringList removeLeftovers(const FolderHandle& folder, const ProjectPaths& paths, const ProjectIdentity& identity,
+                            const QStringList& keep = {}) {
     const QString folderPattern = stagingPattern(paths);
     const QString filePattern = temporaryNamePattern(paths.fileName);
     const bool folders = folderPattern == QStringLiteral(".") + dataFolderName(paths) + QStringLiteral(".XXXXXX");
     const bool files = filePattern == QStringLiteral(".") + paths.fileName + QStringLiteral(".XXXXXX");
+    QStringList left;
     if (!folders && !files)
-        return;
+        return left;
     for (const QString& name : folder.entries()) {
         const bool folderName = folders && isStagingName(name, folderPattern);
         const bool fileName = files && isLeftoverFileName(name, filePattern);
@@ -334,12 +337,18 @@ void removeLeftovers(const FolderHandle& folder, const ProjectPaths& paths, cons
             continue;
         if (folderName && S_ISDIR(st.st_mode)) {
             const FolderHandle inside = folder.subFolder(name);
-            if (inside.isValid() && inside.ownedByUser() && (identity.owns(inside) || holdsNoProjectData(inside)))
+            if (!inside.isValid() || !inside.ownedByUser())
+                continue;
+            DataFolderId carried;
+            if (identity.owns(inside, &carried) || holdsNoProjectData(inside))
                 discardFolder(folder, name, inside);
+            else if (identity.onlyFolder && carried.kind == DataFolderId::None)
+                left.append(name);
         } else if (fileName && S_ISREG(st.st_mode)) {
             folder.remove(name);
         }
     }
+    return left;
 }
 
 // How a save's new folder ended: the data folder; still under its hidden name, beside something that is not
@@ -349,7 +358,7 @@ enum class Settled { DataFolder, Beside, Failed };
 
 // Once the new project file is in place: the new folder takes the data folder's name (and the mode of the
 // user's own data folder the save found, `lastData` held open since, or a new folder's), then the last good
-// save's folder and whatever cut-off saves of the project (`identity`) left beside it go. `lastData` is
+// save's folder goes (the save then sweeps what cut-off saves left, removeLeftovers). `lastData` is
 // invalid when the save found no data folder of this project's under the name. The mode is never read from
 // what stands under the data folder's name now: in a folder others may write, another user can put his own
 // folder there, and his permissions are his, not the user's. Only the folder the save found (`lastData`, the same device and
@@ -361,8 +370,7 @@ enum class Settled { DataFolder, Beside, Failed };
 // (or comes back) under its name and the save fails. Until the new folder is renamed the project file names
 // it, so a load finds the new data at every step; a step that fails leaves it so.
 Settled settleDataFolder(const FolderHandle& folder, const ProjectPaths& paths, const QString& stagingName,
-                         const FolderHandle& newFolder, const FolderHandle& lastData, const ProjectIdentity& identity,
-                         QString* kept) {
+                         const FolderHandle& newFolder, const FolderHandle& lastData, QString* kept) {
     const QString dataName = dataFolderName(paths);
     struct stat held {};
     if (::fstat(newFolder.fd(), &held) != 0 || !folder.sameEntry(stagingName, held)) {
@@ -427,8 +435,95 @@ Settled settleDataFolder(const FolderHandle& folder, const ProjectPaths& paths, 
     folder.sync();
     if (!away.isEmpty())
         discardFolder(folder, away, lastData);
-    removeLeftovers(folder, paths, identity);
     return Settled::DataFolder;
+}
+
+// Puts the save's new project file `file` (finished, still under its hidden name, as created: `made`) under
+// the project file's name `name` without ever replacing anything unseen: where nothing stands there it is
+// renamed (never over a name taken meanwhile), else it trades places with what stands there in one step, which
+// is then under the new file's hidden name (`displaced`, its status in `was`). A folder under the name gets it
+// back and fails the save (EISDIR). On a file system that cannot trade places, what stands there gets a
+// second, hidden name first (`displaced`) and the new file is renamed over it. False with the system's error
+// number in `error` (the new file then stays staged).
+bool placeProjectFile(const FolderHandle& folder, const QString& name, StagedFile& file, const struct stat& made,
+                      QString* displaced, struct stat* was, int* error) {
+    displaced->clear();
+    const QString& staged = file.stagingName();
+    const auto fail = [&](int reason) {
+        *error = reason;
+        return false;
+    };
+    bool placed = false;
+    for (int attempt = 0; attempt < 100 && !placed; ++attempt) {
+        // The hidden name must still be the file written: someone could have put his own there.
+        struct stat now {};
+        if (!folder.statAt(staged, &now) || !S_ISREG(now.st_mode) || now.st_dev != made.st_dev ||
+            now.st_ino != made.st_ino)
+            return fail(EINVAL);
+        if (folder.renameTo(staged, folder, name, nullptr, false)) {
+            placed = true;
+            break;
+        }
+        if (errno != EEXIST)
+            return fail(errno);
+        if (folder.exchange(staged, folder, name)) {
+            if (folder.statAt(staged, was)) {
+                if (S_ISDIR(was->st_mode)) {
+                    folder.exchange(staged, folder, name);
+                    return fail(EISDIR);
+                }
+                *displaced = staged;
+            }
+            placed = true;
+            break;
+        }
+        if (errno == ENOENT)
+            continue; // the name was freed meanwhile
+        if (errno != EINVAL && errno != ENOSYS)
+            return fail(errno);
+        struct stat there {};
+        if (!folder.statAt(name, &there))
+            continue;
+        if (S_ISDIR(there.st_mode))
+            return fail(EISDIR);
+        const QString second = randomName(temporaryNamePattern(name));
+        if (::linkat(folder.fd(), encoded(name).constData(), folder.fd(), encoded(second).constData(), 0) != 0) {
+            if (errno == ENOENT || errno == EEXIST)
+                continue;
+            return fail(errno);
+        }
+        if (!file.commit()) {
+            if (folder.sameEntry(second, there))
+                folder.remove(second);
+            return fail(file.error());
+        }
+        if (folder.statAt(second, was))
+            *displaced = second;
+        return true;
+    }
+    if (!placed)
+        return fail(EEXIST);
+    folder.sync();
+    return true;
+}
+
+// Moves what a save found under the project file's name and does not take for the project's own (now under
+// the hidden name `displaced`) to a name of its own beside it, which no save of the project takes for a
+// leftover: ".<file name>.kept.XXXXXX" (a long name shortened before ".kept"). The name, or empty with errno
+// when it could not be moved.
+QString keepOtherFile(const FolderHandle& folder, const ProjectPaths& paths, const QString& displaced) {
+    const QString mark = QStringLiteral(".kept");
+    QString pattern = temporaryNamePattern(paths.fileName, 255 - int(mark.size()));
+    pattern.insert(pattern.size() - 7, mark);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString name = randomName(pattern);
+        if (folder.renameTo(displaced, folder, name, nullptr, false))
+            return name;
+        if (errno != EEXIST)
+            return {};
+    }
+    errno = EEXIST;
+    return {};
 }
 
 // --- the entries a load reads -----------------------------------------------------------------------------
@@ -610,13 +705,42 @@ const char* const kQuestionSheet =
 
 } // namespace
 
-// A project opened for a load: its folder, its keys as read once, and the data folder a load reads.
+// A project opened for a load: its folder, its keys as read once (and the file's status as read), and the
+// data folder a load reads.
 struct OpenedProject {
     QString path;
     ProjectProblem problem = ProjectProblem::None;
     FolderHandle folder;
     ProjectKeys keys;
+    struct stat file {};
     FolderHandle data;
+};
+
+// The project the work belongs to, as its open read it or its last save wrote it. A save under its file's
+// name carries this identity and removes by it alone: a file another member puts under the name lends it no
+// other. A project opened without an identity (saved before identities) holds the data folder its open read,
+// the one folder without an identity its first save takes as its own, and knows the file its open read.
+struct HeldProject {
+    QString path;
+    QString id;          // empty: opened without an identity
+    FolderHandle data;   // without one: the data folder the open read
+    struct stat file {}; // without one: the project file the open read
+
+    ProjectIdentity identity() const {
+        if (!id.isEmpty())
+            return ProjectIdentity{id};
+        return ProjectIdentity::noneBut(data);
+    }
+    // Whether the file read under the project file's name (its keys, and its status from the descriptor it was
+    // read through) is this project's own: the user's, and recording this identity; for a project opened
+    // without one, the very file its open read, still recording none.
+    bool ownsFile(const QSettings& keys, const struct stat& st) const {
+        if (st.st_uid != ::geteuid())
+            return false;
+        if (!id.isEmpty())
+            return keys.value(QLatin1String(kProjectIdKey)).toString() == id;
+        return !keys.contains(QLatin1String(kProjectIdKey)) && st.st_dev == file.st_dev && st.st_ino == file.st_ino;
+    }
 };
 
 // --- dialogs ----------------------------------------------------------------------------------------------
@@ -721,11 +845,17 @@ bool CProjectStore::saveProjectAs() {
     rememberDialogFolder(path);
     const QString lastProject = m_sProjectFile;
     m_sProjectFile = path.endsWith(QLatin1String(kProjectSuffix)) ? path : path + QLatin1String(kProjectSuffix);
+    // Under another name the work becomes the project of that name: the user's own project whose file stands
+    // there (replaced, as the dialog asked), or a new one. Under its own name it stays the project it is.
+    const bool renamed = m_sProjectFile != lastProject;
+    std::unique_ptr<HeldProject> lastHeld = renamed ? std::move(m_held) : nullptr;
     addStatistic("m_iProjectsSaved");
     if (saveProjectFile())
         return true;
     // The new name was never written: the work keeps the project it had, which the title goes on naming.
     m_sProjectFile = lastProject;
+    if (renamed)
+        m_held = std::move(lastHeld);
     services()->updateWindowTitle();
     return false;
 }
@@ -819,25 +949,35 @@ bool CProjectStore::saveProjectFile() {
         reportWhy(paths.dataFolder, EEXIST); // a file holds the data folder's name
         return false;
     }
-    // The project's identity, as the last good save's file records it; a project without one (saved before
-    // identities, or new) gets one now, and folders that carry none stay its own for this save. Only a folder
-    // that carries it is ever read, carried or removed as this project's.
+    // The project's identity, which the save carries and removes by: only a folder that carries it is ever
+    // read, carried or removed as this project's. Under the file name of the project the work belongs to, it is
+    // the one that project's open read or its last save wrote (m_held): what stands under the name then is
+    // the project's own file only when it is the user's and records that identity, and anything else is
+    // another project's, whose identity and keys the save does not take (it keeps the file under a name of its
+    // own and says so). Under any other name (a save as, an undo point) it is the identity of the user's own
+    // project file there, or a new project's. A project without one (saved before identities, or new) gets one
+    // now; folders that carry none stay its own for this save: for a project opened without one, only the
+    // data folder its open read. The file under the name is read through one descriptor, its owner checked there.
     // The folder of the last good save, whose entries the new folder starts with (only ever the user's own
     // and this project's: a folder of someone else's or another project's that the last file names is passed
     // over for the data folder), and the name that save's file gives: the new folder never takes it.
     struct stat lastFile {};
-    const bool hadFile = folder.statAt(paths.fileName, &lastFile) && S_ISREG(lastFile.st_mode);
-    ProjectIdentity identity;
-    identity.acceptsNone = true;
+    ProjectKeys last;
+    const bool hadFile = last.read(folder, paths.fileName, &lastFile);
+    const bool heldProject = m_held && m_held->path == m_sProjectFile;
+    bool ownFile = hadFile && lastFile.st_uid == ::geteuid();
+    ProjectIdentity identity{QString(), true};
+    if (heldProject) {
+        identity = m_held->identity();
+        ownFile = ownFile && m_held->ownsFile(*last.settings(), lastFile);
+    } else if (ownFile) {
+        identity = ProjectIdentity::of(*last.settings());
+    }
     QString lastStaging;
     FolderHandle cutOff;
-    {
-        ProjectKeys last;
-        if (hadFile && last.read(folder, paths.fileName)) {
-            identity = ProjectIdentity::of(*last.settings());
-            lastStaging = last.settings()->value(QLatin1String(kStagingKey)).toString();
-            cutOff = openCutOffFolder(folder, paths, lastStaging, identity);
-        }
+    if (ownFile) {
+        lastStaging = last.settings()->value(QLatin1String(kStagingKey)).toString();
+        cutOff = openCutOffFolder(folder, paths, lastStaging, identity);
     }
     if (!IsProjectId(identity.id))
         identity.id = NewProjectId();
@@ -850,7 +990,7 @@ bool CProjectStore::saveProjectFile() {
     const FolderHandle& lastFolder = cutOff.isValid() ? cutOff : lastData;
     // Another project's folder holds the name (the save then leaves it as it is and says so).
     const bool foundOther = dataThere && !lastData.isValid();
-    QString stagingName, keptFile;
+    QString stagingName, keptFile, otherFile;
     int stagingError = 0;
     const FolderHandle dataFolder = makeStagingFolder(folder, paths, lastData, lastStaging, &stagingName, &stagingError);
     // The new folder carries the identity from the start, written through its descriptor.
@@ -886,19 +1026,34 @@ bool CProjectStore::saveProjectFile() {
         report(paths.dataFolder, notCreated);
         ok = false;
     } else if (ok) {
-        // The last good project file stays under a hidden name of its own until the new folder is the data
-        // folder, so that a save that cannot settle puts it back.
-        if (hadFile)
-            keptFile = randomName(temporaryNamePattern(paths.fileName));
-        if (hadFile && ::linkat(folder.fd(), encoded(paths.fileName).constData(), folder.fd(),
-                                encoded(keptFile).constData(), 0) != 0)
-            keptFile.clear();
+        // The new file takes the project file's name from whatever stands there (placeProjectFile). The last
+        // good project file stays under a hidden name of its own until the new folder is the data folder, so
+        // that a save that cannot settle puts it back; anything else is kept under a name of its own.
         int error = 0;
-        if (!keys.writeTo(
-                folder, paths.fileName, [](const QString& name) { step(ProjectStep::ProjectFileStaged, name); },
-                &error)) {
+        struct stat made {}, was {};
+        QString displaced;
+        const std::unique_ptr<StagedFile> file = keys.stage(
+            folder, paths.fileName, &made, [](const QString& name) { step(ProjectStep::ProjectFileStaged, name); },
+            &error);
+        if (!file || !placeProjectFile(folder, paths.fileName, *file, made, &displaced, &was, &error)) {
             reportWhy(m_sProjectFile, error);
             ok = false;
+        } else if (!displaced.isEmpty() && ownFile && was.st_dev == lastFile.st_dev && was.st_ino == lastFile.st_ino) {
+            keptFile = displaced;
+        } else if (!displaced.isEmpty()) {
+            otherFile = keepOtherFile(folder, paths, displaced);
+            if (otherFile.isEmpty()) {
+                // It gets its name back; the new file goes with the save.
+                error = errno;
+                folder.renameTo(displaced, folder, paths.fileName);
+                reportWhy(m_sProjectFile, error);
+                ok = false;
+            } else {
+                report(m_sProjectFile,
+                       trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "ist nicht die Projektdatei dieses Projekts und "
+                                                                   "bleibt unberührt als „%1“ erhalten"))
+                           .arg(folder.pathOf(otherFile)));
+            }
         }
     }
     const auto dropKept = [&] {
@@ -911,16 +1066,22 @@ bool CProjectStore::saveProjectFile() {
         return false; // the work stays marked as unsaved
     }
     step(ProjectStep::ProjectFilePlaced, stagingName);
+    // The file under the project's name records this save's identity from here on, by which the work knows
+    // its project.
+    std::unique_ptr<HeldProject> lastHeld = std::move(m_held);
+    m_held = std::make_unique<HeldProject>();
+    m_held->path = m_sProjectFile;
+    m_held->id = identity.id;
     // The project file names the new folder from here on; a folder that cannot take the data folder's name
     // leaves the save unfinished, and it says so. When the new folder is no longer under its hidden name
     // (someone else moved it), the last good project file comes back, with the last good data folder.
     QString otherFolder;
-    const Settled settled =
-        settleDataFolder(folder, paths, stagingName, dataFolder, lastData, identity, &otherFolder);
+    const Settled settled = settleDataFolder(folder, paths, stagingName, dataFolder, lastData, &otherFolder);
     if (settled == Settled::Failed) {
         if (!folder.sameEntry(stagingName, held)) {
-            if (!keptFile.isEmpty() && folder.sameEntry(keptFile, lastFile))
-                folder.renameTo(keptFile, folder, paths.fileName);
+            if (!keptFile.isEmpty() && folder.sameEntry(keptFile, lastFile) &&
+                folder.renameTo(keptFile, folder, paths.fileName))
+                m_held = std::move(lastHeld);
             discardFolder(folder, stagingName, dataFolder);
         }
         dropKept();
@@ -928,22 +1089,30 @@ bool CProjectStore::saveProjectFile() {
         return false;
     }
     dropKept();
+    const QString notThisProjects = trWindow(QT_TRANSLATE_NOOP(
+        "HDRMainWindow", "ist nicht der Datenordner dieses Projekts und bleibt unberührt; das Projekt liest seine "
+                         "Daten aus „%1“"));
+    QString reads = paths.dataFolder;
+    QStringList keep;
     if (settled == Settled::Beside) {
         // The project is saved and opens with its new data, which stay under their hidden name; what has the
         // data folder's name is not this project's, and the user learns of it before anything more is done:
         // another project's folder that held the name when the save began, or a folder put there meanwhile.
         const bool otherProjects = foundOther && folder.sameEntry(otherFolder, dataState);
+        reads = folder.pathOf(stagingName);
         const QString line =
-            otherProjects
-                ? trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "ist nicht der Datenordner dieses Projekts und bleibt "
-                                                              "unberührt; das Projekt liest seine Daten aus „%1“"))
-                : trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "ist nicht der Datenordner, den das Speichern vorfand, "
-                                                              "und bleibt unberührt; das Projekt liest seine Daten "
-                                                              "aus „%1“"));
-        report(folder.pathOf(otherFolder), line.arg(folder.pathOf(stagingName)));
+            otherProjects ? notThisProjects
+                          : trWindow(QT_TRANSLATE_NOOP("HDRMainWindow",
+                                                       "ist nicht der Datenordner, den das Speichern vorfand, und "
+                                                       "bleibt unberührt; das Projekt liest seine Daten aus „%1“"));
+        report(folder.pathOf(otherFolder), line.arg(reads));
         // The last save's folder, which the project file named until now, is a leftover like any other.
-        removeLeftovers(folder, paths, identity, {stagingName, otherFolder});
+        keep = QStringList{stagingName, otherFolder};
     }
+    // What cut-off saves left goes; a folder without an identity that a project opened without one does not
+    // know as its own stays, and the save says so.
+    for (const QString& name : removeLeftovers(folder, paths, identity, keep))
+        report(folder.pathOf(name), notThisProjects.arg(reads));
     CModelProgress::progress(kSaveStep, 1.0f);
     if (m_pSaveProjectAct)
         m_pSaveProjectAct->setEnabled(false);
@@ -1016,7 +1185,7 @@ static std::unique_ptr<OpenedProject> openProjectFiles(const QString& path) {
     const ProjectPaths paths(path);
     opened->folder = FolderHandle::open(paths.folder.isEmpty() ? QStringLiteral("/") : paths.folder, nullptr,
                                         FolderHandle::LastLink::FollowAsKernel);
-    if (!opened->folder.isValid() || !opened->keys.read(opened->folder, paths.fileName)) {
+    if (!opened->folder.isValid() || !opened->keys.read(opened->folder, paths.fileName, &opened->file)) {
         opened->problem = ProjectProblem::Incomplete;
         return opened;
     }
@@ -1082,6 +1251,7 @@ bool CProjectStore::checkProject(const QString& path) {
 }
 
 bool CProjectStore::loadProjectFile() {
+    m_held.reset();
     // The project checkProject opened for this file, else the file opened now.
     std::unique_ptr<OpenedProject> opened = std::move(m_opened);
     if (!opened || opened->path != m_sProjectFile)
@@ -1121,6 +1291,17 @@ bool CProjectStore::loadProjectFile() {
         series->CalcHDR(false);
     }
     services()->showLoadedSeries(true, settings.value(QStringLiteral("PostProcessing")).toBool(), false);
+    // The work belongs to this project now, known by the identity its file records, or for a file that
+    // records none, by the file and the data folder read.
+    m_held = std::make_unique<HeldProject>();
+    m_held->path = m_sProjectFile;
+    const ProjectIdentity identity = ProjectIdentity::of(settings);
+    if (identity.acceptsNone) {
+        m_held->data = opened->data.duplicate();
+        m_held->file = opened->file;
+    } else {
+        m_held->id = identity.id;
+    }
     if (m_pSaveProjectAct)
         m_pSaveProjectAct->setEnabled(false);
     step(ProjectStep::SeriesLoaded, opened->data.path());
@@ -1184,7 +1365,10 @@ bool CProjectStore::saveUndoLevel() {
     const int multi = MP_UI_GetMultiThreading();
     MP_UI_SetCompressTemp(1);
     MP_UI_SetMultiThreading(1);
+    // The point is a project of its own; the work stays the project it belongs to.
+    std::unique_ptr<HeldProject> held = std::move(m_held);
     const bool saved = saveProjectFile();
+    m_held = std::move(held);
     MP_UI_SetCompressTemp(compress);
     MP_UI_SetMultiThreading(multi);
 
@@ -1257,10 +1441,13 @@ bool CProjectStore::loadUndoLevel(int level) {
     const int undoLevel = m_iUndoLevel;
     const int lastIndex = services()->lastUndoIndex();
 
+    std::unique_ptr<HeldProject> held = std::move(m_held);
     services()->newProject();
     m_sProjectFile = path;
     m_opened = std::move(opened);
     const bool loaded = loadProjectFile();
+    // The work restored from the point still belongs to the project it belonged to.
+    m_held = std::move(held);
 
     services()->setLastUndoIndex(lastIndex);
     setUndoLevel(undoLevel);

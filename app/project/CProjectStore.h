@@ -54,6 +54,7 @@ enum class ProjectStep {
 };
 
 struct OpenedProject;
+struct HeldProject;
 
 class CProjectStore : public QObject {
     Q_OBJECT
@@ -125,4 +126,7 @@ class CProjectStore : public QObject {
     QAction* m_pSaveProjectAct;
     QAction* m_pGetUndoAct;
     std::unique_ptr<OpenedProject> m_opened; // the project checkProject checked, for the load that follows
+    // The project the work belongs to, as its open read it or its last save wrote it: a save under its file's
+    // name carries its identity and removes by it alone. Null before any open or save.
+    std::unique_ptr<HeldProject> m_held;
 };

@@ -263,9 +263,15 @@ bool ProjectKeys::open(const QByteArray& bytes) {
     return true;
 }
 
-bool ProjectKeys::read(const FolderHandle& folder, const QString& name) {
+bool ProjectKeys::read(const FolderHandle& folder, const QString& name, struct stat* st) {
+    struct stat own {};
+    const int fd = folder.openForRead(name, kMaxProjectFileBytes, nullptr, &own);
     QByteArray bytes;
-    return folder.readFile(name, kMaxProjectFileBytes, &bytes) && open(bytes);
+    if (fd < 0 || !FolderHandle::readOpened(fd, own.st_size, kMaxProjectFileBytes, &bytes) || !open(bytes))
+        return false;
+    if (st)
+        *st = own;
+    return true;
 }
 
 bool ProjectKeys::text(QByteArray* out) {
@@ -277,18 +283,32 @@ bool ProjectKeys::text(QByteArray* out) {
 
 bool ProjectKeys::writeTo(const FolderHandle& folder, const QString& name, void (*staged)(const QString&),
                           int* error) {
+    const std::unique_ptr<StagedFile> file = stage(folder, name, nullptr, staged, error);
+    if (file && file->commit())
+        return true;
+    if (file && error)
+        *error = file->error();
+    return false;
+}
+
+std::unique_ptr<StagedFile> ProjectKeys::stage(const FolderHandle& folder, const QString& name, struct stat* made,
+                                               void (*staged)(const QString&), int* error) {
     if (error)
         *error = 0;
     QByteArray bytes;
     if (!text(&bytes))
-        return false;
-    StagedFile file(folder, name);
-    if (staged && file.isOpen())
-        staged(file.stagingName());
-    const bool written = file.isOpen() && file.write(bytes.constData(), bytes.size()) && file.commit();
-    if (!written && error)
-        *error = file.error();
-    return written;
+        return nullptr;
+    auto file = std::make_unique<StagedFile>(folder, name);
+    // The new file as created, before anyone else could have put something under its name.
+    if (made && file->isOpen() && !folder.statAt(file->stagingName(), made))
+        file->fail();
+    if (staged && file->isOpen())
+        staged(file->stagingName());
+    if (file->isOpen() && file->write(bytes.constData(), bytes.size()) && file->finish())
+        return file;
+    if (error)
+        *error = file->error();
+    return nullptr;
 }
 
 // --- side files -------------------------------------------------------------------------------------------
@@ -546,13 +566,24 @@ ProjectIdentity ProjectIdentity::of(const QSettings& settings) {
     return identity;
 }
 
-bool ProjectIdentity::owns(const FolderHandle& folder) const {
+ProjectIdentity ProjectIdentity::noneBut(const FolderHandle& folder) {
+    ProjectIdentity identity;
+    identity.acceptsNone = folder.isValid();
+    identity.onlyFolder = true;
+    identity.device = folder.device();
+    identity.inode = folder.inode();
+    return identity;
+}
+
+bool ProjectIdentity::owns(const FolderHandle& folder, DataFolderId* carriedOut) const {
     if (!folder.isValid())
         return false;
     const DataFolderId carried = ReadDataFolderId(folder);
+    if (carriedOut)
+        *carriedOut = carried;
     switch (carried.kind) {
     case DataFolderId::None:
-        return acceptsNone;
+        return acceptsNone && (!onlyFolder || (folder.device() == device && folder.inode() == inode));
     case DataFolderId::Id:
         return carried.id == id;
     case DataFolderId::Unreadable:

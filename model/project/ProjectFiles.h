@@ -16,6 +16,7 @@ class CExposure;
 class FolderHandle;
 class QSettings;
 class QTemporaryFile;
+class StagedFile;
 
 // A file of the user's own in the program's private working folder (which nobody else may enter), for the
 // readers and writers that take a path (the settings class, the preset reader and writer): what they read
@@ -48,8 +49,9 @@ class ProjectKeys {
     // copy could be made; bytes that are no INI text give settings() with an error status.
     bool open(const QByteArray& bytes = QByteArray());
     // Opens the copy of the file `name` of `folder`, read by descriptor (a regular file of at most
-    // kMaxProjectFileBytes; never through a link). False when it cannot be read.
-    bool read(const FolderHandle& folder, const QString& name);
+    // kMaxProjectFileBytes; never through a link), whose status (its owner among it) goes to `st` as that
+    // descriptor gives it. False when it cannot be read.
+    bool read(const FolderHandle& folder, const QString& name, struct stat* st = nullptr);
     QSettings* settings() const { return settings_.get(); }
     // The keys as the settings class writes them; false when they could not be written.
     bool text(QByteArray* out);
@@ -58,6 +60,10 @@ class ProjectKeys {
     // holds the system's error number of the step that failed (0 when it gave none).
     bool writeTo(const FolderHandle& folder, const QString& name, void (*staged)(const QString&) = nullptr,
                  int* error = nullptr);
+    // The same up to the last step: the keys written and synced as the new file for `name`, still under its
+    // hidden name, with its status as created in `made`; null on failure (`error` as above).
+    std::unique_ptr<StagedFile> stage(const FolderHandle& folder, const QString& name, struct stat* made,
+                                      void (*staged)(const QString&) = nullptr, int* error = nullptr);
 
     // The largest project file read. A project's keys take a few kilobytes; the HDR operator dock's
     // parameter slots some ten more.
@@ -156,14 +162,21 @@ DataFolderId ReadDataFolderId(const FolderHandle& folder);
 bool WriteDataFolderId(const FolderHandle& folder, const QString& id, int* error = nullptr);
 
 // The identity of one project as its file gives it: the id the file records, and whether folders that carry
-// none are the project's too (only for a file that records none: a project saved before identities).
+// none are the project's too (only for a file that records none: a project saved before identities). A
+// project opened without an identity knows the one folder without one that is its own, the data folder its
+// open read (`onlyFolder`, by device and inode); any other folder that carries none is not.
 struct ProjectIdentity {
     QString id;
     bool acceptsNone = false;
+    bool onlyFolder = false;
+    dev_t device = 0;
+    ino_t inode = 0;
     // The identity the keys of a project file give (a recorded text that is no id matches no folder).
     static ProjectIdentity of(const QSettings& settings);
-    // Whether the folder held open is this project's.
-    bool owns(const FolderHandle& folder) const;
+    // The identity of a project opened without one, whose own folder without one is `folder` alone.
+    static ProjectIdentity noneBut(const FolderHandle& folder);
+    // Whether the folder held open is this project's; what it carries goes to `carried`.
+    bool owns(const FolderHandle& folder, DataFolderId* carried = nullptr) const;
 };
 
 // Copies the folder tree `source` into `destination` (made with its parents when missing). Links inside

@@ -52,6 +52,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -70,6 +71,11 @@
 #include <unistd.h>
 
 extern char** environ;
+
+// Messages and paths show as text when an expectation fails.
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace {
 
@@ -184,6 +190,14 @@ class ProjectStoreTest : public testing::Test {
         console([&] { store_->openProject(file); });
         return ui_.warnings.empty() && window_.series() ? window_.series()->m_iWidth : -1;
     }
+
+    // Empties the group folder `group` and saves the user's projects Holiday (64 x 48) and Trip (40 x 30) in
+    // it; Holiday's data folder is the user's, readable by the group, so that its files are not another
+    // member's to remove.
+    void saveHolidayAndTrip(const QString& group);
+    // Saves the project the store names with a new 24 x 16 picture, its texts in the language `locale`; true
+    // when it saved.
+    bool saveInLanguage(const char* locale);
 
     QTemporaryDir dir_;
     const QString settings_ = CApplicationSettings::settingsFolder();
@@ -1689,6 +1703,29 @@ void plantFolderAt(const QString& folder, const QString& name, const QString& aw
     ASSERT_TRUE(giveTo(folder + "/" + name, kOtherUser));
 }
 
+void ProjectStoreTest::saveHolidayAndTrip(const QString& group) {
+    for (const QString& name : QDir(group).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+        ASSERT_TRUE(QFileInfo(group + "/" + name).isDir() ? removeDir(group + "/" + name)
+                                                          : QFile::remove(group + "/" + name));
+    window_.replaceSeries(makeSeries(64, 48));
+    ASSERT_TRUE(saveAs(group + "/Holiday"));
+    window_.replaceSeries(makeSeries(40, 30));
+    ASSERT_TRUE(saveAs(group + "/Trip"));
+    ASSERT_EQ(::chmod(encodedPath(group + "/Holiday.orvanedata").constData(), 02750), 0);
+}
+
+bool ProjectStoreTest::saveInLanguage(const char* locale) {
+    window_.replaceSeries(makeSeries(24, 16));
+    saveAct_.setEnabled(true);
+    QTranslator translator;
+    EXPECT_TRUE(translator.load(QString(OK_SHIPPED_TRANSLATIONS) + "tarvik_" + locale));
+    QCoreApplication::installTranslator(&translator);
+    bool ok = false;
+    console([&] { ok = store_->saveProjectFile(); });
+    QCoreApplication::removeTranslator(&translator);
+    return ok;
+}
+
 class StepHook {
   public:
     explicit StepHook(std::function<void(ProjectStep, const QString&)> hook) {
@@ -1890,12 +1927,7 @@ TEST_F(ProjectStoreTest, ASaveRemovesNoDataFolderButTheOneItFound) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.locale);
-        window_.replaceSeries(makeSeries(64, 48));
-        ASSERT_TRUE(saveAs(group + "/Holiday"));
-        window_.replaceSeries(makeSeries(40, 30));
-        ASSERT_TRUE(saveAs(group + "/Trip"));
-        // Holiday's data folder is the user's, readable by the group: its files are not his to remove.
-        ASSERT_EQ(::chmod(encodedPath(holidayData).constData(), 02750), 0);
+        ASSERT_NO_FATAL_FAILURE(saveHolidayAndTrip(group));
         const QStringList holidayFiles = entries(holidayData);
         const QByteArray holidayCmap = readAll(holidayData + "/CMap0000.dat");
         ASSERT_FALSE(holidayCmap.isEmpty());
@@ -1918,16 +1950,9 @@ TEST_F(ProjectStoreTest, ASaveRemovesNoDataFolderButTheOneItFound) {
             else
                 acted = "done";
         });
-        window_.replaceSeries(makeSeries(24, 16));
         store_->m_sProjectFile = trip;
-        saveAct_.setEnabled(true);
-        QTranslator translator;
-        ASSERT_TRUE(translator.load(QString(OK_SHIPPED_TRANSLATIONS) + "tarvik_" + c.locale));
-        QCoreApplication::installTranslator(&translator);
         oktest::ModelProgressRecorder progress;
-        bool ok = false;
-        console([&] { ok = store_->saveProjectFile(); });
-        QCoreApplication::removeTranslator(&translator);
+        const bool ok = saveInLanguage(c.locale);
         ASSERT_EQ(acted, "done");
 
         // Holiday's side files are whole, under the name he gave their folder.
@@ -1941,10 +1966,28 @@ TEST_F(ProjectStoreTest, ASaveRemovesNoDataFolderButTheOneItFound) {
         // The user gives Holiday's folder its name back: Holiday opens whole.
         ASSERT_EQ(::rename(encodedPath(tripData).constData(), encodedPath(holidayData).constData()), 0);
         EXPECT_EQ(widthOpened(holiday), 64);
-        for (const QString& name : entries(group))
-            ASSERT_TRUE(QFileInfo(group + "/" + name).isDir() ? removeDir(group + "/" + name)
-                                                              : QFile::remove(group + "/" + name));
     }
+}
+
+// The names in `folder` with their inodes: a file written anew under its old name has another inode.
+std::map<QString, ino_t> inodesIn(const QString& folder) {
+    std::map<QString, ino_t> inodes;
+    for (const QString& name :
+         QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        struct stat st {};
+        if (::lstat(encodedPath(folder + "/" + name).constData(), &st) == 0)
+            inodes[name] = st.st_ino;
+    }
+    return inodes;
+}
+
+// The lines of kind 2 a save sent (its errors and notes), in order.
+std::vector<QString> errorLines(const oktest::ModelProgressRecorder& progress) {
+    std::vector<QString> lines;
+    for (const auto& m : progress.messages)
+        if (m.kind == 2)
+            lines.push_back(m.text);
+    return lines;
 }
 
 // Makes the project `file` with its data folder `data` one saved before projects recorded their identity:
@@ -1991,19 +2034,13 @@ TEST_F(ProjectStoreTest, ASaveRemovesNoFolderOfAnotherProjectWhateverAnotherMemb
                             "/.Trip.orvanedata.";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const QString& name : entries(group))
-            ASSERT_TRUE(QFileInfo(group + "/" + name).isDir() ? removeDir(group + "/" + name)
-                                                              : QFile::remove(group + "/" + name));
-        window_.replaceSeries(makeSeries(64, 48));
-        ASSERT_TRUE(saveAs(group + "/Holiday"));
-        window_.replaceSeries(makeSeries(40, 30));
-        ASSERT_TRUE(saveAs(group + "/Trip"));
+        ASSERT_NO_FATAL_FAILURE(saveHolidayAndTrip(group));
         if (c.holidayBefore)
             saveBeforeIdentities(holiday, holidayData);
         if (c.tripBefore)
             saveBeforeIdentities(trip, tripData);
-        // Holiday's data folder is the user's, readable by the group: its files are not his to remove.
-        ASSERT_EQ(::chmod(encodedPath(holidayData).constData(), 02750), 0);
+        // The user has Trip open (the window reads its side files).
+        ASSERT_EQ(widthOpened(trip), 40);
         const QStringList holidayFiles = entries(holidayData);
         const QByteArray holidayCmap = readAll(holidayData + "/CMap0000.dat");
         ASSERT_FALSE(holidayCmap.isEmpty());
@@ -2030,19 +2067,8 @@ TEST_F(ProjectStoreTest, ASaveRemovesNoFolderOfAnotherProjectWhateverAnotherMemb
             return std::string("done");
         };
         const auto save = [&] {
-            window_.replaceSeries(makeSeries(24, 16));
             store_->m_sProjectFile = trip;
-            saveAct_.setEnabled(true);
-            bool ok = false;
-            console([&] { ok = store_->saveProjectFile(); });
-            return ok;
-        };
-        const auto errorLines = [](const oktest::ModelProgressRecorder& progress) {
-            std::vector<QString> lines;
-            for (const auto& m : progress.messages)
-                if (m.kind == 2)
-                    lines.push_back(m.text);
-            return lines;
+            return saveInLanguage("de_DE");
         };
 
         QString holidayNow; // where he put Holiday's folder
@@ -2118,6 +2144,268 @@ TEST_F(ProjectStoreTest, ASaveRemovesNoFolderOfAnotherProjectWhateverAnotherMemb
         EXPECT_EQ(widthOpened(holiday), 64);
         EXPECT_TRUE(ui_.warnings.empty());
     }
+}
+
+// The notes of a save that left something of another project's under the project's names: %1 what it left, %2
+// where the project reads its data, or where the file it found under the project file's name is kept.
+const struct SaveNotes {
+    const char* locale;
+    const char* folder;
+    const char* file;
+} kSaveNotes[] = {
+    {"de_DE",
+     "Dateifehler: %1 ist nicht der Datenordner dieses Projekts und bleibt unberührt; das Projekt liest seine Daten "
+     "aus „%2“",
+     "Dateifehler: %1 ist nicht die Projektdatei dieses Projekts und bleibt unberührt als „%2“ erhalten"},
+    {"en_GB", "File error: %1 is not this project's data folder and is left untouched; the project reads its data "
+              "from “%2”",
+     "File error: %1 is not this project's file and is kept untouched as “%2”"},
+};
+
+// The user's projects Holiday (64 x 48) and Trip (40 x 30) in a group folder; the user has Trip open (the
+// window read its side files). Another member, who may rename the names in the group folder but not remove
+// the user's files, then puts Holiday's data folder under Trip's data folder's name (Trip's moved aside) or
+// under a name of Trip's leftovers. With both projects saved by this build, he first moves Trip's project file
+// aside and puts under its name either Holiday's own project file or a file of his own that records Holiday's
+// identity (read from Holiday's data folder); with both saved before identities, the project file stays.
+// The user saves Trip: the save carries the identity Trip was opened with (or, without one, takes only the
+// data folder its open read as its own) and removes by it alone. Holiday's side files stay (the same files),
+// Trip's new file records Trip's identity (a new one for a project that had none), whatever stood under the
+// project file's name is kept as it was under a name of its own, and the save says in the user's language
+// what it left. Trip opens with its new data, a second save changes none of it, and Holiday opens whole once
+// its file and folder have their names back.
+TEST_F(ProjectStoreTest, ASaveRemovesByTheIdentityOfTheProjectItOpenedOrLastSavedAlone) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "acting as another user needs root";
+    const QString group = makeGroupFolder(dir_.path() + "/group");
+    const QString holiday = group + "/Holiday.orvaneProject", holidayData = group + "/Holiday.orvanedata";
+    const QString trip = group + "/Trip.orvaneProject", tripData = group + "/Trip.orvanedata";
+    const QString leftoverName = group + "/.Trip.orvanedata.Ab12Cd";
+    enum Planted { NoFile, HolidaysFile, HisFile };
+    const struct {
+        const char* name;
+        bool beforeIdentities; // both projects
+        Planted file;          // put under Trip's project file's name
+        bool underTheDataFolderName; // else Holiday's data folder goes under a name of Trip's leftovers
+        const SaveNotes& notes;
+    } cases[] = {
+        {"Holiday's file, its folder under a leftover name", false, HolidaysFile, false, kSaveNotes[0]},
+        {"Holiday's file, its folder under the data folder's name", false, HolidaysFile, true, kSaveNotes[1]},
+        {"his file, Holiday's folder under a leftover name", false, HisFile, false, kSaveNotes[1]},
+        {"his file, Holiday's folder under the data folder's name", false, HisFile, true, kSaveNotes[0]},
+        {"before identities, Holiday's folder under the data folder's name", true, NoFile, true, kSaveNotes[0]},
+        {"before identities, Holiday's folder under a leftover name", true, NoFile, false, kSaveNotes[1]},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(saveHolidayAndTrip(group));
+        if (c.beforeIdentities) {
+            saveBeforeIdentities(holiday, holidayData);
+            saveBeforeIdentities(trip, tripData);
+        }
+        ASSERT_EQ(widthOpened(trip), 40);
+        const QString tripId = QSettings(trip, QSettings::IniFormat).value(kProjectIdKey).toString();
+        const std::map<QString, ino_t> holidayFiles = inodesIn(holidayData);
+        const QByteArray holidayCmap = readAll(holidayData + "/CMap0000.dat");
+        ASSERT_FALSE(holidayCmap.isEmpty());
+
+        // What he does, as himself; "done" once it is done, else the step he failed at.
+        const QString holidayNow = c.underTheDataFolderName ? tripData : leftoverName;
+        const std::string acted = [&] {
+            oktest::ActingUser other(kOtherUser);
+            if (!other.ok())
+                return std::string("no identity of his");
+            if (::unlink(encodedPath(holidayData + "/CMap0000.dat").constData()) == 0)
+                return std::string("he could remove Holiday's file himself");
+            if (c.file != NoFile &&
+                ::rename(encodedPath(trip).constData(), encodedPath(group + "/.trip-file-aside").constData()) != 0)
+                return std::string("move Trip's file: ") + std::strerror(errno);
+            if (c.file == HolidaysFile && ::rename(encodedPath(holiday).constData(), encodedPath(trip).constData()) != 0)
+                return std::string("rename Holiday's file: ") + std::strerror(errno);
+            if (c.file == HisFile) {
+                const QByteArray id = readAll(holidayData + "/" + kProjectIdFile).trimmed();
+                QFile his(trip);
+                if (!IsProjectId(QString::fromLatin1(id)) || !his.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
+                    his.write("[General]\nProjectId=" + id + "\n") <= 0)
+                    return std::string("his file recording Holiday's identity");
+            }
+            if (c.underTheDataFolderName &&
+                ::rename(encodedPath(tripData).constData(), encodedPath(group + "/.trip-data-aside").constData()) != 0)
+                return std::string("move Trip's folder: ") + std::strerror(errno);
+            if (::rename(encodedPath(holidayData).constData(), encodedPath(holidayNow).constData()) != 0)
+                return std::string("rename Holiday's folder: ") + std::strerror(errno);
+            return std::string("done");
+        }();
+        ASSERT_EQ(acted, "done");
+        struct stat planted {};
+        const bool filePlanted = c.file != NoFile;
+        ASSERT_TRUE(!filePlanted || ::lstat(encodedPath(trip).constData(), &planted) == 0);
+        const QByteArray plantedBytes = filePlanted ? readAll(trip) : QByteArray();
+
+        oktest::ModelProgressRecorder progress;
+        const bool ok = saveInLanguage(c.notes.locale);
+
+        // Holiday's side files are the same files, where he put their folder, and nothing was added to them.
+        if (!QFileInfo(holidayNow).isDir()) {
+            ADD_FAILURE() << "Holiday's data folder was removed";
+            continue;
+        }
+        EXPECT_EQ(inodesIn(holidayNow), holidayFiles);
+        EXPECT_EQ(readAll(holidayNow + "/CMap0000.dat"), holidayCmap);
+        // Trip is saved with its own identity, and so is the folder its file names.
+        EXPECT_TRUE(ok);
+        EXPECT_FALSE(saveAct_.isEnabled());
+        QSettings saved(trip, QSettings::IniFormat);
+        const QString savedId = saved.value(kProjectIdKey).toString();
+        if (c.beforeIdentities) {
+            EXPECT_TRUE(IsProjectId(savedId)) << "a project without an identity gets one";
+        } else {
+            EXPECT_EQ(savedId, tripId);
+        }
+        const QString reads = c.underTheDataFolderName ? group + "/" + saved.value("DataStaging").toString() : tripData;
+        EXPECT_EQ(readAll(reads + "/" + kProjectIdFile), savedId.toLatin1() + "\n");
+        // What stood under the project file's name is kept as it was, and the save says where, and which
+        // folder it left.
+        QString kept;
+        for (const auto& [name, inode] : inodesIn(group))
+            if (filePlanted && inode == planted.st_ino)
+                kept = group + "/" + name;
+        if (kept.isEmpty() == filePlanted) {
+            ADD_FAILURE() << "the file under Trip's name is gone";
+            continue;
+        }
+        EXPECT_EQ(readAll(kept), plantedBytes);
+        std::vector<QString> expected;
+        if (filePlanted) {
+            EXPECT_EQ(ownerOf(kept), planted.st_uid);
+            expected.push_back(QString::fromUtf8(c.notes.file).arg(trip, kept));
+        }
+        if (c.underTheDataFolderName || c.beforeIdentities)
+            expected.push_back(QString::fromUtf8(c.notes.folder).arg(holidayNow, reads));
+        EXPECT_EQ(errorLines(progress), expected);
+        EXPECT_EQ(widthOpened(trip), 24);
+        EXPECT_TRUE(ui_.warnings.empty());
+        // A second save changes none of it.
+        EXPECT_TRUE(saveInLanguage(c.notes.locale));
+        EXPECT_EQ(inodesIn(holidayNow), holidayFiles);
+        EXPECT_EQ(readAll(kept), plantedBytes);
+        EXPECT_EQ(QSettings(trip, QSettings::IniFormat).value(kProjectIdKey).toString(), savedId);
+        // The user gives Holiday's file and folder their names back: Holiday opens whole.
+        if (c.file == HolidaysFile) {
+            ASSERT_EQ(::rename(encodedPath(kept).constData(), encodedPath(holiday).constData()), 0);
+        }
+        ASSERT_EQ(::rename(encodedPath(holidayNow).constData(), encodedPath(holidayData).constData()), 0);
+        EXPECT_EQ(widthOpened(holiday), 64);
+        EXPECT_EQ(readAll(holidayData + "/CMap0000.dat"), holidayCmap);
+    }
+}
+
+// A project the user renames in a file manager, its file and data folder together, opens and saves under its
+// new name: one saved by this build and one saved before identities. The save says nothing of another
+// project's, and only the renamed project's file and data folder are left.
+TEST_F(ProjectStoreTest, AProjectRenamedWithItsDataFolderOpensAndSavesUnderItsNewName) {
+    for (const bool beforeIdentities : {false, true}) {
+        SCOPED_TRACE(beforeIdentities ? "saved before identities" : "saved by this build");
+        const QString folder = dir_.path() + (beforeIdentities ? "/before" : "/now");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        window_.replaceSeries(makeSeries(40, 30));
+        ASSERT_TRUE(saveAs(folder + "/Trip"));
+        if (beforeIdentities)
+            saveBeforeIdentities(folder + "/Trip.orvaneProject", folder + "/Trip.orvanedata");
+        ASSERT_TRUE(QDir(folder).rename("Trip.orvaneProject", "Journey.orvaneProject"));
+        ASSERT_TRUE(QDir(folder).rename("Trip.orvanedata", "Journey.orvanedata"));
+        const QString journey = folder + "/Journey.orvaneProject";
+        EXPECT_EQ(widthOpened(journey), 40);
+        window_.replaceSeries(makeSeries(24, 16));
+        saveAct_.setEnabled(true);
+        oktest::ModelProgressRecorder progress;
+        bool ok = false;
+        console([&] { ok = store_->saveProject(); });
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(errorLines(progress), std::vector<QString>{});
+        const QString id = QSettings(journey, QSettings::IniFormat).value(kProjectIdKey).toString();
+        EXPECT_TRUE(IsProjectId(id));
+        EXPECT_EQ(readAll(folder + "/Journey.orvanedata/" + kProjectIdFile), id.toLatin1() + "\n");
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+                  QStringList({"Journey.orvaneProject", "Journey.orvanedata"}));
+        EXPECT_EQ(widthOpened(journey), 24);
+    }
+}
+
+// A save under another name makes the work the project of that name, as it always has: the user's own project
+// whose file stands there is replaced (its data folder with it), and a new name gives a new identity. A file
+// of another user's there lends the save nothing: the save takes a new identity, the data folder of the
+// project his file names stays as it is, and his file is kept under a name of its own; the save says both.
+TEST_F(ProjectStoreTest, ASaveUnderAnotherNameTakesOverOnlyAProjectFileOfTheUsersOwn) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "acting as another user needs root";
+    const QString group = makeGroupFolder(dir_.path() + "/group");
+    const auto idOf = [](const QString& file) {
+        return QSettings(file, QSettings::IniFormat).value(kProjectIdKey).toString();
+    };
+    window_.replaceSeries(makeSeries(64, 48));
+    ASSERT_TRUE(saveAs(group + "/Holiday"));
+    window_.replaceSeries(makeSeries(32, 24));
+    ASSERT_TRUE(saveAs(group + "/Old"));
+    window_.replaceSeries(makeSeries(40, 30));
+    ASSERT_TRUE(saveAs(group + "/Trip"));
+    const QString holidayId = idOf(group + "/Holiday.orvaneProject"), oldId = idOf(group + "/Old.orvaneProject");
+    const QString holidayData = group + "/Holiday.orvanedata";
+    ASSERT_EQ(::chmod(encodedPath(holidayData).constData(), 02750), 0);
+
+    // Over the user's own project: it is replaced, as before.
+    const QByteArray oldCmap = readAll(group + "/Old.orvanedata/CMap0000.dat");
+    {
+        oktest::ModelProgressRecorder progress;
+        EXPECT_TRUE(saveAs(group + "/Old"));
+        EXPECT_EQ(errorLines(progress), std::vector<QString>{});
+    }
+    EXPECT_EQ(idOf(group + "/Old.orvaneProject"), oldId);
+    EXPECT_NE(readAll(group + "/Old.orvanedata/CMap0000.dat"), oldCmap);
+    EXPECT_EQ(widthOpened(group + "/Old.orvaneProject"), 40);
+    // Under a new name: a new project.
+    ASSERT_TRUE(saveAs(group + "/New"));
+    const QString newId = idOf(group + "/New.orvaneProject");
+    EXPECT_TRUE(IsProjectId(newId));
+    EXPECT_NE(newId, oldId);
+
+    // His file records Holiday's identity under the name the user chooses, and Holiday's data folder stands
+    // under that name's data folder's name.
+    const QString chosen = group + "/Chosen.orvaneProject", chosenData = group + "/Chosen.orvanedata";
+    const std::map<QString, ino_t> holidayFiles = inodesIn(holidayData);
+    const std::string acted = [&] {
+        oktest::ActingUser other(kOtherUser);
+        if (!other.ok())
+            return std::string("no identity of his");
+        QFile his(chosen);
+        if (!his.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
+            his.write("[General]\nProjectId=" + holidayId.toLatin1() + "\n") <= 0)
+            return std::string("his file: ") + his.errorString().toStdString();
+        if (::rename(encodedPath(holidayData).constData(), encodedPath(chosenData).constData()) != 0)
+            return std::string("rename Holiday's folder: ") + std::strerror(errno);
+        return std::string("done");
+    }();
+    ASSERT_EQ(acted, "done");
+    struct stat his {};
+    ASSERT_EQ(::lstat(encodedPath(chosen).constData(), &his), 0);
+    oktest::ModelProgressRecorder progress;
+    EXPECT_TRUE(saveAs(chosen));
+    EXPECT_EQ(inodesIn(chosenData), holidayFiles);
+    const QString chosenId = idOf(chosen);
+    EXPECT_TRUE(IsProjectId(chosenId));
+    EXPECT_NE(chosenId, holidayId);
+    QString kept;
+    for (const auto& [name, inode] : inodesIn(group))
+        if (inode == his.st_ino)
+            kept = group + "/" + name;
+    ASSERT_FALSE(kept.isEmpty()) << "his file is gone";
+    EXPECT_EQ(ownerOf(kept), kOtherUser);
+    const QString reads = group + "/" + QSettings(chosen, QSettings::IniFormat).value("DataStaging").toString();
+    EXPECT_EQ(errorLines(progress), (std::vector<QString>{QString::fromUtf8(kSaveNotes[0].file).arg(chosen, kept),
+                                                          QString::fromUtf8(kSaveNotes[0].folder).arg(chosenData, reads)}));
+    EXPECT_EQ(widthOpened(chosen), 40);
+    ASSERT_EQ(::rename(encodedPath(chosenData).constData(), encodedPath(holidayData).constData()), 0);
+    EXPECT_EQ(widthOpened(group + "/Holiday.orvaneProject"), 64);
 }
 
 // A project opens only with a data folder of its own: one that carries the identity its file records, or, for

@@ -788,6 +788,16 @@ TEST(ProjectIdentityTest, AFolderIsAProjectsOnlyWhenItCarriesTheIdItsFileRecords
         EXPECT_EQ(identity.owns(FolderHandle::open(oursPath)), f.ownsOurs);
         EXPECT_EQ(identity.owns(FolderHandle::open(nonePath)), f.ownsNone);
     }
+
+    // A project opened without an identity owns, of the folders that carry none, only the one its open read,
+    // under whatever name it stands now.
+    const QString readPath = dir.path() + "/read", renamedPath = dir.path() + "/renamed";
+    ASSERT_TRUE(QDir().mkpath(readPath));
+    const ProjectIdentity opened = ProjectIdentity::noneBut(FolderHandle::open(readPath));
+    ASSERT_TRUE(QDir().rename(readPath, renamedPath));
+    EXPECT_TRUE(opened.owns(FolderHandle::open(renamedPath)));
+    EXPECT_FALSE(opened.owns(FolderHandle::open(nonePath)));
+    EXPECT_FALSE(opened.owns(FolderHandle::open(oursPath)));
 }
 
 } // namespace
