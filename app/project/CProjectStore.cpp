@@ -311,9 +311,25 @@ bool holdsNoProjectData(const FolderHandle& folder) {
     return true;
 }
 
+// Whether a file of the project file's leftover pattern is what a cut-off save of this project (`identity`)
+// left: a new project file that records its identity, or a file that is no project file at all (a lock file).
+// A project file that records another identity, or none (a project from before identities), is another
+// project's: another member may rename the user's file of another project to the pattern. Read once by
+// descriptor; its status as read goes to `read`.
+bool isLeftoverOfProject(const FolderHandle& folder, const QString& name, const ProjectIdentity& identity,
+                         struct stat* read) {
+    ProjectKeys keys;
+    if (!keys.read(folder, name, read))
+        return false;
+    const QSettings& settings = *keys.settings();
+    if (settings.contains(QLatin1String(kProjectIdKey)))
+        return IsProjectId(identity.id) && settings.value(QLatin1String(kProjectIdKey)).toString() == identity.id;
+    return !settings.contains(QStringLiteral("Version"));
+}
+
 // What saves that were cut off left beside the project: folders under the data folder's staging pattern that
 // carry the project's identity or hold nothing of any project, and the files of the project file's pattern
-// (isLeftoverFileName). Only the user's own real folders and files go; a link, another user's entry or
+// (isLeftoverFileName) that are no other project's (isLeftoverOfProject). Only the user's own real folders and files go; a link, another user's entry or
 // another project's folder under such a name stays, and so do the names in `keep`. With a shortened pattern
 // another project's could match: nothing goes. Returns the user's own folders under the pattern that carry no
 // identity and stay because the project knows its one folder without one (a project opened without one):
@@ -345,7 +361,10 @@ QStringList removeLeftovers(const FolderHandle& folder, const ProjectPaths& path
             else if (identity.onlyFolder && carried.kind == DataFolderId::None)
                 left.append(name);
         } else if (fileName && S_ISREG(st.st_mode)) {
-            folder.remove(name);
+            // A file goes only while it is the one read, and when it is nothing of another project's.
+            struct stat read {};
+            if (isLeftoverOfProject(folder, name, identity, &read) && folder.sameEntry(name, read))
+                folder.remove(name);
         }
     }
     return left;

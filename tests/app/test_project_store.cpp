@@ -1510,8 +1510,14 @@ TEST_F(ProjectStoreTest, ALaterSaveRemovesTheLeftoversOfCutOffSavesThatAreTheUse
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("kept");
     }
-    // A folder carries the project's identity as a cut-off save's does, unless its kind says otherwise.
-    enum Kind { File, Folder, Link, EmptyFolder, FolderWithoutIdentity, OtherProjectsFolder };
+    // A folder carries the project's identity as a cut-off save's does, unless its kind says otherwise; a file
+    // records it as a cut-off save's new project file does, unless it is another project's file (renamed there
+    // by another member: one that records another identity, or a project's from before identities) or no
+    // project file at all (a lock file).
+    enum Kind { File, Folder, Link, EmptyFolder, FolderWithoutIdentity, OtherProjectsFolder, OtherProjectsFile,
+                OldProjectsFile, LockFile };
+    QByteArray id = readAll(data() + "/" + kProjectIdFile).trimmed();
+    ASSERT_TRUE(IsProjectId(QString::fromLatin1(id)));
     const struct {
         const char* name;
         Kind kind;
@@ -1524,9 +1530,12 @@ TEST_F(ProjectStoreTest, ALaterSaveRemovesTheLeftoversOfCutOffSavesThatAreTheUse
         {".Test.orvanedata.Em9Ty0", EmptyFolder, 0, true},
         {".Test.orvanedata.No1dEn", FolderWithoutIdentity, 0, false},
         {".Test.orvanedata.Ot4erP", OtherProjectsFolder, 0, false},
-        {".Test.orvaneProject.Ab12Cd.lock", File, 0, true},   // the settings class's lock
-        {".Test.orvaneProject.Ab12Cd.Qx9Zz1", File, 0, true}, // and its new content
-        {".Test.orvaneProject.Ef34Gh.lock", File, kOtherUser, false},
+        {".Test.orvaneProject.Ab12Cd.lock", LockFile, 0, true}, // the settings class's lock
+        {".Test.orvaneProject.Ab12Cd.Qx9Zz1", File, 0, true},   // and its new content
+        {".Test.orvaneProject.Ho1iDy", OtherProjectsFile, 0, false},
+        {".Test.orvaneProject.Ho1iDy.lock", OtherProjectsFile, 0, false},
+        {".Test.orvaneProject.Ho2iDy", OldProjectsFile, 0, false},
+        {".Test.orvaneProject.Ef34Gh.lock", LockFile, kOtherUser, false},
         {".Test.orvaneProject.Ab12Cd.lockx", File, 0, false},
         {".Test.orvaneProject.Ab12Cd.Qx9Zz", File, 0, false},
         {".Test.orvaneProject.Ef34Gh", File, kOtherUser, false},
@@ -1540,10 +1549,16 @@ TEST_F(ProjectStoreTest, ALaterSaveRemovesTheLeftoversOfCutOffSavesThatAreTheUse
     };
     for (const auto& c : cases) {
         const QString path = dir_.path() + "/" + c.name;
-        if (c.kind == File) {
+        if (c.kind == File || c.kind == OtherProjectsFile || c.kind == OldProjectsFile || c.kind == LockFile) {
             QFile f(path);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write("[General]\nVersion=300\n");
+            if (c.kind == LockFile)
+                f.write("4242\norvane-kestova-professional\nhost\n");
+            else if (c.kind == OldProjectsFile)
+                f.write("[General]\nVersion=300\n");
+            else
+                f.write("[General]\nVersion=300\nProjectId=" + (c.kind == File ? id : NewProjectId().toLatin1()) +
+                        "\n");
         } else if (c.kind == Link) {
             ASSERT_TRUE(QFile::link(target, path));
         } else {
