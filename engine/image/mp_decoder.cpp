@@ -75,9 +75,12 @@ const std::string& decoderProgram() {
 }
 
 // The environment of a decoder: the program's own, and its allocator asked for large pages (the decoded
-// picture is one large block, written once).
-std::vector<std::string> decoderEnvironment() {
+// picture is one large block, written once). The server binds every library call as it starts, so that the
+// decoders it starts write none of those tables (each page written costs a decoder a copy of its own).
+std::vector<std::string> decoderEnvironment(bool server) {
     std::vector<std::string> env;
+    if (server)
+        env.emplace_back("LD_BIND_NOW=1");
     bool tunables = false;
     for (char** e = environ; e && *e; ++e) {
         std::string entry(*e);
@@ -164,7 +167,7 @@ pid_t spawnDecoderProgram(const char* mode, const std::vector<int>& fds, int* er
     const std::string parent = std::to_string(::getpid());
     char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(mode), const_cast<char*>(parent.c_str()),
                     nullptr};
-    const std::vector<std::string> env = decoderEnvironment();
+    const std::vector<std::string> env = decoderEnvironment(std::strcmp(mode, "--serve") == 0);
     std::vector<char*> envp;
     for (const std::string& e : env)
         envp.push_back(const_cast<char*>(e.c_str()));
@@ -819,6 +822,15 @@ FIBITMAP* answer(Decoder& decoder, FREE_IMAGE_FORMAT fif, const char* name, int 
             const unsigned bytesPerPixel = in.u32();
             r.width = static_cast<unsigned>(w);
             r.height = static_cast<unsigned>(h);
+            // Whether the machine can hold the picture is the program's question (the decoder's address space
+            // is bounded): the answer of the road in this process.
+            if (decodesPixels(fif, flags) && !MP_PictureFits(w, h, std::max(1u, bytesPerPixel))) {
+                decoder.fail(MP_DecoderAnswered);
+                r.outcome = MP_LoadTooLarge;
+                r.reason = "size";
+                MP_Console("Picture too large: %s (%u x %u)\n", name, r.width, r.height);
+                return nullptr;
+            }
             if (decodesPixels(fif, flags) && w > 0 && h > 0) {
                 const double megapixels = static_cast<double>(w * h) / 1e6;
                 decoder.setTurn(limits.pixelSeconds + limits.secondsPerMegapixel * megapixels,

@@ -56,6 +56,9 @@ bool rawProbeInDecoder(int fd, const char* name);
 uint64_t pixelLimit();
 // Calls the checked hook (MP_LoadSetCheckedHook), if any.
 void runCheckedHook();
+// In a decoder: the road no longer asks whether the machine can hold a picture (its own address space is
+// bounded for its reading); the program asks that at the checked turn.
+void leaveRoomToProgram();
 
 // The peak memory (resident, bytes) the decoder of this thread's last answered load held, as it told. For the
 // benchmarks.

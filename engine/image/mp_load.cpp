@@ -367,10 +367,20 @@ uint64_t loadPixelLimit() {
 }
 } // namespace
 
+namespace {
+// Whether this process asks the system whether it can hold a picture (MP_PictureFits). A decoder does not: its
+// address space is bounded for its reading, and the question is the program's, which asks it itself.
+std::atomic<bool> g_askForRoom{true};
+} // namespace
+
 bool mp_format::pictureLoads(uint64_t w, uint64_t h, unsigned bytesPerPixel) {
     if (w > 0 && h > 0 && (w > loadPixelLimit() || h > loadPixelLimit() || w * h > loadPixelLimit()))
         return false;
-    return MP_PictureFits(w, h, bytesPerPixel);
+    return !g_askForRoom.load() || MP_PictureFits(w, h, bytesPerPixel);
+}
+
+void mp_load::leaveRoomToProgram() {
+    g_askForRoom = false;
 }
 
 namespace {

@@ -58,6 +58,10 @@ const uint64_t* digestKey() {
 
 } // namespace
 
+void Snapshot::drawKey() {
+    digestKey();
+}
+
 Snapshot::Snapshot(int fd, int64_t size) : fd_(fd), size_(std::max<int64_t>(0, size)) {}
 
 void Snapshot::stopKeeping() {

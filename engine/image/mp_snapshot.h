@@ -55,6 +55,10 @@ class Snapshot {
     // (-1: none). For the tests of a part another user writes and puts back between two readings.
     static void alterSecondReading(int64_t part);
 
+    // Draws the process's key now (it is drawn at the first use otherwise). The decoder program draws it
+    // before it starts its decoders, which share it, so that no decoder spends its start on it.
+    static void drawKey();
+
   private:
     struct Digest {
         uint64_t low = 0, high = 0;

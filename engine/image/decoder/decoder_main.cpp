@@ -41,9 +41,13 @@
 #if defined(__SANITIZE_ADDRESS__)
 extern "C" {
 // Memory is bounded by the program, which ends the decoder when it holds too much; a short quarantine keeps
-// what it holds close to what it uses. It ends without looking for leaks (it ends at once, by _exit).
+// what it holds close to what it uses. It ends without looking for leaks (it ends at once, by _exit). Its
+// reports name no allocation's stack (its filter leaves it no way to name their functions anyway): keeping
+// those stacks made each decoder write pages of its own it does not need; the same road in the tests' own
+// processes and under the fuzzers keeps them.
 const char* __asan_default_options() {
-    return "allocator_may_return_null=1:detect_leaks=0:quarantine_size_mb=16:intercept_tls_get_addr=0";
+    return "allocator_may_return_null=1:detect_leaks=0:quarantine_size_mb=16:intercept_tls_get_addr=0:"
+           "malloc_context_size=0";
 }
 const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
 }
@@ -176,6 +180,7 @@ int decode() {
     if (!in.ok())
         lost();
     MP_LoadLimitPixels(pixelLimit);
+    leaveRoomToProgram();
     if (g_trial.kind == MP_TrialAlterReading)
         Snapshot::alterSecondReading(part);
 
@@ -250,6 +255,10 @@ int decode() {
     ::close_range(kServer + 1, ~0u, 0);
     // Its copies end unwaited for: nobody here waits for them.
     std::signal(SIGCHLD, SIG_IGN);
+    // What every copy would otherwise make anew (each page it writes costs it a copy of its own): the
+    // snapshot's key, the filter.
+    Snapshot::drawKey();
+    decoder_sandbox::prepare();
     const pid_t self = ::getpid();
     for (;;) {
         char byte = 0;

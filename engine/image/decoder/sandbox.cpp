@@ -91,11 +91,18 @@ class Program {
     std::vector<sock_filter> code_;
 };
 
-} // namespace
+// The process's own id in the filter: a word the filter compares with, set by confine() for the process
+// that installs it.
+constexpr uint32_t kSelfMark = 0xFFFFFFFEu;
 
-bool confine() {
-    const uint32_t self = static_cast<uint32_t>(::getpid());
-    Program p;
+Program& program() {
+    static Program p;
+    return p;
+}
+
+void make() {
+    const uint32_t self = kSelfMark;
+    Program& p = program();
     p.load(kArchitecture);
     p.code().push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0));
     p.ret(SECCOMP_RET_KILL_PROCESS);
@@ -139,11 +146,26 @@ bool confine() {
         p.ret(errorOf(EPERM));
     });
     p.ret(errorOf(EPERM));
+}
 
-    sock_fprog program{static_cast<unsigned short>(p.code().size()), p.code().data()};
+} // namespace
+
+void prepare() {
+    if (program().code().empty())
+        make();
+}
+
+bool confine() {
+    prepare();
+    const uint32_t self = static_cast<uint32_t>(::getpid());
+    std::vector<sock_filter>& code = program().code();
+    for (sock_filter& f : code)
+        if (f.code == (BPF_JMP | BPF_JEQ | BPF_K) && f.k == kSelfMark)
+            f.k = self;
+    sock_fprog filter{static_cast<unsigned short>(code.size()), code.data()};
     if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
         return false;
-    return ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) == 0;
+    return ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &filter) == 0;
 }
 
 } // namespace decoder_sandbox

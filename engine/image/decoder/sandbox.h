@@ -7,6 +7,10 @@
 
 namespace decoder_sandbox {
 
+// Makes the filter ahead (the decoder program does so before it starts its decoders, which then only install
+// it); confine() makes it when this was not called.
+void prepare();
+
 // Confines the calling process for good (every thread it starts later too). false when the system has no
 // filter to offer; the process then runs with its descriptors closed only.
 bool confine();
