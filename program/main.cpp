@@ -1,5 +1,6 @@
 // The program's entry: start-up, the event loop and the shutdown in their fixed order.
 #include "engine/image/mp_load.h"
+#include "engine/mp_large_pages.h"
 #include "engine/mp_settings.h"
 #include "engine/mp_settings_folder.h"
 #include "engine/opencl/mp_opencl_manager.h"
@@ -174,6 +175,9 @@ void playHeldPreview(HDRMainWindow* window) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Large pages for the allocator's large blocks (a decoded picture among them): the program starts itself
+    // again with them when it was started without.
+    MP_StartWithLargePages(argv);
 #ifdef M_ARENA_MAX
     mallopt(M_ARENA_MAX, kMemoryArenas);
 #endif

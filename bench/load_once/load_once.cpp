@@ -3,12 +3,13 @@
 // (mp_load::loadHere, the decoder's own part), or the library's own read of the same file by name
 // (FreeImage_Load). The program's road starts its decoder program first, as the program does at start-up, and
 // waits a moment for it, so that the load meets it ready as a user's first open does ("loader"); "cold"
-// starts it with the load. Prints on its standard output (the load's own console lines and messages go
+// starts it with the load; both, as the program, with the allocator's large pages. Prints on its standard output (the load's own console lines and messages go
 // nowhere) the wall time of the load in milliseconds, the peak resident memory in KB of this process and of
 // the decoder added (the decoder's as it told), and whether a bitmap came back:
 //   ok_load_once loader|cold|here|library <format number> <file>
 #include "engine/image/mp_decoder.h"
 #include "engine/image/mp_load.h"
+#include "engine/mp_large_pages.h"
 
 #include <FreeImage.h>
 
@@ -42,6 +43,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s loader|cold|here|library <format number> <file>\n", argv[0]);
         return 2;
     }
+    // The program's road runs as the program does: with the allocator's large pages (the program starts
+    // itself again with them). The library's own read runs as any program that reads a picture by name.
+    if (road <= 1)
+        MP_StartWithLargePages(argv);
     const auto fif = static_cast<FREE_IMAGE_FORMAT>(std::atoi(argv[2]));
     // The loader's console lines and the library's messages would mix with the figures.
     std::fflush(stdout);

@@ -8,6 +8,8 @@
 //   drawn, beside a plain Qt window that reads the same JPEG and shows it in a label, with the open's peak memory;
 // - the program's start, from process start to the main window shown (with the OpenCL probe's result kept
 //   from an earlier start), beside the start of a plain Qt program that reads the same JPEG and shows it.
+#include "engine/image/mp_load.h"
+#include "engine/mp_large_pages.h"
 #include "bench_support.h"
 
 #include "engine/mp_settings.h"
@@ -567,6 +569,9 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     if (argc >= 2 && std::string(argv[1]) == kStartupPeerArgument)
         return runStartupPeer(argc, argv);
+    // As the program starts: with the allocator's large pages, its decoder program started ahead.
+    MP_StartWithLargePages(argv);
+    MP_LoadPrepareDecoders();
     // The window keeps its settings in the home folder: a folder of the run's own.
     QTemporaryDir home;
     setenv("HOME", QFile::encodeName(home.path()).constData(), 1);
