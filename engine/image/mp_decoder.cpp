@@ -799,11 +799,22 @@ bool decodesPixels(FREE_IMAGE_FORMAT fif, int flags) {
     return (flags & FIF_LOAD_NOPIXELS) == 0 || mp_format::headerReadGrows(fif);
 }
 
+// Passes on a console line the decoder's road wrote; false for any other message. A decoder that writes
+// without end is heard no more.
+bool relayedConsoleLine(uint8_t kind, wire::In& in, int* lines) {
+    if (kind != wire::kConsole)
+        return false;
+    const std::string line = in.str();
+    if (in.ok() && ++*lines <= 1000)
+        MP_Console("%s", line.c_str());
+    return true;
+}
+
 FIBITMAP* answer(Decoder& decoder, FREE_IMAGE_FORMAT fif, const char* name, int flags, MP_LoadReport& r) {
     if (decoder.failed())
         return refuseFor(decoder, name, r);
     const MP_DecoderLimits& limits = decoder.limits();
-    // Console lines come as the road writes them; a decoder that writes without end is heard no more.
+    // Console lines come as the road writes them.
     int lines = 0;
     for (;;) {
         uint8_t kind = 0;
@@ -811,12 +822,8 @@ FIBITMAP* answer(Decoder& decoder, FREE_IMAGE_FORMAT fif, const char* name, int 
         if (!decoder.receive(&kind, &payload))
             return refuseFor(decoder, name, r);
         wire::In in(payload);
-        if (kind == wire::kConsole) {
-            const std::string line = in.str();
-            if (in.ok() && ++lines <= 1000)
-                MP_Console("%s", line.c_str());
+        if (relayedConsoleLine(kind, in, &lines))
             continue;
-        }
         if (kind == wire::kChecked) {
             const uint64_t w = in.u32(), h = in.u32();
             const unsigned bytesPerPixel = in.u32();
@@ -956,12 +963,8 @@ bool mp_load::rawProbeInDecoder(int fd, const char* name) {
         if (!decoder->receive(&kind, &payload))
             break;
         wire::In in(payload);
-        if (kind == wire::kConsole) {
-            const std::string line = in.str();
-            if (in.ok() && ++lines <= 1000)
-                MP_Console("%s", line.c_str());
+        if (relayedConsoleLine(kind, in, &lines))
             continue;
-        }
         const bool taken = kind == wire::kProbed && in.u8() == 1 && in.ok() && in.atEnd();
         decoder->finish();
         return taken;

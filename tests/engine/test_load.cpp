@@ -2,6 +2,7 @@
 // as far as they fit, so a broken block opens with what fits and a sound one with all of it. The files are
 // built byte by byte here (2 x 2 RGB, one strip).
 #include "engine/image/mp_load.h"
+#include "support/resident_memory.h"
 
 #include <gtest/gtest.h>
 
@@ -911,17 +912,6 @@ TEST_F(LoadBitmapFile, FilesOfFourGigabytesAreRefusedWhereTheReaderCountsIn32Bit
     FreeImage_Unload(source);
 }
 
-// Resident kilobytes of this process: now (VmRSS) or at most so far (VmHWM).
-long residentKilobytes(const char* field) {
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(int(std::strlen(field))).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
 // A small sound picture followed by a hole of 64 GB: it opens as the picture it holds, and what the load keeps
 // of the file is what was read, not the file's size. The load runs in a child under a watchdog; the child
 // tells its outcome and how far its resident memory rose during the load.
@@ -943,7 +933,7 @@ TEST_F(LoadBitmapFile, AHugeSparseFileKeepsOnlyWhatIsRead) {
         ASSERT_EQ(::pipe(channel), 0);
         const pid_t child = ::fork();
         if (child == 0) {
-            const long before = residentKilobytes("VmRSS:");
+            const long before = oktest::residentKilobytes("VmRSS:");
             MP_LoadReport report;
             try {
                 if (FIBITMAP* b = MP_LoadBitmap(c.fif, path.constData(), 0, &report))
@@ -951,7 +941,7 @@ TEST_F(LoadBitmapFile, AHugeSparseFileKeepsOnlyWhatIsRead) {
             } catch (...) {
                 std::abort();
             }
-            const long grew = residentKilobytes("VmHWM:") - before;
+            const long grew = oktest::residentKilobytes("VmHWM:") - before;
             const long words[2] = {long(report.outcome), grew};
             (void)!::write(channel[1], words, sizeof words);
             ::_exit(0);

@@ -6,6 +6,7 @@
 // during each load is bounded too (where the system lets the peak be reset).
 #include "engine/image/mp_decoder.h"
 #include "engine/image/mp_load.h"
+#include "support/resident_memory.h"
 
 #include <gtest/gtest.h>
 
@@ -163,34 +164,6 @@ std::string webpChunk(const char* name, const std::string& data) {
 
 // --- loads ---
 
-// Resident kilobytes of this process: now (VmRSS) or at most since the last reset (VmHWM).
-long residentKilobytes(const char* field) {
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(int(std::strlen(field))).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
-// How far the resident memory rose during a stretch of this process: -1 where the system does not let its peak
-// be reset.
-class ResidentGrowth {
-  public:
-    ResidentGrowth() {
-        QFile clear("/proc/self/clear_refs");
-        if (clear.open(QIODevice::WriteOnly) && clear.write("5") == 1) {
-            clear.close();
-            before_ = residentKilobytes("VmRSS:");
-        }
-    }
-    long kilobytes() const { return before_ < 0 ? -1 : residentKilobytes("VmHWM:") - before_; }
-
-  private:
-    long before_ = -1;
-};
-
 struct Loaded {
     FIBITMAP* bitmap = nullptr;
     MP_LoadReport report;
@@ -232,7 +205,7 @@ class LoadHoles : public testing::Test {
 
     Loaded load(FREE_IMAGE_FORMAT fif, const QByteArray& path, int flags) {
         Loaded l;
-        const ResidentGrowth growth;
+        const oktest::ResidentGrowth growth;
         l.bitmap = MP_LoadBitmap(fif, path.constData(), flags, &l.report);
         l.grewKilobytes = growth.kilobytes();
         return l;
