@@ -95,7 +95,7 @@ std::vector<std::string> decoderEnvironment(bool server) {
     return env;
 }
 
-// A number from a line of /proc/<pid>/ (statm: pages; stat: clock ticks); -1 when unreadable.
+// The text of /proc/<pid>/<what> (statm: pages; stat: clock ticks), as far as it fits; false when unreadable.
 bool readProc(pid_t pid, const char* what, char* buffer, size_t size) {
     char name[64];
     std::snprintf(name, sizeof name, "/proc/%d/%s", static_cast<int>(pid), what);
