@@ -14,6 +14,10 @@ constexpr const char* kStartedAgain = "ORVANE_KESTOVA_STARTED_AGAIN";
 } // namespace
 
 void MP_StartWithLargePages(char** argv) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's allocator takes the place of the C library's: the tunable would change nothing.
+    (void)argv;
+#else
     if (std::getenv(kStartedAgain)) {
         ::unsetenv(kStartedAgain);
         return;
@@ -32,4 +36,5 @@ void MP_StartWithLargePages(char** argv) {
     else
         ::unsetenv(kTunables);
     ::unsetenv(kStartedAgain);
+#endif
 }
