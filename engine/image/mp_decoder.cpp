@@ -544,22 +544,24 @@ bool Decoder::ensureRunning() {
         return false;
     }
     const Clock::time_point now = Clock::now();
-    if (now >= deadline_) {
+    const bool late = now >= deadline_;
+    // What the system tells of the decoder is looked at every few milliseconds at most, and once more at the
+    // deadline: a program that got no processor for a while still names the bound the decoder passed.
+    if (late || now >= nextLook_) {
+        nextLook_ = now + std::chrono::milliseconds(memoryBound_ >= 0 ? 10 : 50);
+        if (memoryBound_ >= 0 && memoryOf(pid_) > memoryBound_) {
+            fail(MP_DecoderOutOfMemory);
+            return false;
+        }
+        if (processorBound_ >= 0 && processorSecondsOf(pid_) >= processorBound_) {
+            how_ = "processor time";
+            fail(MP_DecoderTimedOut);
+            return false;
+        }
+    }
+    if (late) {
         how_ = "time";
         fail(MP_DecoderTimedOut);
-        return false;
-    }
-    // What the system tells of the decoder is looked at every few milliseconds at most.
-    if (now < nextLook_)
-        return true;
-    nextLook_ = now + std::chrono::milliseconds(memoryBound_ >= 0 ? 10 : 50);
-    if (processorBound_ >= 0 && processorSecondsOf(pid_) >= processorBound_) {
-        how_ = "processor time";
-        fail(MP_DecoderTimedOut);
-        return false;
-    }
-    if (memoryBound_ >= 0 && memoryOf(pid_) > memoryBound_) {
-        fail(MP_DecoderOutOfMemory);
         return false;
     }
     return true;

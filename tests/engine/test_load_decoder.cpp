@@ -110,35 +110,39 @@ class LoadDecoder : public testing::Test {
 // its own cause and console line, the decoder is gone, and the next load opens the picture.
 TEST_F(LoadDecoder, EveryEndOfADecoderIsARefusalWithItsCause) {
     MP_DecoderLimits limits;
-    limits.checkSeconds = 1;
-    limits.pixelSeconds = 1;
     limits.secondsPerMegapixel = 0;
     limits.checkBytes = 64u << 20;
     limits.pixelMarginBytes = 64u << 20;
     limits.wallFactor = 1;
-    limits.wallMarginSeconds = 1;
+    // Time bounds a decoder that computes or waits without end: a second. Every other end comes by itself or
+    // by the memory bound, also on a machine so busy that a decoder gets little of a core: its time bound is
+    // far off, so that no other end can come first.
+    constexpr double kShort = 1, kFarOff = 60;
     struct Case {
         const char* what;
         MP_DecoderTrial trial;
         MP_LoadOutcome outcome;
         MP_DecoderEnd end; // for the allocation: either its own answer or the end for memory
         const char* line;
+        double seconds;
     } cases[] = {
-        {"a crash", MP_TrialCrash, MP_LoadRefused, MP_DecoderStopped, "Decoder stopped: "},
+        {"a crash", MP_TrialCrash, MP_LoadRefused, MP_DecoderStopped, "Decoder stopped: ", kFarOff},
         {"a computation without end", MP_TrialRunForever, MP_LoadRefused, MP_DecoderTimedOut,
-         "Reading took too long: "},
-        {"a wait without end", MP_TrialSleepForever, MP_LoadRefused, MP_DecoderTimedOut, "Reading took too long: "},
+         "Reading took too long: ", kShort},
+        {"a wait without end", MP_TrialSleepForever, MP_LoadRefused, MP_DecoderTimedOut, "Reading took too long: ",
+         kShort},
         // The memory bound makes the allocation fail (an answer of its own) or ends the decoder.
         {"an allocation without bound", MP_TrialAllocateForever, MP_LoadTooLarge, MP_DecoderOutOfMemory,
-         "Picture too large: "},
+         "Picture too large: ", kFarOff},
         {"an answer cut off half-way", MP_TrialCutAnswer, MP_LoadRefused, MP_DecoderStopped,
-         "Decoder stopped: "},
+         "Decoder stopped: ", kFarOff},
     };
     for (const Case& c : cases) {
         for (const bool checked : {false, true}) {
             if (c.trial == MP_TrialCutAnswer && !checked)
                 continue; // the answer comes after the checks alone
             SCOPED_TRACE(std::string(c.what) + (checked ? " once the checks passed" : " before the checks"));
+            limits.checkSeconds = limits.pixelSeconds = limits.wallMarginSeconds = c.seconds;
             MP_LoadSetDecoderLimits(&limits);
             MP_LoadSetDecoderTrial(c.trial, checked);
             StartedDecoders decoders;

@@ -750,8 +750,9 @@ TEST(ProjectIdentityTest, AFolderIsAProjectsOnlyWhenItCarriesTheIdItsFileRecords
         ASSERT_TRUE(folder.isValid());
         const DataFolderId read = ReadDataFolderId(folder);
         EXPECT_EQ(read.kind, c.kind);
-        if (c.kind == DataFolderId::Id)
+        if (c.kind == DataFolderId::Id) {
             EXPECT_TRUE(read.id == ours || read.id == theirs);
+        }
         ProjectIdentity byOurs{ours, false}, byNone{QString(), true};
         EXPECT_EQ(byOurs.owns(folder), c.ownedByOurs);
         EXPECT_EQ(byNone.owns(folder), c.ownedByNone);
