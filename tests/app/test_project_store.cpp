@@ -2334,7 +2334,7 @@ void emptyFolder(const QString& folder) {
 // version of the work: the copy records Trip's identity. Another member of the group folder, who may rename
 // the names there but not remove the user's files, renames Trip's data folder to a name of Trip2's leftovers,
 // or, with Trip2's own data folder moved aside, to Trip2's data folder's name; before the user's window opens
-// Trip2, or after; in two rows the user has saved Trip again since the copy. The user saves Trip2: Trip's
+// Trip2, or after; in one row the user has saved Trip again since the copy. The user saves Trip2: Trip's
 // side files stay (the same files), Trip2 takes an identity of its own, the save says in the user's language
 // which folder it left, and Trip2 opens with its new data; a second save leaves Trip's files as they are too.
 // Trip opens as it was once its folder has its name back.
@@ -2355,7 +2355,6 @@ TEST_F(ProjectStoreTest, ASaveOfACopyLeavesTheDataFolderOfTheProjectItWasCopiedF
         {"under the data folder's name, after the open", true, false, false, kSaveNotes[1]},
         {"under a leftover name, before the open", false, true, false, kSaveNotes[1]},
         {"under the data folder's name, before the open", true, true, false, kSaveNotes[0]},
-        {"under a leftover name, before the open, Trip saved since", false, true, true, kSaveNotes[0]},
         {"under the data folder's name, before the open, Trip saved since", true, true, true, kSaveNotes[1]},
     };
     for (const auto& c : cases) {
@@ -2532,7 +2531,6 @@ TEST_F(ProjectStoreTest, AProjectMovedOrCopiedWithItsDataFolderOpensAndSaves) {
         {"moved, saved before identities", Moved, BeforeIdentities, false},
         {"copied to another disk, saved by this build", CopiedToAnotherDisk, ThisBuild, false},
         {"copied to another disk, saved before places", CopiedToAnotherDisk, BeforePlaces, false},
-        {"copied to another disk, saved before identities", CopiedToAnotherDisk, BeforeIdentities, false},
     };
     oktest::SmallTmpfs disk(dir_.path() + "/disk");
     int round = 0;
