@@ -114,6 +114,13 @@ void step(ProjectStep at, const QString& name) {
 // identity ("project.id", recorded in the file as "ProjectId"), and a folder under any of the project's names
 // is read, carried or removed only when it carries that identity; one of a project saved before identities
 // carries none, and is the project's only while its file records none either.
+//
+// A copy of a project (file and data folder, as a file manager copies them) records the identity of the
+// project it was copied from. So the file also records where its save wrote it ("SavedFile": its own device
+// and inode) and its data folder ("SavedData"). A file opened under another inode than it records (a copy; a
+// file saved before files recorded their place) is not yet a project of its own: its open takes as its own
+// only the data folder it read, and its first save gives it an identity of its own (HeldProject), so that no
+// save of it removes the other project's folders, whatever names another member gives them.
 
 constexpr const char* kStagingKey = "DataStaging";
 
@@ -329,11 +336,13 @@ bool isLeftoverOfProject(const FolderHandle& folder, const QString& name, const 
 
 // What saves that were cut off left beside the project: folders under the data folder's staging pattern that
 // carry the project's identity or hold nothing of any project, and the files of the project file's pattern
-// (isLeftoverFileName) that are no other project's (isLeftoverOfProject). Only the user's own real folders and files go; a link, another user's entry or
-// another project's folder under such a name stays, and so do the names in `keep`. With a shortened pattern
-// another project's could match: nothing goes. Returns the user's own folders under the pattern that carry no
-// identity and stay because the project knows its one folder without one (a project opened without one):
-// another project's from before identities as much as one this project left before, which the save names.
+// (isLeftoverFileName) that are no other project's (isLeftoverOfProject). Only the user's own real folders
+// and files go; a link, another user's entry or another project's folder under such a name stays, and so do
+// the names in `keep`. With a shortened pattern another project's could match: nothing goes. Returns the
+// user's own folders under the pattern that stay although they carry what the project's file recorded when it
+// was opened, because the project knows its one folder of those (a project opened without an identity, or a
+// copy): another project's (from before identities, or the one a copy was copied from, or another copy) as
+// much as one this project left before, which the save names.
 QStringList removeLeftovers(const FolderHandle& folder, const ProjectPaths& paths, const ProjectIdentity& identity,
                             const QStringList& keep = {}) {
     const QString folderPattern = stagingPattern(paths);
@@ -355,10 +364,10 @@ QStringList removeLeftovers(const FolderHandle& folder, const ProjectPaths& path
             const FolderHandle inside = folder.subFolder(name);
             if (!inside.isValid() || !inside.ownedByUser())
                 continue;
-            DataFolderId carried;
-            if (identity.owns(inside, &carried) || holdsNoProjectData(inside))
+            const ProjectIdentity::Claim claim = identity.claim(inside);
+            if (claim == ProjectIdentity::Own || holdsNoProjectData(inside))
                 discardFolder(folder, name, inside);
-            else if (identity.onlyFolder && carried.kind == DataFolderId::None)
+            else if (claim == ProjectIdentity::Kin)
                 left.append(name);
         } else if (fileName && S_ISREG(st.st_mode)) {
             // A file goes only while it is the one read, and when it is nothing of another project's.
@@ -737,30 +746,69 @@ struct OpenedProject {
 
 // The project the work belongs to, as its open read it or its last save wrote it. A save under its file's
 // name carries this identity and removes by it alone: a file another member puts under the name lends it no
-// other. A project opened without an identity (saved before identities) holds the data folder its open read,
-// the one folder without an identity its first save takes as its own, and knows the file its open read.
+// other. A project opened without an identity of its own takes one at its first save (derived from the file
+// its open read), and until then holds the data folder its open read, the one folder of those carrying what
+// its file recorded that its first save takes as its own, and knows the file its open read: a project saved
+// before identities, and a project opened through a file that is not the one its last save wrote (a copy of
+// another project, file and folder, which records the other's identity; a file saved before files recorded
+// their place).
 struct HeldProject {
     QString path;
-    QString id;          // empty: opened without an identity
-    FolderHandle data;   // without one: the data folder the open read
+    QString id;          // empty: none of its own yet
+    QString copied;      // without one: the identity the file recorded (empty: none)
+    FolderHandle data;   // without one: the data folder the open read (invalid: another project's)
     struct stat file {}; // without one: the project file the open read
 
     ProjectIdentity identity() const {
         if (!id.isEmpty())
             return ProjectIdentity{id};
-        return ProjectIdentity::noneBut(data);
+        ProjectIdentity identity =
+            copied.isEmpty() ? ProjectIdentity::noneBut(data) : ProjectIdentity::copyOf(copied, data);
+        identity.id = DerivedProjectId(copied, file);
+        return identity;
     }
-    // Whether the file read under the project file's name (its keys, and its status from the descriptor it was
-    // read through) is this project's own: the user's, and recording this identity; for a project opened
-    // without one, the very file its open read, still recording none.
+    // Whether the file read under the project file's name (its keys, and its status from the descriptor it
+    // was read through) is this project's own: the user's, and recording this identity; for a project opened
+    // without one, the very file its open read, still recording what it recorded then.
     bool ownsFile(const QSettings& keys, const struct stat& st) const {
         if (st.st_uid != ::geteuid())
             return false;
         if (!id.isEmpty())
             return keys.value(QLatin1String(kProjectIdKey)).toString() == id;
-        return !keys.contains(QLatin1String(kProjectIdKey)) && st.st_dev == file.st_dev && st.st_ino == file.st_ino;
+        if (st.st_dev != file.st_dev || st.st_ino != file.st_ino)
+            return false;
+        if (copied.isEmpty())
+            return !keys.contains(QLatin1String(kProjectIdKey));
+        return keys.value(QLatin1String(kProjectIdKey)).toString() == copied;
     }
 };
+
+// Whether a project file of the user's beside `file` in `folder` is the one saved with the data folder
+// `data`: a file under a project file's name that records its own place and `data`'s. True as well when the
+// folder cannot be listed. The files are read by descriptor; only one that names `data`'s place is parsed.
+static bool savedWithAnother(const FolderHandle& folder, const struct stat& file, const FolderHandle& data) {
+    if (!folder.listable())
+        return true;
+    const QByteArray place = PlaceText(data.device(), data.inode()).toLatin1();
+    for (const QString& name : folder.entries()) {
+        if (!name.endsWith(QLatin1String(kProjectSuffix)))
+            continue;
+        struct stat st {};
+        if (!folder.statAt(name, &st) || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+            (st.st_dev == file.st_dev && st.st_ino == file.st_ino))
+            continue;
+        const int fd = folder.openForRead(name, ProjectKeys::kMaxProjectFileBytes, nullptr, &st);
+        QByteArray bytes;
+        if (fd < 0 || !FolderHandle::readOpened(fd, st.st_size, ProjectKeys::kMaxProjectFileBytes, &bytes) ||
+            !bytes.contains(place))
+            continue;
+        ProjectKeys keys;
+        if (keys.open(bytes) && RecordsPlace(*keys.settings(), kSavedDataKey, data.device(), data.inode()) &&
+            RecordsPlace(*keys.settings(), kSavedFileKey, st.st_dev, st.st_ino))
+            return true;
+    }
+    return false;
+}
 
 // --- dialogs ----------------------------------------------------------------------------------------------
 
@@ -1051,9 +1099,12 @@ bool CProjectStore::saveProjectFile() {
         int error = 0;
         struct stat made {}, was {};
         QString displaced;
+        // The new file records where it is saved: its own place (as created) and the new folder's, by which a
+        // later open tells the project's own file from a copy of it.
+        settings->setValue(QLatin1String(kSavedDataKey), PlaceText(dataFolder.device(), dataFolder.inode()));
         const std::unique_ptr<StagedFile> file = keys.stage(
-            folder, paths.fileName, &made, [](const QString& name) { step(ProjectStep::ProjectFileStaged, name); },
-            &error);
+            folder, paths.fileName, &made,
+            [](const QString& name) { step(ProjectStep::ProjectFileStaged, name); }, &error, kSavedFileKey);
         if (!file || !placeProjectFile(folder, paths.fileName, *file, made, &displaced, &was, &error)) {
             reportWhy(m_sProjectFile, error);
             ok = false;
@@ -1310,16 +1361,23 @@ bool CProjectStore::loadProjectFile() {
         series->CalcHDR(false);
     }
     services()->showLoadedSeries(true, settings.value(QStringLiteral("PostProcessing")).toBool(), false);
-    // The work belongs to this project now, known by the identity its file records, or for a file that
-    // records none, by the file and the data folder read.
+    // The work belongs to this project now: known by the identity its file records when the file is the very
+    // one a save wrote (it records its own place); else (a file that records no identity, a copy of another
+    // project, a file saved before files recorded their place) by the file and the data folder read, until
+    // its next save gives it an identity of its own. A data folder that another project file of the user's
+    // beside it was saved with (another member renamed the folder of the project this one was copied from
+    // under this one's name) is not taken as its own.
     m_held = std::make_unique<HeldProject>();
     m_held->path = m_sProjectFile;
+    m_held->file = opened->file;
     const ProjectIdentity identity = ProjectIdentity::of(settings);
-    if (identity.acceptsNone) {
-        m_held->data = opened->data.duplicate();
-        m_held->file = opened->file;
-    } else {
+    if (!identity.acceptsNone &&
+        RecordsPlace(settings, kSavedFileKey, opened->file.st_dev, opened->file.st_ino)) {
         m_held->id = identity.id;
+    } else {
+        m_held->copied = identity.acceptsNone ? QString() : identity.id;
+        if (identity.acceptsNone || !savedWithAnother(opened->folder, opened->file, opened->data))
+            m_held->data = opened->data.duplicate();
     }
     if (m_pSaveProjectAct)
         m_pSaveProjectAct->setEnabled(false);

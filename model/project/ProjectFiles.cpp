@@ -7,6 +7,7 @@
 #include "model/services/FolderHandle.h"
 #include "model/services/StagedFile.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -291,20 +292,29 @@ bool ProjectKeys::writeTo(const FolderHandle& folder, const QString& name, void 
     return false;
 }
 
-std::unique_ptr<StagedFile> ProjectKeys::stage(const FolderHandle& folder, const QString& name, struct stat* made,
-                                               void (*staged)(const QString&), int* error) {
+std::unique_ptr<StagedFile> ProjectKeys::stage(const FolderHandle& folder, const QString& name,
+                                               struct stat* made, void (*staged)(const QString&), int* error,
+                                               const char* placeKey) {
     if (error)
         *error = 0;
     QByteArray bytes;
-    if (!text(&bytes))
+    if (placeKey ? !settings_ : !text(&bytes))
         return nullptr;
     auto file = std::make_unique<StagedFile>(folder, name);
     // The new file as created, before anyone else could have put something under its name.
-    if (made && file->isOpen() && !folder.statAt(file->stagingName(), made))
+    struct stat own {};
+    if ((made || placeKey) && file->isOpen() && !folder.statAt(file->stagingName(), &own))
         file->fail();
+    if (made)
+        *made = own;
+    if (placeKey && file->isOpen() && !file->failed()) {
+        settings_->setValue(QLatin1String(placeKey), PlaceText(own.st_dev, own.st_ino));
+        if (!text(&bytes))
+            file->fail();
+    }
     if (staged && file->isOpen())
         staged(file->stagingName());
-    if (file->isOpen() && file->write(bytes.constData(), bytes.size()) && file->finish())
+    if (file->isOpen() && !file->failed() && file->write(bytes.constData(), bytes.size()) && file->finish())
         return file;
     if (error)
         *error = file->error();
@@ -517,6 +527,18 @@ QString NewProjectId() {
     return id;
 }
 
+QString DerivedProjectId(const QString& recorded, const struct stat& file) {
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(recorded.toUtf8());
+    hash.addData(QByteArrayView("\0", 1));
+    hash.addData(PlaceText(file.st_dev, file.st_ino).toLatin1());
+    hash.addData(QStringLiteral(" %1.%2")
+                     .arg(qint64(file.st_ctim.tv_sec))
+                     .arg(qint64(file.st_ctim.tv_nsec))
+                     .toLatin1());
+    return QString::fromLatin1(hash.result().toHex().left(kProjectIdLength));
+}
+
 bool IsProjectId(const QString& text) {
     if (text.size() != kProjectIdLength)
         return false;
@@ -559,6 +581,14 @@ bool WriteDataFolderId(const FolderHandle& folder, const QString& id, int* error
     return written;
 }
 
+QString PlaceText(dev_t device, ino_t inode) {
+    return QStringLiteral("%1 %2").arg(quint64(device)).arg(quint64(inode));
+}
+
+bool RecordsPlace(const QSettings& settings, const char* key, dev_t device, ino_t inode) {
+    return settings.value(QLatin1String(key)).toString() == PlaceText(device, inode);
+}
+
 ProjectIdentity ProjectIdentity::of(const QSettings& settings) {
     ProjectIdentity identity;
     identity.acceptsNone = !settings.contains(QLatin1String(kProjectIdKey));
@@ -575,21 +605,40 @@ ProjectIdentity ProjectIdentity::noneBut(const FolderHandle& folder) {
     return identity;
 }
 
-bool ProjectIdentity::owns(const FolderHandle& folder, DataFolderId* carriedOut) const {
+ProjectIdentity ProjectIdentity::copyOf(const QString& recorded, const FolderHandle& folder) {
+    ProjectIdentity identity;
+    identity.onlyFolder = true;
+    identity.opened = recorded;
+    if (folder.isValid()) {
+        identity.device = folder.device();
+        identity.inode = folder.inode();
+    }
+    return identity;
+}
+
+ProjectIdentity::Claim ProjectIdentity::claim(const FolderHandle& folder, DataFolderId* carriedOut) const {
     if (!folder.isValid())
-        return false;
+        return Other;
     const DataFolderId carried = ReadDataFolderId(folder);
     if (carriedOut)
         *carriedOut = carried;
+    const bool held =
+        onlyFolder && (device != 0 || inode != 0) && folder.device() == device && folder.inode() == inode;
     switch (carried.kind) {
     case DataFolderId::None:
-        return acceptsNone && (!onlyFolder || (folder.device() == device && folder.inode() == inode));
+        if (acceptsNone && (!onlyFolder || held))
+            return Own;
+        return onlyFolder && opened.isEmpty() ? Kin : Other;
     case DataFolderId::Id:
-        return carried.id == id;
+        if (carried.id == id)
+            return Own;
+        if (onlyFolder && !opened.isEmpty() && carried.id == opened)
+            return held ? Own : Kin;
+        return Other;
     case DataFolderId::Unreadable:
         break;
     }
-    return false;
+    return Other;
 }
 
 bool copyDir(const QString& source, const QString& destination, bool overwrite) {

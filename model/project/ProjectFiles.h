@@ -61,9 +61,11 @@ class ProjectKeys {
     bool writeTo(const FolderHandle& folder, const QString& name, void (*staged)(const QString&) = nullptr,
                  int* error = nullptr);
     // The same up to the last step: the keys written and synced as the new file for `name`, still under its
-    // hidden name, with its status as created in `made`; null on failure (`error` as above).
+    // hidden name, with its status as created in `made`; null on failure (`error` as above). With `placeKey`
+    // the keys record the new file's own place under that key (PlaceText) before they are written.
     std::unique_ptr<StagedFile> stage(const FolderHandle& folder, const QString& name, struct stat* made,
-                                      void (*staged)(const QString&) = nullptr, int* error = nullptr);
+                                      void (*staged)(const QString&) = nullptr, int* error = nullptr,
+                                      const char* placeKey = nullptr);
 
     // The largest project file read. A project's keys take a few kilobytes; the HDR operator dock's
     // parameter slots some ten more.
@@ -145,6 +147,12 @@ constexpr qint64 kProjectIdFileBytes = 33; // the id and its line end
 
 // A new id: 32 lower-case hexadecimal digits from the system's random source.
 QString NewProjectId();
+// The id a project without one of its own takes at its next save (a project saved before identities, a copy
+// of another project): derived from the project file its open read (its device, inode and status change time,
+// which no other file has all of, even one that gets the inode of a file removed before) and the id that file
+// recorded (empty: none). A save cut off before its new file took the project file's name and the save after
+// it so take the same id, and the later save knows what the earlier one left as the project's.
+QString DerivedProjectId(const QString& recorded, const struct stat& file);
 // Whether `text` has the form NewProjectId() gives.
 bool IsProjectId(const QString& text);
 
@@ -161,22 +169,53 @@ DataFolderId ReadDataFolderId(const FolderHandle& folder);
 // not be written, with the system's error number in `error` (0 when it gave none).
 bool WriteDataFolderId(const FolderHandle& folder, const QString& id, int* error = nullptr);
 
+// --- where a project was saved ---
+// A copy of a project (its file and data folder copied, as a file manager does) records the same identity as
+// the project it was copied from. So each save records in the project file where it saved: the file's own
+// device and inode ("SavedFile") and its data folder's ("SavedData"), each as "<device> <inode>". A copied
+// file has an inode of its own, a file renamed or moved on its file system keeps its inode. Files saved
+// before record neither.
+constexpr const char* kSavedFileKey = "SavedFile";
+constexpr const char* kSavedDataKey = "SavedData";
+// The text a place is recorded as.
+QString PlaceText(dev_t device, ino_t inode);
+// Whether the keys record `key` as the place `device` and `inode`.
+bool RecordsPlace(const QSettings& settings, const char* key, dev_t device, ino_t inode);
+
 // The identity of one project as its file gives it: the id the file records, and whether folders that carry
-// none are the project's too (only for a file that records none: a project saved before identities). A
-// project opened without an identity knows the one folder without one that is its own, the data folder its
-// open read (`onlyFolder`, by device and inode); any other folder that carries none is not.
+// none are the project's too (only for a file that records none: a project saved before identities).
+//
+// A project opened without an identity, or through a file that is not the one its last save wrote (a copy, or
+// a file saved before files recorded their place), takes an identity of its own at its next save
+// (DerivedProjectId) and knows one folder of those carrying what its file recorded (`opened`: none, or an id)
+// as its own: the data folder its open read (`onlyFolder`, by device and inode; none when `device` and
+// `inode` are 0). Any other folder that carries what its file recorded is kin, not its own: the project it
+// was copied from, or another copy.
 struct ProjectIdentity {
     QString id;
     bool acceptsNone = false;
     bool onlyFolder = false;
     dev_t device = 0;
     ino_t inode = 0;
+    QString opened{}; // with onlyFolder: the id its file recorded (empty: none)
+
+    // What a folder is to the project: its own, kin (it carries what the project's file recorded when it was
+    // opened, but is not the folder its open read), or another project's (or no project's).
+    enum Claim { Own, Kin, Other };
+
     // The identity the keys of a project file give (a recorded text that is no id matches no folder).
     static ProjectIdentity of(const QSettings& settings);
     // The identity of a project opened without one, whose own folder without one is `folder` alone.
     static ProjectIdentity noneBut(const FolderHandle& folder);
-    // Whether the folder held open is this project's; what it carries goes to `carried`.
-    bool owns(const FolderHandle& folder, DataFolderId* carried = nullptr) const;
+    // The identity of a project opened through a file that is not the one its last save wrote: its file
+    // recorded `recorded`, and of the folders that carry it `folder` alone is its own (none when invalid).
+    static ProjectIdentity copyOf(const QString& recorded, const FolderHandle& folder);
+    // What the folder held open is to this project; what it carries goes to `carried`.
+    Claim claim(const FolderHandle& folder, DataFolderId* carried = nullptr) const;
+    // Whether the folder held open is this project's.
+    bool owns(const FolderHandle& folder, DataFolderId* carried = nullptr) const {
+        return claim(folder, carried) == Own;
+    }
 };
 
 // Copies the folder tree `source` into `destination` (made with its parents when missing). Links inside

@@ -2315,6 +2315,279 @@ TEST_F(ProjectStoreTest, ASaveRemovesByTheIdentityOfTheProjectItOpenedOrLastSave
     }
 }
 
+// The picture of the series the window holds, as bytes (empty without one).
+QByteArray pictureOf(const CExposureSeries* series) {
+    if (!series || series->m_exposures.size() != 1)
+        return {};
+    const CExposure* p = series->m_exposures.first();
+    return QByteArray(reinterpret_cast<const char*>(p->m_pImage), qsizetype(p->m_iWidth) * p->m_iHeight * 6);
+}
+
+// Empties the folder `folder` of everything in it.
+void emptyFolder(const QString& folder) {
+    for (const QString& name : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+        ASSERT_TRUE(QFileInfo(folder + "/" + name).isDir() ? removeDir(folder + "/" + name)
+                                                           : QFile::remove(folder + "/" + name));
+}
+
+// The user copies the project Trip to Trip2 in a file manager, its file and its data folder, to try another
+// version of the work: the copy records Trip's identity. Another member of the group folder, who may rename
+// the names there but not remove the user's files, renames Trip's data folder to a name of Trip2's leftovers,
+// or, with Trip2's own data folder moved aside, to Trip2's data folder's name; before the user's window opens
+// Trip2, or after; in one row the user has saved Trip again since the copy. The user saves Trip2: Trip's
+// side files stay (the same files), Trip2 takes an identity of its own, the save says in the user's language
+// which folder it left, and Trip2 opens with its new data; a second save leaves Trip's files as they are too.
+// Trip opens as it was once its folder has its name back.
+TEST_F(ProjectStoreTest, ASaveOfACopyLeavesTheDataFolderOfTheProjectItWasCopiedFrom) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "acting as another user needs root";
+    const QString group = makeGroupFolder(dir_.path() + "/group");
+    const QString trip = group + "/Trip.orvaneProject", tripData = group + "/Trip.orvanedata";
+    const QString trip2 = group + "/Trip2.orvaneProject", trip2Data = group + "/Trip2.orvanedata";
+    const struct {
+        const char* name;
+        bool underTheDataFolderName; // else under a name of Trip2's leftovers
+        bool beforeTheOpen;          // he renames before the window opens Trip2, else after
+        bool tripSavedSince;         // the user saved Trip again after copying it
+        const SaveNotes& notes;
+    } cases[] = {
+        {"under a leftover name, after the open", false, false, false, kSaveNotes[0]},
+        {"under the data folder's name, after the open", true, false, false, kSaveNotes[1]},
+        {"under a leftover name, before the open", false, true, false, kSaveNotes[1]},
+        {"under the data folder's name, before the open", true, true, false, kSaveNotes[0]},
+        {"under the data folder's name, before the open, Trip saved since", true, true, true, kSaveNotes[1]},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(emptyFolder(group));
+        window_.replaceSeries(makeSeries(40, 30));
+        ASSERT_TRUE(saveAs(group + "/Trip"));
+        ASSERT_TRUE(QFile::copy(trip, trip2));
+        ASSERT_TRUE(copyDir(tripData, trip2Data, false));
+        if (c.tripSavedSince) {
+            ASSERT_EQ(widthOpened(trip), 40);
+            saveAct_.setEnabled(true);
+            bool saved = false;
+            console([&] { saved = store_->saveProject(); });
+            ASSERT_TRUE(saved);
+        }
+        ASSERT_EQ(widthOpened(trip), 40);
+        const QByteArray tripPicture = pictureOf(window_.series());
+        const QString tripId = QSettings(trip, QSettings::IniFormat).value(kProjectIdKey).toString();
+        const std::map<QString, ino_t> tripFiles = inodesIn(tripData);
+        const QByteArray tripCmap = readAll(tripData + "/CMap0000.dat");
+        ASSERT_FALSE(tripCmap.isEmpty());
+
+        // What he does, as himself; "done" once it is done, else the step he failed at.
+        const QString tripNow = c.underTheDataFolderName ? trip2Data : group + "/.Trip2.orvanedata.Ab12Cd";
+        const auto renameTrips = [&] {
+            oktest::ActingUser other(kOtherUser);
+            if (!other.ok())
+                return std::string("no identity of his");
+            if (::unlink(encodedPath(tripData + "/CMap0000.dat").constData()) == 0)
+                return std::string("he could remove Trip's file himself");
+            if (c.underTheDataFolderName && ::rename(encodedPath(trip2Data).constData(),
+                                                     encodedPath(group + "/.trip2-aside").constData()) != 0)
+                return std::string("move Trip2's folder: ") + std::strerror(errno);
+            if (::rename(encodedPath(tripData).constData(), encodedPath(tripNow).constData()) != 0)
+                return std::string("rename Trip's folder: ") + std::strerror(errno);
+            return std::string("done");
+        };
+        if (c.beforeTheOpen) {
+            ASSERT_EQ(renameTrips(), "done");
+        }
+        ASSERT_EQ(widthOpened(trip2), 40);
+        if (!c.beforeTheOpen) {
+            ASSERT_EQ(renameTrips(), "done");
+        }
+
+        oktest::ModelProgressRecorder progress;
+        const bool ok = saveInLanguage(c.notes.locale);
+        if (!QFileInfo(tripNow).isDir()) {
+            ADD_FAILURE() << "Trip's data folder was removed";
+            continue;
+        }
+        EXPECT_EQ(inodesIn(tripNow), tripFiles);
+        EXPECT_EQ(readAll(tripNow + "/CMap0000.dat"), tripCmap);
+        EXPECT_TRUE(ok);
+        EXPECT_FALSE(saveAct_.isEnabled());
+        QSettings saved(trip2, QSettings::IniFormat);
+        const QString savedId = saved.value(kProjectIdKey).toString();
+        EXPECT_TRUE(IsProjectId(savedId));
+        EXPECT_NE(savedId, tripId) << "the copy takes an identity of its own";
+        const QString reads =
+            c.underTheDataFolderName ? group + "/" + saved.value("DataStaging").toString() : trip2Data;
+        EXPECT_EQ(readAll(reads + "/" + kProjectIdFile), savedId.toLatin1() + "\n");
+        EXPECT_EQ(errorLines(progress),
+                  std::vector<QString>{QString::fromUtf8(c.notes.folder).arg(tripNow, reads)});
+        EXPECT_EQ(widthOpened(trip2), 24);
+        EXPECT_TRUE(saveInLanguage(c.notes.locale));
+        EXPECT_EQ(inodesIn(tripNow), tripFiles);
+
+        // Trip's folder gets its name back: Trip opens as it was, from the same files.
+        ASSERT_EQ(::rename(encodedPath(tripNow).constData(), encodedPath(tripData).constData()), 0);
+        EXPECT_EQ(widthOpened(trip), 40);
+        EXPECT_EQ(pictureOf(window_.series()), tripPicture);
+        EXPECT_EQ(inodesIn(tripData), tripFiles);
+    }
+}
+
+// The user's copy Trip2 of Trip (file and data folder), with Trip's data folder under a name of Trip2's
+// leftovers (another member renamed it there). Trip2's first save is cut off once its new project file is
+// written: the new file and folder stay beside the project as a save whose process ended there leaves them
+// (here the file is moved off its hidden name, which fails the save, and the folder is taken as it is then).
+// The user opens Trip2 again and saves it many times; before each later save, a save cut off meanwhile left a
+// folder and a project file of Trip2's under names of its leftovers. Each save removes what Trip2's cut-off
+// saves left, and nothing of Trip's: Trip's side files stay the same files, the first good save names Trip's
+// folder, and Trip opens as it was once its folder has its name back.
+TEST_F(ProjectStoreTest, ACopySavedManyTimesRemovesItsOwnLeftoversOfCutOffSaves) {
+    const QString folder = dir_.path();
+    const QString trip = folder + "/Trip.orvaneProject", tripData = folder + "/Trip.orvanedata";
+    const QString trip2 = folder + "/Trip2.orvaneProject", trip2Data = folder + "/Trip2.orvanedata";
+    const QString tripNow = folder + "/.Trip2.orvanedata.Tr1pDa";
+    window_.replaceSeries(makeSeries(40, 30));
+    ASSERT_TRUE(saveAs(folder + "/Trip"));
+    const QString tripId = QSettings(trip, QSettings::IniFormat).value(kProjectIdKey).toString();
+    ASSERT_TRUE(QFile::copy(trip, trip2));
+    ASSERT_TRUE(copyDir(tripData, trip2Data, false));
+    ASSERT_TRUE(QDir(folder).rename("Trip.orvanedata", ".Trip2.orvanedata.Tr1pDa"));
+    const std::map<QString, ino_t> tripFiles = inodesIn(tripNow);
+    const QStringList leftoverPatterns = {".Trip2.orvanedata.*", ".Trip2.orvaneProject.*"};
+    const auto leftovers = [&] {
+        return QDir(folder).entryList(leftoverPatterns, QDir::AllEntries | QDir::Hidden | QDir::System,
+                                      QDir::Name);
+    };
+    const auto save = [&] {
+        window_.replaceSeries(makeSeries(24, 16));
+        saveAct_.setEnabled(true);
+        bool ok = false;
+        console([&] { ok = store_->saveProject(); });
+        return ok;
+    };
+
+    ASSERT_EQ(widthOpened(trip2), 40);
+    QString stagingFolder;
+    {
+        StepHook hook([&](ProjectStep step, const QString& name) {
+            if (step == ProjectStep::DataFolderMade) {
+                stagingFolder = name;
+            } else if (step == ProjectStep::ProjectFileStaged) {
+                ASSERT_TRUE(
+                    copyDir(folder + "/" + stagingFolder, folder + "/.Trip2.orvanedata.Cu0tFo", false));
+                ASSERT_TRUE(QFile::rename(folder + "/" + name, folder + "/.Trip2.orvaneProject.Cu0tFi"));
+            }
+        });
+        oktest::ModelProgressRecorder progress;
+        EXPECT_FALSE(save());
+    }
+    ASSERT_EQ(leftovers(), QStringList({".Trip2.orvaneProject.Cu0tFi", ".Trip2.orvanedata.Cu0tFo",
+                                        ".Trip2.orvanedata.Tr1pDa"}));
+    const QString cutOffId = QSettings(folder + "/.Trip2.orvaneProject.Cu0tFi", QSettings::IniFormat)
+                                 .value(kProjectIdKey)
+                                 .toString();
+    EXPECT_TRUE(IsProjectId(cutOffId));
+    EXPECT_NE(cutOffId, tripId) << "the copy's save takes an identity of its own";
+    EXPECT_EQ(readAll(folder + "/.Trip2.orvanedata.Cu0tFo/" + kProjectIdFile), cutOffId.toLatin1() + "\n");
+
+    ASSERT_EQ(widthOpened(trip2), 40) << "the copy as it was";
+    for (int round = 1; round <= 4; ++round) {
+        SCOPED_TRACE("save " + std::to_string(round));
+        if (round > 1) {
+            // What a save cut off since left: its new folder and its new project file.
+            const QString tag = QString("Cu%1tXy").arg(round);
+            ASSERT_TRUE(copyDir(trip2Data, folder + "/.Trip2.orvanedata." + tag, false));
+            ASSERT_TRUE(QFile::copy(trip2, folder + "/.Trip2.orvaneProject." + tag));
+        }
+        oktest::ModelProgressRecorder progress;
+        EXPECT_TRUE(save());
+        EXPECT_EQ(leftovers(), QStringList{".Trip2.orvanedata.Tr1pDa"});
+        EXPECT_EQ(inodesIn(tripNow), tripFiles);
+        EXPECT_EQ(QSettings(trip2, QSettings::IniFormat).value(kProjectIdKey).toString(), cutOffId);
+        const QString note = QString::fromUtf8(kSaveNotes[0].folder).arg(tripNow, trip2Data);
+        EXPECT_EQ(errorLines(progress), round == 1 ? std::vector<QString>{note} : std::vector<QString>{});
+        EXPECT_EQ(widthOpened(trip2), 24);
+    }
+    ASSERT_TRUE(QDir(folder).rename(".Trip2.orvanedata.Tr1pDa", "Trip.orvanedata"));
+    EXPECT_EQ(widthOpened(trip), 40);
+    EXPECT_EQ(inodesIn(tripData), tripFiles);
+}
+
+// A project moved with its data folder into another folder of its file system keeps opening and saving as its
+// own, its identity with it; one copied to another disk opens and saves and takes an identity of its own, as
+// does one saved before project files recorded their place, or before identities. The save says nothing of
+// another project's, only the project's file and data folder are left where it now is, and the project it was
+// copied from opens as it was.
+TEST_F(ProjectStoreTest, AProjectMovedOrCopiedWithItsDataFolderOpensAndSaves) {
+    enum Where { Moved, CopiedToAnotherDisk };
+    enum Saved { ThisBuild, BeforePlaces, BeforeIdentities };
+    const struct {
+        const char* name;
+        Where where;
+        Saved saved;
+        bool keepsItsId;
+    } cases[] = {
+        {"moved, saved by this build", Moved, ThisBuild, true},
+        {"moved, saved before places", Moved, BeforePlaces, false},
+        {"moved, saved before identities", Moved, BeforeIdentities, false},
+        {"copied to another disk, saved by this build", CopiedToAnotherDisk, ThisBuild, false},
+        {"copied to another disk, saved before places", CopiedToAnotherDisk, BeforePlaces, false},
+    };
+    oktest::SmallTmpfs disk(dir_.path() + "/disk");
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.where == CopiedToAnotherDisk && !disk.mounted()) {
+            std::printf("%s: not run (%s)\n", c.name, disk.skipReason().c_str());
+            continue;
+        }
+        const QString from = dir_.path() + QString("/from%1").arg(++round);
+        const QString to = (c.where == Moved ? dir_.path() : disk.path()) + QString("/to%1").arg(round);
+        ASSERT_TRUE(QDir().mkpath(from));
+        ASSERT_TRUE(QDir().mkpath(to));
+        window_.replaceSeries(makeSeries(40, 30));
+        ASSERT_TRUE(saveAs(from + "/Trip"));
+        if (c.saved == BeforePlaces) {
+            QSettings keys(from + "/Trip.orvaneProject", QSettings::IniFormat);
+            keys.remove(kSavedFileKey);
+            keys.remove(kSavedDataKey);
+        } else if (c.saved == BeforeIdentities) {
+            saveBeforeIdentities(from + "/Trip.orvaneProject", from + "/Trip.orvanedata");
+        }
+        const QString idBefore =
+            QSettings(from + "/Trip.orvaneProject", QSettings::IniFormat).value(kProjectIdKey).toString();
+        if (c.where == Moved) {
+            ASSERT_TRUE(QDir().rename(from + "/Trip.orvaneProject", to + "/Trip.orvaneProject"));
+            ASSERT_TRUE(QDir().rename(from + "/Trip.orvanedata", to + "/Trip.orvanedata"));
+        } else {
+            ASSERT_TRUE(QFile::copy(from + "/Trip.orvaneProject", to + "/Trip.orvaneProject"));
+            ASSERT_TRUE(copyDir(from + "/Trip.orvanedata", to + "/Trip.orvanedata", false));
+        }
+        const QString project = to + "/Trip.orvaneProject";
+        EXPECT_EQ(widthOpened(project), 40);
+        window_.replaceSeries(makeSeries(24, 16));
+        saveAct_.setEnabled(true);
+        oktest::ModelProgressRecorder progress;
+        bool ok = false;
+        console([&] { ok = store_->saveProject(); });
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(errorLines(progress), std::vector<QString>{});
+        const QString id = QSettings(project, QSettings::IniFormat).value(kProjectIdKey).toString();
+        EXPECT_TRUE(IsProjectId(id));
+        if (c.keepsItsId) {
+            EXPECT_EQ(id, idBefore);
+        } else {
+            EXPECT_NE(id, idBefore);
+        }
+        EXPECT_EQ(readAll(to + "/Trip.orvanedata/" + kProjectIdFile), id.toLatin1() + "\n");
+        EXPECT_EQ(QDir(to).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+                  QStringList({"Trip.orvaneProject", "Trip.orvanedata"}));
+        EXPECT_EQ(widthOpened(project), 24);
+        if (c.where == CopiedToAnotherDisk) {
+            EXPECT_EQ(widthOpened(from + "/Trip.orvaneProject"), 40);
+        }
+    }
+}
+
 // A project the user renames in a file manager, its file and data folder together, opens and saves under its
 // new name: one saved by this build and one saved before identities. The save says nothing of another
 // project's, and only the renamed project's file and data folder are left.

@@ -801,4 +801,56 @@ TEST(ProjectIdentityTest, AFolderIsAProjectsOnlyWhenItCarriesTheIdItsFileRecords
     EXPECT_FALSE(opened.owns(FolderHandle::open(oursPath)));
 }
 
+// A project opened through a file that is not the one its last save wrote (a copy) owns, of the folders that
+// carry the identity its file recorded, only the one its open read, under whatever name it stands now; any
+// other folder carrying it is kin (the project it was copied from, another copy), and one carrying another
+// identity or none is another project's. The identity it takes at its next save is its own: the same for the
+// same file, another for another file or for what another file recorded.
+TEST(ProjectIdentityTest, ACopyOwnsOnlyTheFolderItsOpenReadOfThoseCarryingTheIdItsFileRecorded) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString recorded = NewProjectId(), another = NewProjectId();
+    const auto folderCarrying = [&](const QString& name, const QString& id) {
+        const QString path = dir.path() + "/" + name;
+        EXPECT_TRUE(QDir().mkpath(path));
+        if (!id.isEmpty()) {
+            EXPECT_TRUE(WriteDataFolderId(FolderHandle::open(path), id));
+        }
+        return path;
+    };
+    const QString read = folderCarrying("read", recorded);
+    const QString original = folderCarrying("original", recorded);
+    const QString others = folderCarrying("others", another);
+    const QString none = folderCarrying("none", QString());
+    const ProjectIdentity copy = ProjectIdentity::copyOf(recorded, FolderHandle::open(read));
+    ASSERT_TRUE(QDir().rename(read, dir.path() + "/renamed"));
+    EXPECT_EQ(copy.claim(FolderHandle::open(dir.path() + "/renamed")), ProjectIdentity::Own);
+    EXPECT_EQ(copy.claim(FolderHandle::open(original)), ProjectIdentity::Kin);
+    EXPECT_EQ(copy.claim(FolderHandle::open(others)), ProjectIdentity::Other);
+    EXPECT_EQ(copy.claim(FolderHandle::open(none)), ProjectIdentity::Other);
+    // A copy whose data folder is another project file's owns none of them.
+    const ProjectIdentity without = ProjectIdentity::copyOf(recorded, FolderHandle());
+    EXPECT_EQ(without.claim(FolderHandle::open(dir.path() + "/renamed")), ProjectIdentity::Kin);
+    EXPECT_EQ(without.claim(FolderHandle::open(original)), ProjectIdentity::Kin);
+
+    // The identity it takes: a function of the file as its open read it, and of what the file recorded.
+    QFile file(dir.path() + "/Trip2.orvaneProject");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    struct stat st {};
+    ASSERT_EQ(::fstat(file.handle(), &st), 0);
+    const QString derived = DerivedProjectId(recorded, st);
+    EXPECT_TRUE(IsProjectId(derived));
+    EXPECT_EQ(DerivedProjectId(recorded, st), derived);
+    EXPECT_NE(DerivedProjectId(another, st), derived);
+    EXPECT_NE(DerivedProjectId(QString(), st), derived);
+    struct stat otherFile = st, laterFile = st;
+    otherFile.st_ino += 1;
+    laterFile.st_ctim.tv_nsec += 1; // a file that got the inode of one removed before
+    EXPECT_NE(DerivedProjectId(recorded, otherFile), derived);
+    EXPECT_NE(DerivedProjectId(recorded, laterFile), derived);
+    ProjectIdentity saved = copy;
+    saved.id = derived;
+    EXPECT_EQ(saved.claim(FolderHandle::open(folderCarrying("cut-off", derived))), ProjectIdentity::Own);
+}
+
 } // namespace
