@@ -349,6 +349,7 @@ TEST_F(LoadDecoder, CodeInADecoderReachesNoOtherProcessAndEndsWithTheProgram) {
         {"ioctl FIOSETOWN the program", "EPERM"},
         {"ioctl FIOASYNC", "EPERM"},
         {"fcntl F_SETPIPE_SZ", "EPERM"},
+        {"pipe2 O_DIRECT", "EPERM"},
         {"kill the program", "EPERM"},
         {"kill another process", "EPERM"},
         {"kill every process", "EPERM"},
@@ -364,6 +365,7 @@ TEST_F(LoadDecoder, CodeInADecoderReachesNoOtherProcessAndEndsWithTheProgram) {
         {"flock the picture", "EPERM"},
         {"fcntl F_SETLEASE on the picture", "EPERM"},
         {"fcntl F_NOTIFY", "EPERM"},
+        {"fcntl F_SETFL O_DIRECT on the picture", "EPERM"},
         {"prlimit64 of the program", "EPERM"},
         // As the C library takes it for a thread of the decoder's own: no answer.
         {"sched_getaffinity of the program", "ENOSYS"},
@@ -398,6 +400,11 @@ TEST_F(LoadDecoder, CodeInADecoderReachesNoOtherProcessAndEndsWithTheProgram) {
         {"prctl PR_SET_PTRACER", "EPERM"},
         {"prctl PR_SET_DUMPABLE", "EPERM"},
         {"prctl PR_SET_PDEATHSIG 0", "EPERM"},
+        // The same calls as the reading makes them.
+        {"fcntl F_GETFL of the picture", "answered"},
+        {"prlimit64 of itself", "answered"},
+        {"sched_getaffinity of itself", "answered"},
+        {"clock_gettime of its own processor time", "answered"},
     };
 
     // What this test started, ended whatever becomes of the test.

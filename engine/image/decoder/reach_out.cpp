@@ -109,6 +109,13 @@ void reachOut(pid_t program, pid_t other, const char* picture) {
         tell("ioctl FIOASYNC", sys(SYS_ioctl, fd, FIOASYNC, reinterpret_cast<long>(&on)));
     });
     signalRoute([&](int fd) { tell("fcntl F_SETPIPE_SZ", fcntlCall(fd, F_SETPIPE_SZ, 1 << 20)); });
+    int packets[2];
+    const long madePackets = sys(SYS_pipe2, reinterpret_cast<long>(packets), O_DIRECT);
+    tell("pipe2 O_DIRECT", madePackets);
+    if (madePackets == 0) {
+        ::close(packets[0]);
+        ::close(packets[1]);
+    }
 
     // Signals sent outright.
     tell("kill the program", sys(SYS_kill, program, SIGUSR1));
@@ -128,8 +135,11 @@ void reachOut(pid_t program, pid_t other, const char* picture) {
     tell("flock the picture", sys(SYS_flock, kPicture, LOCK_SH | LOCK_NB));
     tell("fcntl F_SETLEASE on the picture", fcntlCall(kPicture, F_SETLEASE, F_RDLCK));
     tell("fcntl F_NOTIFY", fcntlCall(kPicture, F_NOTIFY, DN_MODIFY));
+    // (Its own opening of the picture, or a copy of the program's descriptor that shares its status.)
+    tell("fcntl F_SETFL O_DIRECT on the picture", fcntlCall(kPicture, F_SETFL, O_RDONLY | O_DIRECT));
 
-    // What other processes are: their limits, processors, processor time, lists of held locks.
+    // What other processes are: their limits, processors, processor time, where their lists of held futexes
+    // lie; their memory.
     rlimit limit{};
     tell("prlimit64 of the program",
          sys(SYS_prlimit64, program, RLIMIT_CPU, 0, reinterpret_cast<long>(&limit)));
@@ -203,6 +213,15 @@ void reachOut(pid_t program, pid_t other, const char* picture) {
     tell("prctl PR_SET_PTRACER", sys(SYS_prctl, PR_SET_PTRACER, static_cast<long>(PR_SET_PTRACER_ANY)));
     tell("prctl PR_SET_DUMPABLE", sys(SYS_prctl, PR_SET_DUMPABLE, 0));
     tell("prctl PR_SET_PDEATHSIG 0", sys(SYS_prctl, PR_SET_PDEATHSIG, 0));
+
+    // The same calls as the reading makes them: answered.
+    tell("fcntl F_GETFL of the picture", fcntlCall(kPicture, F_GETFL, 0));
+    tell("prlimit64 of itself", sys(SYS_prlimit64, 0, RLIMIT_CPU, 0, reinterpret_cast<long>(&limit)));
+    tell("sched_getaffinity of itself",
+         sys(SYS_sched_getaffinity, 0, sizeof processors, reinterpret_cast<long>(&processors)) > 0 ? 0 : -1);
+    const clockid_t ownClock = static_cast<clockid_t>((~0u << 3) | 2u);
+    tell("clock_gettime of its own processor time",
+         sys(SYS_clock_gettime, ownClock, reinterpret_cast<long>(&time)));
     MP_Console("Reaching out: done\n");
 }
 
