@@ -44,6 +44,7 @@ MP_DecoderLimits g_limits;
 MP_DecoderTrial g_trial = MP_TrialNone;
 bool g_trialChecked = true;
 int64_t g_trialPart = -1;
+bool g_useServer = true;
 void (*g_startedHook)(int, void*) = nullptr;
 void* g_startedContext = nullptr;
 
@@ -400,7 +401,12 @@ bool Decoder::start(int pictureFd, const MP_DecoderLimits& limits, MP_LoadCancel
         picture = ::fcntl(pictureFd, F_DUPFD_CLOEXEC, 0);
 
     int error = picture < 0 ? errno : 0;
-    if (picture >= 0 && DecoderServer::instance().start(picture, pair[1], &pid_, &pidfd_) && pid_ > 0) {
+    bool useServer = true;
+    {
+        const std::lock_guard<std::mutex> lock(g_settingsMutex);
+        useServer = g_useServer;
+    }
+    if (picture >= 0 && useServer && DecoderServer::instance().start(picture, pair[1], &pid_, &pidfd_) && pid_ > 0) {
         child_ = false;
     } else if (picture >= 0) {
         pid_ = spawnDecoderProgram("--decode", {picture, pair[1]}, &error);
@@ -932,6 +938,11 @@ void MP_LoadSetDecoderTrial(MP_DecoderTrial trial, bool checked, int64_t part) {
     g_trialChecked = checked;
     g_trialPart = part;
     Snapshot::alterSecondReading(trial == MP_TrialAlterReading ? part : -1);
+}
+
+void MP_LoadSetDecoderServer(bool use) {
+    const std::lock_guard<std::mutex> lock(g_settingsMutex);
+    g_useServer = use;
 }
 
 void MP_LoadSetDecoderStartedHook(void (*hook)(int pid, void* context), void* context) {

@@ -94,11 +94,19 @@ enum MP_DecoderTrial {
     MP_TrialCutAnswer,       // ends half-way through its answer
     MP_TrialSleepForever,    // waits without end, using no processor time
     MP_TrialAlterReading,    // the second reading of one part of the file differs from the file once
+    MP_TrialReachOut,        // tries each call that would reach another process, outlive the program or learn
+                             // of a file by name (a console line each, see decoder/reach_out.h), then waits
+                             // without end, its parent-death signal cleared if it could be
 };
 // `checked`: the trial starts at the checked turn (else as the decoder begins, before the checks); `part`:
-// the part (of mp_load::Snapshot::kPartBytes) whose reading MP_TrialAlterReading alters. The alteration of
-// a reading holds for a load in this process as well (loadHere).
+// the part (of mp_load::Snapshot::kPartBytes) whose reading MP_TrialAlterReading alters; for MP_TrialReachOut
+// the process id of another process of the user's it aims at besides the program. The alteration of a reading
+// holds for a load in this process as well (loadHere).
 void MP_LoadSetDecoderTrial(MP_DecoderTrial trial, bool checked = true, int64_t part = -1);
+
+// Whether decoders are started by the decoder program kept ready (the default) or each by the loading thread
+// itself. For the tests of both roads.
+void MP_LoadSetDecoderServer(bool use);
 
 // Called with the process id of every decoder as it starts (null: none). For the tests.
 void MP_LoadSetDecoderStartedHook(void (*hook)(int pid, void* context), void* context);

@@ -4,6 +4,7 @@
 // left running, also after a cancel or after the program itself ended.
 #include "engine/image/mp_decoder.h"
 #include "engine/image/mp_load.h"
+#include "engine/mp_console.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -27,6 +32,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -224,32 +230,43 @@ TEST_F(LoadDecoder, ACancelEndsTheDecoderAtOnce) {
     EXPECT_EQ(decoders.pids().size(), 1u);
 }
 
+// Starts this test binary again as a program that runs the one test `test` (a holder below), with descriptor 3
+// the writing end of `report` and the environment's entries `extra` besides this one's; its process id.
+pid_t startHolder(const char* test, int report, const std::vector<std::string>& extra) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, report, 3);
+    const std::string filter = std::string("--gtest_filter=") + test;
+    std::string self(4096, '\0');
+    const ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size());
+    if (n <= 0)
+        return -1;
+    self.resize(size_t(n));
+    char* argv[] = {self.data(), const_cast<char*>(filter.c_str()), nullptr};
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        env.emplace_back(*e);
+    env.insert(env.end(), extra.begin(), extra.end());
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t program = -1;
+    if (::posix_spawn(&program, self.c_str(), &actions, nullptr, argv, envp.data()) != 0)
+        program = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return program;
+}
+
 // The program that started a decoder ends (killed, so that nothing of its own tears anything down): its decoder
 // ends with it. The program here is this test binary, started again to hold one load whose decoder computes
 // without end; it writes the decoder's id into a pipe.
 TEST_F(LoadDecoder, ADecoderEndsWithTheProgram) {
     int ids[2];
     ASSERT_EQ(::pipe2(ids, O_CLOEXEC), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, ids[1], 3);
-    const std::string filter = "--gtest_filter=LoadDecoderHolder.HoldsALoad";
-    std::string self(4096, '\0');
-    const ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size());
-    ASSERT_GT(n, 0);
-    self.resize(size_t(n));
-    char* argv[] = {self.data(), const_cast<char*>(filter.c_str()), nullptr};
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        env.emplace_back(*e);
-    env.push_back("OK_HOLD_A_LOAD=" + path_.toStdString());
-    std::vector<char*> envp;
-    for (std::string& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    pid_t program = -1;
-    ASSERT_EQ(::posix_spawn(&program, self.c_str(), &actions, nullptr, argv, envp.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t program =
+        startHolder("LoadDecoderHolder.HoldsALoad", ids[1], {"OK_HOLD_A_LOAD=" + path_.toStdString()});
+    ASSERT_GT(program, 0);
     ::close(ids[1]);
     int decoder = 0;
     ASSERT_EQ(::read(ids[0], &decoder, sizeof decoder), ssize_t(sizeof decoder));
@@ -280,6 +297,308 @@ TEST(LoadDecoderHolder, HoldsALoad) {
     MP_LoadReport report;
     MP_LoadBitmap(FIF_PNG, picture, 0, &report);
     ADD_FAILURE() << "the load ended";
+}
+
+// What the system tells of a process: whether it still runs (neither ended nor stopped), and the signals
+// pending for it or for any of its threads ("" when none).
+struct ProcessSeen {
+    bool running = false;
+    std::string pending;
+};
+
+ProcessSeen processSeen(pid_t pid) {
+    ProcessSeen seen;
+    const auto field = [](const std::string& path, const char* name) {
+        std::ifstream in(path);
+        std::string line;
+        while (std::getline(in, line))
+            if (line.rfind(name, 0) == 0)
+                return line.substr(std::strlen(name));
+        return std::string();
+    };
+    const std::string at = "/proc/" + std::to_string(pid);
+    seen.running = field(at + "/status", "State:").find_first_of("RSD") != std::string::npos;
+    const auto note = [&seen](const std::string& what, const std::string& mask) {
+        if (mask.find_first_not_of("0\t ") != std::string::npos)
+            seen.pending += what + mask + " ";
+    };
+    note("process:", field(at + "/status", "ShdPnd:"));
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator(at + "/task", error))
+        note("thread " + task.path().filename().string() + ":", field(task.path().string() + "/status", "SigPnd:"));
+    return seen;
+}
+
+// Code a picture makes run in the decoder tries, once the filter is in place, every call that would reach
+// another process (signals sent outright or by a descriptor's readiness to the program, another process of
+// the user's or its process group; locks and leases on the picture; probes of another process), learn of
+// files by name, or let the decoder outlive the program (its parent-death signal cleared), and then waits
+// without end. Each call is refused as the table says; neither the program nor the other process receives a
+// signal (both hold every signal they can blocked, so that one sent stays pending where it is seen); and the
+// program killed, its decoders end, on both roads: a decoder the kept-ready decoder program started, and one
+// the loading thread started itself. The program is this test binary started again (the holder below).
+TEST_F(LoadDecoder, CodeInADecoderReachesNoOtherProcessAndEndsWithTheProgram) {
+    const std::map<std::string, std::string> expected = {
+        {"fcntl F_SETOWN the program", "EPERM"},
+        {"fcntl F_SETFL O_ASYNC", "EPERM"},
+        {"fcntl F_SETOWN_EX another process", "EPERM"},
+        {"fcntl F_SETSIG SIGKILL", "EPERM"},
+        {"fcntl F_SETOWN_EX a thread of the program", "EPERM"},
+        {"fcntl F_SETOWN a process group", "EPERM"},
+        {"fcntl F_SETOWN_EX a process group", "EPERM"},
+        {"ioctl FIOSETOWN the program", "EPERM"},
+        {"ioctl FIOASYNC", "EPERM"},
+        {"fcntl F_SETPIPE_SZ", "EPERM"},
+        {"pipe2 O_DIRECT", "EPERM"},
+        {"kill the program", "EPERM"},
+        {"kill another process", "EPERM"},
+        {"kill every process", "EPERM"},
+        {"kill its process group", "EPERM"},
+        {"tgkill the program", "EPERM"},
+        {"tkill the program", "EPERM"},
+        {"pidfd_open the program", "EPERM"},
+        {"fcntl F_SETLK on the picture", "EPERM"},
+        {"fcntl F_SETLKW on the picture", "EPERM"},
+        {"fcntl F_OFD_SETLK on the picture", "EPERM"},
+        {"fcntl F_GETLK on the picture", "EPERM"},
+        {"fcntl F_OFD_GETLK on the picture", "EPERM"},
+        {"flock the picture", "EPERM"},
+        {"fcntl F_SETLEASE on the picture", "EPERM"},
+        {"fcntl F_NOTIFY", "EPERM"},
+        {"fcntl F_SETFL O_DIRECT on the picture", "EPERM"},
+        {"prlimit64 of the program", "EPERM"},
+        // As the C library takes it for a thread of the decoder's own: no answer.
+        {"sched_getaffinity of the program", "ENOSYS"},
+        {"clock_gettime of the program's processor time", "EPERM"},
+        {"get_robust_list of the program", "EPERM"},
+        {"process_vm_writev to the program", "EPERM"},
+        {"ptrace the program", "EPERM"},
+        {"sendmsg over the channel", "EPERM"},
+        {"recvmsg over the channel", "EPERM"},
+        {"send out of band over the channel", "EPERM"},
+        {"membarrier across the system", "EPERM"},
+        {"madvise MADV_HWPOISON", "EPERM"},
+        {"clone a process", "EPERM"},
+        {"clone a thread in a namespace of its own", "EPERM"},
+        {"clone3", "ENOSYS"},
+        {"setsid", "EPERM"},
+        // A name that is there and one that is not: the same answer.
+        {"newfstatat the picture's name", "EACCES"},
+        {"newfstatat a name not there", "EACCES"},
+        {"newfstatat a name with AT_EMPTY_PATH", "EACCES"},
+        {"newfstatat the working folder", "EBADF"},
+        {"statx the picture's name", "ENOSYS"},
+        {"statx the picture's descriptor", "ENOSYS"},
+        {"openat the picture's name", "EACCES"},
+        {"openat a name not there", "EACCES"},
+        {"faccessat the picture's name", "EPERM"},
+        {"readlinkat the picture's name", "EPERM"},
+        // The status of a descriptor it holds is answered, by either call.
+        {"newfstatat the picture's descriptor", "answered"},
+        {"fstat the picture's descriptor", "answered"},
+        {"prctl PR_SET_CHILD_SUBREAPER", "EPERM"},
+        {"prctl PR_SET_PTRACER", "EPERM"},
+        {"prctl PR_SET_DUMPABLE", "EPERM"},
+        {"prctl PR_SET_PDEATHSIG 0", "EPERM"},
+        // The same calls as the reading makes them.
+        {"fcntl F_GETFL of the picture", "answered"},
+        {"prlimit64 of itself", "answered"},
+        {"sched_getaffinity of itself", "answered"},
+        {"clock_gettime of its own processor time", "answered"},
+    };
+
+    // What this test started, ended whatever becomes of the test.
+    struct Started {
+        pid_t program = -1, other = -1;
+        int hold = -1;
+        std::vector<int> pidfds;
+        ~Started() {
+            for (int pidfd : pidfds) {
+                ::syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0);
+                ::close(pidfd);
+            }
+            if (program > 0) {
+                ::kill(program, SIGKILL);
+                ::waitpid(program, nullptr, 0);
+            }
+            if (hold >= 0)
+                ::close(hold);
+            if (other > 0) {
+                ::kill(other, SIGKILL);
+                ::waitpid(other, nullptr, 0);
+            }
+        }
+    } started;
+
+    // The other process: a process group's leader, every signal it can block blocked; it ends when `hold`
+    // closes, and says on `ready` that it is set.
+    int hold[2], ready[2], report[2];
+    ASSERT_EQ(::pipe2(hold, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+    const pid_t other = ::fork();
+    if (other == 0) {
+        sigset_t all;
+        sigfillset(&all);
+        ::sigprocmask(SIG_BLOCK, &all, nullptr);
+        ::setpgid(0, 0);
+        ::close(hold[1]);
+        const char byte = 1;
+        (void)!::write(ready[1], &byte, 1);
+        char got = 0;
+        while (::read(hold[0], &got, 1) > 0) {
+        }
+        ::_exit(0);
+    }
+    ::close(hold[0]);
+    ::close(ready[1]);
+    started.hold = hold[1];
+    ASSERT_GT(other, 0);
+    started.other = other;
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+
+    ASSERT_EQ(::pipe2(report, O_CLOEXEC), 0);
+    const pid_t program = startHolder("LoadDecoderHolder.HoldsLoadsThatReachOut", report[1],
+                                      {"OK_REACH_OUT=" + path_.toStdString(),
+                                       "OK_REACH_OUT_OTHER=" + std::to_string(other)});
+    ::close(report[1]);
+    ASSERT_GT(program, 0);
+    started.program = program;
+
+    // The holder's report: each decoder's id as it starts, then its lines, until both are done (or the holder
+    // ended). The bound only limits a failure.
+    struct Decoder {
+        int pidfd = -1;
+        std::map<std::string, std::string> told;
+        bool done = false;
+    };
+    std::vector<Decoder> decoders;
+    std::string text;
+    const std::string prefix = "Reaching out: ";
+    while (decoders.size() < 2 || !decoders.back().done) {
+        const size_t end = text.find('\n');
+        if (end == std::string::npos) {
+            pollfd more{report[0], POLLIN, 0};
+            char chunk[4096];
+            const ssize_t n = ::poll(&more, 1, 30000) == 1 ? ::read(report[0], chunk, sizeof chunk) : -1;
+            if (n <= 0)
+                break;
+            text.append(chunk, size_t(n));
+            continue;
+        }
+        const std::string line = text.substr(0, end);
+        text.erase(0, end + 1);
+        if (line.rfind("Decoder ", 0) == 0) {
+            Decoder d;
+            d.pidfd = static_cast<int>(::syscall(SYS_pidfd_open, std::stoi(line.substr(8)), 0));
+            EXPECT_GE(d.pidfd, 0) << line;
+            if (d.pidfd >= 0)
+                started.pidfds.push_back(d.pidfd);
+            decoders.push_back(d);
+        } else if (line.rfind(prefix, 0) == 0 && !decoders.empty()) {
+            const std::string what = line.substr(prefix.size());
+            const size_t colon = what.rfind(": ");
+            if (what == "done")
+                decoders.back().done = true;
+            else if (colon != std::string::npos)
+                decoders.back().told[what.substr(0, colon)] = what.substr(colon + 2);
+        }
+    }
+    ::close(report[0]);
+
+    ASSERT_EQ(decoders.size(), 2u);
+    const char* roads[] = {"started by the decoder program kept ready", "started by the loading thread"};
+    for (size_t i = 0; i < decoders.size(); ++i) {
+        SCOPED_TRACE(roads[i]);
+        EXPECT_TRUE(decoders[i].done);
+        for (const auto& [call, refusal] : expected) {
+            const auto told = decoders[i].told.find(call);
+            if (told == decoders[i].told.end())
+                ADD_FAILURE() << "not tried: " << call;
+            else
+                EXPECT_EQ(told->second, refusal) << call;
+        }
+        for (const auto& [call, end] : decoders[i].told)
+            EXPECT_TRUE(expected.count(call)) << "a call the table lacks: " << call << ": " << end;
+    }
+
+    // Every signal sent to either is pending there now: each was sent by a call that returned before the
+    // decoder wrote its last line.
+    for (const auto& [who, pid] :
+         {std::pair<const char*, pid_t>{"the program", program}, {"the other process", other}}) {
+        const ProcessSeen seen = processSeen(pid);
+        EXPECT_TRUE(seen.running) << who;
+        EXPECT_EQ(seen.pending, "") << who << " was signalled";
+    }
+
+    // The program killed, both decoders end. The bound only limits a failure.
+    ASSERT_EQ(::kill(program, SIGKILL), 0);
+    ASSERT_EQ(::waitpid(program, nullptr, 0), program);
+    started.program = -1;
+    for (size_t i = 0; i < decoders.size(); ++i) {
+        pollfd ended{decoders[i].pidfd, POLLIN, 0};
+        EXPECT_TRUE(decoders[i].pidfd < 0 || ::poll(&ended, 1, 30000) == 1)
+            << "the decoder " << roads[i] << " outlived the program";
+    }
+    ::close(hold[1]);
+    started.hold = -1;
+    int status = 0;
+    ASSERT_EQ(::waitpid(other, &status, 0), other);
+    started.other = -1;
+    EXPECT_TRUE(WIFEXITED(status)) << "the other process ended by signal " << WTERMSIG(status);
+}
+
+// The program of the test above. Blocks every signal it can before any thread of its own starts (a thread
+// takes the mask of the one that starts it), so that any signal sent to it stays pending. Loads the picture
+// with decoders that reach out: the first started by the decoder program kept ready, the second, once the
+// first is done, by the loading thread itself. Tells on descriptor 3 each decoder's id ("Decoder <pid>") and
+// passes on every console line; holds both loads until it is killed. Runs only when started so.
+TEST(LoadDecoderHolder, HoldsLoadsThatReachOut) {
+    const char* picture = std::getenv("OK_REACH_OUT");
+    if (!picture)
+        GTEST_SKIP() << "started by LoadDecoder.CodeInADecoderReachesNoOtherProcessAndEndsWithTheProgram";
+    std::error_code error;
+    ASSERT_EQ(std::distance(std::filesystem::directory_iterator("/proc/self/task", error),
+                            std::filesystem::directory_iterator()),
+              1)
+        << "threads run already: signals sent to this process could reach one that does not block them";
+    sigset_t all;
+    sigfillset(&all);
+    ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &all, nullptr), 0);
+
+    static std::mutex mutex;
+    static std::condition_variable changed;
+    static int done = 0;
+    MP_ConsoleSetSink([](const char* line) {
+        (void)!::write(3, line, std::strlen(line));
+        if (std::strcmp(line, "Reaching out: done\n") == 0) {
+            const std::lock_guard<std::mutex> lock(mutex);
+            ++done;
+            changed.notify_all();
+        }
+    });
+    MP_LoadSetDecoderStartedHook(
+        [](int pid, void*) {
+            const std::string line = "Decoder " + std::to_string(pid) + "\n";
+            (void)!::write(3, line.data(), line.size());
+        },
+        nullptr);
+    MP_LoadSetDecoderTrial(MP_TrialReachOut, false, std::atoll(std::getenv("OK_REACH_OUT_OTHER")));
+    const auto load = [picture] {
+        MP_LoadReport report;
+        MP_LoadBitmap(FIF_PNG, picture, 0, &report);
+    };
+    std::thread first(load);
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [] { return done == 1; });
+    }
+    MP_LoadSetDecoderServer(false);
+    std::thread second(load);
+    first.join();
+    second.join();
+    ADD_FAILURE() << "the loads ended";
 }
 
 } // namespace

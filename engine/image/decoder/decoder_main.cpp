@@ -10,6 +10,7 @@
 // the loader's road for the picture (mp_load::loadHere) and hands the result back: its console lines as they
 // come, the size the header names at the checked turn (where it waits for the program's word), the report,
 // and the bitmap with its thumbnail. Then it ends. The program sets its limits from outside.
+#include "engine/image/decoder/reach_out.h"
 #include "engine/image/decoder/sandbox.h"
 #include "engine/image/mp_decoder.h"
 #include "engine/image/mp_decoder_wire.h"
@@ -82,8 +83,12 @@ void sendLine(const char* line) {
 struct Trial {
     MP_DecoderTrial kind = MP_TrialNone;
     bool checked = true;
+    int64_t part = -1;
+    std::string picture;
 };
 Trial g_trial;
+// The program's process, as it named itself.
+pid_t g_program = 0;
 
 // What the tests ask of a decoder besides its work.
 void runTrial(MP_DecoderTrial kind) {
@@ -106,6 +111,10 @@ void runTrial(MP_DecoderTrial kind) {
         }
     }
     case MP_TrialSleepForever:
+        for (;;)
+            ::pause();
+    case MP_TrialReachOut:
+        decoder_trial::reachOut(g_program, static_cast<pid_t>(g_trial.part), g_trial.picture.c_str());
         for (;;)
             ::pause();
     default:
@@ -179,6 +188,8 @@ int decode() {
     const std::string name = in.str();
     if (!in.ok())
         lost();
+    g_trial.part = part;
+    g_trial.picture = name;
     MP_LoadLimitPixels(pixelLimit);
     leaveRoomToProgram();
     if (g_trial.kind == MP_TrialAlterReading)
@@ -328,6 +339,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const auto program = static_cast<pid_t>(std::strtol(argv[2], nullptr, 10));
+    g_program = program;
     // One heap for every thread (a reader's worker threads): the program bounds the address space.
     ::mallopt(M_ARENA_MAX, 1);
     if (serving)

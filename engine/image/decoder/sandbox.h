@@ -1,8 +1,10 @@
 // The decoder's confinement: once its descriptors are closed, a system-call filter leaves it the calls its
-// reading needs and no other. It can read and write the descriptors it holds (the picture and its channel),
-// take and give back memory, run threads of its own and end; it cannot open a file, start or reach another
-// process, signal anyone but itself, raise a limit, or ask a terminal anything. A call outside the filter
-// fails (EPERM; an open EACCES), it does not end the process.
+// reading needs and no other, each with the arguments its reading uses. It can read and write the descriptors
+// it holds (the picture and its channel), take and give back memory, run threads of its own and end; it cannot
+// open a file or learn of one by name, start, signal, probe or wait on another process (by a signal sent or
+// one a descriptor's readiness sends), lock or lease the picture, outlive its parent (its parent-death signal
+// stays), raise a limit, or ask a terminal anything. A call outside the filter fails (EPERM; an open or the
+// status of a name EACCES; a call the C library can do without ENOSYS), it does not end the process.
 #pragma once
 
 namespace decoder_sandbox {
@@ -11,7 +13,8 @@ namespace decoder_sandbox {
 // it); confine() makes it when this was not called.
 void prepare();
 
-// Confines the calling process for good (every thread it starts later too). false when the system has no
+// Confines the calling process for good (every thread it starts later too): installs the handler that answers
+// the status of its own descriptors asked by name (SIGSYS), and the filter. false when the system has no
 // filter to offer; the process then runs with its descriptors closed only.
 bool confine();
 
