@@ -45,6 +45,7 @@ MP_DecoderTrial g_trial = MP_TrialNone;
 bool g_trialChecked = true;
 int64_t g_trialPart = -1;
 bool g_useServer = true;
+std::string g_decoderProgram; // set by the tests: started directly, in place of the decoder beside
 void (*g_startedHook)(int, void*) = nullptr;
 void* g_startedContext = nullptr;
 
@@ -137,10 +138,11 @@ double processorSecondsOf(pid_t pid) {
     return static_cast<double>(user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
-// Spawns the decoder program in `mode` with `fds` as its descriptors 3, 4, ...; its process id, or -1 (errno
-// in `error`).
-pid_t spawnDecoderProgram(const char* mode, const std::vector<int>& fds, int* error) {
-    const std::string& program = decoderProgram();
+// Spawns the decoder program (`program`, the one beside when empty) in `mode` with `fds` as its descriptors
+// 3, 4, ...; its process id, or -1 (errno in `error`).
+pid_t spawnDecoderProgram(const char* mode, const std::vector<int>& fds, int* error,
+                          const std::string& chosen = std::string()) {
+    const std::string& program = chosen.empty() ? decoderProgram() : chosen;
     if (program.empty()) {
         *error = ENOENT;
         return -1;
@@ -331,14 +333,22 @@ class Decoder {
 
     // Starts the decoder with a descriptor of the picture; false (the end says why) when it did not start.
     bool start(int pictureFd, const MP_DecoderLimits& limits, MP_LoadCancel* cancel);
-    // The next message, at most `limit` bytes; false when the decoder ended, a limit or the cancel came
-    // first, or the message is longer.
+    // Takes `channel` as the channel of a decoder that said it is ready, with no process behind it.
+    void adopt(int channel, const MP_DecoderLimits& limits);
+    // The next message, at most `limit` bytes and the longest of its kind; false when the decoder ended, a
+    // limit or the cancel came first, or the message is longer. It is allocated as its bytes arrive.
     bool receive(uint8_t* kind, std::string* payload, uint32_t limit = wire::kMaxMessage);
     // Exactly n bytes as they come.
     bool receiveRaw(void* dst, size_t n);
     bool send(uint8_t kind, const std::string& payload = std::string());
     // The turn's limits: processor seconds and memory beyond what the decoder held when it started.
     void setTurn(double seconds, uint64_t bytes);
+    // The memory of the turn: the most the decoder could hold of what it hands over.
+    uint64_t room() const { return room_; }
+    // Whether nothing came after the last message read: a whole answer is a decoder's last word.
+    bool quiet();
+    // Ends it as stopped for an answer that does not hold together (`how` says what).
+    void refuse(const char* how);
     // Copies n bytes from the decoder's memory at `address`; false where the system does not let it.
     bool copyOut(uint64_t address, void* dst, size_t n);
     // Ends it now (or, not `kill`, lets it end by itself a moment), as a failure of this end (unless one was
@@ -369,6 +379,7 @@ class Decoder {
     MP_DecoderLimits limits_;
     MP_LoadCancel* cancel_ = nullptr;
     int64_t baseMemory_ = 0;
+    uint64_t room_ = 0;
     int64_t memoryBound_ = -1; // watched by this side (under the sanitizer, or without a limit of the system's)
     double processorBound_ = -1; // watched by this side; the system's limit a second later stands behind it
     Clock::time_point deadline_ = Clock::time_point::max();
@@ -402,14 +413,17 @@ bool Decoder::start(int pictureFd, const MP_DecoderLimits& limits, MP_LoadCancel
 
     int error = picture < 0 ? errno : 0;
     bool useServer = true;
+    std::string chosen;
     {
         const std::lock_guard<std::mutex> lock(g_settingsMutex);
         useServer = g_useServer;
+        chosen = g_decoderProgram;
     }
-    if (picture >= 0 && useServer && DecoderServer::instance().start(picture, pair[1], &pid_, &pidfd_) && pid_ > 0) {
+    if (picture >= 0 && useServer && chosen.empty() &&
+        DecoderServer::instance().start(picture, pair[1], &pid_, &pidfd_) && pid_ > 0) {
         child_ = false;
     } else if (picture >= 0) {
-        pid_ = spawnDecoderProgram("--decode", {picture, pair[1]}, &error);
+        pid_ = spawnDecoderProgram("--decode", {picture, pair[1]}, &error, chosen);
         child_ = pid_ > 0;
         if (child_)
             pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
@@ -454,7 +468,19 @@ bool Decoder::start(int pictureFd, const MP_DecoderLimits& limits, MP_LoadCancel
     return true;
 }
 
+void Decoder::adopt(int channel, const MP_DecoderLimits& limits) {
+    limits_ = limits;
+    sock_ = channel;
+    ::fcntl(sock_, F_SETFL, ::fcntl(sock_, F_GETFL) | O_NONBLOCK);
+    setTurn(limits_.checkSeconds, limits_.checkBytes);
+}
+
 void Decoder::setTurn(double seconds, uint64_t bytes) {
+    room_ = bytes;
+    deadline_ = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
+                                   seconds * limits_.wallFactor + limits_.wallMarginSeconds));
+    if (pid_ <= 0)
+        return;
     const double used = std::max(0.0, processorSecondsOf(pid_));
     processorBound_ = used + seconds;
     rlimit cpu {};
@@ -472,8 +498,20 @@ void Decoder::setTurn(double seconds, uint64_t bytes) {
         }
     }
     memoryBound_ = bounded ? -1 : baseMemory_ + static_cast<int64_t>(room);
-    deadline_ = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
-                                   seconds * limits_.wallFactor + limits_.wallMarginSeconds));
+}
+
+void Decoder::refuse(const char* how) {
+    if (!failed_)
+        how_ = how;
+    fail(MP_DecoderStopped);
+}
+
+bool Decoder::quiet() {
+    char byte = 0;
+    ssize_t got;
+    while ((got = ::recv(sock_, &byte, 1, MSG_PEEK | MSG_DONTWAIT)) < 0 && errno == EINTR) {
+    }
+    return got <= 0;
 }
 
 void Decoder::fail(MP_DecoderEnd end, bool kill) {
@@ -640,14 +678,24 @@ bool Decoder::receive(uint8_t* kind, std::string* payload, uint32_t limit) {
         return false;
     uint32_t n = 0;
     std::memcpy(&n, head + 1, 4);
-    if (n > limit) {
-        fail(MP_DecoderStopped);
-        how_ = "message too long";
+    *kind = static_cast<uint8_t>(head[0]);
+    if (n > std::min(limit, wire::longestMessage(*kind))) {
+        refuse("message too long");
         return false;
     }
-    *kind = static_cast<uint8_t>(head[0]);
-    payload->resize(n);
-    return receiveRaw(payload->data(), n);
+    // Room for the message is made as its bytes come, at most as much again as came: a message that claims
+    // more than it brings costs no more than it brought.
+    constexpr size_t kFirstRoom = 64 << 10;
+    payload->clear();
+    size_t done = 0;
+    while (done < n) {
+        const size_t more = std::min<size_t>(n, std::max(2 * done, kFirstRoom));
+        payload->resize(more);
+        if (!receiveRaw(payload->data() + done, more - done))
+            return false;
+        done = more;
+    }
+    return true;
 }
 
 bool Decoder::send(uint8_t kind, const std::string& payload) {
@@ -732,17 +780,20 @@ struct BitmapUnloader {
 };
 using HeldBitmap = std::unique_ptr<FIBITMAP, BitmapUnloader>;
 
-// Takes one bitmap the decoder describes, with its pixels; null (the decoder failed) when the description or
-// the pixels do not come whole.
-FIBITMAP* takeBitmap(Decoder& decoder, bool* hasThumbnail) {
+// Takes one bitmap the decoder describes (the picture, or its thumbnail), with its pixels, within what is
+// left of the answer's bounds; null (the decoder failed) when the description or the pixels do not come
+// whole.
+FIBITMAP* takeBitmap(Decoder& decoder, bool* hasThumbnail, wire::Bounds& bounds, bool thumbnail) {
     uint8_t kind = 0;
     std::string payload;
     if (!decoder.receive(&kind, &payload))
         return nullptr;
     wire::In in(payload);
-    HeldBitmap bitmap(kind == wire::kBitmap ? wire::rebuildBitmap(in, hasThumbnail) : nullptr);
+    HeldBitmap bitmap(kind == wire::kBitmap ? wire::rebuildBitmap(in, hasThumbnail, bounds, thumbnail)
+                                            : nullptr);
+    payload = std::string();
     if (!bitmap) {
-        decoder.fail(MP_DecoderStopped);
+        decoder.refuse(kind == wire::kBitmap ? "bitmap does not hold together" : "no bitmap");
         return nullptr;
     }
     const uint64_t bytes = wire::pixelBytes(bitmap.get());
@@ -807,16 +858,21 @@ bool decodesPixels(FREE_IMAGE_FORMAT fif, int flags) {
     return (flags & FIF_LOAD_NOPIXELS) == 0 || mp_format::headerReadGrows(fif);
 }
 
-// Passes on a console line the decoder's road wrote; false for any other message. A decoder that writes
-// without end is heard no more.
+// Passes on a console line the decoder's road wrote; false for any other message, and for one that holds no
+// line. A decoder that writes without end is heard no more.
 bool relayedConsoleLine(uint8_t kind, wire::In& in, int* lines) {
     if (kind != wire::kConsole)
         return false;
     const std::string line = in.str();
-    if (in.ok() && ++*lines <= 1000)
+    if (!in.ok() || !in.atEnd())
+        return false;
+    if (++*lines <= 1000)
         MP_Console("%s", line.c_str());
     return true;
 }
+
+// The widest pixel a picture decodes to (four floats).
+constexpr unsigned kWidestPixel = 16;
 
 FIBITMAP* answer(Decoder& decoder, FREE_IMAGE_FORMAT fif, const char* name, int flags, MP_LoadReport& r) {
     if (decoder.failed())
@@ -824,6 +880,7 @@ FIBITMAP* answer(Decoder& decoder, FREE_IMAGE_FORMAT fif, const char* name, int 
     const MP_DecoderLimits& limits = decoder.limits();
     // Console lines come as the road writes them.
     int lines = 0;
+    bool checked = false;
     for (;;) {
         uint8_t kind = 0;
         std::string payload;
@@ -835,6 +892,12 @@ FIBITMAP* answer(Decoder& decoder, FREE_IMAGE_FORMAT fif, const char* name, int 
         if (kind == wire::kChecked) {
             const uint64_t w = in.u32(), h = in.u32();
             const unsigned bytesPerPixel = in.u32();
+            // The road turns once: a second turn would set the turn's limits afresh.
+            if (checked || !in.ok() || !in.atEnd() || bytesPerPixel > kWidestPixel) {
+                decoder.refuse(checked ? "a second checked turn" : "checked turn does not hold together");
+                return refuseFor(decoder, name, r);
+            }
+            checked = true;
             r.width = static_cast<unsigned>(w);
             r.height = static_cast<unsigned>(h);
             // Whether the machine can hold the picture is the program's question (the decoder's address space
@@ -861,37 +924,41 @@ FIBITMAP* answer(Decoder& decoder, FREE_IMAGE_FORMAT fif, const char* name, int 
             return refuseFor(decoder, name, r);
         }
         if (kind != wire::kAnswer) {
-            decoder.fail(MP_DecoderStopped);
+            decoder.refuse("message out of turn");
             return refuseFor(decoder, name, r);
         }
         MP_LoadReport told;
         const bool fits = wire::takeReport(in, &told);
-        const bool withBitmap = in.u8() != 0;
+        const uint8_t withBitmap = in.u8();
         t_lastDecoderPeak = in.u64();
-        if (!fits || !in.ok() || !in.atEnd()) {
-            decoder.fail(MP_DecoderStopped);
+        // A bitmap comes with a load that opened, and only with it.
+        if (!fits || !in.ok() || !in.atEnd() || withBitmap > 1 ||
+            (withBitmap == 1) != (told.outcome == MP_LoadOk)) {
+            decoder.refuse("report does not hold together");
             return refuseFor(decoder, name, r);
         }
         HeldBitmap bitmap;
         if (withBitmap) {
+            wire::Bounds bounds;
+            bounds.pixelBytes = decoder.room();
             bool hasThumbnail = false;
-            bitmap.reset(takeBitmap(decoder, &hasThumbnail));
+            bitmap.reset(takeBitmap(decoder, &hasThumbnail, bounds, false));
             if (!bitmap)
                 return refuseFor(decoder, name, r);
             if (hasThumbnail) {
-                bool more = false;
-                HeldBitmap thumbnail(takeBitmap(decoder, &more));
-                if (!thumbnail || more) {
-                    decoder.fail(MP_DecoderStopped);
+                bool ofItsOwn = false;
+                const HeldBitmap thumbnail(takeBitmap(decoder, &ofItsOwn, bounds, true));
+                if (!thumbnail)
                     return refuseFor(decoder, name, r);
-                }
                 FreeImage_SetThumbnail(bitmap.get(), thumbnail.get());
             }
         }
+        if (!decoder.quiet()) {
+            decoder.refuse("bytes after the answer");
+            return refuseFor(decoder, name, r);
+        }
         decoder.finish();
         r = told;
-        if (bitmap && r.outcome != MP_LoadOk)
-            r.outcome = MP_LoadOk;
         return bitmap.release();
     }
 }
@@ -945,6 +1012,11 @@ void MP_LoadSetDecoderServer(bool use) {
     g_useServer = use;
 }
 
+void MP_LoadSetDecoderProgram(const char* path) {
+    const std::lock_guard<std::mutex> lock(g_settingsMutex);
+    g_decoderProgram = path ? path : "";
+}
+
 void MP_LoadSetDecoderStartedHook(void (*hook)(int pid, void* context), void* context) {
     const std::lock_guard<std::mutex> lock(g_settingsMutex);
     g_startedHook = hook;
@@ -959,6 +1031,14 @@ FIBITMAP* mp_load::loadInDecoder(FREE_IMAGE_FORMAT fif, int fd, const char* name
     request.name = name;
     const std::unique_ptr<Decoder> decoder = startDecoder(fd, request);
     return answer(*decoder, fif, name, flags, r);
+}
+
+FIBITMAP* mp_load::answerFrom(int channel, FREE_IMAGE_FORMAT fif, const char* name, int flags,
+                              MP_LoadReport& r) {
+    r = MP_LoadReport();
+    Decoder decoder;
+    decoder.adopt(channel, MP_LoadDecoderLimits());
+    return answer(decoder, fif, name ? name : "", flags, r);
 }
 
 uint64_t mp_load::lastDecoderPeakBytes() {
@@ -978,7 +1058,7 @@ bool mp_load::rawProbeInDecoder(int fd, const char* name) {
         wire::In in(payload);
         if (relayedConsoleLine(kind, in, &lines))
             continue;
-        const bool taken = kind == wire::kProbed && in.u8() == 1 && in.ok() && in.atEnd();
+        const bool taken = kind == wire::kProbed && in.u8() == 1 && in.ok() && in.atEnd() && decoder->quiet();
         decoder->finish();
         return taken;
     }

@@ -10,8 +10,9 @@
 //  - the library's last read: memory for the picture the header names, decoded, and a margin; processor time
 //    in proportion to its pixels.
 // In it, a system-call filter leaves no file to open, no process to start or reach, no limit to raise.
-// A decoder that ends by a signal, a limit or a time-out, or whose answer is cut off or does not hold
-// together, refuses the load (MP_LoadReport::decoder names how); a cancel (MP_LoadCancel) ends it at once.
+// A decoder that ends by a signal, a limit or a time-out, or whose answer is cut off, does not hold together
+// or goes past its bounds (mp_decoder_wire.h), refuses the load (MP_LoadReport::decoder names how); a cancel
+// (MP_LoadCancel) ends it at once.
 #pragma once
 
 #include "engine/image/mp_load.h"
@@ -19,6 +20,7 @@
 #include <FreeImage.h>
 
 #include <cstdint>
+#include <string_view>
 
 namespace mp_load {
 
@@ -51,6 +53,16 @@ FREE_IMAGE_FORMAT pictureFileTypeHere(int fd, const char* name, bool* byContent 
 // the decoder gave no answer).
 bool rawProbeHere(int fd);
 bool rawProbeInDecoder(int fd, const char* name);
+
+// Reads a decoder's answer to a load as the program reads it from its decoder (console lines, the checked
+// turn, the report, the bitmap and its thumbnail, each checked as it comes) from `channel`, the program's end
+// of a decoder's channel after the decoder said it is ready, with no decoder process behind it: the pixels
+// come over the channel. The channel is closed when it returns. For the fuzz harness of the answer.
+FIBITMAP* answerFrom(int channel, FREE_IMAGE_FORMAT fif, const char* name, int flags, MP_LoadReport& r);
+
+// The road's own text equal to `text`, one of those a load is refused with (MP_LoadReport::reason); null for
+// any other. A decoder's report names its reason by text: the program keeps the road's text in its place.
+const char* roadReason(std::string_view text);
 
 // The largest picture (width x height) a load decodes now (MP_LoadLimitPixels).
 uint64_t pixelLimit();
@@ -107,6 +119,11 @@ void MP_LoadSetDecoderTrial(MP_DecoderTrial trial, bool checked = true, int64_t 
 // Whether decoders are started by the decoder program kept ready (the default) or each by the loading thread
 // itself. For the tests of both roads.
 void MP_LoadSetDecoderServer(bool use);
+// Runs the decoders started from now on from the program at `path`, each started for its load as
+// `<path> --decode <this process's id>` with the picture and the channel as its descriptors 3 and 4, instead
+// of the decoder program beside the executable and the server that keeps it ready (null: those again). For
+// the tests of what the program takes from a decoder.
+void MP_LoadSetDecoderProgram(const char* path);
 
 // Called with the process id of every decoder as it starts (null: none). For the tests.
 void MP_LoadSetDecoderStartedHook(void (*hook)(int pid, void* context), void* context);

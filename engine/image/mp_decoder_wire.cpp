@@ -1,13 +1,12 @@
 #include "engine/image/mp_decoder_wire.h"
 
+#include "engine/image/mp_decoder.h"
 #include "engine/image/mp_format_checks.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <mutex>
-#include <set>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -26,6 +25,13 @@ namespace {
 constexpr int kModels = FIMD_EXIF_RAW + 1;
 // A tag's key or description, and a console line, longer than this is no text a reader makes.
 constexpr uint32_t kMaxText = 1u << 16;
+// The fields of a bitmap description besides its profile and metadata: type, size, depth, masks, pixels,
+// pitch, a palette of 256 colours, resolution, a transparency table, background, profile flags and length, a
+// count of tags for each model, the thumbnail's flag; with room to spare.
+constexpr uint32_t kDescriptionFields = 4096;
+// A report: outcome, flags, size, reason (the road's texts are short), whether a bitmap follows, the peak.
+constexpr uint32_t kMaxReason = 256;
+constexpr uint32_t kAnswerBytes = 4 + 1 + 1 + 4 + 4 + (1 + 4 + kMaxReason) + 1 + 1 + 8;
 
 // Whether the library makes bitmaps of this type at this depth.
 bool depthFits(uint32_t type, uint32_t bpp) {
@@ -54,19 +60,43 @@ bool depthFits(uint32_t type, uint32_t bpp) {
     }
 }
 
-// One lasting copy of each reason text a decoder gave (the report points into it).
-const char* lastingReason(const std::string& text) {
-    static std::mutex mutex;
-    static std::set<std::string> texts;
-    constexpr size_t kMaxTexts = 4096;
-    const std::lock_guard<std::mutex> lock(mutex);
-    auto it = texts.find(text);
-    if (it == texts.end()) {
-        if (texts.size() >= kMaxTexts)
-            return "decoder";
-        it = texts.insert(text).first;
-    }
-    return it->c_str();
+// The width of a value of a tag's type as the library counts it (FreeImage_TagDataWidth, which it does not
+// export); -1 for a type it does not know.
+int tagTypeWidth(uint16_t type) {
+    static constexpr int kWidths[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4, 4, -1, 8, 8, 8};
+    return type < sizeof kWidths / sizeof kWidths[0] ? kWidths[type] : -1;
+}
+
+// One tag of a description as it was sent.
+struct Tag {
+    std::string_view key, description;
+    bool described = false;
+    uint16_t id = 0, type = 0;
+    uint32_t count = 0, length = 0;
+    const uint8_t* value = nullptr;
+};
+
+// Reads one tag; false where it does not hold together as the library takes a tag: without a key, its value's
+// bytes not sent whole, a type the library does not know, a length other than count x its type's width.
+bool readTag(In& in, Tag* t) {
+    bool keyed = false;
+    t->key = in.text(&keyed);
+    t->description = in.text(&t->described);
+    t->id = in.u16();
+    t->type = in.u16();
+    t->count = in.u32();
+    const uint32_t sent = in.u32();
+    t->length = in.u32();
+    t->value = in.bytes(sent);
+    const int width = tagTypeWidth(t->type);
+    return in.ok() && keyed && sent == t->length && width >= 0 && uint64_t(t->count) * width == t->length;
+}
+
+// A byte the writer sends as 0 or 1, as a flag; false where it is neither.
+bool flag(In& in, bool* value) {
+    const uint8_t v = in.u8();
+    *value = v == 1;
+    return v <= 1;
 }
 
 struct BitmapUnloader {
@@ -96,19 +126,45 @@ const uint8_t* In::bytes(size_t n) {
     return p;
 }
 
-std::string In::str(bool* present) {
-    const bool there = u8() != 0;
+std::string_view In::text(bool* present) {
+    const uint8_t there = u8();
     if (present)
-        *present = there;
-    if (!there)
-        return std::string();
+        *present = there == 1;
+    if (there != 1) {
+        if (there > 1)
+            ok_ = false;
+        return std::string_view();
+    }
     const uint32_t n = u32();
     if (n > kMaxText) {
         ok_ = false;
-        return std::string();
+        return std::string_view();
     }
     const uint8_t* p = bytes(n);
-    return p ? std::string(reinterpret_cast<const char*>(p), n) : std::string();
+    return p ? std::string_view(reinterpret_cast<const char*>(p), n) : std::string_view();
+}
+
+uint32_t longestMessage(uint8_t kind) {
+    switch (kind) {
+    case kReady:
+        return 16;
+    case kConsole:
+        return 1 + 4 + kMaxText;
+    case kChecked:
+        return 3 * 4;
+    case kAnswer:
+        return kAnswerBytes;
+    case kBitmap:
+        // A tag sends fewer bytes than it is counted for (kTagBytes besides its own bytes): what a
+        // description sends of its profile and metadata stays within what they may cost.
+        return kDescriptionFields + uint32_t(mp_format::kMetadataBytes);
+    case kPixels:
+        return 2 * 8;
+    case kProbed:
+        return 1;
+    default:
+        return 0;
+    }
 }
 
 bool sendAll(int fd, const void* data, size_t n) {
@@ -180,17 +236,17 @@ void putReport(Out& out, const MP_LoadReport& r) {
 
 bool takeReport(In& in, MP_LoadReport* r) {
     const uint32_t outcome = in.u32();
-    r->damaged = in.u8() != 0;
-    r->exifDropped = in.u8() != 0;
+    bool fits = flag(in, &r->damaged) && flag(in, &r->exifDropped);
     r->width = in.u32();
     r->height = in.u32();
-    const std::string reason = in.str();
-    r->changed = in.u8() != 0;
-    if (!in.ok() || outcome > MP_LoadRefused)
+    const std::string_view reason = in.text();
+    fits = flag(in, &r->changed) && fits;
+    if (!fits || !in.ok() || outcome > MP_LoadRefused)
         return false;
     r->outcome = static_cast<MP_LoadOutcome>(outcome);
-    r->reason = reason.empty() ? "" : lastingReason(reason);
-    return true;
+    // A text the road does not have is no answer of the road's.
+    r->reason = reason.empty() ? "" : mp_load::roadReason(reason);
+    return r->reason != nullptr;
 }
 
 uint64_t pixelBytes(FIBITMAP* bitmap) {
@@ -273,19 +329,27 @@ void describeBitmap(Out& out, FIBITMAP* b, bool withThumbnail) {
     out.u8(withThumbnail && FreeImage_GetThumbnail(b) ? 1 : 0);
 }
 
-FIBITMAP* rebuildBitmap(In& in, bool* hasThumbnail) {
+FIBITMAP* rebuildBitmap(In& in, bool* hasThumbnail, Bounds& bounds, bool thumbnail) {
     *hasThumbnail = false;
     const uint32_t type = in.u32();
     const uint32_t width = in.u32();
     const uint32_t height = in.u32();
     const uint32_t bpp = in.u32();
     const uint32_t red = in.u32(), green = in.u32(), blue = in.u32();
-    const bool hasPixels = in.u8() != 0;
+    bool hasPixels = false;
+    const bool pixelsFlag = flag(in, &hasPixels);
     const uint32_t pitch = in.u32();
-    if (!in.ok() || !depthFits(type, bpp) || width == 0 || height == 0 || width > INT_MAX || height > INT_MAX)
+    if (!in.ok() || !pixelsFlag || !depthFits(type, bpp) || width == 0 || height == 0 || width > INT_MAX ||
+        height > INT_MAX)
         return nullptr;
-    if (hasPixels && !mp_format::pictureLoads(width, height, std::max(1u, bpp / 8)))
+    if (thumbnail && !mp_format::thumbnailKept(width, height))
         return nullptr;
+    if (hasPixels) {
+        // The library's rows are its pixels' bytes, padded to four: what the decoder held of them, at most.
+        const uint64_t bytes = (uint64_t(width) * bpp / 8 + 4) * height;
+        if (!mp_format::pictureLoads(width, height, std::max(1u, bpp / 8)) || bytes > bounds.pixelBytes)
+            return nullptr;
+    }
     std::unique_ptr<FIBITMAP, BitmapUnloader> b(FreeImage_AllocateHeaderT(
         hasPixels ? FALSE : TRUE, static_cast<FREE_IMAGE_TYPE>(type), static_cast<int>(width),
         static_cast<int>(height), static_cast<int>(bpp), red, green, blue));
@@ -294,6 +358,7 @@ FIBITMAP* rebuildBitmap(In& in, bool* hasThumbnail) {
     if (FreeImage_GetRedMask(b.get()) != red || FreeImage_GetGreenMask(b.get()) != green ||
         FreeImage_GetBlueMask(b.get()) != blue)
         return nullptr;
+    bounds.pixelBytes -= std::min(bounds.pixelBytes, pixelBytes(b.get()));
 
     const uint32_t colours = in.u32();
     RGBQUAD* palette = FreeImage_GetPalette(b.get());
@@ -312,7 +377,9 @@ FIBITMAP* rebuildBitmap(In& in, bool* hasThumbnail) {
     info->biClrImportant = in.u32();
     info->biCompression = in.u32();
 
-    const bool transparent = in.u8() != 0;
+    bool transparent = false;
+    if (!flag(in, &transparent))
+        return nullptr;
     const uint32_t tableCount = in.u32();
     if (tableCount > 256)
         return nullptr;
@@ -326,9 +393,10 @@ FIBITMAP* rebuildBitmap(In& in, bool* hasThumbnail) {
     }
     FreeImage_SetTransparent(b.get(), transparent ? TRUE : FALSE);
 
-    const bool hasBackground = in.u8() != 0;
+    bool hasBackground = false;
+    const bool backgroundFlag = flag(in, &hasBackground);
     const uint8_t* background = in.bytes(sizeof(RGBQUAD));
-    if (!background)
+    if (!backgroundFlag || !background)
         return nullptr;
     if (hasBackground) {
         RGBQUAD colour;
@@ -340,51 +408,62 @@ FIBITMAP* rebuildBitmap(In& in, bool* hasThumbnail) {
     const uint32_t iccBytes = in.u32();
     if (iccBytes) {
         const uint8_t* profile = in.bytes(iccBytes);
-        if (!profile || !FreeImage_CreateICCProfile(b.get(), const_cast<uint8_t*>(profile), iccBytes))
+        if (!profile || iccBytes > bounds.metadataBytes)
+            return nullptr;
+        bounds.metadataBytes -= iccBytes;
+        if (!FreeImage_CreateICCProfile(b.get(), const_cast<uint8_t*>(profile), iccBytes))
             return nullptr;
     }
     if (FIICCPROFILE* icc = FreeImage_GetICCProfile(b.get()))
         icc->flags = iccFlags;
 
+    // Every tag is checked, and what they all cost is counted, before the first is made.
+    const In tags = in;
+    uint64_t cost = 0;
     for (int model = 0; model < kModels; ++model) {
         const uint32_t count = in.u32();
-        for (uint32_t i = 0; i < count && in.ok(); ++i) {
-            bool keyed = false, described = false;
-            const std::string key = in.str(&keyed);
-            const std::string description = in.str(&described);
-            const uint16_t id = in.u16();
-            const uint16_t tagType = in.u16();
-            const uint32_t tagCount = in.u32();
-            const uint32_t sent = in.u32();
-            const uint32_t length = in.u32();
-            const uint8_t* value = sent ? in.bytes(sent) : nullptr;
-            if (!in.ok() || !keyed || (sent && sent != length))
+        for (uint32_t i = 0; i < count; ++i) {
+            Tag tag;
+            if (!readTag(in, &tag))
                 return nullptr;
+            // The key is kept twice: by the tag and by the model's map.
+            cost += kTagBytes + 2 * tag.key.size() + tag.description.size() + tag.length;
+            if (cost > bounds.metadataBytes)
+                return nullptr;
+        }
+    }
+    // A thumbnail has no thumbnail of its own.
+    bool more = false;
+    if (!flag(in, &more) || !in.ok() || !in.atEnd() || (thumbnail && more))
+        return nullptr;
+    *hasThumbnail = more;
+    bounds.metadataBytes -= cost;
+
+    In build = tags;
+    for (int model = 0; model < kModels; ++model) {
+        const uint32_t count = build.u32();
+        for (uint32_t i = 0; i < count; ++i) {
+            Tag t;
+            readTag(build, &t);
+            const std::string key(t.key);
             FITAG* tag = FreeImage_CreateTag();
             if (!tag)
                 return nullptr;
             FreeImage_SetTagKey(tag, key.c_str());
-            if (described)
-                FreeImage_SetTagDescription(tag, description.c_str());
-            FreeImage_SetTagID(tag, id);
-            if (value) {
-                // The library takes a value only where count x the type's width is its length: the bytes go
-                // in as bytes (a text as text), then the tag takes its own type and count.
-                FreeImage_SetTagType(tag, tagType == FIDT_ASCII ? FIDT_ASCII : FIDT_BYTE);
-                FreeImage_SetTagCount(tag, sent);
-                FreeImage_SetTagLength(tag, sent);
-                FreeImage_SetTagValue(tag, value);
-            }
-            FreeImage_SetTagType(tag, static_cast<FREE_IMAGE_MDTYPE>(tagType));
-            FreeImage_SetTagCount(tag, tagCount);
-            FreeImage_SetTagLength(tag, length);
-            FreeImage_SetMetadata(static_cast<FREE_IMAGE_MDMODEL>(model), b.get(), key.c_str(), tag);
+            if (t.described)
+                FreeImage_SetTagDescription(tag, std::string(t.description).c_str());
+            FreeImage_SetTagID(tag, t.id);
+            FreeImage_SetTagType(tag, static_cast<FREE_IMAGE_MDTYPE>(t.type));
+            FreeImage_SetTagCount(tag, t.count);
+            FreeImage_SetTagLength(tag, t.length);
+            const bool made = t.length == 0 || FreeImage_SetTagValue(tag, t.value);
+            const bool set = made && FreeImage_SetMetadata(static_cast<FREE_IMAGE_MDMODEL>(model), b.get(),
+                                                           key.c_str(), tag);
             FreeImage_DeleteTag(tag);
+            if (!set)
+                return nullptr;
         }
     }
-    *hasThumbnail = in.u8() != 0;
-    if (!in.ok() || !in.atEnd())
-        return nullptr;
     return b.release();
 }
 

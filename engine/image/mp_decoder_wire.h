@@ -2,10 +2,12 @@
 //
 // Every message is a kind byte, a 32-bit length and that many bytes. Numbers are in the machine's own order
 // (both ends are the same build on the same machine). The decoder's side is trusted by nothing: every
-// message the program reads is bounded before anything is allocated for it, and a bitmap description is
-// checked against what the library builds of it before a byte of it is used.
+// message the program reads is bounded by its kind and allocated as its bytes arrive, and every field of an
+// answer is checked before the library or the program builds on it (a bitmap description against what the
+// library builds of it, its metadata and thumbnail against their bounds).
 #pragma once
 
+#include "engine/image/mp_format_checks.h"
 #include "engine/image/mp_load.h"
 
 #include <FreeImage.h>
@@ -13,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace mp_load::wire {
 
@@ -33,10 +36,14 @@ constexpr uint8_t kSend = 's';    // the pixels are to come over the channel, as
 
 // The form of the messages: the decoder tells it when it is ready, and a decoder of another form (another
 // build's program beside this one) is not used. Raised with every change of a message's form.
-constexpr uint32_t kWireForm = 2;
+constexpr uint32_t kWireForm = 3;
 
 // The longest message either side sends (a bitmap description with its metadata and profile).
 constexpr uint32_t kMaxMessage = 1u << 30;
+
+// The longest message of this kind the decoder sends (0 for a kind it does not send): a bitmap description
+// holds at most the room for metadata besides its fixed fields, a console line or a report a text.
+uint32_t longestMessage(uint8_t kind);
 
 // A message's payload being written.
 class Out {
@@ -68,8 +75,9 @@ class In {
     int64_t i64() { return number<int64_t>(); }
     // n bytes, or null (and not ok) where fewer are left.
     const uint8_t* bytes(size_t n);
-    // A text written by Out::str; `present` false for a null one.
-    std::string str(bool* present = nullptr);
+    // A text written by Out::str; `present` false for a null one. As a view into the payload, or a copy.
+    std::string_view text(bool* present = nullptr);
+    std::string str(bool* present = nullptr) { return std::string(text(present)); }
     bool ok() const { return ok_; }
     bool atEnd() const { return at_ == data_.size(); }
 
@@ -97,18 +105,34 @@ bool receiveMessage(int fd, uint8_t* kind, std::string* payload, uint32_t limit)
 
 // The load report, without the decoder's end (the program knows that itself).
 void putReport(Out& out, const MP_LoadReport& r);
-// The report as the decoder gave it; the reason text is kept for the process's life (`reason` points into
-// it), one copy of each text.
+// The report as the decoder gave it; false where it does not hold together. Its reason names one of the
+// road's own texts (mp_load::roadReason), which the report points to: nothing of the message outlives it.
 bool takeReport(In& in, MP_LoadReport* r);
 
 // A bitmap's description: type, size, masks, palette, resolution, transparency, background, ICC profile,
 // every metadata model, whether it has a thumbnail. Its pixels travel apart.
 void describeBitmap(Out& out, FIBITMAP* bitmap, bool withThumbnail);
+// What the rest of one answer may still cost the program.
+struct Bounds {
+    // Its metadata and colour profiles, the bitmap's and its thumbnail's together, as the program holds them
+    // (each tag counted with what the library keeps for it besides its bytes): the room for metadata.
+    uint64_t metadataBytes = uint64_t(mp_format::kMetadataBytes);
+    // Its pixels: what the decoder could hold.
+    uint64_t pixelBytes = 0;
+};
+// What a tag costs the program besides its key, description and value: the library's record of it and its
+// entry in the model's map.
+constexpr uint64_t kTagBytes = 256;
+
 // The bitmap the description names, without its pixels (allocated, zeroed, when it has any); null when the
 // description does not hold together: a type or depth the library does not make, a picture larger than a
-// load takes, a palette, pitch or table other than the library's own for it, metadata past their bounds.
-// `hasThumbnail` tells whether a thumbnail's description follows.
-FIBITMAP* rebuildBitmap(In& in, bool* hasThumbnail);
+// load takes or than `bounds` leave, a thumbnail (`thumbnail`) larger than a file's thumbnail is
+// (mp_format::thumbnailKept), a palette, pitch or table other than the library's own for it, a tag whose
+// value was not sent whole or whose length is not its count times its type's width, or of a type the library
+// does not know, metadata past what `bounds` leave (every tag is checked and counted before the first is
+// made), a byte past the description. What the bitmap takes is counted off `bounds`. `hasThumbnail` tells
+// whether a thumbnail's description follows.
+FIBITMAP* rebuildBitmap(In& in, bool* hasThumbnail, Bounds& bounds, bool thumbnail);
 
 // The bytes of a bitmap's pixels as they lie (pitch x height from its first scan line); 0 without pixels.
 uint64_t pixelBytes(FIBITMAP* bitmap);

@@ -46,4 +46,14 @@ bool headerReadGrows(FREE_IMAGE_FORMAT fif);
 // Whether a load decodes a picture of this size (the loader's pixel limit and the machine's memory).
 bool pictureLoads(uint64_t w, uint64_t h, unsigned bytesPerPixel);
 
+// Room for the metadata around a picture: what the library may read of a file for its header alone, beside
+// the picture's own bytes when it decodes the pixels. A decoder's answer carries no more metadata than this.
+constexpr int64_t kMetadataBytes = int64_t(256) << 20;
+
+// The largest thumbnail a loaded picture keeps (width x height): a file's thumbnail is a small picture (an
+// Exif thumbnail fits a 64 KB segment, a Photoshop thumbnail is 160 pixels wide); one the library decodes
+// larger than this is dropped.
+constexpr uint64_t kThumbnailPixels = uint64_t(1) << 20;
+bool thumbnailKept(uint64_t w, uint64_t h);
+
 } // namespace mp_format

@@ -310,10 +310,6 @@ void attachIptc(FIBITMAP* bitmap, const std::vector<MP_IptcDataset>& datasets) {
 
 uint64_t loadPixelLimit();
 
-// Room for the metadata around a picture: what the library may read of a file for its header alone, beside
-// the picture's own bytes when it decodes the pixels.
-constexpr int64_t kMetadataBytes = int64_t(256) << 20;
-
 // How many bytes of the file the library may read to decode a picture of this size: four times the decoded
 // picture (no coding of a picture takes more, compressed or not) and room for the metadata around it.
 int64_t decodeReadLimit(uint64_t width, uint64_t height, unsigned bytesPerPixel) {
@@ -377,6 +373,109 @@ bool mp_format::pictureLoads(uint64_t w, uint64_t h, unsigned bytesPerPixel) {
     if (w > 0 && h > 0 && (w > loadPixelLimit() || h > loadPixelLimit() || w * h > loadPixelLimit()))
         return false;
     return !g_askForRoom.load() || MP_PictureFits(w, h, bytesPerPixel);
+}
+
+bool mp_format::thumbnailKept(uint64_t w, uint64_t h) {
+    return w <= kThumbnailPixels && h <= kThumbnailPixels && w * h <= kThumbnailPixels;
+}
+
+const char* mp_load::roadReason(std::string_view text) {
+    // The texts of refuseLoad below: its own, the format checks' (mp_format_checks.cpp) and the TIFF layout
+    // check's (mp_tiff_layout.cpp); and the library's format names (formatName).
+    static const char* const kTexts[] = {
+        "JP2 box beyond the file",
+        "JP2 without code stream",
+        "JPEG 2000 size marker",
+        "JPEG 2000 size",
+        "OpenEXR attribute beyond the file",
+        "OpenEXR attribute longer or shorter than its size",
+        "OpenEXR attribute repeated",
+        "OpenEXR compression",
+        "OpenEXR data window",
+        "OpenEXR header cut off",
+        "OpenEXR header",
+        "OpenEXR multi-part",
+        "OpenEXR offset table beyond the file",
+        "OpenEXR tiles",
+        "OpenEXR without data window",
+        "PCX depth",
+        "PCX line length",
+        "PCX size",
+        "PFM header",
+        "PFM scale",
+        "PNG chunk runs past the end of the file",
+        "PNM header cut off",
+        "PNM header over a megabyte",
+        "PNM kind",
+        "PNM sample range",
+        "PNM size",
+        "PSD colour mode",
+        "PSD compression",
+        "PSD cut off",
+        "PSD depth",
+        "PSD resource beyond its section",
+        "PSD resource cut off",
+        "PSD resource signature",
+        "PSD resources read four bytes at a time",
+        "PSD row longer than the picture",
+        "PSD row table cut off",
+        "PSD run beyond its row",
+        "PSD run-length data beyond the file",
+        "PSD section beyond the file",
+        "PSD size",
+        "PSD version or channels",
+        "Radiance header without end",
+        "Radiance header without size",
+        "Radiance orientation",
+        "Radiance size line",
+        "Radiance size",
+        "TIFF LogLuv pixels wider than the picture",
+        "TIFF Photoshop resources not stored as read",
+        "TIFF Photoshop resources read four bytes at a time",
+        "TIFF colour samples wider than the picture",
+        "TIFF grey levels without a colour table",
+        "TIFF grey or palette samples without their number a pixel",
+        "TIFF ink planes of no width",
+        "TIFF ink planes wider than the picture",
+        "TIFF ink samples wider than two bytes",
+        "TIFF inks wider than the picture's",
+        "TIFF palette larger than the picture's",
+        "TIFF palette without colours",
+        "TIFF sample planes of this width",
+        "TIFF sample planes wider than the picture",
+        "TIFF samples in pixels of this width",
+        "TIFF samples wider than the picture",
+        "TIFF tile rows wider than the picture",
+        "Targa colour map",
+        "Targa depth",
+        "Targa kind",
+        "Targa without pixel data",
+        "changed while read",
+        "empty picture",
+        "file size",
+        "header beyond the room for metadata",
+        "memory",
+        "no GIF header",
+        "no OpenEXR header",
+        "no PCX header",
+        "no PNM header",
+        "no PSD header",
+        "no Photo CD header",
+        "no Radiance header",
+        "no Targa header",
+        "row order",
+        "sample type",
+        "size",
+    };
+    for (const char* known : kTexts)
+        if (text == known)
+            return known;
+    for (int fif = 0; fif < FreeImage_GetFIFCount(); ++fif) {
+        const char* name = FreeImage_GetFormatFromFIF(static_cast<FREE_IMAGE_FORMAT>(fif));
+        if (name && text == name)
+            return name;
+    }
+    return text == "?" ? "?" : nullptr;
 }
 
 void mp_load::leaveRoomToProgram() {
@@ -706,6 +805,14 @@ FIBITMAP* loadChecked(FREE_IMAGE_FORMAT fif, int fd, const char* path, int flags
         } else if (type == FIT_DOUBLE || type == FIT_COMPLEX) {
             return refuse(MP_LoadRefused, "sample type");
         }
+    }
+
+    // A thumbnail larger than kThumbnailPixels is dropped (a TIFF's reduced picture may be of any size): what
+    // a load hands on besides its picture stays small, on every road.
+    if (bitmap) {
+        FIBITMAP* thumbnail = FreeImage_GetThumbnail(bitmap.get());
+        if (thumbnail && !thumbnailKept(FreeImage_GetWidth(thumbnail), FreeImage_GetHeight(thumbnail)))
+            FreeImage_SetThumbnail(bitmap.get(), nullptr);
     }
 
     if (t_libraryMessages != messagesBefore || header.incomplete) {

@@ -1,10 +1,13 @@
 // The decoder process as the program meets its ends: whatever a picture does to the decoder (a crash, a read
 // that computes or waits without end, an allocation without bound, an answer cut off half-way) ends the load
-// as a refusal with its own cause, within the decoder's limits; the program goes on loading, and no decoder is
-// left running, also after a cancel or after the program itself ended.
+// as a refusal with its own cause, within the decoder's limits; the program goes on loading, and no decoder
+// is left running, also after a cancel or after the program itself ended. Whatever a decoder answers (the
+// code a picture makes run in it may answer anything) is taken only where it holds together and stays within
+// its bounds.
 #include "engine/image/mp_decoder.h"
 #include "engine/image/mp_load.h"
 #include "engine/mp_console.h"
+#include "support/resident_memory.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +29,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -95,6 +99,7 @@ class LoadDecoder : public testing::Test {
         FreeImage_Unload(picture);
     }
     void TearDown() override {
+        MP_LoadSetDecoderProgram(nullptr);
         MP_LoadSetDecoderTrial(MP_TrialNone);
         MP_LoadSetDecoderLimits(nullptr);
     }
@@ -183,6 +188,121 @@ TEST_F(LoadDecoder, EveryEndOfADecoderIsARefusalWithItsCause) {
                 awaitEnd(pid);
         }
     }
+}
+
+// A decoder that lies (tests/engine/lying_decoder) in its place: each lie in its answer ends the load refused
+// as a stopped decoder, within the decoder's limits, and costs this process no more memory than the lie's
+// bound (what it sent, a few times, where it sent much; else a few megabytes). Its truth, in the same form,
+// opens.
+TEST_F(LoadDecoder, EachLieInADecodersAnswerIsRefusedAsAStoppedDecoder) {
+    MP_LoadSetDecoderProgram(OK_LYING_DECODER);
+    MP_DecoderLimits limits;
+    limits.wallFactor = 1;
+    limits.wallMarginSeconds = 0;
+    MP_LoadSetDecoderLimits(&limits);
+    const auto loadTelling = [this](const char* lie, MP_LoadReport* report, long* grownKilobytes) {
+        QFile told(dir_.path() + "/lie");
+        EXPECT_TRUE(told.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        told.write(lie);
+        told.close();
+        path_ = QFile::encodeName(told.fileName());
+        const oktest::ResidentGrowth growth;
+        FIBITMAP* b = load(report);
+        *grownKilobytes = growth.kilobytes();
+        return b;
+    };
+    {
+        MP_LoadReport report;
+        long grown = 0;
+        FIBITMAP* b = loadTelling("truth", &report, &grown);
+        ASSERT_NE(b, nullptr) << console_;
+        EXPECT_EQ(report.decoder, MP_DecoderAnswered);
+        EXPECT_EQ(FreeImage_GetWidth(b), 4u);
+        EXPECT_EQ(FreeImage_GetScanLine(b, 1)[5], BYTE(7 * 5 + 3));
+        FITAG* artist = nullptr;
+        EXPECT_TRUE(FreeImage_GetMetadata(FIMD_EXIF_MAIN, b, "Artist", &artist));
+        ASSERT_NE(FreeImage_GetICCProfile(b), nullptr);
+        EXPECT_EQ(FreeImage_GetICCProfile(b)->size, 16);
+        ASSERT_NE(FreeImage_GetThumbnail(b), nullptr);
+        EXPECT_EQ(FreeImage_GetWidth(FreeImage_GetThumbnail(b)), 2u);
+        FreeImage_Unload(b);
+    }
+    constexpr long kFew = 48 << 10; // kilobytes
+    const struct Case {
+        const char* lie;
+        long mostKilobytes;
+    } cases[] = {
+        {"a tag without its value (text)", kFew},
+        {"a tag without its value (numbers)", kFew},
+        {"a tag's count past its length", kFew},
+        {"a tag's value past the message", kFew},
+        {"more tags than were sent", kFew},
+        {"a tag of a type the library does not know", kFew},
+        {"a second checked turn", kFew},
+        {"a message claiming 1 GB", kFew},
+        {"a description claiming 200 MB of which 64 KB come", kFew},
+        // 35 MB sent, of tags that took the program 300 MB
+        {"over a million tags", 3 * (35 << 10) + kFew},
+        {"a huge thumbnail", kFew},
+        {"a picture larger than its checked turn", kFew},
+        {"an answer in pieces", kFew},
+        {"a console line amid the answer", kFew},
+        {"bytes after the answer", kFew},
+        {"a reason the road does not have", kFew},
+        {"a picture with a refusal", kFew},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lie);
+        StartedDecoders decoders;
+        MP_LoadReport report;
+        long grown = 0;
+        FIBITMAP* b = loadTelling(c.lie, &report, &grown);
+        EXPECT_EQ(b, nullptr);
+        if (b)
+            FreeImage_Unload(b);
+        EXPECT_EQ(report.outcome, MP_LoadRefused);
+        EXPECT_EQ(report.decoder, MP_DecoderStopped);
+        EXPECT_NE(console_.find("Decoder stopped: " + path_.toStdString()), std::string::npos) << console_;
+        if (grown >= 0) {
+            EXPECT_LE(grown, c.mostKilobytes);
+        }
+        for (int pid : decoders.pids())
+            awaitEnd(pid);
+    }
+}
+
+// Every text the road refuses a load with (the format checks', the TIFF layout check's and the road's own, as
+// their sources write them, and the library's format names) is one the program takes back from a decoder's
+// report as the road's own; a text of the decoder's own is none.
+TEST(LoadDecoderReport, EveryTextTheRoadRefusesWithIsOneTheProgramTakesBack) {
+    const struct Source {
+        const char* file;
+        const char* texts; // the text is the first group
+    } sources[] = {
+        {"engine/image/mp_format_checks.cpp", R"re((?:damaged\(|return |problem = |reason = )"([^"]+)")re"},
+        {"engine/image/mp_tiff_layout.cpp", R"re("(TIFF [^"]+)")re"},
+        {"engine/image/mp_load.cpp", R"re(refuse(?:Load\(r, path,|\() MP_Load\w+, "([^"]+)")re"},
+        {"engine/image/decoder/decoder_main.cpp", R"re(reason = "([^"]+)")re"},
+    };
+    int found = 0;
+    for (const Source& source : sources) {
+        QFile file(QStringLiteral(OK_SOURCE_ROOT "/") + source.file);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << source.file;
+        const std::string text = file.readAll().toStdString();
+        const std::regex texts(source.texts);
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), texts); it != std::sregex_iterator();
+             ++it) {
+            const std::string reason = (*it)[1].str();
+            ++found;
+            const char* kept = mp_load::roadReason(reason);
+            ASSERT_NE(kept, nullptr) << source.file << ": \"" << reason << "\"";
+            EXPECT_EQ(reason, kept);
+        }
+    }
+    EXPECT_GT(found, 80) << "the sources' refusals were not found";
+    for (const FREE_IMAGE_FORMAT fif : {FIF_PNG, FIF_RAW, FIF_PCD})
+        EXPECT_NE(mp_load::roadReason(FreeImage_GetFormatFromFIF(fif)), nullptr);
+    EXPECT_EQ(mp_load::roadReason("a text of the decoder's own"), nullptr);
 }
 
 // A cancel from another thread ends the decoder that computes without end at once: the load is refused as

@@ -183,6 +183,53 @@ TEST(LoadSameness, EveryPictureComesBackTheSameBothWays) {
     }
 }
 
+// A thumbnail larger than a file's thumbnail is (mp_format::kThumbnailPixels; here a TIFF's reduced picture,
+// which may be of any size) is dropped on both roads alike, with and without pixels; one as large as that
+// stays.
+TEST(LoadSameness, AThumbnailLargerThanAFilesThumbnailIsDroppedOnBothRoads) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct Case {
+        uint32_t width, height;
+        bool kept;
+    } cases[] = {{1024, 1024, true}, {1025, 1024, false}};
+    for (const Case& c : cases) {
+        const std::string name = std::to_string(c.width) + "x" + std::to_string(c.height);
+        SCOPED_TRACE(name);
+        oktest::tiff::Writer t;
+        const std::vector<uint8_t> pixels(8 * 6 * 3, 90);
+        const std::vector<uint8_t> reduced(size_t(c.width) * c.height * 3, 40);
+        const uint32_t pixelsAt = t.block(pixels);
+        const uint32_t reducedAt = t.block(reduced);
+        const auto rgb = [](uint32_t width, uint32_t height, uint32_t at, uint32_t bytes, uint32_t kind) {
+            return std::vector<oktest::tiff::Field>{
+                oktest::tiff::longs(254, {kind}),   oktest::tiff::longs(256, {width}),
+                oktest::tiff::longs(257, {height}), oktest::tiff::shorts(258, {8, 8, 8}),
+                oktest::tiff::shorts(259, {1}),     oktest::tiff::shorts(262, {2}),
+                oktest::tiff::longs(273, {at}),     oktest::tiff::shorts(277, {3}),
+                oktest::tiff::longs(278, {height}), oktest::tiff::longs(279, {bytes}),
+            };
+        };
+        const uint32_t thumbnailAt =
+            t.directory(rgb(c.width, c.height, reducedAt, static_cast<uint32_t>(reduced.size()), 1));
+        std::vector<oktest::tiff::Field> first = rgb(8, 6, pixelsAt, static_cast<uint32_t>(pixels.size()), 0);
+        first.push_back(oktest::tiff::longs(330, {thumbnailAt}));
+        t.setFirst(t.directory(first));
+        const PictureFile file(dir, name + ".tif", t.bytes());
+        ASSERT_GE(file.fd(), 0);
+        for (int flags : {0, FIF_LOAD_NOPIXELS}) {
+            const std::string where = flagsText(flags);
+            MP_LoadReport here, program;
+            const Bitmap inProcess(mp_load::loadHere(FIF_TIFF, file.fd(), file.path(), flags, here));
+            const Bitmap loaded(MP_LoadBitmapFromFile(FIF_TIFF, file.fd(), file.path(), flags, &program));
+            ASSERT_TRUE(inProcess) << where << ": " << here.reason;
+            ASSERT_TRUE(loaded) << where << ": " << program.reason;
+            EXPECT_EQ(FreeImage_GetThumbnail(inProcess.get()) != nullptr, c.kept) << where;
+            oktest::expectSameBitmap(inProcess.get(), loaded.get(), where);
+        }
+    }
+}
+
 // The DNG fixture is a camera RAW file to the library: developed to 48-bit RGB at the mosaic's size, and its
 // preview, where it has one, is handed out as written.
 TEST(LoadSameness, TheDngFixtureOpensAsACameraRaw) {

@@ -1,15 +1,21 @@
 // Writes small sound pictures of every format the loader takes, as starting points of the fuzz harnesses:
-// make_seeds FOLDER writes FOLDER/<family>/<name> for the families jpeg, png, tiff, psd, exr, gif, rest and raw.
+// make_seeds FOLDER writes FOLDER/<family>/<name> for the families jpeg, png, tiff, psd, exr, gif, rest and
+// raw; and FOLDER/answer/<name>, the answers a decoder sends for some of them (the answer harness's input).
+#include "engine/image/mp_decoder.h"
+#include "engine/image/mp_decoder_wire.h"
 #include "tests/support/byte_writer.h"
 #include "tests/support/raw_fixture.h"
 
 #include <FreeImage.h>
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -346,6 +352,98 @@ Bytes gif(unsigned sw, unsigned sh, unsigned w, unsigned h, const Bytes& lzw, un
     return b;
 }
 
+// --- answers of a decoder
+// ------------------------------------------------------------------------------------
+
+namespace wire = mp_load::wire;
+
+void message(Bytes& b, uint8_t kind, const std::string& payload) {
+    b.push_back(kind);
+    const uint32_t n = static_cast<uint32_t>(payload.size());
+    oktest::putLE(b, n, 4);
+    b.insert(b.end(), payload.begin(), payload.end());
+}
+
+// A bitmap as a decoder hands it over the channel: its description, where its pixels lie (nowhere the program
+// can read them) and, on the program's word, the pixels themselves.
+void handOver(Bytes& b, FIBITMAP* bitmap, bool withThumbnail) {
+    wire::Out description;
+    wire::describeBitmap(description, bitmap, withThumbnail);
+    message(b, wire::kBitmap, description.payload());
+    const uint64_t bytes = wire::pixelBytes(bitmap);
+    if (bytes == 0)
+        return;
+    wire::Out where;
+    where.u64(0);
+    where.u64(bytes);
+    message(b, wire::kPixels, where.payload());
+    const BYTE* bits = FreeImage_GetBits(bitmap);
+    b.insert(b.end(), bits, bits + bytes);
+}
+
+// The answer a decoder sends for the load the harness's first byte picks (`load`): a console line, the
+// checked turn, the report and the bitmap with its thumbnail; `bitmap` null for a refusal.
+void answer(const std::string& folder, const char* name, uint8_t load, FIBITMAP* bitmap,
+            const MP_LoadReport& r) {
+    Bytes b = {load};
+    wire::Out line;
+    line.str("Damaged or incomplete file: answer.png\n");
+    message(b, wire::kConsole, line.payload());
+    wire::Out checked;
+    checked.u32(r.width);
+    checked.u32(r.height);
+    checked.u32(bitmap ? std::max(1u, FreeImage_GetBPP(bitmap) / 8) : 3);
+    message(b, wire::kChecked, checked.payload());
+    wire::Out report;
+    wire::putReport(report, r);
+    report.u8(bitmap ? 1 : 0);
+    report.u64(12u << 20);
+    message(b, wire::kAnswer, report.payload());
+    if (bitmap) {
+        FIBITMAP* thumbnail = FreeImage_GetThumbnail(bitmap);
+        handOver(b, bitmap, true);
+        if (thumbnail)
+            handOver(b, thumbnail, false);
+    }
+    write(folder, "answer", name, b);
+}
+
+// The answers of the loads of pictures written before, with pixels (load 0) and without (load 1).
+void answers(const std::string& folder) {
+    MP_LoadLimitPixels(1u << 20);
+    const struct {
+        const char* picture;
+        FREE_IMAGE_FORMAT fif;
+    } pictures[] = {
+        {"jpeg/rgb.jpg", FIF_JPEG},       {"png/rgb16.png", FIF_PNG},
+        {"gif/grey.gif", FIF_GIF},        {"tiff/photoshop-iptc-exif.tif", FIF_TIFF},
+        {"tiff/iptc-exif.tif", FIF_TIFF}, {"psd/rle-thumbnail.psd", FIF_PSD},
+        {"exr/rgbaf-zip.exr", FIF_EXR},   {"rest/rgba.tga", FIF_TARGA},
+        {"rest/p4.pbm", FIF_PBMRAW},
+    };
+    for (const auto& p : pictures) {
+        const std::string path = folder + "/" + p.picture;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        for (const uint8_t load : {0, 1}) {
+            MP_LoadReport r;
+            FIBITMAP* bitmap = mp_load::loadHere(p.fif, fd, path.c_str(), load ? FIF_LOAD_NOPIXELS : 0, r);
+            std::string name = std::string(std::strchr(p.picture, '/') + 1) + (load ? "-no-pixels" : "");
+            answer(folder, name.c_str(), load, bitmap, r);
+            if (bitmap)
+                FreeImage_Unload(bitmap);
+        }
+        ::close(fd);
+    }
+    MP_LoadReport refused;
+    refused.outcome = MP_LoadRefused;
+    refused.reason = "PSD size";
+    refused.width = 40;
+    refused.height = 30;
+    answer(folder, "refused", 0, nullptr, refused);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -461,6 +559,7 @@ int main(int argc, char** argv) {
 
     for (FIBITMAP* b : {rgb, rgba, grey, mono, rgb16, rgbf, rgbaf, greyf})
         FreeImage_Unload(b);
+    answers(out);
     std::printf("%d seeds\n", written);
     return 0;
 }
