@@ -74,19 +74,23 @@ const std::string& decoderProgram() {
     return path;
 }
 
+} // namespace
+
 // The environment of a decoder: the program's own, and its allocator asked for large pages (the decoded
-// picture is one large block, written once). The server binds every library call as it starts, so that the
-// decoders it starts write none of those tables (each page written costs a decoder a copy of its own).
-std::vector<std::string> decoderEnvironment(bool server) {
+// picture is one large block, written once) unless the user's GLIBC_TUNABLES says how it uses them. The server
+// binds every library call as it starts, so that the decoders it starts write none of those tables (each
+// page written costs a decoder a copy of its own).
+std::vector<std::string> mp_load::decoderEnvironment(bool server, char* const* from) {
     std::vector<std::string> env;
     if (server)
         env.emplace_back("LD_BIND_NOW=1");
     bool tunables = false;
-    for (char** e = environ; e && *e; ++e) {
+    for (char* const* e = from; e && *e; ++e) {
         std::string entry(*e);
         if (entry.rfind("GLIBC_TUNABLES=", 0) == 0) {
-            entry += entry.size() > 15 ? ":glibc.malloc.hugetlb=1" : "glibc.malloc.hugetlb=1";
             tunables = true;
+            if (entry.find("glibc.malloc.hugetlb", 15) == std::string::npos)
+                entry += entry.size() > 15 ? ":glibc.malloc.hugetlb=1" : "glibc.malloc.hugetlb=1";
         }
         env.push_back(std::move(entry));
     }
@@ -94,6 +98,8 @@ std::vector<std::string> decoderEnvironment(bool server) {
         env.emplace_back("GLIBC_TUNABLES=glibc.malloc.hugetlb=1");
     return env;
 }
+
+namespace {
 
 // The text of /proc/<pid>/<what> (statm: pages; stat: clock ticks), as far as it fits; false when unreadable.
 bool readProc(pid_t pid, const char* what, char* buffer, size_t size) {
@@ -167,7 +173,7 @@ pid_t spawnDecoderProgram(const char* mode, const std::vector<int>& fds, int* er
     const std::string parent = std::to_string(::getpid());
     char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(mode), const_cast<char*>(parent.c_str()),
                     nullptr};
-    const std::vector<std::string> env = decoderEnvironment(std::strcmp(mode, "--serve") == 0);
+    const std::vector<std::string> env = decoderEnvironment(std::strcmp(mode, "--serve") == 0, environ);
     std::vector<char*> envp;
     for (const std::string& e : env)
         envp.push_back(const_cast<char*>(e.c_str()));

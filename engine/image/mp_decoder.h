@@ -19,6 +19,8 @@
 #include <FreeImage.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace mp_load {
 
@@ -63,6 +65,11 @@ void leaveRoomToProgram();
 // The peak memory (resident, bytes) the decoder of this thread's last answered load held, as it told. For the
 // benchmarks.
 uint64_t lastDecoderPeakBytes();
+
+// The environment a decoder program starts with: the one given (`from`, as environ), with the allocator's
+// large pages asked for where the GLIBC_TUNABLES given says nothing of them, and for the server LD_BIND_NOW
+// (it binds every library call as it starts).
+std::vector<std::string> decoderEnvironment(bool server, char* const* from);
 
 // The file name of the decoder program, beside the running executable.
 constexpr const char* kDecoderProgram = "orvane-kestova-decoder";

@@ -1,0 +1,218 @@
+// The start again for the allocator's large pages leaves no trace: the program keeps the process name the
+// system gave its start, starts through the dynamic loader (there without large pages), and the programs it
+// starts get the user's own environment; its decoders get the large pages only where the user's
+// GLIBC_TUNABLES says nothing of them.
+//
+// The program starts itself again only without the sanitizers: a probe program built without them
+// (probe/large_pages_probe.cpp) starts as the program does and tells its process name, its arguments, the
+// environment its process was started with, its own and that of a program it starts.
+#include "engine/image/mp_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <elf.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+std::string besideThisTest(const char* name) {
+    std::string self(4096, '\0');
+    const ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size());
+    if (n <= 0)
+        return std::string();
+    self.resize(static_cast<size_t>(n));
+    return self.substr(0, self.rfind('/') + 1) + name;
+}
+
+// The dynamic loader a program names (its PT_INTERP); empty when it names none.
+std::string loaderOf(const std::string& program) {
+    std::ifstream file(program, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    Elf64_Ehdr header;
+    if (bytes.size() < sizeof header || bytes.compare(0, SELFMAG, ELFMAG) != 0 || bytes[EI_CLASS] != ELFCLASS64)
+        return std::string();
+    std::memcpy(&header, bytes.data(), sizeof header);
+    for (unsigned i = 0; i < header.e_phnum; ++i) {
+        Elf64_Phdr part;
+        const uint64_t at = header.e_phoff + uint64_t(i) * header.e_phentsize;
+        if (at + sizeof part > bytes.size())
+            return std::string();
+        std::memcpy(&part, bytes.data() + at, sizeof part);
+        if (part.p_type == PT_INTERP && part.p_offset + part.p_filesz <= bytes.size())
+            return std::string(bytes.c_str() + part.p_offset);
+    }
+    return std::string();
+}
+
+// The process name the system gives a program started from `path`.
+std::string nameOfStart(const std::string& path) {
+    return path.substr(path.rfind('/') + 1, 15);
+}
+
+struct ProbeReport {
+    int status = -1;
+    std::string name;
+    std::vector<std::string> args, started, own, child;
+};
+
+ProbeReport runProbe(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+    ProbeReport report;
+    int pipe[2];
+    if (::pipe2(pipe, O_CLOEXEC) != 0)
+        return report;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe[1], 1);
+    std::vector<char*> args, envp;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    for (const std::string& e : env)
+        envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    const int error = ::posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, args.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipe[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; error == 0 && (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<size_t>(n));
+    ::close(pipe[0]);
+    if (error != 0 || ::waitpid(pid, &report.status, 0) != pid)
+        return report;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
+        const size_t space = line.find(' ');
+        const std::string key = line.substr(0, space);
+        const std::string value = space == std::string::npos ? std::string() : line.substr(space + 1);
+        if (key == "name")
+            report.name = value;
+        else if (key == "arg")
+            report.args.push_back(value);
+        else if (key == "started")
+            report.started.push_back(value);
+        else if (key == "own")
+            report.own.push_back(value);
+        else if (key == "child")
+            report.child.push_back(value);
+    }
+    return report;
+}
+
+std::vector<std::string> sorted(std::vector<std::string> entries) {
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+std::optional<std::string> valueIn(const std::vector<std::string>& env, const std::string& key) {
+    for (const std::string& e : env)
+        if (e.rfind(key + "=", 0) == 0)
+            return e.substr(key.size() + 1);
+    return std::nullopt;
+}
+
+// Started directly and through the dynamic loader, with GLIBC_TUNABLES unset, empty, set to other tunables
+// and turning large pages off: the probe has the name the system gave its start and the arguments it was
+// given; where it started again it ran with the large pages asked for; its own environment and that of the
+// program it starts are exactly the ones it was given.
+TEST(LargePages, TheStartAgainLeavesNoTrace) {
+    const std::string probe = besideThisTest("large_pages_probe");
+    ASSERT_EQ(::access(probe.c_str(), X_OK), 0) << probe;
+    const std::string loader = loaderOf(probe);
+    ASSERT_FALSE(loader.empty());
+    ASSERT_EQ(::access(loader.c_str(), X_OK), 0) << loader;
+
+    struct Case {
+        const char* what;
+        bool throughLoader;
+        std::optional<std::string> tunables; // GLIBC_TUNABLES as the user set it
+        std::optional<std::string> ranWith;  // GLIBC_TUNABLES the probe ran with when it started again
+    };
+    const std::string largePages = "glibc.malloc.hugetlb=1";
+    const Case cases[] = {
+        {"a plain start", false, std::nullopt, largePages},
+        {"a plain start, GLIBC_TUNABLES empty", false, "", largePages},
+        {"a plain start with other tunables", false, "glibc.malloc.arena_max=2",
+         "glibc.malloc.arena_max=2:" + largePages},
+        {"a plain start with large pages turned off", false, "glibc.malloc.hugetlb=0", std::nullopt},
+        {"a start through the loader", true, std::nullopt, std::nullopt},
+        {"a start through the loader with other tunables", true, "glibc.malloc.arena_max=2", std::nullopt},
+        {"a start through the loader with large pages turned off", true, "glibc.malloc.hugetlb=0", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> env = {"PATH=/usr/bin:/bin", "OK_PROBE_NOTE=a value: with = and :"};
+        if (c.tunables)
+            env.push_back("GLIBC_TUNABLES=" + *c.tunables);
+        const std::vector<std::string> programArgs = {probe, "photo.jpg", "--an-option", "two words"};
+        std::vector<std::string> argv = programArgs;
+        if (c.throughLoader)
+            argv.insert(argv.begin(), loader);
+        const ProbeReport report = runProbe(argv, env);
+        const bool ran = WIFEXITED(report.status) && WEXITSTATUS(report.status) == 0;
+        EXPECT_TRUE(ran) << "status " << report.status;
+        if (!ran)
+            continue;
+        EXPECT_EQ(report.name, nameOfStart(argv[0]));
+        EXPECT_EQ(report.args, programArgs);
+        if (c.ranWith) {
+            EXPECT_EQ(valueIn(report.started, "GLIBC_TUNABLES"), c.ranWith);
+            EXPECT_EQ(valueIn(report.started, "OK_PROBE_NOTE"), valueIn(env, "OK_PROBE_NOTE"));
+        } else {
+            EXPECT_EQ(sorted(report.started), sorted(env));
+        }
+        EXPECT_EQ(sorted(report.own), sorted(env));
+        EXPECT_EQ(sorted(report.child), sorted(env));
+    }
+}
+
+// A decoder's environment is the program's with the allocator's large pages asked for, unless the user's
+// GLIBC_TUNABLES says how it uses them.
+TEST(LargePages, ADecoderTakesTheUsersOwnChoiceOfLargePages) {
+    struct Case {
+        std::optional<std::string> tunables; // GLIBC_TUNABLES of the program
+        std::string decoders;                // the decoders'
+    };
+    const Case cases[] = {
+        {std::nullopt, "glibc.malloc.hugetlb=1"},
+        {"", "glibc.malloc.hugetlb=1"},
+        {"glibc.malloc.arena_max=2", "glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1"},
+        {"glibc.malloc.hugetlb=0", "glibc.malloc.hugetlb=0"},
+        {"glibc.malloc.arena_max=2:glibc.malloc.hugetlb=0", "glibc.malloc.arena_max=2:glibc.malloc.hugetlb=0"},
+        {"glibc.malloc.hugetlb=2", "glibc.malloc.hugetlb=2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tunables ? "GLIBC_TUNABLES=" + *c.tunables : std::string("GLIBC_TUNABLES unset"));
+        std::vector<std::string> program = {"HOME=/home/someone", "LANG=de_DE.UTF-8"};
+        if (c.tunables)
+            program.insert(program.begin() + 1, "GLIBC_TUNABLES=" + *c.tunables);
+        std::vector<char*> from;
+        for (std::string& e : program)
+            from.push_back(e.data());
+        from.push_back(nullptr);
+        for (const bool server : {false, true}) {
+            std::vector<std::string> expected = {"HOME=/home/someone", "LANG=de_DE.UTF-8",
+                                                 "GLIBC_TUNABLES=" + c.decoders};
+            if (server)
+                expected.push_back("LD_BIND_NOW=1");
+            EXPECT_EQ(sorted(mp_load::decoderEnvironment(server, from.data())), sorted(expected)) << server;
+        }
+    }
+}
+
+} // namespace
