@@ -4,6 +4,7 @@
 #include "engine/image/mp_format_checks.h"
 #include "engine/image/mp_snapshot.h"
 #include "engine/mp_console.h"
+#include "engine/mp_program_file.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -58,18 +59,11 @@ constexpr bool kBoundByResidence = true;
 constexpr bool kBoundByResidence = false;
 #endif
 
-// The decoder program beside the running executable; empty when the executable's folder is not known.
+// The decoder program beside the running program's executable; empty when the program's folder is not known.
 const std::string& decoderProgram() {
     static const std::string path = [] {
-        std::string self(4096, '\0');
-        const ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size());
-        if (n <= 0 || n >= static_cast<ssize_t>(self.size()))
-            return std::string();
-        self.resize(static_cast<size_t>(n));
-        const size_t slash = self.rfind('/');
-        if (slash == std::string::npos)
-            return std::string();
-        return self.substr(0, slash + 1) + kDecoderProgram;
+        const std::string& folder = MP_ProgramFolder();
+        return folder.empty() ? std::string() : folder + "/" + kDecoderProgram;
     }();
     return path;
 }

@@ -71,7 +71,7 @@ uint64_t lastDecoderPeakBytes();
 // (it binds every library call as it starts).
 std::vector<std::string> decoderEnvironment(bool server, char* const* from);
 
-// The file name of the decoder program, beside the running executable.
+// The file name of the decoder program, beside the running program's executable (MP_ProgramFolder).
 constexpr const char* kDecoderProgram = "orvane-kestova-decoder";
 
 } // namespace mp_load

@@ -1,19 +1,27 @@
 // The start again for the allocator's large pages leaves no trace: the program keeps the process name the
-// system gave its start, starts through the dynamic loader (there without large pages), and the programs it
-// starts get the user's own environment; its decoders get the large pages only where the user's
-// GLIBC_TUNABLES says nothing of them.
+// system gave its start, starts through the dynamic loader (there without large pages) and finds its own
+// executable file on either start (and the decoder program beside it), and the programs it starts get the
+// user's own environment; its decoders get the large pages only where the user's GLIBC_TUNABLES says nothing
+// of them.
 //
 // The program starts itself again only without the sanitizers: a probe program built without them
 // (probe/large_pages_probe.cpp) starts as the program does and tells its process name, its arguments, the
-// environment its process was started with, its own and that of a program it starts.
+// environment its process was started with, its own and that of a program it starts, and its own file.
 #include "engine/image/mp_decoder.h"
+#include "engine/image/mp_load.h"
+#include "engine/mp_program_file.h"
 
 #include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <FreeImage.h>
 
 #include <algorithm>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +31,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
@@ -35,22 +45,26 @@ std::string besideThisTest(const char* name) {
     return self.substr(0, self.rfind('/') + 1) + name;
 }
 
-// The dynamic loader a program names (its PT_INTERP); empty when it names none.
+// The dynamic loader a program names (its PT_INTERP); empty when it names none. Only the headers are read
+// (the test binaries are large).
 std::string loaderOf(const std::string& program) {
     std::ifstream file(program, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     Elf64_Ehdr header;
-    if (bytes.size() < sizeof header || bytes.compare(0, SELFMAG, ELFMAG) != 0 || bytes[EI_CLASS] != ELFCLASS64)
+    if (!file.read(reinterpret_cast<char*>(&header), sizeof header) ||
+        std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64)
         return std::string();
-    std::memcpy(&header, bytes.data(), sizeof header);
     for (unsigned i = 0; i < header.e_phnum; ++i) {
         Elf64_Phdr part;
-        const uint64_t at = header.e_phoff + uint64_t(i) * header.e_phentsize;
-        if (at + sizeof part > bytes.size())
+        file.seekg(std::streamoff(header.e_phoff + uint64_t(i) * header.e_phentsize));
+        if (!file.read(reinterpret_cast<char*>(&part), sizeof part))
             return std::string();
-        std::memcpy(&part, bytes.data() + at, sizeof part);
-        if (part.p_type == PT_INTERP && part.p_offset + part.p_filesz <= bytes.size())
-            return std::string(bytes.c_str() + part.p_offset);
+        if (part.p_type != PT_INTERP || part.p_filesz == 0 || part.p_filesz > 4096)
+            continue;
+        std::string name(part.p_filesz, '\0');
+        file.seekg(std::streamoff(part.p_offset));
+        if (!file.read(name.data(), std::streamsize(name.size())))
+            return std::string();
+        return name.substr(0, name.find('\0'));
     }
     return std::string();
 }
@@ -64,6 +78,7 @@ struct ProbeReport {
     int status = -1;
     std::string name;
     std::vector<std::string> args, started, own, child;
+    std::string file; // the program's file as the engine finds it
 };
 
 ProbeReport runProbe(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
@@ -110,6 +125,8 @@ ProbeReport runProbe(const std::vector<std::string>& argv, const std::vector<std
             report.own.push_back(value);
         else if (key == "child")
             report.child.push_back(value);
+        else if (key == "file")
+            report.file = value;
     }
     return report;
 }
@@ -129,7 +146,8 @@ std::optional<std::string> valueIn(const std::vector<std::string>& env, const st
 // Started directly and through the dynamic loader, with GLIBC_TUNABLES unset, empty, set to other tunables
 // and turning large pages off: the probe has the name the system gave its start and the arguments it was
 // given; where it started again it ran with the large pages asked for; its own environment and that of the
-// program it starts are exactly the ones it was given.
+// program it starts are exactly the ones it was given; it names its own file as its executable (through the
+// loader /proc/self/exe names the loader).
 TEST(LargePages, TheStartAgainLeavesNoTrace) {
     const std::string probe = besideThisTest("large_pages_probe");
     ASSERT_EQ(::access(probe.c_str(), X_OK), 0) << probe;
@@ -170,6 +188,7 @@ TEST(LargePages, TheStartAgainLeavesNoTrace) {
             continue;
         EXPECT_EQ(report.name, nameOfStart(argv[0]));
         EXPECT_EQ(report.args, programArgs);
+        EXPECT_EQ(report.file, probe);
         if (c.ranWith) {
             EXPECT_EQ(valueIn(report.started, "GLIBC_TUNABLES"), c.ranWith);
             EXPECT_EQ(valueIn(report.started, "OK_PROBE_NOTE"), valueIn(env, "OK_PROBE_NOTE"));
@@ -213,6 +232,90 @@ TEST(LargePages, ADecoderTakesTheUsersOwnChoiceOfLargePages) {
             EXPECT_EQ(sorted(mp_load::decoderEnvironment(server, from.data())), sorted(expected)) << server;
         }
     }
+}
+
+// Started through the dynamic loader, the program reads pictures through the decoder program beside its own
+// executable (/proc/self/exe names the loader there, whose folder holds none). The program here is this test
+// binary, started again through the loader it names for one case, which reads a small PNG and tells on
+// descriptor 3 which file it found as its own and what the load gave.
+TEST(StartedThroughTheLoader, ThePictureIsReadByTheDecoderBesideTheProgram) {
+    const std::string self = besideThisTest("engine_tests");
+    ASSERT_EQ(::access(self.c_str(), X_OK), 0) << self;
+    const std::string loader = loaderOf(self);
+    ASSERT_FALSE(loader.empty());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray picture = QFile::encodeName(dir.path() + "/picture.png");
+    FIBITMAP* written = FreeImage_Allocate(5, 3, 24);
+    ASSERT_NE(written, nullptr);
+    for (unsigned y = 0; y < 3; ++y) {
+        BYTE* line = FreeImage_GetScanLine(written, y);
+        for (unsigned x = 0; x < 5 * 3; ++x)
+            line[x] = BYTE(40 * y + 7 * x);
+    }
+    ASSERT_TRUE(FreeImage_Save(FIF_PNG, written, picture.constData(), 0));
+    FreeImage_Unload(written);
+
+    int pipe[2];
+    ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe[1], 3);
+    std::vector<std::string> args = {loader, self, "--gtest_filter=StartedThroughTheLoader.ReadsThePictureItIsGiven"};
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        env.emplace_back(*e);
+    env.push_back("OK_LOADER_START_PICTURE=" + picture.toStdString());
+    std::vector<char*> argv, envp;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t program = -1;
+    const int error = ::posix_spawn(&program, loader.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipe[1]);
+    ASSERT_EQ(error, 0);
+    // Read up to its last line: a decoder it started may hold the descriptor a little longer.
+    std::string told;
+    char buffer[4096];
+    for (ssize_t n;
+         told.find("end\n") == std::string::npos && (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
+        told.append(buffer, static_cast<size_t>(n));
+    ::close(pipe[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(program, &status, 0), program);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_EQ(told, "file " + self + "\noutcome 0 decoder 0\nsize 5x3\npixel 2 1: 82 89 96\nend\n");
+}
+
+// Started again by ThePictureIsReadByTheDecoderBesideTheProgram.
+TEST(StartedThroughTheLoader, ReadsThePictureItIsGiven) {
+    const char* picture = std::getenv("OK_LOADER_START_PICTURE");
+    if (!picture)
+        GTEST_SKIP() << "started by StartedThroughTheLoader.ThePictureIsReadByTheDecoderBesideTheProgram";
+    std::string told = "file " + MP_ProgramFile() + "\n";
+    const int fd = MP_OpenPlainFileAt(AT_FDCWD, picture);
+    ASSERT_GE(fd, 0) << picture;
+    MP_LoadReport report;
+    FIBITMAP* bitmap = MP_LoadBitmapFromFile(FIF_PNG, fd, picture, 0, &report);
+    ::close(fd);
+    told += "outcome " + std::to_string(report.outcome) + " decoder " + std::to_string(report.decoder) + "\n";
+    if (bitmap) {
+        told += "size " + std::to_string(FreeImage_GetWidth(bitmap)) + "x" +
+                std::to_string(FreeImage_GetHeight(bitmap)) + "\n";
+        if (FreeImage_GetBPP(bitmap) == 24 && FreeImage_GetWidth(bitmap) > 2 &&
+            FreeImage_GetHeight(bitmap) > 1) {
+            const BYTE* at = FreeImage_GetScanLine(bitmap, 1) + 2 * 3;
+            told += "pixel 2 1: " + std::to_string(at[0]) + " " + std::to_string(at[1]) + " " +
+                    std::to_string(at[2]) + "\n";
+        }
+        FreeImage_Unload(bitmap);
+    }
+    told += "end\n";
+    EXPECT_EQ(::write(3, told.data(), told.size()), ssize_t(told.size()));
 }
 
 } // namespace

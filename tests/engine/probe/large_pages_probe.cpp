@@ -6,9 +6,12 @@
 //   started <each entry of the environment its process was started with, as main() found it>
 //   own <each entry of its environment now>
 //   child <each entry of the environment of a program it starts (/usr/bin/env)>
-// The engine's own start again, compiled here without the sanitizers (the engine's sources stay the engine's
-// alone in the build's list of compilations, whose flags are compared across the builds).
+//   file <its own executable file, as the engine finds it (MP_ProgramFile)>
+// The engine's own start again and its finding of the program's file, compiled here without the sanitizers
+// (the engine's sources stay the engine's alone in the build's list of compilations, whose flags are compared
+// across the builds).
 #include "engine/mp_large_pages.cpp"
+#include "engine/mp_program_file.cpp"
 
 #include <cstdio>
 #include <string>
@@ -91,6 +94,7 @@ int main(int argc, char** argv) {
     for (char** e = environ; e && *e; ++e)
         started.push_back(*e);
     MP_StartWithLargePages(argv);
+    MP_ProgramFile();
     std::string name = readFile("/proc/self/comm");
     if (!name.empty() && name.back() == '\n')
         name.pop_back();
@@ -106,5 +110,6 @@ int main(int argc, char** argv) {
         return 3;
     for (const std::string& e : child)
         std::printf("child %s\n", e.c_str());
+    std::printf("file %s\n", MP_ProgramFile().c_str());
     return 0;
 }
