@@ -8,6 +8,10 @@
 #pragma once
 
 // Starts the running program again, with the same arguments and the allocator's large pages asked for, when
-// it was started without them; returns (the program goes on as started) when it was started with them, when
-// it already started itself again once, or when it cannot. Called first thing in main(), before any thread.
+// it was started without them; returns (the program goes on as started) when the user's GLIBC_TUNABLES says
+// anything of large pages, when it already started itself again once, when it was started through the
+// dynamic loader (which it cannot start again as it was started), or when it cannot. Started again, the
+// program takes back the process name the system gave its first start and the environment the user gave it
+// (GLIBC_TUNABLES set as it was, empty or not at all), so that the programs it starts inherit the user's
+// own. Called first thing in main(), before any thread.
 void MP_StartWithLargePages(char** argv);

@@ -1,6 +1,7 @@
 #include "program/CResultOutput.h"
 #include "program/ResultOutputSupport.h"
 
+#include "engine/mp_program_file.h"
 #include "engine/mp_settings.h"
 #include "gui/widgets/dialog_seam.h"
 #include "gui/widgets/hdr_progress.h"
@@ -12,7 +13,6 @@
 #include "model/services/IMainWindowServices.h"
 #include "pipeline/LastSaveSettings.h"
 
-#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -300,7 +300,7 @@ QString CResultOutput::openHelp() {
         stats->add(QStringLiteral("m_iHelpOpened"), 1);
     bool exists = false;
     const QString path =
-        helpDocumentPath(QCoreApplication::applicationDirPath(), CApplicationSettings::instance()->locale, &exists);
+        helpDocumentPath(MP_ProgramFolderPath(), CApplicationSettings::instance()->locale, &exists);
     printLine(QStringLiteral("Öffne: ") + path);
     if (!exists)
         return QString();

@@ -1,5 +1,6 @@
 #include "program/HDRAboutWindow.h"
 
+#include "engine/mp_program_file.h"
 #include "gui/widgets/safe_links.h"
 
 #include <QCoreApplication>
@@ -46,7 +47,7 @@ QTextBrowser* HDRAboutWindow::addBox(QVBoxLayout* column, const QString& title, 
     browser->setContextMenuPolicy(Qt::NoContextMenu);
     // Links go to the desktop's browser, but only web and mail addresses.
     browser->setOpenLinks(false);
-    browser->setSearchPaths({QCoreApplication::applicationDirPath()});
+    browser->setSearchPaths({MP_ProgramFolderPath()});
     connect(browser, &QTextBrowser::anchorClicked, this, [](const QUrl& url) { OpenWebLink(url); });
     browser->setHtml(html);
     layout->addWidget(browser);

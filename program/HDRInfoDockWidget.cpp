@@ -1,9 +1,9 @@
 #include "program/HDRInfoDockWidget.h"
 
+#include "engine/mp_program_file.h"
 #include "gui/widgets/safe_links.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QMainWindow>
 #include <QTextBrowser>
 #include <QVBoxLayout>
@@ -21,7 +21,7 @@ HDRInfoDockWidget::HDRInfoDockWidget(const QString& title, QWidget* parent, Qt::
     // Links go to the system's browser, but only web and mail addresses; the browser itself follows none.
     m_pBrowser->setOpenLinks(false);
     m_pBrowser->setOpenExternalLinks(false);
-    m_pBrowser->setSearchPaths({QCoreApplication::applicationDirPath()});
+    m_pBrowser->setSearchPaths({MP_ProgramFolderPath()});
     connect(m_pBrowser, &QTextBrowser::anchorClicked, this, [](const QUrl& url) { OpenWebLink(url); });
     contentLayout()->addWidget(m_pBrowser);
 }

@@ -1,6 +1,7 @@
 #include "program/WindowsRegistryHelper.h"
 
-#include <QCoreApplication>
+#include "engine/mp_program_file.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -154,7 +155,7 @@ bool WindowsRegistryHelper::registerFileType(const QString& progId, const QStrin
     const QString configFolder = m_configFolder.isEmpty()
                                      ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
                                      : m_configFolder;
-    const QString program = m_program.isEmpty() ? QCoreApplication::applicationFilePath() : m_program;
+    const QString program = m_program.isEmpty() ? MP_ProgramFilePath() : m_program;
     if (dataFolder.isEmpty() || program.isEmpty()) {
         failure("no data folder");
         return false;

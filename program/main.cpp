@@ -1,6 +1,7 @@
 // The program's entry: start-up, the event loop and the shutdown in their fixed order.
 #include "engine/image/mp_load.h"
 #include "engine/mp_large_pages.h"
+#include "engine/mp_program_file.h"
 #include "engine/mp_settings.h"
 #include "engine/mp_settings_folder.h"
 #include "engine/opencl/mp_opencl_manager.h"
@@ -178,6 +179,9 @@ int main(int argc, char** argv) {
     // Large pages for the allocator's large blocks (a decoded picture among them): the program starts itself
     // again with them when it was started without.
     MP_StartWithLargePages(argv);
+    // The program's own file, found once now: also started through the dynamic loader, which /proc/self/exe
+    // and Qt's application paths name then, everything beside the program is looked for in its folder.
+    MP_ProgramFile();
 #ifdef M_ARENA_MAX
     mallopt(M_ARENA_MAX, kMemoryArenas);
 #endif
@@ -213,7 +217,7 @@ int main(int argc, char** argv) {
 
     // The owner's settings folder and its files are the user's alone.
     SettingsFolder::makePrivate();
-    const QString programFolder = QCoreApplication::applicationDirPath();
+    const QString programFolder = MP_ProgramFolderPath();
 
     // 4-5: the files sibling programs and the export module read.
     Startup::RegisterInSeries(programFolder);

@@ -5471,6 +5471,10 @@
         <source>Der Bilddecoder kann nicht gestartet werden</source>
         <translation>Der Bilddecoder kann nicht gestartet werden</translation>
     </message>
+    <message>
+        <source>Das Bild ist mit %1 × %2 Pixeln größer als das größte, das das Programm öffnet (%L3 Pixel)</source>
+        <translation>Das Bild ist mit %1 × %2 Pixeln größer als das größte, das das Programm öffnet (%L3 Pixel)</translation>
+    </message>
 </context>
 <context>
     <name>CResultOutput</name>

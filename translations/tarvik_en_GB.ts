@@ -5471,6 +5471,10 @@
         <source>Der Bilddecoder kann nicht gestartet werden</source>
         <translation>The picture decoder cannot be started</translation>
     </message>
+    <message>
+        <source>Das Bild ist mit %1 × %2 Pixeln größer als das größte, das das Programm öffnet (%L3 Pixel)</source>
+        <translation>At %1 × %2 pixels the picture is larger than the largest the program opens (%L3 pixels)</translation>
+    </message>
 </context>
 <context>
     <name>CResultOutput</name>

@@ -10,6 +10,7 @@
 //   for as long with nothing to do.
 #include "bench_support.h"
 
+#include "engine/mp_program_file.h"
 #include "engine/mp_settings.h"
 #include "gui/batch/HDRBatchExposureWidget.h"
 #include "gui/batch/HDRBatchWindow.h"
@@ -103,7 +104,7 @@ public:
 // settings/ beside the binary or one folder up (the build tree's program folder).
 QString factoryPresetPath() {
     const QString name = "orvanepp_v3_01_natural_balance.ini";
-    const QString dir = QCoreApplication::applicationDirPath();
+    const QString dir = MP_ProgramFolderPath();
     for (const QString& candidate : {dir + "/settings/" + name, dir + "/../settings/" + name})
         if (QFile::exists(candidate))
             return candidate;

@@ -10,6 +10,7 @@
 //   from an earlier start), beside the start of a plain Qt program that reads the same JPEG and shows it.
 #include "engine/image/mp_load.h"
 #include "engine/mp_large_pages.h"
+#include "engine/mp_program_file.h"
 #include "bench_support.h"
 
 #include "engine/mp_settings.h"
@@ -515,7 +516,7 @@ void timeStarts(benchmark::State& state, const QString& program, const QStringLi
     state.counters["wall ms to ready"] = runs ? ready / runs : 0.0;
 }
 
-QString buildFolder() { return QFileInfo(QCoreApplication::applicationDirPath()).absolutePath(); }
+QString buildFolder() { return QFileInfo(MP_ProgramFolderPath()).absolutePath(); }
 
 // The program's start: process start to the main window shown. The window is built before the line
 // "Startup-Time" and shown 2.5 s later, when the splash screen closes. The first start (not timed) probes
@@ -544,8 +545,7 @@ BENCHMARK(BM_Startup)->Arg(1)->Arg(0)->Iterations(2)->UseManualTime()->Unit(benc
 void BM_Startup_Peer(benchmark::State& state) {
     const QString path = rampJpeg();
     const bool oneCore = state.range(0) == 1;
-    timeStarts(state, QCoreApplication::applicationFilePath(), {kStartupPeerArgument, path}, kPeerShownLine, 0,
-               oneCore);
+    timeStarts(state, MP_ProgramFilePath(), {kStartupPeerArgument, path}, kPeerShownLine, 0, oneCore);
 }
 BENCHMARK(BM_Startup_Peer)->Arg(1)->Arg(0)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -1,23 +1,21 @@
 // Loading every generated texture into the registry at start-up (milliseconds per load).
+#include "engine/mp_program_file.h"
 #include "engine/mp_settings.h"
 #include "program/HDRMainWindow.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <fcntl.h>
-#include <filesystem>
 #include <unistd.h>
 
 namespace {
 
 // The build folder's root: the textures lie beside the program there.
-QString programFolder() {
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
-    return QString::fromStdString(self.parent_path().parent_path().string());
-}
+QString programFolder() { return QFileInfo(MP_ProgramFolderPath()).absolutePath(); }
 
 void BM_LoadTextures(benchmark::State& state) {
     const QString previous = QDir::currentPath();

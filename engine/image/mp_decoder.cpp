@@ -4,6 +4,7 @@
 #include "engine/image/mp_format_checks.h"
 #include "engine/image/mp_snapshot.h"
 #include "engine/mp_console.h"
+#include "engine/mp_program_file.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -60,35 +61,32 @@ constexpr bool kBoundByResidence = true;
 constexpr bool kBoundByResidence = false;
 #endif
 
-// The decoder program beside the running executable; empty when the executable's folder is not known.
+// The decoder program beside the running program's executable; empty when the program's folder is not known.
 const std::string& decoderProgram() {
     static const std::string path = [] {
-        std::string self(4096, '\0');
-        const ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size());
-        if (n <= 0 || n >= static_cast<ssize_t>(self.size()))
-            return std::string();
-        self.resize(static_cast<size_t>(n));
-        const size_t slash = self.rfind('/');
-        if (slash == std::string::npos)
-            return std::string();
-        return self.substr(0, slash + 1) + kDecoderProgram;
+        const std::string& folder = MP_ProgramFolder();
+        return folder.empty() ? std::string() : folder + "/" + kDecoderProgram;
     }();
     return path;
 }
 
+} // namespace
+
 // The environment of a decoder: the program's own, and its allocator asked for large pages (the decoded
-// picture is one large block, written once). The server binds every library call as it starts, so that the
-// decoders it starts write none of those tables (each page written costs a decoder a copy of its own).
-std::vector<std::string> decoderEnvironment(bool server) {
+// picture is one large block, written once) unless the user's GLIBC_TUNABLES says how it uses them. The server
+// binds every library call as it starts, so that the decoders it starts write none of those tables (each
+// page written costs a decoder a copy of its own).
+std::vector<std::string> mp_load::decoderEnvironment(bool server, char* const* from) {
     std::vector<std::string> env;
     if (server)
         env.emplace_back("LD_BIND_NOW=1");
     bool tunables = false;
-    for (char** e = environ; e && *e; ++e) {
+    for (char* const* e = from; e && *e; ++e) {
         std::string entry(*e);
         if (entry.rfind("GLIBC_TUNABLES=", 0) == 0) {
-            entry += entry.size() > 15 ? ":glibc.malloc.hugetlb=1" : "glibc.malloc.hugetlb=1";
             tunables = true;
+            if (entry.find("glibc.malloc.hugetlb", 15) == std::string::npos)
+                entry += entry.size() > 15 ? ":glibc.malloc.hugetlb=1" : "glibc.malloc.hugetlb=1";
         }
         env.push_back(std::move(entry));
     }
@@ -96,6 +94,8 @@ std::vector<std::string> decoderEnvironment(bool server) {
         env.emplace_back("GLIBC_TUNABLES=glibc.malloc.hugetlb=1");
     return env;
 }
+
+namespace {
 
 // The text of /proc/<pid>/<what> (statm: pages; stat: clock ticks), as far as it fits; false when unreadable.
 bool readProc(pid_t pid, const char* what, char* buffer, size_t size) {
@@ -170,7 +170,7 @@ pid_t spawnDecoderProgram(const char* mode, const std::vector<int>& fds, int* er
     const std::string parent = std::to_string(::getpid());
     char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(mode), const_cast<char*>(parent.c_str()),
                     nullptr};
-    const std::vector<std::string> env = decoderEnvironment(std::strcmp(mode, "--serve") == 0);
+    const std::vector<std::string> env = decoderEnvironment(std::strcmp(mode, "--serve") == 0, environ);
     std::vector<char*> envp;
     for (const std::string& e : env)
         envp.push_back(const_cast<char*>(e.c_str()));

@@ -20,7 +20,9 @@
 #include <FreeImage.h>
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace mp_load {
 
@@ -76,7 +78,12 @@ void leaveRoomToProgram();
 // benchmarks.
 uint64_t lastDecoderPeakBytes();
 
-// The file name of the decoder program, beside the running executable.
+// The environment a decoder program starts with: the one given (`from`, as environ), with the allocator's
+// large pages asked for where the GLIBC_TUNABLES given says nothing of them, and for the server LD_BIND_NOW
+// (it binds every library call as it starts).
+std::vector<std::string> decoderEnvironment(bool server, char* const* from);
+
+// The file name of the decoder program, beside the running program's executable (MP_ProgramFolder).
 constexpr const char* kDecoderProgram = "orvane-kestova-decoder";
 
 } // namespace mp_load

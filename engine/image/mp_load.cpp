@@ -505,6 +505,15 @@ void MP_LoadLimitPixels(uint64_t pixels) {
     g_pixelLimit = pixels == 0 || pixels > kMaxPixels ? kMaxPixels : pixels;
 }
 
+uint64_t MP_LoadLargestPixels() {
+    return loadPixelLimit();
+}
+
+bool MP_LoadPastLargest(const MP_LoadReport& report) {
+    return report.outcome == MP_LoadTooLarge && report.width > 0 && report.height > 0 &&
+           uint64_t(report.width) * report.height > loadPixelLimit();
+}
+
 bool MP_PictureFits(uint64_t width, uint64_t height, unsigned bytesPerPixel) {
     if (width == 0 || height == 0)
         return true;

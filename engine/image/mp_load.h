@@ -112,6 +112,16 @@ bool MP_PictureFits(uint64_t width, uint64_t height, unsigned bytesPerPixel);
 // driver and the tests use it to keep damaged files that claim large sizes quick to refuse.
 void MP_LoadLimitPixels(uint64_t pixels);
 
+// The largest picture (width x height, in pixels) a load takes now: the engine's maximum, or the lower limit
+// MP_LoadLimitPixels set.
+uint64_t MP_LoadLargestPixels();
+
+// Whether a load was refused because its picture is larger than the largest a load takes: the outcome is
+// MP_LoadTooLarge and the size the header names is past MP_LoadLargestPixels. The other MP_LoadTooLarge
+// outcomes are pictures within the largest whose load could not have the memory it needed (or whose reading ran
+// past what a picture of their size takes).
+bool MP_LoadPastLargest(const MP_LoadReport& report);
+
 // A function MP_LoadBitmapFromFile calls on the loading thread once the picture's checks passed, right before
 // the library reads the picture for its pixels (nullptr: none); the decoder waits meanwhile. The tests use it
 // to change the file at that moment.

@@ -1,11 +1,12 @@
 #include "mp_opencl_probe.h"
 
-#include <QCoreApplication>
+#include "engine/mp_program_file.h"
+
 #include <QFileInfo>
 #include <QProcess>
 #include <QStringList>
 
-QString MP_OpenCLProbeProgram() { return QCoreApplication::applicationDirPath() + QStringLiteral("/OpenCLCheck"); }
+QString MP_OpenCLProbeProgram() { return MP_ProgramFolderPath() + QStringLiteral("/OpenCLCheck"); }
 
 int MP_RunOpenCLProbe(int timeoutMs) { return MP_RunOpenCLProbeProgram(MP_OpenCLProbeProgram(), timeoutMs); }
 

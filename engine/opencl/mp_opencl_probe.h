@@ -11,7 +11,7 @@ constexpr int MP_PROBE_MISSING = -1;
 constexpr int MP_PROBE_CRASHED = -2;
 constexpr int MP_PROBE_TIMEOUT = -3;
 
-// The probe program, application folder + "/OpenCLCheck".
+// The probe program, the program's folder (MP_ProgramFolderPath) + "/OpenCLCheck".
 QString MP_OpenCLProbeProgram();
 // Runs the probe program without arguments and returns its exit code (0: OpenCL may be
 // used) or a negative result.

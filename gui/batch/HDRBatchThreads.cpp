@@ -87,9 +87,12 @@ void HDRBatchScanThread::run() {
 
 // --- loading one file ------------------------------------------------------------------------------------
 
-FIBITMAP* HDRBatchLoadThread::loadForScan(const QString& path, Outcome* outcome) {
+FIBITMAP* HDRBatchLoadThread::loadForScan(const QString& path, Outcome* outcome, MP_LoadReport* kept) {
     Outcome local;
     Outcome& result = outcome ? *outcome : local;
+    MP_LoadReport localReport;
+    MP_LoadReport& report = kept ? *kept : localReport;
+    report = MP_LoadReport();
     // Opened once; the type and the picture are read from that descriptor only. A pipe or a device is
     // refused without waiting on it, also one put in the file's place after the scan listed it.
     const PictureFile file = PictureFile::open(path);
@@ -104,8 +107,9 @@ FIBITMAP* HDRBatchLoadThread::loadForScan(const QString& path, Outcome* outcome)
         return nullptr;
     }
     const int flags = fif == FIF_RAW || fif == FIF_JPEG ? 1 : 0;
-    MP_LoadReport report;
     FIBITMAP* bitmap = file.load(fif, flags, &report);
+    // The reason is a console text of the load's own; nothing here reads it later.
+    report.reason = "";
     if (report.outcome == MP_LoadOk && bitmap && !report.damaged) {
         result = Outcome::Loaded;
         return bitmap;
@@ -118,6 +122,8 @@ FIBITMAP* HDRBatchLoadThread::loadForScan(const QString& path, Outcome* outcome)
         result = Outcome::TimedOut;
     else if (report.decoder == MP_DecoderUnavailable)
         result = Outcome::NoDecoder;
+    else if (MP_LoadPastLargest(report))
+        result = Outcome::PastLargest;
     else if (report.outcome == MP_LoadTooLarge)
         result = Outcome::TooLarge;
     else if (!knownByContent)
@@ -129,7 +135,7 @@ FIBITMAP* HDRBatchLoadThread::loadForScan(const QString& path, Outcome* outcome)
     return nullptr;
 }
 
-QString HDRBatchLoadThread::outcomeText(Outcome outcome) {
+QString HDRBatchLoadThread::outcomeText(Outcome outcome, const MP_LoadReport& report) {
     switch (outcome) {
     case Outcome::Loaded:
         return QString();
@@ -143,6 +149,8 @@ QString HDRBatchLoadThread::outcomeText(Outcome outcome) {
         return QCoreApplication::translate("CLoadThread", "Datei ist beschädigt oder wird nicht unterstützt");
     case Outcome::TooLarge:
         return QCoreApplication::translate("IExposure", "Es steht nicht genügend Arbeitsspeicher zur Verfügung.");
+    case Outcome::PastLargest:
+        return PictureFile::sizeRefusal(report);
     case Outcome::Stopped:
     case Outcome::TimedOut:
     case Outcome::NoDecoder: {
@@ -166,7 +174,7 @@ void HDRBatchLoadThread::run() {
     {
         const ThreadDoneFence::Mark published(m_doneFence);
         const MP_LoadCancelScope cancellable(&m_cancel);
-        m_pBitmap = loadForScan(m_path, &m_outcome);
+        m_pBitmap = loadForScan(m_path, &m_outcome, &m_report);
     }
     emit runEnded();
     if (g_afterRunEnded)

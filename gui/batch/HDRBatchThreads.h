@@ -74,7 +74,8 @@ public:
         NotAPicture, // no picture format the library reads
         Damaged,     // the library reported a damaged or incomplete file
         Refused,     // the loader refused the file (damaged header, format not opened)
-        TooLarge,    // the header names a picture larger than the engine can hold
+        TooLarge,    // the memory the picture needs cannot be had
+        PastLargest, // the header names a picture larger than the largest the program opens
         Stopped,     // the picture stopped its decoder
         TimedOut,    // reading the picture took too long
         NoDecoder,   // the decoder could not be started
@@ -86,16 +87,18 @@ public:
     FIBITMAP* m_pBitmap = nullptr;
     float m_fValue = -1.0f;
     Outcome m_outcome = Outcome::Unreadable;
+    MP_LoadReport m_report; // the loader's report on the file (the size of a picture past the largest)
     ThreadDoneFence m_doneFence; // marked once the results are set, just before runEnded()
     MP_LoadCancel m_cancel;      // ends the decoder of the file being read (the window stops loading)
 
     // Reads a file for the scan: JPEG (fast decoding) and RAW (embedded preview) with flag 1, every other
     // format in full through the engine's checked loader. Null when the file cannot be read or the loader
     // reports it damaged or incomplete (a picture that decoded only in part is never handed on); `outcome`
-    // says which.
-    static FIBITMAP* loadForScan(const QString& path, Outcome* outcome = nullptr);
-    // The text the window shows for a skipped file.
-    static QString outcomeText(Outcome outcome);
+    // says which, `report` holds the loader's report (its reason text left out).
+    static FIBITMAP* loadForScan(const QString& path, Outcome* outcome = nullptr, MP_LoadReport* report = nullptr);
+    // The text the window shows for a skipped file; `report` is the load's (it names the size of a picture
+    // past the largest).
+    static QString outcomeText(Outcome outcome, const MP_LoadReport& report = MP_LoadReport());
     // Called on the loading thread after runEnded() (null: nothing). Tests hold a thread with it.
     static void setAfterRunEndedHook(std::function<void()> hook);
 

@@ -763,7 +763,7 @@ void HDRBatchWindow::loadThreadFinished(HDRBatchLoadThread* thread, quint32 scan
     if (thread->m_outcome != HDRBatchLoadThread::Outcome::Loaded) {
         // Unreadable, damaged or incomplete: listed with the reason, never a series.
         ++m_iScanSkipped;
-        addSkippedFile(thread->m_path, HDRBatchLoadThread::outcomeText(thread->m_outcome));
+        addSkippedFile(thread->m_path, HDRBatchLoadThread::outcomeText(thread->m_outcome, thread->m_report));
     } else {
         auto* image = new CExposureBatch();
         if (image->Open(thread->m_path, thread->m_pBitmap) && image->Load(thread->m_pBitmap, thread->m_fValue)) {

@@ -4,6 +4,7 @@
 #include "gui/operators/HDRPostProcessingDockWidget.h"
 
 #include "engine/mp_console.h"
+#include "engine/mp_program_file.h"
 #include "engine/mp_settings.h"
 #include "gui/widgets/hdrslider.h"
 
@@ -75,7 +76,7 @@ const ColourFilter kColourFilters[8] = {
 } // namespace
 
 QString HDRPostProcessingDockWidget::defaultFilmTypesPath() {
-    return QCoreApplication::applicationDirPath() + "/settings/filmtypes_orvane.xml";
+    return MP_ProgramFolderPath() + "/settings/filmtypes_orvane.xml";
 }
 
 // ---- construction -------------------------------------------------------------------------------------------

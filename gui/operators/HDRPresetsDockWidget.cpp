@@ -1,5 +1,6 @@
 #include "gui/operators/HDRPresetsDockWidget.h"
 
+#include "engine/mp_program_file.h"
 #include "engine/mp_tasks.h"
 #include "gui/widgets/dialog_seam.h"
 #include "gui/widgets/hdr_progress.h"
@@ -11,7 +12,6 @@
 #include "model/services/IMainWindowServices.h"
 #include "pipeline/CPostProcessing.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -87,7 +87,7 @@ _QPushButton::~_QPushButton() = default;
 QString HDRPresetsDockWidget::factoryFolder() {
     if (!factoryFolderOverride().isEmpty())
         return factoryFolderOverride();
-    return QCoreApplication::applicationDirPath() + "/settings/";
+    return MP_ProgramFolderPath() + "/settings/";
 }
 
 void HDRPresetsDockWidget::setFactoryFolder(const QString& folder) {

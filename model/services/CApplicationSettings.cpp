@@ -1,9 +1,9 @@
 #include "model/services/CApplicationSettings.h"
 
 #include "engine/mp_console.h"
+#include "engine/mp_program_file.h"
 #include "engine/mp_settings_folder.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QLibraryInfo>
 #include <QFileInfo>
@@ -67,7 +67,7 @@ const QStringList& CApplicationSettings::supportedLocales() {
 QString CApplicationSettings::translationsFolder() const {
     if (!m_translationsFolder.isEmpty())
         return m_translationsFolder;
-    return QCoreApplication::applicationDirPath() + "/translations/";
+    return MP_ProgramFolderPath() + "/translations/";
 }
 
 void CApplicationSettings::setTranslationsFolder(const QString& folder) {

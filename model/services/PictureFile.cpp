@@ -110,6 +110,17 @@ QString PictureFile::decoderRefusal(const MP_LoadReport& report) {
     }
 }
 
+QString PictureFile::sizeRefusal(const MP_LoadReport& report) {
+    if (!MP_LoadPastLargest(report))
+        return QString();
+    return QCoreApplication::translate("PictureFile",
+                                       "Das Bild ist mit %1 × %2 Pixeln größer als das größte, das das Programm "
+                                       "öffnet (%L3 Pixel)")
+        .arg(report.width)
+        .arg(report.height)
+        .arg(qulonglong(MP_LoadLargestPixels()));
+}
+
 PictureFile PictureFile::open(const QString& path, QString* problem, int* cause) {
     int error = 0;
     PictureFile file = openFile(path, &error);

@@ -45,6 +45,10 @@ class PictureFile {
     // reading it took too long, the decoder could not be started. Empty for any other load (a cancelled one
     // too: nobody waits for its answer).
     static QString decoderRefusal(const MP_LoadReport& report);
+    // The text, in the user's language, of a load refused because its picture is larger than the largest the
+    // program opens (MP_LoadPastLargest), naming the picture's size and the largest. Empty for any other load
+    // (one refused as too large for want of memory too).
+    static QString sizeRefusal(const MP_LoadReport& report);
 
     bool isOpen() const { return fd_ >= 0; }
     int fd() const { return fd_; }

@@ -103,6 +103,8 @@ void CLoadThread::say(const QString& text, int kind) const {
 void CLoadThread::sayOutcome(const MP_LoadReport& report) const {
     if (const QString ended = PictureFile::decoderRefusal(report); !ended.isEmpty())
         say(ended, 2);
+    else if (const QString tooLarge = PictureFile::sizeRefusal(report); !tooLarge.isEmpty())
+        say(tooLarge, 2);
     else if (report.outcome == MP_LoadTooLarge)
         say(QCoreApplication::translate("IExposure",
                                         "Es steht nicht genügend Arbeitsspeicher zur Verfügung."),

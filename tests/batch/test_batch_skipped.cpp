@@ -9,6 +9,7 @@
 #include "support/grab_dir.h"
 #include "support/small_tmpfs.h"
 #include "support/acting_user.h"
+#include "support/png_claiming.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -80,7 +82,12 @@ protected:
         // Unreadable for root too: the path is taken by a pipe without a writer, and by a link to nothing.
         EXPECT_EQ(::mkfifo(QFile::encodeName(file("pipe.jpg")).constData(), 0600), 0);
         EXPECT_TRUE(QFile::link(file("nowhere/missing.jpg"), file("gone.jpg")));
+        // A picture whose header names more pixels than the largest the program opens.
+        const std::vector<uint8_t> big = oktest::pngClaiming(20522, 34882);
+        writeBytes(file("big.png"), QByteArray(reinterpret_cast<const char*>(big.data()), int(big.size())));
         return {
+            {"big.png", QString::fromUtf8("Das Bild ist mit 20522 × 34882 Pixeln größer als das größte, das das "
+                                          "Programm öffnet (715.827.882 Pixel)")},
             {"cut.jpg", QString::fromUtf8("Datei ist beschädigt oder unvollständig")},
             {"random.jpg", "Datei ist kein Bild"},
             {"pipe.jpg", "Datei kann nicht gelesen werden"},
@@ -110,6 +117,9 @@ protected:
 };
 
 TEST_F(BatchSkippedTest, DamagedAndUnreadableFilesAreListedAndNeverWritten) {
+    // Numbers are written as a German locale writes them.
+    const QLocale locale;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     const std::map<QString, QString> expected = fillDamagedFolder();
     showIn(false);
     testing::internal::CaptureStdout();
@@ -128,7 +138,7 @@ TEST_F(BatchSkippedTest, DamagedAndUnreadableFilesAreListedAndNeverWritten) {
     ASSERT_TRUE(waitUntil([this] { return !window->isRunning(); }, 300000));
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(written(), QStringList({"sound1_jpg.jpg", "sound2_jpg.jpg"}));
-    EXPECT_EQ(window->statusLabel()->text(), QString::fromUtf8("Fertig: 2 geschrieben, 4 übersprungen"));
+    EXPECT_EQ(window->statusLabel()->text(), QString::fromUtf8("Fertig: 2 geschrieben, 5 übersprungen"));
     // The bar beside the summary of a finished run is full.
     EXPECT_EQ(window->progressBar()->value(), window->progressBar()->maximum());
     EXPECT_EQ(window->progressBar()->text(), "100%");
@@ -140,6 +150,7 @@ TEST_F(BatchSkippedTest, DamagedAndUnreadableFilesAreListedAndNeverWritten) {
     ASSERT_TRUE(waitUntil([this] { return !window->isLoading(); }));
     EXPECT_EQ(window->skippedList()->count(), 0);
     EXPECT_TRUE(window->skippedList()->isHidden());
+    QLocale::setDefault(locale);
 }
 
 TEST_F(BatchSkippedTest, APictureCutAfterTheScanIsSkippedByTheRun) {

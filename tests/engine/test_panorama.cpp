@@ -2,6 +2,7 @@
 // pixel tells where it was read.
 #include "engine/image/mp_view.h"
 #include "engine/mp_settings.h"
+#include "support/engine_fixtures.h"
 
 #include <gtest/gtest.h>
 

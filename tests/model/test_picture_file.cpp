@@ -12,9 +12,13 @@
 #include "test_metadata_files.h"
 
 #include "../support/acting_user.h"
+#include "../support/png_claiming.h"
+
+#include "engine/image/mp_decoder.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <QTranslator>
 
@@ -300,6 +304,71 @@ TEST_F(LoadRefusalsTest, ARefusedPictureNamesItsCauseInTheUsersLanguage) {
         }
     }
     QCoreApplication::removeTranslator(&english);
+}
+
+// A picture larger than the largest the program opens is refused with a text of its own naming its size and
+// the largest (as a load takes it now), in German and in English; a picture within it whose memory cannot be
+// had keeps the text that memory is short.
+TEST_F(PictureFileTest, APictureLargerThanTheLargestIsRefusedNamingBothSizesNotMemory) {
+    oktest::startEngine(2);
+    const QString big = at("big.png");
+    const QString small = at("small.jpg");
+    ASSERT_TRUE(oktest::writeBytes(big, oktest::pngClaiming(20522, 34882)));
+    ASSERT_TRUE(oktest::writeJpeg(small, 80, 60));
+    // A decoder that allocates without end meets its memory bound soon.
+    MP_DecoderLimits shortOfMemory;
+    shortOfMemory.checkBytes = shortOfMemory.pixelMarginBytes = 16u << 20;
+    struct Case {
+        const char* what;
+        QString path;
+        uint64_t largest; // MP_LoadLimitPixels (0: the engine's own)
+        MP_DecoderTrial trial;
+        QString german;
+        QString english;
+    };
+    const Case cases[] = {
+        {"a PNG whose header names a picture just past the largest", big, 0, MP_TrialNone,
+         "big.png: Das Bild ist mit 20522 × 34882 Pixeln größer als das größte, das das Programm öffnet "
+         "(715.827.882 Pixel)",
+         "big.png: At 20522 × 34882 pixels the picture is larger than the largest the program opens "
+         "(715,827,882 pixels)"},
+        {"a JPEG past a lower largest", small, 4000, MP_TrialNone,
+         "small.jpg: Das Bild ist mit 80 × 60 Pixeln größer als das größte, das das Programm öffnet (4.000 Pixel)",
+         "small.jpg: At 80 × 60 pixels the picture is larger than the largest the program opens (4,000 pixels)"},
+        {"a JPEG within the largest whose decoding runs out of memory", small, 0, MP_TrialAllocateForever,
+         "small.jpg: Es steht nicht genügend Arbeitsspeicher zur Verfügung.",
+         "small.jpg: There is not enough memory available."},
+    };
+    QTranslator english;
+    ASSERT_TRUE(english.load(QString(OK_SHIPPED_TRANSLATIONS) + "tarvik_en_GB"));
+    const QLocale locale;
+    for (const bool inEnglish : {false, true}) {
+        // Numbers are written as the user's locale writes them.
+        QLocale::setDefault(inEnglish ? QLocale(QLocale::English, QLocale::UnitedKingdom)
+                                      : QLocale(QLocale::German, QLocale::Germany));
+        if (inEnglish)
+            QCoreApplication::installTranslator(&english);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (inEnglish ? " (English)" : " (German)"));
+            oktest::ModelProgressRecorder recorder;
+            MP_LoadLimitPixels(c.largest);
+            MP_LoadSetDecoderLimits(c.trial == MP_TrialNone ? nullptr : &shortOfMemory);
+            MP_LoadSetDecoderTrial(c.trial, true);
+            testing::internal::CaptureStdout();
+            {
+                ReadHere load(c.path, true);
+                load.readNow();
+                EXPECT_EQ(load.m_pBitmap, nullptr);
+            }
+            testing::internal::GetCapturedStdout();
+            MP_LoadSetDecoderTrial(MP_TrialNone);
+            MP_LoadSetDecoderLimits(nullptr);
+            MP_LoadLimitPixels(0);
+            EXPECT_EQ(errorLines(recorder), (std::vector<QString>{inEnglish ? c.english : c.german}));
+        }
+    }
+    QCoreApplication::removeTranslator(&english);
+    QLocale::setDefault(locale);
 }
 
 } // namespace

@@ -24,7 +24,7 @@ namespace oktest {
 enum class Outcome {
     Opens,    // opens, no line in the progress log
     Warns,    // opens, with the warning that the file is damaged or incomplete
-    TooLarge, // refused with the out-of-memory message named for the file
+    TooLarge, // refused as larger than the largest picture the program opens, its size named
     Refused,  // refused with the message that the file is damaged or not supported
 };
 
@@ -32,6 +32,7 @@ struct CorpusFile {
     const char* name;
     Outcome outcome;
     const char* what;
+    const char* size = nullptr; // TooLarge: the size its header names, as the refusal names it
 };
 
 // Every file of the corpus, with its outcome through the load thread.
@@ -57,11 +58,13 @@ inline const std::vector<CorpusFile>& damagedCorpus() {
         {"section_beyond.psd", Outcome::Refused, "a PSD whose resource section runs past the file"},
         {"zero_channels.psd", Outcome::Refused, "a PSD with no channel"},
         {"one_byte_short.psd", Outcome::Warns, "a PSD one byte short"},
-        {"bomb_30000.jpg", Outcome::TooLarge, "a few hundred bytes of JPEG claiming 30000 x 30000"},
-        {"bomb.ppm", Outcome::TooLarge, "119 bytes of PPM claiming 65535 x 65535"},
-        {"bomb.gif", Outcome::TooLarge, "a GIF whose screen is 65535 x 65535"},
-        {"bomb.j2k", Outcome::TooLarge, "a JPEG 2000 code stream claiming 100000 x 100000"},
-        {"bomb.jp2", Outcome::TooLarge, "a JP2 file whose code stream claims 100000 x 100000"},
+        {"bomb_30000.jpg", Outcome::TooLarge, "a few hundred bytes of JPEG claiming 30000 x 30000",
+         "30000 × 30000"},
+        {"bomb.ppm", Outcome::TooLarge, "119 bytes of PPM claiming 65535 x 65535", "65535 × 65535"},
+        {"bomb.gif", Outcome::TooLarge, "a GIF whose screen is 65535 x 65535", "65535 × 65535"},
+        {"bomb.j2k", Outcome::TooLarge, "a JPEG 2000 code stream claiming 100000 x 100000", "100000 × 100000"},
+        {"bomb.jp2", Outcome::TooLarge, "a JP2 file whose code stream claims 100000 x 100000",
+         "100000 × 100000"},
         {"header_only.ppm", Outcome::Warns, "a PPM with its header only"},
         {"truncated.tif", Outcome::Warns, "a TIFF cut off in its pixel strip"},
         {"int16.tif", Outcome::Opens, "signed 16-bit samples"},

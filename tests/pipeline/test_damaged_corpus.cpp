@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QTemporaryDir>
 
 #include <FreeImage.h>
@@ -35,19 +36,24 @@ const QString kCorpus = QStringLiteral(OK_DAMAGED_CORPUS);
 
 const QString kDamagedText = QStringLiteral("Datei ist beschädigt oder unvollständig");
 const QString kRefusedText = QStringLiteral("Datei ist beschädigt oder wird nicht unterstützt");
-const QString kMemoryText = QStringLiteral("Es steht nicht genügend Arbeitsspeicher zur Verfügung.");
+// The refusal of a picture larger than the largest the program opens, for its size.
+QString tooLargeText(const char* size) {
+    return QString::fromUtf8("Das Bild ist mit %1 Pixeln größer als das größte, das das Programm öffnet "
+                             "(715.827.882 Pixel)")
+        .arg(QString::fromUtf8(size));
+}
 
 class DamagedCorpus : public testing::Test {
   protected:
     // Every corpus file, and a sound JPEG under a Latin-1 name that is no UTF-8 ("caf\xe9.jpg").
-    std::vector<std::pair<QString, Outcome>> files() {
-        std::vector<std::pair<QString, Outcome>> out;
+    std::vector<std::pair<QString, oktest::CorpusFile>> files() {
+        std::vector<std::pair<QString, oktest::CorpusFile>> out;
         for (const oktest::CorpusFile& f : oktest::damagedCorpus())
-            out.emplace_back(kCorpus + QLatin1String(f.name), f.outcome);
+            out.emplace_back(kCorpus + QLatin1String(f.name), f);
         const QString latin1 = QFile::decodeName(QFile::encodeName(dir_.path()) + "/caf\xe9.jpg");
         EXPECT_TRUE(QFile::copy(kCorpus + "exif_sound.jpg", latin1));
         EXPECT_TRUE(QFile::exists(latin1));
-        out.emplace_back(latin1, Outcome::Opens);
+        out.emplace_back(latin1, oktest::CorpusFile{"caf\xe9.jpg", Outcome::Opens, "a sound JPEG"});
         return out;
     }
 
@@ -63,7 +69,11 @@ TEST_F(DamagedCorpus, LoadThreadOpensWarnsOrRefusesEachFile) {
     const std::set<std::string> exifDropped = {"exif_65535_entries.jpg",  "exif_value_outside.jpg",
                                                "exif_loop.jpg",           "found_exif_directory_at_0.jpg",
                                                "exif_65535_entries.webp", "exif_thumbnail_bomb.jpg"};
-    for (const auto& [path, outcome] : files()) {
+    // The refusals name numbers as a German locale writes them.
+    const QLocale locale;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    for (const auto& [path, file] : files()) {
+        const Outcome outcome = file.outcome;
         oktest::ModelProgressRecorder progress;
         CImageLoader loader(2);
         loader.addFile(path, true);
@@ -89,7 +99,8 @@ TEST_F(DamagedCorpus, LoadThreadOpensWarnsOrRefusesEachFile) {
             break;
         case Outcome::TooLarge:
             EXPECT_EQ(bitmap, nullptr) << what(path);
-            EXPECT_EQ(lines, (std::vector<std::pair<int, QString>>{{2, name + kMemoryText}})) << what(path);
+            EXPECT_EQ(lines, (std::vector<std::pair<int, QString>>{{2, name + tooLargeText(file.size)}}))
+                << what(path) << " " << (lines.empty() ? std::string() : lines.front().second.toStdString());
             break;
         case Outcome::Refused:
             EXPECT_EQ(bitmap, nullptr) << what(path);
@@ -101,6 +112,7 @@ TEST_F(DamagedCorpus, LoadThreadOpensWarnsOrRefusesEachFile) {
         if (bitmap)
             FreeImage_Unload(bitmap);
     }
+    QLocale::setDefault(locale);
 }
 
 // Only checking a file of a format that is not opened already says so; a damaged file of an opened format
@@ -143,7 +155,7 @@ TEST_F(DamagedCorpus, MetadataReaderShowsOnlyWhatFits) {
         {"iptc_block_outside.tif", FIMD_IPTC, nullptr},
     };
     std::map<QString, CExposure::MetadataMaps> read;
-    for (const auto& [path, outcome] : files()) {
+    for (const auto& [path, file] : files()) {
         FIBITMAP* stand = FreeImage_Allocate(1, 1, 24);
         CExposure picture;
         ASSERT_TRUE(picture.Open(path, stand));
@@ -168,7 +180,8 @@ TEST_F(DamagedCorpus, SeriesDevelopsAndSavesWithEachFileAsMaster) {
     oktest::KernelRecorder kernels;
     std::vector<quint16> px(32 * 24 * 3, 30000);
     int n = 0;
-    for (const auto& [path, outcome] : files()) {
+    for (const auto& [path, file] : files()) {
+        const Outcome outcome = file.outcome;
         oktest::ModelProgressRecorder progress;
         {
             CExposureSeries series;
