@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -222,6 +223,78 @@ TEST_F(LoadDecoder, ACancelEndsTheDecoderAtOnce) {
     EXPECT_EQ(MP_LoadBitmap(FIF_PNG, path_.constData(), 0, &later), nullptr);
     EXPECT_EQ(later.decoder, MP_DecoderCancelled);
     EXPECT_EQ(decoders.pids().size(), 1u);
+}
+
+// The children of process `parent` as /proc tells them: process id and command line (its words joined by
+// blanks).
+std::vector<std::pair<int, std::string>> childrenOf(int parent) {
+    std::vector<std::pair<int, std::string>> children;
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+        bool number = false;
+        const int pid = entry.toInt(&number);
+        QFile stat("/proc/" + entry + "/stat");
+        if (!number || !stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const qsizetype after = text.lastIndexOf(')');
+        int ppid = 0;
+        if (after < 0 || std::sscanf(text.constData() + after + 1, " %*c %d", &ppid) != 1 || ppid != parent)
+            continue;
+        QFile command("/proc/" + entry + "/cmdline");
+        if (command.open(QIODevice::ReadOnly))
+            children.emplace_back(pid, command.readAll().replace('\0', ' ').toStdString());
+    }
+    return children;
+}
+
+// The decoder made ahead for the next load may be gone when that load comes (ended by the system, as when
+// memory runs short): the load gets one made then, and opens the picture.
+TEST_F(LoadDecoder, ADecoderMadeAheadThatIsGoneGivesWayToOneMadeNow) {
+    MP_LoadReport report;
+    FIBITMAP* first = load(&report);
+    ASSERT_NE(first, nullptr) << report.reason;
+    FreeImage_Unload(first);
+    // The server, and the decoder it made ahead (the one handed out for the load above has ended or ends).
+    int server = 0;
+    for (const auto& [pid, command] : childrenOf(::getpid()))
+        if (command.find(" --serve ") != std::string::npos)
+            server = pid;
+    ASSERT_GT(server, 0) << "no decoder server";
+    int ahead = 0;
+    while (ahead == 0) {
+        for (const auto& [pid, command] : childrenOf(server))
+            ahead = pid;
+        if (ahead == 0)
+            std::this_thread::yield();
+    }
+    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, ahead, 0));
+    ASSERT_GE(pidfd, 0);
+    ASSERT_EQ(::kill(ahead, SIGKILL), 0);
+    pollfd ended{pidfd, POLLIN, 0};
+    EXPECT_EQ(::poll(&ended, 1, -1), 1);
+    ::close(pidfd);
+
+    // The decoder of the next load: the server's (a copy of it), not the one killed.
+    static int parentOfNext;
+    parentOfNext = 0;
+    MP_LoadSetDecoderStartedHook(
+        [](int pid, void*) {
+            QFile stat(QString("/proc/%1/stat").arg(pid));
+            if (!stat.open(QIODevice::ReadOnly))
+                return;
+            const QByteArray text = stat.readAll();
+            const qsizetype after = text.lastIndexOf(')');
+            if (after >= 0)
+                std::sscanf(text.constData() + after + 1, " %*c %d", &parentOfNext);
+        },
+        nullptr);
+    FIBITMAP* b = load(&report);
+    MP_LoadSetDecoderStartedHook(nullptr, nullptr);
+    ASSERT_NE(b, nullptr) << report.reason << console_;
+    EXPECT_EQ(report.outcome, MP_LoadOk);
+    EXPECT_EQ(FreeImage_GetWidth(b), 64u);
+    FreeImage_Unload(b);
+    EXPECT_EQ(parentOfNext, server);
 }
 
 // The program that started a decoder ends (killed, so that nothing of its own tears anything down): its decoder
