@@ -225,6 +225,94 @@ TEST_F(LoadDecoder, ACancelEndsTheDecoderAtOnce) {
     EXPECT_EQ(decoders.pids().size(), 1u);
 }
 
+// A cancel while a decoded picture is handed over (its bitmap being made in this process, its pixels being
+// copied, out of the decoder's memory or over the channel) ends the load as cancelled, and the decoder is gone
+// when the load returns. The picture is large enough that neither is instant (23 MB of pixels); the hook fires
+// the cancel on the loading thread at that moment.
+TEST_F(LoadDecoder, ACancelWhileThePictureIsHandedOverEndsTheLoadAtOnce) {
+    const QByteArray large = QFile::encodeName(dir_.path() + "/large.tif");
+    {
+        FIBITMAP* picture = FreeImage_AllocateT(FIT_RGB16, 2400, 1600);
+        ASSERT_NE(picture, nullptr);
+        for (unsigned y = 0; y < 1600; ++y) {
+            auto* line = reinterpret_cast<FIRGB16*>(FreeImage_GetScanLine(picture, y));
+            for (unsigned x = 0; x < 2400; ++x)
+                line[x] = FIRGB16{WORD(x * 27), WORD(y * 41), WORD(x ^ y)};
+        }
+        ASSERT_TRUE(FreeImage_Save(FIF_TIFF, picture, large.constData(), TIFF_NONE));
+        FreeImage_Unload(picture);
+    }
+    struct Moment {
+        MP_LoadCancel* cancel = nullptr;
+        StartedDecoders* decoders = nullptr;
+        bool copying = false; // the moment: the pixels about to be copied, else the bitmap about to be made
+        int pidfd = -1;
+        std::chrono::steady_clock::time_point cancelled;
+    };
+    for (const bool overChannel : {false, true}) {
+        for (const bool copying : {false, true}) {
+            const std::string what = std::string(copying ? "copying the pixels" : "making the bitmap") +
+                                     (overChannel ? " over the channel" : " out of the decoder's memory");
+            SCOPED_TRACE(what);
+            MP_LoadSetPixelsOverChannel(overChannel);
+            StartedDecoders decoders;
+            MP_LoadCancel cancel;
+            Moment moment;
+            moment.cancel = &cancel;
+            moment.decoders = &decoders;
+            moment.copying = copying;
+            MP_LoadSetHandOverHook(
+                [](bool copyingNow, void* context) {
+                    auto* m = static_cast<Moment*>(context);
+                    if (copyingNow != m->copying || m->cancel->cancelled())
+                        return;
+                    m->pidfd = static_cast<int>(::syscall(SYS_pidfd_open, m->decoders->first(), 0));
+                    m->cancelled = std::chrono::steady_clock::now();
+                    m->cancel->cancel();
+                },
+                &moment);
+            MP_LoadReport report;
+            FIBITMAP* b = nullptr;
+            {
+                const MP_LoadCancelScope scope(&cancel);
+                testing::internal::CaptureStdout();
+                b = MP_LoadBitmap(FIF_TIFF, large.constData(), 0, &report);
+                testing::internal::GetCapturedStdout();
+            }
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - moment.cancelled).count();
+            MP_LoadSetHandOverHook(nullptr, nullptr);
+            MP_LoadSetPixelsOverChannel(false);
+            ASSERT_TRUE(cancel.cancelled()) << "the hand-over was not reached";
+            ASSERT_GE(moment.pidfd, 0);
+            pollfd ended{moment.pidfd, POLLIN, 0};
+            EXPECT_EQ(::poll(&ended, 1, 0), 1) << "the decoder still runs after the load returned";
+            ::close(moment.pidfd);
+            RecordProperty("seconds_from_cancel_to_the_loads_end " + what, std::to_string(seconds));
+            EXPECT_EQ(b, nullptr);
+            if (b)
+                FreeImage_Unload(b);
+            EXPECT_EQ(report.outcome, MP_LoadRefused);
+            EXPECT_EQ(report.decoder, MP_DecoderCancelled);
+        }
+    }
+    // Loads go on: the picture opens whole both ways.
+    for (const bool overChannel : {false, true}) {
+        MP_LoadSetPixelsOverChannel(overChannel);
+        MP_LoadReport report;
+        testing::internal::CaptureStdout();
+        FIBITMAP* b = MP_LoadBitmap(FIF_TIFF, large.constData(), 0, &report);
+        testing::internal::GetCapturedStdout();
+        MP_LoadSetPixelsOverChannel(false);
+        ASSERT_NE(b, nullptr) << report.reason;
+        const auto* line = reinterpret_cast<const FIRGB16*>(FreeImage_GetScanLine(b, 1599));
+        EXPECT_EQ(line[2399].red, WORD(2399 * 27));
+        EXPECT_EQ(line[2399].green, WORD(1599 * 41));
+        EXPECT_EQ(line[2399].blue, WORD(2399 ^ 1599));
+        FreeImage_Unload(b);
+    }
+}
+
 // The children of process `parent` as /proc tells them: process id and command line (its words joined by
 // blanks).
 std::vector<std::pair<int, std::string>> childrenOf(int parent) {
