@@ -3,11 +3,16 @@
 // run-length PSD, all of photograph-like content, written by the benchmark. Each load runs in a process of its
 // own (ok_load_once), so each meets the memory of a process that never loaded before, as the program's first
 // open does. The program's road reads the picture in a decoder process: "loader" with the decoder program
-// started ahead (as the program starts it at start-up), "cold" with its start in the load. Counters are
-// medians over the rounds: the wall time of the load (ms), the peak resident memory (MB, the decoder's added)
-// and the program's excess over the library in both. With OK_BENCH_OTHER_LOAD_ONCE naming a driver of another
-// build that answers as ok_load_once does, its "loader" joins the rounds ("other_ms", "other_peak_MB"), so two
-// builds compare alternating. Run it on one core (taskset) to meet the load as a user's busy machine does.
+// started ahead (as the program starts it at start-up), its pixels read out of the decoder's memory; "channel"
+// the same with the pixels over the decoder's channel (as where the system does not let the program read the
+// decoder's memory); "cold" with the decoder's start in the load. The library's own read runs like for like,
+// with the allocator's large pages as the program ("library"), and as any program that reads a picture by
+// name ("plain"); "floor" is the library's read and a copy into a second bitmap, what handing the picture into
+// a bitmap of the program's own costs at the least (fresh memory, written once more). Counters are medians over the rounds: the wall time of the load (ms), the peak resident
+// memory (MB, the decoder's added) and the program's excess over the library in both. With
+// OK_BENCH_OTHER_LOAD_ONCE naming a driver of another build that answers as ok_load_once does, its "loader"
+// joins the rounds ("other_ms", "other_peak_MB", and this build's loader against it), so two builds compare
+// alternating. Run it on one core (taskset) to meet the load as a user's busy machine does.
 #include "tests/support/byte_writer.h"
 #include "tests/support/photo_like_image.h"
 
@@ -183,21 +188,26 @@ double median(std::vector<double> v) {
     return v.size() % 2 ? v[m] : 0.5 * (v[m - 1] + v[m]);
 }
 
-// Argument: 0 JPEG, 1 TIFF, 2 PSD. Each iteration is one round: the program's road ready and cold, the
-// library's (and the other build's), their order turned round every round.
+// Argument: 0 JPEG, 1 TIFF, 2 PSD. Each iteration is one round: every road once (and the other build's), their
+// order turned round every round.
 void BM_FirstLoad(benchmark::State& state) {
     const Pictures& pictures = Pictures::instance();
     const Picture& p = state.range(0) == 0 ? pictures.jpeg : state.range(0) == 1 ? pictures.tiff : pictures.psd;
     const char* other = std::getenv("OK_BENCH_OTHER_LOAD_ONCE");
     struct Road {
+        const char* name;
         const char* driver;
         const char* road;
         std::vector<double> ms, peak;
     };
-    std::vector<Road> roads = {{OK_LOAD_ONCE, "loader", {}, {}}, {OK_LOAD_ONCE, "library", {}, {}},
-                               {OK_LOAD_ONCE, "cold", {}, {}}};
+    std::vector<Road> roads = {{"loader", OK_LOAD_ONCE, "loader", {}, {}},
+                               {"library", OK_LOAD_ONCE, "library", {}, {}},
+                               {"channel", OK_LOAD_ONCE, "channel", {}, {}},
+                               {"cold", OK_LOAD_ONCE, "cold", {}, {}},
+                               {"plain", OK_LOAD_ONCE, "plain", {}, {}},
+                               {"floor", OK_LOAD_ONCE, "floor", {}, {}}};
     if (other && *other)
-        roads.push_back({other, "loader", {}, {}});
+        roads.push_back({"other", other, "loader", {}, {}});
     int round = 0;
     for (auto _ : state) {
         for (size_t i = 0; i < roads.size(); ++i) {
@@ -212,20 +222,23 @@ void BM_FirstLoad(benchmark::State& state) {
         }
         ++round;
     }
-    const double loaderMs = median(roads[0].ms), libraryMs = median(roads[1].ms), coldMs = median(roads[2].ms);
+    const double libraryMs = median(roads[1].ms);
+    const auto over = [libraryMs](double ms) { return libraryMs > 0 ? 100.0 * (ms / libraryMs - 1.0) : 0.0; };
+    for (const Road& r : roads) {
+        const std::string name = r.name;
+        state.counters[name + "_ms"] = median(r.ms);
+        if (name != "library")
+            state.counters[name + "_over_%"] = over(median(r.ms));
+    }
     const double loaderPeak = median(roads[0].peak), libraryPeak = median(roads[1].peak);
-    state.counters["loader_ms"] = loaderMs;
-    state.counters["library_ms"] = libraryMs;
-    state.counters["over_%"] = libraryMs > 0 ? 100.0 * (loaderMs / libraryMs - 1.0) : 0.0;
-    state.counters["cold_ms"] = coldMs;
-    state.counters["cold_over_%"] = libraryMs > 0 ? 100.0 * (coldMs / libraryMs - 1.0) : 0.0;
     state.counters["loader_peak_MB"] = loaderPeak;
     state.counters["library_peak_MB"] = libraryPeak;
     state.counters["peak_over_MB"] = loaderPeak - libraryPeak;
     state.counters["file_MB"] = static_cast<double>(QFileInfo(QFile::decodeName(p.path)).size()) / (1 << 20);
-    if (roads.size() > 3) {
-        state.counters["other_ms"] = median(roads[3].ms);
-        state.counters["other_peak_MB"] = median(roads[3].peak);
+    if (roads.size() > 6) {
+        const double otherMs = median(roads[6].ms);
+        state.counters["other_peak_MB"] = median(roads[6].peak);
+        state.counters["loader_vs_other_%"] = otherMs > 0 ? 100.0 * (median(roads[0].ms) / otherMs - 1.0) : 0.0;
     }
     state.SetLabel(p.fif == FIF_JPEG ? "24 MP JPEG" : p.fif == FIF_TIFF ? "24 MP 16-bit LZW TIFF" : "run-length PSD");
 }

@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -49,6 +50,9 @@ bool g_useServer = true;
 std::string g_decoderProgram; // set by the tests: started directly, in place of the decoder beside
 void (*g_startedHook)(int, void*) = nullptr;
 void* g_startedContext = nullptr;
+bool g_pixelsOverChannel = false;
+void (*g_handOverHook)(bool, void*) = nullptr;
+void* g_handOverContext = nullptr;
 
 thread_local MP_LoadCancel* t_cancel = nullptr;
 thread_local uint64_t t_lastDecoderPeak = 0;
@@ -349,8 +353,12 @@ class Decoder {
     bool quiet();
     // Ends it as stopped for an answer that does not hold together (`how` says what).
     void refuse(const char* how);
-    // Copies n bytes from the decoder's memory at `address`; false where the system does not let it.
+    // Copies n bytes from the decoder's memory at `address`, a piece at a time; false where the system does
+    // not let it, or when the decoder failed (a cancel, a limit) between two pieces.
     bool copyOut(uint64_t address, void* dst, size_t n);
+    // Waits until `fd` (another than the channel: the decoder's end is no failure here, it may have said all)
+    // is ready for `events`; false when the cancel or a limit came first.
+    bool waitFor(int fd, short events);
     // Ends it now (or, not `kill`, lets it end by itself a moment), as a failure of this end (unless one was
     // named before), and waits until it is gone.
     void fail(MP_DecoderEnd end, bool kill = true);
@@ -365,6 +373,7 @@ class Decoder {
   private:
     // Waits until the channel is ready for `events`; false when something else ended the wait.
     bool wait(short events);
+    bool waitUntilReady(int fd, short events, bool endFails);
     bool ensureRunning();
     void end(bool kill);
 
@@ -612,6 +621,15 @@ bool Decoder::ensureRunning() {
 }
 
 bool Decoder::wait(short events) {
+    return waitUntilReady(sock_, events, true);
+}
+
+bool Decoder::waitFor(int fd, short events) {
+    return waitUntilReady(fd, events, false);
+}
+
+bool Decoder::waitUntilReady(int fd, short events, bool endFails) {
+    bool ended = false;
     for (;;) {
         if (!ensureRunning())
             return false;
@@ -622,11 +640,11 @@ bool Decoder::wait(short events) {
         timeout = std::min(timeout, memoryBound_ >= 0 ? 10 : 100);
         if (cancel_ && cancel_->fd() < 0)
             timeout = std::min(timeout, 50);
-        pollfd p[3] = {{sock_, events, 0}, {-1, POLLIN, 0}, {-1, POLLIN, 0}};
+        pollfd p[3] = {{fd, events, 0}, {-1, POLLIN, 0}, {-1, POLLIN, 0}};
         nfds_t n = 1;
         if (cancel_ && cancel_->fd() >= 0)
             p[n++].fd = cancel_->fd();
-        if (pidfd_ >= 0)
+        if (pidfd_ >= 0 && !ended)
             p[n++].fd = pidfd_;
         const int ready = ::poll(p, n, std::max(0, timeout));
         if (ready < 0 && errno != EINTR) {
@@ -641,8 +659,12 @@ bool Decoder::wait(short events) {
         for (nfds_t i = 1; i < n; ++i) {
             if (!p[i].revents || p[i].fd != pidfd_)
                 continue;
+            if (!endFails) {
+                ended = true;
+                continue;
+            }
             // It ended; what it wrote before is still there to read.
-            pollfd last{sock_, events, 0};
+            pollfd last{fd, events, 0};
             if (::poll(&last, 1, 0) > 0 && last.revents)
                 return true;
             fail(MP_DecoderStopped, false);
@@ -655,6 +677,10 @@ bool Decoder::wait(short events) {
 bool Decoder::receiveRaw(void* dst, size_t n) {
     auto* p = static_cast<char*>(dst);
     while (n > 0) {
+        // A long message (pixels over the channel) flows on while the cancel or a limit comes: looked at
+        // between the readings.
+        if (!ensureRunning())
+            return false;
         const ssize_t got = ::recv(sock_, p, n, MSG_DONTWAIT);
         if (got > 0) {
             p += got;
@@ -722,10 +748,15 @@ bool Decoder::send(uint8_t kind, const std::string& payload) {
 }
 
 bool Decoder::copyOut(uint64_t address, void* dst, size_t n) {
+    // A piece takes a few milliseconds: a cancel (or a limit) between two is met at once.
+    constexpr size_t kPiece = size_t(8) << 20;
     size_t done = 0;
     while (done < n) {
-        iovec local{static_cast<char*>(dst) + done, n - done};
-        iovec remote{reinterpret_cast<void*>(static_cast<uintptr_t>(address + done)), n - done};
+        if (!ensureRunning())
+            return false;
+        const size_t piece = std::min(kPiece, n - done);
+        iovec local{static_cast<char*>(dst) + done, piece};
+        iovec remote{reinterpret_cast<void*>(static_cast<uintptr_t>(address + done)), piece};
         const ssize_t got = ::process_vm_readv(pid_, &local, 1, &remote, 1, 0);
         if (got < 0 && errno == EINTR)
             continue;
@@ -780,17 +811,115 @@ struct BitmapUnloader {
 };
 using HeldBitmap = std::unique_ptr<FIBITMAP, BitmapUnloader>;
 
+void handOverHook(bool copying) {
+    void (*hook)(bool, void*) = nullptr;
+    void* context = nullptr;
+    {
+        const std::lock_guard<std::mutex> lock(g_settingsMutex);
+        hook = g_handOverHook;
+        context = g_handOverContext;
+    }
+    if (hook)
+        hook(copying, context);
+}
+
+// The bitmap a description names, made on a thread of its own while this one waits for it, for the decoder's
+// end, a limit or the cancel: fresh memory for a large picture takes long (a second and more on a virtual
+// machine), and a cancel does not wait for it. Null when the description does not hold together or the wait
+// ended first (the decoder failed; what is made then is thrown away as it comes).
+FIBITMAP* rebuildAside(Decoder& decoder, std::string payload, bool* hasThumbnail, wire::Bounds& bounds,
+                       bool thumbnail) {
+    struct Aside {
+        std::string payload;
+        wire::Bounds bounds; // the worker's own: it may outlive this call
+        bool thumbnailAsked = false;
+        std::mutex mutex;
+        FIBITMAP* bitmap = nullptr;
+        bool thumbnail = false;
+        bool outOfMemory = false;
+        bool done = false;
+        bool abandoned = false;
+        int ready = -1;
+        ~Aside() {
+            if (ready >= 0)
+                ::close(ready);
+        }
+    };
+    const auto rebuildHere = [](const std::string& description, bool* hasThumb, wire::Bounds& left,
+                                bool thumb) {
+        wire::In in(description);
+        return wire::rebuildBitmap(in, hasThumb, left, thumb);
+    };
+    auto aside = std::make_shared<Aside>();
+    aside->ready = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (aside->ready < 0)
+        return rebuildHere(payload, hasThumbnail, bounds, thumbnail);
+    aside->payload = std::move(payload);
+    aside->bounds = bounds;
+    aside->thumbnailAsked = thumbnail;
+    std::thread worker;
+    try {
+        worker = std::thread([aside, rebuildHere] {
+            bool thumbnail = false;
+            FIBITMAP* b = nullptr;
+            bool outOfMemory = false;
+            try {
+                b = rebuildHere(aside->payload, &thumbnail, aside->bounds, aside->thumbnailAsked);
+            } catch (const std::bad_alloc&) {
+                outOfMemory = true;
+            }
+            const std::lock_guard<std::mutex> lock(aside->mutex);
+            if (aside->abandoned) {
+                if (b)
+                    FreeImage_Unload(b);
+            } else {
+                aside->bitmap = b;
+                aside->thumbnail = thumbnail;
+                aside->outOfMemory = outOfMemory;
+            }
+            aside->done = true;
+            const uint64_t one = 1;
+            (void)!::write(aside->ready, &one, sizeof one);
+        });
+    } catch (const std::system_error&) {
+        return rebuildHere(aside->payload, hasThumbnail, bounds, thumbnail);
+    }
+    const bool made = decoder.waitFor(aside->ready, POLLIN);
+    std::unique_lock<std::mutex> lock(aside->mutex);
+    if (!made && !aside->done) {
+        aside->abandoned = true;
+        lock.unlock();
+        worker.detach();
+        return nullptr;
+    }
+    FIBITMAP* bitmap = aside->bitmap;
+    const bool outOfMemory = aside->outOfMemory;
+    *hasThumbnail = aside->thumbnail;
+    bounds = aside->bounds;
+    lock.unlock();
+    worker.join();
+    if (!made) {
+        if (bitmap)
+            FreeImage_Unload(bitmap);
+        return nullptr;
+    }
+    if (outOfMemory)
+        throw std::bad_alloc();
+    return bitmap;
+}
+
 // Takes one bitmap the decoder describes (the picture, or its thumbnail), with its pixels, within what is
 // left of the answer's bounds; null (the decoder failed) when the description or the pixels do not come
-// whole.
+// whole, or the decoder failed meanwhile (a cancel, a limit).
 FIBITMAP* takeBitmap(Decoder& decoder, bool* hasThumbnail, wire::Bounds& bounds, bool thumbnail) {
     uint8_t kind = 0;
     std::string payload;
     if (!decoder.receive(&kind, &payload))
         return nullptr;
-    wire::In in(payload);
-    HeldBitmap bitmap(kind == wire::kBitmap ? wire::rebuildBitmap(in, hasThumbnail, bounds, thumbnail)
-                                            : nullptr);
+    handOverHook(false);
+    HeldBitmap bitmap(kind == wire::kBitmap
+                          ? rebuildAside(decoder, std::move(payload), hasThumbnail, bounds, thumbnail)
+                          : nullptr);
     payload = std::string();
     if (!bitmap) {
         decoder.refuse(kind == wire::kBitmap ? "bitmap does not hold together" : "no bitmap");
@@ -808,12 +937,19 @@ FIBITMAP* takeBitmap(Decoder& decoder, bool* hasThumbnail, wire::Bounds& bounds,
         decoder.fail(MP_DecoderStopped);
         return nullptr;
     }
+    handOverHook(true);
+    bool overChannel = false;
+    {
+        const std::lock_guard<std::mutex> lock(g_settingsMutex);
+        overChannel = g_pixelsOverChannel;
+    }
     // Read straight out of the decoder's memory where the system lets this process; else over the channel.
     BYTE* bits = FreeImage_GetBits(bitmap.get());
-    if (decoder.copyOut(address, bits, static_cast<size_t>(bytes))) {
+    if (!overChannel && decoder.copyOut(address, bits, static_cast<size_t>(bytes))) {
         if (!decoder.send(wire::kTaken))
             return nullptr;
-    } else if (!decoder.send(wire::kSend) || !decoder.receiveRaw(bits, static_cast<size_t>(bytes))) {
+    } else if (decoder.failed() || !decoder.send(wire::kSend) ||
+               !decoder.receiveRaw(bits, static_cast<size_t>(bytes))) {
         return nullptr;
     }
     return bitmap.release();
@@ -1015,6 +1151,17 @@ void MP_LoadSetDecoderServer(bool use) {
 void MP_LoadSetDecoderProgram(const char* path) {
     const std::lock_guard<std::mutex> lock(g_settingsMutex);
     g_decoderProgram = path ? path : "";
+}
+
+void MP_LoadSetPixelsOverChannel(bool overChannel) {
+    const std::lock_guard<std::mutex> lock(g_settingsMutex);
+    g_pixelsOverChannel = overChannel;
+}
+
+void MP_LoadSetHandOverHook(void (*hook)(bool copying, void* context), void* context) {
+    const std::lock_guard<std::mutex> lock(g_settingsMutex);
+    g_handOverHook = hook;
+    g_handOverContext = context;
 }
 
 void MP_LoadSetDecoderStartedHook(void (*hook)(int pid, void* context), void* context) {

@@ -132,5 +132,14 @@ void MP_LoadSetDecoderServer(bool use);
 // the tests of what the program takes from a decoder.
 void MP_LoadSetDecoderProgram(const char* path);
 
+// The pixels of a decoded picture come over the decoder's channel (true), as where the system does not let the
+// program read the decoder's memory (a ptrace scope of 2 or 3), or are read out of the decoder's memory where it
+// does (false, as the program starts). For the tests and benchmarks of that road.
+void MP_LoadSetPixelsOverChannel(bool overChannel);
+
+// Called on the loading thread as a decoded picture is handed over (null: none): before the bitmap its
+// description names is made (`copying` false) and before its pixels are copied (true). For the tests.
+void MP_LoadSetHandOverHook(void (*hook)(bool copying, void* context), void* context);
+
 // Called with the process id of every decoder as it starts (null: none). For the tests.
 void MP_LoadSetDecoderStartedHook(void (*hook)(int pid, void* context), void* context);

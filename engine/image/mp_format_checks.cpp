@@ -68,6 +68,15 @@ class Pieces {
         return out;
     }
     void skip(int64_t n) { pos_ = n > end_ - pos_ ? end_ : pos_ + std::max<int64_t>(0, n); }
+    // The bytes from here to the end of the piece that holds here (for a walk over many small fields); 0 at
+    // the end.
+    int64_t span(const uint8_t** bytes) {
+        if (!fill())
+            return 0;
+        const int64_t from = pos_ - pieceAt_;
+        *bytes = reinterpret_cast<const uint8_t*>(piece_.constData()) + from;
+        return std::min<int64_t>(piece_.size() - from, end_ - pos_);
+    }
     // Four bytes at a time up to the first place where the four bytes read `word`, before `until`; false
     // where there is none (then here is `until`, or the end).
     bool stepTo(const char* word, int64_t until) {
@@ -103,9 +112,10 @@ class Pieces {
             return false;
         if (pos_ >= pieceAt_ && pos_ < pieceAt_ + piece_.size())
             return true;
-        pieceAt_ = pos_;
-        piece_ = readAt(file_, pos_, std::min(kPieceBytes, end_ - pos_));
-        if (piece_.isEmpty()) {
+        // Pieces lie where the loader's parts of the file lie (mp_load::Snapshot), each read whole at once.
+        pieceAt_ = pos_ - pos_ % kPieceBytes;
+        piece_ = readAt(file_, pieceAt_, std::min(kPieceBytes, end_ - pieceAt_));
+        if (pos_ >= pieceAt_ + piece_.size()) {
             end_ = pos_; // the file ends here after all
             return false;
         }
@@ -553,23 +563,33 @@ HeaderCheck checkPsd(QIODevice& file) {
             const int64_t end = data.pos() + count;
             uint64_t out = 0;
             while (data.pos() < end) {
-                const int header = data.next();
-                if (header < 0)
+                // The runs' headers that lie in the piece at hand: a literal of n + 1 bytes follows a header
+                // n >= 0, a repeated byte one of 1 - n times a header n < 0 (-128 stands alone).
+                const uint8_t* piece = nullptr;
+                const int64_t held = data.span(&piece);
+                if (held <= 0)
                     return damaged("PSD run-length data beyond the file");
-                const int n = static_cast<int8_t>(header);
-                if (n >= 0) {
-                    if (data.pos() + n + 1 > end)
-                        return damaged("PSD run beyond its row");
-                    data.skip(n + 1);
-                    out += static_cast<uint64_t>(n) + 1;
-                } else if (n != -128) {
-                    if (data.pos() + 1 > end)
-                        return damaged("PSD run beyond its row");
-                    data.skip(1);
-                    out += static_cast<uint64_t>(1 - n);
+                const int64_t from = data.pos();
+                int64_t run = from;
+                while (run < end && run < from + held) {
+                    const int n = static_cast<int8_t>(piece[run - from]);
+                    if (n >= 0) {
+                        if (run + 1 + n + 1 > end)
+                            return damaged("PSD run beyond its row");
+                        run += n + 2;
+                        out += static_cast<uint64_t>(n) + 1;
+                    } else if (n != -128) {
+                        if (run + 2 > end)
+                            return damaged("PSD run beyond its row");
+                        run += 2;
+                        out += static_cast<uint64_t>(1 - n);
+                    } else {
+                        run += 1;
+                    }
+                    if (out > rowBytes)
+                        return damaged("PSD row longer than the picture");
                 }
-                if (out > rowBytes)
-                    return damaged("PSD row longer than the picture");
+                data.seek(run);
             }
         }
         // The rows' last byte must be there too (the walk passes over the bytes of literal runs).

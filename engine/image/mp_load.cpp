@@ -677,6 +677,11 @@ FIBITMAP* loadChecked(FREE_IMAGE_FORMAT fif, int fd, const char* path, int flags
     const auto refuse = [&r, path](MP_LoadOutcome outcome, const char* reason) {
         return refuseLoad(r, path, outcome, reason);
     };
+    // A part read twice was written in between: the second reading was not handed over.
+    const auto changedWhileRead = [&r, &refuse] {
+        r.changed = true;
+        return refuse(MP_LoadRefused, "changed while read");
+    };
 
     if (!MP_LoadFormatAllowed(fif))
         return refuse(MP_LoadRefused, formatName(fif));
@@ -702,9 +707,12 @@ FIBITMAP* loadChecked(FREE_IMAGE_FORMAT fif, int fd, const char* path, int flags
     const HeaderCheck header = checkHeader(fif, file);
     r.width = static_cast<unsigned>(std::min<uint64_t>(header.width, 0xFFFFFFFFu));
     r.height = static_cast<unsigned>(std::min<uint64_t>(header.height, 0xFFFFFFFFu));
-    // What the check read short for want of memory is no verdict on the file.
+    // What the check read short for want of memory, or because a part read again differed, is no verdict on
+    // the file.
     if (bytes.outOfMemory())
         return refuse(MP_LoadTooLarge, "memory");
+    if (bytes.changed())
+        return changedWhileRead();
     if (header.verdict == Header::Damaged)
         return refuse(MP_LoadRefused, header.reason);
     if (header.verdict == Header::TooLarge &&
@@ -751,6 +759,8 @@ FIBITMAP* loadChecked(FREE_IMAGE_FORMAT fif, int fd, const char* path, int flags
         const HeldBitmap head(FreeImage_LoadFromHandle(fif, &io, &view, flags | FIF_LOAD_NOPIXELS));
         if (bytes.outOfMemory())
             return refuse(MP_LoadTooLarge, "memory");
+        if (bytes.changed())
+            return changedWhileRead();
         if (bytes.overLimit())
             return refuse(MP_LoadRefused, "header beyond the room for metadata");
         if (!head) {
@@ -789,11 +799,8 @@ FIBITMAP* loadChecked(FREE_IMAGE_FORMAT fif, int fd, const char* path, int flags
     }
     if (bytes.outOfMemory())
         return refuse(MP_LoadTooLarge, "memory");
-    if (bytes.changed()) {
-        // A part read twice was written in between: the second reading was not handed over.
-        r.changed = true;
-        return refuse(MP_LoadRefused, "changed while read");
-    }
+    if (bytes.changed())
+        return changedWhileRead();
 
     // A float map stores its bottom row first, but the library reads the first stored row into its top scan
     // line and so hands the picture back upside down: the rows are turned over here.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/random.h>
 #include <unistd.h>
 
@@ -70,9 +71,56 @@ void Snapshot::stopKeeping() {
         keeping_ = false;
 }
 
+namespace {
+// What the snapshot keeps while it keeps: a large page's worth of parts.
+constexpr size_t kKeptBytes = size_t(2) << 20;
+// Kept parts with memory of their own before the block (a load that keeps only its header's few parts does
+// not pay for the block).
+constexpr size_t kOwnParts = 4;
+} // namespace
+
 bool Snapshot::keepsAnotherPart() const {
-    constexpr size_t kKeptBytes = size_t(2) << 20;
     return keeping_ && (keptParts_ * size_t(kPartBytes) < kKeptBytes || !digestKey());
+}
+
+void Snapshot::BlockRelease::operator()(uint8_t* block) const {
+    ::munmap(block, kKeptBytes);
+}
+
+namespace {
+// A block of kKeptBytes on a boundary of its size, asked for as a large page; null when none is to be had.
+uint8_t* largePageBlock() {
+    void* room = ::mmap(nullptr, 2 * kKeptBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (room == MAP_FAILED)
+        return nullptr;
+    auto* at = static_cast<uint8_t*>(room);
+    auto* block = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(at) + kKeptBytes - 1) & ~(kKeptBytes - 1));
+    if (block > at)
+        ::munmap(at, static_cast<size_t>(block - at));
+    if (block + kKeptBytes < at + 2 * kKeptBytes)
+        ::munmap(block + kKeptBytes, static_cast<size_t>(at + 2 * kKeptBytes - (block + kKeptBytes)));
+    ::madvise(block, kKeptBytes, MADV_HUGEPAGE);
+    return block;
+}
+} // namespace
+
+uint8_t* Snapshot::roomForAKeptPart() {
+    constexpr size_t kBlockParts = kKeptBytes / size_t(kPartBytes);
+    if (keptParts_ >= kOwnParts && blockParts_ < kBlockParts) {
+        if (!block_)
+            block_.reset(largePageBlock());
+        if (block_)
+            return block_.get() + blockParts_++ * size_t(kPartBytes);
+    }
+    std::unique_ptr<uint8_t[]> own(new (std::nothrow) uint8_t[size_t(kPartBytes)]);
+    if (!own)
+        return nullptr;
+    try {
+        ownParts_.push_back(std::move(own));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    return ownParts_.back().get();
 }
 
 // The universal hash NH over 64-bit words: the sum, modulo 2^128, of the products of each pair of words, each
@@ -126,10 +174,11 @@ size_t Snapshot::read(uint8_t* dst, int64_t at, size_t n) {
         const int64_t wanted = std::min<int64_t>(static_cast<int64_t>(n - done), length - from);
         int64_t held = 0;
         const uint8_t* bytes = nullptr;
-        if (!keeping_ && from == 0 && wanted == length && index != scratchIndex_) {
+        if (!keepsAnotherPart() && from == 0 && wanted == length && index != scratchIndex_) {
             if (parts_.find(index) == parts_.end()) {
-                // A whole part the library alone reads, for the first time: straight into its buffer. A part
-                // read before is compared before any of its bytes reach the buffer (below).
+                // A whole part not kept (the library's alone, or the checks' bulk), read for the first time:
+                // straight into the reader's buffer. A part read before is compared before any of its bytes
+                // reach the buffer (below).
                 held = readThrough(index, dst + done);
                 if (held < 0)
                     break;
@@ -156,7 +205,7 @@ const uint8_t* Snapshot::partBytes(int64_t index, int64_t* held) {
     *held = 0;
     if (index == lastIndex_) {
         *held = last_->held;
-        return last_->kept.get();
+        return last_->kept;
     }
     if (index == scratchIndex_) {
         *held = scratchHeld_;
@@ -169,12 +218,12 @@ const uint8_t* Snapshot::partBytes(int64_t index, int64_t* held) {
         if (!admitFirstReading(length))
             return nullptr;
         Part part;
-        part.kept.reset(new (std::nothrow) uint8_t[size_t(kPartBytes)]);
+        part.kept = roomForAKeptPart();
         if (!part.kept) {
             outOfMemory_ = true;
             return nullptr;
         }
-        part.held = static_cast<int64_t>(preadAll(part.kept.get(), at, static_cast<size_t>(length)));
+        part.held = static_cast<int64_t>(preadAll(part.kept, at, static_cast<size_t>(length)));
         it = parts_.emplace(index, std::move(part)).first;
         ++keptParts_;
     }
@@ -182,7 +231,7 @@ const uint8_t* Snapshot::partBytes(int64_t index, int64_t* held) {
         lastIndex_ = index;
         last_ = &it->second;
         *held = last_->held;
-        return last_->kept.get();
+        return last_->kept;
     }
     // Not kept: read into the scratch part, its digest taken (first reading) or compared (any later one).
     if (!scratch_) {

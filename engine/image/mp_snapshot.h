@@ -10,8 +10,8 @@
 //  - Any other part (the bulk a check walks, a run-length PSD's rows or a GIF's blocks, and the parts the
 //    library's last read alone touches, once `stopKeeping` was called) is not kept: of each the snapshot
 //    keeps a digest under a key of its own, secret to the process (a universal hash, so that no one who
-//    writes the file can make other bytes match it). The library's last read gets a part no check read
-//    straight into its own buffer. A part read again is read again from the file and compared before any of
+//    writes the file can make other bytes match it). A read of such a part whole, the part's first reading,
+//    goes straight into the reader's buffer. A part read again is read again from the file and compared before any of
 //    its bytes are handed over: bytes that differ from the first reading are not, the read ends short there,
 //    `changed` tells, and from then on every read gives nothing. So every read of a part gets the same bytes
 //    or none, and no read after a differing one gets anything, while the bulk of a picture costs no memory of
@@ -27,6 +27,7 @@
 #include <memory>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace mp_load {
 
@@ -65,7 +66,7 @@ class Snapshot {
         bool operator==(const Digest& o) const { return low == o.low && high == o.high; }
     };
     struct Part {
-        std::unique_ptr<uint8_t[]> kept; // null: only the digest is kept
+        uint8_t* kept = nullptr; // null: only the digest is kept
         int64_t held = 0;                // bytes the file held of the part when it was first read
         Digest digest;
     };
@@ -89,6 +90,8 @@ class Snapshot {
     static Digest digestOf(const uint8_t* bytes, size_t n);
     // Whether a part read for the first time now is kept.
     bool keepsAnotherPart() const;
+    // Room for one more kept part; null when no memory is to be had.
+    uint8_t* roomForAKeptPart();
 
     int fd_;
     int64_t size_;
@@ -100,6 +103,15 @@ class Snapshot {
     bool changed_ = false;
     std::unordered_map<int64_t, Part> parts_;
     size_t keptParts_ = 0;
+    // The memory of kept parts: the first few each of its own; the rest in one block of a large page's worth,
+    // asked for as a large page (a first load pays for each page it touches, dearly on virtual machines);
+    // parts beyond it (where every part is kept) again each of its own.
+    struct BlockRelease {
+        void operator()(uint8_t* block) const;
+    };
+    std::vector<std::unique_ptr<uint8_t[]>> ownParts_;
+    std::unique_ptr<uint8_t, BlockRelease> block_;
+    size_t blockParts_ = 0;
     // A part not kept, as last read and compared: small reads walk through it without reading it again.
     std::unique_ptr<uint8_t[]> scratch_;
     int64_t scratchIndex_ = -1;

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -376,6 +377,166 @@ pid_t startHolder(const char* test, int report, const std::vector<std::string>& 
         program = -1;
     posix_spawn_file_actions_destroy(&actions);
     return program;
+}
+
+// A cancel while a decoded picture is handed over (its bitmap being made in this process, its pixels being
+// copied, out of the decoder's memory or over the channel) ends the load as cancelled, and the decoder is gone
+// when the load returns. The picture is large enough that neither is instant (23 MB of pixels); the hook fires
+// the cancel on the loading thread at that moment.
+TEST_F(LoadDecoder, ACancelWhileThePictureIsHandedOverEndsTheLoadAtOnce) {
+    const QByteArray large = QFile::encodeName(dir_.path() + "/large.tif");
+    {
+        FIBITMAP* picture = FreeImage_AllocateT(FIT_RGB16, 2400, 1600);
+        ASSERT_NE(picture, nullptr);
+        for (unsigned y = 0; y < 1600; ++y) {
+            auto* line = reinterpret_cast<FIRGB16*>(FreeImage_GetScanLine(picture, y));
+            for (unsigned x = 0; x < 2400; ++x)
+                line[x] = FIRGB16{WORD(x * 27), WORD(y * 41), WORD(x ^ y)};
+        }
+        ASSERT_TRUE(FreeImage_Save(FIF_TIFF, picture, large.constData(), TIFF_NONE));
+        FreeImage_Unload(picture);
+    }
+    struct Moment {
+        MP_LoadCancel* cancel = nullptr;
+        StartedDecoders* decoders = nullptr;
+        bool copying = false; // the moment: the pixels about to be copied, else the bitmap about to be made
+        int pidfd = -1;
+        std::chrono::steady_clock::time_point cancelled;
+    };
+    for (const bool overChannel : {false, true}) {
+        for (const bool copying : {false, true}) {
+            const std::string what = std::string(copying ? "copying the pixels" : "making the bitmap") +
+                                     (overChannel ? " over the channel" : " out of the decoder's memory");
+            SCOPED_TRACE(what);
+            MP_LoadSetPixelsOverChannel(overChannel);
+            StartedDecoders decoders;
+            MP_LoadCancel cancel;
+            Moment moment;
+            moment.cancel = &cancel;
+            moment.decoders = &decoders;
+            moment.copying = copying;
+            MP_LoadSetHandOverHook(
+                [](bool copyingNow, void* context) {
+                    auto* m = static_cast<Moment*>(context);
+                    if (copyingNow != m->copying || m->cancel->cancelled())
+                        return;
+                    m->pidfd = static_cast<int>(::syscall(SYS_pidfd_open, m->decoders->first(), 0));
+                    m->cancelled = std::chrono::steady_clock::now();
+                    m->cancel->cancel();
+                },
+                &moment);
+            MP_LoadReport report;
+            FIBITMAP* b = nullptr;
+            {
+                const MP_LoadCancelScope scope(&cancel);
+                testing::internal::CaptureStdout();
+                b = MP_LoadBitmap(FIF_TIFF, large.constData(), 0, &report);
+                testing::internal::GetCapturedStdout();
+            }
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - moment.cancelled).count();
+            MP_LoadSetHandOverHook(nullptr, nullptr);
+            MP_LoadSetPixelsOverChannel(false);
+            ASSERT_TRUE(cancel.cancelled()) << "the hand-over was not reached";
+            ASSERT_GE(moment.pidfd, 0);
+            pollfd ended{moment.pidfd, POLLIN, 0};
+            EXPECT_EQ(::poll(&ended, 1, 0), 1) << "the decoder still runs after the load returned";
+            ::close(moment.pidfd);
+            RecordProperty("seconds_from_cancel_to_the_loads_end " + what, std::to_string(seconds));
+            EXPECT_EQ(b, nullptr);
+            if (b)
+                FreeImage_Unload(b);
+            EXPECT_EQ(report.outcome, MP_LoadRefused);
+            EXPECT_EQ(report.decoder, MP_DecoderCancelled);
+        }
+    }
+    // Loads go on: the picture opens whole both ways.
+    for (const bool overChannel : {false, true}) {
+        MP_LoadSetPixelsOverChannel(overChannel);
+        MP_LoadReport report;
+        testing::internal::CaptureStdout();
+        FIBITMAP* b = MP_LoadBitmap(FIF_TIFF, large.constData(), 0, &report);
+        testing::internal::GetCapturedStdout();
+        MP_LoadSetPixelsOverChannel(false);
+        ASSERT_NE(b, nullptr) << report.reason;
+        const auto* line = reinterpret_cast<const FIRGB16*>(FreeImage_GetScanLine(b, 1599));
+        EXPECT_EQ(line[2399].red, WORD(2399 * 27));
+        EXPECT_EQ(line[2399].green, WORD(1599 * 41));
+        EXPECT_EQ(line[2399].blue, WORD(2399 ^ 1599));
+        FreeImage_Unload(b);
+    }
+}
+
+// The children of process `parent` as /proc tells them: process id and command line (its words joined by
+// blanks).
+std::vector<std::pair<int, std::string>> childrenOf(int parent) {
+    std::vector<std::pair<int, std::string>> children;
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+        bool number = false;
+        const int pid = entry.toInt(&number);
+        QFile stat("/proc/" + entry + "/stat");
+        if (!number || !stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const qsizetype after = text.lastIndexOf(')');
+        int ppid = 0;
+        if (after < 0 || std::sscanf(text.constData() + after + 1, " %*c %d", &ppid) != 1 || ppid != parent)
+            continue;
+        QFile command("/proc/" + entry + "/cmdline");
+        if (command.open(QIODevice::ReadOnly))
+            children.emplace_back(pid, command.readAll().replace('\0', ' ').toStdString());
+    }
+    return children;
+}
+
+// The decoder made ahead for the next load may be gone when that load comes (ended by the system, as when
+// memory runs short): the load gets one made then, and opens the picture.
+TEST_F(LoadDecoder, ADecoderMadeAheadThatIsGoneGivesWayToOneMadeNow) {
+    MP_LoadReport report;
+    FIBITMAP* first = load(&report);
+    ASSERT_NE(first, nullptr) << report.reason;
+    FreeImage_Unload(first);
+    // The server, and the decoder it made ahead (the one handed out for the load above has ended or ends).
+    int server = 0;
+    for (const auto& [pid, command] : childrenOf(::getpid()))
+        if (command.find(" --serve ") != std::string::npos)
+            server = pid;
+    ASSERT_GT(server, 0) << "no decoder server";
+    int ahead = 0;
+    while (ahead == 0) {
+        for (const auto& [pid, command] : childrenOf(server))
+            ahead = pid;
+        if (ahead == 0)
+            std::this_thread::yield();
+    }
+    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, ahead, 0));
+    ASSERT_GE(pidfd, 0);
+    ASSERT_EQ(::kill(ahead, SIGKILL), 0);
+    pollfd ended{pidfd, POLLIN, 0};
+    EXPECT_EQ(::poll(&ended, 1, -1), 1);
+    ::close(pidfd);
+
+    // The decoder of the next load: the server's (a copy of it), not the one killed.
+    static int parentOfNext;
+    parentOfNext = 0;
+    MP_LoadSetDecoderStartedHook(
+        [](int pid, void*) {
+            QFile stat(QString("/proc/%1/stat").arg(pid));
+            if (!stat.open(QIODevice::ReadOnly))
+                return;
+            const QByteArray text = stat.readAll();
+            const qsizetype after = text.lastIndexOf(')');
+            if (after >= 0)
+                std::sscanf(text.constData() + after + 1, " %*c %d", &parentOfNext);
+        },
+        nullptr);
+    FIBITMAP* b = load(&report);
+    MP_LoadSetDecoderStartedHook(nullptr, nullptr);
+    ASSERT_NE(b, nullptr) << report.reason << console_;
+    EXPECT_EQ(report.outcome, MP_LoadOk);
+    EXPECT_EQ(FreeImage_GetWidth(b), 64u);
+    FreeImage_Unload(b);
+    EXPECT_EQ(parentOfNext, server);
 }
 
 // The program that started a decoder ends (killed, so that nothing of its own tears anything down): its decoder

@@ -32,6 +32,7 @@
 #include <cerrno>
 
 #include <malloc.h>
+#include <poll.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -233,15 +234,19 @@ int decode() {
     return 0;
 }
 
-// Runs the decoder in this process, its picture and channel in place; ends the process.
-[[noreturn]] void runDecoder(pid_t parent) {
-    // It ends with its parent, also when the parent ended before this line.
+// Makes this process a decoder: it ends with its parent (also when the parent ended before this line), holds no
+// descriptor above `last`, and is confined.
+void confineDecoder(pid_t parent, int last) {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent)
         ::_exit(kChannelLost);
-    ::close_range(kChannel + 1, ~0u, 0);
+    ::close_range(static_cast<unsigned>(last) + 1, ~0u, 0);
     MP_ConsoleSetSink(sendLine);
     decoder_sandbox::confine();
+}
+
+// Runs the decoder on the picture and channel in place; ends the process.
+[[noreturn]] void runConfined() {
     int status = 0;
     try {
         status = decode();
@@ -255,9 +260,126 @@ int decode() {
     ::_exit(status);
 }
 
+// Runs the decoder in this process, its picture and channel in place; ends the process.
+[[noreturn]] void runDecoder(pid_t parent) {
+    confineDecoder(parent, kChannel);
+    runConfined();
+}
+
+// A decoder made ahead holds its end of a socket to the server here until its picture and channel come.
+constexpr int kWaiting = 5;
+
+// A decoder the server made ahead (a copy of the server, `waiting` its end of their socket): it ends with the
+// server and holds nothing else at once, waits for its picture and channel, puts them in place, is confined and
+// runs. Without them (the server ended) it ends. Until its picture comes it is the server's copy and runs the
+// server's code alone: the filter goes on once the descriptors are taken, so that it never needs to allow
+// receiving descriptors (the filter is made in the server before the copy, putting it on costs microseconds).
+[[noreturn]] void runAhead(pid_t server, int waiting) {
+    if (waiting != kWaiting && ::dup2(waiting, kWaiting) != kWaiting)
+        ::_exit(kChannelLost);
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != server)
+        ::_exit(kChannelLost);
+    ::close_range(kPicture, kChannel, 0);
+    ::close_range(static_cast<unsigned>(kWaiting) + 1, ~0u, 0);
+    int fds[2] = {-1, -1};
+    for (;;) {
+        char byte = 0;
+        iovec part{&byte, 1};
+        alignas(cmsghdr) char control[CMSG_SPACE(2 * sizeof(int))];
+        msghdr message{};
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        const ssize_t got = ::recvmsg(kWaiting, &message, MSG_CMSG_CLOEXEC);
+        if (got < 0 && errno == EINTR)
+            continue;
+        const cmsghdr* c = got == 1 ? CMSG_FIRSTHDR(&message) : nullptr;
+        if (!c || c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS ||
+            c->cmsg_len != CMSG_LEN(2 * sizeof(int)))
+            ::_exit(kChannelLost);
+        std::memcpy(fds, CMSG_DATA(c), sizeof fds);
+        break;
+    }
+    ::close(kWaiting);
+    // Descriptors 3 and 4 were free: the two come there, in their order.
+    for (int i = 0; i < 2; ++i) {
+        const int to = i == 0 ? kPicture : kChannel;
+        if (fds[i] == to)
+            continue;
+        if (fds[1 - i] == to || ::dup3(fds[i], to, 0) != to)
+            ::_exit(kChannelLost);
+        ::close(fds[i]);
+    }
+    confineDecoder(server, kChannel);
+    runConfined();
+}
+
+// A decoder made ahead, as the server holds it.
+struct Ahead {
+    pid_t pid = -1;
+    int pidfd = -1;  // its end is watched through it (-1 where the system gives none)
+    int socket = -1; // the server's end of their socket
+
+    bool made() const { return pid > 0; }
+    void drop() {
+        if (pid > 0)
+            ::kill(pid, SIGKILL);
+        for (int fd : {pidfd, socket})
+            if (fd >= 0)
+                ::close(fd);
+        *this = Ahead();
+    }
+};
+
+// Makes a decoder ahead: a copy of this server, confined, waiting for its picture. Not made (none) where the
+// system gives no process.
+Ahead makeAhead(pid_t self) {
+    Ahead ahead;
+    int pair[2];
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0)
+        return ahead;
+    const pid_t copy = ::fork();
+    if (copy == 0) {
+        ::close(pair[0]);
+        runAhead(self, pair[1]);
+    }
+    ::close(pair[1]);
+    if (copy < 0) {
+        ::close(pair[0]);
+        return ahead;
+    }
+    ahead.pid = copy;
+    ahead.socket = pair[0];
+    ahead.pidfd = static_cast<int>(::syscall(SYS_pidfd_open, copy, 0));
+    return ahead;
+}
+
+// Hands the picture and channel to the decoder made ahead; false when it is gone.
+bool handOver(const Ahead& ahead, const int fds[2]) {
+    char byte = 'd';
+    iovec part{&byte, 1};
+    alignas(cmsghdr) char control[CMSG_SPACE(2 * sizeof(int))] = {};
+    msghdr message{};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    cmsghdr* c = CMSG_FIRSTHDR(&message);
+    c->cmsg_level = SOL_SOCKET;
+    c->cmsg_type = SCM_RIGHTS;
+    c->cmsg_len = CMSG_LEN(2 * sizeof(int));
+    std::memcpy(CMSG_DATA(c), fds, 2 * sizeof(int));
+    return ::sendmsg(ahead.socket, &message, MSG_NOSIGNAL) == 1;
+}
+
 // Keeps a decoder ready to start for the program: on each request over its socket (descriptor 3), a picture
-// and a channel, it starts a copy of itself that runs the decoder with them, and answers the copy's process
-// id and a descriptor of it. It reads no picture itself, so every copy starts from the same clean state.
+// and a channel, it hands them to a copy of itself that runs the decoder with them, and answers the copy's
+// process id and a descriptor of it. It reads no picture itself, so every copy starts from the same clean state.
+// The copy is made ahead (forked and confined while nothing waits for it): one as the server starts, the next
+// once the decoder handed out last has ended, so that the program's next load meets one that waits, and making
+// it takes nothing from a load under way; a request that finds none makes one then.
 [[noreturn]] void serve(pid_t program) {
     constexpr int kServer = 3;
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -271,7 +393,23 @@ int decode() {
     Snapshot::drawKey();
     decoder_sandbox::prepare();
     const pid_t self = ::getpid();
+    Ahead ahead = makeAhead(self);
+    int handed = -1; // the descriptor of the decoder handed out last, until it ends
     for (;;) {
+        pollfd ready[2] = {{kServer, POLLIN, 0}, {handed, POLLIN, 0}};
+        if (::poll(ready, handed >= 0 ? 2 : 1, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            ::_exit(0);
+        }
+        if (ready[0].revents == 0) {
+            // The decoder handed out last has ended: the next one is made now.
+            ::close(handed);
+            handed = -1;
+            if (!ahead.made())
+                ahead = makeAhead(self);
+            continue;
+        }
         char byte = 0;
         iovec part{&byte, 1};
         alignas(cmsghdr) char control[CMSG_SPACE(2 * sizeof(int))];
@@ -293,16 +431,23 @@ int decode() {
         int32_t answer = -EINVAL;
         int pidfd = -1;
         if (fds[0] >= 0 && fds[1] >= 0) {
-            const pid_t copy = ::fork();
-            if (copy == 0) {
-                ::close(kServer);
-                if (::dup2(fds[0], kPicture) < 0 || ::dup2(fds[1], kChannel) < 0)
-                    ::_exit(kChannelLost);
-                runDecoder(self);
+            // The one made ahead, else (it is gone, or none was made) one made now.
+            for (int tries = 0; tries < 2; ++tries) {
+                if (!ahead.made())
+                    ahead = makeAhead(self);
+                if (!ahead.made()) {
+                    answer = -EAGAIN;
+                    break;
+                }
+                if (handOver(ahead, fds)) {
+                    answer = ahead.pid;
+                    pidfd = ahead.pidfd;
+                    ::close(ahead.socket);
+                    ahead = Ahead();
+                    break;
+                }
+                ahead.drop();
             }
-            answer = copy > 0 ? copy : -errno;
-            if (copy > 0)
-                pidfd = static_cast<int>(::syscall(SYS_pidfd_open, copy, 0));
         }
         for (int fd : fds)
             if (fd >= 0)
@@ -322,8 +467,12 @@ int decode() {
             std::memcpy(CMSG_DATA(r), &pidfd, sizeof pidfd);
         }
         const ssize_t sent = ::sendmsg(kServer, &out, MSG_NOSIGNAL);
-        if (pidfd >= 0)
-            ::close(pidfd);
+        if (pidfd >= 0) {
+            // Watched until it ends (the next decoder is made then).
+            if (handed >= 0)
+                ::close(handed);
+            handed = pidfd;
+        }
         if (sent < 0)
             ::_exit(0);
     }
