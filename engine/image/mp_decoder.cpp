@@ -272,40 +272,21 @@ class DecoderServer {
     }
 
     bool ask(int picture, int channel, pid_t* pid, int* pidfd) {
-        char byte = 'd';
-        iovec part{&byte, 1};
-        alignas(cmsghdr) char control[CMSG_SPACE(2 * sizeof(int))] = {};
-        msghdr message{};
-        message.msg_iov = &part;
-        message.msg_iovlen = 1;
-        message.msg_control = control;
-        message.msg_controllen = sizeof control;
-        cmsghdr* c = CMSG_FIRSTHDR(&message);
-        c->cmsg_level = SOL_SOCKET;
-        c->cmsg_type = SCM_RIGHTS;
-        c->cmsg_len = CMSG_LEN(2 * sizeof(int));
+        const char byte = 'd';
         const int fds[2] = {picture, channel};
-        std::memcpy(CMSG_DATA(c), fds, sizeof fds);
-        if (::sendmsg(socket_, &message, MSG_NOSIGNAL) != 1)
+        if (!wire::sendWithDescriptors(socket_, &byte, 1, fds, 2))
             return false;
         // The server only starts a process: an answer that does not come within seconds will not come.
         pollfd ready{socket_, POLLIN, 0};
         if (::poll(&ready, 1, 10000) != 1)
             return false;
         int32_t answer = 0;
-        iovec reply{&answer, sizeof answer};
-        alignas(cmsghdr) char replyControl[CMSG_SPACE(sizeof(int))] = {};
-        msghdr in{};
-        in.msg_iov = &reply;
-        in.msg_iovlen = 1;
-        in.msg_control = replyControl;
-        in.msg_controllen = sizeof replyControl;
-        if (::recvmsg(socket_, &in, MSG_CMSG_CLOEXEC) != ssize_t(sizeof answer))
-            return false;
         int given = -1;
-        const cmsghdr* r = CMSG_FIRSTHDR(&in);
-        if (r && r->cmsg_level == SOL_SOCKET && r->cmsg_type == SCM_RIGHTS && r->cmsg_len == CMSG_LEN(sizeof(int)))
-            std::memcpy(&given, CMSG_DATA(r), sizeof given);
+        if (wire::receiveWithDescriptors(socket_, &answer, sizeof answer, &given, 1) != ssize_t(sizeof answer)) {
+            if (given >= 0)
+                ::close(given);
+            return false;
+        }
         if (answer <= 0 || given < 0) {
             // No process could be started this time; the server itself is sound.
             if (given >= 0)

@@ -167,6 +167,65 @@ uint32_t longestMessage(uint8_t kind) {
     }
 }
 
+bool sendWithDescriptors(int socket, const void* bytes, size_t n, const int* fds, size_t count) {
+    constexpr size_t kMost = 2;
+    if (count > kMost)
+        return false;
+    iovec part{const_cast<void*>(bytes), n};
+    alignas(cmsghdr) char control[CMSG_SPACE(kMost * sizeof(int))] = {};
+    msghdr message{};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    if (count > 0) {
+        message.msg_control = control;
+        message.msg_controllen = CMSG_SPACE(count * sizeof(int));
+        cmsghdr* c = CMSG_FIRSTHDR(&message);
+        c->cmsg_level = SOL_SOCKET;
+        c->cmsg_type = SCM_RIGHTS;
+        c->cmsg_len = CMSG_LEN(count * sizeof(int));
+        std::memcpy(CMSG_DATA(c), fds, count * sizeof(int));
+    }
+    ssize_t sent;
+    while ((sent = ::sendmsg(socket, &message, MSG_NOSIGNAL)) < 0 && errno == EINTR) {
+    }
+    return sent == static_cast<ssize_t>(n);
+}
+
+ssize_t receiveWithDescriptors(int socket, void* bytes, size_t n, int* fds, size_t count) {
+    constexpr size_t kMost = 2;
+    for (size_t i = 0; i < count; ++i)
+        fds[i] = -1;
+    iovec part{bytes, n};
+    // Room for more than asked for, so that a packet with too many is seen whole and its descriptors closed.
+    alignas(cmsghdr) char control[CMSG_SPACE((kMost + 2) * sizeof(int))] = {};
+    msghdr message{};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    ssize_t got;
+    while ((got = ::recvmsg(socket, &message, MSG_CMSG_CLOEXEC)) < 0 && errno == EINTR) {
+    }
+    if (got < 0)
+        return got;
+    for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+        if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS || c->cmsg_len < CMSG_LEN(0))
+            continue;
+        int passed[kMost + 2];
+        const size_t given = std::min((c->cmsg_len - CMSG_LEN(0)) / sizeof(int), kMost + 2);
+        std::memcpy(passed, CMSG_DATA(c), given * sizeof(int));
+        const bool taken = count > 0 && count <= kMost && given == count && fds[0] < 0 &&
+                           (message.msg_flags & MSG_CTRUNC) == 0;
+        for (size_t i = 0; i < given; ++i) {
+            if (taken)
+                fds[i] = passed[i];
+            else
+                ::close(passed[i]);
+        }
+    }
+    return got;
+}
+
 bool sendAll(int fd, const void* data, size_t n) {
     const auto* p = static_cast<const char*>(data);
     while (n > 0) {

@@ -283,25 +283,9 @@ constexpr int kWaiting = 5;
     ::close_range(kPicture, kChannel, 0);
     ::close_range(static_cast<unsigned>(kWaiting) + 1, ~0u, 0);
     int fds[2] = {-1, -1};
-    for (;;) {
-        char byte = 0;
-        iovec part{&byte, 1};
-        alignas(cmsghdr) char control[CMSG_SPACE(2 * sizeof(int))];
-        msghdr message{};
-        message.msg_iov = &part;
-        message.msg_iovlen = 1;
-        message.msg_control = control;
-        message.msg_controllen = sizeof control;
-        const ssize_t got = ::recvmsg(kWaiting, &message, MSG_CMSG_CLOEXEC);
-        if (got < 0 && errno == EINTR)
-            continue;
-        const cmsghdr* c = got == 1 ? CMSG_FIRSTHDR(&message) : nullptr;
-        if (!c || c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS ||
-            c->cmsg_len != CMSG_LEN(2 * sizeof(int)))
-            ::_exit(kChannelLost);
-        std::memcpy(fds, CMSG_DATA(c), sizeof fds);
-        break;
-    }
+    char byte = 0;
+    if (wire::receiveWithDescriptors(kWaiting, &byte, 1, fds, 2) != 1 || fds[0] < 0)
+        ::_exit(kChannelLost);
     ::close(kWaiting);
     // Descriptors 3 and 4 were free: the two come there, in their order.
     for (int i = 0; i < 2; ++i) {
@@ -358,20 +342,8 @@ Ahead makeAhead(pid_t self) {
 
 // Hands the picture and channel to the decoder made ahead; false when it is gone.
 bool handOver(const Ahead& ahead, const int fds[2]) {
-    char byte = 'd';
-    iovec part{&byte, 1};
-    alignas(cmsghdr) char control[CMSG_SPACE(2 * sizeof(int))] = {};
-    msghdr message{};
-    message.msg_iov = &part;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
-    cmsghdr* c = CMSG_FIRSTHDR(&message);
-    c->cmsg_level = SOL_SOCKET;
-    c->cmsg_type = SCM_RIGHTS;
-    c->cmsg_len = CMSG_LEN(2 * sizeof(int));
-    std::memcpy(CMSG_DATA(c), fds, 2 * sizeof(int));
-    return ::sendmsg(ahead.socket, &message, MSG_NOSIGNAL) == 1;
+    const char byte = 'd';
+    return wire::sendWithDescriptors(ahead.socket, &byte, 1, fds, 2);
 }
 
 // Keeps a decoder ready to start for the program: on each request over its socket (descriptor 3), a picture
@@ -411,23 +383,9 @@ bool handOver(const Ahead& ahead, const int fds[2]) {
             continue;
         }
         char byte = 0;
-        iovec part{&byte, 1};
-        alignas(cmsghdr) char control[CMSG_SPACE(2 * sizeof(int))];
-        msghdr message{};
-        message.msg_iov = &part;
-        message.msg_iovlen = 1;
-        message.msg_control = control;
-        message.msg_controllen = sizeof control;
-        const ssize_t got = ::recvmsg(kServer, &message, MSG_CMSG_CLOEXEC);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            ::_exit(0);
         int fds[2] = {-1, -1};
-        const cmsghdr* c = CMSG_FIRSTHDR(&message);
-        if (c && c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS &&
-            c->cmsg_len == CMSG_LEN(2 * sizeof(int)))
-            std::memcpy(fds, CMSG_DATA(c), sizeof fds);
+        if (wire::receiveWithDescriptors(kServer, &byte, 1, fds, 2) <= 0)
+            ::_exit(0);
         int32_t answer = -EINVAL;
         int pidfd = -1;
         if (fds[0] >= 0 && fds[1] >= 0) {
@@ -452,28 +410,14 @@ bool handOver(const Ahead& ahead, const int fds[2]) {
         for (int fd : fds)
             if (fd >= 0)
                 ::close(fd);
-        iovec reply{&answer, sizeof answer};
-        alignas(cmsghdr) char replyControl[CMSG_SPACE(sizeof(int))];
-        msghdr out{};
-        out.msg_iov = &reply;
-        out.msg_iovlen = 1;
-        if (pidfd >= 0) {
-            out.msg_control = replyControl;
-            out.msg_controllen = sizeof replyControl;
-            cmsghdr* r = CMSG_FIRSTHDR(&out);
-            r->cmsg_level = SOL_SOCKET;
-            r->cmsg_type = SCM_RIGHTS;
-            r->cmsg_len = CMSG_LEN(sizeof(int));
-            std::memcpy(CMSG_DATA(r), &pidfd, sizeof pidfd);
-        }
-        const ssize_t sent = ::sendmsg(kServer, &out, MSG_NOSIGNAL);
+        const bool sent = wire::sendWithDescriptors(kServer, &answer, sizeof answer, &pidfd, pidfd >= 0 ? 1 : 0);
         if (pidfd >= 0) {
             // Watched until it ends (the next decoder is made then).
             if (handed >= 0)
                 ::close(handed);
             handed = pidfd;
         }
-        if (sent < 0)
+        if (!sent)
             ::_exit(0);
     }
 }
