@@ -16,9 +16,9 @@
 #include "model/test_exposure_support.h"
 #include "pipeline/CPostProcessing.h"
 #include "support/acting_user.h"
+#include "support/child_command.h"
 #include "support/long_preset.h"
 #include "support/main_window_double.h"
-#include "support/acting_user.h"
 #include "support/small_tmpfs.h"
 
 #include <gtest/gtest.h>
@@ -70,7 +70,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
 
 // Messages and paths show as text when an expectation fails.
 inline void PrintTo(const QString& s, std::ostream* os) {
@@ -867,22 +866,11 @@ class SaveChild {
         if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0)
             return;
         const std::string exe = QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString();
-        std::vector<std::string> args = {exe, std::string("--gtest_filter=") + kKillChildTest,
-                                         "--gtest_also_run_disabled_tests"};
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e)
-            if (std::string(*e).rfind("OK_KILL_CHILD_", 0) != 0)
-                env.emplace_back(*e);
-        env.push_back(std::string(kKillChildProject) + "=" + QFile::encodeName(project).toStdString());
-        env.push_back(std::string(kKillChildPipes) + "=" + std::to_string(toChild[0]) + "," +
-                      std::to_string(fromChild[1]));
-        std::vector<char*> argv, envp;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        for (std::string& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
+        const oktest::ChildCommand command(
+            {exe, std::string("--gtest_filter=") + kKillChildTest, "--gtest_also_run_disabled_tests"},
+            {std::string(kKillChildProject) + "=" + QFile::encodeName(project).toStdString(),
+             std::string(kKillChildPipes) + "=" + std::to_string(toChild[0]) + "," + std::to_string(fromChild[1])},
+            "OK_KILL_CHILD_");
         const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
         std::fflush(stdout);
         pid_ = ::fork();
@@ -891,7 +879,7 @@ class SaveChild {
             ::dup2(devNull, 2);
             ::close(toChild[1]);
             ::close(fromChild[0]);
-            ::execve(argv[0], argv.data(), envp.data());
+            ::execve(command.program(), command.argv(), command.envp());
             ::_exit(127);
         }
         ::close(devNull);
@@ -1996,6 +1984,19 @@ std::map<QString, ino_t> inodesIn(const QString& folder) {
     return inodes;
 }
 
+// Whether the data folder of a project a save did not belong to, now at `now`, is the same files as before
+// (`files`, by inode) with its picture's bytes (`cmap`) as they were.
+testing::AssertionResult sameFolder(const QString& now, const std::map<QString, ino_t>& files,
+                                    const QByteArray& cmap) {
+    if (!QFileInfo(now).isDir())
+        return testing::AssertionFailure() << "the data folder was removed";
+    if (inodesIn(now) != files)
+        return testing::AssertionFailure() << "the data folder's files are not the files it held";
+    if (readAll(now + "/CMap0000.dat") != cmap)
+        return testing::AssertionFailure() << "the data folder's picture changed";
+    return testing::AssertionSuccess();
+}
+
 // The lines of kind 2 a save sent (its errors and notes), in order.
 std::vector<QString> errorLines(const oktest::ModelProgressRecorder& progress) {
     std::vector<QString> lines;
@@ -2261,12 +2262,10 @@ TEST_F(ProjectStoreTest, ASaveRemovesByTheIdentityOfTheProjectItOpenedOrLastSave
         const bool ok = saveInLanguage(c.notes.locale);
 
         // Holiday's side files are the same files, where he put their folder, and nothing was added to them.
-        if (!QFileInfo(holidayNow).isDir()) {
-            ADD_FAILURE() << "Holiday's data folder was removed";
+        if (const testing::AssertionResult same = sameFolder(holidayNow, holidayFiles, holidayCmap); !same) {
+            ADD_FAILURE() << "Holiday: " << same.message();
             continue;
         }
-        EXPECT_EQ(inodesIn(holidayNow), holidayFiles);
-        EXPECT_EQ(readAll(holidayNow + "/CMap0000.dat"), holidayCmap);
         // Trip is saved with its own identity, and so is the folder its file names.
         EXPECT_TRUE(ok);
         EXPECT_FALSE(saveAct_.isEnabled());
@@ -2403,12 +2402,10 @@ TEST_F(ProjectStoreTest, ASaveOfACopyLeavesTheDataFolderOfTheProjectItWasCopiedF
 
         oktest::ModelProgressRecorder progress;
         const bool ok = saveInLanguage(c.notes.locale);
-        if (!QFileInfo(tripNow).isDir()) {
-            ADD_FAILURE() << "Trip's data folder was removed";
+        if (const testing::AssertionResult same = sameFolder(tripNow, tripFiles, tripCmap); !same) {
+            ADD_FAILURE() << "Trip: " << same.message();
             continue;
         }
-        EXPECT_EQ(inodesIn(tripNow), tripFiles);
-        EXPECT_EQ(readAll(tripNow + "/CMap0000.dat"), tripCmap);
         EXPECT_TRUE(ok);
         EXPECT_FALSE(saveAct_.isEnabled());
         QSettings saved(trip2, QSettings::IniFormat);

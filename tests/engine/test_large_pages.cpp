@@ -10,6 +10,7 @@
 #include "engine/image/mp_decoder.h"
 #include "engine/image/mp_load.h"
 #include "engine/mp_program_file.h"
+#include "support/child_command.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
 
 namespace {
 
@@ -261,20 +261,11 @@ TEST(StartedThroughTheLoader, ThePictureIsReadByTheDecoderBesideTheProgram) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipe[1], 3);
-    std::vector<std::string> args = {loader, self, "--gtest_filter=StartedThroughTheLoader.ReadsThePictureItIsGiven"};
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        env.emplace_back(*e);
-    env.push_back("OK_LOADER_START_PICTURE=" + picture.toStdString());
-    std::vector<char*> argv, envp;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (std::string& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
+    const oktest::ChildCommand command({loader, self, "--gtest_filter=StartedThroughTheLoader.ReadsThePictureItIsGiven"},
+                                       {"OK_LOADER_START_PICTURE=" + picture.toStdString()});
     pid_t program = -1;
-    const int error = ::posix_spawn(&program, loader.c_str(), &actions, nullptr, argv.data(), envp.data());
+    const int error =
+        ::posix_spawn(&program, command.program(), &actions, nullptr, command.argv(), command.envp());
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipe[1]);
     ASSERT_EQ(error, 0);

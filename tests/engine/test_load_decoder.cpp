@@ -7,6 +7,7 @@
 #include "engine/image/mp_decoder.h"
 #include "engine/image/mp_load.h"
 #include "engine/mp_console.h"
+#include "support/child_command.h"
 #include "support/resident_memory.h"
 
 #include <gtest/gtest.h>
@@ -43,7 +44,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
 
 namespace {
 
@@ -363,17 +363,9 @@ pid_t startHolder(const char* test, int report, const std::vector<std::string>& 
     if (n <= 0)
         return -1;
     self.resize(size_t(n));
-    char* argv[] = {self.data(), const_cast<char*>(filter.c_str()), nullptr};
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        env.emplace_back(*e);
-    env.insert(env.end(), extra.begin(), extra.end());
-    std::vector<char*> envp;
-    for (std::string& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
+    const oktest::ChildCommand command({self, filter}, extra);
     pid_t program = -1;
-    if (::posix_spawn(&program, self.c_str(), &actions, nullptr, argv, envp.data()) != 0)
+    if (::posix_spawn(&program, command.program(), &actions, nullptr, command.argv(), command.envp()) != 0)
         program = -1;
     posix_spawn_file_actions_destroy(&actions);
     return program;
