@@ -8,8 +8,10 @@
 // decoder's memory); "cold" with the decoder's start in the load. The library's own read runs like for like,
 // with the allocator's large pages as the program ("library"), and as any program that reads a picture by
 // name ("plain"); "floor" is the library's read and a copy into a second bitmap, what handing the picture into
-// a bitmap of the program's own costs at the least (fresh memory, written once more). Counters are medians over the rounds: the wall time of the load (ms), the peak resident
-// memory (MB, the decoder's added) and the program's excess over the library in both. With
+// a bitmap of the program's own costs at the least (fresh memory, written once more). Counters are medians
+// over the rounds: the wall time of the load (ms), with each road's spread (its slowest round less its
+// fastest), the peak resident memory (MB, the decoder's added) and the program's excess over the library in
+// both. With
 // OK_BENCH_OTHER_LOAD_ONCE naming a driver of another build that answers as ok_load_once does, its "loader"
 // joins the rounds ("other_ms", "other_peak_MB", and this build's loader against it), so two builds compare
 // alternating. Run it on one core (taskset) to meet the load as a user's busy machine does.
@@ -227,6 +229,9 @@ void BM_FirstLoad(benchmark::State& state) {
     for (const Road& r : roads) {
         const std::string name = r.name;
         state.counters[name + "_ms"] = median(r.ms);
+        if (!r.ms.empty())
+            state.counters[name + "_spread_ms"] =
+                *std::max_element(r.ms.begin(), r.ms.end()) - *std::min_element(r.ms.begin(), r.ms.end());
         if (name != "library")
             state.counters[name + "_over_%"] = over(median(r.ms));
     }
