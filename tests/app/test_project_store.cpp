@@ -2262,10 +2262,12 @@ TEST_F(ProjectStoreTest, ASaveRemovesByTheIdentityOfTheProjectItOpenedOrLastSave
         const bool ok = saveInLanguage(c.notes.locale);
 
         // Holiday's side files are the same files, where he put their folder, and nothing was added to them.
-        if (const testing::AssertionResult same = sameFolder(holidayNow, holidayFiles, holidayCmap); !same) {
-            ADD_FAILURE() << "Holiday: " << same.message();
+        if (!QFileInfo(holidayNow).isDir()) {
+            ADD_FAILURE() << "Holiday's data folder was removed";
             continue;
         }
+        EXPECT_EQ(inodesIn(holidayNow), holidayFiles);
+        EXPECT_EQ(readAll(holidayNow + "/CMap0000.dat"), holidayCmap);
         // Trip is saved with its own identity, and so is the folder its file names.
         EXPECT_TRUE(ok);
         EXPECT_FALSE(saveAct_.isEnabled());
