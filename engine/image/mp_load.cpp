@@ -677,11 +677,6 @@ FIBITMAP* loadChecked(FREE_IMAGE_FORMAT fif, int fd, const char* path, int flags
     const auto refuse = [&r, path](MP_LoadOutcome outcome, const char* reason) {
         return refuseLoad(r, path, outcome, reason);
     };
-    // A part read twice was written in between: the second reading was not handed over.
-    const auto changedWhileRead = [&r, &refuse] {
-        r.changed = true;
-        return refuse(MP_LoadRefused, "changed while read");
-    };
 
     if (!MP_LoadFormatAllowed(fif))
         return refuse(MP_LoadRefused, formatName(fif));
@@ -694,6 +689,15 @@ FIBITMAP* loadChecked(FREE_IMAGE_FORMAT fif, int fd, const char* path, int flags
 
     // Every read below, the checks' and the library's, goes through this one snapshot of the file.
     Snapshot bytes(fd, static_cast<int64_t>(st.st_size));
+    // Whether a reading so far ended short for want of memory, or because a part read twice was written in
+    // between (the second reading was not handed over): no verdict on the file.
+    const auto readShort = [&bytes] { return bytes.outOfMemory() || bytes.changed(); };
+    const auto refuseReadShort = [&r, &refuse, &bytes] {
+        if (bytes.outOfMemory())
+            return refuse(MP_LoadTooLarge, "memory");
+        r.changed = true;
+        return refuse(MP_LoadRefused, "changed while read");
+    };
     SnapshotDevice file(bytes);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return nullptr;
@@ -707,12 +711,8 @@ FIBITMAP* loadChecked(FREE_IMAGE_FORMAT fif, int fd, const char* path, int flags
     const HeaderCheck header = checkHeader(fif, file);
     r.width = static_cast<unsigned>(std::min<uint64_t>(header.width, 0xFFFFFFFFu));
     r.height = static_cast<unsigned>(std::min<uint64_t>(header.height, 0xFFFFFFFFu));
-    // What the check read short for want of memory, or because a part read again differed, is no verdict on
-    // the file.
-    if (bytes.outOfMemory())
-        return refuse(MP_LoadTooLarge, "memory");
-    if (bytes.changed())
-        return changedWhileRead();
+    if (readShort())
+        return refuseReadShort();
     if (header.verdict == Header::Damaged)
         return refuse(MP_LoadRefused, header.reason);
     if (header.verdict == Header::TooLarge &&
@@ -757,10 +757,8 @@ FIBITMAP* loadChecked(FREE_IMAGE_FORMAT fif, int fd, const char* path, int flags
         if (!FreeImage_FIFSupportsNoPixels(fif))
             return refuse(MP_LoadRefused, formatName(fif));
         const HeldBitmap head(FreeImage_LoadFromHandle(fif, &io, &view, flags | FIF_LOAD_NOPIXELS));
-        if (bytes.outOfMemory())
-            return refuse(MP_LoadTooLarge, "memory");
-        if (bytes.changed())
-            return changedWhileRead();
+        if (readShort())
+            return refuseReadShort();
         if (bytes.overLimit())
             return refuse(MP_LoadRefused, "header beyond the room for metadata");
         if (!head) {
@@ -797,10 +795,8 @@ FIBITMAP* loadChecked(FREE_IMAGE_FORMAT fif, int fd, const char* path, int flags
             return refuse(MP_LoadRefused, "header beyond the room for metadata");
         return refuse(MP_LoadTooLarge, "file size");
     }
-    if (bytes.outOfMemory())
-        return refuse(MP_LoadTooLarge, "memory");
-    if (bytes.changed())
-        return changedWhileRead();
+    if (readShort())
+        return refuseReadShort();
 
     // A float map stores its bottom row first, but the library reads the first stored row into its top scan
     // line and so hands the picture back upside down: the rows are turned over here.

@@ -234,13 +234,17 @@ int decode() {
     return 0;
 }
 
-// Makes this process a decoder: it ends with its parent (also when the parent ended before this line), holds no
-// descriptor above `last`, and is confined.
-void confineDecoder(pid_t parent, int last) {
+// This process ends with its parent, also when the parent ended before this line.
+void endWithParent(pid_t parent) {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent)
         ::_exit(kChannelLost);
-    ::close_range(static_cast<unsigned>(last) + 1, ~0u, 0);
+}
+
+// Makes this process, its picture and channel in place, a decoder: it holds no other descriptor, its console
+// lines go over the channel, and it is confined.
+void confineDecoder() {
+    ::close_range(static_cast<unsigned>(kChannel) + 1, ~0u, 0);
     MP_ConsoleSetSink(sendLine);
     decoder_sandbox::confine();
 }
@@ -262,7 +266,8 @@ void confineDecoder(pid_t parent, int last) {
 
 // Runs the decoder in this process, its picture and channel in place; ends the process.
 [[noreturn]] void runDecoder(pid_t parent) {
-    confineDecoder(parent, kChannel);
+    endWithParent(parent);
+    confineDecoder();
     runConfined();
 }
 
@@ -277,9 +282,7 @@ constexpr int kWaiting = 5;
 [[noreturn]] void runAhead(pid_t server, int waiting) {
     if (waiting != kWaiting && ::dup2(waiting, kWaiting) != kWaiting)
         ::_exit(kChannelLost);
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::getppid() != server)
-        ::_exit(kChannelLost);
+    endWithParent(server);
     ::close_range(kPicture, kChannel, 0);
     ::close_range(static_cast<unsigned>(kWaiting) + 1, ~0u, 0);
     int fds[2] = {-1, -1};
@@ -296,7 +299,7 @@ constexpr int kWaiting = 5;
             ::_exit(kChannelLost);
         ::close(fds[i]);
     }
-    confineDecoder(server, kChannel);
+    confineDecoder();
     runConfined();
 }
 
@@ -317,8 +320,8 @@ struct Ahead {
     }
 };
 
-// Makes a decoder ahead: a copy of this server, confined, waiting for its picture. Not made (none) where the
-// system gives no process.
+// Makes a decoder ahead: a copy of this server waiting for its picture (confined once it has it). Not made
+// (none) where the system gives no process.
 Ahead makeAhead(pid_t self) {
     Ahead ahead;
     int pair[2];
@@ -349,14 +352,12 @@ bool handOver(const Ahead& ahead, const int fds[2]) {
 // Keeps a decoder ready to start for the program: on each request over its socket (descriptor 3), a picture
 // and a channel, it hands them to a copy of itself that runs the decoder with them, and answers the copy's
 // process id and a descriptor of it. It reads no picture itself, so every copy starts from the same clean state.
-// The copy is made ahead (forked and confined while nothing waits for it): one as the server starts, the next
-// once the decoder handed out last has ended, so that the program's next load meets one that waits, and making
-// it takes nothing from a load under way; a request that finds none makes one then.
+// The copy is made ahead (forked while nothing waits for it): one as the server starts, the next once the
+// decoder handed out last has ended, so that the program's next load meets one that waits, and making it takes
+// nothing from a load under way; a request that finds none makes one then.
 [[noreturn]] void serve(pid_t program) {
     constexpr int kServer = 3;
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::getppid() != program)
-        ::_exit(kChannelLost);
+    endWithParent(program);
     ::close_range(kServer + 1, ~0u, 0);
     // Its copies end unwaited for: nobody here waits for them.
     std::signal(SIGCHLD, SIG_IGN);
