@@ -15,6 +15,11 @@
 // OK_BENCH_OTHER_LOAD_ONCE naming a driver of another build that answers as ok_load_once does, its "loader"
 // joins the rounds ("other_ms", "other_peak_MB", and this build's loader against it), so two builds compare
 // alternating. Run it on one core (taskset) to meet the load as a user's busy machine does.
+// With OK_BENCH_WARM_MB, a process of its own writes that many MB of fresh memory and ends before each load, so
+// that every road meets memory the system used a moment ago. Where the system's memory is a virtual machine's,
+// memory left free for a few seconds may be handed back to the host and costs far more the first time it is
+// written again (here 2 ms a MB against 0.1): without the warming, a road that writes more fresh memory than
+// another (the program's road holds the picture twice while it hands it over) pays that besides its own work.
 #include "tests/support/byte_writer.h"
 #include "tests/support/photo_like_image.h"
 
@@ -32,9 +37,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -143,6 +150,23 @@ class Pictures {
 
 // --- one load in a fresh process ---------------------------------------------------------------------------
 
+// Writes megabytes of fresh memory (with large pages, as the loads) in a process of its own, which then ends.
+void warmMemory(size_t megabytes) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const size_t n = megabytes << 20;
+        void* p = ::mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p != MAP_FAILED) {
+            ::madvise(p, n, MADV_HUGEPAGE);
+            std::memset(p, 1, n);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    if (child > 0)
+        ::waitpid(child, &status, 0);
+}
+
 struct LoadFigures {
     bool ok = false;
     double ms = 0.0;
@@ -196,6 +220,8 @@ void BM_FirstLoad(benchmark::State& state) {
     const Pictures& pictures = Pictures::instance();
     const Picture& p = state.range(0) == 0 ? pictures.jpeg : state.range(0) == 1 ? pictures.tiff : pictures.psd;
     const char* other = std::getenv("OK_BENCH_OTHER_LOAD_ONCE");
+    const char* warm = std::getenv("OK_BENCH_WARM_MB");
+    const size_t warmMegabytes = warm ? std::strtoul(warm, nullptr, 10) : 0;
     struct Road {
         const char* name;
         const char* driver;
@@ -214,6 +240,8 @@ void BM_FirstLoad(benchmark::State& state) {
     for (auto _ : state) {
         for (size_t i = 0; i < roads.size(); ++i) {
             Road& r = roads[round % 2 ? roads.size() - 1 - i : i];
+            if (warmMegabytes > 0)
+                warmMemory(warmMegabytes);
             const LoadFigures f = loadOnce(r.driver, r.road, p);
             if (!f.ok) {
                 state.SkipWithError("a load failed");
