@@ -4,7 +4,6 @@
 #include <cstring>
 #include <string>
 
-#include <fcntl.h>
 #include <sys/auxv.h>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -20,20 +19,13 @@ constexpr const char* kLargePages = "glibc.malloc.hugetlb=1";
 constexpr const char* kStartedAgain = "ORVANE_KESTOVA_STARTED_AGAIN";
 constexpr size_t kLongestName = 15; // the system's process names (TASK_COMM_LEN without the final zero)
 
-// The process name the system gave this process (/proc/self/comm); false when unreadable.
+// The process name the system gave this process; false when it gave none.
 bool readProcessName(std::string* name) {
-    const int fd = ::open("/proc/self/comm", O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    char text[kLongestName + 1] = {};
+    if (::prctl(PR_GET_NAME, text, 0, 0, 0) != 0)
         return false;
-    char text[64];
-    const ssize_t n = ::read(fd, text, sizeof text);
-    ::close(fd);
-    if (n <= 0)
-        return false;
-    name->assign(text, static_cast<size_t>(n));
-    if (!name->empty() && name->back() == '\n')
-        name->pop_back();
-    return !name->empty() && name->size() <= kLongestName;
+    name->assign(text);
+    return !name->empty();
 }
 
 // Puts back what the start again changed, as its mark says. A mark that does not read as one is only taken

@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <link.h>
+#include <sys/auxv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,12 +73,26 @@ bool isRegularFile(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// The file /proc/self/exe names; empty when it names none.
+std::string executableLink() {
+    std::string self(4096, '\0');
+    const ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size());
+    if (n <= 0 || n >= static_cast<ssize_t>(self.size()) || self.front() != '/')
+        return std::string();
+    self.resize(static_cast<size_t>(n));
+    return self;
+}
+
 std::string findProgramFile() {
-    // The kernel names the mapped file by its absolute path, the same one /proc/self/exe names on a plain
-    // start. Its device and inode there are those of the file the kernel maps, which on a stacked file
+    // Started by the system, /proc/self/exe names the program. Started through the dynamic loader (which then
+    // has no loader of its own), it names the loader: the program is the file its first segment is mapped
+    // from. The kernel names the mapped file by its absolute path, the same one /proc/self/exe names on a
+    // plain start. Its device and inode there are those of the file the kernel maps, which on a stacked file
     // system (overlay) are the layer's underneath, not those stat() gives for the name: the name is taken
     // when it is a regular file. A file deleted or replaced since ("... (deleted)") or a name the kernel had
     // to escape is none.
+    if (::getauxval(AT_BASE) != 0)
+        return executableLink();
     uintptr_t segment = 0;
     ::dl_iterate_phdr(firstFileSegment, &segment);
     if (segment != 0) {
@@ -85,12 +100,7 @@ std::string findProgramFile() {
         if (!mapped.empty() && mapped.front() == '/' && isRegularFile(mapped))
             return mapped;
     }
-    std::string self(4096, '\0');
-    const ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size());
-    if (n <= 0 || n >= static_cast<ssize_t>(self.size()) || self.front() != '/')
-        return std::string();
-    self.resize(static_cast<size_t>(n));
-    return self;
+    return executableLink();
 }
 
 } // namespace

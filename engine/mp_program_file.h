@@ -10,9 +10,10 @@
 
 #include <string>
 
-// The running program's executable file by its absolute path, in the file system's encoding: the file the
-// main program's first loaded segment is mapped from, as /proc/self/maps names it; /proc/self/exe where that
-// cannot be read. Empty when neither names a file. Found once, at the first call, and kept: main() calls it
+// The running program's executable file by its absolute path, in the file system's encoding: the one
+// /proc/self/exe names, or started through the dynamic loader, the file the main program's first loaded
+// segment is mapped from, as /proc/self/maps names it (/proc/self/exe where that cannot be read). Empty when
+// neither names a file. Found once, at the first call, and kept: main() calls it
 // first thing.
 const std::string& MP_ProgramFile();
 

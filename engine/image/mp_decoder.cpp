@@ -901,7 +901,6 @@ FIBITMAP* takeBitmap(Decoder& decoder, bool* hasThumbnail, wire::Bounds& bounds,
     HeldBitmap bitmap(kind == wire::kBitmap
                           ? rebuildAside(decoder, std::move(payload), hasThumbnail, bounds, thumbnail)
                           : nullptr);
-    payload = std::string();
     if (!bitmap) {
         decoder.refuse(kind == wire::kBitmap ? "bitmap does not hold together" : "no bitmap");
         return nullptr;
@@ -953,7 +952,7 @@ std::unique_ptr<Decoder> startDecoder(int fd, const Request& request) {
         out.u8(request.what);
         out.i32(request.fif);
         out.i32(request.flags);
-        out.u64(mp_load::pixelLimit());
+        out.u64(MP_LoadLargestPixels());
         out.u8(static_cast<uint8_t>(g_trial));
         out.u8(g_trialChecked ? 1 : 0);
         out.i64(g_trialPart);

@@ -66,8 +66,6 @@ FIBITMAP* answerFrom(int channel, FREE_IMAGE_FORMAT fif, const char* name, int f
 // any other. A decoder's report names its reason by text: the program keeps the road's text in its place.
 const char* roadReason(std::string_view text);
 
-// The largest picture (width x height) a load decodes now (MP_LoadLimitPixels).
-uint64_t pixelLimit();
 // Calls the checked hook (MP_LoadSetCheckedHook), if any.
 void runCheckedHook();
 // In a decoder: the road no longer asks whether the machine can hold a picture (its own address space is

@@ -167,12 +167,14 @@ uint32_t longestMessage(uint8_t kind) {
     }
 }
 
+// The most descriptors a packet of the server's passes.
+constexpr size_t kMostDescriptors = 2;
+
 bool sendWithDescriptors(int socket, const void* bytes, size_t n, const int* fds, size_t count) {
-    constexpr size_t kMost = 2;
-    if (count > kMost)
+    if (count > kMostDescriptors)
         return false;
     iovec part{const_cast<void*>(bytes), n};
-    alignas(cmsghdr) char control[CMSG_SPACE(kMost * sizeof(int))] = {};
+    alignas(cmsghdr) char control[CMSG_SPACE(kMostDescriptors * sizeof(int))] = {};
     msghdr message{};
     message.msg_iov = &part;
     message.msg_iovlen = 1;
@@ -192,12 +194,11 @@ bool sendWithDescriptors(int socket, const void* bytes, size_t n, const int* fds
 }
 
 ssize_t receiveWithDescriptors(int socket, void* bytes, size_t n, int* fds, size_t count) {
-    constexpr size_t kMost = 2;
     for (size_t i = 0; i < count; ++i)
         fds[i] = -1;
     iovec part{bytes, n};
     // Room for more than asked for, so that a packet with too many is seen whole and its descriptors closed.
-    alignas(cmsghdr) char control[CMSG_SPACE((kMost + 2) * sizeof(int))] = {};
+    alignas(cmsghdr) char control[CMSG_SPACE((kMostDescriptors + 2) * sizeof(int))] = {};
     msghdr message{};
     message.msg_iov = &part;
     message.msg_iovlen = 1;
@@ -211,10 +212,10 @@ ssize_t receiveWithDescriptors(int socket, void* bytes, size_t n, int* fds, size
     for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
         if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS || c->cmsg_len < CMSG_LEN(0))
             continue;
-        int passed[kMost + 2];
-        const size_t given = std::min((c->cmsg_len - CMSG_LEN(0)) / sizeof(int), kMost + 2);
+        int passed[kMostDescriptors + 2];
+        const size_t given = std::min((c->cmsg_len - CMSG_LEN(0)) / sizeof(int), kMostDescriptors + 2);
         std::memcpy(passed, CMSG_DATA(c), given * sizeof(int));
-        const bool taken = count > 0 && count <= kMost && given == count && fds[0] < 0 &&
+        const bool taken = count > 0 && count <= kMostDescriptors && given == count && fds[0] < 0 &&
                            (message.msg_flags & MSG_CTRUNC) == 0;
         for (size_t i = 0; i < given; ++i) {
             if (taken)

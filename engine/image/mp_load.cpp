@@ -492,10 +492,6 @@ void MP_LoadSetCheckedHook(void (*hook)(void* context), void* context) {
     g_checkedHook = hook;
 }
 
-uint64_t mp_load::pixelLimit() {
-    return loadPixelLimit();
-}
-
 void mp_load::runCheckedHook() {
     if (void (*hook)(void*) = g_checkedHook.load())
         hook(g_checkedContext.load());

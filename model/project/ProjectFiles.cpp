@@ -597,11 +597,9 @@ ProjectIdentity ProjectIdentity::of(const QSettings& settings) {
 }
 
 ProjectIdentity ProjectIdentity::noneBut(const FolderHandle& folder) {
-    ProjectIdentity identity;
+    // As a copy's (its one folder held by device and inode), of a file that recorded no identity.
+    ProjectIdentity identity = copyOf(QString(), folder);
     identity.acceptsNone = folder.isValid();
-    identity.onlyFolder = true;
-    identity.device = folder.device();
-    identity.inode = folder.inode();
     return identity;
 }
 

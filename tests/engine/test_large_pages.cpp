@@ -37,12 +37,8 @@
 namespace {
 
 std::string besideThisTest(const char* name) {
-    std::string self(4096, '\0');
-    const ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size());
-    if (n <= 0)
-        return std::string();
-    self.resize(static_cast<size_t>(n));
-    return self.substr(0, self.rfind('/') + 1) + name;
+    const std::string self = oktest::thisProgramFile();
+    return self.empty() ? std::string() : self.substr(0, self.rfind('/') + 1) + name;
 }
 
 // The dynamic loader a program names (its PT_INTERP); empty when it names none. Only the headers are read
@@ -83,12 +79,6 @@ struct ProbeReport {
 
 ProbeReport runProbe(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
     ProbeReport report;
-    int pipe[2];
-    if (::pipe2(pipe, O_CLOEXEC) != 0)
-        return report;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipe[1], 1);
     std::vector<char*> args, envp;
     for (const std::string& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
@@ -96,16 +86,9 @@ ProbeReport runProbe(const std::vector<std::string>& argv, const std::vector<std
     for (const std::string& e : env)
         envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
-    pid_t pid = -1;
-    const int error = ::posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, args.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipe[1]);
     std::string text;
-    char buffer[4096];
-    for (ssize_t n; error == 0 && (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<size_t>(n));
-    ::close(pipe[0]);
-    if (error != 0 || ::waitpid(pid, &report.status, 0) != pid)
+    report.status = oktest::runForOutput(argv[0].c_str(), args.data(), envp.data(), &text);
+    if (report.status == -1)
         return report;
     size_t at = 0;
     while (at < text.size()) {

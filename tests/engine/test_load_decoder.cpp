@@ -358,11 +358,9 @@ pid_t startHolder(const char* test, int report, const std::vector<std::string>& 
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, report, 3);
     const std::string filter = std::string("--gtest_filter=") + test;
-    std::string self(4096, '\0');
-    const ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size());
-    if (n <= 0)
+    const std::string self = oktest::thisProgramFile();
+    if (self.empty())
         return -1;
-    self.resize(size_t(n));
     const oktest::ChildCommand command({self, filter}, extra);
     pid_t program = -1;
     if (::posix_spawn(&program, command.program(), &actions, nullptr, command.argv(), command.envp()) != 0)

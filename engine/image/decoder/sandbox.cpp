@@ -82,25 +82,15 @@ class Program {
     void load(uint32_t at) { code_.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, at)); }
     void ret(uint32_t action) { code_.push_back(BPF_STMT(BPF_RET | BPF_K, action)); }
     // When the loaded word equals `value`: `action`, else on.
-    void onEqual(uint32_t value, uint32_t action) {
-        code_.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, value, 0, 1));
-        ret(action);
-    }
-    // When the loaded word has any of `bits`: `action`, else on.
-    void onAnyOf(uint32_t bits, uint32_t action) {
-        code_.push_back(BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, bits, 0, 1));
-        ret(action);
-    }
-    // When the loaded word is `value` or more (unsigned): `action`, else on.
-    void onAtLeast(uint32_t value, uint32_t action) {
-        code_.push_back(BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, value, 0, 1));
-        ret(action);
-    }
+    void onEqual(uint32_t value, uint32_t action) { when(BPF_JEQ, value, true, action); }
     // When the loaded word is not `value`: `action`, else on.
-    void onOther(uint32_t value, uint32_t action) {
-        code_.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, value, 1, 0));
-        ret(action);
-    }
+    void onOther(uint32_t value, uint32_t action) { when(BPF_JEQ, value, false, action); }
+    // When the loaded word has any of `bits`: `action`, else on.
+    void onAnyOf(uint32_t bits, uint32_t action) { when(BPF_JSET, bits, true, action); }
+    // When the loaded word is `value` or more (unsigned): `action`, else on.
+    void onAtLeast(uint32_t value, uint32_t action) { when(BPF_JGE, value, true, action); }
+    // When the loaded word is below `value` (unsigned): `action`, else on.
+    void onBelow(uint32_t value, uint32_t action) { when(BPF_JGE, value, false, action); }
     // For call `number`: the action of `body`, which ends in returns of its own.
     template <typename Body>
     void forCall(long number, Body body) {
@@ -113,6 +103,12 @@ class Program {
     std::vector<sock_filter>& code() { return code_; }
 
   private:
+    // `action` when the loaded word's test `op` against `k` comes out as `holds`, else on.
+    void when(uint16_t op, uint32_t k, bool holds, uint32_t action) {
+        code_.push_back(BPF_JUMP(BPF_JMP | op | BPF_K, k, holds ? 0 : 1, holds ? 1 : 0));
+        ret(action);
+    }
+
     std::vector<sock_filter> code_;
 };
 
@@ -191,8 +187,7 @@ void make() {
                         static_cast<long>(SYS_clock_nanosleep)}) {
         p.forCall(number, [&] {
             p.load(argLow(0));
-            p.code().push_back(BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, 0x80000000u, 1, 0));
-            p.ret(kAllow);
+            p.onBelow(0x80000000u, kAllow);
             // A processor-time clock: (~pid << 3) | kind, with the thread bit (4) for a thread's.
             p.onAnyOf(4, kAllow);
             for (uint32_t kind : {0u, 1u, 2u})

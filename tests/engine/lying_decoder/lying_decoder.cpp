@@ -47,17 +47,18 @@ void put(const std::string& bytes) {
         end();
 }
 
+// A message's head: its kind and the length it claims.
+std::string head(uint8_t kind, uint32_t claimed) {
+    return std::string(1, static_cast<char>(kind)) + std::string(reinterpret_cast<const char*>(&claimed), 4);
+}
+
 std::string message(uint8_t kind, const std::string& payload) {
-    std::string m(1, static_cast<char>(kind));
-    const uint32_t n = static_cast<uint32_t>(payload.size());
-    m.append(reinterpret_cast<const char*>(&n), 4);
-    return m + payload;
+    return head(kind, static_cast<uint32_t>(payload.size())) + payload;
 }
 
 void send(uint8_t kind, const std::string& payload = std::string()) {
-    const uint32_t n = static_cast<uint32_t>(payload.size());
-    put(std::string(1, static_cast<char>(kind)) + std::string(reinterpret_cast<const char*>(&n), 4));
-    put(payload);
+    if (!wire::sendMessage(kChannel, kind, payload))
+        end();
 }
 
 // The program's next word; the end when the program closed the channel.
@@ -243,15 +244,12 @@ const std::map<std::string, std::function<void()>>& lies() {
         {"a message claiming 1 GB",
          [] {
              opened();
-             const uint32_t n = 1u << 30;
-             put(std::string(1, char(wire::kBitmap)) + std::string(reinterpret_cast<const char*>(&n), 4));
+             put(head(wire::kBitmap, 1u << 30));
          }},
         {"a description claiming 200 MB of which 64 KB come",
          [] {
              opened();
-             const uint32_t n = 200u << 20;
-             put(std::string(1, char(wire::kBitmap)) + std::string(reinterpret_cast<const char*>(&n), 4) +
-                 std::string(64 << 10, '\0'));
+             put(head(wire::kBitmap, 200u << 20) + std::string(64 << 10, '\0'));
          }},
         {"over a million tags",
          [] {

@@ -12,30 +12,13 @@
 // across the builds).
 #include "engine/mp_large_pages.cpp"
 #include "engine/mp_program_file.cpp"
+#include "tests/support/child_command.h"
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
-
 namespace {
-
-std::string readAll(int fd) {
-    std::string text;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n <= 0)
-            return text;
-        text.append(buffer, static_cast<size_t>(n));
-    }
-}
 
 // The entries of a list of zero-terminated texts.
 std::vector<std::string> entries(const std::string& text) {
@@ -51,38 +34,16 @@ std::vector<std::string> entries(const std::string& text) {
     return out;
 }
 
-std::string readFile(const char* name) {
-    const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return std::string();
-    std::string text = readAll(fd);
-    ::close(fd);
-    return text;
-}
-
 // The environment /usr/bin/env is started with from here, as every program the photo program starts.
 bool childEnvironment(std::vector<std::string>* out) {
-    int pipe[2];
-    if (::pipe2(pipe, O_CLOEXEC) != 0)
-        return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipe[1], 1);
     char program[] = "/usr/bin/env";
     char zero[] = "-0";
     char* argv[] = {program, zero, nullptr};
-    pid_t pid = -1;
-    const int error = ::posix_spawn(&pid, program, &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipe[1]);
-    if (error != 0) {
-        ::close(pipe[0]);
+    std::string text;
+    if (oktest::runForOutput(program, argv, environ, &text) != 0)
         return false;
-    }
-    *out = entries(readAll(pipe[0]));
-    ::close(pipe[0]);
-    int status = 0;
-    return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    *out = entries(text);
+    return true;
 }
 
 } // namespace
@@ -95,7 +56,8 @@ int main(int argc, char** argv) {
         started.push_back(*e);
     MP_StartWithLargePages(argv);
     MP_ProgramFile();
-    std::string name = readFile("/proc/self/comm");
+    // (procText is the engine's, compiled in above.)
+    std::string name = procText("/proc/self/comm");
     if (!name.empty() && name.back() == '\n')
         name.pop_back();
     std::printf("name %s\n", name.c_str());
