@@ -265,6 +265,10 @@
         <translation>ist nicht die Projektdatei dieses Projekts und bleibt unberührt als „%1“ erhalten</translation>
     </message>
     <message>
+        <source>ist nicht die Projektdatei dieses Projekts und bleibt unberührt</source>
+        <translation>ist nicht die Projektdatei dieses Projekts und bleibt unberührt</translation>
+    </message>
+    <message>
         <source>Bilder werden nur als .tif, .jpg, .tiff, .png, .jp2, .hdr, .exr, .tif32 und .pfm gespeichert</source>
         <translation>Bilder werden nur als .tif, .jpg, .tiff, .png, .jp2, .hdr, .exr, .tif32 und .pfm gespeichert</translation>
     </message>

@@ -265,6 +265,10 @@
         <translation>is not this project&apos;s file and is kept untouched as “%1”</translation>
     </message>
     <message>
+        <source>ist nicht die Projektdatei dieses Projekts und bleibt unberührt</source>
+        <translation>is not this project&apos;s file and is left untouched</translation>
+    </message>
+    <message>
         <source>Bilder werden nur als .tif, .jpg, .tiff, .png, .jp2, .hdr, .exr, .tif32 und .pfm gespeichert</source>
         <translation>pictures are saved only as .tif, .jpg, .tiff, .png, .jp2, .hdr, .exr, .tif32 and .pfm</translation>
     </message>

@@ -115,12 +115,17 @@ void step(ProjectStep at, const QString& name) {
 // is read, carried or removed only when it carries that identity; one of a project saved before identities
 // carries none, and is the project's only while its file records none either.
 //
-// A copy of a project (file and data folder, as a file manager copies them) records the identity of the
-// project it was copied from. So the file also records where its save wrote it ("SavedFile": its own device
-// and inode) and its data folder ("SavedData"). A file opened under another inode than it records (a copy; a
-// file saved before files recorded their place) is not yet a project of its own: its open takes as its own
-// only the data folder it read, and its first save gives it an identity of its own (HeldProject), so that no
-// save of it removes the other project's folders, whatever names another member gives them.
+// A copy of a project (file and data folder, as a file manager, cp or an archive's restore copies them)
+// records the identity of the project it was copied from. So a file or folder is the project's own by its
+// place alone: each save records in the file where it wrote it ("SavedFile": its own device and inode) and its
+// data folder ("SavedData"), and each folder it makes records its own place when it is made ("project.place").
+// A save replaces or removes only what records its own place and carries the project's identity (what its
+// last save made, what a save of it that was cut off left), besides the one file and folder without a place
+// of their own that its open read (below); a copy never records its own place, whatever names another member
+// gives it. A file opened under another inode than it records (a copy; a file saved before files recorded
+// their place) is not yet a project of its own: its open takes as its own only the data folder it read, and
+// only when that does not record its own place either (one that does is the folder of the file whose save
+// made it), and its first save gives it an identity of its own (HeldProject).
 
 constexpr const char* kStagingKey = "DataStaging";
 
@@ -173,11 +178,14 @@ enum class ProjectProblem { None, Incomplete, Foreign, OtherProject };
 // another member may rename one of the user's there. The data folder itself is read only when it is the
 // user's own and this project's; another user's gives Foreign, another project's OtherProject, a missing
 // one, a link or anything else Incomplete.
+// A load reads a folder that carries the identity (ProjectIdentity::reads); a save carries the entries only of a
+// folder that is the project's own (`own`: ProjectIdentity::owns).
 FolderHandle openCutOffFolder(const FolderHandle& folder, const ProjectPaths& paths, const QString& staged,
-                              const ProjectIdentity& identity) {
+                              const ProjectIdentity& identity, bool own) {
     if (isStagingName(staged, stagingPattern(paths))) {
         FolderHandle cutOff = folder.subFolder(staged);
-        if (cutOff.isValid() && cutOff.ownedByUser() && !cutOff.othersMayWrite() && identity.owns(cutOff))
+        if (cutOff.isValid() && cutOff.ownedByUser() && !cutOff.othersMayWrite() &&
+            (own ? identity.owns(cutOff) : identity.reads(cutOff)))
             return cutOff;
     }
     return {};
@@ -186,7 +194,7 @@ FolderHandle openCutOffFolder(const FolderHandle& folder, const ProjectPaths& pa
 FolderHandle openDataFolder(const FolderHandle& folder, const ProjectPaths& paths, const QString& staged,
                             const ProjectIdentity& identity, ProjectProblem* problem) {
     *problem = ProjectProblem::None;
-    if (FolderHandle cutOff = openCutOffFolder(folder, paths, staged, identity); cutOff.isValid())
+    if (FolderHandle cutOff = openCutOffFolder(folder, paths, staged, identity, false); cutOff.isValid())
         return cutOff;
     FolderHandle data = folder.subFolder(dataFolderName(paths));
     if (!data.isValid()) {
@@ -197,7 +205,7 @@ FolderHandle openDataFolder(const FolderHandle& folder, const ProjectPaths& path
         *problem = ProjectProblem::Foreign;
         return {};
     }
-    if (!identity.owns(data)) {
+    if (!identity.reads(data)) {
         *problem = ProjectProblem::OtherProject;
         return {};
     }
@@ -241,12 +249,12 @@ FolderHandle makeStagingFolder(const FolderHandle& folder, const ProjectPaths& p
 // Starts the new folder with the entries of the last save's, so that a save changes what it writes and keeps
 // the rest, as a save into the folder itself did: files as second links to the same data (a copy where the
 // file system has none), links as links, folders entry by entry. The last save's folder stays as it is; the
-// savers replace files by new ones, never writing into one. An entry of another user is left out, and so is
-// `leaveOut` (the new folder's identity, written already).
-bool carryEntries(const FolderHandle& from, const FolderHandle& to, const QString& leaveOut = QString()) {
+// savers replace files by new ones, never writing into one. An entry of another user is left out, and so are
+// the names in `leaveOut` (the new folder's identity and place, written already).
+bool carryEntries(const FolderHandle& from, const FolderHandle& to, const QStringList& leaveOut = {}) {
     bool ok = true;
     for (const QString& name : from.entries()) {
-        if (name == leaveOut)
+        if (leaveOut.contains(name))
             continue;
         const QByteArray bytes = encoded(name);
         struct stat st {};
@@ -287,72 +295,89 @@ bool isLeftoverFileName(const QString& name, const QString& pattern) {
 }
 
 // Removes a folder of the project's (a failed save's, a cut-off save's, the last data folder) by its
-// descriptor: its entries are removed inside the folder held (its identity last, and only once everything
-// else went, so that what a removal that failed or was cut off leaves is still known as the project's), and
-// the emptied folder only while its name still is that folder; a folder put under the name meanwhile stays.
+// descriptor: its entries are removed inside the folder held (its identity and then its place last, and only
+// once everything else went, so that what a removal that failed or was cut off leaves is still known as the
+// project's, or as holding nothing of any project), and the emptied folder only while its name still is that
+// folder; a folder put under the name meanwhile stays.
 void discardFolder(const FolderHandle& folder, const QString& name, const FolderHandle& held) {
     if (!held.isValid())
         return;
-    const QString identity = QLatin1String(kProjectIdFile);
+    const QString identity = QLatin1String(kProjectIdFile), place = QLatin1String(kProjectPlaceFile);
     bool rest = true;
     for (const QString& entry : held.entries()) {
-        if (entry != identity)
+        if (entry != identity && entry != place)
             rest = held.removeTree(entry) && rest;
     }
     if (!rest)
         return;
     held.remove(identity);
+    held.remove(place);
     struct stat own {};
     if (::fstat(held.fd(), &own) == 0 && folder.sameEntry(name, own))
         ::unlinkat(folder.fd(), encoded(name).constData(), AT_REMOVEDIR);
 }
 
 // Whether the folder holds nothing of any project: no entry, or only what a save makes before its identity
-// is in place (the identity's new file under its hidden name). A save cut off that early leaves such a folder.
+// is in place (its place, and the new files of both under their hidden names). A save cut off that early
+// leaves such a folder.
 bool holdsNoProjectData(const FolderHandle& folder) {
-    const QString pattern = temporaryNamePattern(QLatin1String(kProjectIdFile));
+    const QString idPattern = temporaryNamePattern(QLatin1String(kProjectIdFile));
+    const QString placePattern = temporaryNamePattern(QLatin1String(kProjectPlaceFile));
     for (const QString& name : folder.entries()) {
-        if (!isStagingName(name, pattern))
+        if (name != QLatin1String(kProjectPlaceFile) && !isStagingName(name, idPattern) &&
+            !isStagingName(name, placePattern))
             return false;
     }
     return true;
 }
 
-// Whether a file of the project file's leftover pattern is what a cut-off save of this project (`identity`)
-// left: a new project file that records its identity, or a file that is no project file at all (a lock file).
-// A project file that records another identity, or none (a project from before identities), is another
-// project's: another member may rename the user's file of another project to the pattern. Read once by
-// descriptor; its status as read goes to `read`.
-bool isLeftoverOfProject(const FolderHandle& folder, const QString& name, const ProjectIdentity& identity,
-                         struct stat* read) {
+// What a file of the project file's leftover pattern is to the project (`identity`), read once by descriptor
+// (its status as read goes to `read`): a leftover of its own that a save removes (a new project file of a
+// cut-off save of the project, which records its own place and the project's identity, or no project file at
+// all: a lock file), kin that the save leaves and names (a project file that carries the project's identity, or
+// what its file recorded, and does not record its own place: a copy of the project's file, another member may
+// rename one to the pattern, or a file saved before files recorded their place), or another project's (one that
+// records another identity, or none while the project has one: another member may rename the user's file of
+// another project to the pattern).
+ProjectIdentity::Claim leftoverFileClaim(const FolderHandle& folder, const QString& name,
+                                         const ProjectIdentity& identity, struct stat* read) {
     ProjectKeys keys;
     if (!keys.read(folder, name, read))
-        return false;
+        return ProjectIdentity::Other;
     const QSettings& settings = *keys.settings();
-    if (settings.contains(QLatin1String(kProjectIdKey)))
-        return IsProjectId(identity.id) && settings.value(QLatin1String(kProjectIdKey)).toString() == identity.id;
-    return !settings.contains(QStringLiteral("Version"));
+    const bool hasId = settings.contains(QLatin1String(kProjectIdKey));
+    if (!hasId && !settings.contains(QStringLiteral("Version")))
+        return ProjectIdentity::Own; // no project file
+    const QString recorded = settings.value(QLatin1String(kProjectIdKey)).toString();
+    const bool ours = hasId && IsProjectId(identity.id) && recorded == identity.id;
+    if (ours && RecordsPlace(settings, kSavedFileKey, read->st_dev, read->st_ino))
+        return ProjectIdentity::Own;
+    const bool opened = hasId ? !identity.opened.isEmpty() && recorded == identity.opened : identity.acceptsNone;
+    return ours || opened ? ProjectIdentity::Kin : ProjectIdentity::Other;
 }
 
 // What saves that were cut off left beside the project: folders under the data folder's staging pattern that
-// carry the project's identity or hold nothing of any project, and the files of the project file's pattern
-// (isLeftoverFileName) that are no other project's (isLeftoverOfProject). Only the user's own real folders
-// and files go; a link, another user's entry or another project's folder under such a name stays, and so do
-// the names in `keep`. With a shortened pattern another project's could match: nothing goes. Returns the
-// user's own folders under the pattern that stay although they carry what the project's file recorded when it
-// was opened, because the project knows its one folder of those (a project opened without an identity, or a
-// copy): another project's (from before identities, or the one a copy was copied from, or another copy) as
-// much as one this project left before, which the save names.
-QStringList removeLeftovers(const FolderHandle& folder, const ProjectPaths& paths, const ProjectIdentity& identity,
-                            const QStringList& keep = {}) {
+// are the project's own (ProjectIdentity::claim) or hold nothing of any project, and the files of the project
+// file's pattern (isLeftoverFileName) that are its own leftovers (leftoverFileClaim). Only the user's own real
+// folders and files go; a link, another user's entry, another project's folder or file and kin under such a
+// name stay, and so do the names in `keep`. With a shortened pattern another project's could match: nothing
+// goes. What stays of kin, which the save names, goes to `folders` and `files`.
+struct LeftBeside {
+    QStringList folders, files;
+};
+
+LeftBeside removeLeftovers(const FolderHandle& folder, const ProjectPaths& paths, const ProjectIdentity& identity,
+                           const QStringList& keep = {}) {
     const QString folderPattern = stagingPattern(paths);
     const QString filePattern = temporaryNamePattern(paths.fileName);
     const bool folders = folderPattern == QStringLiteral(".") + dataFolderName(paths) + QStringLiteral(".XXXXXX");
     const bool files = filePattern == QStringLiteral(".") + paths.fileName + QStringLiteral(".XXXXXX");
-    QStringList left;
+    LeftBeside left;
     if (!folders && !files)
         return left;
-    for (const QString& name : folder.entries()) {
+    QStringList names = folder.entries();
+    names.sort();
+    for (const QString& name : names) {
         const bool folderName = folders && isStagingName(name, folderPattern);
         const bool fileName = files && isLeftoverFileName(name, filePattern);
         if ((!folderName && !fileName) || keep.contains(name))
@@ -368,12 +393,15 @@ QStringList removeLeftovers(const FolderHandle& folder, const ProjectPaths& path
             if (claim == ProjectIdentity::Own || holdsNoProjectData(inside))
                 discardFolder(folder, name, inside);
             else if (claim == ProjectIdentity::Kin)
-                left.append(name);
+                left.folders.append(name);
         } else if (fileName && S_ISREG(st.st_mode)) {
-            // A file goes only while it is the one read, and when it is nothing of another project's.
+            // A file goes only while it is the one read.
             struct stat read {};
-            if (isLeftoverOfProject(folder, name, identity, &read) && folder.sameEntry(name, read))
+            const ProjectIdentity::Claim claim = leftoverFileClaim(folder, name, identity, &read);
+            if (claim == ProjectIdentity::Own && folder.sameEntry(name, read))
                 folder.remove(name);
+            else if (claim == ProjectIdentity::Kin)
+                left.files.append(name);
         }
     }
     return left;
@@ -746,69 +774,52 @@ struct OpenedProject {
 
 // The project the work belongs to, as its open read it or its last save wrote it. A save under its file's
 // name carries this identity and removes by it alone: a file another member puts under the name lends it no
-// other. A project opened without an identity of its own takes one at its first save (derived from the file
-// its open read), and until then holds the data folder its open read, the one folder of those carrying what
-// its file recorded that its first save takes as its own, and knows the file its open read: a project saved
+// other. A project opened through a file that records its own place keeps the identity the file records, and
+// holds the data folder its open read when that is the folder the file records as saved with it (a folder of
+// a save before folders recorded their place is its own so). A project opened without an identity of its own
+// takes one at its first save (derived from the file its open read), and until then knows the file its open
+// read and holds the data folder its open read, when that does not record its own place: a project saved
 // before identities, and a project opened through a file that is not the one its last save wrote (a copy of
 // another project, file and folder, which records the other's identity; a file saved before files recorded
-// their place).
+// their place). After a save it holds the folder the save made.
 struct HeldProject {
     QString path;
     QString id;          // empty: none of its own yet
     QString copied;      // without one: the identity the file recorded (empty: none)
-    FolderHandle data;   // without one: the data folder the open read (invalid: another project's)
+    FolderHandle data;   // its one folder without a place of its own, or the folder its last save made
     struct stat file {}; // without one: the project file the open read
 
     ProjectIdentity identity() const {
-        if (!id.isEmpty())
-            return ProjectIdentity{id};
-        ProjectIdentity identity =
-            copied.isEmpty() ? ProjectIdentity::noneBut(data) : ProjectIdentity::copyOf(copied, data);
-        identity.id = DerivedProjectId(copied, file);
+        ProjectIdentity identity;
+        if (!id.isEmpty()) {
+            identity.id = id;
+        } else {
+            identity.id = DerivedProjectId(copied, file);
+            identity.opened = copied;
+            identity.acceptsNone = copied.isEmpty();
+        }
+        if (data.isValid()) {
+            identity.device = data.device();
+            identity.inode = data.inode();
+        }
         return identity;
     }
     // Whether the file read under the project file's name (its keys, and its status from the descriptor it
-    // was read through) is this project's own: the user's, and recording this identity; for a project opened
-    // without one, the very file its open read, still recording what it recorded then.
+    // was read through) is this project's own: the user's, and recording its own place and this identity (the
+    // file a save of the project wrote); for a project opened without one, else the very file its open read,
+    // still recording what it recorded then.
     bool ownsFile(const QSettings& keys, const struct stat& st) const {
         if (st.st_uid != ::geteuid())
             return false;
-        if (!id.isEmpty())
-            return keys.value(QLatin1String(kProjectIdKey)).toString() == id;
-        if (st.st_dev != file.st_dev || st.st_ino != file.st_ino)
+        if (RecordsPlace(keys, kSavedFileKey, st.st_dev, st.st_ino))
+            return keys.value(QLatin1String(kProjectIdKey)).toString() == identity().id;
+        if (!id.isEmpty() || st.st_dev != file.st_dev || st.st_ino != file.st_ino)
             return false;
         if (copied.isEmpty())
             return !keys.contains(QLatin1String(kProjectIdKey));
         return keys.value(QLatin1String(kProjectIdKey)).toString() == copied;
     }
 };
-
-// Whether a project file of the user's beside `file` in `folder` is the one saved with the data folder
-// `data`: a file under a project file's name that records its own place and `data`'s. True as well when the
-// folder cannot be listed. The files are read by descriptor; only one that names `data`'s place is parsed.
-static bool savedWithAnother(const FolderHandle& folder, const struct stat& file, const FolderHandle& data) {
-    if (!folder.listable())
-        return true;
-    const QByteArray place = PlaceText(data.device(), data.inode()).toLatin1();
-    for (const QString& name : folder.entries()) {
-        if (!name.endsWith(QLatin1String(kProjectSuffix)))
-            continue;
-        struct stat st {};
-        if (!folder.statAt(name, &st) || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
-            (st.st_dev == file.st_dev && st.st_ino == file.st_ino))
-            continue;
-        const int fd = folder.openForRead(name, ProjectKeys::kMaxProjectFileBytes, nullptr, &st);
-        QByteArray bytes;
-        if (fd < 0 || !FolderHandle::readOpened(fd, st.st_size, ProjectKeys::kMaxProjectFileBytes, &bytes) ||
-            !bytes.contains(place))
-            continue;
-        ProjectKeys keys;
-        if (keys.open(bytes) && RecordsPlace(*keys.settings(), kSavedDataKey, data.device(), data.inode()) &&
-            RecordsPlace(*keys.settings(), kSavedFileKey, st.st_dev, st.st_ino))
-            return true;
-    }
-    return false;
-}
 
 // --- dialogs ----------------------------------------------------------------------------------------------
 
@@ -1016,15 +1027,17 @@ bool CProjectStore::saveProjectFile() {
         reportWhy(paths.dataFolder, EEXIST); // a file holds the data folder's name
         return false;
     }
-    // The project's identity, which the save carries and removes by: only a folder that carries it is ever
-    // read, carried or removed as this project's. Under the file name of the project the work belongs to, it is
-    // the one that project's open read or its last save wrote (m_held): what stands under the name then is
-    // the project's own file only when it is the user's and records that identity, and anything else is
-    // another project's, whose identity and keys the save does not take (it keeps the file under a name of its
-    // own and says so). Under any other name (a save as, an undo point) it is the identity of the user's own
-    // project file there, or a new project's. A project without one (saved before identities, or new) gets one
-    // now; folders that carry none stay its own for this save: for a project opened without one, only the
-    // data folder its open read. The file under the name is read through one descriptor, its owner checked there.
+    // The project's identity, which the save carries and removes by: only a file or folder that is the
+    // project's own by its place (ProjectIdentity) is ever carried, replaced or removed as this project's. Under
+    // the file name of the project the work belongs to, it is the one that project's open read or its last save
+    // wrote (m_held): what stands under the name then is the project's own file only when it is the user's and
+    // a save of the project wrote it (HeldProject::ownsFile), and anything else (a copy, another project's file)
+    // is not, whose identity and keys the save does not take (it keeps the file under a name of its own and
+    // says so). Under any other name (a save as, an undo point) it is the identity of the user's own project
+    // file there that records its own place, or a new project's. A project without one (saved before
+    // identities, a copy, or new) gets one now; folders that carry none, or what its file recorded, stay its
+    // own for this save only as the data folder its open read. The file under the name is read through one
+    // descriptor, its owner checked there.
     // The folder of the last good save, whose entries the new folder starts with (only ever the user's own
     // and this project's: a folder of someone else's or another project's that the last file names is passed
     // over for the data folder), and the name that save's file gives: the new folder never takes it.
@@ -1033,18 +1046,21 @@ bool CProjectStore::saveProjectFile() {
     const bool hadFile = last.read(folder, paths.fileName, &lastFile);
     const bool heldProject = m_held && m_held->path == m_sProjectFile;
     bool ownFile = hadFile && lastFile.st_uid == ::geteuid();
-    ProjectIdentity identity{QString(), true};
+    ProjectIdentity identity;
     if (heldProject) {
         identity = m_held->identity();
         ownFile = ownFile && m_held->ownsFile(*last.settings(), lastFile);
-    } else if (ownFile) {
-        identity = ProjectIdentity::of(*last.settings());
+    } else {
+        ownFile = ownFile && RecordsPlace(*last.settings(), kSavedFileKey, lastFile.st_dev, lastFile.st_ino) &&
+                  IsProjectId(last.settings()->value(QLatin1String(kProjectIdKey)).toString());
+        if (ownFile)
+            identity = ProjectIdentity::savedBy(*last.settings());
     }
     QString lastStaging;
     FolderHandle cutOff;
     if (ownFile) {
         lastStaging = last.settings()->value(QLatin1String(kStagingKey)).toString();
-        cutOff = openCutOffFolder(folder, paths, lastStaging, identity);
+        cutOff = openCutOffFolder(folder, paths, lastStaging, identity, true);
     }
     if (!IsProjectId(identity.id))
         identity.id = NewProjectId();
@@ -1053,18 +1069,26 @@ bool CProjectStore::saveProjectFile() {
     FolderHandle lastData = dataThere ? folder.subFolder(dataName) : FolderHandle();
     if (lastData.isValid() && (!lastData.ownedByUser() || !identity.owns(lastData)))
         lastData = FolderHandle();
-    // The folder the new one starts with: the cut-off save's the file names, else the data folder.
-    const FolderHandle& lastFolder = cutOff.isValid() ? cutOff : lastData;
+    // The folder the new one starts with: the cut-off save's the file names, else the data folder, else the
+    // project's own folder the work holds wherever it stands now (another member moved it off the name).
+    FolderHandle heldData;
+    if (!cutOff.isValid() && !lastData.isValid() && heldProject && m_held->data.isValid() &&
+        m_held->data.ownedByUser() && !m_held->data.othersMayWrite() && identity.owns(m_held->data))
+        heldData = m_held->data.duplicate();
+    const FolderHandle& lastFolder = cutOff.isValid() ? cutOff : lastData.isValid() ? lastData : heldData;
     // Another project's folder holds the name (the save then leaves it as it is and says so).
     const bool foundOther = dataThere && !lastData.isValid();
     QString stagingName, keptFile, otherFile;
     int stagingError = 0;
     const FolderHandle dataFolder = makeStagingFolder(folder, paths, lastData, lastStaging, &stagingName, &stagingError);
-    // The new folder carries the identity from the start, written through its descriptor.
-    bool carried = dataFolder.isValid() && WriteDataFolderId(dataFolder, identity.id, &stagingError);
+    // The new folder records its own place and carries the identity from the start, written through its
+    // descriptor (its place first: a folder cut off before its identity holds nothing of any project).
+    bool carried = dataFolder.isValid() && WriteDataFolderPlace(dataFolder, &stagingError) &&
+                   WriteDataFolderId(dataFolder, identity.id, &stagingError);
     if (carried && lastFolder.isValid()) {
         errno = 0;
-        carried = carryEntries(lastFolder, dataFolder, QLatin1String(kProjectIdFile));
+        carried = carryEntries(lastFolder, dataFolder,
+                               {QLatin1String(kProjectIdFile), QLatin1String(kProjectPlaceFile)});
         stagingError = carried ? 0 : errno;
     }
     if (!dataFolder.isValid() || !carried) {
@@ -1105,6 +1129,8 @@ bool CProjectStore::saveProjectFile() {
         const std::unique_ptr<StagedFile> file = keys.stage(
             folder, paths.fileName, &made,
             [](const QString& name) { step(ProjectStep::ProjectFileStaged, name); }, &error, kSavedFileKey);
+        if (file)
+            step(ProjectStep::ProjectFileWritten, file->stagingName());
         if (!file || !placeProjectFile(folder, paths.fileName, *file, made, &displaced, &was, &error)) {
             reportWhy(m_sProjectFile, error);
             ok = false;
@@ -1142,6 +1168,7 @@ bool CProjectStore::saveProjectFile() {
     m_held = std::make_unique<HeldProject>();
     m_held->path = m_sProjectFile;
     m_held->id = identity.id;
+    m_held->data = dataFolder.duplicate();
     // The project file names the new folder from here on; a folder that cannot take the data folder's name
     // leaves the save unfinished, and it says so. When the new folder is no longer under its hidden name
     // (someone else moved it), the last good project file comes back, with the last good data folder.
@@ -1179,10 +1206,14 @@ bool CProjectStore::saveProjectFile() {
         // The last save's folder, which the project file named until now, is a leftover like any other.
         keep = QStringList{stagingName, otherFolder};
     }
-    // What cut-off saves left goes; a folder without an identity that a project opened without one does not
-    // know as its own stays, and the save says so.
-    for (const QString& name : removeLeftovers(folder, paths, identity, keep))
+    // What cut-off saves left goes; kin stays (a copy of the project's folder or file, the project a copy was
+    // copied from, what was saved before files and folders recorded their place), and the save says so.
+    const LeftBeside left = removeLeftovers(folder, paths, identity, keep);
+    for (const QString& name : left.folders)
         report(folder.pathOf(name), notThisProjects.arg(reads));
+    for (const QString& name : left.files)
+        report(folder.pathOf(name), trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "ist nicht die Projektdatei dieses "
+                                                                                "Projekts und bleibt unberührt")));
     CModelProgress::progress(kSaveStep, 1.0f);
     if (m_pSaveProjectAct)
         m_pSaveProjectAct->setEnabled(false);
@@ -1364,19 +1395,25 @@ bool CProjectStore::loadProjectFile() {
     // The work belongs to this project now: known by the identity its file records when the file is the very
     // one a save wrote (it records its own place); else (a file that records no identity, a copy of another
     // project, a file saved before files recorded their place) by the file and the data folder read, until
-    // its next save gives it an identity of its own. A data folder that another project file of the user's
-    // beside it was saved with (another member renamed the folder of the project this one was copied from
-    // under this one's name) is not taken as its own.
+    // its next save gives it an identity of its own. Of the data folder read, the project holds as its own
+    // what its place says: for a file that records its own place, the folder the file records as saved with
+    // it (a folder that records its own place is the project's anyway, and any other is not: a copy of it that
+    // another member put under the name); for any other file, the folder read unless it records its own
+    // place or is the folder the file records as saved with it (the folder of the file whose save made it, which
+    // another member may have put under this file's name).
     m_held = std::make_unique<HeldProject>();
     m_held->path = m_sProjectFile;
     m_held->file = opened->file;
     const ProjectIdentity identity = ProjectIdentity::of(settings);
-    if (!identity.acceptsNone &&
+    const bool savedData = RecordsPlace(settings, kSavedDataKey, opened->data.device(), opened->data.inode());
+    if (!identity.acceptsNone && IsProjectId(identity.id) &&
         RecordsPlace(settings, kSavedFileKey, opened->file.st_dev, opened->file.st_ino)) {
         m_held->id = identity.id;
+        if (savedData)
+            m_held->data = opened->data.duplicate();
     } else {
         m_held->copied = identity.acceptsNone ? QString() : identity.id;
-        if (identity.acceptsNone || !savedWithAnother(opened->folder, opened->file, opened->data))
+        if (!savedData && !ReadDataFolderId(opened->data).placed)
             m_held->data = opened->data.duplicate();
     }
     if (m_pSaveProjectAct)

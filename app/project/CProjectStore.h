@@ -48,6 +48,7 @@ class IProjectUi {
 enum class ProjectStep {
     DataFolderMade,    // a save made its new data folder (its hidden name), before anything is written into it
     ProjectFileStaged, // a save made the new project file (its hidden name), before its keys are written
+    ProjectFileWritten, // a save wrote and synced the new project file (its hidden name), before it takes its name
     ProjectFilePlaced, // a save put its project file in place, before its data folder takes its name
     ProjectChecked,    // a load checked the project (its data folder's path), before the work is given up
     SeriesLoaded,      // a load read the series (its data folder's path), before the undo points come back

@@ -550,6 +550,21 @@ bool IsProjectId(const QString& text) {
     return true;
 }
 
+namespace {
+
+// Whether the folder held open records its own place: its "project.place", a regular file of the folder's
+// owner read by descriptor, names the folder's device and inode as the handle read them when it opened it.
+bool readsOwnPlace(const FolderHandle& folder) {
+    struct stat st {};
+    const int fd = folder.openForRead(QLatin1String(kProjectPlaceFile), kProjectPlaceFileBytes, nullptr, &st);
+    QByteArray bytes;
+    if (fd < 0 || !FolderHandle::readOpened(fd, st.st_size, kProjectPlaceFileBytes, &bytes))
+        return false;
+    return st.st_uid == folder.owner() && bytes == PlaceText(folder.device(), folder.inode()).toLatin1() + '\n';
+}
+
+} // namespace
+
 DataFolderId ReadDataFolderId(const FolderHandle& folder) {
     DataFolderId result;
     if (!folder.isValid())
@@ -568,17 +583,36 @@ DataFolderId ReadDataFolderId(const FolderHandle& folder) {
     if (IsProjectId(id)) {
         result.kind = DataFolderId::Id;
         result.id = id;
+        result.placed = readsOwnPlace(folder);
     }
     return result;
 }
 
-bool WriteDataFolderId(const FolderHandle& folder, const QString& id, int* error) {
-    const QByteArray bytes = id.toLatin1() + '\n';
-    StagedFile file(folder, QLatin1String(kProjectIdFile));
+namespace {
+
+// Writes `bytes` as the file `name` of the folder held open (StagedFile).
+bool writeSmallFile(const FolderHandle& folder, const char* name, const QByteArray& bytes, int* error) {
+    StagedFile file(folder, QLatin1String(name));
     const bool written = file.isOpen() && file.write(bytes.constData(), bytes.size()) && file.commit();
     if (error)
         *error = written ? 0 : file.error();
     return written;
+}
+
+} // namespace
+
+bool WriteDataFolderId(const FolderHandle& folder, const QString& id, int* error) {
+    return writeSmallFile(folder, kProjectIdFile, id.toLatin1() + '\n', error);
+}
+
+bool WriteDataFolderPlace(const FolderHandle& folder, int* error) {
+    if (!folder.isValid()) {
+        if (error)
+            *error = EBADF;
+        return false;
+    }
+    return writeSmallFile(folder, kProjectPlaceFile, PlaceText(folder.device(), folder.inode()).toLatin1() + '\n',
+                          error);
 }
 
 QString PlaceText(dev_t device, ino_t inode) {
@@ -589,6 +623,18 @@ bool RecordsPlace(const QSettings& settings, const char* key, dev_t device, ino_
     return settings.value(QLatin1String(key)).toString() == PlaceText(device, inode);
 }
 
+bool RecordedPlace(const QSettings& settings, const char* key, dev_t* device, ino_t* inode) {
+    const QStringList parts = settings.value(QLatin1String(key)).toString().split(QLatin1Char(' '));
+    bool okDevice = false, okInode = false;
+    const quint64 d = parts.size() == 2 ? parts[0].toULongLong(&okDevice) : 0;
+    const quint64 i = parts.size() == 2 ? parts[1].toULongLong(&okInode) : 0;
+    if (!okDevice || !okInode || PlaceText(dev_t(d), ino_t(i)) != settings.value(QLatin1String(key)).toString())
+        return false;
+    *device = dev_t(d);
+    *inode = ino_t(i);
+    return true;
+}
+
 ProjectIdentity ProjectIdentity::of(const QSettings& settings) {
     ProjectIdentity identity;
     identity.acceptsNone = !settings.contains(QLatin1String(kProjectIdKey));
@@ -596,16 +642,21 @@ ProjectIdentity ProjectIdentity::of(const QSettings& settings) {
     return identity;
 }
 
+ProjectIdentity ProjectIdentity::savedBy(const QSettings& settings) {
+    ProjectIdentity identity = of(settings);
+    if (!RecordedPlace(settings, kSavedDataKey, &identity.device, &identity.inode))
+        identity.device = 0, identity.inode = 0;
+    return identity;
+}
+
 ProjectIdentity ProjectIdentity::noneBut(const FolderHandle& folder) {
-    // As a copy's (its one folder held by device and inode), of a file that recorded no identity.
     ProjectIdentity identity = copyOf(QString(), folder);
-    identity.acceptsNone = folder.isValid();
+    identity.acceptsNone = true;
     return identity;
 }
 
 ProjectIdentity ProjectIdentity::copyOf(const QString& recorded, const FolderHandle& folder) {
     ProjectIdentity identity;
-    identity.onlyFolder = true;
     identity.opened = recorded;
     if (folder.isValid()) {
         identity.device = folder.device();
@@ -614,29 +665,31 @@ ProjectIdentity ProjectIdentity::copyOf(const QString& recorded, const FolderHan
     return identity;
 }
 
+bool ProjectIdentity::reads(const FolderHandle& folder) const {
+    if (!folder.isValid())
+        return false;
+    const DataFolderId carried = ReadDataFolderId(folder);
+    if (carried.kind == DataFolderId::None)
+        return acceptsNone;
+    return carried.kind == DataFolderId::Id && carried.id == id;
+}
+
 ProjectIdentity::Claim ProjectIdentity::claim(const FolderHandle& folder, DataFolderId* carriedOut) const {
     if (!folder.isValid())
         return Other;
     const DataFolderId carried = ReadDataFolderId(folder);
     if (carriedOut)
         *carriedOut = carried;
-    const bool held =
-        onlyFolder && (device != 0 || inode != 0) && folder.device() == device && folder.inode() == inode;
-    switch (carried.kind) {
-    case DataFolderId::None:
-        if (acceptsNone && (!onlyFolder || held))
-            return Own;
-        return onlyFolder && opened.isEmpty() ? Kin : Other;
-    case DataFolderId::Id:
-        if (carried.id == id)
-            return Own;
-        if (onlyFolder && !opened.isEmpty() && carried.id == opened)
-            return held ? Own : Kin;
+    // The project's id, or what its file recorded when it was opened (an id, or none).
+    const bool ours = carried.kind == DataFolderId::Id && carried.id == id;
+    const bool recorded = carried.kind == DataFolderId::Id ? !opened.isEmpty() && carried.id == opened
+                                                           : carried.kind == DataFolderId::None && acceptsNone;
+    if (!ours && !recorded)
         return Other;
-    case DataFolderId::Unreadable:
-        break;
-    }
-    return Other;
+    if (carried.placed)
+        return ours ? Own : Kin; // made where it is by a save: of this project, or of the file it was copied from
+    const bool held = (device != 0 || inode != 0) && folder.device() == device && folder.inode() == inode;
+    return held ? Own : Kin;
 }
 
 bool copyDir(const QString& source, const QString& destination, bool overwrite) {

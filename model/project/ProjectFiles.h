@@ -157,11 +157,12 @@ QString DerivedProjectId(const QString& recorded, const struct stat& file);
 bool IsProjectId(const QString& text);
 
 // What a data folder says of its project: nothing (no "project.id" there), an id, or an entry under that
-// name that gives none (a link, no regular file, a size or text of no id).
+// name that gives none (a link, no regular file, a size or text of no id); and whether it records its own place.
 struct DataFolderId {
     enum Kind { None, Id, Unreadable };
     Kind kind = None;
     QString id;
+    bool placed = false; // its "project.place" names the folder's own device and inode
 };
 // Read through the folder held open, never through a link.
 DataFolderId ReadDataFolderId(const FolderHandle& folder);
@@ -170,49 +171,71 @@ DataFolderId ReadDataFolderId(const FolderHandle& folder);
 bool WriteDataFolderId(const FolderHandle& folder, const QString& id, int* error = nullptr);
 
 // --- where a project was saved ---
-// A copy of a project (its file and data folder copied, as a file manager does) records the same identity as
-// the project it was copied from. So each save records in the project file where it saved: the file's own
-// device and inode ("SavedFile") and its data folder's ("SavedData"), each as "<device> <inode>". A copied
-// file has an inode of its own, a file renamed or moved on its file system keeps its inode. Files saved
-// before record neither.
+// A copy of a project (its file and data folder copied, as a file manager, cp or an archive's restore does)
+// records the same identity as the project it was copied from. So each save records where it made what it
+// made: in the project file the file's own device and inode ("SavedFile") and its data folder's ("SavedData"),
+// each as "<device> <inode>", and in each folder it makes, when it makes it, the folder's own place as the
+// file "project.place" (the same text and a line end). A file or folder renamed or moved on its file system
+// keeps its inode; a copy gets one of its own, so that it records a place that is not its own. Files and
+// folders saved before record none.
 constexpr const char* kSavedFileKey = "SavedFile";
 constexpr const char* kSavedDataKey = "SavedData";
+constexpr const char* kProjectPlaceFile = "project.place";
+constexpr qint64 kProjectPlaceFileBytes = 64; // two 20-digit numbers, a blank and a line end, with room
 // The text a place is recorded as.
 QString PlaceText(dev_t device, ino_t inode);
 // Whether the keys record `key` as the place `device` and `inode`.
 bool RecordsPlace(const QSettings& settings, const char* key, dev_t device, ino_t inode);
+// The place the keys record under `key`; false when they record none (or a text of no place).
+bool RecordedPlace(const QSettings& settings, const char* key, dev_t* device, ino_t* inode);
+// Records the folder's own place in it, as "project.place" (StagedFile, through the folder held open). False
+// when it could not be written, with the system's error number in `error` (0 when it gave none).
+bool WriteDataFolderPlace(const FolderHandle& folder, int* error = nullptr);
 
-// The identity of one project as its file gives it: the id the file records, and whether folders that carry
-// none are the project's too (only for a file that records none: a project saved before identities).
+// The identity of one project: the id its saves carry, and which folders are its own.
 //
-// A project opened without an identity, or through a file that is not the one its last save wrote (a copy, or
-// a file saved before files recorded their place), takes an identity of its own at its next save
-// (DerivedProjectId) and knows one folder of those carrying what its file recorded (`opened`: none, or an id)
-// as its own: the data folder its open read (`onlyFolder`, by device and inode; none when `device` and
-// `inode` are 0). Any other folder that carries what its file recorded is kin, not its own: the project it
-// was copied from, or another copy.
+// Reading: a project reads a data folder that carries the id its file records, or, for a file that records
+// none (a project saved before identities), one that carries none (reads()).
+//
+// Replacing and removing (claim()): a copy of a data folder carries the same id as the folder it was copied
+// from. So a folder is the project's own only where a save of the project made it: it records its own place
+// and carries the project's id. Besides those, one folder that does not record its place may be the
+// project's own (`device` and `inode`; none when both are 0): the folder a file that records its own place
+// records as saved with it ("SavedData": a folder of a save before folders recorded their place), or the data
+// folder that the open of a project read through a file that is not the one its last save wrote (a copy, a
+// file saved before files recorded their place), when that folder does not record its place either: one that
+// does belongs to the file whose save made it.
+//
+// A project opened through a file that is not the one its last save wrote takes an identity of its own at its
+// next save (DerivedProjectId, as `id`); `opened` is then the id its file recorded (empty: none, with
+// `acceptsNone`). A folder that carries the project's id, or what its file recorded, without being its own is
+// kin: a copy of the project's folder, the project it was copied from, a folder saved before folders recorded
+// their place. Saves leave kin where it is and name it.
 struct ProjectIdentity {
     QString id;
     bool acceptsNone = false;
-    bool onlyFolder = false;
+    QString opened{};
     dev_t device = 0;
     ino_t inode = 0;
-    QString opened{}; // with onlyFolder: the id its file recorded (empty: none)
 
-    // What a folder is to the project: its own, kin (it carries what the project's file recorded when it was
-    // opened, but is not the folder its open read), or another project's (or no project's).
+    // What a folder is to the project: its own, kin, or another project's (or no project's).
     enum Claim { Own, Kin, Other };
 
     // The identity the keys of a project file give (a recorded text that is no id matches no folder).
     static ProjectIdentity of(const QSettings& settings);
-    // The identity of a project opened without one, whose own folder without one is `folder` alone.
+    // The same for a file that records its own place: the folder it records as saved with it is its own too.
+    static ProjectIdentity savedBy(const QSettings& settings);
+    // The identity of a project opened without one, whose one folder without a place is `folder` (none when
+    // invalid).
     static ProjectIdentity noneBut(const FolderHandle& folder);
     // The identity of a project opened through a file that is not the one its last save wrote: its file
-    // recorded `recorded`, and of the folders that carry it `folder` alone is its own (none when invalid).
+    // recorded `recorded`, and `folder` is its one folder without a place (none when invalid).
     static ProjectIdentity copyOf(const QString& recorded, const FolderHandle& folder);
+    // Whether the project reads the folder held open as its data folder.
+    bool reads(const FolderHandle& folder) const;
     // What the folder held open is to this project; what it carries goes to `carried`.
     Claim claim(const FolderHandle& folder, DataFolderId* carried = nullptr) const;
-    // Whether the folder held open is this project's.
+    // Whether the folder held open is this project's own.
     bool owns(const FolderHandle& folder, DataFolderId* carried = nullptr) const {
         return claim(folder, carried) == Own;
     }

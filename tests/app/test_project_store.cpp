@@ -147,6 +147,35 @@ QByteArray readAll(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// The lines of kind 2 a save sent (its errors and notes), in order.
+std::vector<QString> errorLines(const oktest::ModelProgressRecorder& progress) {
+    std::vector<QString> lines;
+    for (const auto& m : progress.messages)
+        if (m.kind == 2)
+            lines.push_back(m.text);
+    return lines;
+}
+
+// The notes of a save that left something of another project's under the project's names: %1 what it left, %2
+// where the project reads its data, or where the file it found under the project file's name is kept; a project
+// file it left under a name of its leftovers.
+const struct SaveNotes {
+    const char* locale;
+    const char* folder;
+    const char* file;
+    const char* leftFile;
+} kSaveNotes[] = {
+    {"de_DE",
+     "Dateifehler: %1 ist nicht der Datenordner dieses Projekts und bleibt unberührt; das Projekt liest seine Daten "
+     "aus „%2“",
+     "Dateifehler: %1 ist nicht die Projektdatei dieses Projekts und bleibt unberührt als „%2“ erhalten",
+     "Dateifehler: %1 ist nicht die Projektdatei dieses Projekts und bleibt unberührt"},
+    {"en_GB", "File error: %1 is not this project's data folder and is left untouched; the project reads its data "
+              "from “%2”",
+     "File error: %1 is not this project's file and is kept untouched as “%2”",
+     "File error: %1 is not this project's file and is left untouched"},
+};
+
 class ProjectStoreTest : public testing::Test {
   protected:
     void SetUp() override {
@@ -197,6 +226,13 @@ class ProjectStoreTest : public testing::Test {
     // Saves the project the store names with a new 24 x 16 picture, its texts in the language `locale`; true
     // when it saved.
     bool saveInLanguage(const char* locale);
+    // Saves the project the store names with a new 24 x 16 picture, cut off once its new project file is
+    // written, as a save whose process ended there: its new data folder and its new project file stay beside
+    // the project, under the names of its leftovers given in `folderName` and `fileName` (renamed on the file
+    // system, each stays the folder and file the save made; an empty name is filled in with a fresh one of
+    // the pattern). True when the save was cut off there.
+    bool saveCutOff(QString* folderName, QString* fileName);
+    bool saveCutOff(QString folderName, QString fileName) { return saveCutOff(&folderName, &fileName); }
 
     QTemporaryDir dir_;
     const QString settings_ = CApplicationSettings::settingsFolder();
@@ -455,7 +491,8 @@ TEST_F(ProjectStoreTest, ASaveWritesOnlyNewFilesOfItsOwnAndKeepsTheFilesModes) {
     }
     // Nothing but the project's own files and the links that were there.
     EXPECT_EQ(QDir(data()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-              QStringList({"CMap0000.dat", "CMap0000.dat.new", "MWMap0000.dat", "MWMap0000.dat.new", "project.id"}));
+              QStringList({"CMap0000.dat", "CMap0000.dat.new", "MWMap0000.dat", "MWMap0000.dat.new", "project.id",
+                           "project.place"}));
 
     // The saved project loads with the change.
     window_.replaceSeries(nullptr);
@@ -695,8 +732,15 @@ TEST_F(ProjectStoreTest, ProjectsCarryTheirUndoPointsWhenTheFlagIsSet) {
 // The sizes of the last good project and of the save that is cut off.
 const QSize kOldSize(80, 60), kNewSize(40, 30);
 
-// The child's project path; set only in the child this binary starts of itself.
-constexpr const char* kKillChildProject = "OK_KILL_CHILD_PROJECT";
+// One round of the child below: the project it saves, opened first as the window opens it (else saved as the
+// store takes the file under its name), the size of the picture it saves, and the file change its save is
+// killed at (0: never; below 0: the child ends).
+struct SaveRound {
+    int killAt = 0;
+    bool open = false;
+    int width = 0, height = 0;
+    char project[1024] = {};
+};
 
 // In the child: makes this process the tracee of its parent, with every call that changes a file or a
 // folder name (writing opens, renames, removals, links, new folders, truncation) stopping it for the parent,
@@ -767,17 +811,21 @@ struct KilledRun {
 volatile pid_t g_hungChild = 0;
 volatile sig_atomic_t g_hungKilled = 0;
 
-// Forks a process that runs `save` with every file change stopping it, and kills it with SIGKILL as it is
-// about to make its `killAt`-th change (0: never). Called in a process that has no threads of its own.
-template <typename Save> KilledRun forkSaveAndKill(int killAt, Save save) {
+// Forks a process that runs `prepare` (false: it ends with exit code 6), then `save` with every file change
+// stopping it, and kills it with SIGKILL as it is about to make its `killAt`-th change (0: never). Called in a
+// process that has no threads of its own; `prepare` leaves it so. Round `round` draws its random names from a
+// part of the sequence of its own.
+template <typename Prepare, typename Save> KilledRun forkSaveAndKill(int killAt, int round, Prepare prepare, Save save) {
     KilledRun run;
     std::fflush(stdout);
     const pid_t child = ::fork();
     if (child == 0) {
         // Every forked copy would draw the same "random" names, which the files that killed rounds left
-        // behind then hold: each round draws from a part of the sequence of its own.
-        for (int i = 0; i < killAt * 1000; ++i)
+        // behind then hold.
+        for (int i = 0; i < round * 1000; ++i)
             QRandomGenerator::global()->generate();
+        if (!prepare())
+            ::_exit(6);
         if (!stopAtEveryFileChange())
             ::_exit(4);
         ::_exit(save() ? 0 : 3);
@@ -861,15 +909,14 @@ bool readAllBytes(int fd, void* data, size_t size, int timeoutMs) {
 
 class SaveChild {
   public:
-    explicit SaveChild(const QString& project) {
+    SaveChild() {
         int toChild[2], fromChild[2];
         if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0)
             return;
         const std::string exe = QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString();
         const oktest::ChildCommand command(
             {exe, std::string("--gtest_filter=") + kKillChildTest, "--gtest_also_run_disabled_tests"},
-            {std::string(kKillChildProject) + "=" + QFile::encodeName(project).toStdString(),
-             std::string(kKillChildPipes) + "=" + std::to_string(toChild[0]) + "," + std::to_string(fromChild[1])},
+            {std::string(kKillChildPipes) + "=" + std::to_string(toChild[0]) + "," + std::to_string(fromChild[1])},
             "OK_KILL_CHILD_");
         const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
         std::fflush(stdout);
@@ -889,7 +936,8 @@ class SaveChild {
         from_ = fromChild[0];
     }
     ~SaveChild() {
-        const int stop = -1;
+        SaveRound stop;
+        stop.killAt = -1;
         if (to_ >= 0 && ::write(to_, &stop, sizeof stop) != sizeof stop)
             ::kill(pid_, SIGKILL);
         ::close(to_);
@@ -899,10 +947,20 @@ class SaveChild {
             ::waitpid(pid_, &status, 0);
         }
     }
-    // One round: a save killed at its `killAt`-th file change (0: never). Nothing started on failure.
-    KilledRun run(int killAt) {
+    // One round: a save of a `size` picture as `project` (opened first with `open`), killed at its `killAt`-th
+    // file change (0: never). Nothing started on failure.
+    KilledRun run(const QString& project, int killAt, QSize size, bool open = false) {
+        SaveRound round;
+        round.killAt = killAt;
+        round.open = open;
+        round.width = size.width();
+        round.height = size.height();
+        const QByteArray path = QFile::encodeName(project);
+        if (path.size() >= qsizetype(sizeof round.project))
+            return KilledRun{};
+        std::memcpy(round.project, path.constData(), size_t(path.size()));
         KilledRun result;
-        if (to_ < 0 || ::write(to_, &killAt, sizeof killAt) != sizeof killAt ||
+        if (to_ < 0 || ::write(to_, &round, sizeof round) != sizeof round ||
             !readAllBytes(from_, &result, sizeof result, 120000))
             return KilledRun{};
         return result;
@@ -913,34 +971,63 @@ class SaveChild {
     int to_ = -1, from_ = -1;
 };
 
-// Run only as the child of the test below: for each round, a process that saves a 40 x 30 picture as the
-// project it was given.
-TEST_F(ProjectStoreTest, DISABLED_SaveChildForTheKillTest) {
-    const QString project = qEnvironmentVariable(kKillChildProject);
-    const QStringList pipes = qEnvironmentVariable(kKillChildPipes).split(',');
-    if (project.isEmpty() || pipes.size() != 2)
-        GTEST_SKIP();
-    const int in = pipes[0].toInt(), out = pipes[1].toInt();
-    window_.replaceSeries(makeSeries(kNewSize.width(), kNewSize.height()));
-    window_.series()->m_exposures.first()->m_bActive = false; // as in the test below
-    store_->m_sProjectFile = project;
-    // Forks copy only the calling thread: the engine's pooled threads end first, so that no copy waits for a
-    // thread it does not have.
+// Whether this process is down to its one thread: the engine's pooled threads end first, so that a fork (which
+// copies only the calling thread) has no copy waiting for a thread it does not have, and the tracer sees every
+// thread of a save from its start.
+bool downToOneThread() {
     QThreadPool::globalInstance()->waitForDone();
     const auto threads = [] {
         return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
     };
     for (int i = 0; i < 2000 && threads() != 1; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1)); // a joined thread leaves the list a moment later
-    if (threads() != 1)
+    return threads() == 1;
+}
+
+// Run only as the child of the tests below: for each round, a process that saves a picture of the round's size
+// as the round's project (opened first, for a round that says so), inactive as in those tests: a load reads
+// and checks both side files as always and then has no result to compute, which keeps the many loads short.
+TEST_F(ProjectStoreTest, DISABLED_SaveChildForTheKillTest) {
+    const QStringList pipes = qEnvironmentVariable(kKillChildPipes).split(',');
+    if (pipes.size() != 2)
+        GTEST_SKIP();
+    const int in = pipes[0].toInt(), out = pipes[1].toInt();
+    if (!downToOneThread())
         ::_exit(5);
-    int killAt = 0;
-    while (readAllBytes(in, &killAt, sizeof killAt, -1) && killAt >= 0) {
-        const KilledRun run = forkSaveAndKill(killAt, [&] { return store_->saveProjectFile(); });
+    SaveRound round;
+    for (int count = 1; readAllBytes(in, &round, sizeof round, -1) && round.killAt >= 0; ++count) {
+        const QString project = QFile::decodeName(QByteArray(round.project));
+        const auto prepare = [&] {
+            if (round.open) {
+                window_.replaceSeries(nullptr);
+                console([&] { store_->openProject(project); });
+                if (!window_.series() || !downToOneThread())
+                    return false;
+            }
+            window_.replaceSeries(makeSeries(round.width, round.height));
+            window_.series()->m_exposures.first()->m_bActive = false;
+            store_->m_sProjectFile = project;
+            return true;
+        };
+        const KilledRun run = forkSaveAndKill(round.killAt, count, prepare, [&] { return store_->saveProjectFile(); });
         if (::write(out, &run, sizeof run) != sizeof run)
             break;
     }
     ::_exit(0);
+}
+
+// Drops the line of `key` from the INI file `path` where the file stands (it keeps its inode).
+void dropKeyInPlace(const QString& path, const char* key) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray kept;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (!line.startsWith(QByteArray(key) + "=") && !line.isEmpty())
+            kept += line + '\n';
+    }
+    ASSERT_TRUE(file.resize(0));
+    ASSERT_TRUE(file.seek(0));
+    ASSERT_EQ(file.write(kept), kept.size());
 }
 
 TEST_F(ProjectStoreTest, ASaveKilledAtAnyStepLeavesTheOldOrTheNewProject) {
@@ -964,24 +1051,34 @@ TEST_F(ProjectStoreTest, ASaveKilledAtAnyStepLeavesTheOldOrTheNewProject) {
         CExposureSeries* s = window_.series();
         return ui_.warnings.empty() && s && s->m_exposures.size() == 1 ? s->m_iWidth : 0;
     };
-    // Each round starts from the saved project, as this program saves it or (in turns) as a project saved
-    // before staged data folders, without the "DataStaging" key. What killed rounds left beside it stays.
+    // Each round starts from the last good project as this program saves it: saved into a folder of its own
+    // and moved into place with its data folder (a copy would not be the project's own), always with the same
+    // identity; or (in turns) the same without the "DataStaging" key (dropped where the file stands), as a
+    // project saved before staged data folders. What killed rounds left beside it stays.
     ASSERT_TRUE(saveOld());
-    QTemporaryDir kept;
-    ASSERT_TRUE(copyDir(data, kept.path() + "/data", false));
-    ASSERT_TRUE(QFile::copy(name, kept.path() + "/current"));
-    ASSERT_TRUE(QFile::copy(name, kept.path() + "/earlier"));
-    QSettings(kept.path() + "/earlier", QSettings::IniFormat).remove("DataStaging");
+    const QString stash = dir_.path() + "/stash";
+    ASSERT_TRUE(QDir().mkpath(stash));
+    QAction stashSaved, stashUndo;
+    CProjectStore stashStore(nullptr, &stashSaved, &stashUndo);
+    stashStore.m_sProjectFile = stash + "/Kill.orvaneProject";
     const auto restoreOld = [&](bool earlierFormat) {
+        window_.replaceSeries(makeSeries(kOldSize.width(), kOldSize.height()));
+        window_.series()->m_exposures.first()->m_bActive = false;
+        bool saved = false;
+        console([&] { saved = stashStore.saveProjectFile(); });
+        ASSERT_TRUE(saved);
+        if (earlierFormat) {
+            ASSERT_NO_FATAL_FAILURE(dropKeyInPlace(stashStore.m_sProjectFile, "DataStaging"));
+        }
         ASSERT_TRUE(removeDir(data));
         QFile::remove(name);
-        ASSERT_TRUE(copyDir(kept.path() + "/data", data, false));
-        ASSERT_TRUE(QFile::copy(kept.path() + (earlierFormat ? "/earlier" : "/current"), name));
+        ASSERT_TRUE(QDir().rename(stash + "/Kill.orvanedata", data));
+        ASSERT_TRUE(QDir().rename(stashStore.m_sProjectFile, name));
     };
 
     // An uncut save counts the changes a save makes.
-    SaveChild child(name);
-    const KilledRun whole = child.run(0);
+    SaveChild child;
+    const KilledRun whole = child.run(name, 0, kNewSize);
     if (!whole.started && whole.exitCode == 4)
         GTEST_SKIP() << "the system refuses a process tracing its child's file changes (ptrace, seccomp)";
     ASSERT_TRUE(whole.started) << "the child could not trace its save (exit " << whole.exitCode << ")";
@@ -994,8 +1091,8 @@ TEST_F(ProjectStoreTest, ASaveKilledAtAnyStepLeavesTheOldOrTheNewProject) {
     for (bool cut = true; cut && step < 200;) {
         ++step;
         SCOPED_TRACE("killed before change " + std::to_string(step));
-        restoreOld(step % 2 == 0);
-        const KilledRun run = child.run(step);
+        ASSERT_NO_FATAL_FAILURE(restoreOld(step % 2 == 0));
+        const KilledRun run = child.run(name, step, kNewSize);
         ASSERT_TRUE(run.started);
         cut = run.killed;
         ASSERT_TRUE(cut || run.exitCode == 0) << "exit " << run.exitCode;
@@ -1288,12 +1385,20 @@ TEST_F(ProjectStoreTest, ASaveThatCannotSettleItsFoldersFailsAndNothingOfItStays
     EXPECT_EQ(readAll(walkData + "/CMap0000.dat"), "his");
     EXPECT_EQ(ownerOf(walkData), kOtherUser);
 
-    // A data folder that cannot be renamed (a mount point here): the project file is in place and names the
-    // new folder, which loads, but the save says it failed.
+    // A data folder of the project's own that cannot be renamed (a mount point here, which holds what a save's
+    // folder holds: its own place and the project's identity): the project file is in place and names the new
+    // folder, which loads, but the save says it failed.
     const QString hike = shared + "/Hike.orvaneProject";
+    ASSERT_TRUE(saveAs(shared + "/Hike"));
+    ASSERT_TRUE(QDir(shared).rename("Hike.orvanedata", ".hike-before"));
     oktest::SmallTmpfs mount(shared + "/Hike.orvanedata", "size=1m,mode=0755");
     if (!mount.mounted())
         GTEST_SKIP() << mount.skipReason();
+    {
+        const FolderHandle mounted = FolderHandle::open(mount.path());
+        ASSERT_TRUE(WriteDataFolderPlace(mounted));
+        ASSERT_TRUE(WriteDataFolderId(mounted, QSettings(hike, QSettings::IniFormat).value(kProjectIdKey).toString()));
+    }
     {
         oktest::ModelProgressRecorder progress;
         saveAct_.setEnabled(true);
@@ -1498,14 +1603,13 @@ TEST_F(ProjectStoreTest, ALaterSaveRemovesTheLeftoversOfCutOffSavesThatAreTheUse
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("kept");
     }
-    // A folder carries the project's identity as a cut-off save's does, unless its kind says otherwise; a file
-    // records it as a cut-off save's new project file does, unless it is another project's file (renamed there
-    // by another member: one that records another identity, or a project's from before identities) or no
-    // project file at all (a lock file).
+    // A folder or a file is what a save of the project cut off once its new project file was written left (the
+    // folder it made, the file it wrote, each renamed to the row's name), unless its kind says otherwise: a
+    // copy of the project's data folder or file (which carries or records the project's identity but records
+    // another place), another project's file (renamed there by another member: one that records another
+    // identity, or a project's from before identities) or no project file at all (a lock file).
     enum Kind { File, Folder, Link, EmptyFolder, FolderWithoutIdentity, OtherProjectsFolder, OtherProjectsFile,
-                OldProjectsFile, LockFile };
-    QByteArray id = readAll(data() + "/" + kProjectIdFile).trimmed();
-    ASSERT_TRUE(IsProjectId(QString::fromLatin1(id)));
+                OldProjectsFile, LockFile, CopiedFolder, CopiedFile };
     const struct {
         const char* name;
         Kind kind;
@@ -1518,6 +1622,8 @@ TEST_F(ProjectStoreTest, ALaterSaveRemovesTheLeftoversOfCutOffSavesThatAreTheUse
         {".Test.orvanedata.Em9Ty0", EmptyFolder, 0, true},
         {".Test.orvanedata.No1dEn", FolderWithoutIdentity, 0, false},
         {".Test.orvanedata.Ot4erP", OtherProjectsFolder, 0, false},
+        {".Test.orvanedata.Cp0yFo", CopiedFolder, 0, false},
+        {".Test.orvaneProject.Cp0yFi", CopiedFile, 0, false},
         {".Test.orvaneProject.Ab12Cd.lock", LockFile, 0, true}, // the settings class's lock
         {".Test.orvaneProject.Ab12Cd.Qx9Zz1", File, 0, true},   // and its new content
         {".Test.orvaneProject.Ho1iDy", OtherProjectsFile, 0, false},
@@ -1536,8 +1642,17 @@ TEST_F(ProjectStoreTest, ALaterSaveRemovesTheLeftoversOfCutOffSavesThatAreTheUse
         {"Test.orvaneProject.Ab12Cd", File, 0, false},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         const QString path = dir_.path() + "/" + c.name;
-        if (c.kind == File || c.kind == OtherProjectsFile || c.kind == OldProjectsFile || c.kind == LockFile) {
+        if (c.kind == File) {
+            ASSERT_TRUE(saveCutOff(QString(), c.name));
+        } else if (c.kind == Folder) {
+            ASSERT_TRUE(saveCutOff(c.name, QString()));
+        } else if (c.kind == CopiedFile) {
+            ASSERT_TRUE(QFile::copy(project(), path));
+        } else if (c.kind == CopiedFolder) {
+            ASSERT_TRUE(copyDir(data(), path, false));
+        } else if (c.kind == OtherProjectsFile || c.kind == OldProjectsFile || c.kind == LockFile) {
             QFile f(path);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             if (c.kind == LockFile)
@@ -1545,23 +1660,22 @@ TEST_F(ProjectStoreTest, ALaterSaveRemovesTheLeftoversOfCutOffSavesThatAreTheUse
             else if (c.kind == OldProjectsFile)
                 f.write("[General]\nVersion=300\n");
             else
-                f.write("[General]\nVersion=300\nProjectId=" + (c.kind == File ? id : NewProjectId().toLatin1()) +
-                        "\n");
+                f.write("[General]\nVersion=300\nProjectId=" + NewProjectId().toLatin1() + "\n");
         } else if (c.kind == Link) {
             ASSERT_TRUE(QFile::link(target, path));
         } else {
             ASSERT_TRUE(QDir().mkpath(c.kind == EmptyFolder ? path : path + "/inner"));
-            QFile id(path + "/" + kProjectIdFile);
-            if (c.kind == Folder) {
-                ASSERT_TRUE(QFile::copy(data() + "/" + kProjectIdFile, id.fileName()));
-            } else if (c.kind == OtherProjectsFolder) {
+            if (c.kind == OtherProjectsFolder) {
+                QFile id(path + "/" + kProjectIdFile);
                 ASSERT_TRUE(id.open(QIODevice::WriteOnly));
                 id.write(NewProjectId().toLatin1() + "\n");
             }
         }
         ASSERT_TRUE(giveTo(path, c.owner));
     }
+    window_.replaceSeries(makeSeries(32, 24));
     saveAct_.setEnabled(true);
+    oktest::ModelProgressRecorder progress;
     bool ok = false;
     console([&] { ok = store_->saveProject(); });
     EXPECT_TRUE(ok);
@@ -1571,6 +1685,14 @@ TEST_F(ProjectStoreTest, ALaterSaveRemovesTheLeftoversOfCutOffSavesThatAreTheUse
         EXPECT_EQ(there, !c.removed) << c.name;
     }
     EXPECT_EQ(readAll(target), "kept");
+    // The folders the other cut-off saves made went as well; the copies of the project's own are named.
+    EXPECT_EQ(QDir(dir_.path()).entryList({".Test.orvanedata.*"}, QDir::AllEntries | QDir::Hidden, QDir::Name),
+              QStringList({".Test.orvanedata.Cp0yFo", ".Test.orvanedata.Mn78Op", ".Test.orvanedata.No1dEn",
+                           ".Test.orvanedata.Ot4erP"}));
+    EXPECT_EQ(errorLines(progress),
+              (std::vector<QString>{
+                  QString::fromUtf8(kSaveNotes[0].folder).arg(dir_.path() + "/.Test.orvanedata.Cp0yFo", data()),
+                  QString::fromUtf8(kSaveNotes[0].leftFile).arg(dir_.path() + "/.Test.orvaneProject.Cp0yFi")}));
 }
 
 // A leftover whose removal fails part of the way (here a folder inside it is a mount point) keeps the
@@ -1580,8 +1702,7 @@ TEST_F(ProjectStoreTest, ALeftoverThatCouldNotBeRemovedWholeStaysTheProjects) {
     window_.replaceSeries(makeSeries(32, 24));
     ASSERT_TRUE(saveAs(dir_.path() + "/Test"));
     const QString leftover = dir_.path() + "/.Test.orvanedata.Qr90St";
-    ASSERT_TRUE(QDir().mkpath(leftover));
-    ASSERT_TRUE(QFile::copy(data() + "/" + kProjectIdFile, leftover + "/" + kProjectIdFile));
+    ASSERT_TRUE(saveCutOff(".Test.orvanedata.Qr90St", QString()));
     const auto save = [&] {
         saveAct_.setEnabled(true);
         bool ok = false;
@@ -1594,6 +1715,7 @@ TEST_F(ProjectStoreTest, ALeftoverThatCouldNotBeRemovedWholeStaysTheProjects) {
             GTEST_SKIP() << busy.skipReason();
         EXPECT_TRUE(save());
         EXPECT_TRUE(QFileInfo::exists(leftover + "/" + kProjectIdFile));
+        EXPECT_TRUE(QFileInfo::exists(leftover + "/" + kProjectPlaceFile));
     }
     EXPECT_TRUE(save());
     EXPECT_FALSE(QFileInfo::exists(leftover));
@@ -1736,6 +1858,45 @@ class StepHook {
     }
     ~StepHook() { CProjectStore::setStepHook(nullptr); }
 };
+
+// Thrown by a step hook to end a save there, as the end of its process would: on the way out no part of the
+// save takes away what it made until then (the new project file's own object would remove it under its hidden
+// name, which saveCutOff has moved off by then).
+struct SaveCutOff {};
+
+bool ProjectStoreTest::saveCutOff(QString* folderName, QString* fileName) {
+    const QString folder = ProjectPaths(store_->m_sProjectFile).folder;
+    const auto fresh = [](const QString& hidden) {
+        static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+        QString name = hidden.chopped(6);
+        for (int i = 0; i < 6; ++i)
+            name += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))]);
+        return name;
+    };
+    QString stagingFolder;
+    StepHook hook([&](ProjectStep step, const QString& name) {
+        if (step == ProjectStep::DataFolderMade)
+            stagingFolder = name;
+        if (step != ProjectStep::ProjectFileWritten)
+            return;
+        if (folderName->isEmpty())
+            *folderName = fresh(stagingFolder);
+        if (fileName->isEmpty())
+            *fileName = fresh(name);
+        if (QDir(folder).rename(stagingFolder, *folderName) && QDir(folder).rename(name, *fileName))
+            throw SaveCutOff{};
+    });
+    window_.replaceSeries(makeSeries(24, 16));
+    bool cut = false;
+    console([&] {
+        try {
+            store_->saveProjectFile();
+        } catch (const SaveCutOff&) {
+            cut = true;
+        }
+    });
+    return cut;
+}
 
 TEST_F(ProjectStoreTest, ANewProjectFileReplacedByALinkIsNeverWrittenThrough) {
     if (::geteuid() != 0)
@@ -1997,21 +2158,20 @@ testing::AssertionResult sameFolder(const QString& now, const std::map<QString, 
     return testing::AssertionSuccess();
 }
 
-// The lines of kind 2 a save sent (its errors and notes), in order.
-std::vector<QString> errorLines(const oktest::ModelProgressRecorder& progress) {
-    std::vector<QString> lines;
-    for (const auto& m : progress.messages)
-        if (m.kind == 2)
-            lines.push_back(m.text);
-    return lines;
-}
 
 // Makes the project `file` with its data folder `data` one saved before projects recorded their identity:
-// the file records none, the folder carries none.
+// the file records none and no place (places came later), the folder carries none and records no place.
 void saveBeforeIdentities(const QString& file, const QString& data) {
-    QSettings(file, QSettings::IniFormat).remove(kProjectIdKey);
+    {
+        QSettings keys(file, QSettings::IniFormat);
+        keys.remove(kProjectIdKey);
+        keys.remove(kSavedFileKey);
+        keys.remove(kSavedDataKey);
+    }
     QFile::remove(data + "/" + kProjectIdFile);
+    QFile::remove(data + "/" + kProjectPlaceFile);
     ASSERT_FALSE(QFileInfo::exists(data + "/" + kProjectIdFile));
+    ASSERT_FALSE(QFileInfo::exists(data + "/" + kProjectPlaceFile));
 }
 
 // Another member of a group folder, who may rename the user's folders there but not remove or change what is
@@ -2162,21 +2322,6 @@ TEST_F(ProjectStoreTest, ASaveRemovesNoFolderOfAnotherProjectWhateverAnotherMemb
     }
 }
 
-// The notes of a save that left something of another project's under the project's names: %1 what it left, %2
-// where the project reads its data, or where the file it found under the project file's name is kept.
-const struct SaveNotes {
-    const char* locale;
-    const char* folder;
-    const char* file;
-} kSaveNotes[] = {
-    {"de_DE",
-     "Dateifehler: %1 ist nicht der Datenordner dieses Projekts und bleibt unberührt; das Projekt liest seine Daten "
-     "aus „%2“",
-     "Dateifehler: %1 ist nicht die Projektdatei dieses Projekts und bleibt unberührt als „%2“ erhalten"},
-    {"en_GB", "File error: %1 is not this project's data folder and is left untouched; the project reads its data "
-              "from “%2”",
-     "File error: %1 is not this project's file and is kept untouched as “%2”"},
-};
 
 // The user's projects Holiday (64 x 48) and Trip (40 x 30) in a group folder; the user has Trip open (the
 // window read its side files). Another member, who may rename the names in the group folder but not remove
@@ -2433,8 +2578,7 @@ TEST_F(ProjectStoreTest, ASaveOfACopyLeavesTheDataFolderOfTheProjectItWasCopiedF
 
 // The user's copy Trip2 of Trip (file and data folder), with Trip's data folder under a name of Trip2's
 // leftovers (another member renamed it there). Trip2's first save is cut off once its new project file is
-// written: the new file and folder stay beside the project as a save whose process ended there leaves them
-// (here the file is moved off its hidden name, which fails the save, and the folder is taken as it is then).
+// written: the new file and folder stay beside the project as a save whose process ended there leaves them.
 // The user opens Trip2 again and saves it many times; before each later save, a save cut off meanwhile left a
 // folder and a project file of Trip2's under names of its leftovers. Each save removes what Trip2's cut-off
 // saves left, and nothing of Trip's: Trip's side files stay the same files, the first good save names Trip's
@@ -2465,20 +2609,7 @@ TEST_F(ProjectStoreTest, ACopySavedManyTimesRemovesItsOwnLeftoversOfCutOffSaves)
     };
 
     ASSERT_EQ(widthOpened(trip2), 40);
-    QString stagingFolder;
-    {
-        StepHook hook([&](ProjectStep step, const QString& name) {
-            if (step == ProjectStep::DataFolderMade) {
-                stagingFolder = name;
-            } else if (step == ProjectStep::ProjectFileStaged) {
-                ASSERT_TRUE(
-                    copyDir(folder + "/" + stagingFolder, folder + "/.Trip2.orvanedata.Cu0tFo", false));
-                ASSERT_TRUE(QFile::rename(folder + "/" + name, folder + "/.Trip2.orvaneProject.Cu0tFi"));
-            }
-        });
-        oktest::ModelProgressRecorder progress;
-        EXPECT_FALSE(save());
-    }
+    ASSERT_TRUE(saveCutOff(".Trip2.orvanedata.Cu0tFo", ".Trip2.orvaneProject.Cu0tFi"));
     ASSERT_EQ(leftovers(), QStringList({".Trip2.orvaneProject.Cu0tFi", ".Trip2.orvanedata.Cu0tFo",
                                         ".Trip2.orvanedata.Tr1pDa"}));
     const QString cutOffId = QSettings(folder + "/.Trip2.orvaneProject.Cu0tFi", QSettings::IniFormat)
@@ -2494,8 +2625,7 @@ TEST_F(ProjectStoreTest, ACopySavedManyTimesRemovesItsOwnLeftoversOfCutOffSaves)
         if (round > 1) {
             // What a save cut off since left: its new folder and its new project file.
             const QString tag = QString("Cu%1tXy").arg(round);
-            ASSERT_TRUE(copyDir(trip2Data, folder + "/.Trip2.orvanedata." + tag, false));
-            ASSERT_TRUE(QFile::copy(trip2, folder + "/.Trip2.orvaneProject." + tag));
+            ASSERT_TRUE(saveCutOff(".Trip2.orvanedata." + tag, ".Trip2.orvaneProject." + tag));
         }
         oktest::ModelProgressRecorder progress;
         EXPECT_TRUE(save());
@@ -2511,14 +2641,353 @@ TEST_F(ProjectStoreTest, ACopySavedManyTimesRemovesItsOwnLeftoversOfCutOffSaves)
     EXPECT_EQ(inodesIn(tripData), tripFiles);
 }
 
+// Runs `program` with `arguments` to its end; true when it ended with exit code 0.
+bool runTool(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(program, arguments);
+    return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+// How the user copies the project `from` (file and data folder) to the name `to` in the same folder.
+enum class CopyMade { FileManager, CpA, CpR, TarRestore };
+
+void copyProject(const QString& folder, const QString& from, const QString& to, CopyMade how) {
+    const QString file = folder + "/" + from + ".orvaneProject", data = folder + "/" + from + ".orvanedata";
+    const QString copyFile = folder + "/" + to + ".orvaneProject", copyData = folder + "/" + to + ".orvanedata";
+    switch (how) {
+    case CopyMade::FileManager:
+        ASSERT_TRUE(QFile::copy(file, copyFile));
+        ASSERT_TRUE(copyDir(data, copyData, false));
+        break;
+    case CopyMade::CpA:
+    case CopyMade::CpR: {
+        const QString option = how == CopyMade::CpA ? "-a" : "-r";
+        ASSERT_TRUE(runTool("cp", {option, file, copyFile}));
+        ASSERT_TRUE(runTool("cp", {option, data, copyData}));
+        break;
+    }
+    case CopyMade::TarRestore: {
+        // Archived, then restored elsewhere on the file system and moved in under the copy's names.
+        QTemporaryDir scratch(folder + "/../restore-XXXXXX");
+        ASSERT_TRUE(scratch.isValid());
+        const QString archive = scratch.path() + "/project.tar";
+        ASSERT_TRUE(runTool("tar", {"-cf", archive, "-C", folder, from + ".orvaneProject", from + ".orvanedata"}));
+        ASSERT_TRUE(QDir().mkpath(scratch.path() + "/out"));
+        ASSERT_TRUE(runTool("tar", {"-xpf", archive, "-C", scratch.path() + "/out"}));
+        ASSERT_TRUE(QDir().rename(scratch.path() + "/out/" + from + ".orvaneProject", copyFile));
+        ASSERT_TRUE(QDir().rename(scratch.path() + "/out/" + from + ".orvanedata", copyData));
+        break;
+    }
+    }
+}
+
+ino_t inodeOf(const QString& path) {
+    struct stat st {};
+    return ::lstat(encodedPath(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+// The size of the picture the window holds (empty without one).
+QSize shownSize(const CExposureSeries* series) {
+    return series && series->m_exposures.size() == 1 ? QSize(series->m_iWidth, series->m_iHeight) : QSize();
+}
+
+// The user keeps a copy of Trip beside it (cp -a) and works on both, saving each in turn, twenty times each.
+// At every turn each opens whole with the picture its last save wrote (each save's of a size of its own), no save
+// names anything, and in the end the folder holds the two projects' files and data folders alone.
+TEST_F(ProjectStoreTest, TheOriginalAndACopySavedInTurnBothOpenWhole) {
+    const QString folder = dir_.path() + "/turns";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString projects[2] = {folder + "/Trip.orvaneProject", folder + "/Trip2.orvaneProject"};
+    window_.replaceSeries(makeSeries(40, 30));
+    ASSERT_TRUE(saveAs(folder + "/Trip"));
+    ASSERT_NO_FATAL_FAILURE(copyProject(folder, "Trip", "Trip2", CopyMade::CpA));
+    // Each save writes a picture of a size of its own: the original's wider than 40, the copy's narrower.
+    QSize last[2] = {QSize(40, 30), QSize(40, 30)};
+    for (int turn = 1; turn <= 20; ++turn) {
+        for (const int which : {0, 1}) {
+            SCOPED_TRACE((which ? "the copy, turn " : "the original, turn ") + std::to_string(turn));
+            ASSERT_EQ(widthOpened(projects[which]), last[which].width());
+            EXPECT_EQ(shownSize(window_.series()), last[which]);
+            const QSize size = which ? QSize(10 + turn, 20) : QSize(40 + turn, 30);
+            window_.replaceSeries(makeSeries(size.width(), size.height()));
+            saveAct_.setEnabled(true);
+            oktest::ModelProgressRecorder progress;
+            bool ok = false;
+            console([&] { ok = store_->saveProject(); });
+            EXPECT_TRUE(ok);
+            EXPECT_EQ(errorLines(progress), std::vector<QString>{});
+            last[which] = size;
+        }
+    }
+    for (const int which : {0, 1}) {
+        EXPECT_EQ(widthOpened(projects[which]), last[which].width());
+        EXPECT_EQ(shownSize(window_.series()), last[which]);
+    }
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+              QStringList({"Trip.orvaneProject", "Trip.orvanedata", "Trip2.orvaneProject", "Trip2.orvanedata"}));
+}
+
+// The user's project Trip in a group folder and a copy of it, Trip2 (file and data folder, copied as a file
+// manager, cp -a or cp -r copies them, or restored from a tar archive): both record Trip's identity. Another
+// member of the group folder, who may rename the names there but not remove the user's files, moves names about:
+// (1) he moves Trip's project file to a name of no project file's, Trip2's data folder aside and Trip's data
+//     folder under Trip2's data folder's name; the user opens Trip2 (it shows Trip's picture, the same), he puts
+//     Trip's file back, and the user saves Trip2, in German and in English, and with Trip saved before folders
+//     recorded their place;
+// (2) the copy is a backup the user never opens: he renames its data folder to a name of Trip's leftovers;
+// (3) he puts the copy's data folder under Trip's data folder's name, Trip's moved off, before the user's window
+//     opens Trip or while it holds it open, or with Trip's own folder moved to a name of its leftovers;
+// (4) he renames the copy's project file and data folder to names of Trip's leftovers, or moves Trip's project
+//     file off and puts the copy's under its name.
+// In (2) to (4) the user saves Trip, which has its window open. The window saves twice. Every side file and the
+// project file of the other project (Trip in (1), the copy in the others) survive, the same files; the other
+// project opens whole once its names are put back; each save names in the user's language what it left; and the
+// project saved opens with its new data.
+TEST_F(ProjectStoreTest, ASaveLeavesEveryFileOfACopyAndOfTheProjectItWasCopiedFrom) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "acting as another user needs root";
+    const QString group = makeGroupFolder(dir_.path() + "/group");
+    const QString trip = group + "/Trip.orvaneProject", tripData = group + "/Trip.orvanedata";
+    const QString trip2 = group + "/Trip2.orvaneProject", trip2Data = group + "/Trip2.orvanedata";
+    const QString tripLeftover = group + "/.Trip.orvanedata.Ab12Cd";
+    const QString tripFileLeftover = group + "/.Trip.orvaneProject.Cd34Ef";
+    enum Road { CopyOpensTripsFolder, BackupUnderALeftoverName, UnderTheDataFolderNameBeforeTheOpen,
+                UnderTheDataFolderNameWhileOpen, TripsOwnUnderALeftoverName, BothUnderLeftoverNames,
+                FileUnderTripsName };
+    const struct {
+        const char* name;
+        Road road;
+        CopyMade copy;
+        const SaveNotes& notes;
+        bool foldersBeforePlaces = false; // Trip's folder (and so the copy's) records no place
+    } cases[] = {
+        {"1: the copy opened with Trip's folder, saved in German", CopyOpensTripsFolder, CopyMade::FileManager,
+         kSaveNotes[0]},
+        {"1: the copy opened with Trip's folder, saved in English", CopyOpensTripsFolder, CopyMade::FileManager,
+         kSaveNotes[1]},
+        {"1: the same, Trip saved before folders recorded their place", CopyOpensTripsFolder, CopyMade::FileManager,
+         kSaveNotes[0], true},
+        {"2: a backup made with cp -a, its folder under a name of Trip's leftovers", BackupUnderALeftoverName,
+         CopyMade::CpA, kSaveNotes[0]},
+        {"2: a backup made with cp -r, its folder under a name of Trip's leftovers", BackupUnderALeftoverName,
+         CopyMade::CpR, kSaveNotes[1]},
+        {"2: a backup restored from a tar archive, its folder under a name of Trip's leftovers",
+         BackupUnderALeftoverName, CopyMade::TarRestore, kSaveNotes[0]},
+        {"2: a file manager's backup, its folder under a name of Trip's leftovers", BackupUnderALeftoverName,
+         CopyMade::FileManager, kSaveNotes[1]},
+        {"3: the copy's folder under Trip's data folder's name before the open", UnderTheDataFolderNameBeforeTheOpen,
+         CopyMade::CpA, kSaveNotes[0]},
+        {"3: the copy's folder under Trip's data folder's name while Trip is open", UnderTheDataFolderNameWhileOpen,
+         CopyMade::CpA, kSaveNotes[1]},
+        {"3: the same, Trip's own folder under a name of its leftovers", TripsOwnUnderALeftoverName, CopyMade::CpA,
+         kSaveNotes[0]},
+        {"4: the copy's file and folder under names of Trip's leftovers", BothUnderLeftoverNames, CopyMade::CpA,
+         kSaveNotes[1]},
+        {"4: the copy's file under Trip's project file's name", FileUnderTripsName, CopyMade::CpA, kSaveNotes[0]},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(emptyFolder(group));
+        window_.replaceSeries(makeSeries(40, 30));
+        ASSERT_TRUE(saveAs(group + "/Trip"));
+        ASSERT_EQ(widthOpened(trip), 40);
+        const QByteArray picture = pictureOf(window_.series());
+        if (c.foldersBeforePlaces) {
+            QFile::remove(tripData + "/" + kProjectPlaceFile);
+            ASSERT_FALSE(QFileInfo::exists(tripData + "/" + kProjectPlaceFile));
+        }
+        ASSERT_NO_FATAL_FAILURE(copyProject(group, "Trip", "Trip2", c.copy));
+
+        // The other project, and what it is: its project file and every file of its data folder.
+        const bool tripIsOther = c.road == CopyOpensTripsFolder;
+        const QString other = tripIsOther ? trip : trip2, otherData = tripIsOther ? tripData : trip2Data;
+        const QString saved = tripIsOther ? trip2 : trip;
+        const ino_t otherFile = inodeOf(other);
+        const QByteArray otherBytes = readAll(other);
+        const std::map<QString, ino_t> otherFiles = inodesIn(otherData);
+        const QByteArray otherCmap = readAll(otherData + "/CMap0000.dat");
+        ASSERT_FALSE(otherCmap.isEmpty());
+
+        // What he does, as himself: renames, in order; "done" once it is done, else the step he failed at.
+        using Renames = std::vector<std::pair<QString, QString>>;
+        const auto asHim = [&](const Renames& renames) {
+            oktest::ActingUser him(kOtherUser);
+            if (!him.ok())
+                return std::string("no identity of his");
+            if (::unlink(encodedPath(otherData + "/CMap0000.dat").constData()) == 0)
+                return std::string("he could remove the other project's file himself");
+            for (const auto& [from, to] : renames)
+                if (::rename(encodedPath(from).constData(), encodedPath(to).constData()) != 0)
+                    return "rename " + from.toStdString() + ": " + std::strerror(errno);
+            return std::string("done");
+        };
+        // Where the other project's file and data folder are once he is done, and the names they get back.
+        QString otherNow = other, otherDataNow = otherData;
+        switch (c.road) {
+        case CopyOpensTripsFolder:
+            ASSERT_EQ(asHim({{trip, trip + "~"}, {trip2Data, group + "/.trip2-aside"}, {tripData, trip2Data}}), "done");
+            ASSERT_EQ(widthOpened(trip2), 40);
+            EXPECT_EQ(pictureOf(window_.series()), picture);
+            ASSERT_EQ(asHim({{trip + "~", trip}}), "done");
+            otherDataNow = trip2Data;
+            break;
+        case BackupUnderALeftoverName:
+            ASSERT_EQ(widthOpened(trip), 40);
+            ASSERT_EQ(asHim({{trip2Data, tripLeftover}}), "done");
+            otherDataNow = tripLeftover;
+            break;
+        case UnderTheDataFolderNameBeforeTheOpen:
+            ASSERT_EQ(asHim({{tripData, group + "/.trip-aside"}, {trip2Data, tripData}}), "done");
+            ASSERT_EQ(widthOpened(trip), 40);
+            EXPECT_EQ(pictureOf(window_.series()), picture);
+            otherDataNow = tripData;
+            break;
+        case UnderTheDataFolderNameWhileOpen:
+        case TripsOwnUnderALeftoverName:
+            ASSERT_EQ(widthOpened(trip), 40);
+            ASSERT_EQ(asHim({{tripData, c.road == TripsOwnUnderALeftoverName ? tripLeftover : group + "/.trip-aside"},
+                             {trip2Data, tripData}}),
+                      "done");
+            otherDataNow = tripData;
+            break;
+        case BothUnderLeftoverNames:
+            ASSERT_EQ(widthOpened(trip), 40);
+            ASSERT_EQ(asHim({{trip2, tripFileLeftover}, {trip2Data, tripLeftover}}), "done");
+            otherNow = tripFileLeftover;
+            otherDataNow = tripLeftover;
+            break;
+        case FileUnderTripsName:
+            ASSERT_EQ(widthOpened(trip), 40);
+            ASSERT_EQ(asHim({{trip, group + "/.trip-file-aside"}, {trip2, trip}}), "done");
+            otherNow = trip;
+            break;
+        }
+
+        for (int save = 1; save <= 2; ++save) {
+            SCOPED_TRACE("save " + std::to_string(save));
+            oktest::ModelProgressRecorder progress;
+            EXPECT_TRUE(saveInLanguage(c.notes.locale));
+            // The other project's files are the same files, where he put them.
+            if (c.road == FileUnderTripsName && save == 1) {
+                otherNow.clear();
+                for (const auto& [name, inode] : inodesIn(group))
+                    if (inode == otherFile)
+                        otherNow = group + "/" + name;
+            }
+            EXPECT_EQ(inodeOf(otherNow), otherFile) << "the other project's file";
+            EXPECT_EQ(readAll(otherNow), otherBytes);
+            if (const testing::AssertionResult same = sameFolder(otherDataNow, otherFiles, otherCmap); !same)
+                ADD_FAILURE() << "the other project's data folder: " << same.message();
+            // The save names what it left.
+            const QString staged = QSettings(saved, QSettings::IniFormat).value("DataStaging").toString();
+            const QString reads = otherDataNow == ProjectPaths(saved).dataFolder ? group + "/" + staged
+                                                                                 : ProjectPaths(saved).dataFolder;
+            std::vector<QString> expected;
+            if (c.road == FileUnderTripsName) {
+                if (save == 1)
+                    expected.push_back(QString::fromUtf8(c.notes.file).arg(trip, otherNow));
+            } else {
+                expected.push_back(QString::fromUtf8(c.notes.folder).arg(otherDataNow, reads));
+            }
+            if (c.road == BothUnderLeftoverNames)
+                expected.push_back(QString::fromUtf8(c.notes.leftFile).arg(otherNow));
+            EXPECT_EQ(errorLines(progress), expected);
+        }
+        EXPECT_EQ(widthOpened(saved), 24);
+
+        // The other project's names are put back: it opens whole, from the same files.
+        const auto putBack = [](const QString& now, const QString& name) {
+            return now == name || ::rename(encodedPath(now).constData(), encodedPath(name).constData()) == 0;
+        };
+        if (!putBack(otherNow, other) || !putBack(otherDataNow, otherData)) {
+            ADD_FAILURE() << "the other project's file or data folder is gone";
+            continue;
+        }
+        EXPECT_EQ(widthOpened(other), 40);
+        EXPECT_EQ(pictureOf(window_.series()), picture);
+        EXPECT_EQ(inodesIn(otherData), otherFiles);
+        EXPECT_EQ(inodeOf(other), otherFile);
+    }
+}
+
+// The user works on Trip and a copy of it (cp -a) in turn; each round a process opens one of them, as the window
+// does, and saves a picture of a size of its own, killed at a random one of its file changes (or not at all) by
+// a process that traces it. After every round both open without a refusal, each with a picture of its own (the
+// last its saves wrote whole, or the one the killed save was writing: each save's of a size of its own), never the
+// other's; in the end both save whole and open with what they saved.
+TEST_F(ProjectStoreTest, KillsDuringSavesOfAProjectAndItsCopyInTurnLeaveEachItsOwn) {
+    const QString folder = dir_.path() + "/kills";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString projects[2] = {folder + "/Trip.orvaneProject", folder + "/Trip2.orvaneProject"};
+    window_.replaceSeries(makeSeries(40, 30));
+    window_.series()->m_exposures.first()->m_bActive = false; // short loads, as in the kill test
+    ASSERT_TRUE(saveAs(folder + "/Trip"));
+    ASSERT_NO_FATAL_FAILURE(copyProject(folder, "Trip", "Trip2", CopyMade::CpA));
+    // The original's pictures are 30 high, the copy's 20; each round's size is a width of its own.
+    const int heights[2] = {30, 20};
+    int shown[2] = {40, 40};
+    const auto opens = [&](int which, int width) {
+        const int opened = widthOpened(projects[which]);
+        if (opened < 0)
+            return testing::AssertionFailure() << "refused";
+        if (opened != shown[which] && opened != width)
+            return testing::AssertionFailure() << "opened as " << opened << ", saved " << shown[which] << " and "
+                                               << width;
+        if (shownSize(window_.series()) != QSize(opened, opened == 40 ? 30 : heights[which]))
+            return testing::AssertionFailure() << "not a picture of its own";
+        shown[which] = opened;
+        return testing::AssertionSuccess();
+    };
+
+    SaveChild child;
+    const KilledRun whole = child.run(projects[0], 0, QSize(41, heights[0]), true);
+    if (!whole.started && whole.exitCode == 4)
+        GTEST_SKIP() << "the system refuses a process tracing its child's file changes (ptrace, seccomp)";
+    ASSERT_TRUE(whole.started) << "the child could not trace its save (exit " << whole.exitCode << ")";
+    ASSERT_EQ(whole.exitCode, 0);
+    ASSERT_TRUE(opens(0, 41));
+    const quint32 seed = QRandomGenerator::global()->generate();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    QRandomGenerator random(seed);
+    for (int round = 1; round <= 24; ++round) {
+        const int which = round % 2;
+        const int width = 41 + round;
+        // Beyond the changes a whole save makes, the save runs to its end.
+        const int killAt = 1 + int(random.bounded(quint32(whole.changes + 3)));
+        SCOPED_TRACE("round " + std::to_string(round) + (which ? ", the copy" : ", the original") + ", killed at " +
+                     std::to_string(killAt));
+        const KilledRun run = child.run(projects[which], killAt, QSize(width, heights[which]), true);
+        ASSERT_NE(run.exitCode, 6) << "the open before the save was refused";
+        ASSERT_TRUE(run.started);
+        ASSERT_TRUE(run.killed || run.exitCode == 0) << "exit " << run.exitCode;
+        EXPECT_TRUE(opens(which, width));
+        EXPECT_TRUE(opens(1 - which, -1));
+    }
+    for (const int which : {0, 1}) {
+        SCOPED_TRACE(which ? "the copy" : "the original");
+        ASSERT_GE(widthOpened(projects[which]), 0);
+        window_.replaceSeries(makeSeries(70 + which, heights[which]));
+        saveAct_.setEnabled(true);
+        bool ok = false;
+        console([&] { ok = store_->saveProject(); });
+        EXPECT_TRUE(ok);
+    }
+    for (const int which : {0, 1}) {
+        EXPECT_EQ(widthOpened(projects[which]), 70 + which);
+        EXPECT_EQ(shownSize(window_.series()), QSize(70 + which, heights[which]));
+    }
+}
+
 // A project moved with its data folder into another folder of its file system keeps opening and saving as its
-// own, its identity with it; one copied to another disk opens and saves and takes an identity of its own, as
-// does one saved before project files recorded their place, or before identities. The save says nothing of
-// another project's, only the project's file and data folder are left where it now is, and the project it was
-// copied from opens as it was.
+// own, its identity with it, also one saved before folders recorded their place. One copied (to another disk,
+// with cp -a or cp -r, restored from a tar archive, or copied to another disk and back) opens and saves and
+// takes an identity of its own, as does one saved before project files recorded their place, or before
+// identities. The save says nothing of another project's, only the project's file and data folder are left
+// where it now is, and the project it was copied from opens as it was, from the same files.
 TEST_F(ProjectStoreTest, AProjectMovedOrCopiedWithItsDataFolderOpensAndSaves) {
-    enum Where { Moved, CopiedToAnotherDisk };
-    enum Saved { ThisBuild, BeforePlaces, BeforeIdentities };
+    enum Where { Moved, CopiedToAnotherDisk, CopiedCpA, CopiedCpR, RestoredFromTar, ToAnotherDiskAndBack };
+    enum Saved { ThisBuild, FoldersBeforePlaces, BeforePlaces, BeforeIdentities };
     const struct {
         const char* name;
         Where where;
@@ -2526,40 +2995,74 @@ TEST_F(ProjectStoreTest, AProjectMovedOrCopiedWithItsDataFolderOpensAndSaves) {
         bool keepsItsId;
     } cases[] = {
         {"moved, saved by this build", Moved, ThisBuild, true},
+        {"moved, saved before folders recorded their place", Moved, FoldersBeforePlaces, true},
         {"moved, saved before places", Moved, BeforePlaces, false},
         {"moved, saved before identities", Moved, BeforeIdentities, false},
         {"copied to another disk, saved by this build", CopiedToAnotherDisk, ThisBuild, false},
         {"copied to another disk, saved before places", CopiedToAnotherDisk, BeforePlaces, false},
+        {"copied with cp -a, saved by this build", CopiedCpA, ThisBuild, false},
+        {"copied with cp -a, saved before folders recorded their place", CopiedCpA, FoldersBeforePlaces, false},
+        {"copied with cp -r, saved by this build", CopiedCpR, ThisBuild, false},
+        {"restored from a tar archive, saved by this build", RestoredFromTar, ThisBuild, false},
+        {"copied to another disk and back, saved by this build", ToAnotherDiskAndBack, ThisBuild, false},
     };
     oktest::SmallTmpfs disk(dir_.path() + "/disk");
     int round = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.where == CopiedToAnotherDisk && !disk.mounted()) {
+        const bool needsDisk = c.where == CopiedToAnotherDisk || c.where == ToAnotherDiskAndBack;
+        if (needsDisk && !disk.mounted()) {
             std::printf("%s: not run (%s)\n", c.name, disk.skipReason().c_str());
             continue;
         }
         const QString from = dir_.path() + QString("/from%1").arg(++round);
-        const QString to = (c.where == Moved ? dir_.path() : disk.path()) + QString("/to%1").arg(round);
+        const QString to = (c.where == CopiedToAnotherDisk ? disk.path() : dir_.path()) + QString("/to%1").arg(round);
         ASSERT_TRUE(QDir().mkpath(from));
         ASSERT_TRUE(QDir().mkpath(to));
         window_.replaceSeries(makeSeries(40, 30));
         ASSERT_TRUE(saveAs(from + "/Trip"));
+        const QString fromFile = from + "/Trip.orvaneProject", fromData = from + "/Trip.orvanedata";
+        if (c.saved == FoldersBeforePlaces || c.saved == BeforePlaces) {
+            ASSERT_TRUE(QFile::remove(fromData + "/" + kProjectPlaceFile));
+        }
         if (c.saved == BeforePlaces) {
-            QSettings keys(from + "/Trip.orvaneProject", QSettings::IniFormat);
+            QSettings keys(fromFile, QSettings::IniFormat);
             keys.remove(kSavedFileKey);
             keys.remove(kSavedDataKey);
         } else if (c.saved == BeforeIdentities) {
-            saveBeforeIdentities(from + "/Trip.orvaneProject", from + "/Trip.orvanedata");
+            saveBeforeIdentities(fromFile, fromData);
         }
-        const QString idBefore =
-            QSettings(from + "/Trip.orvaneProject", QSettings::IniFormat).value(kProjectIdKey).toString();
-        if (c.where == Moved) {
-            ASSERT_TRUE(QDir().rename(from + "/Trip.orvaneProject", to + "/Trip.orvaneProject"));
-            ASSERT_TRUE(QDir().rename(from + "/Trip.orvanedata", to + "/Trip.orvanedata"));
-        } else {
-            ASSERT_TRUE(QFile::copy(from + "/Trip.orvaneProject", to + "/Trip.orvaneProject"));
-            ASSERT_TRUE(copyDir(from + "/Trip.orvanedata", to + "/Trip.orvanedata", false));
+        const QString idBefore = QSettings(fromFile, QSettings::IniFormat).value(kProjectIdKey).toString();
+        const std::map<QString, ino_t> fromFiles = inodesIn(fromData);
+        const QStringList both = {fromFile, fromData};
+        switch (c.where) {
+        case Moved:
+            ASSERT_TRUE(QDir().rename(fromFile, to + "/Trip.orvaneProject"));
+            ASSERT_TRUE(QDir().rename(fromData, to + "/Trip.orvanedata"));
+            break;
+        case CopiedToAnotherDisk:
+            ASSERT_TRUE(QFile::copy(fromFile, to + "/Trip.orvaneProject"));
+            ASSERT_TRUE(copyDir(fromData, to + "/Trip.orvanedata", false));
+            break;
+        case CopiedCpA:
+            ASSERT_TRUE(runTool("cp", QStringList{"-a"} + both + QStringList{to}));
+            break;
+        case CopiedCpR:
+            ASSERT_TRUE(runTool("cp", QStringList{"-r"} + both + QStringList{to}));
+            break;
+        case RestoredFromTar: {
+            const QString archive = dir_.path() + QString("/trip%1.tar").arg(round);
+            ASSERT_TRUE(runTool("tar", {"-cf", archive, "-C", from, "Trip.orvaneProject", "Trip.orvanedata"}));
+            ASSERT_TRUE(runTool("tar", {"-xf", archive, "-C", to}));
+            break;
+        }
+        case ToAnotherDiskAndBack: {
+            const QString there = disk.path() + QString("/there%1").arg(round);
+            ASSERT_TRUE(QDir().mkpath(there));
+            ASSERT_TRUE(runTool("cp", QStringList{"-a"} + both + QStringList{there}));
+            ASSERT_TRUE(runTool("cp", {"-a", there + "/Trip.orvaneProject", there + "/Trip.orvanedata", to}));
+            break;
+        }
         }
         const QString project = to + "/Trip.orvaneProject";
         EXPECT_EQ(widthOpened(project), 40);
@@ -2581,8 +3084,9 @@ TEST_F(ProjectStoreTest, AProjectMovedOrCopiedWithItsDataFolderOpensAndSaves) {
         EXPECT_EQ(QDir(to).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
                   QStringList({"Trip.orvaneProject", "Trip.orvanedata"}));
         EXPECT_EQ(widthOpened(project), 24);
-        if (c.where == CopiedToAnotherDisk) {
-            EXPECT_EQ(widthOpened(from + "/Trip.orvaneProject"), 40);
+        if (c.where != Moved) {
+            EXPECT_EQ(widthOpened(fromFile), 40);
+            EXPECT_EQ(inodesIn(fromData), fromFiles);
         }
     }
 }

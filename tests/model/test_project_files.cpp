@@ -688,9 +688,9 @@ TEST(ProjectPathsTest, NamesFollowTheLastSlashAndDot) {
     EXPECT_EQ(p.dataFolder, "/home/u/work/My.Trip.orvanedata");
 }
 
-// Which project a data folder belongs to: the id its "project.id" gives, read through the folder held open,
+// Which project reads a data folder: the id its "project.id" gives, read through the folder held open,
 // against the identity a project file's keys give. A folder carries an id only as a plain file of exactly
-// that text; anything else under the name belongs to no project, and a file that records no id owns only
+// that text; anything else under the name belongs to no project, and a file that records no id reads only
 // folders that carry none.
 TEST(ProjectIdentityTest, AFolderIsAProjectsOnlyWhenItCarriesTheIdItsFileRecords) {
     QTemporaryDir dir;
@@ -754,11 +754,11 @@ TEST(ProjectIdentityTest, AFolderIsAProjectsOnlyWhenItCarriesTheIdItsFileRecords
             EXPECT_TRUE(read.id == ours || read.id == theirs);
         }
         ProjectIdentity byOurs{ours, false}, byNone{QString(), true};
-        EXPECT_EQ(byOurs.owns(folder), c.ownedByOurs);
-        EXPECT_EQ(byNone.owns(folder), c.ownedByNone);
+        EXPECT_EQ(byOurs.reads(folder), c.ownedByOurs);
+        EXPECT_EQ(byNone.reads(folder), c.ownedByNone);
     }
 
-    // The identity a file's keys give: a recorded text that is no id owns no folder, not even one of none.
+    // The identity a file's keys give: a recorded text that is no id reads no folder, not even one of none.
     const QString keysPath = dir.path() + "/keys.ini";
     const struct {
         const char* name;
@@ -786,8 +786,8 @@ TEST(ProjectIdentityTest, AFolderIsAProjectsOnlyWhenItCarriesTheIdItsFileRecords
                 settings.setValue(kProjectIdKey, QString::fromLatin1(f.recorded) == "ours" ? ours : QString::fromLatin1(f.recorded));
             identity = ProjectIdentity::of(settings);
         }
-        EXPECT_EQ(identity.owns(FolderHandle::open(oursPath)), f.ownsOurs);
-        EXPECT_EQ(identity.owns(FolderHandle::open(nonePath)), f.ownsNone);
+        EXPECT_EQ(identity.reads(FolderHandle::open(oursPath)), f.ownsOurs);
+        EXPECT_EQ(identity.reads(FolderHandle::open(nonePath)), f.ownsNone);
     }
 
     // A project opened without an identity owns, of the folders that carry none, only the one its open read,
@@ -810,9 +810,14 @@ TEST(ProjectIdentityTest, ACopyOwnsOnlyTheFolderItsOpenReadOfThoseCarryingTheIdI
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString recorded = NewProjectId(), another = NewProjectId();
-    const auto folderCarrying = [&](const QString& name, const QString& id) {
+    // A folder carrying `id`, made by a save (it records its own place) or not (a copy, or a folder saved
+    // before folders recorded their place).
+    const auto folderCarrying = [&](const QString& name, const QString& id, bool bySave = false) {
         const QString path = dir.path() + "/" + name;
         EXPECT_TRUE(QDir().mkpath(path));
+        if (bySave) {
+            EXPECT_TRUE(WriteDataFolderPlace(FolderHandle::open(path)));
+        }
         if (!id.isEmpty()) {
             EXPECT_TRUE(WriteDataFolderId(FolderHandle::open(path), id));
         }
@@ -850,7 +855,137 @@ TEST(ProjectIdentityTest, ACopyOwnsOnlyTheFolderItsOpenReadOfThoseCarryingTheIdI
     EXPECT_NE(DerivedProjectId(recorded, laterFile), derived);
     ProjectIdentity saved = copy;
     saved.id = derived;
-    EXPECT_EQ(saved.claim(FolderHandle::open(folderCarrying("cut-off", derived))), ProjectIdentity::Own);
+    EXPECT_EQ(saved.claim(FolderHandle::open(folderCarrying("cut-off", derived, true))), ProjectIdentity::Own);
+    // The folder of the file it was copied from, made where it is by that file's save, is never its own, not
+    // even as the folder its open read.
+    const QString made = folderCarrying("made", recorded, true);
+    EXPECT_EQ(ProjectIdentity::copyOf(recorded, FolderHandle::open(made)).claim(FolderHandle::open(made)),
+              ProjectIdentity::Kin);
+}
+
+// A folder is a project's own, to be replaced or removed by its saves, only where a save of the project made
+// it: it records its own place ("project.place": the folder's device and inode, the place file the folder's
+// owner's) and carries the project's id. Renamed on its file system it stays the project's own. A copy of it (the
+// place file then names the original's place), a folder whose place file names another folder, is a link or
+// another user's, and one without a place are kin (a copy, a folder saved before folders recorded their place):
+// read, never replaced or removed. The one folder without a place that the project's file records as saved
+// with it ("SavedData": a folder of a save before folders recorded their place) is its own too.
+TEST(ProjectIdentityTest, AFolderIsAProjectsOwnOnlyWhereItsSaveMadeIt) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString ours = NewProjectId(), theirs = NewProjectId();
+    const auto path = [&](const QString& name) { return dir.path() + "/" + name; };
+    const auto madeBySave = [&](const QString& name, const QString& id) {
+        EXPECT_TRUE(QDir().mkpath(path(name)));
+        const FolderHandle folder = FolderHandle::open(path(name));
+        EXPECT_TRUE(WriteDataFolderPlace(folder));
+        EXPECT_TRUE(WriteDataFolderId(folder, id));
+    };
+    const auto placeFile = [&](const QString& name) { return path(name) + "/" + kProjectPlaceFile; };
+    enum Made { BySave, Renamed, Copied, PlaceOfAnotherFolder, PlaceALink, PlaceOfAnotherUser, NoPlace,
+                NoPlaceSavedWithTheFile, AnotherProjectsBySave };
+    const struct {
+        const char* name;
+        Made made;
+        ProjectIdentity::Claim claim;
+    } cases[] = {
+        {"made by a save", BySave, ProjectIdentity::Own},
+        {"made by a save, renamed", Renamed, ProjectIdentity::Own},
+        {"a copy of one made by a save", Copied, ProjectIdentity::Kin},
+        {"its place names another folder", PlaceOfAnotherFolder, ProjectIdentity::Kin},
+        {"its place is a link to its own place", PlaceALink, ProjectIdentity::Kin},
+        {"its place is another user's file", PlaceOfAnotherUser, ProjectIdentity::Kin},
+        {"without a place", NoPlace, ProjectIdentity::Kin},
+        {"without a place, the one the file records", NoPlaceSavedWithTheFile, ProjectIdentity::Own},
+        {"another project's, made by a save", AnotherProjectsBySave, ProjectIdentity::Other},
+    };
+    madeBySave("original", ours);
+    madeBySave("other", ours);
+    QString savedWithTheFile;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString("case%1").arg(int(c.made));
+        switch (c.made) {
+        case BySave:
+            madeBySave(name, ours);
+            break;
+        case Renamed:
+            madeBySave(name + "-before", ours);
+            ASSERT_TRUE(QDir().rename(path(name + "-before"), path(name)));
+            break;
+        case Copied:
+            ASSERT_TRUE(copyDir(path("original"), path(name), false));
+            ASSERT_EQ(readAll(placeFile(name)), readAll(placeFile("original")));
+            break;
+        case PlaceOfAnotherFolder:
+            ASSERT_TRUE(QDir().mkpath(path(name)));
+            ASSERT_TRUE(QFile::copy(placeFile("other"), placeFile(name)));
+            ASSERT_TRUE(WriteDataFolderId(FolderHandle::open(path(name)), ours));
+            break;
+        case PlaceALink: {
+            madeBySave(name, ours);
+            const QByteArray own = readAll(placeFile(name));
+            ASSERT_TRUE(QFile::remove(placeFile(name)));
+            QFile target(path(name + "-place"));
+            ASSERT_TRUE(target.open(QIODevice::WriteOnly));
+            target.write(own);
+            target.close();
+            ASSERT_TRUE(QFile::link(target.fileName(), placeFile(name)));
+            break;
+        }
+        case PlaceOfAnotherUser:
+            if (::geteuid() != 0) {
+                std::printf("%s: not run (giving a file to another user needs root)\n", c.name);
+                continue;
+            }
+            madeBySave(name, ours);
+            ASSERT_EQ(::chown(QFile::encodeName(placeFile(name)).constData(), 1, 1), 0);
+            break;
+        case NoPlace:
+        case NoPlaceSavedWithTheFile:
+            ASSERT_TRUE(QDir().mkpath(path(name)));
+            ASSERT_TRUE(WriteDataFolderId(FolderHandle::open(path(name)), ours));
+            if (c.made == NoPlaceSavedWithTheFile)
+                savedWithTheFile = path(name);
+            break;
+        case AnotherProjectsBySave:
+            madeBySave(name, theirs);
+            break;
+        }
+        // The identity of the file that records `ours` and its own place, and the folder saved with it.
+        const QString keysPath = path("keys.ini");
+        QFile::remove(keysPath);
+        ProjectIdentity identity;
+        {
+            QSettings settings(keysPath, QSettings::IniFormat);
+            settings.setValue(kProjectIdKey, ours);
+            struct stat st {};
+            ASSERT_EQ(::stat(QFile::encodeName(c.made == NoPlaceSavedWithTheFile ? savedWithTheFile
+                                                                                  : path("original"))
+                                 .constData(),
+                             &st),
+                      0);
+            settings.setValue(kSavedDataKey, PlaceText(st.st_dev, st.st_ino));
+            identity = ProjectIdentity::savedBy(settings);
+        }
+        const FolderHandle folder = FolderHandle::open(path(name));
+        ASSERT_TRUE(folder.isValid());
+        EXPECT_EQ(identity.claim(folder), c.claim);
+        EXPECT_EQ(identity.reads(folder), c.claim != ProjectIdentity::Other) << "read as the project's data";
+    }
+
+    // A recorded place is two decimal numbers and nothing else; anything else holds no folder.
+    for (const char* text : {"", "12", "12 x", "12 34 56", "-1 2", " 12 34", "12  34"}) {
+        SCOPED_TRACE(text);
+        const QString keysPath = path("keys.ini");
+        QFile::remove(keysPath);
+        QSettings settings(keysPath, QSettings::IniFormat);
+        settings.setValue(kProjectIdKey, ours);
+        settings.setValue(kSavedDataKey, QString::fromLatin1(text));
+        const ProjectIdentity identity = ProjectIdentity::savedBy(settings);
+        EXPECT_EQ(identity.device, dev_t(0));
+        EXPECT_EQ(identity.inode, ino_t(0));
+    }
 }
 
 } // namespace
