@@ -47,7 +47,8 @@ MP_DecoderTrial g_trial = MP_TrialNone;
 bool g_trialChecked = true;
 int64_t g_trialPart = -1;
 bool g_useServer = true;
-std::string g_decoderProgram; // set by the tests: started directly, in place of the decoder beside
+std::string g_decoderProgram; // set by the tests: in place of the decoder beside,
+bool g_decoderServed = false;  // kept ready by a server of its own (else started directly)
 void (*g_startedHook)(int, void*) = nullptr;
 void* g_startedContext = nullptr;
 bool g_pixelsOverChannel = false;
@@ -201,10 +202,17 @@ pid_t spawnDecoderProgram(const char* mode, const std::vector<int>& fds, int* er
 // thread (and every decoder ends with the server).
 class DecoderServer {
   public:
-    static DecoderServer& instance() {
+    // The server of the decoder program at `program` (empty: the one beside).
+    static DecoderServer& of(const std::string& program) {
+        static std::mutex mutex;
         // Never destroyed: threads may load while the program ends.
-        static DecoderServer* server = new DecoderServer;
-        return *server;
+        static auto* servers = new std::vector<DecoderServer*>;
+        const std::lock_guard<std::mutex> lock(mutex);
+        for (DecoderServer* server : *servers)
+            if (server->program_ == program)
+                return *server;
+        servers->push_back(new DecoderServer(program));
+        return *servers->back();
     }
 
     // Starts the server now, in the background.
@@ -237,6 +245,8 @@ class DecoderServer {
   private:
     static constexpr int kMostFailures = 3;
 
+    explicit DecoderServer(std::string program) : program_(std::move(program)) {}
+
     void wantLocked() {
         if (socket_ >= 0 || wanted_)
             return;
@@ -256,7 +266,7 @@ class DecoderServer {
             int pair[2];
             if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) == 0) {
                 int error = 0;
-                if (spawnDecoderProgram("--serve", {pair[1]}, &error) > 0) {
+                if (spawnDecoderProgram("--serve", {pair[1]}, &error, program_) > 0) {
                     socket_ = pair[0];
                 } else {
                     ::close(pair[0]);
@@ -300,6 +310,7 @@ class DecoderServer {
         return true;
     }
 
+    const std::string program_;
     std::mutex mutex_;
     std::condition_variable changed_;
     int socket_ = -1;
@@ -406,11 +417,11 @@ bool Decoder::start(int pictureFd, const MP_DecoderLimits& limits, MP_LoadCancel
     std::string chosen;
     {
         const std::lock_guard<std::mutex> lock(g_settingsMutex);
-        useServer = g_useServer;
+        useServer = g_useServer && (g_decoderProgram.empty() || g_decoderServed);
         chosen = g_decoderProgram;
     }
-    if (picture >= 0 && useServer && chosen.empty() &&
-        DecoderServer::instance().start(picture, pair[1], &pid_, &pidfd_) && pid_ > 0) {
+    if (picture >= 0 && useServer &&
+        DecoderServer::of(chosen).start(picture, pair[1], &pid_, &pidfd_) && pid_ > 0) {
         child_ = false;
     } else if (picture >= 0) {
         pid_ = spawnDecoderProgram("--decode", {picture, pair[1]}, &error, chosen);
@@ -1102,7 +1113,7 @@ MP_LoadCancelScope::MP_LoadCancelScope(MP_LoadCancel* cancel) : previous_(t_canc
 MP_LoadCancelScope::~MP_LoadCancelScope() { t_cancel = previous_; }
 
 void MP_LoadPrepareDecoders() {
-    DecoderServer::instance().prepare();
+    DecoderServer::of(std::string()).prepare();
 }
 
 void MP_LoadSetDecoderLimits(const MP_DecoderLimits* limits) {
@@ -1128,9 +1139,10 @@ void MP_LoadSetDecoderServer(bool use) {
     g_useServer = use;
 }
 
-void MP_LoadSetDecoderProgram(const char* path) {
+void MP_LoadSetDecoderProgram(const char* path, bool served) {
     const std::lock_guard<std::mutex> lock(g_settingsMutex);
     g_decoderProgram = path ? path : "";
+    g_decoderServed = path && served;
 }
 
 void MP_LoadSetPixelsOverChannel(bool overChannel) {

@@ -112,23 +112,27 @@ enum MP_DecoderTrial {
     MP_TrialSleepForever,    // waits without end, using no processor time
     MP_TrialAlterReading,    // the second reading of one part of the file differs from the file once
     MP_TrialReachOut,        // tries each call that would reach another process, outlive the program or learn
-                             // of a file by name (a console line each, see decoder/reach_out.h), then waits
-                             // without end, its parent-death signal cleared if it could be
+                             // of a file by name (a console line each), then waits without end, its
+                             // parent-death signal cleared if it could be
 };
 // `checked`: the trial starts at the checked turn (else as the decoder begins, before the checks); `part`:
 // the part (of mp_load::Snapshot::kPartBytes) whose reading MP_TrialAlterReading alters; for MP_TrialReachOut
 // the process id of another process of the user's it aims at besides the program. The alteration of a reading
-// holds for a load in this process as well (loadHere).
+// holds for a load in this process as well (loadHere). The decoder program the program ships runs no trial: a
+// load that asks for one is refused (its decoder stopped). The tests put a decoder of their own that does in
+// its place (MP_LoadSetDecoderProgram).
 void MP_LoadSetDecoderTrial(MP_DecoderTrial trial, bool checked = true, int64_t part = -1);
 
 // Whether decoders are started by the decoder program kept ready (the default) or each by the loading thread
 // itself. For the tests of both roads.
 void MP_LoadSetDecoderServer(bool use);
-// Runs the decoders started from now on from the program at `path`, each started for its load as
-// `<path> --decode <this process's id>` with the picture and the channel as its descriptors 3 and 4, instead
-// of the decoder program beside the executable and the server that keeps it ready (null: those again). For
-// the tests of what the program takes from a decoder.
-void MP_LoadSetDecoderProgram(const char* path);
+// Runs the decoders started from now on from the program at `path` instead of the decoder program beside the
+// executable (null: that one again). `served`: as that one, kept ready by a server of its own (`<path> --serve
+// <this process's id>`) and started directly where the server cannot be had or is not to be used
+// (MP_LoadSetDecoderServer); else each started directly for its load, as `<path> --decode <this process's id>`
+// with the picture and the channel as its descriptors 3 and 4. For the tests of what the program takes from a
+// decoder.
+void MP_LoadSetDecoderProgram(const char* path, bool served = false);
 
 // The pixels of a decoded picture come over the decoder's channel (true), as where the system does not let the
 // program read the decoder's memory (a ptrace scope of 2 or 3), or are read out of the decoder's memory where it

@@ -10,8 +10,8 @@
 // the loader's road for the picture (mp_load::loadHere) and hands the result back: its console lines as they
 // come, the size the header names at the checked turn (where it waits for the program's word), the report,
 // and the bitmap with its thumbnail. Then it ends. The program sets its limits from outside.
-#include "engine/image/decoder/reach_out.h"
 #include "engine/image/decoder/sandbox.h"
+#include "engine/image/decoder/trials.h"
 #include "engine/image/mp_decoder.h"
 #include "engine/image/mp_decoder_wire.h"
 #include "engine/image/mp_snapshot.h"
@@ -19,17 +19,14 @@
 
 #include <FreeImage.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <new>
 #include <string>
-#include <vector>
-
-#include <cerrno>
 
 #include <malloc.h>
 #include <poll.h>
@@ -62,9 +59,11 @@ using namespace mp_load;
 constexpr int kPicture = 3;
 constexpr int kChannel = 4;
 
-// Exit codes the program reads: the channel was lost, memory outside the road could not be had.
+// Exit codes the program reads: the channel was lost, memory outside the road could not be had, the request
+// asked for what this decoder does not do.
 constexpr int kChannelLost = 4;
 constexpr int kOutOfMemory = 3;
+constexpr int kNotTaken = 5;
 
 [[noreturn]] void lost() {
     ::_exit(kChannelLost);
@@ -81,47 +80,8 @@ void sendLine(const char* line) {
     send(wire::kConsole, out);
 }
 
-struct Trial {
-    MP_DecoderTrial kind = MP_TrialNone;
-    bool checked = true;
-    int64_t part = -1;
-    std::string picture;
-};
-Trial g_trial;
 // The program's process, as it named itself.
 pid_t g_program = 0;
-
-// What the tests ask of a decoder besides its work.
-void runTrial(MP_DecoderTrial kind) {
-    switch (kind) {
-    case MP_TrialCrash:
-        std::raise(SIGSEGV);
-        break;
-    case MP_TrialRunForever: {
-        volatile uint64_t n = 0;
-        for (;;)
-            n = n + 1;
-    }
-    case MP_TrialAllocateForever: {
-        // As a reader whose memory is given back when the failure unwinds it.
-        std::vector<std::unique_ptr<char[]>> held;
-        for (;;) {
-            constexpr size_t kBlock = size_t(16) << 20;
-            held.emplace_back(new char[kBlock]);
-            std::memset(held.back().get(), 1, kBlock);
-        }
-    }
-    case MP_TrialSleepForever:
-        for (;;)
-            ::pause();
-    case MP_TrialReachOut:
-        decoder_trial::reachOut(g_program, static_cast<pid_t>(g_trial.part), g_trial.picture.c_str());
-        for (;;)
-            ::pause();
-    default:
-        break;
-    }
-}
 
 class ChannelTurns : public Turns {
   public:
@@ -135,25 +95,15 @@ class ChannelTurns : public Turns {
         std::string payload;
         if (!wire::receiveMessage(kChannel, &kind, &payload, 0) || kind != wire::kGo)
             lost();
-        if (g_trial.checked)
-            runTrial(g_trial.kind);
+        decoder_trials::at(true);
     }
 };
 
 // Sends a bitmap's description and, on the program's word, its pixels.
-void sendBitmap(FIBITMAP* bitmap, bool withThumbnail, bool cutShort) {
+void sendBitmap(FIBITMAP* bitmap, bool withThumbnail) {
     wire::Out out;
     wire::describeBitmap(out, bitmap, withThumbnail);
-    if (cutShort) {
-        // Half of the description, then the end.
-        const std::string& all = out.payload();
-        char head[5] = {static_cast<char>(wire::kBitmap)};
-        const uint32_t n = static_cast<uint32_t>(all.size());
-        std::memcpy(head + 1, &n, 4);
-        wire::sendAll(kChannel, head, sizeof head);
-        wire::sendAll(kChannel, all.data(), all.size() / 2);
-        ::_exit(0);
-    }
+    decoder_trials::describing(out.payload());
     send(wire::kBitmap, out);
     const uint64_t bytes = wire::pixelBytes(bitmap);
     if (bytes == 0)
@@ -183,18 +133,20 @@ int decode() {
     const auto fif = static_cast<FREE_IMAGE_FORMAT>(in.i32());
     const int flags = in.i32();
     const uint64_t pixelLimit = in.u64();
-    g_trial.kind = static_cast<MP_DecoderTrial>(in.u8());
-    g_trial.checked = in.u8() != 0;
-    const int64_t part = in.i64();
+    decoder_trials::Asked asked;
+    asked.kind = static_cast<MP_DecoderTrial>(in.u8());
+    asked.checked = in.u8() != 0;
+    asked.part = in.i64();
     const std::string name = in.str();
     if (!in.ok())
         lost();
-    g_trial.part = part;
-    g_trial.picture = name;
+    asked.program = g_program;
+    asked.picture = name;
+    // A request for what this decoder does not do is not taken: nothing of the picture was read.
+    if (!decoder_trials::take(asked))
+        ::_exit(kNotTaken);
     MP_LoadLimitPixels(pixelLimit);
     leaveRoomToProgram();
-    if (g_trial.kind == MP_TrialAlterReading)
-        Snapshot::alterSecondReading(part);
 
     if (what == 1) {
         wire::Out out;
@@ -206,8 +158,7 @@ int decode() {
     MP_LoadReport report;
     FIBITMAP* bitmap = nullptr;
     try {
-        if (!g_trial.checked)
-            runTrial(g_trial.kind);
+        decoder_trials::at(false);
         ChannelTurns turns;
         bitmap = loadHere(fif, kPicture, name.c_str(), flags, report, &turns);
     } catch (const std::bad_alloc&) {
@@ -225,11 +176,11 @@ int decode() {
     send(wire::kAnswer, answer);
     if (bitmap) {
         FIBITMAP* thumbnail = FreeImage_GetThumbnail(bitmap);
-        sendBitmap(bitmap, true, g_trial.kind == MP_TrialCutAnswer);
+        sendBitmap(bitmap, true);
         if (thumbnail)
-            sendBitmap(thumbnail, false, false);
-    } else if (g_trial.kind == MP_TrialCutAnswer) {
-        ::_exit(0);
+            sendBitmap(thumbnail, false);
+    } else {
+        decoder_trials::answeredWithout();
     }
     return 0;
 }

@@ -1,0 +1,145 @@
+// What a decoder does besides its work when a test asks (MP_LoadSetDecoderTrial) is done by the tests' decoder
+// (tests/engine/trial_decoder), confined as every decoder is, on both roads: started by the decoder program
+// kept ready, and by the loading thread itself. The decoder the program ships runs no such trial.
+#include "engine/image/mp_decoder.h"
+#include "engine/image/mp_load.h"
+#include "support/child_command.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <FreeImage.h>
+
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <poll.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace decoder_shares_test {
+
+// The roads a decoder comes by.
+struct Road {
+    const char* name;
+    bool server;
+};
+const Road kRoads[] = {{"started by the decoder program kept ready", true},
+                       {"started by the loading thread", false}};
+
+// The process ids of the decoders started while it lives.
+class Started {
+  public:
+    Started() { MP_LoadSetDecoderStartedHook(&Started::started, this); }
+    ~Started() { MP_LoadSetDecoderStartedHook(nullptr, nullptr); }
+    std::vector<int> pids() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return pids_;
+    }
+    // Waits until each has ended (one that answered whole ends by itself, unwaited for by the program).
+    void awaitEnds() {
+        for (int pid : pids()) {
+            const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+            if (pidfd < 0)
+                continue; // gone already
+            pollfd ended{pidfd, POLLIN, 0};
+            EXPECT_EQ(::poll(&ended, 1, -1), 1);
+            ::close(pidfd);
+        }
+    }
+
+  private:
+    static void started(int pid, void* self) {
+        auto* me = static_cast<Started*>(self);
+        const std::lock_guard<std::mutex> lock(me->mutex_);
+        me->pids_.push_back(pid);
+    }
+    std::mutex mutex_;
+    std::vector<int> pids_;
+};
+
+class DecoderShares : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        FIBITMAP* picture = FreeImage_Allocate(64, 48, 24);
+        for (unsigned y = 0; y < 48; ++y) {
+            BYTE* line = FreeImage_GetScanLine(picture, y);
+            for (unsigned x = 0; x < 64 * 3; ++x)
+                line[x] = BYTE(x * 5 + y);
+        }
+        path_ = QFile::encodeName(dir_.path() + "/picture.png");
+        ASSERT_TRUE(FreeImage_Save(FIF_PNG, picture, path_.constData(), 0));
+        FreeImage_Unload(picture);
+    }
+    void TearDown() override {
+        MP_LoadSetDecoderTrial(MP_TrialNone);
+        MP_LoadSetDecoderProgram(nullptr);
+        MP_LoadSetDecoderServer(true);
+        MP_LoadSetDecoderLimits(nullptr);
+        MP_LoadLimitPixels(0);
+    }
+
+    // The tests' decoder on `road`, running `trial`.
+    static void useTrial(const Road& road, MP_DecoderTrial trial, bool checked) {
+        MP_LoadSetDecoderProgram(OK_TRIAL_DECODER, true);
+        MP_LoadSetDecoderServer(road.server);
+        MP_LoadSetDecoderTrial(trial, checked);
+    }
+
+    // Loads the picture, its console lines caught; the bitmap is dropped.
+    MP_LoadReport load() {
+        MP_LoadReport report;
+        testing::internal::CaptureStdout();
+        FIBITMAP* b = MP_LoadBitmap(FIF_PNG, path_.constData(), 0, &report);
+        console_ = testing::internal::GetCapturedStdout();
+        if (b) {
+            EXPECT_EQ(FreeImage_GetWidth(b), 64u);
+            FreeImage_Unload(b);
+        }
+        return report;
+    }
+
+    QTemporaryDir dir_;
+    QByteArray path_;
+    std::string console_;
+};
+
+// The decoder the program ships runs no trial: a load that asks for one (here the reaching out of the
+// confinement's test) is refused as a stopped decoder before anything of the trial ran, on both roads, and
+// loads go on. None of the trials' code is in its file.
+TEST_F(DecoderShares, TheDecoderTheProgramShipsRunsNoTrial) {
+    MP_DecoderLimits limits;
+    limits.checkSeconds = 2;
+    limits.wallFactor = 1;
+    limits.wallMarginSeconds = 0;
+    MP_LoadSetDecoderLimits(&limits);
+    for (const Road& road : kRoads) {
+        SCOPED_TRACE(road.name);
+        MP_LoadSetDecoderServer(road.server);
+        MP_LoadSetDecoderTrial(MP_TrialReachOut, false, ::getpid());
+        const MP_LoadReport refused = load();
+        EXPECT_EQ(refused.outcome, MP_LoadRefused);
+        EXPECT_EQ(refused.decoder, MP_DecoderStopped);
+        EXPECT_EQ(console_.find("Reaching out"), std::string::npos) << console_;
+        MP_LoadSetDecoderTrial(MP_TrialNone);
+        const MP_LoadReport opened = load();
+        EXPECT_EQ(opened.outcome, MP_LoadOk) << console_;
+    }
+    const std::string self = oktest::thisProgramFile();
+    const std::string folder = self.substr(0, self.rfind('/') + 1);
+    QFile shipped(QFile::decodeName(QByteArray::fromStdString(folder + mp_load::kDecoderProgram)));
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly)) << shipped.fileName().toStdString();
+    const QByteArray code = shipped.readAll();
+    for (const char* text : {"Reaching out", "Threads: %d of %d"})
+        EXPECT_FALSE(code.contains(text)) << text;
+}
+
+} // namespace decoder_shares_test
+
+using namespace decoder_shares_test;

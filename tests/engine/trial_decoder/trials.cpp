@@ -1,0 +1,90 @@
+// The trials of the tests' decoder: the decoder program's own code (engine/image/decoder/) with these linked
+// in, which the tests put in the decoder's place (MP_LoadSetDecoderProgram). Each does what MP_DecoderTrial
+// names, as code a picture makes run in the decoder would, confined as every decoder is.
+#include "engine/image/decoder/trials.h"
+#include "engine/image/mp_decoder_wire.h"
+#include "engine/image/mp_snapshot.h"
+#include "engine/mp_console.h"
+#include "tests/engine/trial_decoder/reach_out.h"
+
+#include <csignal>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include <unistd.h>
+
+namespace decoder_trials {
+
+namespace {
+
+constexpr int kChannel = 4;
+
+Asked g_asked;
+
+[[noreturn]] void waitForEver() {
+    for (;;)
+        ::pause();
+}
+
+void run() {
+    switch (g_asked.kind) {
+    case MP_TrialCrash:
+        std::raise(SIGSEGV);
+        break;
+    case MP_TrialRunForever: {
+        volatile uint64_t n = 0;
+        for (;;)
+            n = n + 1;
+    }
+    case MP_TrialAllocateForever: {
+        // As a reader whose memory is given back when the failure unwinds it.
+        std::vector<std::unique_ptr<char[]>> held;
+        for (;;) {
+            constexpr size_t kBlock = size_t(16) << 20;
+            held.emplace_back(new char[kBlock]);
+            std::memset(held.back().get(), 1, kBlock);
+        }
+    }
+    case MP_TrialSleepForever:
+        waitForEver();
+    case MP_TrialReachOut:
+        decoder_trial::reachOut(g_asked.program, static_cast<pid_t>(g_asked.part), g_asked.picture.c_str());
+        waitForEver();
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+bool take(const Asked& asked) {
+    g_asked = asked;
+    if (asked.kind == MP_TrialAlterReading)
+        mp_load::Snapshot::alterSecondReading(asked.part);
+    return true;
+}
+
+void at(bool checked) {
+    if (checked == g_asked.checked)
+        run();
+}
+
+void describing(const std::string& description) {
+    if (g_asked.kind != MP_TrialCutAnswer)
+        return;
+    // Half of the description, then the end.
+    char head[5] = {static_cast<char>(mp_load::wire::kBitmap)};
+    const uint32_t n = static_cast<uint32_t>(description.size());
+    std::memcpy(head + 1, &n, 4);
+    mp_load::wire::sendAll(kChannel, head, sizeof head);
+    mp_load::wire::sendAll(kChannel, description.data(), description.size() / 2);
+    ::_exit(0);
+}
+
+void answeredWithout() {
+    if (g_asked.kind == MP_TrialCutAnswer)
+        ::_exit(0);
+}
+
+} // namespace decoder_trials
