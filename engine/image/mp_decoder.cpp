@@ -100,6 +100,11 @@ std::vector<std::string> mp_load::decoderEnvironment(bool server, char* const* f
     return env;
 }
 
+unsigned mp_load::decoderThreads() {
+    const long processors = ::sysconf(_SC_NPROCESSORS_CONF);
+    return std::max(16u, 4u * static_cast<unsigned>(std::max(1L, processors)));
+}
+
 namespace {
 
 // The text of /proc/<pid>/<what> (statm: pages; stat: clock ticks), as far as it fits; false when unreadable.

@@ -9,7 +9,9 @@
 //    room in proportion to what the file holds on disk) and a few seconds of processor time;
 //  - the library's last read: memory for the picture the header names, decoded, and a margin; processor time
 //    in proportion to its pixels.
-// In it, a system-call filter leaves no file to open, no process to start or reach, no limit to raise.
+// Its threads are bounded by the system's process limit, which it sets itself before it holds anything of the
+// picture (decoder/shares.h). In it, a system-call filter leaves no file to open, no process to start or
+// reach, no limit to raise.
 // A decoder that ends by a signal, a limit or a time-out, or whose answer is cut off, does not hold together
 // or goes past its bounds (mp_decoder_wire.h), refuses the load (MP_LoadReport::decoder names how); a cancel
 // (MP_LoadCancel) ends it at once.
@@ -84,6 +86,10 @@ std::vector<std::string> decoderEnvironment(bool server, char* const* from);
 // The file name of the decoder program, beside the running program's executable (MP_ProgramFolder).
 constexpr const char* kDecoderProgram = "orvane-kestova-decoder";
 
+// The most threads a decoder runs besides its first: a few for each processor of the machine (the camera RAW
+// reader runs one for each).
+unsigned decoderThreads();
+
 } // namespace mp_load
 
 // The decoder's limits. Processor time in seconds, memory in bytes beyond what the decoder holds when it
@@ -114,6 +120,8 @@ enum MP_DecoderTrial {
     MP_TrialReachOut,        // tries each call that would reach another process, outlive the program or learn
                              // of a file by name (a console line each), then waits without end, its
                              // parent-death signal cleared if it could be
+    MP_TrialManyThreads,     // starts 3000 threads that wait, tells how many started ("Threads: N of 3000"),
+                             // and reads on
 };
 // `checked`: the trial starts at the checked turn (else as the decoder begins, before the checks); `part`:
 // the part (of mp_load::Snapshot::kPartBytes) whose reading MP_TrialAlterReading alters; for MP_TrialReachOut

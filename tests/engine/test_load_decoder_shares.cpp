@@ -1,6 +1,8 @@
-// What a decoder does besides its work when a test asks (MP_LoadSetDecoderTrial) is done by the tests' decoder
-// (tests/engine/trial_decoder), confined as every decoder is, on both roads: started by the decoder program
-// kept ready, and by the loading thread itself. The decoder the program ships runs no such trial.
+// What a decoder shares with everything else the user runs is bounded, whatever code a picture makes run in
+// it: the threads it starts (each a task of the user's and one of the system's process numbers). It is tried by
+// the tests' decoder (tests/engine/trial_decoder), confined as every decoder is, on both roads: started by the
+// decoder program kept ready, and by the loading thread itself. The decoder the program ships runs no such
+// trial.
 #include "engine/image/mp_decoder.h"
 #include "engine/image/mp_load.h"
 #include "support/child_command.h"
@@ -14,12 +16,16 @@
 #include <FreeImage.h>
 
 #include <cstdio>
+#include <fstream>
 #include <mutex>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include <poll.h>
+#include <sched.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace decoder_shares_test {
@@ -62,6 +68,25 @@ class Started {
     std::mutex mutex_;
     std::vector<int> pids_;
 };
+
+// Whether the system gives a process of this user a user namespace of its own, in which the decoder's threads
+// are counted alone (elsewhere its bound counts every task of the system's besides: decoder/shares.h).
+bool userNamespaceGiven() {
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(::unshare(CLONE_NEWUSER) == 0 ? 0 : 1);
+    int status = 1;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Every task of the system's now.
+unsigned long tasksOfTheSystem() {
+    std::ifstream loadavg("/proc/loadavg");
+    std::string text;
+    std::getline(loadavg, text);
+    const size_t slash = text.find('/');
+    return slash == std::string::npos ? 0 : std::stoul(text.substr(slash + 1));
+}
 
 class DecoderShares : public testing::Test {
   protected:
@@ -109,6 +134,26 @@ class DecoderShares : public testing::Test {
     QByteArray path_;
     std::string console_;
 };
+
+// Code in a decoder asks for 3000 threads before the checks: at most the decoder's bound of them start (a
+// few for each processor; as the tests run, as the system's administrator too), and the load goes on to its
+// end, here the picture opened.
+TEST_F(DecoderShares, ADecoderStartsAtMostItsBoundOfThreads) {
+    const bool alone = userNamespaceGiven();
+    for (const Road& road : kRoads) {
+        SCOPED_TRACE(road.name);
+        useTrial(road, MP_TrialManyThreads, false);
+        Started started;
+        const MP_LoadReport report = load();
+        EXPECT_EQ(report.outcome, MP_LoadOk) << console_;
+        std::smatch told;
+        ASSERT_TRUE(std::regex_search(console_, told, std::regex("Threads: ([0-9]+) of 3000"))) << console_;
+        EXPECT_EQ(started.pids().size(), 1u);
+        started.awaitEnds();
+        EXPECT_LE(std::stoul(told[1].str()), mp_load::decoderThreads() + (alone ? 0 : tasksOfTheSystem()))
+            << (alone ? "" : "without a user namespace");
+    }
+}
 
 // The decoder the program ships runs no trial: a load that asks for one (here the reaching out of the
 // confinement's test) is refused as a stopped decoder before anything of the trial ran, on both roads, and

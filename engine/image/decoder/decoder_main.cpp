@@ -5,12 +5,14 @@
 // with a socket as descriptor 3, over which it asks for a decoder for each picture (serve() below); where that
 // is not to be had, as
 //   orvane-kestova-decoder --decode <the program's process id>
-// with the picture open as descriptor 3 and its channel to the program as descriptor 4. A decoder ends with its
-// parent, closes every other descriptor, confines itself (sandbox.h), says it is ready, takes the request, runs
-// the loader's road for the picture (mp_load::loadHere) and hands the result back: its console lines as they
-// come, the size the header names at the checked turn (where it waits for the program's word), the report,
-// and the bitmap with its thumbnail. Then it ends. The program sets its limits from outside.
+// with the picture open as descriptor 3 and its channel to the program as descriptor 4. A decoder bounds its
+// threads (shares.h), ends with its parent, closes every other descriptor, confines itself (sandbox.h), says
+// it is ready, takes the request, runs the loader's road for the picture (mp_load::loadHere) and hands the
+// result back: its console lines as they come, the size the header names at the checked turn (where it waits
+// for the program's word), the report, and the bitmap with its thumbnail. Then it ends. The program sets its
+// other limits from outside.
 #include "engine/image/decoder/sandbox.h"
+#include "engine/image/decoder/shares.h"
 #include "engine/image/decoder/trials.h"
 #include "engine/image/mp_decoder.h"
 #include "engine/image/mp_decoder_wire.h"
@@ -217,6 +219,8 @@ void confineDecoder() {
 
 // Runs the decoder in this process, its picture and channel in place; ends the process.
 [[noreturn]] void runDecoder(pid_t parent) {
+    decoder_shares::prepare(mp_load::decoderThreads());
+    decoder_shares::bound(mp_load::decoderThreads());
     endWithParent(parent);
     confineDecoder();
     runConfined();
@@ -225,17 +229,20 @@ void confineDecoder() {
 // A decoder made ahead holds its end of a socket to the server here until its picture and channel come.
 constexpr int kWaiting = 5;
 
-// A decoder the server made ahead (a copy of the server, `waiting` its end of their socket): it ends with the
-// server and holds nothing else at once, waits for its picture and channel, puts them in place, is confined and
-// runs. Without them (the server ended) it ends. Until its picture comes it is the server's copy and runs the
-// server's code alone: the filter goes on once the descriptors are taken, so that it never needs to allow
-// receiving descriptors (the filter is made in the server before the copy, putting it on costs microseconds).
+// A decoder the server made ahead (a copy of the server, `waiting` its end of their socket): it bounds its
+// threads, ends with the server and holds nothing else at once, waits for its picture and channel, puts them
+// in place, is confined and runs. Without them (the server ended) it ends. Until its picture comes it is the
+// server's copy and runs the server's code alone: the filter goes on once the descriptors are taken, so that
+// it never needs to allow receiving descriptors (the filter is made in the server before the copy, putting it
+// on costs microseconds).
 [[noreturn]] void runAhead(pid_t server, int waiting) {
     if (waiting != kWaiting && ::dup2(waiting, kWaiting) != kWaiting)
         ::_exit(kChannelLost);
-    endWithParent(server);
     ::close_range(kPicture, kChannel, 0);
     ::close_range(static_cast<unsigned>(kWaiting) + 1, ~0u, 0);
+    // Before anything is waited for: what it takes is no part of a load.
+    decoder_shares::prepare(mp_load::decoderThreads());
+    endWithParent(server);
     int fds[2] = {-1, -1};
     char byte = 0;
     if (wire::receiveWithDescriptors(kWaiting, &byte, 1, fds, 2) != 1 || fds[0] < 0)
@@ -250,6 +257,7 @@ constexpr int kWaiting = 5;
             ::_exit(kChannelLost);
         ::close(fds[i]);
     }
+    decoder_shares::bound(mp_load::decoderThreads());
     confineDecoder();
     runConfined();
 }
@@ -261,6 +269,11 @@ struct Ahead {
     int socket = -1; // the server's end of their socket
 
     bool made() const { return pid > 0; }
+    // Whether it has ended (a process it started may hold its end of their socket a moment longer).
+    bool gone() const {
+        pollfd ended{pidfd, POLLIN, 0};
+        return pidfd >= 0 ? ::poll(&ended, 1, 0) != 0 : ::kill(pid, 0) != 0;
+    }
     void drop() {
         if (pid > 0)
             ::kill(pid, SIGKILL);
@@ -349,7 +362,7 @@ bool handOver(const Ahead& ahead, const int fds[2]) {
                     answer = -EAGAIN;
                     break;
                 }
-                if (handOver(ahead, fds)) {
+                if (handOver(ahead, fds) && !ahead.gone()) {
                     answer = ahead.pid;
                     pidfd = ahead.pidfd;
                     ::close(ahead.socket);

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include <pthread.h>
 #include <unistd.h>
 
 namespace decoder_trials {
@@ -25,6 +26,22 @@ Asked g_asked;
 [[noreturn]] void waitForEver() {
     for (;;)
         ::pause();
+}
+
+// Starts threads that wait, as many as asked that the system lets start (small stacks: the decoder's address
+// space is not what bounds them); tells how many started.
+void startThreads(int asked) {
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, 64 << 10);
+    int started = 0;
+    for (int i = 0; i < asked; ++i) {
+        pthread_t thread;
+        if (::pthread_create(&thread, &attributes, [](void*) -> void* { waitForEver(); }, nullptr) == 0)
+            ++started;
+    }
+    pthread_attr_destroy(&attributes);
+    MP_Console("Threads: %d of %d\n", started, asked);
 }
 
 void run() {
@@ -51,6 +68,9 @@ void run() {
     case MP_TrialReachOut:
         decoder_trial::reachOut(g_asked.program, static_cast<pid_t>(g_asked.part), g_asked.picture.c_str());
         waitForEver();
+    case MP_TrialManyThreads:
+        startThreads(3000);
+        break;
     default:
         break;
     }
