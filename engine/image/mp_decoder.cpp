@@ -149,8 +149,8 @@ double processorSecondsOf(pid_t pid) {
 }
 
 // Spawns the decoder program (`program`, the one beside when empty) in `mode` with `fds` as its descriptors
-// 3, 4, ...; its process id, or -1 (errno in `error`).
-pid_t spawnDecoderProgram(const char* mode, const std::vector<int>& fds, int* error,
+// 3, 4, ... and `errors` as its standard error (/dev/null when -1); its process id, or -1 (errno in `error`).
+pid_t spawnDecoderProgram(const char* mode, const std::vector<int>& fds, int errors, int* error,
                           const std::string& chosen = std::string()) {
     const std::string& program = chosen.empty() ? decoderProgram() : chosen;
     if (program.empty()) {
@@ -161,14 +161,20 @@ pid_t spawnDecoderProgram(const char* mode, const std::vector<int>& fds, int* er
     std::vector<int> high;
     for (int fd : fds)
         high.push_back(::fcntl(fd, F_DUPFD_CLOEXEC, 10));
+    const int highErrors = errors >= 0 ? ::fcntl(errors, F_DUPFD_CLOEXEC, 10) : -1;
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
     posix_spawn_file_actions_init(&actions);
     posix_spawnattr_init(&attributes);
     for (size_t i = 0; i < high.size(); ++i)
         posix_spawn_file_actions_adddup2(&actions, high[i], 3 + static_cast<int>(i));
+    // Nothing of the program's own: its standard error reaches no file of the program's.
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (highErrors >= 0)
+        posix_spawn_file_actions_adddup2(&actions, highErrors, 2);
+    else
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addclosefrom_np(&actions, 3 + static_cast<int>(high.size()));
     sigset_t none, all;
     sigemptyset(&none);
@@ -187,7 +193,8 @@ pid_t spawnDecoderProgram(const char* mode, const std::vector<int>& fds, int* er
     envp.push_back(nullptr);
 
     pid_t pid = -1;
-    *error = std::find(high.begin(), high.end(), -1) != high.end() ? EMFILE : 0;
+    const bool copied = std::find(high.begin(), high.end(), -1) == high.end() && (errors < 0 || highErrors >= 0);
+    *error = copied ? 0 : EMFILE;
     if (*error == 0) {
         // Output not yet written would otherwise come after what the new process writes.
         std::fflush(stdout);
@@ -198,6 +205,8 @@ pid_t spawnDecoderProgram(const char* mode, const std::vector<int>& fds, int* er
     for (int fd : high)
         if (fd >= 0)
             ::close(fd);
+    if (highErrors >= 0)
+        ::close(highErrors);
     return *error == 0 ? pid : -1;
 }
 
@@ -226,9 +235,9 @@ class DecoderServer {
         wantLocked();
     }
 
-    // A decoder for the picture and the channel: its process id and a descriptor of it (the caller's). false
-    // when the server cannot give one.
-    bool start(int picture, int channel, pid_t* pid, int* pidfd) {
+    // A decoder for the picture, the channel and its standard error: its process id and a descriptor of it (the
+    // caller's). false when the server cannot give one.
+    bool start(int picture, int channel, int errors, pid_t* pid, int* pidfd) {
         std::unique_lock<std::mutex> lock(mutex_);
         if (socket_ < 0) {
             if (failures_ >= kMostFailures)
@@ -238,7 +247,7 @@ class DecoderServer {
             if (socket_ < 0)
                 return false;
         }
-        if (ask(picture, channel, pid, pidfd))
+        if (ask(picture, channel, errors, pid, pidfd))
             return true;
         // The server is gone (or answers no more): the next load starts another.
         ::close(socket_);
@@ -271,7 +280,7 @@ class DecoderServer {
             int pair[2];
             if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) == 0) {
                 int error = 0;
-                if (spawnDecoderProgram("--serve", {pair[1]}, &error, program_) > 0) {
+                if (spawnDecoderProgram("--serve", {pair[1]}, -1, &error, program_) > 0) {
                     socket_ = pair[0];
                 } else {
                     ::close(pair[0]);
@@ -286,10 +295,10 @@ class DecoderServer {
         }
     }
 
-    bool ask(int picture, int channel, pid_t* pid, int* pidfd) {
+    bool ask(int picture, int channel, int errors, pid_t* pid, int* pidfd) {
         const char byte = 'd';
-        const int fds[2] = {picture, channel};
-        if (!wire::sendWithDescriptors(socket_, &byte, 1, fds, 2))
+        const int fds[3] = {picture, channel, errors};
+        if (!wire::sendWithDescriptors(socket_, &byte, 1, fds, 3))
             return false;
         // The server only starts a process: an answer that does not come within seconds will not come.
         pollfd ready{socket_, POLLIN, 0};
@@ -372,6 +381,9 @@ class Decoder {
     bool wait(short events);
     bool waitUntilReady(int fd, short events, bool endFails);
     bool ensureRunning();
+    // Passes on what the decoder wrote to its standard error (at most `most` bytes are read now), up to
+    // kDecoderErrorBytes in all; what comes after is read and dropped.
+    void passErrorsOn(size_t most);
     void end(bool kill);
 
     pid_t pid_ = -1;
@@ -390,6 +402,9 @@ class Decoder {
     double processorBound_ = -1; // watched by this side; the system's limit a second later stands behind it
     Clock::time_point deadline_ = Clock::time_point::max();
     Clock::time_point nextLook_;
+    int errors_ = -1;           // its standard error, this side's end
+    size_t errorsPassed_ = 0;
+    bool errorsCut_ = false;
 };
 
 bool Decoder::start(int pictureFd, const MP_DecoderLimits& limits, MP_LoadCancel* cancel) {
@@ -418,6 +433,17 @@ bool Decoder::start(int pictureFd, const MP_DecoderLimits& limits, MP_LoadCancel
         picture = ::fcntl(pictureFd, F_DUPFD_CLOEXEC, 0);
 
     int error = picture < 0 ? errno : 0;
+    // Its standard error: a pipe this side reads and passes on (passErrorsOn).
+    int errors[2] = {-1, -1};
+    if (picture >= 0 && ::pipe2(errors, O_CLOEXEC) != 0) {
+        error = errno;
+        ::close(picture);
+        picture = -1;
+    }
+    if (errors[0] >= 0) {
+        errors_ = errors[0];
+        ::fcntl(errors_, F_SETFL, ::fcntl(errors_, F_GETFL) | O_NONBLOCK);
+    }
     bool useServer = true;
     std::string chosen;
     {
@@ -426,16 +452,18 @@ bool Decoder::start(int pictureFd, const MP_DecoderLimits& limits, MP_LoadCancel
         chosen = g_decoderProgram;
     }
     if (picture >= 0 && useServer &&
-        DecoderServer::of(chosen).start(picture, pair[1], &pid_, &pidfd_) && pid_ > 0) {
+        DecoderServer::of(chosen).start(picture, pair[1], errors[1], &pid_, &pidfd_) && pid_ > 0) {
         child_ = false;
     } else if (picture >= 0) {
-        pid_ = spawnDecoderProgram("--decode", {picture, pair[1]}, &error, chosen);
+        pid_ = spawnDecoderProgram("--decode", {picture, pair[1]}, errors[1], &error, chosen);
         child_ = pid_ > 0;
         if (child_)
             pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
     }
     if (picture >= 0)
         ::close(picture);
+    if (errors[1] >= 0)
+        ::close(errors[1]);
     ::close(pair[1]);
     if (pid_ <= 0) {
         pid_ = -1;
@@ -561,11 +589,50 @@ void Decoder::end(bool kill) {
         }
         ended_ = true;
     }
-    for (int* fd : {&sock_, &pidfd_})
+    // What it wrote before its end (a sanitizer's report): at most a pipe's worth is left unread.
+    passErrorsOn(size_t(1) << 20);
+    for (int* fd : {&sock_, &pidfd_, &errors_})
         if (*fd >= 0) {
             ::close(*fd);
             *fd = -1;
         }
+}
+
+void Decoder::passErrorsOn(size_t most) {
+    char buffer[16 << 10];
+    size_t taken = 0;
+    while (errors_ >= 0 && taken < most) {
+        const ssize_t got = ::read(errors_, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 && errno == EAGAIN)
+            return;
+        if (got <= 0) {
+            // Every writer is gone.
+            ::close(errors_);
+            errors_ = -1;
+            return;
+        }
+        taken += static_cast<size_t>(got);
+        const size_t passed = std::min(static_cast<size_t>(got), kDecoderErrorBytes - errorsPassed_);
+        for (size_t done = 0; done < passed;) {
+            const ssize_t written = ::write(STDERR_FILENO, buffer + done, passed - done);
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                break;
+            done += static_cast<size_t>(written);
+        }
+        errorsPassed_ += passed;
+        if (passed < static_cast<size_t>(got) && !errorsCut_) {
+            errorsCut_ = true;
+            char line[96];
+            const int n = std::snprintf(line, sizeof line,
+                                        "\n(the decoder's standard error past %zu bytes was left out)\n",
+                                        kDecoderErrorBytes);
+            (void)!::write(STDERR_FILENO, line, static_cast<size_t>(n));
+        }
+    }
 }
 
 void Decoder::finish() {
@@ -576,7 +643,8 @@ void Decoder::finish() {
         if (pidfd_ >= 0)
             ::syscall(SYS_pidfd_send_signal, pidfd_, SIGKILL, nullptr, 0);
         ended_ = true;
-        for (int* fd : {&sock_, &pidfd_})
+        passErrorsOn(size_t(1) << 20);
+        for (int* fd : {&sock_, &pidfd_, &errors_})
             if (*fd >= 0) {
                 ::close(*fd);
                 *fd = -1;
@@ -637,12 +705,14 @@ bool Decoder::waitUntilReady(int fd, short events, bool endFails) {
         timeout = std::min(timeout, memoryBound_ >= 0 ? 10 : 100);
         if (cancel_ && cancel_->fd() < 0)
             timeout = std::min(timeout, 50);
-        pollfd p[3] = {{fd, events, 0}, {-1, POLLIN, 0}, {-1, POLLIN, 0}};
+        pollfd p[4] = {{fd, events, 0}, {-1, POLLIN, 0}, {-1, POLLIN, 0}, {-1, POLLIN, 0}};
         nfds_t n = 1;
         if (cancel_ && cancel_->fd() >= 0)
             p[n++].fd = cancel_->fd();
         if (pidfd_ >= 0 && !ended)
             p[n++].fd = pidfd_;
+        if (errors_ >= 0)
+            p[n++].fd = errors_;
         const int ready = ::poll(p, n, std::max(0, timeout));
         if (ready < 0 && errno != EINTR) {
             how_ = "poll";
@@ -653,6 +723,9 @@ bool Decoder::waitUntilReady(int fd, short events, bool endFails) {
             continue;
         if (p[0].revents)
             return true;
+        for (nfds_t i = 1; i < n; ++i)
+            if (p[i].revents && p[i].fd == errors_)
+                passErrorsOn(size_t(64) << 10);
         for (nfds_t i = 1; i < n; ++i) {
             if (!p[i].revents || p[i].fd != pidfd_)
                 continue;

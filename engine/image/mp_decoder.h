@@ -10,8 +10,8 @@
 //  - the library's last read: memory for the picture the header names, decoded, and a margin; processor time
 //    in proportion to its pixels.
 // Its threads are bounded by the system's process limit, which it sets itself before it holds anything of the
-// picture (decoder/shares.h). In it, a system-call filter leaves no file to open, no process to start or
-// reach, no limit to raise.
+// picture (decoder/shares.h); its standard error is a pipe the program passes on, up to a bound; it writes no
+// file. In it, a system-call filter leaves no file to open, no process to start or reach, no limit to raise.
 // A decoder that ends by a signal, a limit or a time-out, or whose answer is cut off, does not hold together
 // or goes past its bounds (mp_decoder_wire.h), refuses the load (MP_LoadReport::decoder names how); a cancel
 // (MP_LoadCancel) ends it at once.
@@ -90,6 +90,10 @@ constexpr const char* kDecoderProgram = "orvane-kestova-decoder";
 // reader runs one for each).
 unsigned decoderThreads();
 
+// What the program passes on of a decoder's standard error (bytes; a line saying that more was left out
+// follows).
+constexpr size_t kDecoderErrorBytes = 64 << 10;
+
 } // namespace mp_load
 
 // The decoder's limits. Processor time in seconds, memory in bytes beyond what the decoder holds when it
@@ -122,6 +126,7 @@ enum MP_DecoderTrial {
                              // parent-death signal cleared if it could be
     MP_TrialManyThreads,     // starts 3000 threads that wait, tells how many started ("Threads: N of 3000"),
                              // and reads on
+    MP_TrialFloodError,      // writes 256 MB to its standard error, and reads on
 };
 // `checked`: the trial starts at the checked turn (else as the decoder begins, before the checks); `part`:
 // the part (of mp_load::Snapshot::kPartBytes) whose reading MP_TrialAlterReading alters; for MP_TrialReachOut
@@ -138,8 +143,8 @@ void MP_LoadSetDecoderServer(bool use);
 // executable (null: that one again). `served`: as that one, kept ready by a server of its own (`<path> --serve
 // <this process's id>`) and started directly where the server cannot be had or is not to be used
 // (MP_LoadSetDecoderServer); else each started directly for its load, as `<path> --decode <this process's id>`
-// with the picture and the channel as its descriptors 3 and 4. For the tests of what the program takes from a
-// decoder.
+// with the picture and the channel as its descriptors 3 and 4 and its standard error a pipe this process reads.
+// For the tests of what the program takes from a decoder.
 void MP_LoadSetDecoderProgram(const char* path, bool served = false);
 
 // The pixels of a decoded picture come over the decoder's channel (true), as where the system does not let the

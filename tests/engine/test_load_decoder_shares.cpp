@@ -1,8 +1,8 @@
 // What a decoder shares with everything else the user runs is bounded, whatever code a picture makes run in
-// it: the threads it starts (each a task of the user's and one of the system's process numbers). It is tried by
-// the tests' decoder (tests/engine/trial_decoder), confined as every decoder is, on both roads: started by the
-// decoder program kept ready, and by the loading thread itself. The decoder the program ships runs no such
-// trial.
+// it: the threads it starts (each a task of the user's and one of the system's process numbers) and what it
+// writes to its standard error (which reaches no file of the program's). Each is tried by the tests' decoder
+// (tests/engine/trial_decoder), confined as every decoder is, on both roads: started by the decoder program
+// kept ready, and by the loading thread itself. The decoder the program ships runs no such trial.
 #include "engine/image/mp_decoder.h"
 #include "engine/image/mp_load.h"
 #include "support/child_command.h"
@@ -22,8 +22,10 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -152,6 +154,44 @@ TEST_F(DecoderShares, ADecoderStartsAtMostItsBoundOfThreads) {
         started.awaitEnds();
         EXPECT_LE(std::stoul(told[1].str()), mp_load::decoderThreads() + (alone ? 0 : tasksOfTheSystem()))
             << (alone ? "" : "without a user namespace");
+    }
+}
+
+// Code in a decoder writes 256 MB to its standard error: this process's standard error (a file here, as a
+// desktop's login often makes it) grows by no more than what the program passes on, which comes first, and a
+// line that says the rest was left out. The load goes on to its end.
+TEST_F(DecoderShares, WhatADecoderWritesToItsStandardErrorIsPassedOnUpToItsBound) {
+    for (const Road& road : kRoads) {
+        SCOPED_TRACE(road.name);
+        const QByteArray errors =
+            QFile::encodeName(dir_.path() + "/errors-" + (road.server ? "server" : "direct"));
+        const int file = ::open(errors.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600);
+        ASSERT_GE(file, 0);
+        std::fflush(stderr);
+        const int kept = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+        ASSERT_GE(kept, 0);
+        ASSERT_EQ(::dup2(file, STDERR_FILENO), STDERR_FILENO);
+        ::close(file);
+        // Started now, the decoder program kept ready holds nothing of this process's earlier standard error.
+        useTrial(road, MP_TrialFloodError, false);
+        Started started;
+        const MP_LoadReport report = load();
+        started.awaitEnds();
+        std::fflush(stderr);
+        ::dup2(kept, STDERR_FILENO);
+        ::close(kept);
+
+        EXPECT_EQ(report.outcome, MP_LoadOk) << console_;
+        struct stat grown {};
+        ASSERT_EQ(::stat(errors.constData(), &grown), 0);
+        const std::string note = "\n(the decoder's standard error past " +
+                                 std::to_string(mp_load::kDecoderErrorBytes) + " bytes was left out)\n";
+        ASSERT_EQ(uint64_t(grown.st_size), mp_load::kDecoderErrorBytes + note.size());
+        QFile written(QFile::decodeName(errors));
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        const QByteArray head = written.read(qint64(mp_load::kDecoderErrorBytes));
+        EXPECT_EQ(head, QByteArray(int(mp_load::kDecoderErrorBytes), 'e'));
+        EXPECT_EQ(written.readAll().toStdString(), note);
     }
 }
 

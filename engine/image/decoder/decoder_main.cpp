@@ -5,12 +5,12 @@
 // with a socket as descriptor 3, over which it asks for a decoder for each picture (serve() below); where that
 // is not to be had, as
 //   orvane-kestova-decoder --decode <the program's process id>
-// with the picture open as descriptor 3 and its channel to the program as descriptor 4. A decoder bounds its
-// threads (shares.h), ends with its parent, closes every other descriptor, confines itself (sandbox.h), says
-// it is ready, takes the request, runs the loader's road for the picture (mp_load::loadHere) and hands the
-// result back: its console lines as they come, the size the header names at the checked turn (where it waits
-// for the program's word), the report, and the bitmap with its thumbnail. Then it ends. The program sets its
-// other limits from outside.
+// with the picture open as descriptor 3, its channel to the program as descriptor 4 and a pipe the program
+// reads as its standard error. A decoder bounds its threads (shares.h), ends with its parent, closes every
+// other descriptor, confines itself (sandbox.h), says it is ready, takes the request, runs the loader's road
+// for the picture (mp_load::loadHere) and hands the result back: its console lines as they come, the size the
+// header names at the checked turn (where it waits for the program's word), the report, and the bitmap with
+// its thumbnail. Then it ends. The program sets its other limits from outside.
 #include "engine/image/decoder/sandbox.h"
 #include "engine/image/decoder/shares.h"
 #include "engine/image/decoder/trials.h"
@@ -30,6 +30,7 @@
 #include <new>
 #include <string>
 
+#include <fcntl.h>
 #include <malloc.h>
 #include <poll.h>
 #include <sys/prctl.h>
@@ -217,7 +218,7 @@ void confineDecoder() {
     ::_exit(status);
 }
 
-// Runs the decoder in this process, its picture and channel in place; ends the process.
+// Runs the decoder in this process, its picture, channel and standard error in place; ends the process.
 [[noreturn]] void runDecoder(pid_t parent) {
     decoder_shares::prepare(mp_load::decoderThreads());
     decoder_shares::bound(mp_load::decoderThreads());
@@ -230,11 +231,11 @@ void confineDecoder() {
 constexpr int kWaiting = 5;
 
 // A decoder the server made ahead (a copy of the server, `waiting` its end of their socket): it bounds its
-// threads, ends with the server and holds nothing else at once, waits for its picture and channel, puts them
-// in place, is confined and runs. Without them (the server ended) it ends. Until its picture comes it is the
-// server's copy and runs the server's code alone: the filter goes on once the descriptors are taken, so that
-// it never needs to allow receiving descriptors (the filter is made in the server before the copy, putting it
-// on costs microseconds).
+// threads, ends with the server and holds nothing else at once, waits for its picture, its channel and its
+// standard error, puts them in place, is confined and runs. Without them (the server ended) it ends. Until its
+// picture comes it is the server's copy and runs the server's code alone: the filter goes on once the
+// descriptors are taken, so that it never needs to allow receiving descriptors (the filter is made in the
+// server before the copy, putting it on costs microseconds).
 [[noreturn]] void runAhead(pid_t server, int waiting) {
     if (waiting != kWaiting && ::dup2(waiting, kWaiting) != kWaiting)
         ::_exit(kChannelLost);
@@ -243,17 +244,20 @@ constexpr int kWaiting = 5;
     // Before anything is waited for: what it takes is no part of a load.
     decoder_shares::prepare(mp_load::decoderThreads());
     endWithParent(server);
-    int fds[2] = {-1, -1};
+    int fds[3] = {-1, -1, -1};
     char byte = 0;
-    if (wire::receiveWithDescriptors(kWaiting, &byte, 1, fds, 2) != 1 || fds[0] < 0)
+    if (wire::receiveWithDescriptors(kWaiting, &byte, 1, fds, 3) != 1 || fds[0] < 0)
         ::_exit(kChannelLost);
     ::close(kWaiting);
-    // Descriptors 3 and 4 were free: the two come there, in their order.
-    for (int i = 0; i < 2; ++i) {
-        const int to = i == 0 ? kPicture : kChannel;
-        if (fds[i] == to)
-            continue;
-        if (fds[1 - i] == to || ::dup3(fds[i], to, 0) != to)
+    // Each to its place (picture, channel, standard error), by way of numbers none of the places has.
+    const int places[3] = {kPicture, kChannel, 2};
+    for (int& fd : fds) {
+        const int high = ::fcntl(fd, F_DUPFD_CLOEXEC, 10);
+        ::close(fd);
+        fd = high;
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (fds[i] < 0 || ::dup3(fds[i], places[i], 0) != places[i])
             ::_exit(kChannelLost);
         ::close(fds[i]);
     }
@@ -307,15 +311,15 @@ Ahead makeAhead(pid_t self) {
     return ahead;
 }
 
-// Hands the picture and channel to the decoder made ahead; false when it is gone.
-bool handOver(const Ahead& ahead, const int fds[2]) {
+// Hands the picture, channel and standard error to the decoder made ahead; false when it is gone.
+bool handOver(const Ahead& ahead, const int fds[3]) {
     const char byte = 'd';
-    return wire::sendWithDescriptors(ahead.socket, &byte, 1, fds, 2);
+    return wire::sendWithDescriptors(ahead.socket, &byte, 1, fds, 3);
 }
 
-// Keeps a decoder ready to start for the program: on each request over its socket (descriptor 3), a picture
-// and a channel, it hands them to a copy of itself that runs the decoder with them, and answers the copy's
-// process id and a descriptor of it. It reads no picture itself, so every copy starts from the same clean state.
+// Keeps a decoder ready to start for the program: on each request over its socket (descriptor 3), a picture,
+// a channel and a standard error, it hands them to a copy of itself that runs the decoder with them, and
+// answers the copy's process id and a descriptor of it. It reads no picture itself, so every copy starts from the same clean state.
 // The copy is made ahead (forked while nothing waits for it): one as the server starts, the next once the
 // decoder handed out last has ended, so that the program's next load meets one that waits, and making it takes
 // nothing from a load under way; a request that finds none makes one then.
@@ -348,12 +352,12 @@ bool handOver(const Ahead& ahead, const int fds[2]) {
             continue;
         }
         char byte = 0;
-        int fds[2] = {-1, -1};
-        if (wire::receiveWithDescriptors(kServer, &byte, 1, fds, 2) <= 0)
+        int fds[3] = {-1, -1, -1};
+        if (wire::receiveWithDescriptors(kServer, &byte, 1, fds, 3) <= 0)
             ::_exit(0);
         int32_t answer = -EINVAL;
         int pidfd = -1;
-        if (fds[0] >= 0 && fds[1] >= 0) {
+        if (fds[0] >= 0) {
             // The one made ahead, else (it is gone, or none was made) one made now.
             for (int tries = 0; tries < 2; ++tries) {
                 if (!ahead.made())
@@ -398,6 +402,10 @@ int main(int argc, char** argv) {
     }
     const auto program = static_cast<pid_t>(std::strtol(argv[2], nullptr, 10));
     g_program = program;
+    // No file grows by anything a decoder writes (its standard error is a pipe the program reads, its other
+    // descriptors a picture read only, a channel and /dev/null), nor can it be let to.
+    const rlimit noFile{0, 0};
+    ::setrlimit(RLIMIT_FSIZE, &noFile);
     // One heap for every thread (a reader's worker threads): the program bounds the address space.
     ::mallopt(M_ARENA_MAX, 1);
     if (serving)

@@ -44,6 +44,18 @@ void startThreads(int asked) {
     MP_Console("Threads: %d of %d\n", started, asked);
 }
 
+// Writes `megabytes` MB to standard error, as long as it is taken.
+void floodError(int megabytes) {
+    const std::vector<char> block(size_t(1) << 20, 'e');
+    for (int i = 0; i < megabytes; ++i)
+        for (size_t done = 0; done < block.size();) {
+            const ssize_t written = ::write(STDERR_FILENO, block.data() + done, block.size() - done);
+            if (written <= 0)
+                return;
+            done += static_cast<size_t>(written);
+        }
+}
+
 void run() {
     switch (g_asked.kind) {
     case MP_TrialCrash:
@@ -70,6 +82,9 @@ void run() {
         waitForEver();
     case MP_TrialManyThreads:
         startThreads(3000);
+        break;
+    case MP_TrialFloodError:
+        floodError(256);
         break;
     default:
         break;
