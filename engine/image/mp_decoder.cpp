@@ -379,8 +379,12 @@ class Decoder {
   private:
     // Waits until the channel is ready for `events`; false when something else ended the wait.
     bool wait(short events);
-    bool waitUntilReady(int fd, short events, bool endFails);
-    bool ensureRunning();
+    // Waits until `fd` is ready; `onDecoder`: what is waited for is the decoder's (the channel), else this
+    // side's own work (the decoder's end is then no failure).
+    bool waitUntilReady(int fd, short events, bool onDecoder);
+    // Whether the decoder may go on: no cancel, no limit passed; `waitedOn`: this side waits for the decoder,
+    // which is then to use processor time now and then.
+    bool ensureRunning(bool waitedOn);
     // Passes on what the decoder wrote to its standard error (at most `most` bytes are read now), up to
     // kDecoderErrorBytes in all; what comes after is read and dropped.
     void passErrorsOn(size_t most);
@@ -402,6 +406,8 @@ class Decoder {
     double processorBound_ = -1; // watched by this side; the system's limit a second later stands behind it
     Clock::time_point deadline_ = Clock::time_point::max();
     Clock::time_point nextLook_;
+    double seenProcessor_ = -1; // the processor time it was last seen to have used,
+    Clock::time_point busyAt_;  // and when (or when this side last worked itself, or a turn began)
     int errors_ = -1;           // its standard error, this side's end
     size_t errorsPassed_ = 0;
     bool errorsCut_ = false;
@@ -477,8 +483,9 @@ bool Decoder::start(int pictureFd, const MP_DecoderLimits& limits, MP_LoadCancel
             g_startedHook(static_cast<int>(pid_), g_startedContext);
     }
     // Until it says it is ready it has read nothing of the picture: what it holds then is its own.
-    deadline_ = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
-                                   limits_.checkSeconds * limits_.wallFactor + limits_.wallMarginSeconds));
+    busyAt_ = Clock::now();
+    deadline_ = busyAt_ + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
+                              limits_.checkSeconds * limits_.wallFactor + limits_.wallMarginSeconds));
     uint8_t kind = 0;
     std::string payload;
     const bool ready = receive(&kind, &payload, 16) && kind == wire::kReady;
@@ -511,8 +518,9 @@ void Decoder::adopt(int channel, const MP_DecoderLimits& limits) {
 
 void Decoder::setTurn(double seconds, uint64_t bytes) {
     room_ = bytes;
-    deadline_ = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
-                                   seconds * limits_.wallFactor + limits_.wallMarginSeconds));
+    busyAt_ = Clock::now();
+    deadline_ = busyAt_ + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
+                              seconds * limits_.wallFactor + limits_.wallMarginSeconds));
     if (pid_ <= 0)
         return;
     const double used = std::max(0.0, processorSecondsOf(pid_));
@@ -654,7 +662,7 @@ void Decoder::finish() {
     end(true);
 }
 
-bool Decoder::ensureRunning() {
+bool Decoder::ensureRunning(bool waitedOn) {
     if (failed_)
         return false;
     if (cancel_ && cancel_->cancelled()) {
@@ -663,6 +671,10 @@ bool Decoder::ensureRunning() {
     }
     const Clock::time_point now = Clock::now();
     const bool late = now >= deadline_;
+    // The decoder's idle time counts while this side waits for it, not while this side works itself (it may
+    // wait for this side then).
+    if (!waitedOn)
+        busyAt_ = now;
     // What the system tells of the decoder is looked at every few milliseconds at most, and once more at the
     // deadline: a program that got no processor for a while still names the bound the decoder passed.
     if (late || now >= nextLook_) {
@@ -671,10 +683,23 @@ bool Decoder::ensureRunning() {
             fail(MP_DecoderOutOfMemory);
             return false;
         }
-        if (processorBound_ >= 0 && processorSecondsOf(pid_) >= processorBound_) {
-            how_ = "processor time";
-            fail(MP_DecoderTimedOut);
-            return false;
+        if (processorBound_ >= 0) {
+            const double used = processorSecondsOf(pid_);
+            if (used >= processorBound_) {
+                how_ = "processor time";
+                fail(MP_DecoderTimedOut);
+                return false;
+            }
+            // A decoder that uses no processor time does nothing this side waits for: whatever it claimed, it
+            // is stopped after a while (its turn's time follows the size it claimed).
+            if (used < 0 || used > seenProcessor_) {
+                seenProcessor_ = used;
+                busyAt_ = now;
+            } else if (now - busyAt_ >= std::chrono::duration<double>(limits_.idleSeconds)) {
+                how_ = "idle";
+                fail(MP_DecoderStopped);
+                return false;
+            }
         }
     }
     if (late) {
@@ -693,10 +718,10 @@ bool Decoder::waitFor(int fd, short events) {
     return waitUntilReady(fd, events, false);
 }
 
-bool Decoder::waitUntilReady(int fd, short events, bool endFails) {
+bool Decoder::waitUntilReady(int fd, short events, bool onDecoder) {
     bool ended = false;
     for (;;) {
-        if (!ensureRunning())
+        if (!ensureRunning(onDecoder))
             return false;
         // The processor time and (where this side watches it) the memory are looked at now and then.
         int timeout = static_cast<int>(std::min<int64_t>(
@@ -729,7 +754,7 @@ bool Decoder::waitUntilReady(int fd, short events, bool endFails) {
         for (nfds_t i = 1; i < n; ++i) {
             if (!p[i].revents || p[i].fd != pidfd_)
                 continue;
-            if (!endFails) {
+            if (!onDecoder) {
                 ended = true;
                 continue;
             }
@@ -749,7 +774,7 @@ bool Decoder::receiveRaw(void* dst, size_t n) {
     while (n > 0) {
         // A long message (pixels over the channel) flows on while the cancel or a limit comes: looked at
         // between the readings.
-        if (!ensureRunning())
+        if (!ensureRunning(true))
             return false;
         const ssize_t got = ::recv(sock_, p, n, MSG_DONTWAIT);
         if (got > 0) {
@@ -822,7 +847,7 @@ bool Decoder::copyOut(uint64_t address, void* dst, size_t n) {
     constexpr size_t kPiece = size_t(8) << 20;
     size_t done = 0;
     while (done < n) {
-        if (!ensureRunning())
+        if (!ensureRunning(false))
             return false;
         const size_t piece = std::min(kPiece, n - done);
         iovec local{static_cast<char*>(dst) + done, piece};

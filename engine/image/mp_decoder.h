@@ -9,7 +9,8 @@
 //    room in proportion to what the file holds on disk) and a few seconds of processor time;
 //  - the library's last read: memory for the picture the header names, decoded, and a margin; processor time
 //    in proportion to its pixels.
-// Its threads are bounded by the system's process limit, which it sets itself before it holds anything of the
+// Whatever it claims, a decoder the program waits for that uses no processor time for a while is stopped. Its
+// threads are bounded by the system's process limit, which it sets itself before it holds anything of the
 // picture (decoder/shares.h); its standard error is a pipe the program passes on, up to a bound; it writes no
 // file. In it, a system-call filter leaves no file to open, no process to start or reach, no limit to raise.
 // A decoder that ends by a signal, a limit or a time-out, or whose answer is cut off, does not hold together
@@ -106,6 +107,8 @@ struct MP_DecoderLimits {
     uint64_t pixelMarginBytes = 256u << 20; // the read with pixels: eight times the decoded picture and this
     double wallFactor = 10.0;            // the time a turn may take: this many times its processor time,
     double wallMarginSeconds = 60.0;     // and this much more
+    double idleSeconds = 45.0;           // a decoder the program waits for that uses no processor time this
+                                         // long is stopped, in any turn
 };
 
 // Sets the limits of the decoders started from now on (null: the defaults). For the tests.
@@ -127,6 +130,8 @@ enum MP_DecoderTrial {
     MP_TrialManyThreads,     // starts 3000 threads that wait, tells how many started ("Threads: N of 3000"),
                              // and reads on
     MP_TrialFloodError,      // writes 256 MB to its standard error, and reads on
+    MP_TrialClaimLargest,    // claims the largest picture a load takes at the checked turn, then waits without
+                             // end (a checked trial only)
 };
 // `checked`: the trial starts at the checked turn (else as the decoder begins, before the checks); `part`:
 // the part (of mp_load::Snapshot::kPartBytes) whose reading MP_TrialAlterReading alters; for MP_TrialReachOut

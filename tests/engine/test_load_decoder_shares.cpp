@@ -1,8 +1,9 @@
 // What a decoder shares with everything else the user runs is bounded, whatever code a picture makes run in
-// it: the threads it starts (each a task of the user's and one of the system's process numbers) and what it
-// writes to its standard error (which reaches no file of the program's). Each is tried by the tests' decoder
-// (tests/engine/trial_decoder), confined as every decoder is, on both roads: started by the decoder program
-// kept ready, and by the loading thread itself. The decoder the program ships runs no such trial.
+// it: the threads it starts (each a task of the user's and one of the system's process numbers), what it
+// writes to its standard error (which reaches no file of the program's), and the time it holds a load while
+// it does nothing, whatever size it claimed. Each is tried by the tests' decoder (tests/engine/trial_decoder),
+// confined as every decoder is, on both roads: started by the decoder program kept ready, and by the loading
+// thread itself. The decoder the program ships runs no such trial.
 #include "engine/image/mp_decoder.h"
 #include "engine/image/mp_load.h"
 #include "support/child_command.h"
@@ -15,6 +16,7 @@
 
 #include <FreeImage.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <mutex>
@@ -192,6 +194,47 @@ TEST_F(DecoderShares, WhatADecoderWritesToItsStandardErrorIsPassedOnUpToItsBound
         const QByteArray head = written.read(qint64(mp_load::kDecoderErrorBytes));
         EXPECT_EQ(head, QByteArray(int(mp_load::kDecoderErrorBytes), 'e'));
         EXPECT_EQ(written.readAll().toStdString(), note);
+    }
+}
+
+// A decoder claims at the checked turn the largest picture a load takes, which gives its turn hours, then
+// waits, using no processor time. With every other bound of time far off (so that only the decoder's idleness
+// can end the load within the test's minute), the load is refused as a stopped decoder, idle, and the decoder
+// is gone.
+TEST_F(DecoderShares, ADecoderThatWaitsIsStoppedWhateverItClaimed) {
+    // The largest a load takes, as far as this machine can hold it (the program asks that at the checked turn).
+    uint64_t largest = MP_LoadLargestPixels();
+    const auto side = [&largest] {
+        uint64_t s = static_cast<uint64_t>(std::sqrt(static_cast<double>(largest)));
+        while (s * s > largest)
+            --s;
+        return s;
+    };
+    while (!MP_PictureFits(side(), side(), 1))
+        largest /= 2;
+    MP_LoadLimitPixels(largest);
+    MP_DecoderLimits limits;
+    limits.checkSeconds = 3600;
+    limits.idleSeconds = 2;
+    MP_LoadSetDecoderLimits(&limits);
+    for (const Road& road : kRoads) {
+        SCOPED_TRACE(road.name);
+        useTrial(road, MP_TrialClaimLargest, true);
+        Started started;
+        const MP_LoadReport report = load();
+        EXPECT_EQ(report.outcome, MP_LoadRefused);
+        EXPECT_EQ(report.decoder, MP_DecoderStopped);
+        EXPECT_NE(console_.find("Decoder stopped: " + path_.toStdString() + " (idle)"), std::string::npos)
+            << console_;
+        // The claim was taken: the turn's bounds followed it.
+        EXPECT_EQ(uint64_t(report.width), side());
+        EXPECT_EQ(uint64_t(report.height), side());
+        ASSERT_EQ(started.pids().size(), 1u);
+        const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, started.pids().front(), 0));
+        pollfd ended{pidfd, POLLIN, 0};
+        EXPECT_TRUE(pidfd < 0 || ::poll(&ended, 1, 0) == 1) << "the decoder still runs after the load returned";
+        if (pidfd >= 0)
+            ::close(pidfd);
     }
 }
 

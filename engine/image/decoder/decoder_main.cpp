@@ -89,10 +89,12 @@ pid_t g_program = 0;
 class ChannelTurns : public Turns {
   public:
     void checked(const MP_LoadReport& r, unsigned bytesPerPixel) override {
+        uint32_t width = r.width, height = r.height, bytes = bytesPerPixel;
+        decoder_trials::claim(&width, &height, &bytes);
         wire::Out out;
-        out.u32(r.width);
-        out.u32(r.height);
-        out.u32(bytesPerPixel);
+        out.u32(width);
+        out.u32(height);
+        out.u32(bytes);
         send(wire::kChecked, out);
         uint8_t kind = 0;
         std::string payload;
@@ -145,6 +147,7 @@ int decode() {
         lost();
     asked.program = g_program;
     asked.picture = name;
+    asked.largest = pixelLimit;
     // A request for what this decoder does not do is not taken: nothing of the picture was read.
     if (!decoder_trials::take(asked))
         ::_exit(kNotTaken);

@@ -9,6 +9,8 @@ bool take(const Asked& asked) {
 
 void at(bool) {}
 
+void claim(uint32_t*, uint32_t*, uint32_t*) {}
+
 void describing(const std::string&) {}
 
 void answeredWithout() {}

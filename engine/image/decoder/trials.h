@@ -19,6 +19,7 @@ struct Asked {
     int64_t part = -1;   // as MP_LoadSetDecoderTrial names it
     pid_t program = 0;   // the program's process, as it named itself
     std::string picture; // the picture's name as the program named it
+    uint64_t largest = 0; // the most pixels a load takes
 };
 
 // Takes what a request asks besides the load; false when this decoder does not run it.
@@ -26,6 +27,9 @@ bool take(const Asked& asked);
 
 // The road before the checks (`checked` false) or once the program said go at the checked turn (true).
 void at(bool checked);
+
+// The size the checked turn tells the program: the picture's, or the one a trial claims instead.
+void claim(uint32_t* width, uint32_t* height, uint32_t* bytesPerPixel);
 
 // Before a bitmap's description is sent whole (`description`, its payload); a trial may send part of it and
 // end the decoder.

@@ -7,6 +7,7 @@
 #include "engine/mp_console.h"
 #include "tests/engine/trial_decoder/reach_out.h"
 
+#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <memory>
@@ -76,6 +77,7 @@ void run() {
         }
     }
     case MP_TrialSleepForever:
+    case MP_TrialClaimLargest:
         waitForEver();
     case MP_TrialReachOut:
         decoder_trial::reachOut(g_asked.program, static_cast<pid_t>(g_asked.part), g_asked.picture.c_str());
@@ -103,6 +105,17 @@ bool take(const Asked& asked) {
 void at(bool checked) {
     if (checked == g_asked.checked)
         run();
+}
+
+void claim(uint32_t* width, uint32_t* height, uint32_t* bytesPerPixel) {
+    if (g_asked.kind != MP_TrialClaimLargest)
+        return;
+    // The largest a load takes: square, of one byte a pixel.
+    uint64_t side = static_cast<uint64_t>(std::sqrt(static_cast<double>(g_asked.largest)));
+    while (side * side > g_asked.largest)
+        --side;
+    *width = *height = static_cast<uint32_t>(side);
+    *bytesPerPixel = 1;
 }
 
 void describing(const std::string& description) {
