@@ -245,7 +245,7 @@ constexpr int kWaiting = 5;
     ::close_range(kPicture, kChannel, 0);
     ::close_range(static_cast<unsigned>(kWaiting) + 1, ~0u, 0);
     // Before anything is waited for: what it takes is no part of a load.
-    decoder_shares::prepare(mp_load::decoderThreads());
+    decoder_shares::prepare(mp_load::decoderThreads(), kWaiting);
     endWithParent(server);
     int fds[3] = {-1, -1, -1};
     char byte = 0;
@@ -308,6 +308,9 @@ Ahead makeAhead(pid_t self) {
         ::close(pair[0]);
         return ahead;
     }
+    // (A copy that is gone meanwhile is found gone as it is handed its picture.)
+    if (decoder_shares::administrator())
+        decoder_shares::writeIdsFor(copy, pair[0]);
     ahead.pid = copy;
     ahead.socket = pair[0];
     ahead.pidfd = static_cast<int>(::syscall(SYS_pidfd_open, copy, 0));
