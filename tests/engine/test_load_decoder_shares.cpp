@@ -16,12 +16,14 @@
 
 #include <FreeImage.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <mutex>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -200,7 +202,8 @@ TEST_F(DecoderShares, WhatADecoderWritesToItsStandardErrorIsPassedOnUpToItsBound
 // A decoder claims at the checked turn the largest picture a load takes, which gives its turn hours, then
 // waits, using no processor time. With every other bound of time far off (so that only the decoder's idleness
 // can end the load within the test's minute), the load is refused as a stopped decoder, idle, and the decoder
-// is gone.
+// is gone. The program's own work while the decoder waits on it does not count: with the hand-over held longer
+// than the idle while (the bitmap about to be made, the pixels about to be copied), a picture opens.
 TEST_F(DecoderShares, ADecoderThatWaitsIsStoppedWhateverItClaimed) {
     // The largest a load takes, as far as this machine can hold it (the program asks that at the checked turn).
     uint64_t largest = MP_LoadLargestPixels();
@@ -236,6 +239,14 @@ TEST_F(DecoderShares, ADecoderThatWaitsIsStoppedWhateverItClaimed) {
         if (pidfd >= 0)
             ::close(pidfd);
     }
+
+    limits.idleSeconds = 1;
+    MP_LoadSetDecoderLimits(&limits);
+    useTrial(kRoads[0], MP_TrialNone, true);
+    MP_LoadSetHandOverHook([](bool, void*) { std::this_thread::sleep_for(std::chrono::seconds(2)); }, nullptr);
+    const MP_LoadReport opened = load();
+    MP_LoadSetHandOverHook(nullptr, nullptr);
+    EXPECT_EQ(opened.outcome, MP_LoadOk) << console_;
 }
 
 // The decoder the program ships runs no trial: a load that asks for one (here the reaching out of the
