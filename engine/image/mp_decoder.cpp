@@ -47,7 +47,8 @@ MP_DecoderTrial g_trial = MP_TrialNone;
 bool g_trialChecked = true;
 int64_t g_trialPart = -1;
 bool g_useServer = true;
-std::string g_decoderProgram; // set by the tests: started directly, in place of the decoder beside
+std::string g_decoderProgram; // set by the tests: in place of the decoder beside,
+bool g_decoderServed = false;  // kept ready by a server of its own (else started directly)
 void (*g_startedHook)(int, void*) = nullptr;
 void* g_startedContext = nullptr;
 bool g_pixelsOverChannel = false;
@@ -99,6 +100,11 @@ std::vector<std::string> mp_load::decoderEnvironment(bool server, char* const* f
     return env;
 }
 
+unsigned mp_load::decoderThreads() {
+    const long processors = ::sysconf(_SC_NPROCESSORS_CONF);
+    return std::max(16u, 4u * static_cast<unsigned>(std::max(1L, processors)));
+}
+
 namespace {
 
 // The text of /proc/<pid>/<what> (statm: pages; stat: clock ticks), as far as it fits; false when unreadable.
@@ -143,8 +149,8 @@ double processorSecondsOf(pid_t pid) {
 }
 
 // Spawns the decoder program (`program`, the one beside when empty) in `mode` with `fds` as its descriptors
-// 3, 4, ...; its process id, or -1 (errno in `error`).
-pid_t spawnDecoderProgram(const char* mode, const std::vector<int>& fds, int* error,
+// 3, 4, ... and `errors` as its standard error (/dev/null when -1); its process id, or -1 (errno in `error`).
+pid_t spawnDecoderProgram(const char* mode, const std::vector<int>& fds, int errors, int* error,
                           const std::string& chosen = std::string()) {
     const std::string& program = chosen.empty() ? decoderProgram() : chosen;
     if (program.empty()) {
@@ -155,14 +161,20 @@ pid_t spawnDecoderProgram(const char* mode, const std::vector<int>& fds, int* er
     std::vector<int> high;
     for (int fd : fds)
         high.push_back(::fcntl(fd, F_DUPFD_CLOEXEC, 10));
+    const int highErrors = errors >= 0 ? ::fcntl(errors, F_DUPFD_CLOEXEC, 10) : -1;
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
     posix_spawn_file_actions_init(&actions);
     posix_spawnattr_init(&attributes);
     for (size_t i = 0; i < high.size(); ++i)
         posix_spawn_file_actions_adddup2(&actions, high[i], 3 + static_cast<int>(i));
+    // Nothing of the program's own: its standard error reaches no file of the program's.
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (highErrors >= 0)
+        posix_spawn_file_actions_adddup2(&actions, highErrors, 2);
+    else
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addclosefrom_np(&actions, 3 + static_cast<int>(high.size()));
     sigset_t none, all;
     sigemptyset(&none);
@@ -181,7 +193,8 @@ pid_t spawnDecoderProgram(const char* mode, const std::vector<int>& fds, int* er
     envp.push_back(nullptr);
 
     pid_t pid = -1;
-    *error = std::find(high.begin(), high.end(), -1) != high.end() ? EMFILE : 0;
+    const bool copied = std::find(high.begin(), high.end(), -1) == high.end() && (errors < 0 || highErrors >= 0);
+    *error = copied ? 0 : EMFILE;
     if (*error == 0) {
         // Output not yet written would otherwise come after what the new process writes.
         std::fflush(stdout);
@@ -192,6 +205,8 @@ pid_t spawnDecoderProgram(const char* mode, const std::vector<int>& fds, int* er
     for (int fd : high)
         if (fd >= 0)
             ::close(fd);
+    if (highErrors >= 0)
+        ::close(highErrors);
     return *error == 0 ? pid : -1;
 }
 
@@ -201,10 +216,17 @@ pid_t spawnDecoderProgram(const char* mode, const std::vector<int>& fds, int* er
 // thread (and every decoder ends with the server).
 class DecoderServer {
   public:
-    static DecoderServer& instance() {
+    // The server of the decoder program at `program` (empty: the one beside).
+    static DecoderServer& of(const std::string& program) {
+        static std::mutex mutex;
         // Never destroyed: threads may load while the program ends.
-        static DecoderServer* server = new DecoderServer;
-        return *server;
+        static auto* servers = new std::vector<DecoderServer*>;
+        const std::lock_guard<std::mutex> lock(mutex);
+        for (DecoderServer* server : *servers)
+            if (server->program_ == program)
+                return *server;
+        servers->push_back(new DecoderServer(program));
+        return *servers->back();
     }
 
     // Starts the server now, in the background.
@@ -213,9 +235,9 @@ class DecoderServer {
         wantLocked();
     }
 
-    // A decoder for the picture and the channel: its process id and a descriptor of it (the caller's). false
-    // when the server cannot give one.
-    bool start(int picture, int channel, pid_t* pid, int* pidfd) {
+    // A decoder for the picture, the channel and its standard error: its process id and a descriptor of it (the
+    // caller's). false when the server cannot give one.
+    bool start(int picture, int channel, int errors, pid_t* pid, int* pidfd) {
         std::unique_lock<std::mutex> lock(mutex_);
         if (socket_ < 0) {
             if (failures_ >= kMostFailures)
@@ -225,7 +247,7 @@ class DecoderServer {
             if (socket_ < 0)
                 return false;
         }
-        if (ask(picture, channel, pid, pidfd))
+        if (ask(picture, channel, errors, pid, pidfd))
             return true;
         // The server is gone (or answers no more): the next load starts another.
         ::close(socket_);
@@ -236,6 +258,8 @@ class DecoderServer {
 
   private:
     static constexpr int kMostFailures = 3;
+
+    explicit DecoderServer(std::string program) : program_(std::move(program)) {}
 
     void wantLocked() {
         if (socket_ >= 0 || wanted_)
@@ -256,7 +280,7 @@ class DecoderServer {
             int pair[2];
             if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) == 0) {
                 int error = 0;
-                if (spawnDecoderProgram("--serve", {pair[1]}, &error) > 0) {
+                if (spawnDecoderProgram("--serve", {pair[1]}, -1, &error, program_) > 0) {
                     socket_ = pair[0];
                 } else {
                     ::close(pair[0]);
@@ -271,10 +295,10 @@ class DecoderServer {
         }
     }
 
-    bool ask(int picture, int channel, pid_t* pid, int* pidfd) {
+    bool ask(int picture, int channel, int errors, pid_t* pid, int* pidfd) {
         const char byte = 'd';
-        const int fds[2] = {picture, channel};
-        if (!wire::sendWithDescriptors(socket_, &byte, 1, fds, 2))
+        const int fds[3] = {picture, channel, errors};
+        if (!wire::sendWithDescriptors(socket_, &byte, 1, fds, 3))
             return false;
         // The server only starts a process: an answer that does not come within seconds will not come.
         pollfd ready{socket_, POLLIN, 0};
@@ -300,6 +324,7 @@ class DecoderServer {
         return true;
     }
 
+    const std::string program_;
     std::mutex mutex_;
     std::condition_variable changed_;
     int socket_ = -1;
@@ -354,8 +379,15 @@ class Decoder {
   private:
     // Waits until the channel is ready for `events`; false when something else ended the wait.
     bool wait(short events);
-    bool waitUntilReady(int fd, short events, bool endFails);
-    bool ensureRunning();
+    // Waits until `fd` is ready; `onDecoder`: what is waited for is the decoder's (the channel), else this
+    // side's own work (the decoder's end is then no failure).
+    bool waitUntilReady(int fd, short events, bool onDecoder);
+    // Whether the decoder may go on: no cancel, no limit passed; `waitedOn`: this side waits for the decoder,
+    // which is then to use processor time now and then.
+    bool ensureRunning(bool waitedOn);
+    // Passes on what the decoder wrote to its standard error (at most `most` bytes are read now), up to
+    // kDecoderErrorBytes in all; what comes after is read and dropped.
+    void passErrorsOn(size_t most);
     void end(bool kill);
 
     pid_t pid_ = -1;
@@ -374,6 +406,11 @@ class Decoder {
     double processorBound_ = -1; // watched by this side; the system's limit a second later stands behind it
     Clock::time_point deadline_ = Clock::time_point::max();
     Clock::time_point nextLook_;
+    double seenProcessor_ = -1; // the processor time it was last seen to have used,
+    Clock::time_point busyAt_;  // and when (or when this side last worked itself, or a turn began)
+    int errors_ = -1;           // its standard error, this side's end
+    size_t errorsPassed_ = 0;
+    bool errorsCut_ = false;
 };
 
 bool Decoder::start(int pictureFd, const MP_DecoderLimits& limits, MP_LoadCancel* cancel) {
@@ -402,24 +439,37 @@ bool Decoder::start(int pictureFd, const MP_DecoderLimits& limits, MP_LoadCancel
         picture = ::fcntl(pictureFd, F_DUPFD_CLOEXEC, 0);
 
     int error = picture < 0 ? errno : 0;
+    // Its standard error: a pipe this side reads and passes on (passErrorsOn).
+    int errors[2] = {-1, -1};
+    if (picture >= 0 && ::pipe2(errors, O_CLOEXEC) != 0) {
+        error = errno;
+        ::close(picture);
+        picture = -1;
+    }
+    if (errors[0] >= 0) {
+        errors_ = errors[0];
+        ::fcntl(errors_, F_SETFL, ::fcntl(errors_, F_GETFL) | O_NONBLOCK);
+    }
     bool useServer = true;
     std::string chosen;
     {
         const std::lock_guard<std::mutex> lock(g_settingsMutex);
-        useServer = g_useServer;
+        useServer = g_useServer && (g_decoderProgram.empty() || g_decoderServed);
         chosen = g_decoderProgram;
     }
-    if (picture >= 0 && useServer && chosen.empty() &&
-        DecoderServer::instance().start(picture, pair[1], &pid_, &pidfd_) && pid_ > 0) {
+    if (picture >= 0 && useServer &&
+        DecoderServer::of(chosen).start(picture, pair[1], errors[1], &pid_, &pidfd_) && pid_ > 0) {
         child_ = false;
     } else if (picture >= 0) {
-        pid_ = spawnDecoderProgram("--decode", {picture, pair[1]}, &error, chosen);
+        pid_ = spawnDecoderProgram("--decode", {picture, pair[1]}, errors[1], &error, chosen);
         child_ = pid_ > 0;
         if (child_)
             pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
     }
     if (picture >= 0)
         ::close(picture);
+    if (errors[1] >= 0)
+        ::close(errors[1]);
     ::close(pair[1]);
     if (pid_ <= 0) {
         pid_ = -1;
@@ -433,8 +483,9 @@ bool Decoder::start(int pictureFd, const MP_DecoderLimits& limits, MP_LoadCancel
             g_startedHook(static_cast<int>(pid_), g_startedContext);
     }
     // Until it says it is ready it has read nothing of the picture: what it holds then is its own.
-    deadline_ = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
-                                   limits_.checkSeconds * limits_.wallFactor + limits_.wallMarginSeconds));
+    busyAt_ = Clock::now();
+    deadline_ = busyAt_ + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
+                              limits_.checkSeconds * limits_.wallFactor + limits_.wallMarginSeconds));
     uint8_t kind = 0;
     std::string payload;
     const bool ready = receive(&kind, &payload, 16) && kind == wire::kReady;
@@ -467,8 +518,9 @@ void Decoder::adopt(int channel, const MP_DecoderLimits& limits) {
 
 void Decoder::setTurn(double seconds, uint64_t bytes) {
     room_ = bytes;
-    deadline_ = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
-                                   seconds * limits_.wallFactor + limits_.wallMarginSeconds));
+    busyAt_ = Clock::now();
+    deadline_ = busyAt_ + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
+                              seconds * limits_.wallFactor + limits_.wallMarginSeconds));
     if (pid_ <= 0)
         return;
     const double used = std::max(0.0, processorSecondsOf(pid_));
@@ -545,11 +597,50 @@ void Decoder::end(bool kill) {
         }
         ended_ = true;
     }
-    for (int* fd : {&sock_, &pidfd_})
+    // What it wrote before its end (a sanitizer's report): at most a pipe's worth is left unread.
+    passErrorsOn(size_t(1) << 20);
+    for (int* fd : {&sock_, &pidfd_, &errors_})
         if (*fd >= 0) {
             ::close(*fd);
             *fd = -1;
         }
+}
+
+void Decoder::passErrorsOn(size_t most) {
+    char buffer[16 << 10];
+    size_t taken = 0;
+    while (errors_ >= 0 && taken < most) {
+        const ssize_t got = ::read(errors_, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 && errno == EAGAIN)
+            return;
+        if (got <= 0) {
+            // Every writer is gone.
+            ::close(errors_);
+            errors_ = -1;
+            return;
+        }
+        taken += static_cast<size_t>(got);
+        const size_t passed = std::min(static_cast<size_t>(got), kDecoderErrorBytes - errorsPassed_);
+        for (size_t done = 0; done < passed;) {
+            const ssize_t written = ::write(STDERR_FILENO, buffer + done, passed - done);
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                break;
+            done += static_cast<size_t>(written);
+        }
+        errorsPassed_ += passed;
+        if (passed < static_cast<size_t>(got) && !errorsCut_) {
+            errorsCut_ = true;
+            char line[96];
+            const int n = std::snprintf(line, sizeof line,
+                                        "\n(the decoder's standard error past %zu bytes was left out)\n",
+                                        kDecoderErrorBytes);
+            (void)!::write(STDERR_FILENO, line, static_cast<size_t>(n));
+        }
+    }
 }
 
 void Decoder::finish() {
@@ -560,7 +651,8 @@ void Decoder::finish() {
         if (pidfd_ >= 0)
             ::syscall(SYS_pidfd_send_signal, pidfd_, SIGKILL, nullptr, 0);
         ended_ = true;
-        for (int* fd : {&sock_, &pidfd_})
+        passErrorsOn(size_t(1) << 20);
+        for (int* fd : {&sock_, &pidfd_, &errors_})
             if (*fd >= 0) {
                 ::close(*fd);
                 *fd = -1;
@@ -570,7 +662,7 @@ void Decoder::finish() {
     end(true);
 }
 
-bool Decoder::ensureRunning() {
+bool Decoder::ensureRunning(bool waitedOn) {
     if (failed_)
         return false;
     if (cancel_ && cancel_->cancelled()) {
@@ -579,6 +671,10 @@ bool Decoder::ensureRunning() {
     }
     const Clock::time_point now = Clock::now();
     const bool late = now >= deadline_;
+    // The decoder's idle time counts while this side waits for it, not while this side works itself (it may
+    // wait for this side then).
+    if (!waitedOn)
+        busyAt_ = now;
     // What the system tells of the decoder is looked at every few milliseconds at most, and once more at the
     // deadline: a program that got no processor for a while still names the bound the decoder passed.
     if (late || now >= nextLook_) {
@@ -587,10 +683,23 @@ bool Decoder::ensureRunning() {
             fail(MP_DecoderOutOfMemory);
             return false;
         }
-        if (processorBound_ >= 0 && processorSecondsOf(pid_) >= processorBound_) {
-            how_ = "processor time";
-            fail(MP_DecoderTimedOut);
-            return false;
+        if (processorBound_ >= 0) {
+            const double used = processorSecondsOf(pid_);
+            if (used >= processorBound_) {
+                how_ = "processor time";
+                fail(MP_DecoderTimedOut);
+                return false;
+            }
+            // A decoder that uses no processor time does nothing this side waits for: whatever it claimed, it
+            // is stopped after a while (its turn's time follows the size it claimed).
+            if (used < 0 || used > seenProcessor_) {
+                seenProcessor_ = used;
+                busyAt_ = now;
+            } else if (now - busyAt_ >= std::chrono::duration<double>(limits_.idleSeconds)) {
+                how_ = "idle";
+                fail(MP_DecoderStopped);
+                return false;
+            }
         }
     }
     if (late) {
@@ -609,10 +718,10 @@ bool Decoder::waitFor(int fd, short events) {
     return waitUntilReady(fd, events, false);
 }
 
-bool Decoder::waitUntilReady(int fd, short events, bool endFails) {
+bool Decoder::waitUntilReady(int fd, short events, bool onDecoder) {
     bool ended = false;
     for (;;) {
-        if (!ensureRunning())
+        if (!ensureRunning(onDecoder))
             return false;
         // The processor time and (where this side watches it) the memory are looked at now and then.
         int timeout = static_cast<int>(std::min<int64_t>(
@@ -621,12 +730,14 @@ bool Decoder::waitUntilReady(int fd, short events, bool endFails) {
         timeout = std::min(timeout, memoryBound_ >= 0 ? 10 : 100);
         if (cancel_ && cancel_->fd() < 0)
             timeout = std::min(timeout, 50);
-        pollfd p[3] = {{fd, events, 0}, {-1, POLLIN, 0}, {-1, POLLIN, 0}};
+        pollfd p[4] = {{fd, events, 0}, {-1, POLLIN, 0}, {-1, POLLIN, 0}, {-1, POLLIN, 0}};
         nfds_t n = 1;
         if (cancel_ && cancel_->fd() >= 0)
             p[n++].fd = cancel_->fd();
         if (pidfd_ >= 0 && !ended)
             p[n++].fd = pidfd_;
+        if (errors_ >= 0)
+            p[n++].fd = errors_;
         const int ready = ::poll(p, n, std::max(0, timeout));
         if (ready < 0 && errno != EINTR) {
             how_ = "poll";
@@ -637,10 +748,13 @@ bool Decoder::waitUntilReady(int fd, short events, bool endFails) {
             continue;
         if (p[0].revents)
             return true;
+        for (nfds_t i = 1; i < n; ++i)
+            if (p[i].revents && p[i].fd == errors_)
+                passErrorsOn(size_t(64) << 10);
         for (nfds_t i = 1; i < n; ++i) {
             if (!p[i].revents || p[i].fd != pidfd_)
                 continue;
-            if (!endFails) {
+            if (!onDecoder) {
                 ended = true;
                 continue;
             }
@@ -660,7 +774,7 @@ bool Decoder::receiveRaw(void* dst, size_t n) {
     while (n > 0) {
         // A long message (pixels over the channel) flows on while the cancel or a limit comes: looked at
         // between the readings.
-        if (!ensureRunning())
+        if (!ensureRunning(true))
             return false;
         const ssize_t got = ::recv(sock_, p, n, MSG_DONTWAIT);
         if (got > 0) {
@@ -733,7 +847,7 @@ bool Decoder::copyOut(uint64_t address, void* dst, size_t n) {
     constexpr size_t kPiece = size_t(8) << 20;
     size_t done = 0;
     while (done < n) {
-        if (!ensureRunning())
+        if (!ensureRunning(false))
             return false;
         const size_t piece = std::min(kPiece, n - done);
         iovec local{static_cast<char*>(dst) + done, piece};
@@ -1102,7 +1216,7 @@ MP_LoadCancelScope::MP_LoadCancelScope(MP_LoadCancel* cancel) : previous_(t_canc
 MP_LoadCancelScope::~MP_LoadCancelScope() { t_cancel = previous_; }
 
 void MP_LoadPrepareDecoders() {
-    DecoderServer::instance().prepare();
+    DecoderServer::of(std::string()).prepare();
 }
 
 void MP_LoadSetDecoderLimits(const MP_DecoderLimits* limits) {
@@ -1128,9 +1242,10 @@ void MP_LoadSetDecoderServer(bool use) {
     g_useServer = use;
 }
 
-void MP_LoadSetDecoderProgram(const char* path) {
+void MP_LoadSetDecoderProgram(const char* path, bool served) {
     const std::lock_guard<std::mutex> lock(g_settingsMutex);
     g_decoderProgram = path ? path : "";
+    g_decoderServed = path && served;
 }
 
 void MP_LoadSetPixelsOverChannel(bool overChannel) {

@@ -9,7 +9,10 @@
 //    room in proportion to what the file holds on disk) and a few seconds of processor time;
 //  - the library's last read: memory for the picture the header names, decoded, and a margin; processor time
 //    in proportion to its pixels.
-// In it, a system-call filter leaves no file to open, no process to start or reach, no limit to raise.
+// Whatever it claims, a decoder the program waits for that uses no processor time for a while is stopped. Its
+// threads are bounded by the system's process limit, which it sets itself before it holds anything of the
+// picture (decoder/shares.h); its standard error is a pipe the program passes on, up to a bound; it writes no
+// file. In it, a system-call filter leaves no file to open, no process to start or reach, no limit to raise.
 // A decoder that ends by a signal, a limit or a time-out, or whose answer is cut off, does not hold together
 // or goes past its bounds (mp_decoder_wire.h), refuses the load (MP_LoadReport::decoder names how); a cancel
 // (MP_LoadCancel) ends it at once.
@@ -84,6 +87,14 @@ std::vector<std::string> decoderEnvironment(bool server, char* const* from);
 // The file name of the decoder program, beside the running program's executable (MP_ProgramFolder).
 constexpr const char* kDecoderProgram = "orvane-kestova-decoder";
 
+// The most threads a decoder runs besides its first: a few for each processor of the machine (the camera RAW
+// reader runs one for each).
+unsigned decoderThreads();
+
+// What the program passes on of a decoder's standard error (bytes; a line saying that more was left out
+// follows).
+constexpr size_t kDecoderErrorBytes = 64 << 10;
+
 } // namespace mp_load
 
 // The decoder's limits. Processor time in seconds, memory in bytes beyond what the decoder holds when it
@@ -96,6 +107,8 @@ struct MP_DecoderLimits {
     uint64_t pixelMarginBytes = 256u << 20; // the read with pixels: eight times the decoded picture and this
     double wallFactor = 10.0;            // the time a turn may take: this many times its processor time,
     double wallMarginSeconds = 60.0;     // and this much more
+    double idleSeconds = 45.0;           // a decoder the program waits for that uses no processor time this
+                                         // long is stopped, in any turn
 };
 
 // Sets the limits of the decoders started from now on (null: the defaults). For the tests.
@@ -112,23 +125,32 @@ enum MP_DecoderTrial {
     MP_TrialSleepForever,    // waits without end, using no processor time
     MP_TrialAlterReading,    // the second reading of one part of the file differs from the file once
     MP_TrialReachOut,        // tries each call that would reach another process, outlive the program or learn
-                             // of a file by name (a console line each, see decoder/reach_out.h), then waits
-                             // without end, its parent-death signal cleared if it could be
+                             // of a file by name (a console line each), then waits without end, its
+                             // parent-death signal cleared if it could be
+    MP_TrialManyThreads,     // starts 3000 threads that wait, tells how many started ("Threads: N of 3000"),
+                             // and reads on
+    MP_TrialFloodError,      // writes 256 MB to its standard error, and reads on
+    MP_TrialClaimLargest,    // claims the largest picture a load takes at the checked turn, then waits without
+                             // end (a checked trial only)
 };
 // `checked`: the trial starts at the checked turn (else as the decoder begins, before the checks); `part`:
 // the part (of mp_load::Snapshot::kPartBytes) whose reading MP_TrialAlterReading alters; for MP_TrialReachOut
 // the process id of another process of the user's it aims at besides the program. The alteration of a reading
-// holds for a load in this process as well (loadHere).
+// holds for a load in this process as well (loadHere). The decoder program the program ships runs no trial: a
+// load that asks for one is refused (its decoder stopped). The tests put a decoder of their own that does in
+// its place (MP_LoadSetDecoderProgram).
 void MP_LoadSetDecoderTrial(MP_DecoderTrial trial, bool checked = true, int64_t part = -1);
 
 // Whether decoders are started by the decoder program kept ready (the default) or each by the loading thread
 // itself. For the tests of both roads.
 void MP_LoadSetDecoderServer(bool use);
-// Runs the decoders started from now on from the program at `path`, each started for its load as
-// `<path> --decode <this process's id>` with the picture and the channel as its descriptors 3 and 4, instead
-// of the decoder program beside the executable and the server that keeps it ready (null: those again). For
-// the tests of what the program takes from a decoder.
-void MP_LoadSetDecoderProgram(const char* path);
+// Runs the decoders started from now on from the program at `path` instead of the decoder program beside the
+// executable (null: that one again). `served`: as that one, kept ready by a server of its own (`<path> --serve
+// <this process's id>`) and started directly where the server cannot be had or is not to be used
+// (MP_LoadSetDecoderServer); else each started directly for its load, as `<path> --decode <this process's id>`
+// with the picture and the channel as its descriptors 3 and 4 and its standard error a pipe this process reads.
+// For the tests of what the program takes from a decoder.
+void MP_LoadSetDecoderProgram(const char* path, bool served = false);
 
 // The pixels of a decoded picture come over the decoder's channel (true), as where the system does not let the
 // program read the decoder's memory (a ptrace scope of 2 or 3), or are read out of the decoder's memory where it

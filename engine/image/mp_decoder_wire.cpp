@@ -168,7 +168,7 @@ uint32_t longestMessage(uint8_t kind) {
 }
 
 // The most descriptors a packet of the server's passes.
-constexpr size_t kMostDescriptors = 2;
+constexpr size_t kMostDescriptors = 3;
 
 bool sendWithDescriptors(int socket, const void* bytes, size_t n, const int* fds, size_t count) {
     if (count > kMostDescriptors)

@@ -103,10 +103,10 @@ bool sendAll(int fd, const void* data, size_t n);
 // than `limit`.
 bool receiveMessage(int fd, uint8_t* kind, std::string* payload, uint32_t limit);
 
-// The server's packets (a socket in packet mode): `n` bytes with `count` descriptors (none or two) passed
+// The server's packets (a socket in packet mode): `n` bytes with `count` descriptors (none to three) passed
 // along; false when it was not sent whole.
 bool sendWithDescriptors(int socket, const void* bytes, size_t n, const int* fds, size_t count);
-// Receives one such packet into `bytes` (at most `n`) and exactly `count` descriptors (one or two, taken close
+// Receives one such packet into `bytes` (at most `n`) and exactly `count` descriptors (one to three, taken close
 // on exec) into `fds`; descriptors passed otherwise are closed and `fds` left at -1. The bytes received, 0
 // when the peer is gone, -1 on an error (a signal is waited through).
 ssize_t receiveWithDescriptors(int socket, void* bytes, size_t n, int* fds, size_t count);

@@ -88,6 +88,8 @@ void awaitEnd(int pid) {
 class LoadDecoder : public testing::Test {
   protected:
     void SetUp() override {
+        // The decoder that runs the trials asked for, on both roads.
+        MP_LoadSetDecoderProgram(OK_TRIAL_DECODER, true);
         ASSERT_TRUE(dir_.isValid());
         FIBITMAP* picture = FreeImage_Allocate(64, 48, 24);
         for (unsigned y = 0; y < 48; ++y) {
@@ -486,10 +488,11 @@ TEST_F(LoadDecoder, ADecoderMadeAheadThatIsGoneGivesWayToOneMadeNow) {
     FIBITMAP* first = load(&report);
     ASSERT_NE(first, nullptr) << report.reason;
     FreeImage_Unload(first);
-    // The server, and the decoder it made ahead (the one handed out for the load above has ended or ends).
+    // The server of the decoder in use (another program's may run besides), and the decoder it made ahead (the
+    // one handed out for the load above has ended or ends).
     int server = 0;
     for (const auto& [pid, command] : childrenOf(::getpid()))
-        if (command.find(" --serve ") != std::string::npos)
+        if (command.rfind(OK_TRIAL_DECODER " --serve ", 0) == 0)
             server = pid;
     ASSERT_GT(server, 0) << "no decoder server";
     int ahead = 0;
@@ -559,6 +562,7 @@ TEST(LoadDecoderHolder, HoldsALoad) {
     const char* picture = std::getenv("OK_HOLD_A_LOAD");
     if (!picture)
         GTEST_SKIP() << "started by LoadDecoder.ADecoderEndsWithTheProgram";
+    MP_LoadSetDecoderProgram(OK_TRIAL_DECODER, true);
     MP_LoadSetDecoderTrial(MP_TrialRunForever, true);
     MP_LoadSetDecoderStartedHook(
         [](int pid, void*) {
@@ -855,6 +859,7 @@ TEST(LoadDecoderHolder, HoldsLoadsThatReachOut) {
             (void)!::write(3, line.data(), line.size());
         },
         nullptr);
+    MP_LoadSetDecoderProgram(OK_TRIAL_DECODER, true);
     MP_LoadSetDecoderTrial(MP_TrialReachOut, false, std::atoll(std::getenv("OK_REACH_OUT_OTHER")));
     const auto load = [picture] {
         MP_LoadReport report;

@@ -336,6 +336,8 @@ TEST(LoadRewritten, APartReadDifferentlyOnceEndsTheLoadAsChanged) {
                          std::to_string(part) + " of " + std::to_string(last));
             const int fd = MP_OpenPlainFileAt(AT_FDCWD, path.constData());
             ASSERT_GE(fd, 0);
+            // In the decoder: the one that runs the tests' trials.
+            MP_LoadSetDecoderProgram(OK_TRIAL_DECODER, true);
             MP_LoadSetDecoderTrial(MP_TrialAlterReading, true, part);
             MP_LoadReport report;
             testing::internal::CaptureStdout();
@@ -343,6 +345,7 @@ TEST(LoadRewritten, APartReadDifferentlyOnceEndsTheLoadAsChanged) {
                                   : mp_load::loadHere(FIF_PSD, fd, path.constData(), 0, report);
             testing::internal::GetCapturedStdout();
             MP_LoadSetDecoderTrial(MP_TrialNone);
+            MP_LoadSetDecoderProgram(nullptr);
             ::close(fd);
             EXPECT_EQ(b, nullptr);
             if (b)

@@ -353,6 +353,8 @@ TEST_F(PictureFileTest, APictureLargerThanTheLargestIsRefusedNamingBothSizesNotM
             oktest::ModelProgressRecorder recorder;
             MP_LoadLimitPixels(c.largest);
             MP_LoadSetDecoderLimits(c.trial == MP_TrialNone ? nullptr : &shortOfMemory);
+            // A trial asks for the decoder that runs the tests' trials.
+            MP_LoadSetDecoderProgram(c.trial == MP_TrialNone ? nullptr : OK_TRIAL_DECODER, true);
             MP_LoadSetDecoderTrial(c.trial, true);
             testing::internal::CaptureStdout();
             {
@@ -362,6 +364,7 @@ TEST_F(PictureFileTest, APictureLargerThanTheLargestIsRefusedNamingBothSizesNotM
             }
             testing::internal::GetCapturedStdout();
             MP_LoadSetDecoderTrial(MP_TrialNone);
+            MP_LoadSetDecoderProgram(nullptr);
             MP_LoadSetDecoderLimits(nullptr);
             MP_LoadLimitPixels(0);
             EXPECT_EQ(errorLines(recorder), (std::vector<QString>{inEnglish ? c.english : c.german}));

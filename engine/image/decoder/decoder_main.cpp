@@ -5,13 +5,15 @@
 // with a socket as descriptor 3, over which it asks for a decoder for each picture (serve() below); where that
 // is not to be had, as
 //   orvane-kestova-decoder --decode <the program's process id>
-// with the picture open as descriptor 3 and its channel to the program as descriptor 4. A decoder ends with its
-// parent, closes every other descriptor, confines itself (sandbox.h), says it is ready, takes the request, runs
-// the loader's road for the picture (mp_load::loadHere) and hands the result back: its console lines as they
-// come, the size the header names at the checked turn (where it waits for the program's word), the report,
-// and the bitmap with its thumbnail. Then it ends. The program sets its limits from outside.
-#include "engine/image/decoder/reach_out.h"
+// with the picture open as descriptor 3, its channel to the program as descriptor 4 and a pipe the program
+// reads as its standard error. A decoder bounds its threads (shares.h), ends with its parent, closes every
+// other descriptor, confines itself (sandbox.h), says it is ready, takes the request, runs the loader's road
+// for the picture (mp_load::loadHere) and hands the result back: its console lines as they come, the size the
+// header names at the checked turn (where it waits for the program's word), the report, and the bitmap with
+// its thumbnail. Then it ends. The program sets its other limits from outside.
 #include "engine/image/decoder/sandbox.h"
+#include "engine/image/decoder/shares.h"
+#include "engine/image/decoder/trials.h"
 #include "engine/image/mp_decoder.h"
 #include "engine/image/mp_decoder_wire.h"
 #include "engine/image/mp_snapshot.h"
@@ -19,18 +21,16 @@
 
 #include <FreeImage.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <new>
 #include <string>
-#include <vector>
 
-#include <cerrno>
-
+#include <fcntl.h>
 #include <malloc.h>
 #include <poll.h>
 #include <sys/prctl.h>
@@ -62,9 +62,11 @@ using namespace mp_load;
 constexpr int kPicture = 3;
 constexpr int kChannel = 4;
 
-// Exit codes the program reads: the channel was lost, memory outside the road could not be had.
+// Exit codes the program reads: the channel was lost, memory outside the road could not be had, the request
+// asked for what this decoder does not do.
 constexpr int kChannelLost = 4;
 constexpr int kOutOfMemory = 3;
+constexpr int kNotTaken = 5;
 
 [[noreturn]] void lost() {
     ::_exit(kChannelLost);
@@ -81,79 +83,32 @@ void sendLine(const char* line) {
     send(wire::kConsole, out);
 }
 
-struct Trial {
-    MP_DecoderTrial kind = MP_TrialNone;
-    bool checked = true;
-    int64_t part = -1;
-    std::string picture;
-};
-Trial g_trial;
 // The program's process, as it named itself.
 pid_t g_program = 0;
-
-// What the tests ask of a decoder besides its work.
-void runTrial(MP_DecoderTrial kind) {
-    switch (kind) {
-    case MP_TrialCrash:
-        std::raise(SIGSEGV);
-        break;
-    case MP_TrialRunForever: {
-        volatile uint64_t n = 0;
-        for (;;)
-            n = n + 1;
-    }
-    case MP_TrialAllocateForever: {
-        // As a reader whose memory is given back when the failure unwinds it.
-        std::vector<std::unique_ptr<char[]>> held;
-        for (;;) {
-            constexpr size_t kBlock = size_t(16) << 20;
-            held.emplace_back(new char[kBlock]);
-            std::memset(held.back().get(), 1, kBlock);
-        }
-    }
-    case MP_TrialSleepForever:
-        for (;;)
-            ::pause();
-    case MP_TrialReachOut:
-        decoder_trial::reachOut(g_program, static_cast<pid_t>(g_trial.part), g_trial.picture.c_str());
-        for (;;)
-            ::pause();
-    default:
-        break;
-    }
-}
 
 class ChannelTurns : public Turns {
   public:
     void checked(const MP_LoadReport& r, unsigned bytesPerPixel) override {
+        uint32_t width = r.width, height = r.height, bytes = bytesPerPixel;
+        decoder_trials::claim(&width, &height, &bytes);
         wire::Out out;
-        out.u32(r.width);
-        out.u32(r.height);
-        out.u32(bytesPerPixel);
+        out.u32(width);
+        out.u32(height);
+        out.u32(bytes);
         send(wire::kChecked, out);
         uint8_t kind = 0;
         std::string payload;
         if (!wire::receiveMessage(kChannel, &kind, &payload, 0) || kind != wire::kGo)
             lost();
-        if (g_trial.checked)
-            runTrial(g_trial.kind);
+        decoder_trials::at(true);
     }
 };
 
 // Sends a bitmap's description and, on the program's word, its pixels.
-void sendBitmap(FIBITMAP* bitmap, bool withThumbnail, bool cutShort) {
+void sendBitmap(FIBITMAP* bitmap, bool withThumbnail) {
     wire::Out out;
     wire::describeBitmap(out, bitmap, withThumbnail);
-    if (cutShort) {
-        // Half of the description, then the end.
-        const std::string& all = out.payload();
-        char head[5] = {static_cast<char>(wire::kBitmap)};
-        const uint32_t n = static_cast<uint32_t>(all.size());
-        std::memcpy(head + 1, &n, 4);
-        wire::sendAll(kChannel, head, sizeof head);
-        wire::sendAll(kChannel, all.data(), all.size() / 2);
-        ::_exit(0);
-    }
+    decoder_trials::describing(out.payload());
     send(wire::kBitmap, out);
     const uint64_t bytes = wire::pixelBytes(bitmap);
     if (bytes == 0)
@@ -183,18 +138,21 @@ int decode() {
     const auto fif = static_cast<FREE_IMAGE_FORMAT>(in.i32());
     const int flags = in.i32();
     const uint64_t pixelLimit = in.u64();
-    g_trial.kind = static_cast<MP_DecoderTrial>(in.u8());
-    g_trial.checked = in.u8() != 0;
-    const int64_t part = in.i64();
+    decoder_trials::Asked asked;
+    asked.kind = static_cast<MP_DecoderTrial>(in.u8());
+    asked.checked = in.u8() != 0;
+    asked.part = in.i64();
     const std::string name = in.str();
     if (!in.ok())
         lost();
-    g_trial.part = part;
-    g_trial.picture = name;
+    asked.program = g_program;
+    asked.picture = name;
+    asked.largest = pixelLimit;
+    // A request for what this decoder does not do is not taken: nothing of the picture was read.
+    if (!decoder_trials::take(asked))
+        ::_exit(kNotTaken);
     MP_LoadLimitPixels(pixelLimit);
     leaveRoomToProgram();
-    if (g_trial.kind == MP_TrialAlterReading)
-        Snapshot::alterSecondReading(part);
 
     if (what == 1) {
         wire::Out out;
@@ -206,8 +164,7 @@ int decode() {
     MP_LoadReport report;
     FIBITMAP* bitmap = nullptr;
     try {
-        if (!g_trial.checked)
-            runTrial(g_trial.kind);
+        decoder_trials::at(false);
         ChannelTurns turns;
         bitmap = loadHere(fif, kPicture, name.c_str(), flags, report, &turns);
     } catch (const std::bad_alloc&) {
@@ -225,11 +182,11 @@ int decode() {
     send(wire::kAnswer, answer);
     if (bitmap) {
         FIBITMAP* thumbnail = FreeImage_GetThumbnail(bitmap);
-        sendBitmap(bitmap, true, g_trial.kind == MP_TrialCutAnswer);
+        sendBitmap(bitmap, true);
         if (thumbnail)
-            sendBitmap(thumbnail, false, false);
-    } else if (g_trial.kind == MP_TrialCutAnswer) {
-        ::_exit(0);
+            sendBitmap(thumbnail, false);
+    } else {
+        decoder_trials::answeredWithout();
     }
     return 0;
 }
@@ -264,8 +221,10 @@ void confineDecoder() {
     ::_exit(status);
 }
 
-// Runs the decoder in this process, its picture and channel in place; ends the process.
+// Runs the decoder in this process, its picture, channel and standard error in place; ends the process.
 [[noreturn]] void runDecoder(pid_t parent) {
+    decoder_shares::prepare(mp_load::decoderThreads());
+    decoder_shares::bound(mp_load::decoderThreads());
     endWithParent(parent);
     confineDecoder();
     runConfined();
@@ -274,31 +233,38 @@ void confineDecoder() {
 // A decoder made ahead holds its end of a socket to the server here until its picture and channel come.
 constexpr int kWaiting = 5;
 
-// A decoder the server made ahead (a copy of the server, `waiting` its end of their socket): it ends with the
-// server and holds nothing else at once, waits for its picture and channel, puts them in place, is confined and
-// runs. Without them (the server ended) it ends. Until its picture comes it is the server's copy and runs the
-// server's code alone: the filter goes on once the descriptors are taken, so that it never needs to allow
-// receiving descriptors (the filter is made in the server before the copy, putting it on costs microseconds).
+// A decoder the server made ahead (a copy of the server, `waiting` its end of their socket): it bounds its
+// threads, ends with the server and holds nothing else at once, waits for its picture, its channel and its
+// standard error, puts them in place, is confined and runs. Without them (the server ended) it ends. Until its
+// picture comes it is the server's copy and runs the server's code alone: the filter goes on once the
+// descriptors are taken, so that it never needs to allow receiving descriptors (the filter is made in the
+// server before the copy, putting it on costs microseconds).
 [[noreturn]] void runAhead(pid_t server, int waiting) {
     if (waiting != kWaiting && ::dup2(waiting, kWaiting) != kWaiting)
         ::_exit(kChannelLost);
-    endWithParent(server);
     ::close_range(kPicture, kChannel, 0);
     ::close_range(static_cast<unsigned>(kWaiting) + 1, ~0u, 0);
-    int fds[2] = {-1, -1};
+    // Before anything is waited for: what it takes is no part of a load.
+    decoder_shares::prepare(mp_load::decoderThreads(), kWaiting);
+    endWithParent(server);
+    int fds[3] = {-1, -1, -1};
     char byte = 0;
-    if (wire::receiveWithDescriptors(kWaiting, &byte, 1, fds, 2) != 1 || fds[0] < 0)
+    if (wire::receiveWithDescriptors(kWaiting, &byte, 1, fds, 3) != 1 || fds[0] < 0)
         ::_exit(kChannelLost);
     ::close(kWaiting);
-    // Descriptors 3 and 4 were free: the two come there, in their order.
-    for (int i = 0; i < 2; ++i) {
-        const int to = i == 0 ? kPicture : kChannel;
-        if (fds[i] == to)
-            continue;
-        if (fds[1 - i] == to || ::dup3(fds[i], to, 0) != to)
+    // Each to its place (picture, channel, standard error), by way of numbers none of the places has.
+    const int places[3] = {kPicture, kChannel, 2};
+    for (int& fd : fds) {
+        const int high = ::fcntl(fd, F_DUPFD_CLOEXEC, 10);
+        ::close(fd);
+        fd = high;
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (fds[i] < 0 || ::dup3(fds[i], places[i], 0) != places[i])
             ::_exit(kChannelLost);
         ::close(fds[i]);
     }
+    decoder_shares::bound(mp_load::decoderThreads());
     confineDecoder();
     runConfined();
 }
@@ -310,6 +276,11 @@ struct Ahead {
     int socket = -1; // the server's end of their socket
 
     bool made() const { return pid > 0; }
+    // Whether it has ended (a process it started may hold its end of their socket a moment longer).
+    bool gone() const {
+        pollfd ended{pidfd, POLLIN, 0};
+        return pidfd >= 0 ? ::poll(&ended, 1, 0) != 0 : ::kill(pid, 0) != 0;
+    }
     void drop() {
         if (pid > 0)
             ::kill(pid, SIGKILL);
@@ -337,21 +308,24 @@ Ahead makeAhead(pid_t self) {
         ::close(pair[0]);
         return ahead;
     }
+    // (A copy that is gone meanwhile is found gone as it is handed its picture.)
+    if (decoder_shares::administrator())
+        decoder_shares::writeIdsFor(copy, pair[0]);
     ahead.pid = copy;
     ahead.socket = pair[0];
     ahead.pidfd = static_cast<int>(::syscall(SYS_pidfd_open, copy, 0));
     return ahead;
 }
 
-// Hands the picture and channel to the decoder made ahead; false when it is gone.
-bool handOver(const Ahead& ahead, const int fds[2]) {
+// Hands the picture, channel and standard error to the decoder made ahead; false when it is gone.
+bool handOver(const Ahead& ahead, const int fds[3]) {
     const char byte = 'd';
-    return wire::sendWithDescriptors(ahead.socket, &byte, 1, fds, 2);
+    return wire::sendWithDescriptors(ahead.socket, &byte, 1, fds, 3);
 }
 
-// Keeps a decoder ready to start for the program: on each request over its socket (descriptor 3), a picture
-// and a channel, it hands them to a copy of itself that runs the decoder with them, and answers the copy's
-// process id and a descriptor of it. It reads no picture itself, so every copy starts from the same clean state.
+// Keeps a decoder ready to start for the program: on each request over its socket (descriptor 3), a picture,
+// a channel and a standard error, it hands them to a copy of itself that runs the decoder with them, and
+// answers the copy's process id and a descriptor of it. It reads no picture itself, so every copy starts from the same clean state.
 // The copy is made ahead (forked while nothing waits for it): one as the server starts, the next once the
 // decoder handed out last has ended, so that the program's next load meets one that waits, and making it takes
 // nothing from a load under way; a request that finds none makes one then.
@@ -384,12 +358,12 @@ bool handOver(const Ahead& ahead, const int fds[2]) {
             continue;
         }
         char byte = 0;
-        int fds[2] = {-1, -1};
-        if (wire::receiveWithDescriptors(kServer, &byte, 1, fds, 2) <= 0)
+        int fds[3] = {-1, -1, -1};
+        if (wire::receiveWithDescriptors(kServer, &byte, 1, fds, 3) <= 0)
             ::_exit(0);
         int32_t answer = -EINVAL;
         int pidfd = -1;
-        if (fds[0] >= 0 && fds[1] >= 0) {
+        if (fds[0] >= 0) {
             // The one made ahead, else (it is gone, or none was made) one made now.
             for (int tries = 0; tries < 2; ++tries) {
                 if (!ahead.made())
@@ -398,7 +372,7 @@ bool handOver(const Ahead& ahead, const int fds[2]) {
                     answer = -EAGAIN;
                     break;
                 }
-                if (handOver(ahead, fds)) {
+                if (handOver(ahead, fds) && !ahead.gone()) {
                     answer = ahead.pid;
                     pidfd = ahead.pidfd;
                     ::close(ahead.socket);
@@ -434,6 +408,10 @@ int main(int argc, char** argv) {
     }
     const auto program = static_cast<pid_t>(std::strtol(argv[2], nullptr, 10));
     g_program = program;
+    // No file grows by anything a decoder writes (its standard error is a pipe the program reads, its other
+    // descriptors a picture read only, a channel and /dev/null), nor can it be let to.
+    const rlimit noFile{0, 0};
+    ::setrlimit(RLIMIT_FSIZE, &noFile);
     // One heap for every thread (a reader's worker threads): the program bounds the address space.
     ::mallopt(M_ARENA_MAX, 1);
     if (serving)

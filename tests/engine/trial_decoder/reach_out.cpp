@@ -1,4 +1,4 @@
-#include "engine/image/decoder/reach_out.h"
+#include "tests/engine/trial_decoder/reach_out.h"
 
 #include "engine/mp_console.h"
 
