@@ -1,5 +1,5 @@
 // The engine's large buffers (mp_buffers.h) and the mapping beneath them, which the task pool's scratch buffer
-// uses as well.
+// and the bitmaps over pixels of the program's own (image/mp_own_pixels.h) use as well.
 #include "mp_buffers.h"
 
 #include <cstdint>
@@ -49,7 +49,7 @@ struct LargeBuffers {
     std::vector<std::pair<void*, size_t>> kept;
 };
 
-// Never destroyed: a buffer may be given back by a destructor that runs at the program's end.
+// Never destroyed: a buffer may be given back by a destructor that runs at the program's end (a bitmap's pixels).
 LargeBuffers& largeBuffers() {
     static LargeBuffers* const b = new LargeBuffers;
     return *b;

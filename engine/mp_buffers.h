@@ -1,5 +1,5 @@
-// Large buffers of the pictures and their maps and the task pool's scratch buffer, from the engine's allocation
-// (mp_buffers.cpp, which the loader's library compiles too).
+// Large buffers of the pictures and their maps, the task pool's scratch buffer and the pixels of the bitmaps a
+// load hands over (image/mp_own_pixels.h), from the engine's allocation (mp_buffers.cpp).
 #pragma once
 
 #include <cstddef>
