@@ -2,6 +2,7 @@
 
 #include "engine/image/mp_decoder.h"
 #include "engine/image/mp_format_checks.h"
+#include "engine/image/mp_own_pixels.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -410,9 +411,13 @@ FIBITMAP* rebuildBitmap(In& in, bool* hasThumbnail, Bounds& bounds, bool thumbna
         if (!mp_format::pictureLoads(width, height, std::max(1u, bpp / 8)) || bytes > bounds.pixelBytes)
             return nullptr;
     }
-    std::unique_ptr<FIBITMAP, BitmapUnloader> b(FreeImage_AllocateHeaderT(
-        hasPixels ? FALSE : TRUE, static_cast<FREE_IMAGE_TYPE>(type), static_cast<int>(width),
-        static_cast<int>(height), static_cast<int>(bpp), red, green, blue));
+    // Pixels in memory of the program's own, not cleared: the copy writes every byte of them before the bitmap
+    // is handed on, or the load is refused and the bitmap unloaded.
+    const auto fit = static_cast<FREE_IMAGE_TYPE>(type);
+    std::unique_ptr<FIBITMAP, BitmapUnloader> b(
+        hasPixels ? MP_AllocateOwnPixels(fit, width, height, bpp, red, green, blue)
+                  : FreeImage_AllocateHeaderT(TRUE, fit, static_cast<int>(width), static_cast<int>(height),
+                                              static_cast<int>(bpp), red, green, blue));
     if (!b || FreeImage_GetPitch(b.get()) != pitch || FreeImage_GetBPP(b.get()) != bpp)
         return nullptr;
     if (FreeImage_GetRedMask(b.get()) != red || FreeImage_GetGreenMask(b.get()) != green ||

@@ -132,7 +132,8 @@ struct Bounds {
 // entry in the model's map.
 constexpr uint64_t kTagBytes = 256;
 
-// The bitmap the description names, without its pixels (allocated, zeroed, when it has any); null when the
+// The bitmap the description names, without its pixels (which, when it has any, lie in memory of the program's
+// own, not cleared: the caller writes every byte of them or unloads the bitmap; mp_own_pixels.h); null when the
 // description does not hold together: a type or depth the library does not make, a picture larger than a
 // load takes or than `bounds` leave, a thumbnail (`thumbnail`) larger than a file's thumbnail is
 // (mp_format::thumbnailKept), a palette, pitch or table other than the library's own for it, a tag whose

@@ -6,6 +6,7 @@
 // its bounds.
 #include "engine/image/mp_decoder.h"
 #include "engine/image/mp_load.h"
+#include "engine/image/mp_own_pixels.h"
 #include "engine/mp_console.h"
 #include "support/child_command.h"
 #include "support/resident_memory.h"
@@ -248,12 +249,15 @@ TEST_F(LoadDecoder, EachLieInADecodersAnswerIsRefusedAsAStoppedDecoder) {
         {"over a million tags", 3 * (35 << 10) + kFew},
         {"a huge thumbnail", kFew},
         {"a picture larger than its checked turn", kFew},
+        // What came of the pixels, not what the picture would take
+        {"pixels cut off after 64 KB of 108 MB", kFew},
         {"an answer in pieces", kFew},
         {"a console line amid the answer", kFew},
         {"bytes after the answer", kFew},
         {"a reason the road does not have", kFew},
         {"a picture with a refusal", kFew},
     };
+    const size_t ownPixels = MP_OwnPixelBitmaps();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lie);
         StartedDecoders decoders;
@@ -263,6 +267,8 @@ TEST_F(LoadDecoder, EachLieInADecodersAnswerIsRefusedAsAStoppedDecoder) {
         EXPECT_EQ(b, nullptr);
         if (b)
             FreeImage_Unload(b);
+        // A bitmap made for the answer went with the refusal.
+        EXPECT_EQ(MP_OwnPixelBitmaps(), ownPixels);
         EXPECT_EQ(report.outcome, MP_LoadRefused);
         EXPECT_EQ(report.decoder, MP_DecoderStopped);
         EXPECT_NE(console_.find("Decoder stopped: " + path_.toStdString()), std::string::npos) << console_;

@@ -284,6 +284,18 @@ const std::map<std::string, std::function<void()>>& lies() {
              opened();
              send(wire::kBitmap, claimingPixels(16000, 16000));
          }},
+        {"pixels cut off after 64 KB of 108 MB",
+         [] {
+             checked(6000, 6000);
+             answer(MP_LoadOk, "", true);
+             send(wire::kBitmap, claimingPixels(6000, 6000));
+             wire::Out where;
+             where.u64(0); // nowhere the program can read: it asks for them over the channel
+             where.u64(uint64_t(6000) * 3 * 6000);
+             send(wire::kPixels, where.payload());
+             if (word() == wire::kSend)
+                 put(std::string(64 << 10, 'p'));
+         }},
         {"an answer in pieces",
          [] {
              opened();
