@@ -919,8 +919,8 @@ void handOverHook(bool copying) {
 }
 
 // The bitmap a description names, made on a thread of its own while this one waits for it, for the decoder's
-// end, a limit or the cancel: fresh memory for a large picture takes long (a second and more on a virtual
-// machine), and a cancel does not wait for it. Null when the description does not hold together or the wait
+// end, a limit or the cancel: its pixels only take their address room, but a description may carry tags and
+// colour profiles up to the room for metadata, whose making takes long, and a cancel does not wait for it. Null when the description does not hold together or the wait
 // ended first (the decoder failed; what is made then is thrown away as it comes).
 FIBITMAP* rebuildAside(Decoder& decoder, std::string payload, bool* hasThumbnail, wire::Bounds& bounds,
                        bool thumbnail) {
