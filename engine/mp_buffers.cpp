@@ -168,6 +168,7 @@ void* MP_AllocOwnBuffer(size_t bytes) {
 #endif
     return std::malloc(bytes);
 }
+
 void MP_ReleaseBuffer(void* buffer) {
     if (!buffer)
         return;

@@ -27,19 +27,6 @@ int firstFileSegment(dl_phdr_info* info, size_t, void* data) {
     return 1; // the first object only
 }
 
-// The whole text of a file of /proc; empty when unreadable.
-std::string procText(const char* name) {
-    std::string text;
-    const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return text;
-    char buffer[16384];
-    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<size_t>(n));
-    ::close(fd);
-    return text;
-}
-
 // The name /proc/self/maps gives the file mapped at `address`: the last field of its line ("start-end
 // permissions offset device inode name"), which may hold spaces. Empty when no line holds the address or the
 // mapping has no file.
@@ -96,7 +83,7 @@ std::string findProgramFile() {
     uintptr_t segment = 0;
     ::dl_iterate_phdr(firstFileSegment, &segment);
     if (segment != 0) {
-        const std::string mapped = fileMappedAt(procText("/proc/self/maps"), segment);
+        const std::string mapped = fileMappedAt(MP_SystemFileText("/proc/self/maps"), segment);
         if (!mapped.empty() && mapped.front() == '/' && isRegularFile(mapped))
             return mapped;
     }
@@ -127,4 +114,16 @@ QString MP_ProgramFilePath() {
 
 QString MP_ProgramFolderPath() {
     return QFile::decodeName(MP_ProgramFolder().c_str());
+}
+
+std::string MP_SystemFileText(const char* name) {
+    std::string text;
+    const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return text;
+    char buffer[16384];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<size_t>(n));
+    ::close(fd);
+    return text;
 }

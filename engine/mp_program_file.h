@@ -25,3 +25,6 @@ const std::string& MP_ProgramFolder();
 // QCoreApplication::applicationFilePath() and applicationDirPath().
 QString MP_ProgramFilePath();
 QString MP_ProgramFolderPath();
+
+// The whole text of a file of the system's (/proc, /sys); empty when it cannot be read.
+std::string MP_SystemFileText(const char* name);

@@ -790,14 +790,13 @@ struct HeldProject {
     struct stat file {}; // without one: the project file the open read
 
     ProjectIdentity identity() const {
-        ProjectIdentity identity;
-        if (!id.isEmpty()) {
-            identity.id = id;
-        } else {
+        if (id.isEmpty()) {
+            ProjectIdentity identity =
+                copied.isEmpty() ? ProjectIdentity::noneBut(data) : ProjectIdentity::copyOf(copied, data);
             identity.id = DerivedProjectId(copied, file);
-            identity.opened = copied;
-            identity.acceptsNone = copied.isEmpty();
+            return identity;
         }
+        ProjectIdentity identity{id};
         if (data.isValid()) {
             identity.device = data.device();
             identity.inode = data.inode();

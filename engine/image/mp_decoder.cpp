@@ -650,14 +650,7 @@ void Decoder::finish() {
     if (pid_ > 0 && !ended_ && !failed_ && !child_) {
         if (pidfd_ >= 0)
             ::syscall(SYS_pidfd_send_signal, pidfd_, SIGKILL, nullptr, 0);
-        ended_ = true;
-        passErrorsOn(size_t(1) << 20);
-        for (int* fd : {&sock_, &pidfd_, &errors_})
-            if (*fd >= 0) {
-                ::close(*fd);
-                *fd = -1;
-            }
-        return;
+        ended_ = true; // what is left of it, end() gives up
     }
     end(true);
 }
@@ -920,8 +913,9 @@ void handOverHook(bool copying) {
 
 // The bitmap a description names, made on a thread of its own while this one waits for it, for the decoder's
 // end, a limit or the cancel: its pixels only take their address room, but a description may carry tags and
-// colour profiles up to the room for metadata, whose making takes long, and a cancel does not wait for it. Null when the description does not hold together or the wait
-// ended first (the decoder failed; what is made then is thrown away as it comes).
+// colour profiles up to the room for metadata, whose making takes long, and a cancel does not wait for it. Null
+// when the description does not hold together or the wait ended first (the decoder failed; what is made then is
+// thrown away as it comes).
 FIBITMAP* rebuildAside(Decoder& decoder, std::string payload, bool* hasThumbnail, wire::Bounds& bounds,
                        bool thumbnail) {
     struct Aside {

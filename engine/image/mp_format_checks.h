@@ -46,6 +46,11 @@ bool headerReadGrows(FREE_IMAGE_FORMAT fif);
 // Whether a load decodes a picture of this size (the loader's pixel limit and the machine's memory).
 bool pictureLoads(uint64_t w, uint64_t h, unsigned bytesPerPixel);
 
+// The bytes of a scan line as the library lays out a bitmap: its pixels' bytes, rounded up to four.
+constexpr uint64_t libraryPitch(uint64_t width, unsigned bpp) {
+    return (width * bpp + 31) / 32 * 4;
+}
+
 // Room for the metadata around a picture: what the library may read of a file for its header alone, beside
 // the picture's own bytes when it decodes the pixels. A decoder's answer carries no more metadata than this.
 constexpr int64_t kMetadataBytes = int64_t(256) << 20;

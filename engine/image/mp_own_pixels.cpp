@@ -1,5 +1,6 @@
 #include "engine/image/mp_own_pixels.h"
 
+#include "engine/image/mp_format_checks.h"
 #include "engine/mp_buffers.h"
 
 #include <atomic>
@@ -34,16 +35,11 @@ OwnPixels& ownPixels() {
 // How many the list holds: an unload looks no further while it holds none (most bitmaps are the library's).
 std::atomic<size_t> g_held{0};
 
-// The bytes of a scan line as the library lays out a bitmap: its pixels' bytes, rounded up to four.
-uint64_t libraryPitch(uint64_t width, uint64_t bpp) {
-    return (width * bpp + 31) / 32 * 4;
-}
-
 } // namespace
 
 FIBITMAP* MP_AllocateOwnPixels(FREE_IMAGE_TYPE type, unsigned width, unsigned height, unsigned bpp,
                                unsigned redMask, unsigned greenMask, unsigned blueMask) {
-    const uint64_t pitch = libraryPitch(width, bpp);
+    const uint64_t pitch = mp_format::libraryPitch(width, bpp);
     if (width == 0 || height == 0 || width > unsigned(INT_MAX) || height > unsigned(INT_MAX) ||
         pitch > uint64_t(INT_MAX))
         return nullptr;

@@ -213,12 +213,9 @@ bool copySizeKnown(uint64_t bytes) {
     return isOneOf(static_cast<unsigned>(std::min<uint64_t>(bytes, 17)), {1, 2, 3, 4, 6, 8, 12, 16});
 }
 
-// Bytes of a row of the reader's picture, and with its padding to four bytes.
+// Bytes of a row of the reader's picture (with its padding to four bytes: mp_format::libraryPitch).
 uint64_t lineOf(uint64_t width, unsigned bpp) {
     return (width * bpp + 7) / 8;
-}
-uint64_t pitchOf(uint64_t width, unsigned bpp) {
-    return (lineOf(width, bpp) + 3) & ~uint64_t(3);
 }
 
 // The reader fills the colour table of its picture for the grey and palette interpretations.
@@ -309,7 +306,7 @@ const char* layoutProblem(const Fields& f) {
         // Pixel by pixel over the picture's padded row, one source pixel further each.
         if (!copySizeKnown(pixelBytes))
             return "TIFF samples in pixels of this width";
-        const uint64_t pitch = pitchOf(w, bpp), steps = (pitch + pixelBytes - 1) / pixelBytes;
+        const uint64_t pitch = mp_format::libraryPitch(w, bpp), steps = (pitch + pixelBytes - 1) / pixelBytes;
         const uint64_t sourceBytes = uint64_t(f.bits) * f.samples / 8;
         if (steps * pixelBytes > pitch || (steps - 1) * sourceBytes + pixelBytes > f.lineBytes)
             return "TIFF samples wider than the picture";
@@ -326,7 +323,8 @@ const char* layoutProblem(const Fields& f) {
         // Tile rows go side by side into the picture's row, at steps of a tile row's bytes.
         const uint64_t across = (w + f.tileWidth - 1) / f.tileWidth;
         const uint64_t last = (across - 1) * f.tileLineBytes;
-        if (f.lineBytes > pitchOf(w, bpp) || last > f.lineBytes || f.lineBytes - last > f.tileLineBytes)
+        if (f.lineBytes > mp_format::libraryPitch(w, bpp) || last > f.lineBytes ||
+            f.lineBytes - last > f.tileLineBytes)
             return "TIFF tile rows wider than the picture";
         return nullptr;
     }

@@ -624,11 +624,13 @@ bool RecordsPlace(const QSettings& settings, const char* key, dev_t device, ino_
 }
 
 bool RecordedPlace(const QSettings& settings, const char* key, dev_t* device, ino_t* inode) {
-    const QStringList parts = settings.value(QLatin1String(key)).toString().split(QLatin1Char(' '));
+    const QString text = settings.value(QLatin1String(key)).toString();
+    const QStringList parts = text.split(QLatin1Char(' '));
     bool okDevice = false, okInode = false;
     const quint64 d = parts.size() == 2 ? parts[0].toULongLong(&okDevice) : 0;
     const quint64 i = parts.size() == 2 ? parts[1].toULongLong(&okInode) : 0;
-    if (!okDevice || !okInode || PlaceText(dev_t(d), ino_t(i)) != settings.value(QLatin1String(key)).toString())
+    // Only the text a place is written as (no sign, no leading zero, no blank besides the one).
+    if (!okDevice || !okInode || PlaceText(dev_t(d), ino_t(i)) != text)
         return false;
     *device = dev_t(d);
     *inode = ino_t(i);

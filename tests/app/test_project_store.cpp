@@ -147,15 +147,6 @@ QByteArray readAll(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// The lines of kind 2 a save sent (its errors and notes), in order.
-std::vector<QString> errorLines(const oktest::ModelProgressRecorder& progress) {
-    std::vector<QString> lines;
-    for (const auto& m : progress.messages)
-        if (m.kind == 2)
-            lines.push_back(m.text);
-    return lines;
-}
-
 // The notes of a save that left something of another project's under the project's names: %1 what it left, %2
 // where the project reads its data, or where the file it found under the project file's name is kept; a project
 // file it left under a name of its leftovers.

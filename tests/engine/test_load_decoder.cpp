@@ -10,6 +10,7 @@
 #include "engine/mp_console.h"
 #include "support/child_command.h"
 #include "support/resident_memory.h"
+#include "support/started_decoders.h"
 
 #include <gtest/gtest.h>
 
@@ -48,43 +49,8 @@
 
 namespace {
 
-// The process ids of the decoders started while it lives.
-class StartedDecoders {
-  public:
-    StartedDecoders() { MP_LoadSetDecoderStartedHook(&StartedDecoders::started, this); }
-    ~StartedDecoders() { MP_LoadSetDecoderStartedHook(nullptr, nullptr); }
-    std::vector<int> pids() {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        return pids_;
-    }
-    // Waits until one has started; its id.
-    int first() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [this] { return !pids_.empty(); });
-        return pids_.front();
-    }
-
-  private:
-    static void started(int pid, void* self) {
-        auto* me = static_cast<StartedDecoders*>(self);
-        const std::lock_guard<std::mutex> lock(me->mutex_);
-        me->pids_.push_back(pid);
-        me->changed_.notify_all();
-    }
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::vector<int> pids_;
-};
-
-// Waits until the process ends (a decoder that answered whole ends by itself, unwaited for by the program).
-void awaitEnd(int pid) {
-    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-    if (pidfd < 0)
-        return; // gone already
-    pollfd ended{pidfd, POLLIN, 0};
-    EXPECT_EQ(::poll(&ended, 1, -1), 1);
-    ::close(pidfd);
-}
+using oktest::awaitEnd;
+using oktest::StartedDecoders;
 
 class LoadDecoder : public testing::Test {
   protected:

@@ -7,6 +7,7 @@
 #include "engine/image/mp_decoder.h"
 #include "engine/image/mp_load.h"
 #include "support/child_command.h"
+#include "support/started_decoders.h"
 
 #include <gtest/gtest.h>
 
@@ -44,36 +45,7 @@ struct Road {
 const Road kRoads[] = {{"started by the decoder program kept ready", true},
                        {"started by the loading thread", false}};
 
-// The process ids of the decoders started while it lives.
-class Started {
-  public:
-    Started() { MP_LoadSetDecoderStartedHook(&Started::started, this); }
-    ~Started() { MP_LoadSetDecoderStartedHook(nullptr, nullptr); }
-    std::vector<int> pids() {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        return pids_;
-    }
-    // Waits until each has ended (one that answered whole ends by itself, unwaited for by the program).
-    void awaitEnds() {
-        for (int pid : pids()) {
-            const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-            if (pidfd < 0)
-                continue; // gone already
-            pollfd ended{pidfd, POLLIN, 0};
-            EXPECT_EQ(::poll(&ended, 1, -1), 1);
-            ::close(pidfd);
-        }
-    }
-
-  private:
-    static void started(int pid, void* self) {
-        auto* me = static_cast<Started*>(self);
-        const std::lock_guard<std::mutex> lock(me->mutex_);
-        me->pids_.push_back(pid);
-    }
-    std::mutex mutex_;
-    std::vector<int> pids_;
-};
+using oktest::StartedDecoders;
 
 // Whether the system gives a process of this user a user namespace of its own, in which the decoder's threads
 // are counted alone (elsewhere its bound counts every task of the system's besides: decoder/shares.h).
@@ -149,7 +121,7 @@ TEST_F(DecoderShares, ADecoderStartsAtMostItsBoundOfThreads) {
     for (const Road& road : kRoads) {
         SCOPED_TRACE(road.name);
         useTrial(road, MP_TrialManyThreads, false);
-        Started started;
+        StartedDecoders started;
         const MP_LoadReport report = load();
         EXPECT_EQ(report.outcome, MP_LoadOk) << console_;
         std::smatch told;
@@ -178,7 +150,7 @@ TEST_F(DecoderShares, WhatADecoderWritesToItsStandardErrorIsPassedOnUpToItsBound
         ::close(file);
         // Started now, the decoder program kept ready holds nothing of this process's earlier standard error.
         useTrial(road, MP_TrialFloodError, false);
-        Started started;
+        StartedDecoders started;
         const MP_LoadReport report = load();
         started.awaitEnds();
         std::fflush(stderr);
@@ -223,7 +195,7 @@ TEST_F(DecoderShares, ADecoderThatWaitsIsStoppedWhateverItClaimed) {
     for (const Road& road : kRoads) {
         SCOPED_TRACE(road.name);
         useTrial(road, MP_TrialClaimLargest, true);
-        Started started;
+        StartedDecoders started;
         const MP_LoadReport report = load();
         EXPECT_EQ(report.outcome, MP_LoadRefused);
         EXPECT_EQ(report.decoder, MP_DecoderStopped);

@@ -70,6 +70,15 @@ class ModelProgressRecorder : public IProgressSink {
     std::mutex mutex_;
 };
 
+// The error lines recorded.
+inline std::vector<QString> errorLines(const ModelProgressRecorder& recorder) {
+    std::vector<QString> lines;
+    for (const RecordedMessage& m : recorder.messages)
+        if (m.kind == 2)
+            lines.push_back(m.text);
+    return lines;
+}
+
 // --- kernels -----------------------------------------------------------------------------------------------
 
 // Records every kernel call with the engine state the model sets around it; the real run goes ahead only

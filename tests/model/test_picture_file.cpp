@@ -168,15 +168,6 @@ class ReadHere : public CLoadThread {
     }
 };
 
-// The error lines of the loader while it lives.
-std::vector<QString> errorLines(const oktest::ModelProgressRecorder& recorder) {
-    std::vector<QString> lines;
-    for (const oktest::RecordedMessage& m : recorder.messages)
-        if (m.kind == 2)
-            lines.push_back(m.text);
-    return lines;
-}
-
 class LoadRefusalsTest : public testing::Test {
   protected:
     void SetUp() override {

@@ -1,5 +1,7 @@
 #include "engine/image/decoder/shares.h"
 
+#include "engine/mp_program_file.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -24,17 +26,6 @@ namespace {
 // apart there).
 bool g_countedAlone = false;
 
-// The text of a small file; empty when it cannot be read.
-std::string readText(const char* path) {
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return std::string();
-    char text[128];
-    const ssize_t n = ::read(fd, text, sizeof text - 1);
-    ::close(fd);
-    return n > 0 ? std::string(text, static_cast<size_t>(n)) : std::string();
-}
-
 bool writeText(const std::string& path, const std::string& text) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0)
@@ -47,7 +38,7 @@ bool writeText(const std::string& path, const std::string& text) {
 // The system's unprivileged user or group (`which` "uid" or "gid"): the id the system shows for one it cannot
 // name, 65534 ("nobody") unless it was set otherwise.
 unsigned unprivilegedId(const char* which) {
-    const std::string text = readText((std::string("/proc/sys/kernel/overflow") + which).c_str());
+    const std::string text = MP_SystemFileText((std::string("/proc/sys/kernel/overflow") + which).c_str());
     const unsigned long id = text.empty() ? 0 : std::strtoul(text.c_str(), nullptr, 10);
     return id > 0 && id < 0xFFFFFFFFul ? static_cast<unsigned>(id) : 65534u;
 }
@@ -151,7 +142,7 @@ bool threadStarts() {
 
 // Every task of the system's now (the fourth field of /proc/loadavg: running/all); 0 when unknown.
 rlim_t tasksOfTheSystem() {
-    const std::string text = readText("/proc/loadavg");
+    const std::string text = MP_SystemFileText("/proc/loadavg");
     const size_t slash = text.find('/');
     return slash == std::string::npos ? 0 : std::strtoull(text.c_str() + slash + 1, nullptr, 10);
 }

@@ -56,8 +56,8 @@ int main(int argc, char** argv) {
         started.push_back(*e);
     MP_StartWithLargePages(argv);
     MP_ProgramFile();
-    // (procText is the engine's, compiled in above.)
-    std::string name = procText("/proc/self/comm");
+    // (MP_SystemFileText is the engine's, compiled in above.)
+    std::string name = MP_SystemFileText("/proc/self/comm");
     if (!name.empty() && name.back() == '\n')
         name.pop_back();
     std::printf("name %s\n", name.c_str());
