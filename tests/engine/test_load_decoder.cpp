@@ -58,15 +58,8 @@ class LoadDecoder : public testing::Test {
         // The decoder that runs the trials asked for, on both roads.
         MP_LoadSetDecoderProgram(OK_TRIAL_DECODER, true);
         ASSERT_TRUE(dir_.isValid());
-        FIBITMAP* picture = FreeImage_Allocate(64, 48, 24);
-        for (unsigned y = 0; y < 48; ++y) {
-            BYTE* line = FreeImage_GetScanLine(picture, y);
-            for (unsigned x = 0; x < 64 * 3; ++x)
-                line[x] = BYTE(x * 3 + y);
-        }
         path_ = QFile::encodeName(dir_.path() + "/picture.png");
-        ASSERT_TRUE(FreeImage_Save(FIF_PNG, picture, path_.constData(), 0));
-        FreeImage_Unload(picture);
+        ASSERT_TRUE(oktest::saveSmallPicture(path_, 3));
     }
     void TearDown() override {
         MP_LoadSetDecoderProgram(nullptr);

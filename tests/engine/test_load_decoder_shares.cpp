@@ -70,15 +70,8 @@ class DecoderShares : public testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
-        FIBITMAP* picture = FreeImage_Allocate(64, 48, 24);
-        for (unsigned y = 0; y < 48; ++y) {
-            BYTE* line = FreeImage_GetScanLine(picture, y);
-            for (unsigned x = 0; x < 64 * 3; ++x)
-                line[x] = BYTE(x * 5 + y);
-        }
         path_ = QFile::encodeName(dir_.path() + "/picture.png");
-        ASSERT_TRUE(FreeImage_Save(FIF_PNG, picture, path_.constData(), 0));
-        FreeImage_Unload(picture);
+        ASSERT_TRUE(oktest::saveSmallPicture(path_, 5));
     }
     void TearDown() override {
         MP_LoadSetDecoderTrial(MP_TrialNone);

@@ -1,9 +1,14 @@
-// The decoders a test's loads start, as the loader's hook tells them.
+// What the decoder tests share: a small picture for their loads, and the decoders the loads start, as the
+// loader's hook tells them.
 #pragma once
 
 #include "engine/image/mp_decoder.h"
 
 #include <gtest/gtest.h>
+
+#include <QByteArray>
+
+#include <FreeImage.h>
 
 #include <condition_variable>
 #include <mutex>
@@ -14,6 +19,22 @@
 #include <unistd.h>
 
 namespace oktest {
+
+// Saves a 64 x 48 RGB picture as a PNG at `path` (its bytes a ramp of `step` along each line); false when it
+// could not be saved.
+inline bool saveSmallPicture(const QByteArray& path, unsigned step) {
+    FIBITMAP* picture = FreeImage_Allocate(64, 48, 24);
+    if (!picture)
+        return false;
+    for (unsigned y = 0; y < 48; ++y) {
+        BYTE* line = FreeImage_GetScanLine(picture, y);
+        for (unsigned x = 0; x < 64 * 3; ++x)
+            line[x] = BYTE(x * step + y);
+    }
+    const bool saved = FreeImage_Save(FIF_PNG, picture, path.constData(), 0);
+    FreeImage_Unload(picture);
+    return saved;
+}
 
 // Waits until the process ends (a decoder that answered whole ends by itself, unwaited for by the program).
 inline void awaitEnd(int pid) {
