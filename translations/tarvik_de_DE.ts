@@ -257,16 +257,24 @@
         <translation>ist nicht der Datenordner, den das Speichern vorfand, und bleibt unberührt; das Projekt liest seine Daten aus „%1“</translation>
     </message>
     <message>
-        <source>ist nicht der Datenordner dieses Projekts und bleibt unberührt; das Projekt liest seine Daten aus „%1“</source>
-        <translation>ist nicht der Datenordner dieses Projekts und bleibt unberührt; das Projekt liest seine Daten aus „%1“</translation>
+        <source>Die Datei „%1“ lässt sich nicht als die zuletzt gespeicherte Projektdatei dieses Projekts erkennen und bleibt als „%2“ erhalten. Wenn Sie sie nicht brauchen, können Sie sie löschen.</source>
+        <translation>Die Datei „%1“ lässt sich nicht als die zuletzt gespeicherte Projektdatei dieses Projekts erkennen und bleibt als „%2“ erhalten. Wenn Sie sie nicht brauchen, können Sie sie löschen.</translation>
     </message>
     <message>
-        <source>ist nicht die Projektdatei dieses Projekts und bleibt unberührt als „%1“ erhalten</source>
-        <translation>ist nicht die Projektdatei dieses Projekts und bleibt unberührt als „%1“ erhalten</translation>
+        <source>Die Datei „%1“ gehört einem anderen Benutzer und bleibt als „%2“ erhalten.</source>
+        <translation>Die Datei „%1“ gehört einem anderen Benutzer und bleibt als „%2“ erhalten.</translation>
     </message>
     <message>
-        <source>ist nicht die Projektdatei dieses Projekts und bleibt unberührt</source>
-        <translation>ist nicht die Projektdatei dieses Projekts und bleibt unberührt</translation>
+        <source>Der Ordner „%1“ lässt sich nicht als der zuletzt gespeicherte Datenordner dieses Projekts erkennen und bleibt als „%2“ erhalten; die Daten des Projekts stehen jetzt unter „%1“. Wenn Sie ihn nicht brauchen, können Sie ihn löschen.</source>
+        <translation>Der Ordner „%1“ lässt sich nicht als der zuletzt gespeicherte Datenordner dieses Projekts erkennen und bleibt als „%2“ erhalten; die Daten des Projekts stehen jetzt unter „%1“. Wenn Sie ihn nicht brauchen, können Sie ihn löschen.</translation>
+    </message>
+    <message>
+        <source>„%1“ lässt sich nicht als Rest eines abgebrochenen Speicherns dieses Projekts erkennen (es kann eine Kopie seiner Daten sein oder ein Rest einer älteren Programmversion) und bleibt als „%2“ erhalten. Wenn Sie ihn nicht brauchen, können Sie ihn löschen.</source>
+        <translation>„%1“ lässt sich nicht als Rest eines abgebrochenen Speicherns dieses Projekts erkennen (es kann eine Kopie seiner Daten sein oder ein Rest einer älteren Programmversion) und bleibt als „%2“ erhalten. Wenn Sie ihn nicht brauchen, können Sie ihn löschen.</translation>
+    </message>
+    <message>
+        <source>„%1“ lässt sich nicht als Projektdatei eines abgebrochenen Speicherns dieses Projekts erkennen (es kann eine Kopie oder eine frühere Fassung sein) und bleibt als „%2“ erhalten. Wenn Sie sie nicht brauchen, können Sie sie löschen.</source>
+        <translation>„%1“ lässt sich nicht als Projektdatei eines abgebrochenen Speicherns dieses Projekts erkennen (es kann eine Kopie oder eine frühere Fassung sein) und bleibt als „%2“ erhalten. Wenn Sie sie nicht brauchen, können Sie sie löschen.</translation>
     </message>
     <message>
         <source>Bilder werden nur als .tif, .jpg, .tiff, .png, .jp2, .hdr, .exr, .tif32 und .pfm gespeichert</source>

@@ -257,16 +257,24 @@
         <translation>is not the data folder the save found and is left untouched; the project reads its data from “%1”</translation>
     </message>
     <message>
-        <source>ist nicht der Datenordner dieses Projekts und bleibt unberührt; das Projekt liest seine Daten aus „%1“</source>
-        <translation>is not this project&apos;s data folder and is left untouched; the project reads its data from “%1”</translation>
+        <source>Die Datei „%1“ lässt sich nicht als die zuletzt gespeicherte Projektdatei dieses Projekts erkennen und bleibt als „%2“ erhalten. Wenn Sie sie nicht brauchen, können Sie sie löschen.</source>
+        <translation>The file “%1” could not be recognised as this project&apos;s last saved project file and is kept as “%2”. If you do not need it, you may delete it.</translation>
     </message>
     <message>
-        <source>ist nicht die Projektdatei dieses Projekts und bleibt unberührt als „%1“ erhalten</source>
-        <translation>is not this project&apos;s file and is kept untouched as “%1”</translation>
+        <source>Die Datei „%1“ gehört einem anderen Benutzer und bleibt als „%2“ erhalten.</source>
+        <translation>The file “%1” belongs to another user and is kept as “%2”.</translation>
     </message>
     <message>
-        <source>ist nicht die Projektdatei dieses Projekts und bleibt unberührt</source>
-        <translation>is not this project&apos;s file and is left untouched</translation>
+        <source>Der Ordner „%1“ lässt sich nicht als der zuletzt gespeicherte Datenordner dieses Projekts erkennen und bleibt als „%2“ erhalten; die Daten des Projekts stehen jetzt unter „%1“. Wenn Sie ihn nicht brauchen, können Sie ihn löschen.</source>
+        <translation>The folder “%1” could not be recognised as this project&apos;s last saved data folder and is kept as “%2”; the project&apos;s data now stand under “%1”. If you do not need it, you may delete it.</translation>
+    </message>
+    <message>
+        <source>„%1“ lässt sich nicht als Rest eines abgebrochenen Speicherns dieses Projekts erkennen (es kann eine Kopie seiner Daten sein oder ein Rest einer älteren Programmversion) und bleibt als „%2“ erhalten. Wenn Sie ihn nicht brauchen, können Sie ihn löschen.</source>
+        <translation>“%1” could not be recognised as what a cut-off save of this project left (it may be a copy of its data, or what an older version of the program left) and is kept as “%2”. If you do not need it, you may delete it.</translation>
+    </message>
+    <message>
+        <source>„%1“ lässt sich nicht als Projektdatei eines abgebrochenen Speicherns dieses Projekts erkennen (es kann eine Kopie oder eine frühere Fassung sein) und bleibt als „%2“ erhalten. Wenn Sie sie nicht brauchen, können Sie sie löschen.</source>
+        <translation>“%1” could not be recognised as the project file of a cut-off save of this project (it may be a copy or an earlier version) and is kept as “%2”. If you do not need it, you may delete it.</translation>
     </message>
     <message>
         <source>Bilder werden nur als .tif, .jpg, .tiff, .png, .jp2, .hdr, .exr, .tif32 und .pfm gespeichert</source>

@@ -36,6 +36,7 @@
 #include <QSettings>
 #include <QTime>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -116,16 +117,24 @@ void step(ProjectStep at, const QString& name) {
 // carries none, and is the project's only while its file records none either.
 //
 // A copy of a project (file and data folder, as a file manager, cp or an archive's restore copies them)
-// records the identity of the project it was copied from. So a file or folder is the project's own by its
-// place alone: each save records in the file where it wrote it ("SavedFile": its own device and inode) and its
-// data folder ("SavedData"), and each folder it makes records its own place when it is made ("project.place").
-// A save replaces or removes only what records its own place and carries the project's identity (what its
-// last save made, what a save of it that was cut off left), besides the one file and folder without a place
-// of their own that its open read (below); a copy never records its own place, whatever names another member
-// gives it. A file opened under another inode than it records (a copy; a file saved before files recorded
-// their place) is not yet a project of its own: its open takes as its own only the data folder it read, and
-// only when that does not record its own place either (one that does is the folder of the file whose save
-// made it), and its first save gives it an identity of its own (HeldProject).
+// records the identity of the project it was copied from. So each save records in the file where it wrote it
+// ("SavedFile": its own device and inode) and its data folder ("SavedData"), and each folder it makes records
+// its own place when it is made ("project.place"). A file opened under the place it records, through its one
+// link, is the project's own file; any other (a copy, a file a tool rewrote, a second link to a file, a file
+// saved before files recorded their place) is not yet a project of its own: its open takes as its own only
+// the data folder it read, and only when that does not record its own place either (one that does is the
+// folder of the file whose save made it), and its first save gives it an identity of its own (HeldProject).
+//
+// A place tells only what a save may take for the project's own while it saves: it is no lasting mark (tools
+// rewrite files, restores and disks give numbers back). What lasts is the state each save gives what it
+// writes (ProjectIdentity): a save removes a folder or file only when it is a state of the project's own that
+// it may replace (the one it holds, the one its last save replaced, or one that was never committed: what a
+// save that was cut off left), never an earlier committed state (a backup kept through a second link, a copy).
+// Anything else of the user's that stands under the data folder's name is moved aside under a name of its own
+// (".<data folder>.kept.XXXXXX"), once, and the new data take the visible name: after every save the project's
+// data stand under the project's own name. What stands under a name of the project's leftovers and carries its
+// identity without being its own is moved aside the same way; each save says what it kept aside, once, as
+// information. Another user's entry is not the user's to move: it stays, and the save says where the data are.
 
 constexpr const char* kStagingKey = "DataStaging";
 
@@ -294,53 +303,74 @@ bool isLeftoverFileName(const QString& name, const QString& pattern) {
     return rest.size() == 7 && rest.at(0) == QLatin1Char('.') && isRandomPart(rest.mid(1));
 }
 
+// The marks a save gives each folder it makes, written before anything else: its place, its state, its
+// identity (last: a folder without it holds nothing of any project).
+bool isFolderMark(const QString& name) {
+    return name == QLatin1String(kProjectIdFile) || name == QLatin1String(kProjectStateFile) ||
+           name == QLatin1String(kProjectPlaceFile);
+}
+
 // Removes a folder of the project's (a failed save's, a cut-off save's, the last data folder) by its
-// descriptor: its entries are removed inside the folder held (its identity and then its place last, and only
-// once everything else went, so that what a removal that failed or was cut off leaves is still known as the
-// project's, or as holding nothing of any project), and the emptied folder only while its name still is that
-// folder; a folder put under the name meanwhile stays.
+// descriptor: its entries are removed inside the folder held (its identity, its state and then its place last,
+// and only once everything else went, so that what a removal that failed or was cut off leaves is still known
+// as the project's, or as holding nothing of any project), and the emptied folder only while its name still is
+// that folder; a folder put under the name meanwhile stays.
 void discardFolder(const FolderHandle& folder, const QString& name, const FolderHandle& held) {
     if (!held.isValid())
         return;
-    const QString identity = QLatin1String(kProjectIdFile), place = QLatin1String(kProjectPlaceFile);
     bool rest = true;
     for (const QString& entry : held.entries()) {
-        if (entry != identity && entry != place)
+        if (!isFolderMark(entry))
             rest = held.removeTree(entry) && rest;
     }
     if (!rest)
         return;
-    held.remove(identity);
-    held.remove(place);
+    for (const char* mark : {kProjectIdFile, kProjectStateFile, kProjectPlaceFile})
+        held.remove(QLatin1String(mark));
     struct stat own {};
     if (::fstat(held.fd(), &own) == 0 && folder.sameEntry(name, own))
         ::unlinkat(folder.fd(), encoded(name).constData(), AT_REMOVEDIR);
 }
 
 // Whether the folder holds nothing of any project: no entry, or only what a save makes before its identity
-// is in place (its place, and the new files of both under their hidden names). A save cut off that early
-// leaves such a folder.
+// is in place (its place and its state, and the new files of the marks under their hidden names). A save cut
+// off that early, or a removal cut off after the identity went, leaves such a folder.
 bool holdsNoProjectData(const FolderHandle& folder) {
-    const QString idPattern = temporaryNamePattern(QLatin1String(kProjectIdFile));
-    const QString placePattern = temporaryNamePattern(QLatin1String(kProjectPlaceFile));
+    const QString patterns[] = {temporaryNamePattern(QLatin1String(kProjectIdFile)),
+                                temporaryNamePattern(QLatin1String(kProjectStateFile)),
+                                temporaryNamePattern(QLatin1String(kProjectPlaceFile))};
     for (const QString& name : folder.entries()) {
-        if (name != QLatin1String(kProjectPlaceFile) && !isStagingName(name, idPattern) &&
-            !isStagingName(name, placePattern))
+        if (name == QLatin1String(kProjectIdFile))
+            return false;
+        if (isFolderMark(name))
+            continue;
+        if (std::none_of(std::begin(patterns), std::end(patterns),
+                         [&](const QString& pattern) { return isStagingName(name, pattern); }))
             return false;
     }
     return true;
 }
 
+// A project file that a save replaced, under the hidden name its replacement recorded (its state and that
+// name): the save that put the replacement in place moves it off once its folder is settled, and one cut off
+// before leaves it there.
+struct Superseded {
+    QString state, name;
+};
+
 // What a file of the project file's leftover pattern is to the project (`identity`), read once by descriptor
-// (its status as read goes to `read`): a leftover of its own that a save removes (a new project file of a
-// cut-off save of the project, which records its own place and the project's identity, or no project file at
-// all: a lock file), kin that the save leaves and names (a project file that carries the project's identity, or
-// what its file recorded, and does not record its own place: a copy of the project's file, another member may
-// rename one to the pattern, or a file saved before files recorded their place), or another project's (one that
-// records another identity, or none while the project has one: another member may rename the user's file of
-// another project to the pattern).
+// (its status as read goes to `read`). Its own, which a save removes: no project file at all (a lock file of an
+// earlier version), a new project file of a cut-off save of the project (it records its own place, the
+// project's identity and a state that was never committed), or a project file a save of the project replaced,
+// under the hidden name that save recorded (`superseded`). Kin, which a save keeps aside: a project file that
+// carries the project's identity, or what its file recorded, and is none of those (a copy of the project's
+// file, an earlier committed state kept through a second link, a file of an older version's cut-off save;
+// another member may rename any of them to the pattern). Another project's: one that records another identity,
+// or none while the project has one (another member may rename the user's file of another project to the
+// pattern).
 ProjectIdentity::Claim leftoverFileClaim(const FolderHandle& folder, const QString& name,
-                                         const ProjectIdentity& identity, struct stat* read) {
+                                         const ProjectIdentity& identity, const std::vector<Superseded>& superseded,
+                                         struct stat* read) {
     ProjectKeys keys;
     if (!keys.read(folder, name, read))
         return ProjectIdentity::Other;
@@ -350,33 +380,79 @@ ProjectIdentity::Claim leftoverFileClaim(const FolderHandle& folder, const QStri
         return ProjectIdentity::Own; // no project file
     const QString recorded = settings.value(QLatin1String(kProjectIdKey)).toString();
     const bool ours = hasId && IsProjectId(identity.id) && recorded == identity.id;
-    if (ours && RecordsPlace(settings, kSavedFileKey, read->st_dev, read->st_ino))
-        return ProjectIdentity::Own;
+    const QString state = settings.value(QLatin1String(kSavedStateKey)).toString();
+    if (ours && IsProjectId(state) && RecordsPlace(settings, kSavedFileKey, read->st_dev, read->st_ino)) {
+        if (state != identity.state && !identity.history.contains(state))
+            return ProjectIdentity::Own; // never committed
+        for (const Superseded& s : superseded) {
+            if (!s.name.isEmpty() && s.state == state && s.name == name)
+                return ProjectIdentity::Own;
+        }
+    }
     const bool opened = hasId ? !identity.opened.isEmpty() && recorded == identity.opened : identity.acceptsNone;
     return ours || opened ? ProjectIdentity::Kin : ProjectIdentity::Other;
 }
 
+// The name an entry kept aside takes beside the project: ".<name>.kept.XXXXXX" for the name `name` it
+// stood under or belongs to (a long name shortened before ".kept"), which no save of any project takes for a
+// leftover or a data folder.
+QString keptPattern(const QString& name) {
+    const QString mark = QStringLiteral(".kept");
+    QString pattern = temporaryNamePattern(name, 255 - int(mark.size()));
+    pattern.insert(pattern.size() - 7, mark);
+    return pattern;
+}
+
+// Moves the entry `from` to a fresh name of `pattern` beside it, never over anything. The name, or empty with
+// errno when it could not be moved.
+QString moveOff(const FolderHandle& folder, const QString& from, const QString& pattern) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString name = randomName(pattern);
+        if (folder.renameTo(from, folder, name, nullptr, false))
+            return name;
+        if (errno != EEXIST)
+            return {};
+    }
+    errno = EEXIST;
+    return {};
+}
+
+// What a save left beside the project and says: the folders and files it kept aside, each as the name it
+// found it under and the name it keeps it under.
+struct KeptAside {
+    QString from, as;
+};
+
 // What saves that were cut off left beside the project: folders under the data folder's staging pattern that
 // are the project's own (ProjectIdentity::claim) or hold nothing of any project, and the files of the project
 // file's pattern (isLeftoverFileName) that are its own leftovers (leftoverFileClaim). Only the user's own real
-// folders and files go; a link, another user's entry, another project's folder or file and kin under such a
-// name stay, and so do the names in `keep`. With a shortened pattern another project's could match: nothing
-// goes. What stays of kin, which the save names, goes to `folders` and `files`.
-struct LeftBeside {
-    QStringList folders, files;
+// folders and files go; a link, another user's entry and another project's folder or file under such a name
+// stay where they are, and so do the names in `keep`. Kin under such a name is the user's and carries the
+// project's identity without being a leftover of it: it is kept aside under a name of its own (keptPattern),
+// which the save says (`folders` and `files`), so that no later save meets it again. With a shortened pattern
+// another project's could match: nothing is touched.
+struct SweptBeside {
+    std::vector<KeptAside> folders, files;
 };
 
-LeftBeside removeLeftovers(const FolderHandle& folder, const ProjectPaths& paths, const ProjectIdentity& identity,
-                           const QStringList& keep = {}) {
+SweptBeside removeLeftovers(const FolderHandle& folder, const ProjectPaths& paths, const ProjectIdentity& identity,
+                            const std::vector<Superseded>& superseded, const QStringList& keep = {}) {
     const QString folderPattern = stagingPattern(paths);
     const QString filePattern = temporaryNamePattern(paths.fileName);
     const bool folders = folderPattern == QStringLiteral(".") + dataFolderName(paths) + QStringLiteral(".XXXXXX");
     const bool files = filePattern == QStringLiteral(".") + paths.fileName + QStringLiteral(".XXXXXX");
-    LeftBeside left;
+    SweptBeside swept;
     if (!folders && !files)
-        return left;
+        return swept;
     QStringList names = folder.entries();
     names.sort();
+    const auto keepAside = [&](const QString& name, const QString& pattern, std::vector<KeptAside>* kept) {
+        const QString as = moveOff(folder, name, pattern);
+        if (as.isEmpty())
+            MP_Console("%s: could not be kept aside\r\n", encoded(folder.pathOf(name)).constData());
+        else
+            kept->push_back({name, as});
+    };
     for (const QString& name : names) {
         const bool folderName = folders && isStagingName(name, folderPattern);
         const bool fileName = files && isLeftoverFileName(name, filePattern);
@@ -392,41 +468,43 @@ LeftBeside removeLeftovers(const FolderHandle& folder, const ProjectPaths& paths
             const ProjectIdentity::Claim claim = identity.claim(inside);
             if (claim == ProjectIdentity::Own || holdsNoProjectData(inside))
                 discardFolder(folder, name, inside);
-            else if (claim == ProjectIdentity::Kin)
-                left.folders.append(name);
+            else if (claim == ProjectIdentity::Kin && folder.holds(name, inside))
+                keepAside(name, keptPattern(dataFolderName(paths)), &swept.folders);
         } else if (fileName && S_ISREG(st.st_mode)) {
-            // A file goes only while it is the one read.
+            // A file goes, or is kept aside, only while it is the one read.
             struct stat read {};
-            const ProjectIdentity::Claim claim = leftoverFileClaim(folder, name, identity, &read);
+            const ProjectIdentity::Claim claim = leftoverFileClaim(folder, name, identity, superseded, &read);
             if (claim == ProjectIdentity::Own && folder.sameEntry(name, read))
                 folder.remove(name);
-            else if (claim == ProjectIdentity::Kin)
-                left.files.append(name);
+            else if (claim == ProjectIdentity::Kin && folder.sameEntry(name, read))
+                keepAside(name, keptPattern(paths.fileName), &swept.files);
         }
     }
-    return left;
+    return swept;
 }
 
-// How a save's new folder ended: the data folder; still under its hidden name, beside something that is not
-// the data folder the save found (the project file names it there, so the project opens with the new data);
-// or not placed at all (the save fails).
+// How a save's new folder ended: the data folder; still under its hidden name, beside another user's entry
+// under the data folder's name (the project file names it there, so the project opens with the new data); or
+// not placed at all (the save fails).
 enum class Settled { DataFolder, Beside, Failed };
 
 // Once the new project file is in place: the new folder takes the data folder's name (and the mode of the
 // user's own data folder the save found, `lastData` held open since, or a new folder's), then the last good
-// save's folder goes (the save then sweeps what cut-off saves left, removeLeftovers). `lastData` is
-// invalid when the save found no data folder of this project's under the name. The mode is never read from
-// what stands under the data folder's name now: in a folder others may write, another user can put his own
-// folder there, and his permissions are his, not the user's. Only the folder the save found (`lastData`, the same device and
-// inode) is ever removed, through the descriptor held: anything else under the name (another user's folder,
-// another project's data folder renamed there) stays where it is, or gets its name back when it was moved off
-// with the save's own; the new folder then stays under its hidden name, which the project file names, and
-// `kept` says where the other folder is. The new folder is renamed only while its hidden name still is the
-// folder the save wrote, and must be the data folder afterwards; otherwise the last good data folder stays
-// (or comes back) under its name and the save fails. Until the new folder is renamed the project file names
-// it, so a load finds the new data at every step; a step that fails leaves it so.
+// save's folder goes (the save then sweeps what cut-off saves left, removeLeftovers). `lastData` is invalid
+// when the save found no folder under the name that it may replace. The mode is never read from what stands
+// under the data folder's name now: in a folder others may write, another user can put his own folder there,
+// and his permissions are his, not the user's. Only the folder the save found (`lastData`, the same device and
+// inode) is ever removed, through the descriptor held. Anything else of the user's under the name (a folder of
+// another state, of a copy, of another project, renamed there) is moved aside under a name of its own
+// (keptPattern; `kept` says where), and the new folder takes the name. Another user's entry under the name is
+// not the user's to move: it stays, and the new folder stays under its hidden name, which the project file
+// names (`beside` says what holds the name). The new folder is renamed only while its hidden name still is the
+// folder the save wrote, and must be the data folder afterwards; otherwise the last good data folder stays (or
+// comes back) under its name and the save fails. Until the new folder is renamed the project file names it, so
+// a load finds the new data at every step; a step that fails leaves it so.
 Settled settleDataFolder(const FolderHandle& folder, const ProjectPaths& paths, const QString& stagingName,
-                         const FolderHandle& newFolder, const FolderHandle& lastData, QString* kept) {
+                         const FolderHandle& newFolder, const FolderHandle& lastData, QString* beside,
+                         std::vector<KeptAside>* kept) {
     const QString dataName = dataFolderName(paths);
     struct stat held {};
     if (::fstat(newFolder.fd(), &held) != 0 || !folder.sameEntry(stagingName, held)) {
@@ -438,35 +516,45 @@ Settled settleDataFolder(const FolderHandle& folder, const ProjectPaths& paths, 
     if (lastData.isValid() && ::fstat(lastData.fd(), &own) == 0)
         mode = own.st_mode & 07777;
     const auto besideAnother = [&](const QString& name) {
-        MP_Console("%s: not the data folder this save found, left as it is\r\n",
+        MP_Console("%s: another user's, or it could not be moved: left as it is\r\n",
                    encoded(folder.pathOf(name)).constData());
-        *kept = name;
+        *beside = name;
         return Settled::Beside;
+    };
+    // Keeps the user's entry `name` aside; false when it is not the user's (it then gets back the name it had
+    // where that is free).
+    const auto keepAside = [&](const QString& name) {
+        const QString as = moveOff(folder, name, keptPattern(dataName));
+        struct stat moved {};
+        if (as.isEmpty() || !folder.statAt(as, &moved))
+            return false;
+        if (moved.st_uid != ::geteuid()) {
+            folder.renameTo(as, folder, name, nullptr, false);
+            return false;
+        }
+        kept->push_back({dataName, as});
+        return true;
     };
     QString away;
     struct stat there {};
     if (folder.statAt(dataName, &there)) {
-        if (!folder.holds(dataName, lastData))
-            return besideAnother(dataName);
-        for (int attempt = 0; attempt < 100 && away.isEmpty(); ++attempt) {
-            const QString name = randomName(stagingPattern(paths));
-            if (folder.renameTo(dataName, folder, name, nullptr, false))
-                away = name;
-            else if (errno != EEXIST)
-                break;
-        }
-        if (away.isEmpty()) {
-            MP_Console("rename: %s failed\r\n", encoded(paths.dataFolder).constData());
-            return Settled::Failed;
-        }
-        if (!folder.holds(away, lastData)) {
-            // Something else had the name when it was moved, or has taken the hidden name since. The user's own
-            // gets the data folder's name back; another user's entry stays where it is (no save of the user's
-            // removes it), and the new folder takes the name that is free.
-            struct stat moved {};
-            if (folder.statAt(away, &moved) && moved.st_uid == ::geteuid())
-                return besideAnother(folder.renameTo(away, folder, dataName, nullptr, false) ? dataName : away);
-            away.clear();
+        if (!folder.holds(dataName, lastData)) {
+            if (there.st_uid != ::geteuid() || !keepAside(dataName))
+                return besideAnother(dataName);
+        } else {
+            away = moveOff(folder, dataName, stagingPattern(paths));
+            if (away.isEmpty()) {
+                MP_Console("rename: %s failed\r\n", encoded(paths.dataFolder).constData());
+                return Settled::Failed;
+            }
+            if (!folder.holds(away, lastData)) {
+                // Something else had the name when it was moved, or has taken the hidden name since. The user's
+                // own is kept aside; another user's entry stays where it is (no save of the user's removes it).
+                struct stat moved {};
+                if (folder.statAt(away, &moved) && moved.st_uid == ::geteuid())
+                    keepAside(away);
+                away.clear();
+            }
         }
     }
     const auto putBack = [&] {
@@ -561,25 +649,6 @@ bool placeProjectFile(const FolderHandle& folder, const QString& name, StagedFil
         return fail(EEXIST);
     folder.sync();
     return true;
-}
-
-// Moves what a save found under the project file's name and does not take for the project's own (now under
-// the hidden name `displaced`) to a name of its own beside it, which no save of the project takes for a
-// leftover: ".<file name>.kept.XXXXXX" (a long name shortened before ".kept"). The name, or empty with errno
-// when it could not be moved.
-QString keepOtherFile(const FolderHandle& folder, const ProjectPaths& paths, const QString& displaced) {
-    const QString mark = QStringLiteral(".kept");
-    QString pattern = temporaryNamePattern(paths.fileName, 255 - int(mark.size()));
-    pattern.insert(pattern.size() - 7, mark);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString name = randomName(pattern);
-        if (folder.renameTo(displaced, folder, name, nullptr, false))
-            return name;
-        if (errno != EEXIST)
-            return {};
-    }
-    errno = EEXIST;
-    return {};
 }
 
 // --- the entries a load reads -----------------------------------------------------------------------------
@@ -774,49 +843,60 @@ struct OpenedProject {
 
 // The project the work belongs to, as its open read it or its last save wrote it. A save under its file's
 // name carries this identity and removes by it alone: a file another member puts under the name lends it no
-// other. A project opened through a file that records its own place keeps the identity the file records, and
-// holds the data folder its open read when that is the folder the file records as saved with it (a folder of
-// a save before folders recorded their place is its own so). A project opened without an identity of its own
-// takes one at its first save (derived from the file its open read), and until then knows the file its open
-// read and holds the data folder its open read, when that does not record its own place: a project saved
-// before identities, and a project opened through a file that is not the one its last save wrote (a copy of
-// another project, file and folder, which records the other's identity; a file saved before files recorded
-// their place). After a save it holds the folder the save made.
+// other. A project opened through its own file (one that records its own place, opened through its one link)
+// keeps the identity and the state the file records, and takes the data folder its open read for its own when
+// that holds the state the file records (or, for a file saved before states, is the folder the file records as
+// saved with it). A project opened without an identity of its own takes one at its first save (derived from
+// the file its open read), and until then knows the file its open read and takes the data folder its open read
+// for its own when that does not record its own place: a project saved before identities, and a project opened
+// through a file that is not the one its last save wrote (a copy of another project, file and folder, which
+// records the other's identity; a file a tool rewrote; a second link to a file; a file saved before files
+// recorded their place). Either way it holds the folder its open read, whose entries its next save starts
+// with. After a save it holds the folder the save made, as its own.
 struct HeldProject {
     QString path;
-    QString id;          // empty: none of its own yet
-    QString copied;      // without one: the identity the file recorded (empty: none)
-    FolderHandle data;   // its one folder without a place of its own, or the folder its last save made
-    struct stat file {}; // without one: the project file the open read
+    QString id;             // empty: none of its own yet
+    QString copied;         // without one: the identity the file recorded (empty: none)
+    QString state, superseded, supersededFile; // as its file records them
+    QStringList history;
+    FolderHandle data;      // the folder its open read, or the folder its last save made
+    bool dataOwn = false;   // whether that folder is its own, to be replaced by its save
+    struct stat file {};    // without an id: the project file the open read
 
     ProjectIdentity identity() const {
+        ProjectIdentity identity;
+        const FolderHandle none;
+        const FolderHandle& own = dataOwn ? data : none;
         if (id.isEmpty()) {
-            ProjectIdentity identity =
-                copied.isEmpty() ? ProjectIdentity::noneBut(data) : ProjectIdentity::copyOf(copied, data);
-            identity.id = DerivedProjectId(copied, file);
-            return identity;
+            identity = copied.isEmpty() ? ProjectIdentity::noneBut(own) : ProjectIdentity::copyOf(copied, own);
+            identity.id = DerivedProjectId(copied, file, path);
+        } else {
+            identity.id = id;
+            if (own.isValid()) {
+                identity.device = own.device();
+                identity.inode = own.inode();
+            }
         }
-        ProjectIdentity identity{id};
-        if (data.isValid()) {
-            identity.device = data.device();
-            identity.inode = data.inode();
-        }
+        identity.state = state;
+        identity.superseded = superseded;
+        identity.history = history;
         return identity;
     }
     // Whether the file read under the project file's name (its keys, and its status from the descriptor it
-    // was read through) is this project's own: the user's, and recording its own place and this identity (the
-    // file a save of the project wrote); for a project opened without one, else the very file its open read,
-    // still recording what it recorded then.
+    // was read through) is this project's own: the user's, and for a project opened without an identity the
+    // very file its open read, still recording what it recorded then; else a file a save of the project wrote,
+    // recording its own place, this identity and the state the project holds.
     bool ownsFile(const QSettings& keys, const struct stat& st) const {
         if (st.st_uid != ::geteuid())
             return false;
-        if (RecordsPlace(keys, kSavedFileKey, st.st_dev, st.st_ino))
-            return keys.value(QLatin1String(kProjectIdKey)).toString() == identity().id;
-        if (!id.isEmpty() || st.st_dev != file.st_dev || st.st_ino != file.st_ino)
-            return false;
-        if (copied.isEmpty())
-            return !keys.contains(QLatin1String(kProjectIdKey));
-        return keys.value(QLatin1String(kProjectIdKey)).toString() == copied;
+        const QString recorded = keys.value(QLatin1String(kProjectIdKey)).toString();
+        if (id.isEmpty()) {
+            if (st.st_dev != file.st_dev || st.st_ino != file.st_ino)
+                return false;
+            return copied.isEmpty() ? !keys.contains(QLatin1String(kProjectIdKey)) : recorded == copied;
+        }
+        return RecordsPlace(keys, kSavedFileKey, st.st_dev, st.st_ino) && recorded == id &&
+               keys.value(QLatin1String(kSavedStateKey)).toString() == state;
     }
 };
 
@@ -851,6 +931,11 @@ void IProjectUi::warnForeign(QWidget* parent) {
 
 void IProjectUi::warnOtherProject(QWidget* parent, const QString& text) {
     QMessageBox::warning(parent, trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "Warnung")), text, QMessageBox::Cancel);
+}
+
+void IProjectUi::tellKeptAside(QWidget* parent, const QStringList& lines) {
+    QMessageBox::information(parent, trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "Projekt speichern")),
+                             lines.join(QStringLiteral("\n\n")), QMessageBox::Ok);
 }
 
 void IProjectUi::warnIncompatible(QWidget* parent) {
@@ -970,254 +1055,386 @@ bool CProjectStore::copyUndoPointsInto(const FolderHandle& dataFolder) {
     return timeline.writeTo(dataFolder, QStringLiteral("timeline.ini"));
 }
 
-bool CProjectStore::saveProjectFile() {
-    m_iSaveMode = 8;
-    ProgressScope progress(0);
-    CModelProgress::registerStep(kSaveStep, false);
-    const QString notCreated = trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "konnte nicht erstellt werden"));
-    const QString fileError = trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "Dateifehler:"));
-    // Every error line ends the save: the bar stands full under it instead of where the save stopped.
-    const auto report = [&](const QString& path, const QString& what) {
-        CModelProgress::message(kSaveStep, fileError + QLatin1Char(' ') + path + QLatin1Char(' ') + what, 2, 1.0f);
-    };
-    // The same with the reason, in the words of every writer of the program.
-    const auto reportWhy = [&](const QString& path, int error) {
-        report(path, notCreated + QStringLiteral(": ") + writeProblemText(error, path));
-    };
-    const ProjectPaths paths(m_sProjectFile);
-    const QString dataName = dataFolderName(paths);
+// One save of the project file the store names, in its steps: the last good project found, the new folder
+// written, the file in place, the folder settled, what is kept aside, the sweep. Each step's rule is in its
+// comment; a step that fails has said why and leaves the last good project as it was.
+struct ProjectSave {
+    explicit ProjectSave(CProjectStore& s)
+        : store(s), file(s.m_sProjectFile), paths(file), dataName(dataFolderName(paths)) {}
 
-    // The folders of the path are made first (an undo point's folder comes into being here); the project's
-    // folder is then held open, and everything of the save happens in it.
+    bool openFolder();
+    void findLastProject();
+    bool writeNewFolder();
+    bool putFileInPlace();
+    bool settleFolder();
+    void sweep();
+
+    CProjectStore& store;
+    const QString file;
+    const ProjectPaths paths;
+    const QString dataName;
+    FolderHandle folder; // the project's folder, held open
+    ProjectKeys keys;    // the new project file's
+    // The last good project as the save finds it.
+    ProjectKeys last;
+    struct stat lastFile {};
+    bool ownFile = false;       // what stands under the file's name is the project's own last file
+    ProjectIdentity identity;   // the project's, which the save carries and removes by
+    QString lastStaging;        // the hidden name the last file gives its data folder
+    QString lastSupersededFile; // the hidden name the last file gives the file it replaced
+    struct stat dataState {};
+    bool dataThere = false;
+    FolderHandle cutOff, lastData, heldData;
+    // What the save makes.
+    QString state;
+    QStringList history;
+    QString stagingName;  // the new folder's hidden name
+    FolderHandle dataFolder;
+    struct stat held {};  // the new folder as written
+    QString fileStaging;  // the new file's hidden name, which the last file takes while the folder settles
+    QString keptFile;     // the last file, under that name
+    std::unique_ptr<HeldProject> lastHeld;
+    QString reads;        // where the project reads its data (the data folder, or the new folder's hidden name)
+    QStringList keep;     // names the sweep leaves
+
+    QString text(const char* source) const { return trWindow(source); }
+    // Every error line ends the save: the bar stands full under it instead of where the save stopped.
+    void report(const QString& path, const QString& what) const {
+        CModelProgress::message(kSaveStep,
+                                text(QT_TRANSLATE_NOOP("HDRMainWindow", "Dateifehler:")) + QLatin1Char(' ') + path +
+                                    QLatin1Char(' ') + what,
+                                2, 1.0f);
+    }
+    // The same with the reason, in the words of every writer of the program.
+    void reportWhy(const QString& path, int error) const {
+        report(path, notCreated() + QStringLiteral(": ") + writeProblemText(error, path));
+    }
+    QString notCreated() const { return text(QT_TRANSLATE_NOOP("HDRMainWindow", "konnte nicht erstellt werden")); }
+    // What the save kept aside, for the user to know: no error, nothing to answer; said in the save's log and,
+    // once its progress has ended, in a box of its own.
+    void note(const QString& line) {
+        CModelProgress::message(kSaveStep, line, 0);
+        notes.append(line);
+    }
+    QStringList notes;
+    void discardNewFolder() const { discardFolder(folder, stagingName, dataFolder); }
+};
+
+// The folders of the path are made first (an undo point's folder comes into being here); the project's folder
+// is then held open, and everything of the save happens in it. The keys go to a private copy first and reach
+// the project's folder only through the descriptor of a new file of the save's own, which replaces the project
+// file only when the whole save worked: a failed save leaves the last good project as it was. The data folder
+// is the user's own real folder or not there; a link is refused, never followed, and so is another user's
+// folder under the name (a save could not put its own in place of it), and a file there.
+bool ProjectSave::openFolder() {
     errno = 0;
     const bool folderMade = !paths.folder.isEmpty() && QDir().mkpath(paths.folder);
     int folderError = folderMade ? 0 : errno;
-    const FolderHandle folder = folderMade ? FolderHandle::open(paths.folder, nullptr, FolderHandle::LastLink::FollowAsKernel)
-                                           : FolderHandle();
-    if (folderMade && !folder.isValid())
-        folderError = errno;
-    // The keys go to a private copy first and reach the project's folder only through the descriptor of a
-    // new file of the save's own, which replaces the project file only when the whole save worked: a failed
-    // save leaves the last good project as it was.
-    ProjectKeys keys;
+    if (folderMade) {
+        folder = FolderHandle::open(paths.folder, nullptr, FolderHandle::LastLink::FollowAsKernel);
+        if (!folder.isValid())
+            folderError = errno;
+    }
     if (!folder.isValid()) {
-        reportWhy(m_sProjectFile, folderError);
+        reportWhy(file, folderError);
         return false;
     }
     if (!keys.open()) {
-        reportWhy(m_sProjectFile, 0);
+        reportWhy(file, 0);
         return false;
     }
     QSettings* settings = keys.settings();
     settings->setValue(QStringLiteral("Version"), 300);
     settings->setValue(QStringLiteral("PostProcessing"), !services()->isExposureDockVisible());
-    settings->setValue(QStringLiteral("SaveMode"), m_iSaveMode);
-
-    // The data folder is the user's own real folder or not there; a link is refused, never followed, and
-    // so is another user's folder under the name (a save could not put its own in place of it).
-    const QString incomplete = trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "Projektdateien unvollständig."));
-    struct stat dataState {};
-    const bool dataThere = folder.statAt(dataName, &dataState);
+    settings->setValue(QStringLiteral("SaveMode"), store.m_iSaveMode);
+    dataThere = folder.statAt(dataName, &dataState);
     if (dataThere && (S_ISLNK(dataState.st_mode) || (S_ISDIR(dataState.st_mode) && dataState.st_uid != ::geteuid()))) {
-        report(paths.dataFolder, incomplete);
+        report(paths.dataFolder, text(QT_TRANSLATE_NOOP("HDRMainWindow", "Projektdateien unvollständig.")));
         return false;
     }
     if (dataThere && !S_ISDIR(dataState.st_mode)) {
         reportWhy(paths.dataFolder, EEXIST); // a file holds the data folder's name
         return false;
     }
-    // The project's identity, which the save carries and removes by: only a file or folder that is the
-    // project's own by its place (ProjectIdentity) is ever carried, replaced or removed as this project's. Under
-    // the file name of the project the work belongs to, it is the one that project's open read or its last save
-    // wrote (m_held): what stands under the name then is the project's own file only when it is the user's and
-    // a save of the project wrote it (HeldProject::ownsFile), and anything else (a copy, another project's file)
-    // is not, whose identity and keys the save does not take (it keeps the file under a name of its own and
-    // says so). Under any other name (a save as, an undo point) it is the identity of the user's own project
-    // file there that records its own place, or a new project's. A project without one (saved before
-    // identities, a copy, or new) gets one now; folders that carry none, or what its file recorded, stay its
-    // own for this save only as the data folder its open read. The file under the name is read through one
-    // descriptor, its owner checked there.
-    // The folder of the last good save, whose entries the new folder starts with (only ever the user's own
-    // and this project's: a folder of someone else's or another project's that the last file names is passed
-    // over for the data folder), and the name that save's file gives: the new folder never takes it.
-    struct stat lastFile {};
-    ProjectKeys last;
+    return true;
+}
+
+// The last good project: its identity, which the save carries and removes by (ProjectIdentity), and the folders
+// of its state. Under the file name of the project the work belongs to, it is the one that project's open read
+// or its last save wrote (the held project): what stands under the name then is the project's own file only
+// when it is the user's and that project's (HeldProject::ownsFile), and anything else (a copy, another
+// project's file, another state of the project) is not, whose identity and keys the save does not take (it
+// keeps the file aside and says so). Under any other name (a save as, an undo point) it is the identity of the
+// user's own project file there that records its own place, or a new project's. The file under the name is
+// read through one descriptor, its owner checked there. Of the folders: the cut-off save's the project file
+// names and the data folder, each when it is the project's own to replace (the only folders under those names
+// the save may remove); and the folder the work was read from, wherever it stands now (another member moved it
+// off the name, or it is no folder the project may replace, as the one a copy's open read): the new folder
+// starts with the entries of the first of these there is.
+void ProjectSave::findLastProject() {
     const bool hadFile = last.read(folder, paths.fileName, &lastFile);
-    const bool heldProject = m_held && m_held->path == m_sProjectFile;
-    bool ownFile = hadFile && lastFile.st_uid == ::geteuid();
-    ProjectIdentity identity;
+    const HeldProject* heldProject = store.m_held && store.m_held->path == file ? store.m_held.get() : nullptr;
     if (heldProject) {
-        identity = m_held->identity();
-        ownFile = ownFile && m_held->ownsFile(*last.settings(), lastFile);
-    } else {
-        ownFile = ownFile && RecordsPlace(*last.settings(), kSavedFileKey, lastFile.st_dev, lastFile.st_ino) &&
-                  IsProjectId(last.settings()->value(QLatin1String(kProjectIdKey)).toString());
-        if (ownFile)
-            identity = ProjectIdentity::savedBy(*last.settings());
+        identity = heldProject->identity();
+        lastSupersededFile = heldProject->supersededFile;
     }
-    QString lastStaging;
-    FolderHandle cutOff;
-    if (ownFile) {
-        lastStaging = last.settings()->value(QLatin1String(kStagingKey)).toString();
-        cutOff = openCutOffFolder(folder, paths, lastStaging, identity, true);
+    if (hadFile && lastFile.st_uid == ::geteuid()) {
+        const QSettings& lastKeys = *last.settings();
+        if (heldProject) {
+            ownFile = heldProject->ownsFile(lastKeys, lastFile);
+        } else {
+            ownFile = RecordsPlace(lastKeys, kSavedFileKey, lastFile.st_dev, lastFile.st_ino) &&
+                      IsProjectId(lastKeys.value(QLatin1String(kProjectIdKey)).toString());
+            if (ownFile)
+                identity = ProjectIdentity::savedBy(lastKeys);
+        }
+        if (ownFile) {
+            lastStaging = lastKeys.value(QLatin1String(kStagingKey)).toString();
+            lastSupersededFile = lastKeys.value(QLatin1String(kSupersededFileKey)).toString();
+            cutOff = openCutOffFolder(folder, paths, lastStaging, identity, true);
+        }
     }
     if (!IsProjectId(identity.id))
-        identity.id = NewProjectId();
-    // The user's own data folder of this project as the save finds it, held until the end: the new one takes
-    // its mode, and it is the only folder under the name the save may remove.
-    FolderHandle lastData = dataThere ? folder.subFolder(dataName) : FolderHandle();
+        identity = ProjectIdentity{NewProjectId()}; // a new project
+    lastData = dataThere ? folder.subFolder(dataName) : FolderHandle();
     if (lastData.isValid() && (!lastData.ownedByUser() || !identity.owns(lastData)))
         lastData = FolderHandle();
-    // The folder the new one starts with: the cut-off save's the file names, else the data folder, else the
-    // project's own folder the work holds wherever it stands now (another member moved it off the name).
-    FolderHandle heldData;
-    if (!cutOff.isValid() && !lastData.isValid() && heldProject && m_held->data.isValid() &&
-        m_held->data.ownedByUser() && !m_held->data.othersMayWrite() && identity.owns(m_held->data))
-        heldData = m_held->data.duplicate();
-    const FolderHandle& lastFolder = cutOff.isValid() ? cutOff : lastData.isValid() ? lastData : heldData;
-    // Another project's folder holds the name (the save then leaves it as it is and says so).
-    const bool foundOther = dataThere && !lastData.isValid();
-    QString stagingName, keptFile, otherFile;
-    int stagingError = 0;
-    const FolderHandle dataFolder = makeStagingFolder(folder, paths, lastData, lastStaging, &stagingName, &stagingError);
-    // The new folder records its own place and carries the identity from the start, written through its
-    // descriptor (its place first: a folder cut off before its identity holds nothing of any project).
-    bool carried = dataFolder.isValid() && WriteDataFolderPlace(dataFolder, &stagingError) &&
-                   WriteDataFolderId(dataFolder, identity.id, &stagingError);
-    if (carried && lastFolder.isValid()) {
+    if (!cutOff.isValid() && !lastData.isValid() && heldProject && heldProject->data.isValid() &&
+        heldProject->data.ownedByUser() && !heldProject->data.othersMayWrite())
+        heldData = heldProject->data.duplicate();
+}
+
+// The new folder: made beside the data folder under a fresh hidden name (never the one the last file names),
+// which only the user may write. It records its own place, holds the new state and carries the identity from
+// the start, written through its descriptor (its place first: a folder cut off before its identity holds
+// nothing of any project); then it takes the entries of the folder the save starts with (carryEntries), and
+// every participant writes its files into it, and the undo points go there. A part that could not be written
+// fails the save (the part that failed has said why) and the folder goes; so it does when its hidden name is
+// no longer the folder written, which the project file may name only while it is.
+bool ProjectSave::writeNewFolder() {
+    int error = 0;
+    dataFolder = makeStagingFolder(folder, paths, lastData, lastStaging, &stagingName, &error);
+    state = NewProjectId();
+    bool carried = dataFolder.isValid() && WriteDataFolderPlace(dataFolder, &error) &&
+                   WriteDataFolderState(dataFolder, state, &error) &&
+                   WriteDataFolderId(dataFolder, identity.id, &error);
+    const FolderHandle& source = cutOff.isValid() ? cutOff : lastData.isValid() ? lastData : heldData;
+    if (carried && source.isValid()) {
         errno = 0;
-        carried = carryEntries(lastFolder, dataFolder,
-                               {QLatin1String(kProjectIdFile), QLatin1String(kProjectPlaceFile)});
-        stagingError = carried ? 0 : errno;
+        carried = carryEntries(source, dataFolder,
+                               {QLatin1String(kProjectIdFile), QLatin1String(kProjectStateFile),
+                                QLatin1String(kProjectPlaceFile)});
+        error = carried ? 0 : errno;
     }
     if (!dataFolder.isValid() || !carried) {
-        discardFolder(folder, stagingName, dataFolder);
+        discardNewFolder();
         // Nothing of the project could be written beside it: the project file names the failure.
-        reportWhy(m_sProjectFile, stagingError);
+        reportWhy(file, error);
         return false;
     }
     cutOff = FolderHandle();
+    heldData = FolderHandle();
     step(ProjectStep::DataFolderMade, stagingName);
+    QSettings* settings = keys.settings();
     settings->setValue(QLatin1String(kStagingKey), stagingName);
     settings->setValue(QLatin1String(kProjectIdKey), identity.id);
 
     if (CExposureSeries* series = services()->series())
-        series->m_iProjectPackMode = m_iSaveMode;
+        series->m_iProjectPackMode = store.m_iSaveMode;
     bool ok = IProject::saveAll(settings, dataFolder);
-    if (MP_UI_GetUndoFlag() && m_iUndoLevel >= 0)
-        ok = copyUndoPointsInto(dataFolder) && ok;
-    // A part that could not be written fails the save, and the save says so: the project file was not
-    // written (the part that failed has said why).
-    if (!ok)
-        report(m_sProjectFile, notCreated);
-    // The project file may name the new folder only while its name still is the folder written.
-    struct stat held {};
-    if (ok && (::fstat(dataFolder.fd(), &held) != 0 || !folder.sameEntry(stagingName, held))) {
-        report(paths.dataFolder, notCreated);
-        ok = false;
-    } else if (ok) {
-        // The new file takes the project file's name from whatever stands there (placeProjectFile). The last
-        // good project file stays under a hidden name of its own until the new folder is the data folder, so
-        // that a save that cannot settle puts it back; anything else is kept under a name of its own.
-        int error = 0;
-        struct stat made {}, was {};
-        QString displaced;
-        // The new file records where it is saved: its own place (as created) and the new folder's, by which a
-        // later open tells the project's own file from a copy of it.
-        settings->setValue(QLatin1String(kSavedDataKey), PlaceText(dataFolder.device(), dataFolder.inode()));
-        const std::unique_ptr<StagedFile> file = keys.stage(
-            folder, paths.fileName, &made,
-            [](const QString& name) { step(ProjectStep::ProjectFileStaged, name); }, &error, kSavedFileKey);
-        if (file)
-            step(ProjectStep::ProjectFileWritten, file->stagingName());
-        if (!file || !placeProjectFile(folder, paths.fileName, *file, made, &displaced, &was, &error)) {
-            reportWhy(m_sProjectFile, error);
-            ok = false;
-        } else if (!displaced.isEmpty() && ownFile && was.st_dev == lastFile.st_dev && was.st_ino == lastFile.st_ino) {
-            keptFile = displaced;
-        } else if (!displaced.isEmpty()) {
-            otherFile = keepOtherFile(folder, paths, displaced);
-            if (otherFile.isEmpty()) {
-                // It gets its name back; the new file goes with the save.
-                error = errno;
-                folder.renameTo(displaced, folder, paths.fileName);
-                reportWhy(m_sProjectFile, error);
-                ok = false;
-            } else {
-                report(m_sProjectFile,
-                       trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "ist nicht die Projektdatei dieses Projekts und "
-                                                                   "bleibt unberührt als „%1“ erhalten"))
-                           .arg(folder.pathOf(otherFile)));
-            }
-        }
+    if (MP_UI_GetUndoFlag() && store.m_iUndoLevel >= 0)
+        ok = store.copyUndoPointsInto(dataFolder) && ok;
+    if (!ok) {
+        report(file, notCreated());
+        discardNewFolder();
+        return false;
     }
+    if (::fstat(dataFolder.fd(), &held) != 0 || !folder.sameEntry(stagingName, held)) {
+        report(paths.dataFolder, notCreated());
+        discardNewFolder();
+        return false;
+    }
+    return true;
+}
+
+// The new project file records where and what it saves: its own place (as created) and the new folder's, by
+// which a later open tells the project's own file from a copy of it; the new state and the history of committed
+// states before it; the state it replaces and the hidden name the last file takes meanwhile. It takes the
+// project file's name from whatever stands there (placeProjectFile). The last good project file stays under
+// that hidden name until the new folder is the data folder, so that a save that cannot settle puts it back;
+// anything else (a file of another project's or another user's, a copy, another state of the project) is kept
+// aside under a name of its own, and the save says so.
+bool ProjectSave::putFileInPlace() {
+    QSettings* settings = keys.settings();
+    settings->setValue(QLatin1String(kSavedDataKey), PlaceText(dataFolder.device(), dataFolder.inode()));
+    settings->setValue(QLatin1String(kSavedStateKey), state);
+    history = QStringList{state};
+    for (const QString& committed : QStringList{identity.state} + identity.history) {
+        if (IsProjectId(committed) && !history.contains(committed) && history.size() < kMaxSaveHistory)
+            history.append(committed);
+    }
+    settings->setValue(QLatin1String(kSaveHistoryKey), history);
+    if (IsProjectId(identity.state))
+        settings->setValue(QLatin1String(kSupersededKey), identity.state);
+    else
+        settings->remove(QLatin1String(kSupersededKey));
+    settings->remove(QLatin1String(kSupersededFileKey));
+    int error = 0;
+    struct stat made {}, was {};
+    QString displaced;
+    const bool replacesOwn = ownFile;
+    const std::unique_ptr<StagedFile> staged = keys.stage(
+        folder, paths.fileName, &made, [](const QString& name) { step(ProjectStep::ProjectFileStaged, name); },
+        &error, [replacesOwn](QSettings& written, const struct stat& own, const QString& name) {
+            written.setValue(QLatin1String(kSavedFileKey), PlaceText(own.st_dev, own.st_ino));
+            if (replacesOwn)
+                written.setValue(QLatin1String(kSupersededFileKey), name);
+        });
+    if (staged)
+        step(ProjectStep::ProjectFileWritten, staged->stagingName());
+    if (!staged || !placeProjectFile(folder, paths.fileName, *staged, made, &displaced, &was, &error)) {
+        reportWhy(file, error);
+        discardNewFolder();
+        return false;
+    }
+    if (replacesOwn)
+        fileStaging = staged->stagingName();
+    if (displaced.isEmpty())
+        return true;
+    if (ownFile && was.st_dev == lastFile.st_dev && was.st_ino == lastFile.st_ino) {
+        keptFile = displaced;
+        return true;
+    }
+    const QString as = moveOff(folder, displaced, keptPattern(paths.fileName));
+    if (as.isEmpty()) {
+        // It gets its name back; the new file goes with the save.
+        error = errno;
+        folder.renameTo(displaced, folder, paths.fileName);
+        reportWhy(file, error);
+        discardNewFolder();
+        return false;
+    }
+    if (was.st_uid == ::geteuid())
+        note(text(QT_TRANSLATE_NOOP("HDRMainWindow",
+                                    "Die Datei „%1“ lässt sich nicht als die zuletzt gespeicherte Projektdatei "
+                                    "dieses Projekts erkennen und bleibt als „%2“ erhalten. Wenn Sie sie nicht "
+                                    "brauchen, können Sie sie löschen."))
+                 .arg(file, folder.pathOf(as)));
+    else
+        note(text(QT_TRANSLATE_NOOP("HDRMainWindow",
+                                    "Die Datei „%1“ gehört einem anderen Benutzer und bleibt als „%2“ erhalten."))
+                 .arg(file, folder.pathOf(as)));
+    return true;
+}
+
+// The folder settled: with the project file in place, the work belongs to the project the file names, with the
+// new state; the new folder takes the data folder's name (settleDataFolder), what else of the user's stood there
+// is kept aside and said, and the last good project file goes. When the new folder is no longer under its hidden
+// name (someone else moved it), the last good project file comes back, with the last good data folder, and the
+// save fails; when another user's entry holds the data folder's name, the new folder stays under its hidden name,
+// which the project file names, and the save says where the project reads its data.
+bool ProjectSave::settleFolder() {
+    step(ProjectStep::ProjectFilePlaced, stagingName);
+    lastHeld = std::move(store.m_held);
+    store.m_held = std::make_unique<HeldProject>();
+    HeldProject& saved = *store.m_held;
+    saved.path = file;
+    saved.id = identity.id;
+    saved.state = state;
+    saved.superseded = identity.state;
+    saved.supersededFile = fileStaging;
+    saved.history = history;
+    saved.data = dataFolder.duplicate();
+    saved.dataOwn = true;
+    QString beside;
+    std::vector<KeptAside> kept;
+    const Settled settled = settleDataFolder(folder, paths, stagingName, dataFolder, lastData, &beside, &kept);
+    for (const KeptAside& k : kept)
+        note(text(QT_TRANSLATE_NOOP("HDRMainWindow",
+                                    "Der Ordner „%1“ lässt sich nicht als der zuletzt gespeicherte Datenordner "
+                                    "dieses Projekts erkennen und bleibt als „%2“ erhalten; die Daten des Projekts "
+                                    "stehen jetzt unter „%1“. Wenn Sie ihn nicht brauchen, können Sie ihn löschen."))
+                 .arg(folder.pathOf(k.from), folder.pathOf(k.as)));
     const auto dropKept = [&] {
         if (!keptFile.isEmpty() && folder.sameEntry(keptFile, lastFile))
             folder.remove(keptFile);
     };
-    if (!ok) {
-        dropKept();
-        discardFolder(folder, stagingName, dataFolder);
-        return false; // the work stays marked as unsaved
-    }
-    step(ProjectStep::ProjectFilePlaced, stagingName);
-    // The file under the project's name records this save's identity from here on, by which the work knows
-    // its project.
-    std::unique_ptr<HeldProject> lastHeld = std::move(m_held);
-    m_held = std::make_unique<HeldProject>();
-    m_held->path = m_sProjectFile;
-    m_held->id = identity.id;
-    m_held->data = dataFolder.duplicate();
-    // The project file names the new folder from here on; a folder that cannot take the data folder's name
-    // leaves the save unfinished, and it says so. When the new folder is no longer under its hidden name
-    // (someone else moved it), the last good project file comes back, with the last good data folder.
-    QString otherFolder;
-    const Settled settled = settleDataFolder(folder, paths, stagingName, dataFolder, lastData, &otherFolder);
     if (settled == Settled::Failed) {
         if (!folder.sameEntry(stagingName, held)) {
             if (!keptFile.isEmpty() && folder.sameEntry(keptFile, lastFile) &&
                 folder.renameTo(keptFile, folder, paths.fileName))
-                m_held = std::move(lastHeld);
-            discardFolder(folder, stagingName, dataFolder);
+                store.m_held = std::move(lastHeld);
+            discardNewFolder();
         }
         dropKept();
-        report(paths.dataFolder, notCreated);
+        report(paths.dataFolder, notCreated());
         return false;
     }
     dropKept();
-    const QString notThisProjects = trWindow(QT_TRANSLATE_NOOP(
-        "HDRMainWindow", "ist nicht der Datenordner dieses Projekts und bleibt unberührt; das Projekt liest seine "
-                         "Daten aus „%1“"));
-    QString reads = paths.dataFolder;
-    QStringList keep;
+    reads = paths.dataFolder;
     if (settled == Settled::Beside) {
-        // The project is saved and opens with its new data, which stay under their hidden name; what has the
-        // data folder's name is not this project's, and the user learns of it before anything more is done:
-        // another project's folder that held the name when the save began, or a folder put there meanwhile.
-        const bool otherProjects = foundOther && folder.sameEntry(otherFolder, dataState);
         reads = folder.pathOf(stagingName);
-        const QString line =
-            otherProjects ? notThisProjects
-                          : trWindow(QT_TRANSLATE_NOOP("HDRMainWindow",
-                                                       "ist nicht der Datenordner, den das Speichern vorfand, und "
-                                                       "bleibt unberührt; das Projekt liest seine Daten aus „%1“"));
-        report(folder.pathOf(otherFolder), line.arg(reads));
-        // The last save's folder, which the project file named until now, is a leftover like any other.
-        keep = QStringList{stagingName, otherFolder};
+        report(folder.pathOf(beside),
+               text(QT_TRANSLATE_NOOP("HDRMainWindow", "ist nicht der Datenordner, den das Speichern vorfand, und "
+                                                       "bleibt unberührt; das Projekt liest seine Daten aus „%1“"))
+                   .arg(reads));
+        keep = QStringList{stagingName, beside};
     }
-    // What cut-off saves left goes; kin stays (a copy of the project's folder or file, the project a copy was
-    // copied from, what was saved before files and folders recorded their place), and the save says so.
-    const LeftBeside left = removeLeftovers(folder, paths, identity, keep);
-    for (const QString& name : left.folders)
-        report(folder.pathOf(name), notThisProjects.arg(reads));
-    for (const QString& name : left.files)
-        report(folder.pathOf(name), trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "ist nicht die Projektdatei dieses "
-                                                                                "Projekts und bleibt unberührt")));
-    CModelProgress::progress(kSaveStep, 1.0f);
-    if (m_pSaveProjectAct)
-        m_pSaveProjectAct->setEnabled(false);
-    services()->updateWindowTitle();
     return true;
+}
+
+// The sweep: what cut-off saves of the project left goes (removeLeftovers, by the identity the save found: the
+// state it replaced and states never committed; the project file a save replaced, under the hidden name that
+// save recorded); kin under those names is kept aside, and the save says so, once.
+void ProjectSave::sweep() {
+    const std::vector<Superseded> superseded = {{identity.superseded, lastSupersededFile},
+                                                {identity.state, fileStaging}};
+    const SweptBeside swept = removeLeftovers(folder, paths, identity, superseded, keep);
+    for (const KeptAside& k : swept.folders)
+        note(text(QT_TRANSLATE_NOOP("HDRMainWindow",
+                                    "„%1“ lässt sich nicht als Rest eines abgebrochenen Speicherns dieses Projekts "
+                                    "erkennen (es kann eine Kopie seiner Daten sein oder ein Rest einer älteren "
+                                    "Programmversion) und bleibt als „%2“ erhalten. Wenn Sie ihn nicht brauchen, "
+                                    "können Sie ihn löschen."))
+                 .arg(folder.pathOf(k.from), folder.pathOf(k.as)));
+    for (const KeptAside& k : swept.files)
+        note(text(QT_TRANSLATE_NOOP("HDRMainWindow",
+                                    "„%1“ lässt sich nicht als Projektdatei eines abgebrochenen Speicherns dieses "
+                                    "Projekts erkennen (es kann eine Kopie oder eine frühere Fassung sein) und bleibt "
+                                    "als „%2“ erhalten. Wenn Sie sie nicht brauchen, können Sie sie löschen."))
+                 .arg(folder.pathOf(k.from), folder.pathOf(k.as)));
+}
+
+bool CProjectStore::saveProjectFile() {
+    m_iSaveMode = 8;
+    QStringList notes;
+    const bool saved = [&] {
+        ProgressScope progress(0);
+        CModelProgress::registerStep(kSaveStep, false);
+        ProjectSave save(*this);
+        const auto done = [&](bool ok) {
+            notes = save.notes;
+            return ok;
+        };
+        if (!save.openFolder())
+            return false;
+        save.findLastProject();
+        if (!save.writeNewFolder() || !save.putFileInPlace())
+            return done(false); // the work stays marked as unsaved
+        if (!save.settleFolder())
+            return done(false);
+        save.sweep();
+        CModelProgress::progress(kSaveStep, 1.0f);
+        return done(true);
+    }();
+    if (saved) {
+        if (m_pSaveProjectAct)
+            m_pSaveProjectAct->setEnabled(false);
+        services()->updateWindowTitle();
+    }
+    if (!notes.isEmpty())
+        IProjectUi::current()->tellKeptAside(m_pWindow, notes);
+    return saved;
 }
 
 QMessageBox* CProjectStore::createSaveQuestion(bool withCancel) {
@@ -1391,29 +1608,33 @@ bool CProjectStore::loadProjectFile() {
         series->CalcHDR(false);
     }
     services()->showLoadedSeries(true, settings.value(QStringLiteral("PostProcessing")).toBool(), false);
-    // The work belongs to this project now: known by the identity its file records when the file is the very
-    // one a save wrote (it records its own place); else (a file that records no identity, a copy of another
-    // project, a file saved before files recorded their place) by the file and the data folder read, until
-    // its next save gives it an identity of its own. Of the data folder read, the project holds as its own
-    // what its place says: for a file that records its own place, the folder the file records as saved with
-    // it (a folder that records its own place is the project's anyway, and any other is not: a copy of it that
-    // another member put under the name); for any other file, the folder read unless it records its own
-    // place or is the folder the file records as saved with it (the folder of the file whose save made it, which
-    // another member may have put under this file's name).
+    // The work belongs to this project now: known by the identity and the state its file records when the file
+    // is the project's own (the user's, recording its own place, opened through its one link); else (a file that
+    // records no identity, a copy of another project, a file a tool rewrote, a second link to a file, a file
+    // saved before files recorded their place) by the file and the data folder read, until its next save gives
+    // it an identity of its own. It holds the data folder read, and takes it for its own as its file says: for
+    // the project's own file, a folder that holds the state the file records (or, for a file saved before
+    // states, the folder the file records as saved with it; any other is not: a copy of it that another member
+    // put under the name); for any other file, the folder read unless it records its own place or is the folder
+    // the file records as saved with it (the folder of the file whose save made it, which another member may
+    // have put under this file's name).
     m_held = std::make_unique<HeldProject>();
     m_held->path = m_sProjectFile;
     m_held->file = opened->file;
-    const ProjectIdentity identity = ProjectIdentity::of(settings);
-    const bool savedData = RecordsPlace(settings, kSavedDataKey, opened->data.device(), opened->data.inode());
-    if (!identity.acceptsNone && IsProjectId(identity.id) &&
-        RecordsPlace(settings, kSavedFileKey, opened->file.st_dev, opened->file.st_ino)) {
+    const ProjectIdentity identity = ProjectIdentity::savedBy(settings);
+    m_held->state = identity.state;
+    m_held->superseded = identity.superseded;
+    m_held->supersededFile = settings.value(QLatin1String(kSupersededFileKey)).toString();
+    m_held->history = identity.history;
+    m_held->data = opened->data.duplicate();
+    if (opened->file.st_uid == ::geteuid() && opened->file.st_nlink == 1 && !identity.acceptsNone &&
+        IsProjectId(identity.id) && RecordsPlace(settings, kSavedFileKey, opened->file.st_dev, opened->file.st_ino)) {
         m_held->id = identity.id;
-        if (savedData)
-            m_held->data = opened->data.duplicate();
+        m_held->dataOwn = identity.owns(opened->data);
     } else {
         m_held->copied = identity.acceptsNone ? QString() : identity.id;
-        if (!savedData && !ReadDataFolderId(opened->data).placed)
-            m_held->data = opened->data.duplicate();
+        m_held->dataOwn = !RecordsPlace(settings, kSavedDataKey, opened->data.device(), opened->data.inode()) &&
+                          !ReadDataFolderId(opened->data).placed;
     }
     if (m_pSaveProjectAct)
         m_pSaveProjectAct->setEnabled(false);

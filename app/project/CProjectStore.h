@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -33,6 +34,8 @@ class IProjectUi {
     virtual void warnForeign(QWidget* parent);
     // The project's data folder is another project's (`text` says which folder): it is not read.
     virtual void warnOtherProject(QWidget* parent, const QString& text);
+    // A save succeeded and kept something aside; `lines` say what and where, once the save's progress has ended.
+    virtual void tellKeptAside(QWidget* parent, const QStringList& lines);
     // The primary screen's width in pixels (0 without a screen).
     virtual int screenWidth() const;
     // Whether operations show a progress window (the double logs through the model's progress sink only).
@@ -56,6 +59,7 @@ enum class ProjectStep {
 
 struct OpenedProject;
 struct HeldProject;
+struct ProjectSave;
 
 class CProjectStore : public QObject {
     Q_OBJECT
@@ -116,6 +120,7 @@ class CProjectStore : public QObject {
     int m_iUndoLevel = -1;    // the newest undo point; -1 with none
 
   private:
+    friend struct ProjectSave;
     QString startFolder() const;
     void rememberDialogFolder(const QString& path) const;
     void addStatistic(const char* key) const;

@@ -294,21 +294,21 @@ bool ProjectKeys::writeTo(const FolderHandle& folder, const QString& name, void 
 
 std::unique_ptr<StagedFile> ProjectKeys::stage(const FolderHandle& folder, const QString& name,
                                                struct stat* made, void (*staged)(const QString&), int* error,
-                                               const char* placeKey) {
+                                               const Completion& complete) {
     if (error)
         *error = 0;
     QByteArray bytes;
-    if (placeKey ? !settings_ : !text(&bytes))
+    if (complete ? !settings_ : !text(&bytes))
         return nullptr;
     auto file = std::make_unique<StagedFile>(folder, name);
     // The new file as created, before anyone else could have put something under its name.
     struct stat own {};
-    if ((made || placeKey) && file->isOpen() && !folder.statAt(file->stagingName(), &own))
+    if ((made || complete) && file->isOpen() && !folder.statAt(file->stagingName(), &own))
         file->fail();
     if (made)
         *made = own;
-    if (placeKey && file->isOpen() && !file->failed()) {
-        settings_->setValue(QLatin1String(placeKey), PlaceText(own.st_dev, own.st_ino));
+    if (complete && file->isOpen() && !file->failed()) {
+        complete(*settings_, own, file->stagingName());
         if (!text(&bytes))
             file->fail();
     }
@@ -527,9 +527,11 @@ QString NewProjectId() {
     return id;
 }
 
-QString DerivedProjectId(const QString& recorded, const struct stat& file) {
+QString DerivedProjectId(const QString& recorded, const struct stat& file, const QString& path) {
     QCryptographicHash hash(QCryptographicHash::Sha256);
     hash.addData(recorded.toUtf8());
+    hash.addData(QByteArrayView("\0", 1));
+    hash.addData(path.toUtf8());
     hash.addData(QByteArrayView("\0", 1));
     hash.addData(PlaceText(file.st_dev, file.st_ino).toLatin1());
     hash.addData(QStringLiteral(" %1.%2")
@@ -552,15 +554,32 @@ bool IsProjectId(const QString& text) {
 
 namespace {
 
-// Whether the folder held open records its own place: its "project.place", a regular file of the folder's
-// owner read by descriptor, names the folder's device and inode as the handle read them when it opened it.
-bool readsOwnPlace(const FolderHandle& folder) {
+// A small file of the folder held open, as its owner wrote it: a regular file of the folder's owner of at most
+// `maxSize` bytes, read by descriptor. Empty when there is none such.
+QByteArray ownersSmallFile(const FolderHandle& folder, const char* name, qint64 maxSize) {
     struct stat st {};
-    const int fd = folder.openForRead(QLatin1String(kProjectPlaceFile), kProjectPlaceFileBytes, nullptr, &st);
+    const int fd = folder.openForRead(QLatin1String(name), maxSize, nullptr, &st);
     QByteArray bytes;
-    if (fd < 0 || !FolderHandle::readOpened(fd, st.st_size, kProjectPlaceFileBytes, &bytes))
-        return false;
-    return st.st_uid == folder.owner() && bytes == PlaceText(folder.device(), folder.inode()).toLatin1() + '\n';
+    if (fd < 0 || !FolderHandle::readOpened(fd, st.st_size, maxSize, &bytes) || st.st_uid != folder.owner())
+        return {};
+    return bytes;
+}
+
+// Whether the folder held open records its own place: its "project.place" names the folder's device and inode
+// as the handle read them when it opened it.
+bool readsOwnPlace(const FolderHandle& folder) {
+    const QByteArray bytes = ownersSmallFile(folder, kProjectPlaceFile, kProjectPlaceFileBytes);
+    return !bytes.isEmpty() && bytes == PlaceText(folder.device(), folder.inode()).toLatin1() + '\n';
+}
+
+// The state the folder held open holds: its "project.state", a state and a line end; empty for anything else.
+QString heldState(const FolderHandle& folder) {
+    QByteArray bytes = ownersSmallFile(folder, kProjectStateFile, kProjectIdFileBytes);
+    if (!bytes.endsWith('\n'))
+        return {};
+    bytes.chop(1);
+    const QString state = QString::fromLatin1(bytes);
+    return IsProjectId(state) ? state : QString();
 }
 
 } // namespace
@@ -584,6 +603,7 @@ DataFolderId ReadDataFolderId(const FolderHandle& folder) {
         result.kind = DataFolderId::Id;
         result.id = id;
         result.placed = readsOwnPlace(folder);
+        result.state = heldState(folder);
     }
     return result;
 }
@@ -603,6 +623,19 @@ bool writeSmallFile(const FolderHandle& folder, const char* name, const QByteArr
 
 bool WriteDataFolderId(const FolderHandle& folder, const QString& id, int* error) {
     return writeSmallFile(folder, kProjectIdFile, id.toLatin1() + '\n', error);
+}
+
+bool WriteDataFolderState(const FolderHandle& folder, const QString& state, int* error) {
+    return writeSmallFile(folder, kProjectStateFile, state.toLatin1() + '\n', error);
+}
+
+QStringList SaveHistory(const QSettings& settings) {
+    QStringList history;
+    for (const QString& state : settings.value(QLatin1String(kSaveHistoryKey)).toStringList()) {
+        if (IsProjectId(state) && history.size() < kMaxSaveHistory)
+            history.append(state);
+    }
+    return history;
 }
 
 bool WriteDataFolderPlace(const FolderHandle& folder, int* error) {
@@ -641,12 +674,21 @@ ProjectIdentity ProjectIdentity::of(const QSettings& settings) {
     ProjectIdentity identity;
     identity.acceptsNone = !settings.contains(QLatin1String(kProjectIdKey));
     identity.id = settings.value(QLatin1String(kProjectIdKey)).toString();
+    const auto state = [&](const char* key) {
+        const QString text = settings.value(QLatin1String(key)).toString();
+        return IsProjectId(text) ? text : QString();
+    };
+    identity.state = state(kSavedStateKey);
+    identity.superseded = state(kSupersededKey);
+    identity.history = SaveHistory(settings);
     return identity;
 }
 
 ProjectIdentity ProjectIdentity::savedBy(const QSettings& settings) {
     ProjectIdentity identity = of(settings);
-    if (!RecordedPlace(settings, kSavedDataKey, &identity.device, &identity.inode))
+    // A file that records its state knows its folder by that state; the place of the folder it was saved with
+    // counts only for a file saved before states.
+    if (!identity.state.isEmpty() || !RecordedPlace(settings, kSavedDataKey, &identity.device, &identity.inode))
         identity.device = 0, identity.inode = 0;
     return identity;
 }
@@ -676,6 +718,10 @@ bool ProjectIdentity::reads(const FolderHandle& folder) const {
     return carried.kind == DataFolderId::Id && carried.id == id;
 }
 
+bool ProjectIdentity::leftoverState(const QString& text) const {
+    return IsProjectId(text) && (text == state || text == superseded || !history.contains(text));
+}
+
 ProjectIdentity::Claim ProjectIdentity::claim(const FolderHandle& folder, DataFolderId* carriedOut) const {
     if (!folder.isValid())
         return Other;
@@ -688,9 +734,14 @@ ProjectIdentity::Claim ProjectIdentity::claim(const FolderHandle& folder, DataFo
                                                            : carried.kind == DataFolderId::None && acceptsNone;
     if (!ours && !recorded)
         return Other;
-    if (carried.placed)
-        return ours ? Own : Kin; // made where it is by a save: of this project, or of the file it was copied from
     const bool held = (device != 0 || inode != 0) && folder.device() == device && folder.inode() == inode;
+    // Made where it is by a save: of this project in a state it may replace, or of the file it was copied from,
+    // or an earlier committed state of its own. A folder of a save before states is its own only as the folder
+    // the project knows by its place.
+    if (carried.placed && !ours)
+        return Kin;
+    if (carried.placed && !carried.state.isEmpty())
+        return leftoverState(carried.state) ? Own : Kin;
     return held ? Own : Kin;
 }
 

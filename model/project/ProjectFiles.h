@@ -6,8 +6,10 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
+#include <functional>
 #include <memory>
 
 #include <sys/stat.h>
@@ -60,12 +62,15 @@ class ProjectKeys {
     // holds the system's error number of the step that failed (0 when it gave none).
     bool writeTo(const FolderHandle& folder, const QString& name, void (*staged)(const QString&) = nullptr,
                  int* error = nullptr);
+    // Completes the keys once the new file exists, before they are written: it gets the keys, the new file's
+    // status as created and its hidden name (a save records the file's own place there).
+    using Completion = std::function<void(QSettings&, const struct stat& made, const QString& stagingName)>;
     // The same up to the last step: the keys written and synced as the new file for `name`, still under its
-    // hidden name, with its status as created in `made`; null on failure (`error` as above). With `placeKey`
-    // the keys record the new file's own place under that key (PlaceText) before they are written.
+    // hidden name, with its status as created in `made`; null on failure (`error` as above). `complete`, when
+    // given, is called before the keys are written.
     std::unique_ptr<StagedFile> stage(const FolderHandle& folder, const QString& name, struct stat* made,
                                       void (*staged)(const QString&) = nullptr, int* error = nullptr,
-                                      const char* placeKey = nullptr);
+                                      const Completion& complete = {});
 
     // The largest project file read. A project's keys take a few kilobytes; the HDR operator dock's
     // parameter slots some ten more.
@@ -148,21 +153,24 @@ constexpr qint64 kProjectIdFileBytes = 33; // the id and its line end
 // A new id: 32 lower-case hexadecimal digits from the system's random source.
 QString NewProjectId();
 // The id a project without one of its own takes at its next save (a project saved before identities, a copy
-// of another project): derived from the project file its open read (its device, inode and status change time,
-// which no other file has all of, even one that gets the inode of a file removed before) and the id that file
-// recorded (empty: none). A save cut off before its new file took the project file's name and the save after
-// it so take the same id, and the later save knows what the earlier one left as the project's.
-QString DerivedProjectId(const QString& recorded, const struct stat& file);
+// of another project, a file opened through more than one link): derived from the project file its open read
+// (its path, device, inode and status change time, which no other file has all of, even one that gets the
+// inode of a file removed before or another name of the same file) and the id that file recorded (empty:
+// none). A save cut off before its new file took the project file's name and the save after it so take the
+// same id, and the later save knows what the earlier one left as the project's.
+QString DerivedProjectId(const QString& recorded, const struct stat& file, const QString& path);
 // Whether `text` has the form NewProjectId() gives.
 bool IsProjectId(const QString& text);
 
 // What a data folder says of its project: nothing (no "project.id" there), an id, or an entry under that
-// name that gives none (a link, no regular file, a size or text of no id); and whether it records its own place.
+// name that gives none (a link, no regular file, a size or text of no id); whether it records its own place;
+// and the state it holds (below).
 struct DataFolderId {
     enum Kind { None, Id, Unreadable };
     Kind kind = None;
     QString id;
     bool placed = false; // its "project.place" names the folder's own device and inode
+    QString state;       // its "project.state": the state of the save that made it (empty: none)
 };
 // Read through the folder held open, never through a link.
 DataFolderId ReadDataFolderId(const FolderHandle& folder);
@@ -177,7 +185,8 @@ bool WriteDataFolderId(const FolderHandle& folder, const QString& id, int* error
 // each as "<device> <inode>", and in each folder it makes, when it makes it, the folder's own place as the
 // file "project.place" (the same text and a line end). A file or folder renamed or moved on its file system
 // keeps its inode; a copy gets one of its own, so that it records a place that is not its own. Files and
-// folders saved before record none.
+// folders saved before record none. A place tells a save what it may take for the project's own while it
+// saves; it is no lasting mark of a file (tools rewrite files, restores and disks give numbers back).
 constexpr const char* kSavedFileKey = "SavedFile";
 constexpr const char* kSavedDataKey = "SavedData";
 constexpr const char* kProjectPlaceFile = "project.place";
@@ -192,38 +201,66 @@ bool RecordedPlace(const QSettings& settings, const char* key, dev_t* device, in
 // when it could not be written, with the system's error number in `error` (0 when it gave none).
 bool WriteDataFolderPlace(const FolderHandle& folder, int* error = nullptr);
 
-// The identity of one project: the id its saves carry, and which folders are its own.
+// --- which state of a project a file or folder holds ---
+// Each save gives what it writes a state of its own, a random text of NewProjectId()'s form: the project file
+// records it ("SavedState") and the folder holds it ("project.state"). A state once committed (its file took
+// the project file's name) is in the history of every later file ("SaveHistory": the states committed, the
+// file's own first, at most kMaxSaveHistory); a state that is in no history was never committed: what a save
+// that was cut off left. A file also records the state its save replaced ("Superseded") and the hidden name
+// the replaced project file had while the save put its new folder in place ("SupersededFile"), so that a later
+// save knows the last state for what a cut-off save left of it. An earlier committed state (a backup kept
+// through a second link to a file, a folder moved away) is in the history and is never taken for a leftover.
+// Files and folders saved before states record none.
+constexpr const char* kSavedStateKey = "SavedState";
+constexpr const char* kSaveHistoryKey = "SaveHistory";
+constexpr const char* kSupersededKey = "Superseded";
+constexpr const char* kSupersededFileKey = "SupersededFile";
+constexpr const char* kProjectStateFile = "project.state";
+constexpr int kMaxSaveHistory = 100;
+// Writes `state` as the folder's "project.state" (StagedFile, through the folder held open). False when it
+// could not be written, with the system's error number in `error` (0 when it gave none).
+bool WriteDataFolderState(const FolderHandle& folder, const QString& state, int* error = nullptr);
+// The states of the keys' history that have the form of a state (the others are passed over).
+QStringList SaveHistory(const QSettings& settings);
+
+// The identity of one project: the id its saves carry, the state it holds, and which folders are its own.
 //
 // Reading: a project reads a data folder that carries the id its file records, or, for a file that records
 // none (a project saved before identities), one that carries none (reads()).
 //
 // Replacing and removing (claim()): a copy of a data folder carries the same id as the folder it was copied
 // from. So a folder is the project's own only where a save of the project made it: it records its own place
-// and carries the project's id. Besides those, one folder that does not record its place may be the
-// project's own (`device` and `inode`; none when both are 0): the folder a file that records its own place
-// records as saved with it ("SavedData": a folder of a save before folders recorded their place), or the data
-// folder that the open of a project read through a file that is not the one its last save wrote (a copy, a
-// file saved before files recorded their place), when that folder does not record its place either: one that
-// does belongs to the file whose save made it.
+// and carries the project's id, and holds a state that is not an earlier committed one (the state the project
+// holds, the one its last save replaced, or one that was never committed: a cut-off save's). A folder of a
+// save before states is its own only as the one folder below. Besides those, one folder may be the project's
+// own by the place the project knows it under (`device` and `inode`; none when both are 0): the folder a file
+// that records its own place records as saved with it ("SavedData": a folder of a save before folders recorded
+// their place or their state), or the data folder that the open of a project read through a file that is not
+// the one its last save wrote (a copy, a file saved before files recorded their place), when that folder does
+// not record its place either: one that does belongs to the file whose save made it.
 //
 // A project opened through a file that is not the one its last save wrote takes an identity of its own at its
 // next save (DerivedProjectId, as `id`); `opened` is then the id its file recorded (empty: none, with
 // `acceptsNone`). A folder that carries the project's id, or what its file recorded, without being its own is
-// kin: a copy of the project's folder, the project it was copied from, a folder saved before folders recorded
-// their place. Saves leave kin where it is and name it.
+// kin: a copy of the project's folder, the project it was copied from, an earlier committed state, a folder
+// that an older version of the program left. Saves keep kin aside under a name of its own and say so.
 struct ProjectIdentity {
     QString id;
     bool acceptsNone = false;
     QString opened{};
     dev_t device = 0;
     ino_t inode = 0;
+    QString state{};       // the state the project holds (empty: a file saved before states)
+    QString superseded{};  // the state its last save replaced (empty: none)
+    QStringList history{}; // the committed states it descends from
 
     // What a folder is to the project: its own, kin, or another project's (or no project's).
     enum Claim { Own, Kin, Other };
 
     // The identity the keys of a project file give (a recorded text that is no id matches no folder).
     static ProjectIdentity of(const QSettings& settings);
-    // The same for a file that records its own place: the folder it records as saved with it is its own too.
+    // The same for a file that records its own place: for a file saved before states, the folder it records as
+    // saved with it is its own too.
     static ProjectIdentity savedBy(const QSettings& settings);
     // The identity of a project opened without one, whose one folder without a place is `folder` (none when
     // invalid).
@@ -239,6 +276,9 @@ struct ProjectIdentity {
     bool owns(const FolderHandle& folder, DataFolderId* carried = nullptr) const {
         return claim(folder, carried) == Own;
     }
+    // Whether `state` is one the project may take for a leftover of its own: never committed, or the state
+    // it holds or its last save replaced (what a save of it cut off while it replaced it leaves).
+    bool leftoverState(const QString& state) const;
 };
 
 // Copies the folder tree `source` into `destination` (made with its parents when missing). Links inside

@@ -95,11 +95,13 @@ class RecordingUi : public IProjectUi {
     void warnIncompatible(QWidget*) override { warnings.push_back("Projektdateien sind nicht kompatibel."); }
     void warnForeign(QWidget*) override { warnings.push_back("foreign"); }
     void warnOtherProject(QWidget*, const QString& text) override { warnings.push_back(text); }
+    void tellKeptAside(QWidget*, const QStringList& lines) override { told.push_back(lines); }
     int screenWidth() const override { return 1920; }
     bool showsProgress() const override { return false; }
 
     QString saveAnswer, openAnswer;
     std::vector<QString> asked, warnings;
+    std::vector<QStringList> told; // what each save that kept something aside told, after its progress
 
   private:
     IProjectUi* previous_ = nullptr;
@@ -147,24 +149,47 @@ QByteArray readAll(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// The notes of a save that left something of another project's under the project's names: %1 what it left, %2
-// where the project reads its data, or where the file it found under the project file's name is kept; a project
-// file it left under a name of its leftovers.
-const struct SaveNotes {
+// The lines of a save that say what it kept aside: information, which asks for nothing.
+std::vector<QString> keptLines(const oktest::ModelProgressRecorder& recorder) {
+    std::vector<QString> lines;
+    for (const auto& m : recorder.messages)
+        if (m.kind == 0 && (m.text.contains(QString::fromUtf8("“ erhalten")) || m.text.contains("is kept as")))
+            lines.push_back(m.text);
+    return lines;
+}
+
+// The notes of a save that kept something aside, in both languages: %1 where it stood, %2 where it is kept.
+const struct KeptNotes {
     const char* locale;
-    const char* folder;
-    const char* file;
-    const char* leftFile;
-} kSaveNotes[] = {
+    const char* dataFolder; // the folder under the data folder's name (%1 is also where the data now stand)
+    const char* leftover;   // a folder under a name of the project's leftovers
+    const char* leftoverFile;
+    const char* file;        // the user's file under the project file's name
+    const char* othersFile;  // another user's file there
+} kKeptNotes[] = {
     {"de_DE",
-     "Dateifehler: %1 ist nicht der Datenordner dieses Projekts und bleibt unberührt; das Projekt liest seine Daten "
-     "aus „%2“",
-     "Dateifehler: %1 ist nicht die Projektdatei dieses Projekts und bleibt unberührt als „%2“ erhalten",
-     "Dateifehler: %1 ist nicht die Projektdatei dieses Projekts und bleibt unberührt"},
-    {"en_GB", "File error: %1 is not this project's data folder and is left untouched; the project reads its data "
-              "from “%2”",
-     "File error: %1 is not this project's file and is kept untouched as “%2”",
-     "File error: %1 is not this project's file and is left untouched"},
+     "Der Ordner „%1“ lässt sich nicht als der zuletzt gespeicherte Datenordner dieses Projekts erkennen und bleibt "
+     "als „%2“ erhalten; die Daten des Projekts stehen jetzt unter „%1“. Wenn Sie ihn nicht brauchen, können Sie ihn "
+     "löschen.",
+     "„%1“ lässt sich nicht als Rest eines abgebrochenen Speicherns dieses Projekts erkennen (es kann eine Kopie "
+     "seiner Daten sein oder ein Rest einer älteren Programmversion) und bleibt als „%2“ erhalten. Wenn Sie ihn "
+     "nicht brauchen, können Sie ihn löschen.",
+     "„%1“ lässt sich nicht als Projektdatei eines abgebrochenen Speicherns dieses Projekts erkennen (es kann eine "
+     "Kopie oder eine frühere Fassung sein) und bleibt als „%2“ erhalten. Wenn Sie sie nicht brauchen, können Sie sie "
+     "löschen.",
+     "Die Datei „%1“ lässt sich nicht als die zuletzt gespeicherte Projektdatei dieses Projekts erkennen und bleibt "
+     "als „%2“ erhalten. Wenn Sie sie nicht brauchen, können Sie sie löschen.",
+     "Die Datei „%1“ gehört einem anderen Benutzer und bleibt als „%2“ erhalten."},
+    {"en_GB",
+     "The folder “%1” could not be recognised as this project's last saved data folder and is kept as “%2”; the "
+     "project's data now stand under “%1”. If you do not need it, you may delete it.",
+     "“%1” could not be recognised as what a cut-off save of this project left (it may be a copy of its data, or what "
+     "an older version of the program left) and is kept as “%2”. If you do not need it, you may delete it.",
+     "“%1” could not be recognised as the project file of a cut-off save of this project (it may be a copy or an "
+     "earlier version) and is kept as “%2”. If you do not need it, you may delete it.",
+     "The file “%1” could not be recognised as this project's last saved project file and is kept as “%2”. If you do "
+     "not need it, you may delete it.",
+     "The file “%1” belongs to another user and is kept as “%2”."},
 };
 
 class ProjectStoreTest : public testing::Test {
@@ -483,7 +508,7 @@ TEST_F(ProjectStoreTest, ASaveWritesOnlyNewFilesOfItsOwnAndKeepsTheFilesModes) {
     // Nothing but the project's own files and the links that were there.
     EXPECT_EQ(QDir(data()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
               QStringList({"CMap0000.dat", "CMap0000.dat.new", "MWMap0000.dat", "MWMap0000.dat.new", "project.id",
-                           "project.place"}));
+                           "project.place", "project.state"}));
 
     // The saved project loads with the change.
     window_.replaceSeries(nullptr);
@@ -1021,6 +1046,36 @@ void dropKeyInPlace(const QString& path, const char* key) {
     ASSERT_EQ(file.write(kept), kept.size());
 }
 
+// Gives the line of `key` in the INI file `path` the value `value` where the file stands (it keeps its inode).
+void setKeyInPlace(const QString& path, const char* key, const QByteArray& value) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray text;
+    bool found = false;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const bool ours = line.startsWith(QByteArray(key) + "=");
+        text += (ours ? QByteArray(key) + "=" + value : line) + '\n';
+        found = found || ours;
+    }
+    ASSERT_TRUE(found) << key;
+    ASSERT_TRUE(file.resize(0));
+    ASSERT_TRUE(file.seek(0));
+    ASSERT_EQ(file.write(text), text.size());
+}
+
+// Makes the project `file` with its data folder `data` one saved before saves gave what they write a state: the
+// file records no state, history or replaced state (the lines dropped where the file stands, which keeps its
+// inode), the folder holds none.
+void saveBeforeStates(const QString& file, const QString& data) {
+    for (const char* key : {kSavedStateKey, kSaveHistoryKey, kSupersededKey, kSupersededFileKey}) {
+        ASSERT_NO_FATAL_FAILURE(dropKeyInPlace(file, key));
+    }
+    QFile::remove(data + "/" + kProjectStateFile);
+    ASSERT_FALSE(QFileInfo::exists(data + "/" + kProjectStateFile));
+}
+
 TEST_F(ProjectStoreTest, ASaveKilledAtAnyStepLeavesTheOldOrTheNewProject) {
     const QString name = dir_.path() + "/Kill.orvaneProject";
     const QString data = dir_.path() + "/Kill.orvanedata";
@@ -1042,29 +1097,34 @@ TEST_F(ProjectStoreTest, ASaveKilledAtAnyStepLeavesTheOldOrTheNewProject) {
         CExposureSeries* s = window_.series();
         return ui_.warnings.empty() && s && s->m_exposures.size() == 1 ? s->m_iWidth : 0;
     };
-    // Each round starts from the last good project as this program saves it: saved into a folder of its own
-    // and moved into place with its data folder (a copy would not be the project's own), always with the same
-    // identity; or (in turns) the same without the "DataStaging" key (dropped where the file stands), as a
-    // project saved before staged data folders. What killed rounds left beside it stays.
-    ASSERT_TRUE(saveOld());
-    const QString stash = dir_.path() + "/stash";
-    ASSERT_TRUE(QDir().mkpath(stash));
-    QAction stashSaved, stashUndo;
-    CProjectStore stashStore(nullptr, &stashSaved, &stashUndo);
-    stashStore.m_sProjectFile = stash + "/Kill.orvaneProject";
+    // Each round starts from the last good project as a whole save of this program leaves it where it stands:
+    // the old picture saved over what the round before left, by a store that takes the file under the name for
+    // the project's own (as the child does), which sweeps what a cut-off save left; or (in turns) the same without
+    // the "DataStaging" key (dropped where the file stands), as a project saved before staged data folders. The
+    // project is so always the one project the saves go on with, as the user's is.
+    QAction wholeSaved, wholeUndo;
+    const auto entriesBeside = [&](const char* kind) {
+        return QDir(dir_.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+            .filter(kind);
+    };
     const auto restoreOld = [&](bool earlierFormat) {
+        CProjectStore whole(nullptr, &wholeSaved, &wholeUndo);
+        whole.m_sProjectFile = name;
         window_.replaceSeries(makeSeries(kOldSize.width(), kOldSize.height()));
         window_.series()->m_exposures.first()->m_bActive = false;
+        oktest::ModelProgressRecorder progress;
         bool saved = false;
-        console([&] { saved = stashStore.saveProjectFile(); });
+        console([&] { saved = whole.saveProjectFile(); });
         ASSERT_TRUE(saved);
+        // Nothing of the cut-off save is left, and nothing was kept aside.
+        EXPECT_EQ(entriesBeside("orvanedata"), QStringList{"Kill.orvanedata"});
+        EXPECT_EQ(entriesBeside("orvaneProject"), QStringList{"Kill.orvaneProject"});
+        EXPECT_EQ(errorLines(progress), std::vector<QString>{});
+        EXPECT_EQ(keptLines(progress), std::vector<QString>{});
         if (earlierFormat) {
-            ASSERT_NO_FATAL_FAILURE(dropKeyInPlace(stashStore.m_sProjectFile, "DataStaging"));
+            ASSERT_NO_FATAL_FAILURE(dropKeyInPlace(name, "DataStaging"));
         }
-        ASSERT_TRUE(removeDir(data));
-        QFile::remove(name);
-        ASSERT_TRUE(QDir().rename(stash + "/Kill.orvanedata", data));
-        ASSERT_TRUE(QDir().rename(stashStore.m_sProjectFile, name));
     };
 
     // An uncut save counts the changes a save makes.
@@ -1182,6 +1242,36 @@ constexpr uid_t kOtherUser = 65534;
 
 QByteArray encodedPath(const QString& path) {
     return QFile::encodeName(path);
+}
+
+ino_t inodeOf(const QString& path) {
+    struct stat st {};
+    return ::lstat(encodedPath(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+// The names in `folder` with their inodes: a file written anew under its old name has another inode.
+std::map<QString, ino_t> inodesIn(const QString& folder) {
+    std::map<QString, ino_t> inodes;
+    for (const QString& name :
+         QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        struct stat st {};
+        if (::lstat(encodedPath(folder + "/" + name).constData(), &st) == 0)
+            inodes[name] = st.st_ino;
+    }
+    return inodes;
+}
+
+// Whether the data folder of a project a save did not belong to, now at `now`, is the same files as before
+// (`files`, by inode) with its picture's bytes (`cmap`) as they were.
+testing::AssertionResult sameFolder(const QString& now, const std::map<QString, ino_t>& files,
+                                    const QByteArray& cmap) {
+    if (!QFileInfo(now).isDir())
+        return testing::AssertionFailure() << "the data folder was removed";
+    if (inodesIn(now) != files)
+        return testing::AssertionFailure() << "the data folder's files are not the files it held";
+    if (readAll(now + "/CMap0000.dat") != cmap)
+        return testing::AssertionFailure() << "the data folder's picture changed";
+    return testing::AssertionSuccess();
 }
 
 // Gives the entry at `path`, and everything in it when it is a folder, to `uid` (links not followed).
@@ -1377,8 +1467,8 @@ TEST_F(ProjectStoreTest, ASaveThatCannotSettleItsFoldersFailsAndNothingOfItStays
     EXPECT_EQ(ownerOf(walkData), kOtherUser);
 
     // A data folder of the project's own that cannot be renamed (a mount point here, which holds what a save's
-    // folder holds: its own place and the project's identity): the project file is in place and names the new
-    // folder, which loads, but the save says it failed.
+    // folder holds: its own place, the project's state and its identity): the project file is in place and names
+    // the new folder, which loads, but the save says it failed.
     const QString hike = shared + "/Hike.orvaneProject";
     ASSERT_TRUE(saveAs(shared + "/Hike"));
     ASSERT_TRUE(QDir(shared).rename("Hike.orvanedata", ".hike-before"));
@@ -1387,8 +1477,10 @@ TEST_F(ProjectStoreTest, ASaveThatCannotSettleItsFoldersFailsAndNothingOfItStays
         GTEST_SKIP() << mount.skipReason();
     {
         const FolderHandle mounted = FolderHandle::open(mount.path());
+        const QSettings keys(hike, QSettings::IniFormat);
         ASSERT_TRUE(WriteDataFolderPlace(mounted));
-        ASSERT_TRUE(WriteDataFolderId(mounted, QSettings(hike, QSettings::IniFormat).value(kProjectIdKey).toString()));
+        ASSERT_TRUE(WriteDataFolderState(mounted, keys.value(kSavedStateKey).toString()));
+        ASSERT_TRUE(WriteDataFolderId(mounted, keys.value(kProjectIdKey).toString()));
     }
     {
         oktest::ModelProgressRecorder progress;
@@ -1597,8 +1689,9 @@ TEST_F(ProjectStoreTest, ALaterSaveRemovesTheLeftoversOfCutOffSavesThatAreTheUse
     // A folder or a file is what a save of the project cut off once its new project file was written left (the
     // folder it made, the file it wrote, each renamed to the row's name), unless its kind says otherwise: a
     // copy of the project's data folder or file (which carries or records the project's identity but records
-    // another place), another project's file (renamed there by another member: one that records another
-    // identity, or a project's from before identities) or no project file at all (a lock file).
+    // another place: kept aside under a name of its own, and named), another project's file (renamed there by
+    // another member: one that records another identity, or a project's from before identities) or no project
+    // file at all (a lock file).
     enum Kind { File, Folder, Link, EmptyFolder, FolderWithoutIdentity, OtherProjectsFolder, OtherProjectsFile,
                 OldProjectsFile, LockFile, CopiedFolder, CopiedFile };
     const struct {
@@ -1613,8 +1706,8 @@ TEST_F(ProjectStoreTest, ALaterSaveRemovesTheLeftoversOfCutOffSavesThatAreTheUse
         {".Test.orvanedata.Em9Ty0", EmptyFolder, 0, true},
         {".Test.orvanedata.No1dEn", FolderWithoutIdentity, 0, false},
         {".Test.orvanedata.Ot4erP", OtherProjectsFolder, 0, false},
-        {".Test.orvanedata.Cp0yFo", CopiedFolder, 0, false},
-        {".Test.orvaneProject.Cp0yFi", CopiedFile, 0, false},
+        {".Test.orvanedata.Cp0yFo", CopiedFolder, 0, true},
+        {".Test.orvaneProject.Cp0yFi", CopiedFile, 0, true},
         {".Test.orvaneProject.Ab12Cd.lock", LockFile, 0, true}, // the settings class's lock
         {".Test.orvaneProject.Ab12Cd.Qx9Zz1", File, 0, true},   // and its new content
         {".Test.orvaneProject.Ho1iDy", OtherProjectsFile, 0, false},
@@ -1664,6 +1757,8 @@ TEST_F(ProjectStoreTest, ALaterSaveRemovesTheLeftoversOfCutOffSavesThatAreTheUse
         }
         ASSERT_TRUE(giveTo(path, c.owner));
     }
+    const ino_t copiedFolder = inodeOf(dir_.path() + "/.Test.orvanedata.Cp0yFo");
+    const ino_t copiedFile = inodeOf(dir_.path() + "/.Test.orvaneProject.Cp0yFi");
     window_.replaceSeries(makeSeries(32, 24));
     saveAct_.setEnabled(true);
     oktest::ModelProgressRecorder progress;
@@ -1676,14 +1771,30 @@ TEST_F(ProjectStoreTest, ALaterSaveRemovesTheLeftoversOfCutOffSavesThatAreTheUse
         EXPECT_EQ(there, !c.removed) << c.name;
     }
     EXPECT_EQ(readAll(target), "kept");
-    // The folders the other cut-off saves made went as well; the copies of the project's own are named.
+    // The folders the other cut-off saves made went as well; the copies of the project's own are kept aside, the
+    // same folder and file, and named once, as information.
+    const QStringList keptFolders = QDir(dir_.path()).entryList({".Test.orvanedata.kept.*"}, QDir::Dirs | QDir::Hidden);
+    const QStringList keptFiles = QDir(dir_.path()).entryList({".Test.orvaneProject.kept.*"}, QDir::Files | QDir::Hidden);
+    ASSERT_EQ(keptFolders.size(), 1);
+    ASSERT_EQ(keptFiles.size(), 1);
+    EXPECT_EQ(inodeOf(dir_.path() + "/" + keptFolders[0]), copiedFolder);
+    EXPECT_EQ(inodeOf(dir_.path() + "/" + keptFiles[0]), copiedFile);
     EXPECT_EQ(QDir(dir_.path()).entryList({".Test.orvanedata.*"}, QDir::AllEntries | QDir::Hidden, QDir::Name),
-              QStringList({".Test.orvanedata.Cp0yFo", ".Test.orvanedata.Mn78Op", ".Test.orvanedata.No1dEn",
-                           ".Test.orvanedata.Ot4erP"}));
-    EXPECT_EQ(errorLines(progress),
-              (std::vector<QString>{
-                  QString::fromUtf8(kSaveNotes[0].folder).arg(dir_.path() + "/.Test.orvanedata.Cp0yFo", data()),
-                  QString::fromUtf8(kSaveNotes[0].leftFile).arg(dir_.path() + "/.Test.orvaneProject.Cp0yFi")}));
+              QStringList({".Test.orvanedata.Mn78Op", ".Test.orvanedata.No1dEn", ".Test.orvanedata.Ot4erP",
+                           keptFolders[0]}));
+    EXPECT_EQ(errorLines(progress), std::vector<QString>{});
+    EXPECT_EQ(keptLines(progress),
+              (std::vector<QString>{QString::fromUtf8(kKeptNotes[0].leftover)
+                                        .arg(dir_.path() + "/.Test.orvanedata.Cp0yFo", dir_.path() + "/" + keptFolders[0]),
+                                    QString::fromUtf8(kKeptNotes[0].leftoverFile)
+                                        .arg(dir_.path() + "/.Test.orvaneProject.Cp0yFi",
+                                             dir_.path() + "/" + keptFiles[0])}));
+    // The next save meets none of them again.
+    saveAct_.setEnabled(true);
+    oktest::ModelProgressRecorder again;
+    console([&] { ok = store_->saveProject(); });
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(keptLines(again), std::vector<QString>{});
 }
 
 // A leftover whose removal fails part of the way (here a folder inside it is a mount point) keeps the
@@ -2059,8 +2170,8 @@ TEST_F(ProjectStoreTest, TheDataFolderKeepsTheModeOfTheUsersOwnWhateverTakesItsN
 // Another member of a group folder, who may rename its entries but not remove the user's files inside them,
 // renames the data folder of the user's project Trip away while Trip is saved and puts the data folder of
 // the user's project Holiday under its name. The save removes nothing but the folder it found: Holiday's side
-// files stay whole where he put them, Trip is saved with its new data beside them and the save says so in the
-// user's language, and both projects open.
+// files stay whole, kept aside under a name of their folder's own; Trip's new data take the data folder's name
+// and the save says, as information in the user's language, where it kept the other folder; both projects open.
 TEST_F(ProjectStoreTest, ASaveRemovesNoDataFolderButTheOneItFound) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "acting as another user needs root";
@@ -2068,31 +2179,17 @@ TEST_F(ProjectStoreTest, ASaveRemovesNoDataFolderButTheOneItFound) {
     const QString holiday = group + "/Holiday.orvaneProject", holidayData = group + "/Holiday.orvanedata";
     const QString trip = group + "/Trip.orvaneProject", tripData = group + "/Trip.orvanedata";
     const QString movedAway = group + "/.trip-data-moved";
-    const auto entries = [](const QString& path) {
-        return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    };
-    const struct {
-        const char* locale;
-        const char* line; // %1: what has the data folder's name, %2: the folder the project reads
-    } cases[] = {
-        {"de_DE", "Dateifehler: %1 ist nicht der Datenordner, den das Speichern vorfand, und bleibt unberührt; das "
-                  "Projekt liest seine Daten aus „%2“"},
-        {"en_GB", "File error: %1 is not the data folder the save found and is left untouched; the project reads its "
-                  "data from “%2”"},
-    };
-    for (const auto& c : cases) {
+    for (const KeptNotes& c : kKeptNotes) {
         SCOPED_TRACE(c.locale);
         ASSERT_NO_FATAL_FAILURE(saveHolidayAndTrip(group));
-        const QStringList holidayFiles = entries(holidayData);
+        const std::map<QString, ino_t> holidayFiles = inodesIn(holidayData);
         const QByteArray holidayCmap = readAll(holidayData + "/CMap0000.dat");
         ASSERT_FALSE(holidayCmap.isEmpty());
 
-        QString staged;
         std::string acted = "nothing";
-        StepHook hook([&](ProjectStep step, const QString& name) {
+        StepHook hook([&](ProjectStep step, const QString&) {
             if (step != ProjectStep::ProjectFilePlaced || acted != "nothing")
                 return; // once, during the save of Trip
-            staged = group + "/" + name;
             oktest::ActingUser other(kOtherUser);
             if (!other.ok())
                 acted = "no identity of his";
@@ -2110,49 +2207,31 @@ TEST_F(ProjectStoreTest, ASaveRemovesNoDataFolderButTheOneItFound) {
         const bool ok = saveInLanguage(c.locale);
         ASSERT_EQ(acted, "done");
 
-        // Holiday's side files are whole, under the name he gave their folder.
-        EXPECT_EQ(entries(tripData), holidayFiles);
-        EXPECT_EQ(readAll(tripData + "/CMap0000.dat"), holidayCmap);
-        // Trip is saved: its new data stay where the project file names them, and the save says what it left.
+        // Holiday's side files are whole, the same files, under the name the save kept their folder under.
+        const QStringList kept = QDir(group).entryList({".Trip.orvanedata.kept.*"}, QDir::Dirs | QDir::Hidden);
+        ASSERT_EQ(kept.size(), 1);
+        const QString keptData = group + "/" + kept[0];
+        if (const testing::AssertionResult same = sameFolder(keptData, holidayFiles, holidayCmap); !same)
+            ADD_FAILURE() << "Holiday: " << same.message();
+        // Trip is saved under its data folder's name, and the save says, once, what it kept aside.
         EXPECT_TRUE(ok);
         EXPECT_FALSE(saveAct_.isEnabled());
-        EXPECT_TRUE(hasMessage(progress, QString::fromUtf8(c.line).arg(tripData, staged), 2, 9));
+        EXPECT_EQ(errorLines(progress), std::vector<QString>{});
+        EXPECT_EQ(keptLines(progress), std::vector<QString>{QString::fromUtf8(c.dataFolder).arg(tripData, keptData)});
+        EXPECT_EQ(readAll(tripData + "/" + kProjectIdFile),
+                  QSettings(trip, QSettings::IniFormat).value(kProjectIdKey).toString().toLatin1() + "\n");
         EXPECT_EQ(widthOpened(trip), 24);
         // The user gives Holiday's folder its name back: Holiday opens whole.
-        ASSERT_EQ(::rename(encodedPath(tripData).constData(), encodedPath(holidayData).constData()), 0);
+        ASSERT_EQ(::rename(encodedPath(keptData).constData(), encodedPath(holidayData).constData()), 0);
         EXPECT_EQ(widthOpened(holiday), 64);
+        removeDir(movedAway);
     }
 }
-
-// The names in `folder` with their inodes: a file written anew under its old name has another inode.
-std::map<QString, ino_t> inodesIn(const QString& folder) {
-    std::map<QString, ino_t> inodes;
-    for (const QString& name :
-         QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-        struct stat st {};
-        if (::lstat(encodedPath(folder + "/" + name).constData(), &st) == 0)
-            inodes[name] = st.st_ino;
-    }
-    return inodes;
-}
-
-// Whether the data folder of a project a save did not belong to, now at `now`, is the same files as before
-// (`files`, by inode) with its picture's bytes (`cmap`) as they were.
-testing::AssertionResult sameFolder(const QString& now, const std::map<QString, ino_t>& files,
-                                    const QByteArray& cmap) {
-    if (!QFileInfo(now).isDir())
-        return testing::AssertionFailure() << "the data folder was removed";
-    if (inodesIn(now) != files)
-        return testing::AssertionFailure() << "the data folder's files are not the files it held";
-    if (readAll(now + "/CMap0000.dat") != cmap)
-        return testing::AssertionFailure() << "the data folder's picture changed";
-    return testing::AssertionSuccess();
-}
-
 
 // Makes the project `file` with its data folder `data` one saved before projects recorded their identity:
 // the file records none and no place (places came later), the folder carries none and records no place.
 void saveBeforeIdentities(const QString& file, const QString& data) {
+    ASSERT_NO_FATAL_FAILURE(saveBeforeStates(file, data));
     {
         QSettings keys(file, QSettings::IniFormat);
         keys.remove(kProjectIdKey);
@@ -2168,11 +2247,12 @@ void saveBeforeIdentities(const QString& file, const QString& data) {
 // Another member of a group folder, who may rename the user's folders there but not remove or change what is
 // in them, renames them before the user saves the project Trip: (a) Trip's data folder aside and the data
 // folder of the user's project Holiday under its name, (b) Holiday's under a name of Trip's leftovers (any,
-// or the very name Trip's file records), or (c) as in (a) during a save, which then ends saved with a note,
-// and the user saves again. No save removes Holiday's folder or carries anything of it: Holiday's side files
-// stay whole where he put them, Trip is saved and opens with its new data, and Holiday opens whole once its
-// folder has its name back. Before the save, Trip under (a) is refused rather than read with Holiday's data.
-// Rows with either project saved before identities.
+// or the very name Trip's file records), or (c) as in (a) during a save, and the user saves again. No save
+// removes Holiday's folder or carries anything of it: Holiday's side files stay whole, under the name he gave
+// them or, where that is Trip's data folder's name, kept aside under a name of their own, which the save says
+// once, as information; Trip is saved under its data folder's name and opens with its new data, and Holiday
+// opens whole once its folder has its name back. Before the save, Trip under (a) is refused rather than read
+// with Holiday's data. Rows with either project saved before identities.
 TEST_F(ProjectStoreTest, ASaveRemovesNoFolderOfAnotherProjectWhateverAnotherMemberRenamed) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "acting as another user needs root";
@@ -2196,9 +2276,15 @@ TEST_F(ProjectStoreTest, ASaveRemovesNoFolderOfAnotherProjectWhateverAnotherMemb
         {"(b) under the name Trip's file records", UnderTheRecordedName, false, false},
         {"(c) the save after a save with a note", DuringTheSaveBefore, false, false},
     };
-    const QString notOurs = "Dateifehler: " + tripData + " ist nicht der Datenordner dieses Projekts und bleibt "
-                                                         "unberührt; das Projekt liest seine Daten aus „" + group +
-                            "/.Trip.orvanedata.";
+    // The folder the save kept aside, where it said it kept it.
+    const auto keptAside = [&](const oktest::ModelProgressRecorder& progress) {
+        const QStringList kept = QDir(group).entryList({".Trip.orvanedata.kept.*"}, QDir::Dirs | QDir::Hidden);
+        if (kept.size() != 1)
+            return QString();
+        const QString as = group + "/" + kept[0];
+        EXPECT_EQ(keptLines(progress), std::vector<QString>{QString::fromUtf8(kKeptNotes[0].dataFolder).arg(tripData, as)});
+        return as;
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_NO_FATAL_FAILURE(saveHolidayAndTrip(group));
@@ -2272,18 +2358,22 @@ TEST_F(ProjectStoreTest, ASaveRemovesNoFolderOfAnotherProjectWhateverAnotherMemb
                     acted = putHolidayUnderTripsName();
             });
             oktest::ModelProgressRecorder progress;
-            EXPECT_TRUE(save()) << "saved with a note";
+            EXPECT_TRUE(save()) << "saved, with Holiday's folder kept aside";
             ASSERT_EQ(acted, "done");
-            ASSERT_EQ(errorLines(progress).size(), 1u);
-            EXPECT_TRUE(errorLines(progress)[0].contains("ist nicht der Datenordner, den das Speichern vorfand"));
-            holidayNow = tripData;
+            EXPECT_EQ(errorLines(progress), std::vector<QString>{});
+            holidayNow = keptAside(progress);
             break;
         }
         }
 
         oktest::ModelProgressRecorder progress;
         EXPECT_TRUE(save());
-        // Holiday's side files are whole, under the name he gave their folder, and nothing of Trip's went in.
+        EXPECT_EQ(errorLines(progress), std::vector<QString>{});
+        if (c.road == UnderTheDataFolderName)
+            holidayNow = keptAside(progress);
+        else
+            EXPECT_EQ(keptLines(progress), std::vector<QString>{});
+        // Holiday's side files are whole, where he or the save put their folder, and nothing of Trip's went in.
         if (!QFileInfo(holidayNow).isDir()) {
             ADD_FAILURE() << "Holiday's data folder was removed";
             continue;
@@ -2291,18 +2381,12 @@ TEST_F(ProjectStoreTest, ASaveRemovesNoFolderOfAnotherProjectWhateverAnotherMemb
         EXPECT_EQ(entries(holidayNow), holidayFiles);
         EXPECT_EQ(readAll(holidayNow + "/CMap0000.dat"), holidayCmap);
         EXPECT_EQ(ownerOf(holidayNow), 0u);
-        const std::vector<QString> lines = errorLines(progress);
-        if (holidayNow == tripData) {
-            // Saved with a note that names what it left; of Trip's folders under hidden names only the one its
-            // file names now is left (the last save's went as a leftover).
-            EXPECT_EQ(lines.size(), 1u);
-            EXPECT_TRUE(!lines.empty() && lines[0].startsWith(notOurs))
-                << (lines.empty() ? std::string("no line") : lines[0].toStdString());
-            const QString recorded = QSettings(trip, QSettings::IniFormat).value("DataStaging").toString();
-            EXPECT_EQ(entries(group).filter(QRegularExpression("^\\.Trip\\.orvanedata\\.")), QStringList{recorded});
-        } else {
-            EXPECT_TRUE(lines.empty()) << lines.front().toStdString();
-        }
+        // Trip's data stand under its data folder's name; of its hidden names only Holiday's folder's is left.
+        EXPECT_EQ(readAll(tripData + "/" + kProjectIdFile),
+                  QSettings(trip, QSettings::IniFormat).value(kProjectIdKey).toString().toLatin1() + "\n");
+        QStringList hidden = entries(group).filter(QRegularExpression("^\\.Trip\\.orvanedata\\."));
+        hidden.removeAll(QFileInfo(holidayNow).fileName());
+        EXPECT_EQ(hidden, QStringList{});
         EXPECT_FALSE(saveAct_.isEnabled());
         EXPECT_EQ(widthOpened(trip), 24);
         EXPECT_TRUE(ui_.warnings.empty());
@@ -2322,10 +2406,12 @@ TEST_F(ProjectStoreTest, ASaveRemovesNoFolderOfAnotherProjectWhateverAnotherMemb
 // identity (read from Holiday's data folder); with both saved before identities, the project file stays.
 // The user saves Trip: the save carries the identity Trip was opened with (or, without one, takes only the
 // data folder its open read as its own) and removes by it alone. Holiday's side files stay (the same files),
-// Trip's new file records Trip's identity (a new one for a project that had none), whatever stood under the
-// project file's name is kept as it was under a name of its own, and the save says in the user's language
-// what it left. Trip opens with its new data, a second save changes none of it, and Holiday opens whole once
-// its file and folder have their names back.
+// Trip's new file records Trip's identity (a new one for a project that had none) and its new data stand under
+// its data folder's name, whatever stood under the project file's name is kept as it was under a name of its
+// own and so is Holiday's folder where it stood under Trip's names as kin or under the data folder's name, and
+// the save says in the user's language, as information, what it kept aside. Trip opens with its new data, a
+// second save changes none of it and says nothing, and Holiday opens whole once its file and folder have their
+// names back.
 TEST_F(ProjectStoreTest, ASaveRemovesByTheIdentityOfTheProjectItOpenedOrLastSavedAlone) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "acting as another user needs root";
@@ -2339,14 +2425,14 @@ TEST_F(ProjectStoreTest, ASaveRemovesByTheIdentityOfTheProjectItOpenedOrLastSave
         bool beforeIdentities; // both projects
         Planted file;          // put under Trip's project file's name
         bool underTheDataFolderName; // else Holiday's data folder goes under a name of Trip's leftovers
-        const SaveNotes& notes;
+        const KeptNotes& notes;
     } cases[] = {
-        {"Holiday's file, its folder under a leftover name", false, HolidaysFile, false, kSaveNotes[0]},
-        {"Holiday's file, its folder under the data folder's name", false, HolidaysFile, true, kSaveNotes[1]},
-        {"his file, Holiday's folder under a leftover name", false, HisFile, false, kSaveNotes[1]},
-        {"his file, Holiday's folder under the data folder's name", false, HisFile, true, kSaveNotes[0]},
-        {"before identities, Holiday's folder under the data folder's name", true, NoFile, true, kSaveNotes[0]},
-        {"before identities, Holiday's folder under a leftover name", true, NoFile, false, kSaveNotes[1]},
+        {"Holiday's file, its folder under a leftover name", false, HolidaysFile, false, kKeptNotes[0]},
+        {"Holiday's file, its folder under the data folder's name", false, HolidaysFile, true, kKeptNotes[1]},
+        {"his file, Holiday's folder under a leftover name", false, HisFile, false, kKeptNotes[1]},
+        {"his file, Holiday's folder under the data folder's name", false, HisFile, true, kKeptNotes[0]},
+        {"before identities, Holiday's folder under the data folder's name", true, NoFile, true, kKeptNotes[0]},
+        {"before identities, Holiday's folder under a leftover name", true, NoFile, false, kKeptNotes[1]},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -2362,7 +2448,7 @@ TEST_F(ProjectStoreTest, ASaveRemovesByTheIdentityOfTheProjectItOpenedOrLastSave
         ASSERT_FALSE(holidayCmap.isEmpty());
 
         // What he does, as himself; "done" once it is done, else the step he failed at.
-        const QString holidayNow = c.underTheDataFolderName ? tripData : leftoverName;
+        const QString holidayThere = c.underTheDataFolderName ? tripData : leftoverName;
         const std::string acted = [&] {
             oktest::ActingUser other(kOtherUser);
             if (!other.ok())
@@ -2384,7 +2470,7 @@ TEST_F(ProjectStoreTest, ASaveRemovesByTheIdentityOfTheProjectItOpenedOrLastSave
             if (c.underTheDataFolderName &&
                 ::rename(encodedPath(tripData).constData(), encodedPath(group + "/.trip-data-aside").constData()) != 0)
                 return std::string("move Trip's folder: ") + std::strerror(errno);
-            if (::rename(encodedPath(holidayData).constData(), encodedPath(holidayNow).constData()) != 0)
+            if (::rename(encodedPath(holidayData).constData(), encodedPath(holidayThere).constData()) != 0)
                 return std::string("rename Holiday's folder: ") + std::strerror(errno);
             return std::string("done");
         }();
@@ -2397,14 +2483,20 @@ TEST_F(ProjectStoreTest, ASaveRemovesByTheIdentityOfTheProjectItOpenedOrLastSave
         oktest::ModelProgressRecorder progress;
         const bool ok = saveInLanguage(c.notes.locale);
 
-        // Holiday's side files are the same files, where he put their folder, and nothing was added to them.
+        // Holiday's side files are the same files, and nothing was added to them: where he put their folder, or,
+        // under Trip's data folder's name or as kin under a name of Trip's leftovers (a project without an
+        // identity, as Trip), kept aside under a name of their own.
+        const QStringList keptFolders = QDir(group).entryList({".Trip.orvanedata.kept.*"}, QDir::Dirs | QDir::Hidden);
+        const bool folderKept = c.underTheDataFolderName || c.beforeIdentities;
+        ASSERT_EQ(keptFolders.size(), folderKept ? 1 : 0);
+        const QString holidayNow = folderKept ? group + "/" + keptFolders[0] : holidayThere;
         if (!QFileInfo(holidayNow).isDir()) {
             ADD_FAILURE() << "Holiday's data folder was removed";
             continue;
         }
         EXPECT_EQ(inodesIn(holidayNow), holidayFiles);
         EXPECT_EQ(readAll(holidayNow + "/CMap0000.dat"), holidayCmap);
-        // Trip is saved with its own identity, and so is the folder its file names.
+        // Trip is saved with its own identity under its data folder's name.
         EXPECT_TRUE(ok);
         EXPECT_FALSE(saveAct_.isEnabled());
         QSettings saved(trip, QSettings::IniFormat);
@@ -2414,10 +2506,9 @@ TEST_F(ProjectStoreTest, ASaveRemovesByTheIdentityOfTheProjectItOpenedOrLastSave
         } else {
             EXPECT_EQ(savedId, tripId);
         }
-        const QString reads = c.underTheDataFolderName ? group + "/" + saved.value("DataStaging").toString() : tripData;
-        EXPECT_EQ(readAll(reads + "/" + kProjectIdFile), savedId.toLatin1() + "\n");
-        // What stood under the project file's name is kept as it was, and the save says where, and which
-        // folder it left.
+        EXPECT_EQ(readAll(tripData + "/" + kProjectIdFile), savedId.toLatin1() + "\n");
+        // What stood under the project file's name is kept as it was, and the save says, as information, where it
+        // kept that and the folder.
         QString kept;
         for (const auto& [name, inode] : inodesIn(group))
             if (filePlanted && inode == planted.st_ino)
@@ -2430,15 +2521,21 @@ TEST_F(ProjectStoreTest, ASaveRemovesByTheIdentityOfTheProjectItOpenedOrLastSave
         std::vector<QString> expected;
         if (filePlanted) {
             EXPECT_EQ(ownerOf(kept), planted.st_uid);
-            expected.push_back(QString::fromUtf8(c.notes.file).arg(trip, kept));
+            expected.push_back(
+                QString::fromUtf8(c.file == HolidaysFile ? c.notes.file : c.notes.othersFile).arg(trip, kept));
         }
-        if (c.underTheDataFolderName || c.beforeIdentities)
-            expected.push_back(QString::fromUtf8(c.notes.folder).arg(holidayNow, reads));
-        EXPECT_EQ(errorLines(progress), expected);
+        if (c.underTheDataFolderName)
+            expected.push_back(QString::fromUtf8(c.notes.dataFolder).arg(tripData, holidayNow));
+        else if (folderKept)
+            expected.push_back(QString::fromUtf8(c.notes.leftover).arg(holidayThere, holidayNow));
+        EXPECT_EQ(errorLines(progress), std::vector<QString>{});
+        EXPECT_EQ(keptLines(progress), expected);
         EXPECT_EQ(widthOpened(trip), 24);
         EXPECT_TRUE(ui_.warnings.empty());
-        // A second save changes none of it.
+        // A second save changes none of it, and says nothing more.
+        oktest::ModelProgressRecorder second;
         EXPECT_TRUE(saveInLanguage(c.notes.locale));
+        EXPECT_EQ(keptLines(second), std::vector<QString>{});
         EXPECT_EQ(inodesIn(holidayNow), holidayFiles);
         EXPECT_EQ(readAll(kept), plantedBytes);
         EXPECT_EQ(QSettings(trip, QSettings::IniFormat).value(kProjectIdKey).toString(), savedId);
@@ -2472,9 +2569,10 @@ void emptyFolder(const QString& folder) {
 // the names there but not remove the user's files, renames Trip's data folder to a name of Trip2's leftovers,
 // or, with Trip2's own data folder moved aside, to Trip2's data folder's name; before the user's window opens
 // Trip2, or after; in one row the user has saved Trip again since the copy. The user saves Trip2: Trip's
-// side files stay (the same files), Trip2 takes an identity of its own, the save says in the user's language
-// which folder it left, and Trip2 opens with its new data; a second save leaves Trip's files as they are too.
-// Trip opens as it was once its folder has its name back.
+// side files stay (the same files), kept aside under a name of their folder's own, Trip2 takes an identity of
+// its own and its data stand under its data folder's name, the save says in the user's language, as
+// information, which folder it kept aside, and Trip2 opens with its new data; a second save leaves Trip's files
+// as they are too and says nothing. Trip opens as it was once its folder has its name back.
 TEST_F(ProjectStoreTest, ASaveOfACopyLeavesTheDataFolderOfTheProjectItWasCopiedFrom) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "acting as another user needs root";
@@ -2486,13 +2584,13 @@ TEST_F(ProjectStoreTest, ASaveOfACopyLeavesTheDataFolderOfTheProjectItWasCopiedF
         bool underTheDataFolderName; // else under a name of Trip2's leftovers
         bool beforeTheOpen;          // he renames before the window opens Trip2, else after
         bool tripSavedSince;         // the user saved Trip again after copying it
-        const SaveNotes& notes;
+        const KeptNotes& notes;
     } cases[] = {
-        {"under a leftover name, after the open", false, false, false, kSaveNotes[0]},
-        {"under the data folder's name, after the open", true, false, false, kSaveNotes[1]},
-        {"under a leftover name, before the open", false, true, false, kSaveNotes[1]},
-        {"under the data folder's name, before the open", true, true, false, kSaveNotes[0]},
-        {"under the data folder's name, before the open, Trip saved since", true, true, true, kSaveNotes[1]},
+        {"under a leftover name, after the open", false, false, false, kKeptNotes[0]},
+        {"under the data folder's name, after the open", true, false, false, kKeptNotes[1]},
+        {"under a leftover name, before the open", false, true, false, kKeptNotes[1]},
+        {"under the data folder's name, before the open", true, true, false, kKeptNotes[0]},
+        {"under the data folder's name, before the open, Trip saved since", true, true, true, kKeptNotes[1]},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -2516,7 +2614,7 @@ TEST_F(ProjectStoreTest, ASaveOfACopyLeavesTheDataFolderOfTheProjectItWasCopiedF
         ASSERT_FALSE(tripCmap.isEmpty());
 
         // What he does, as himself; "done" once it is done, else the step he failed at.
-        const QString tripNow = c.underTheDataFolderName ? trip2Data : group + "/.Trip2.orvanedata.Ab12Cd";
+        const QString tripThere = c.underTheDataFolderName ? trip2Data : group + "/.Trip2.orvanedata.Ab12Cd";
         const auto renameTrips = [&] {
             oktest::ActingUser other(kOtherUser);
             if (!other.ok())
@@ -2526,7 +2624,7 @@ TEST_F(ProjectStoreTest, ASaveOfACopyLeavesTheDataFolderOfTheProjectItWasCopiedF
             if (c.underTheDataFolderName && ::rename(encodedPath(trip2Data).constData(),
                                                      encodedPath(group + "/.trip2-aside").constData()) != 0)
                 return std::string("move Trip2's folder: ") + std::strerror(errno);
-            if (::rename(encodedPath(tripData).constData(), encodedPath(tripNow).constData()) != 0)
+            if (::rename(encodedPath(tripData).constData(), encodedPath(tripThere).constData()) != 0)
                 return std::string("rename Trip's folder: ") + std::strerror(errno);
             return std::string("done");
         };
@@ -2540,6 +2638,10 @@ TEST_F(ProjectStoreTest, ASaveOfACopyLeavesTheDataFolderOfTheProjectItWasCopiedF
 
         oktest::ModelProgressRecorder progress;
         const bool ok = saveInLanguage(c.notes.locale);
+        // Trip's folder is kept aside under a name of its own, the same files.
+        const QStringList kept = QDir(group).entryList({".Trip2.orvanedata.kept.*"}, QDir::Dirs | QDir::Hidden);
+        ASSERT_EQ(kept.size(), 1);
+        const QString tripNow = group + "/" + kept[0];
         if (const testing::AssertionResult same = sameFolder(tripNow, tripFiles, tripCmap); !same) {
             ADD_FAILURE() << "Trip: " << same.message();
             continue;
@@ -2550,13 +2652,16 @@ TEST_F(ProjectStoreTest, ASaveOfACopyLeavesTheDataFolderOfTheProjectItWasCopiedF
         const QString savedId = saved.value(kProjectIdKey).toString();
         EXPECT_TRUE(IsProjectId(savedId));
         EXPECT_NE(savedId, tripId) << "the copy takes an identity of its own";
-        const QString reads =
-            c.underTheDataFolderName ? group + "/" + saved.value("DataStaging").toString() : trip2Data;
-        EXPECT_EQ(readAll(reads + "/" + kProjectIdFile), savedId.toLatin1() + "\n");
-        EXPECT_EQ(errorLines(progress),
-                  std::vector<QString>{QString::fromUtf8(c.notes.folder).arg(tripNow, reads)});
+        EXPECT_EQ(readAll(trip2Data + "/" + kProjectIdFile), savedId.toLatin1() + "\n");
+        EXPECT_EQ(errorLines(progress), std::vector<QString>{});
+        EXPECT_EQ(keptLines(progress),
+                  std::vector<QString>{c.underTheDataFolderName
+                                           ? QString::fromUtf8(c.notes.dataFolder).arg(trip2Data, tripNow)
+                                           : QString::fromUtf8(c.notes.leftover).arg(tripThere, tripNow)});
         EXPECT_EQ(widthOpened(trip2), 24);
+        oktest::ModelProgressRecorder second;
         EXPECT_TRUE(saveInLanguage(c.notes.locale));
+        EXPECT_EQ(keptLines(second), std::vector<QString>{});
         EXPECT_EQ(inodesIn(tripNow), tripFiles);
 
         // Trip's folder gets its name back: Trip opens as it was, from the same files.
@@ -2572,8 +2677,8 @@ TEST_F(ProjectStoreTest, ASaveOfACopyLeavesTheDataFolderOfTheProjectItWasCopiedF
 // written: the new file and folder stay beside the project as a save whose process ended there leaves them.
 // The user opens Trip2 again and saves it many times; before each later save, a save cut off meanwhile left a
 // folder and a project file of Trip2's under names of its leftovers. Each save removes what Trip2's cut-off
-// saves left, and nothing of Trip's: Trip's side files stay the same files, the first good save names Trip's
-// folder, and Trip opens as it was once its folder has its name back.
+// saves left, and nothing of Trip's: Trip's side files stay the same files, the first good save keeps Trip's
+// folder aside under a name of its own and says so, and Trip opens as it was once its folder has its name back.
 TEST_F(ProjectStoreTest, ACopySavedManyTimesRemovesItsOwnLeftoversOfCutOffSaves) {
     const QString folder = dir_.path();
     const QString trip = folder + "/Trip.orvaneProject", tripData = folder + "/Trip.orvanedata";
@@ -2611,6 +2716,7 @@ TEST_F(ProjectStoreTest, ACopySavedManyTimesRemovesItsOwnLeftoversOfCutOffSaves)
     EXPECT_EQ(readAll(folder + "/.Trip2.orvanedata.Cu0tFo/" + kProjectIdFile), cutOffId.toLatin1() + "\n");
 
     ASSERT_EQ(widthOpened(trip2), 40) << "the copy as it was";
+    QString keptAs;
     for (int round = 1; round <= 4; ++round) {
         SCOPED_TRACE("save " + std::to_string(round));
         if (round > 1) {
@@ -2620,14 +2726,20 @@ TEST_F(ProjectStoreTest, ACopySavedManyTimesRemovesItsOwnLeftoversOfCutOffSaves)
         }
         oktest::ModelProgressRecorder progress;
         EXPECT_TRUE(save());
-        EXPECT_EQ(leftovers(), QStringList{".Trip2.orvanedata.Tr1pDa"});
-        EXPECT_EQ(inodesIn(tripNow), tripFiles);
+        // Trip's folder is kept aside under a name of its own at the first good save, which says so once.
+        const QStringList kept = QDir(folder).entryList({".Trip2.orvanedata.kept.*"}, QDir::Dirs | QDir::Hidden);
+        ASSERT_EQ(kept.size(), 1);
+        if (round == 1)
+            keptAs = folder + "/" + kept[0];
+        EXPECT_EQ(leftovers(), QStringList{kept[0]});
+        EXPECT_EQ(inodesIn(keptAs), tripFiles);
         EXPECT_EQ(QSettings(trip2, QSettings::IniFormat).value(kProjectIdKey).toString(), cutOffId);
-        const QString note = QString::fromUtf8(kSaveNotes[0].folder).arg(tripNow, trip2Data);
-        EXPECT_EQ(errorLines(progress), round == 1 ? std::vector<QString>{note} : std::vector<QString>{});
+        const QString note = QString::fromUtf8(kKeptNotes[0].leftover).arg(tripNow, keptAs);
+        EXPECT_EQ(errorLines(progress), std::vector<QString>{});
+        EXPECT_EQ(keptLines(progress), round == 1 ? std::vector<QString>{note} : std::vector<QString>{});
         EXPECT_EQ(widthOpened(trip2), 24);
     }
-    ASSERT_TRUE(QDir(folder).rename(".Trip2.orvanedata.Tr1pDa", "Trip.orvanedata"));
+    ASSERT_TRUE(QDir().rename(keptAs, tripData));
     EXPECT_EQ(widthOpened(trip), 40);
     EXPECT_EQ(inodesIn(tripData), tripFiles);
 }
@@ -2671,11 +2783,6 @@ void copyProject(const QString& folder, const QString& from, const QString& to, 
         break;
     }
     }
-}
-
-ino_t inodeOf(const QString& path) {
-    struct stat st {};
-    return ::lstat(encodedPath(path).constData(), &st) == 0 ? st.st_ino : 0;
 }
 
 // The size of the picture the window holds (empty without one).
@@ -2732,9 +2839,10 @@ TEST_F(ProjectStoreTest, TheOriginalAndACopySavedInTurnBothOpenWhole) {
 // (4) he renames the copy's project file and data folder to names of Trip's leftovers, or moves Trip's project
 //     file off and puts the copy's under its name.
 // In (2) to (4) the user saves Trip, which has its window open. The window saves twice. Every side file and the
-// project file of the other project (Trip in (1), the copy in the others) survive, the same files; the other
-// project opens whole once its names are put back; each save names in the user's language what it left; and the
-// project saved opens with its new data.
+// project file of the other project (Trip in (1), the copy in the others) survive, the same files, where he put
+// them or kept aside under names of their own; the other project opens whole once its names are put back; the
+// first save says in the user's language, as information, what it kept aside, the second says nothing; and the
+// project saved opens with its new data, which stand under its data folder's name.
 TEST_F(ProjectStoreTest, ASaveLeavesEveryFileOfACopyAndOfTheProjectItWasCopiedFrom) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "acting as another user needs root";
@@ -2750,32 +2858,32 @@ TEST_F(ProjectStoreTest, ASaveLeavesEveryFileOfACopyAndOfTheProjectItWasCopiedFr
         const char* name;
         Road road;
         CopyMade copy;
-        const SaveNotes& notes;
+        const KeptNotes& notes;
         bool foldersBeforePlaces = false; // Trip's folder (and so the copy's) records no place
     } cases[] = {
         {"1: the copy opened with Trip's folder, saved in German", CopyOpensTripsFolder, CopyMade::FileManager,
-         kSaveNotes[0]},
+         kKeptNotes[0]},
         {"1: the copy opened with Trip's folder, saved in English", CopyOpensTripsFolder, CopyMade::FileManager,
-         kSaveNotes[1]},
+         kKeptNotes[1]},
         {"1: the same, Trip saved before folders recorded their place", CopyOpensTripsFolder, CopyMade::FileManager,
-         kSaveNotes[0], true},
+         kKeptNotes[0], true},
         {"2: a backup made with cp -a, its folder under a name of Trip's leftovers", BackupUnderALeftoverName,
-         CopyMade::CpA, kSaveNotes[0]},
+         CopyMade::CpA, kKeptNotes[0]},
         {"2: a backup made with cp -r, its folder under a name of Trip's leftovers", BackupUnderALeftoverName,
-         CopyMade::CpR, kSaveNotes[1]},
+         CopyMade::CpR, kKeptNotes[1]},
         {"2: a backup restored from a tar archive, its folder under a name of Trip's leftovers",
-         BackupUnderALeftoverName, CopyMade::TarRestore, kSaveNotes[0]},
+         BackupUnderALeftoverName, CopyMade::TarRestore, kKeptNotes[0]},
         {"2: a file manager's backup, its folder under a name of Trip's leftovers", BackupUnderALeftoverName,
-         CopyMade::FileManager, kSaveNotes[1]},
+         CopyMade::FileManager, kKeptNotes[1]},
         {"3: the copy's folder under Trip's data folder's name before the open", UnderTheDataFolderNameBeforeTheOpen,
-         CopyMade::CpA, kSaveNotes[0]},
+         CopyMade::CpA, kKeptNotes[0]},
         {"3: the copy's folder under Trip's data folder's name while Trip is open", UnderTheDataFolderNameWhileOpen,
-         CopyMade::CpA, kSaveNotes[1]},
+         CopyMade::CpA, kKeptNotes[1]},
         {"3: the same, Trip's own folder under a name of its leftovers", TripsOwnUnderALeftoverName, CopyMade::CpA,
-         kSaveNotes[0]},
+         kKeptNotes[0]},
         {"4: the copy's file and folder under names of Trip's leftovers", BothUnderLeftoverNames, CopyMade::CpA,
-         kSaveNotes[1]},
-        {"4: the copy's file under Trip's project file's name", FileUnderTripsName, CopyMade::CpA, kSaveNotes[0]},
+         kKeptNotes[1]},
+        {"4: the copy's file under Trip's project file's name", FileUnderTripsName, CopyMade::CpA, kKeptNotes[0]},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -2785,6 +2893,7 @@ TEST_F(ProjectStoreTest, ASaveLeavesEveryFileOfACopyAndOfTheProjectItWasCopiedFr
         ASSERT_EQ(widthOpened(trip), 40);
         const QByteArray picture = pictureOf(window_.series());
         if (c.foldersBeforePlaces) {
+            ASSERT_NO_FATAL_FAILURE(saveBeforeStates(trip, tripData));
             QFile::remove(tripData + "/" + kProjectPlaceFile);
             ASSERT_FALSE(QFileInfo::exists(tripData + "/" + kProjectPlaceFile));
         }
@@ -2855,35 +2964,45 @@ TEST_F(ProjectStoreTest, ASaveLeavesEveryFileOfACopyAndOfTheProjectItWasCopiedFr
             break;
         }
 
+        const QString savedData = ProjectPaths(saved).dataFolder;
+        const QString fileThere = otherNow, folderThere = otherDataNow;
         for (int save = 1; save <= 2; ++save) {
             SCOPED_TRACE("save " + std::to_string(save));
             oktest::ModelProgressRecorder progress;
             EXPECT_TRUE(saveInLanguage(c.notes.locale));
-            // The other project's files are the same files, where he put them.
-            if (c.road == FileUnderTripsName && save == 1) {
+            // The other project's files are the same files, where he put them or where the first save kept them
+            // aside (under its data folder's name or as kin under its leftovers' names).
+            if (save == 1) {
                 otherNow.clear();
                 for (const auto& [name, inode] : inodesIn(group))
                     if (inode == otherFile)
                         otherNow = group + "/" + name;
+                const QStringList kept = QDir(group).entryList({"." + QFileInfo(savedData).fileName() + ".kept.*"},
+                                                               QDir::Dirs | QDir::Hidden);
+                if (kept.size() == 1)
+                    otherDataNow = group + "/" + kept[0];
             }
             EXPECT_EQ(inodeOf(otherNow), otherFile) << "the other project's file";
             EXPECT_EQ(readAll(otherNow), otherBytes);
             if (const testing::AssertionResult same = sameFolder(otherDataNow, otherFiles, otherCmap); !same)
                 ADD_FAILURE() << "the other project's data folder: " << same.message();
-            // The save names what it left.
-            const QString staged = QSettings(saved, QSettings::IniFormat).value("DataStaging").toString();
-            const QString reads = otherDataNow == ProjectPaths(saved).dataFolder ? group + "/" + staged
-                                                                                 : ProjectPaths(saved).dataFolder;
+            // The saved project's data stand under its data folder's name.
+            EXPECT_EQ(readAll(savedData + "/" + kProjectIdFile),
+                      QSettings(saved, QSettings::IniFormat).value(kProjectIdKey).toString().toLatin1() + "\n");
+            // The first save says, as information, what it kept aside.
             std::vector<QString> expected;
-            if (c.road == FileUnderTripsName) {
-                if (save == 1)
-                    expected.push_back(QString::fromUtf8(c.notes.file).arg(trip, otherNow));
-            } else {
-                expected.push_back(QString::fromUtf8(c.notes.folder).arg(otherDataNow, reads));
+            if (save == 1) {
+                if (folderThere == savedData)
+                    expected.push_back(QString::fromUtf8(c.notes.dataFolder).arg(savedData, otherDataNow));
+                else if (folderThere != otherDataNow)
+                    expected.push_back(QString::fromUtf8(c.notes.leftover).arg(folderThere, otherDataNow));
+                if (fileThere == saved)
+                    expected.push_back(QString::fromUtf8(c.notes.file).arg(saved, otherNow));
+                else if (fileThere != otherNow)
+                    expected.push_back(QString::fromUtf8(c.notes.leftoverFile).arg(fileThere, otherNow));
             }
-            if (c.road == BothUnderLeftoverNames)
-                expected.push_back(QString::fromUtf8(c.notes.leftFile).arg(otherNow));
-            EXPECT_EQ(errorLines(progress), expected);
+            EXPECT_EQ(errorLines(progress), std::vector<QString>{});
+            EXPECT_EQ(keptLines(progress), expected);
         }
         EXPECT_EQ(widthOpened(saved), 24);
 
@@ -3014,6 +3133,7 @@ TEST_F(ProjectStoreTest, AProjectMovedOrCopiedWithItsDataFolderOpensAndSaves) {
         ASSERT_TRUE(saveAs(from + "/Trip"));
         const QString fromFile = from + "/Trip.orvaneProject", fromData = from + "/Trip.orvanedata";
         if (c.saved == FoldersBeforePlaces || c.saved == BeforePlaces) {
+            ASSERT_NO_FATAL_FAILURE(saveBeforeStates(fromFile, fromData));
             ASSERT_TRUE(QFile::remove(fromData + "/" + kProjectPlaceFile));
         }
         if (c.saved == BeforePlaces) {
@@ -3117,7 +3237,8 @@ TEST_F(ProjectStoreTest, AProjectRenamedWithItsDataFolderOpensAndSavesUnderItsNe
 // A save under another name makes the work the project of that name, as it always has: the user's own project
 // whose file stands there is replaced (its data folder with it), and a new name gives a new identity. A file
 // of another user's there lends the save nothing: the save takes a new identity, the data folder of the
-// project his file names stays as it is, and his file is kept under a name of its own; the save says both.
+// project his file names is kept as it is under a name of its own, and so is his file; the save says both, as
+// information.
 TEST_F(ProjectStoreTest, ASaveUnderAnotherNameTakesOverOnlyAProjectFileOfTheUsersOwn) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "acting as another user needs root";
@@ -3172,21 +3293,26 @@ TEST_F(ProjectStoreTest, ASaveUnderAnotherNameTakesOverOnlyAProjectFileOfTheUser
     ASSERT_EQ(::lstat(encodedPath(chosen).constData(), &his), 0);
     oktest::ModelProgressRecorder progress;
     EXPECT_TRUE(saveAs(chosen));
-    EXPECT_EQ(inodesIn(chosenData), holidayFiles);
+    const QStringList keptFolders = QDir(group).entryList({".Chosen.orvanedata.kept.*"}, QDir::Dirs | QDir::Hidden);
+    ASSERT_EQ(keptFolders.size(), 1);
+    const QString holidayNow = group + "/" + keptFolders[0];
+    EXPECT_EQ(inodesIn(holidayNow), holidayFiles);
     const QString chosenId = idOf(chosen);
     EXPECT_TRUE(IsProjectId(chosenId));
     EXPECT_NE(chosenId, holidayId);
+    EXPECT_EQ(readAll(chosenData + "/" + kProjectIdFile), chosenId.toLatin1() + "\n");
     QString kept;
     for (const auto& [name, inode] : inodesIn(group))
         if (inode == his.st_ino)
             kept = group + "/" + name;
     ASSERT_FALSE(kept.isEmpty()) << "his file is gone";
     EXPECT_EQ(ownerOf(kept), kOtherUser);
-    const QString reads = group + "/" + QSettings(chosen, QSettings::IniFormat).value("DataStaging").toString();
-    EXPECT_EQ(errorLines(progress), (std::vector<QString>{QString::fromUtf8(kSaveNotes[0].file).arg(chosen, kept),
-                                                          QString::fromUtf8(kSaveNotes[0].folder).arg(chosenData, reads)}));
+    EXPECT_EQ(errorLines(progress), std::vector<QString>{});
+    EXPECT_EQ(keptLines(progress),
+              (std::vector<QString>{QString::fromUtf8(kKeptNotes[0].othersFile).arg(chosen, kept),
+                                    QString::fromUtf8(kKeptNotes[0].dataFolder).arg(chosenData, holidayNow)}));
     EXPECT_EQ(widthOpened(chosen), 40);
-    ASSERT_EQ(::rename(encodedPath(chosenData).constData(), encodedPath(holidayData).constData()), 0);
+    ASSERT_EQ(::rename(encodedPath(holidayNow).constData(), encodedPath(holidayData).constData()), 0);
     EXPECT_EQ(widthOpened(group + "/Holiday.orvaneProject"), 64);
 }
 
@@ -3599,6 +3725,278 @@ TEST_F(ProjectStoreTest, AFailedSaveSaysWhyEndsItsBarAndKeepsTheProjectThatExist
         EXPECT_TRUE(saveAct_.isEnabled()) << "the work stays marked as unsaved";
         EXPECT_EQ(store_->m_sProjectFile, project()) << "the title names the project that exists";
         EXPECT_FALSE(QFileInfo::exists(c.lockedFolder ? shut : full));
+    }
+}
+
+// A project's data stand under its own name after every save, whatever tools, backups and older versions of the
+// program did to its files, and a save removes only what a cut-off save of the project made. The user's project
+// Trip, saved by this build in a group folder that another member may rename in:
+// - its file rewritten with its own bytes as sync clients, editors and version control write a file (cp -p and
+//   mv: a new inode);
+// - restored from a cp -a backup (the backup stays beside it); the same where the folder's or the file's place
+//   comes back by chance (the recorded place is made to match, as a disk or a restore may give the number back);
+// - a hard-link copy (cp -al) of it opened and saved as a project of its own;
+// - a hard-link backup of it, never opened, whose names the member gives Trip's leftover patterns after Trip
+//   was saved again; or a hard-link copy opened and saved once, its names so given;
+// - what an older version of the program left: a folder of its cut-off save under Trip's leftover pattern (with
+//   Trip saved by this build, and by that version), or a save of that version cut off after its project file
+//   took the name (the file names its new folder, the data folder's name holds the state before).
+// The user opens the project and saves it twice, in German or in English: no save shows a file error or asks for
+// anything, at most what the row allows is kept aside and each is said once as information, the project's data
+// stand under its visible data folder's name, and moved with its file and that folder the project opens as last
+// saved. Every file of the other project (the backup, the copy, Trip for a copy) keeps its inode, and it opens
+// whole once its names are back.
+TEST_F(ProjectStoreTest, AProjectsDataStandUnderItsOwnNameWhateverToolsBackupsAndOlderVersionsDid) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "acting as another user needs root";
+    const QString group = makeGroupFolder(dir_.path() + "/group");
+    const QString trip = group + "/Trip.orvaneProject", tripData = group + "/Trip.orvanedata";
+    enum Row { Rewritten, Restored, FolderPlaceByChance, FilePlaceByChance, HardLinkCopy, HardLinkBackupHidden,
+               HardLinkCopySavedHidden, OlderLeftover, OlderLeftoverOlderProject, OlderCutOffAfterItsFile };
+    const struct {
+        const char* name;
+        Row row;
+        const char* locale;
+        int kept; // entries the two saves keep aside
+    } rows[] = {
+        {"a file rewritten as tools write it (cp -p, mv)", Rewritten, "de_DE", 1},
+        {"restored from a cp -a backup", Restored, "en_GB", 0},
+        {"restored, the folder's place back by chance", FolderPlaceByChance, "de_DE", 1},
+        {"restored, the file's place back by chance", FilePlaceByChance, "en_GB", 1},
+        {"a hard-link copy opened and saved", HardLinkCopy, "de_DE", 0},
+        {"a hard-link backup never opened, under names of Trip's leftovers", HardLinkBackupHidden, "en_GB", 2},
+        {"a hard-link copy saved once, under names of Trip's leftovers", HardLinkCopySavedHidden, "de_DE", 0},
+        {"an older version's cut-off folder under a leftover name", OlderLeftover, "en_GB", 1},
+        {"the same, Trip saved by that version", OlderLeftoverOlderProject, "de_DE", 1},
+        {"an older version's save cut off after its file took the name", OlderCutOffAfterItsFile, "en_GB", 1},
+    };
+    // An older version's files: the project file records no place and no state (its lines dropped where it
+    // stands), its folders carry the project's identity and nothing else of a save's marks.
+    const auto olderFolder = [](const QString& data) {
+        QFile::remove(data + "/" + kProjectPlaceFile);
+        QFile::remove(data + "/project.state");
+    };
+    const auto olderFile = [](const QString& file) {
+        for (const char* key : {kSavedFileKey, kSavedDataKey, "SavedState", "SaveHistory", "Superseded",
+                                "SupersededFile"})
+            dropKeyInPlace(file, key);
+    };
+    const auto placeText = [](const QString& path) {
+        struct stat st {};
+        EXPECT_EQ(::lstat(encodedPath(path).constData(), &st), 0);
+        return QByteArray::number(quint64(st.st_dev)) + " " + QByteArray::number(quint64(st.st_ino));
+    };
+    const auto asHim = [](const std::vector<std::pair<QString, QString>>& renames) {
+        oktest::ActingUser him(kOtherUser);
+        if (!him.ok())
+            return std::string("no identity of his");
+        for (const auto& [from, to] : renames)
+            if (::rename(encodedPath(from).constData(), encodedPath(to).constData()) != 0)
+                return "rename " + from.toStdString() + ": " + std::strerror(errno);
+        return std::string("done");
+    };
+    // A save of a picture `width` wide in the language `locale` (what it says goes to the recorder installed).
+    const auto saveOnce = [&](int width, const char* locale) {
+        window_.replaceSeries(makeSeries(width, 20));
+        saveAct_.setEnabled(true);
+        QTranslator translator;
+        EXPECT_TRUE(translator.load(QString(OK_SHIPPED_TRANSLATIONS) + "tarvik_" + locale));
+        QCoreApplication::installTranslator(&translator);
+        bool ok = false;
+        console([&] { ok = store_->saveProjectFile(); });
+        QCoreApplication::removeTranslator(&translator);
+        return ok;
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        ASSERT_NO_FATAL_FAILURE(emptyFolder(group));
+        window_.replaceSeries(makeSeries(40, 30));
+        ASSERT_TRUE(saveAs(group + "/Trip"));
+        QString project = trip; // the project the user then opens and saves
+        int width = 40;         // its picture's width
+        // The other project: its file and data folder, where they are and the names they get back.
+        struct {
+            QString file, data, fileNow, dataNow;
+            ino_t fileInode = 0;
+            std::map<QString, ino_t> files;
+            QByteArray cmap;
+            int width = 0;
+        } other;
+        const auto takeOther = [&](const QString& file, const QString& data, int otherWidth) {
+            other.width = otherWidth;
+            other.file = other.fileNow = file;
+            other.data = other.dataNow = data;
+            other.fileInode = inodeOf(file);
+            other.files = inodesIn(data);
+            other.cmap = readAll(data + "/CMap0000.dat");
+        };
+        const QString backup = group + "/backup";
+        switch (r.row) {
+        case Rewritten:
+            ASSERT_TRUE(runTool("cp", {"-p", trip, group + "/.t"}));
+            ASSERT_EQ(::rename(encodedPath(group + "/.t").constData(), encodedPath(trip).constData()), 0);
+            break;
+        case Restored:
+        case FolderPlaceByChance:
+        case FilePlaceByChance:
+            // The project lost, its backup restored. (The lost files are removed once the restore made its own:
+            // here no number comes back by chance; the rows below give it back on purpose.)
+            ASSERT_TRUE(QDir().mkpath(backup));
+            ASSERT_TRUE(QDir().mkpath(group + "/lost"));
+            ASSERT_TRUE(runTool("cp", {"-a", trip, tripData, backup}));
+            ASSERT_TRUE(QDir().rename(trip, group + "/lost/Trip.orvaneProject"));
+            ASSERT_TRUE(QDir().rename(tripData, group + "/lost/Trip.orvanedata"));
+            ASSERT_TRUE(runTool("cp", {"-a", backup + "/Trip.orvaneProject", backup + "/Trip.orvanedata", group}));
+            ASSERT_TRUE(removeDir(group + "/lost"));
+            takeOther(backup + "/Trip.orvaneProject", backup + "/Trip.orvanedata", 40);
+            if (r.row == FolderPlaceByChance) {
+                QFile place(tripData + "/" + kProjectPlaceFile);
+                ASSERT_TRUE(place.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                place.write(placeText(tripData) + "\n");
+                place.close();
+                ASSERT_NO_FATAL_FAILURE(setKeyInPlace(trip, kSavedDataKey, placeText(tripData)));
+            } else if (r.row == FilePlaceByChance) {
+                ASSERT_NO_FATAL_FAILURE(setKeyInPlace(trip, kSavedFileKey, placeText(trip)));
+            }
+            break;
+        case HardLinkCopy:
+            ASSERT_TRUE(runTool("cp", {"-al", trip, group + "/TripH.orvaneProject"}));
+            ASSERT_TRUE(runTool("cp", {"-al", tripData, group + "/TripH.orvanedata"}));
+            takeOther(trip, tripData, 40);
+            project = group + "/TripH.orvaneProject";
+            break;
+        case HardLinkBackupHidden: {
+            ASSERT_TRUE(runTool("cp", {"-al", trip, group + "/Trip-backup.orvaneProject"}));
+            ASSERT_TRUE(runTool("cp", {"-al", tripData, group + "/Trip-backup.orvanedata"}));
+            // Trip, which the window holds, saved again: the backup is an earlier state.
+            oktest::ModelProgressRecorder progress;
+            ASSERT_TRUE(saveOnce(36, r.locale));
+            EXPECT_EQ(keptLines(progress), std::vector<QString>{});
+            width = 36;
+            takeOther(group + "/Trip-backup.orvaneProject", group + "/Trip-backup.orvanedata", 40);
+            other.fileNow = group + "/.Trip.orvaneProject.Ba12Ck";
+            other.dataNow = group + "/.Trip.orvanedata.Ba12Ck";
+            ASSERT_EQ(asHim({{other.file, other.fileNow}, {other.data, other.dataNow}}), "done");
+            break;
+        }
+        case HardLinkCopySavedHidden: {
+            const QString copy = group + "/TripH.orvaneProject", copyData = group + "/TripH.orvanedata";
+            ASSERT_TRUE(runTool("cp", {"-al", trip, copy}));
+            ASSERT_TRUE(runTool("cp", {"-al", tripData, copyData}));
+            ASSERT_EQ(widthOpened(copy), 40);
+            oktest::ModelProgressRecorder progress;
+            ASSERT_TRUE(saveOnce(34, r.locale));
+            EXPECT_EQ(errorLines(progress), std::vector<QString>{});
+            // The copy as its save left it: its file and the folder that file reads.
+            const QString staged = group + "/" + QSettings(copy, QSettings::IniFormat).value("DataStaging").toString();
+            takeOther(copy, QFileInfo(staged).isDir() ? staged : copyData, 34);
+            other.fileNow = group + "/.Trip.orvaneProject.Co12Py";
+            other.dataNow = group + "/.Trip.orvanedata.Co12Py";
+            ASSERT_EQ(asHim({{other.file, other.fileNow}, {other.data, other.dataNow}}), "done");
+            break;
+        }
+        case OlderLeftover:
+        case OlderLeftoverOlderProject: {
+            // What the older version's cut-off save left: a folder with the project's identity and side files.
+            const QString leftover = group + "/.Trip.orvanedata.Ol1dCu";
+            ASSERT_TRUE(copyDir(tripData, leftover, false));
+            olderFolder(leftover);
+            if (r.row == OlderLeftoverOlderProject) {
+                ASSERT_NO_FATAL_FAILURE(olderFile(trip));
+                olderFolder(tripData);
+            }
+            other.dataNow = leftover;
+            other.files = inodesIn(leftover);
+            other.cmap = readAll(leftover + "/CMap0000.dat");
+            break;
+        }
+        case OlderCutOffAfterItsFile: {
+            // The state before stays under the data folder's name; the older version's cut-off save wrote its new
+            // state (32 wide) into a folder of its own, which its file, in place, names.
+            ASSERT_TRUE(copyDir(tripData, group + "/.before", false));
+            ASSERT_EQ(widthOpened(trip), 40);
+            oktest::ModelProgressRecorder progress;
+            ASSERT_TRUE(saveOnce(32, r.locale));
+            const QString staged = ".Trip.orvanedata.Ne3wSt";
+            ASSERT_TRUE(QDir(group).rename("Trip.orvanedata", staged));
+            ASSERT_TRUE(QDir(group).rename(".before", "Trip.orvanedata"));
+            ASSERT_NO_FATAL_FAILURE(olderFile(trip));
+            ASSERT_NO_FATAL_FAILURE(setKeyInPlace(trip, "DataStaging", staged.toLatin1()));
+            olderFolder(tripData);
+            olderFolder(group + "/" + staged);
+            width = 32;
+            break;
+        }
+        }
+        const QString projectData = ProjectPaths(project).dataFolder;
+
+        // The user opens the project and saves it twice.
+        const QStringList keptBefore =
+            QDir(group).entryList({"*.kept.*"}, QDir::AllEntries | QDir::Hidden | QDir::System);
+        ASSERT_EQ(keptBefore, QStringList{});
+        ASSERT_EQ(widthOpened(project), width);
+        std::vector<QString> errors, kept;
+        ui_.told.clear();
+        for (const int saved : {26, 28}) {
+            oktest::ModelProgressRecorder progress;
+            EXPECT_TRUE(saveOnce(saved, r.locale));
+            for (const QString& line : errorLines(progress))
+                errors.push_back(line);
+            for (const QString& line : keptLines(progress))
+                kept.push_back(line);
+        }
+        EXPECT_EQ(errors, std::vector<QString>{});
+        const QStringList keptEntries =
+            QDir(group).entryList({"*.kept.*"}, QDir::AllEntries | QDir::Hidden | QDir::System);
+        EXPECT_EQ(keptEntries.size(), r.kept) << keptEntries.join(' ').toStdString();
+        EXPECT_EQ(kept.size(), size_t(keptEntries.size())) << "each kept entry said once";
+        // The window tells it too, once the save's progress has ended, in one box for the save that kept it.
+        EXPECT_EQ(ui_.told, kept.empty() ? std::vector<QStringList>{}
+                                         : std::vector<QStringList>{QStringList(kept.begin(), kept.end())});
+        // The data stand under the data folder's name, not under a hidden one the file names.
+        const QSettings keys(project, QSettings::IniFormat);
+        const QString staged = keys.value("DataStaging").toString();
+        EXPECT_FALSE(QFileInfo::exists(group + "/" + staged)) << staged.toStdString();
+        EXPECT_EQ(readAll(projectData + "/" + kProjectIdFile), keys.value(kProjectIdKey).toString().toLatin1() + "\n");
+
+        // The other project's files are the same files: where they were put, or kept aside.
+        if (!other.files.empty()) {
+            if (!QFileInfo(other.dataNow).isDir()) {
+                for (const QString& name : keptEntries)
+                    if (inodesIn(group + "/" + name) == other.files)
+                        other.dataNow = group + "/" + name;
+            }
+            if (const testing::AssertionResult same = sameFolder(other.dataNow, other.files, other.cmap); !same)
+                ADD_FAILURE() << "the other project's data folder: " << same.message();
+        }
+        if (!other.file.isEmpty()) {
+            if (inodeOf(other.fileNow) != other.fileInode) {
+                for (const auto& [name, inode] : inodesIn(group))
+                    if (inode == other.fileInode)
+                        other.fileNow = group + "/" + name;
+            }
+            EXPECT_EQ(inodeOf(other.fileNow), other.fileInode) << "the other project's file";
+        }
+
+        // Moved with its file and visible data folder, the project opens as last saved.
+        const QString done = group + "/done";
+        ASSERT_TRUE(QDir().mkpath(done));
+        ASSERT_TRUE(QDir().rename(project, done + "/" + QFileInfo(project).fileName()));
+        ASSERT_TRUE(QDir().rename(projectData, done + "/" + QFileInfo(projectData).fileName()));
+        EXPECT_EQ(widthOpened(done + "/" + QFileInfo(project).fileName()), 28);
+
+        // The other project opens whole once its names are back.
+        if (!other.file.isEmpty()) {
+            const auto putBack = [](const QString& now, const QString& name) {
+                return now == name || ::rename(encodedPath(now).constData(), encodedPath(name).constData()) == 0;
+            };
+            if (!putBack(other.fileNow, other.file) || !putBack(other.dataNow, other.data)) {
+                ADD_FAILURE() << "the other project's file or data folder is gone";
+                continue;
+            }
+            EXPECT_EQ(widthOpened(other.file), other.width);
+            EXPECT_EQ(inodesIn(other.data), other.files);
+        }
     }
 }
 

@@ -817,6 +817,7 @@ TEST(ProjectIdentityTest, ACopyOwnsOnlyTheFolderItsOpenReadOfThoseCarryingTheIdI
         EXPECT_TRUE(QDir().mkpath(path));
         if (bySave) {
             EXPECT_TRUE(WriteDataFolderPlace(FolderHandle::open(path)));
+            EXPECT_TRUE(WriteDataFolderState(FolderHandle::open(path), NewProjectId()));
         }
         if (!id.isEmpty()) {
             EXPECT_TRUE(WriteDataFolderId(FolderHandle::open(path), id));
@@ -843,16 +844,19 @@ TEST(ProjectIdentityTest, ACopyOwnsOnlyTheFolderItsOpenReadOfThoseCarryingTheIdI
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     struct stat st {};
     ASSERT_EQ(::fstat(file.handle(), &st), 0);
-    const QString derived = DerivedProjectId(recorded, st);
+    const QString at = file.fileName();
+    const QString derived = DerivedProjectId(recorded, st, at);
     EXPECT_TRUE(IsProjectId(derived));
-    EXPECT_EQ(DerivedProjectId(recorded, st), derived);
-    EXPECT_NE(DerivedProjectId(another, st), derived);
-    EXPECT_NE(DerivedProjectId(QString(), st), derived);
+    EXPECT_EQ(DerivedProjectId(recorded, st, at), derived);
+    EXPECT_NE(DerivedProjectId(another, st, at), derived);
+    EXPECT_NE(DerivedProjectId(QString(), st, at), derived);
     struct stat otherFile = st, laterFile = st;
     otherFile.st_ino += 1;
     laterFile.st_ctim.tv_nsec += 1; // a file that got the inode of one removed before
-    EXPECT_NE(DerivedProjectId(recorded, otherFile), derived);
-    EXPECT_NE(DerivedProjectId(recorded, laterFile), derived);
+    EXPECT_NE(DerivedProjectId(recorded, otherFile, at), derived);
+    EXPECT_NE(DerivedProjectId(recorded, laterFile, at), derived);
+    // Another link to the same file, as a hard-link copy has: another name, another identity.
+    EXPECT_NE(DerivedProjectId(recorded, st, dir.path() + "/Trip3.orvaneProject"), derived);
     ProjectIdentity saved = copy;
     saved.id = derived;
     EXPECT_EQ(saved.claim(FolderHandle::open(folderCarrying("cut-off", derived, true))), ProjectIdentity::Own);
@@ -879,6 +883,7 @@ TEST(ProjectIdentityTest, AFolderIsAProjectsOwnOnlyWhereItsSaveMadeIt) {
         EXPECT_TRUE(QDir().mkpath(path(name)));
         const FolderHandle folder = FolderHandle::open(path(name));
         EXPECT_TRUE(WriteDataFolderPlace(folder));
+        EXPECT_TRUE(WriteDataFolderState(folder, NewProjectId()));
         EXPECT_TRUE(WriteDataFolderId(folder, id));
     };
     const auto placeFile = [&](const QString& name) { return path(name) + "/" + kProjectPlaceFile; };
@@ -986,6 +991,91 @@ TEST(ProjectIdentityTest, AFolderIsAProjectsOwnOnlyWhereItsSaveMadeIt) {
         EXPECT_EQ(identity.device, dev_t(0));
         EXPECT_EQ(identity.inode, ino_t(0));
     }
+}
+
+// Of the folders a save of the project made (they record their own place and carry its id), a save may
+// replace or remove only those in a state it may take for its own: the state its file records, the one its last
+// save replaced, or one that was never committed (in no history: what a cut-off save left). A folder holding an
+// earlier committed state (one a user moved aside) is kin, and so is a folder of a save before states unless it
+// is the one the file records as saved with it; a copy of the folder holding the project's state (its place
+// names the original's) is kin too. The state is read as the folder's owner wrote it, a state and a line end.
+TEST(ProjectIdentityTest, AFolderMadeByASaveIsTheProjectsToReplaceOnlyInAStateItMayReplace) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto path = [&](const QString& name) { return dir.path() + "/" + name; };
+    const QString ours = NewProjectId(), theirs = NewProjectId();
+    const QString holds = NewProjectId(), replaced = NewProjectId(), earlier = NewProjectId(), never = NewProjectId();
+    // The keys of the file the project's open read: the state it holds, the one its save replaced, and the
+    // states committed before.
+    const QString keysPath = path("keys.ini");
+    {
+        QSettings settings(keysPath, QSettings::IniFormat);
+        settings.setValue(kProjectIdKey, ours);
+        settings.setValue(kSavedStateKey, holds);
+        settings.setValue(kSupersededKey, replaced);
+        settings.setValue(kSaveHistoryKey, QStringList{holds, replaced, earlier, "no state"});
+    }
+    const QSettings keys(keysPath, QSettings::IniFormat);
+    const ProjectIdentity identity = ProjectIdentity::savedBy(keys);
+    EXPECT_EQ(identity.history, (QStringList{holds, replaced, earlier}));
+
+    enum Made { BySave, Copied, NoState, StateText };
+    const struct {
+        const char* name;
+        Made made;
+        QString id, state;
+        QByteArray stateText; // for StateText: the bytes of "project.state"
+        ProjectIdentity::Claim claim;
+    } cases[] = {
+        {"holding the state its file records", BySave, ours, holds, {}, ProjectIdentity::Own},
+        {"holding the state its last save replaced", BySave, ours, replaced, {}, ProjectIdentity::Own},
+        {"holding a state never committed", BySave, ours, never, {}, ProjectIdentity::Own},
+        {"holding an earlier committed state", BySave, ours, earlier, {}, ProjectIdentity::Kin},
+        {"another project's, holding the state", BySave, theirs, holds, {}, ProjectIdentity::Other},
+        {"a copy of the folder holding the state", Copied, ours, holds, {}, ProjectIdentity::Kin},
+        {"saved before states", NoState, ours, {}, {}, ProjectIdentity::Kin},
+        {"a state without its line end", StateText, ours, {}, holds.toLatin1(), ProjectIdentity::Kin},
+        {"a state in capitals", StateText, ours, {}, holds.toUpper().toLatin1() + "\n", ProjectIdentity::Kin},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString("case%1").arg(++round);
+        ASSERT_TRUE(QDir().mkpath(path(name)));
+        const FolderHandle made = FolderHandle::open(path(name));
+        ASSERT_TRUE(WriteDataFolderPlace(made));
+        if (!c.state.isEmpty()) {
+            ASSERT_TRUE(WriteDataFolderState(made, c.state));
+        }
+        if (c.made == StateText) {
+            QFile state(path(name) + "/" + kProjectStateFile);
+            ASSERT_TRUE(state.open(QIODevice::WriteOnly));
+            ASSERT_EQ(state.write(c.stateText), c.stateText.size());
+        }
+        ASSERT_TRUE(WriteDataFolderId(made, c.id));
+        QString at = name;
+        if (c.made == Copied) {
+            at = name + "-copy";
+            ASSERT_TRUE(copyDir(path(name), path(at), false));
+            EXPECT_EQ(identity.claim(FolderHandle::open(path(name))), ProjectIdentity::Own) << "the original";
+        }
+        DataFolderId carried;
+        EXPECT_EQ(identity.claim(FolderHandle::open(path(at)), &carried), c.claim);
+        EXPECT_EQ(carried.state, c.made == BySave || c.made == Copied ? c.state : QString());
+    }
+    // A folder of a save before states is its own as the one its file (saved before states) records as saved
+    // with it.
+    QSettings before(path("before.ini"), QSettings::IniFormat);
+    before.setValue(kProjectIdKey, ours);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path("case7")).constData(), &st), 0);
+    before.setValue(kSavedDataKey, PlaceText(st.st_dev, st.st_ino));
+    EXPECT_EQ(ProjectIdentity::savedBy(before).claim(FolderHandle::open(path("case7"))), ProjectIdentity::Own);
+    EXPECT_EQ(ProjectIdentity::savedBy(before).claim(FolderHandle::open(path("case3"))), ProjectIdentity::Own)
+        << "a file saved before states has no history: every state of its id is a leftover's";
+    // One that records its state knows its folder by that state alone.
+    before.setValue(kSavedStateKey, holds);
+    EXPECT_EQ(ProjectIdentity::savedBy(before).claim(FolderHandle::open(path("case7"))), ProjectIdentity::Kin);
 }
 
 } // namespace
