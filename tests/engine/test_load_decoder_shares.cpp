@@ -3,7 +3,8 @@
 // writes to its standard error (which reaches no file of the program's), and the time it holds a load while
 // it does nothing, whatever size it claimed. Each is tried by the tests' decoder (tests/engine/trial_decoder),
 // confined as every decoder is, on both roads: started by the decoder program kept ready, and by the loading
-// thread itself. The decoder the program ships runs no such trial.
+// thread itself; each with the user namespace the system gives and without one, as where the system refuses it
+// (a container's filter, the most namespaces reached). The decoder the program ships runs no such trial.
 #include "engine/image/mp_decoder.h"
 #include "engine/image/mp_load.h"
 #include "support/child_command.h"
@@ -17,12 +18,17 @@
 
 #include <FreeImage.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,6 +36,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
+#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -37,18 +45,31 @@
 
 namespace decoder_shares_test {
 
-// The roads a decoder comes by.
+// The roads a decoder comes by: started by the decoder program kept ready or by the loading thread, with the
+// user namespace the system gives or without one (the tests' decoder under its second name, which the system
+// refuses one: tests/engine/trial_decoder/without_user_namespace.cpp).
 struct Road {
     const char* name;
     bool server;
+    bool withoutUserNamespace;
 };
-const Road kRoads[] = {{"started by the decoder program kept ready", true},
-                       {"started by the loading thread", false}};
+const Road kRoads[] = {
+    {"started by the decoder program kept ready", true, false},
+    {"started by the loading thread", false, false},
+    {"started by the decoder program kept ready, without a user namespace", true, true},
+    {"started by the loading thread, without a user namespace", false, true},
+};
 
 using oktest::StartedDecoders;
 
+// The user of the test that starts a program of a user's without privileges: no other test's process runs as
+// this user, so that the user's tasks are that test's alone.
+constexpr uid_t kPlainUser = 65532;
+// Set in the environment of that user's program (the holder below).
+constexpr const char* kHoldAsUser = "OK_DECODER_SHARES_AS_USER";
+
 // Whether the system gives a process of this user a user namespace of its own, in which the decoder's threads
-// are counted alone (elsewhere its bound counts every task of the system's besides: decoder/shares.h).
+// are counted alone (elsewhere its bound counts the tasks of its user's besides: decoder/shares.h).
 bool userNamespaceGiven() {
     const pid_t child = ::fork();
     if (child == 0)
@@ -57,13 +78,99 @@ bool userNamespaceGiven() {
     return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// Every task of the system's now.
-unsigned long tasksOfTheSystem() {
-    std::ifstream loadavg("/proc/loadavg");
-    std::string text;
-    std::getline(loadavg, text);
-    const size_t slash = text.find('/');
-    return slash == std::string::npos ? 0 : std::stoul(text.substr(slash + 1));
+// The whole text of a file of /proc ("" when it cannot be read).
+std::string procText(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The number after `key` in a process's status, -1 when it has none.
+long statusNumber(const std::string& status, const char* key) {
+    const size_t at = status.find(key);
+    return at == std::string::npos ? -1 : std::strtol(status.c_str() + at + std::strlen(key), nullptr, 10);
+}
+
+// The tasks of real user `uid` now: every thread of each of its processes.
+unsigned long tasksOfUser(uid_t uid) {
+    unsigned long tasks = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const std::string status = procText(entry.path().string() + "/status");
+        if (statusNumber(status, "\nUid:") == long(uid))
+            tasks += static_cast<unsigned long>(std::max(1L, statusNumber(status, "\nThreads:")));
+    }
+    return tasks;
+}
+
+// The user a decoder of this process runs as: the administrator's leaves for the system's unprivileged one.
+uid_t decoderUser() {
+    if (::getuid() != 0)
+        return ::getuid();
+    const std::string overflow = procText("/proc/sys/kernel/overflowuid");
+    return overflow.empty() ? 65534u : static_cast<uid_t>(std::stoul(overflow));
+}
+
+// What the system shows of a decoder as it waits at the checked turn.
+struct DecoderSeen {
+    bool seen = false;
+    long user = -1;              // its real user
+    rlim_t limit = 0;            // its process limit (soft)
+    long tasks = -1;             // its own tasks
+    unsigned long usersTasks = 0; // every task of its user's
+    bool ownUserNamespace = false;
+};
+
+DecoderSeen seeDecoder(pid_t pid) {
+    DecoderSeen seen;
+    const std::string at = "/proc/" + std::to_string(pid);
+    const std::string status = procText(at + "/status");
+    const std::string limits = procText(at + "/limits");
+    const size_t line = limits.find("Max processes");
+    if (status.empty() || line == std::string::npos)
+        return seen;
+    seen.seen = true;
+    seen.user = statusNumber(status, "\nUid:");
+    seen.tasks = statusNumber(status, "\nThreads:");
+    // "Max processes   <soft>   <hard>   processes", each "unlimited" or a number.
+    std::istringstream fields(limits.substr(line + std::strlen("Max processes")));
+    std::string soft;
+    fields >> soft;
+    seen.limit = soft == "unlimited" ? RLIM_INFINITY : std::strtoull(soft.c_str(), nullptr, 10);
+    seen.usersTasks = tasksOfUser(static_cast<uid_t>(seen.user));
+    // The map of ids is shown as the reader's namespace sees it: the same as this process's in the same one.
+    seen.ownUserNamespace = procText(at + "/uid_map") != procText("/proc/self/uid_map");
+    return seen;
+}
+
+// Seen at the checked turn of a load: the decoder, and a program the decoder's user started then.
+struct Moment {
+    StartedDecoders* decoders = nullptr;
+    bool startAProgram = false;
+    DecoderSeen seen;
+    int startError = -1; // of the program, errno's
+    int status = -1;     // its wait status
+};
+
+void atTheCheckedTurn(void* context) {
+    auto* m = static_cast<Moment*>(context);
+    m->seen = seeDecoder(m->decoders->first());
+    if (!m->startAProgram)
+        return;
+    char program[] = "/bin/true";
+    char* argv[] = {program, nullptr};
+    pid_t pid = -1;
+    m->startError = ::posix_spawn(&pid, program, nullptr, nullptr, argv, environ);
+    if (m->startError == 0)
+        ::waitpid(pid, &m->status, 0);
+}
+
+// The threads the tests' decoder told it started ("Threads: <n> of 3000"), -1 when it told none.
+long threadsTold(const std::string& console) {
+    std::smatch told;
+    return std::regex_search(console, told, std::regex("Threads: ([0-9]+) of 3000")) ? std::stol(told[1].str()) : -1;
 }
 
 class DecoderShares : public testing::Test {
@@ -79,11 +186,13 @@ class DecoderShares : public testing::Test {
         MP_LoadSetDecoderServer(true);
         MP_LoadSetDecoderLimits(nullptr);
         MP_LoadLimitPixels(0);
+        MP_LoadSetCheckedHook(nullptr, nullptr);
     }
 
     // The tests' decoder on `road`, running `trial`.
     static void useTrial(const Road& road, MP_DecoderTrial trial, bool checked) {
-        MP_LoadSetDecoderProgram(OK_TRIAL_DECODER, true);
+        MP_LoadSetDecoderProgram(road.withoutUserNamespace ? OK_TRIAL_DECODER_WITHOUT_USER_NAMESPACE : OK_TRIAL_DECODER,
+                                 true);
         MP_LoadSetDecoderServer(road.server);
         MP_LoadSetDecoderTrial(trial, checked);
     }
@@ -107,22 +216,131 @@ class DecoderShares : public testing::Test {
 };
 
 // Code in a decoder asks for 3000 threads before the checks: at most the decoder's bound of them start (a
-// few for each processor; as the tests run, as the system's administrator too), and the load goes on to its
-// end, here the picture opened.
+// few for each processor), and the load goes on to its end, here the picture opened. The bound is the process
+// limit the decoder holds as it waits at the checked turn, its threads started: in a user namespace of its own,
+// its first task and mp_load::decoderThreads() more; without one, the tasks its user had besides as it took its
+// picture and as many more, never more than the limit the program started it with. As the tests run, as the
+// system's administrator, whom no limit binds: the decoder runs as another user.
 TEST_F(DecoderShares, ADecoderStartsAtMostItsBoundOfThreads) {
-    const bool alone = userNamespaceGiven();
+    const bool given = userNamespaceGiven();
+    const unsigned long bound = mp_load::decoderThreads();
+    rlimit program{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NPROC, &program), 0);
     for (const Road& road : kRoads) {
         SCOPED_TRACE(road.name);
         useTrial(road, MP_TrialManyThreads, false);
+        // Tasks of the decoder's user's that end while it takes its picture leave it room for as many more.
+        const unsigned long before = tasksOfUser(decoderUser());
         StartedDecoders started;
+        Moment moment;
+        moment.decoders = &started;
+        MP_LoadSetCheckedHook(atTheCheckedTurn, &moment);
         const MP_LoadReport report = load();
+        MP_LoadSetCheckedHook(nullptr, nullptr);
         EXPECT_EQ(report.outcome, MP_LoadOk) << console_;
-        std::smatch told;
-        ASSERT_TRUE(std::regex_search(console_, told, std::regex("Threads: ([0-9]+) of 3000"))) << console_;
+        const long told = threadsTold(console_);
+        ASSERT_GE(told, 0) << console_;
         EXPECT_EQ(started.pids().size(), 1u);
         started.awaitEnds();
-        EXPECT_LE(std::stoul(told[1].str()), mp_load::decoderThreads() + (alone ? 0 : tasksOfTheSystem()))
-            << (alone ? "" : "without a user namespace");
+
+        const DecoderSeen& seen = moment.seen;
+        ASSERT_TRUE(seen.seen);
+        EXPECT_EQ(seen.user, long(decoderUser()));
+        EXPECT_EQ(seen.ownUserNamespace, given && !road.withoutUserNamespace);
+        EXPECT_LE(seen.limit, program.rlim_cur);
+        EXPECT_LT(rlim_t(told), seen.limit);
+        if (seen.ownUserNamespace) {
+            EXPECT_LE(seen.limit, 1 + bound);
+            EXPECT_LE(static_cast<unsigned long>(told), bound);
+        } else {
+            const long now = static_cast<long>(seen.usersTasks) - seen.tasks;
+            const unsigned long others = std::max(before, static_cast<unsigned long>(std::max(0L, now)));
+            EXPECT_LE(seen.limit, others + 1 + bound)
+                << "its user had " << others << " tasks besides its " << seen.tasks << ", it started " << told;
+        }
+    }
+}
+
+// A user without privileges whose process limit is 100 tasks opens a picture where the system gives no user
+// namespace, and code in the decoder asks for 3000 threads before the checks: the decoder's limit stays within
+// the user's 100, and while the decoder holds what it started, at its checked turn, another program of the
+// user's starts. On both roads; the user's program is this test binary started again (the holder below).
+TEST_F(DecoderShares, AnotherProgramOfTheUsersStartsWhileADecoderWithoutANamespaceAsksForThreads) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "starting a program as another user needs root";
+    const std::string self = oktest::thisProgramFile();
+    ASSERT_FALSE(self.empty());
+    const oktest::ChildCommand command(
+        {self, "--gtest_filter=DecoderShares.DISABLED_HoldsLoadsOfAUsersWithoutANamespace",
+         "--gtest_also_run_disabled_tests"},
+        {std::string(kHoldAsUser) + "=1"});
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NPROC, &limit), 0);
+    limit.rlim_cur = 100;
+    ASSERT_GE(limit.rlim_max, limit.rlim_cur);
+    int out[2];
+    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    const pid_t user = ::fork();
+    if (user == 0) {
+        // Only calls that take no lock another thread of the test may have held at the fork (the C library's
+        // changes of user would change every thread's).
+        ::dup2(out[1], 1);
+        ::dup2(out[1], 2);
+        const bool became = ::syscall(SYS_prlimit64, 0, RLIMIT_NPROC, &limit, nullptr) == 0 &&
+                            ::syscall(SYS_setgroups, 0, nullptr) == 0 &&
+                            ::syscall(SYS_setresgid, kPlainUser, kPlainUser, kPlainUser) == 0 &&
+                            ::syscall(SYS_setresuid, kPlainUser, kPlainUser, kPlainUser) == 0;
+        if (became)
+            ::execve(command.program(), command.argv(), command.envp());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    ASSERT_GT(user, 0);
+    std::string said;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, static_cast<size_t>(n));
+    ::close(out[0]);
+    int status = -1;
+    ASSERT_EQ(::waitpid(user, &status, 0), user);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
+    EXPECT_NE(said.find("[  PASSED  ] 1 test."), std::string::npos) << "the user's program ran no test";
+}
+
+// The user's program of the test above: opens the picture on both roads without a user namespace, sees the
+// decoder and starts /bin/true at the checked turn. Runs only when started so.
+TEST_F(DecoderShares, DISABLED_HoldsLoadsOfAUsersWithoutANamespace) {
+    if (!std::getenv(kHoldAsUser))
+        GTEST_SKIP() << "started by AnotherProgramOfTheUsersStartsWhileADecoderWithoutANamespaceAsksForThreads";
+    ASSERT_EQ(::getuid(), kPlainUser);
+    rlimit program{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NPROC, &program), 0);
+    ASSERT_EQ(program.rlim_cur, 100u);
+    for (const Road& road : kRoads) {
+        if (!road.withoutUserNamespace)
+            continue;
+        SCOPED_TRACE(road.name);
+        useTrial(road, MP_TrialManyThreads, false);
+        StartedDecoders started;
+        Moment moment;
+        moment.decoders = &started;
+        moment.startAProgram = true;
+        MP_LoadSetCheckedHook(atTheCheckedTurn, &moment);
+        const MP_LoadReport report = load();
+        MP_LoadSetCheckedHook(nullptr, nullptr);
+        EXPECT_EQ(report.outcome, MP_LoadOk) << console_;
+        const long told = threadsTold(console_);
+        EXPECT_GE(told, 0) << console_;
+        started.awaitEnds();
+
+        const DecoderSeen& seen = moment.seen;
+        ASSERT_TRUE(seen.seen);
+        EXPECT_FALSE(seen.ownUserNamespace);
+        EXPECT_EQ(seen.user, long(kPlainUser));
+        EXPECT_LE(seen.limit, program.rlim_cur) << "it started " << told << " threads";
+        EXPECT_EQ(moment.startError, 0) << std::strerror(moment.startError) << "; the user had " << seen.usersTasks
+                                        << " tasks, the decoder " << seen.tasks;
+        EXPECT_TRUE(WIFEXITED(moment.status) && WEXITSTATUS(moment.status) == 0);
     }
 }
 
@@ -224,6 +442,9 @@ TEST_F(DecoderShares, TheDecoderTheProgramShipsRunsNoTrial) {
     limits.wallMarginSeconds = 0;
     MP_LoadSetDecoderLimits(&limits);
     for (const Road& road : kRoads) {
+        // (It takes the namespace the system gives: it has no second name.)
+        if (road.withoutUserNamespace)
+            continue;
         SCOPED_TRACE(road.name);
         MP_LoadSetDecoderServer(road.server);
         MP_LoadSetDecoderTrial(MP_TrialReachOut, false, ::getpid());

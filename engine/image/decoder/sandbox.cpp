@@ -105,7 +105,9 @@ class Program {
   private:
     // `action` when the loaded word's test `op` against `k` comes out as `holds`, else on.
     void when(uint16_t op, uint32_t k, bool holds, uint32_t action) {
-        code_.push_back(BPF_JUMP(BPF_JMP | op | BPF_K, k, holds ? 0 : 1, holds ? 1 : 0));
+        // A jump's offsets are bytes: 0 goes on to the return of `action`, 1 past it.
+        const uint8_t toAction = 0, past = 1;
+        code_.push_back(BPF_JUMP(BPF_JMP | op | BPF_K, k, holds ? toAction : past, holds ? past : toAction));
         ret(action);
     }
 

@@ -6,8 +6,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <linux/capability.h>
@@ -140,11 +142,40 @@ bool threadStarts() {
     return ::clone([](void*) { return 0; }, g_probeStack + sizeof g_probeStack, kThread, nullptr) > 0;
 }
 
-// Every task of the system's now (the fourth field of /proc/loadavg: running/all); 0 when unknown.
-rlim_t tasksOfTheSystem() {
-    const std::string text = MP_SystemFileText("/proc/loadavg");
-    const size_t slash = text.find('/');
-    return slash == std::string::npos ? 0 : std::strtoull(text.c_str() + slash + 1, nullptr, 10);
+// The number after `key` in `text` (a line of a process's status), or `otherwise` when it has none.
+unsigned long statusNumber(const char* text, const char* key, unsigned long otherwise) {
+    const char* at = std::strstr(text, key);
+    return at ? std::strtoul(at + std::strlen(key), nullptr, 10) : otherwise;
+}
+
+// The tasks of user `uid` now as the process limit counts them (every thread of each process whose real user it
+// is), as far as /proc shows them; 0 when it shows none. One read of each process's status: a process that ends
+// meanwhile is not counted, one that starts after the folder was read is not either.
+rlim_t tasksOfUser(uid_t uid) {
+    DIR* processes = ::opendir("/proc");
+    if (!processes)
+        return 0;
+    const int proc = ::dirfd(processes);
+    rlim_t tasks = 0;
+    char name[sizeof(dirent::d_name) + 8], text[4096];
+    while (const dirent* entry = ::readdir(processes)) {
+        if (entry->d_name[0] < '1' || entry->d_name[0] > '9')
+            continue;
+        std::snprintf(name, sizeof name, "%s/status", entry->d_name);
+        const int fd = ::openat(proc, name, O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        const ssize_t n = ::read(fd, text, sizeof text - 1);
+        ::close(fd);
+        if (n <= 0)
+            continue;
+        text[n] = '\0';
+        // "Uid:" names the real, effective, saved and file system users, in that order.
+        if (statusNumber(text, "\nUid:", ~0ul) == uid)
+            tasks += statusNumber(text, "\nThreads:", 1);
+    }
+    ::closedir(processes);
+    return tasks;
 }
 
 } // namespace
@@ -194,9 +225,18 @@ void prepare(unsigned threads, int server) {
 void bound(unsigned threads) {
     if (g_countedAlone)
         return;
-    const rlim_t all = tasksOfTheSystem();
-    if (all > 0)
-        limitTasks(all + 1 + threads);
+    // The limit counts every task of the user's: its own, those of the user's other programs, and theirs count
+    // against it alike. It takes `threads` more than the user has now, never more than the user's own limit as
+    // this process started with it (soft and hard alike, so that it cannot be raised again). The administrator
+    // who stayed so is bound by no limit.
+    const uid_t user = ::getuid();
+    if (user == 0)
+        return;
+    rlimit started{};
+    if (::getrlimit(RLIMIT_NPROC, &started) != 0)
+        return;
+    const rlim_t tasks = tasksOfUser(user);
+    limitTasks(tasks > 0 ? std::min(started.rlim_cur, tasks + threads) : started.rlim_cur);
 }
 
 } // namespace decoder_shares

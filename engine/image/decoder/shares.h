@@ -12,7 +12,8 @@
 // server for the copies it makes ahead, by a helper process for a decoder started directly. It holds no
 // capability, in its namespace or outside. Where the system gives
 // no user namespace (or counts a user's tasks in all namespaces together), the limit counts every task of the
-// system's at the moment the decoder takes its picture besides: a looser bound, which the user's other programs
+// user's: it is the user's tasks at the moment the decoder takes its picture and `threads` more, never more
+// than the user's own limit as the decoder started with it. A looser bound, which the user's other programs
 // started meanwhile share.
 #pragma once
 
