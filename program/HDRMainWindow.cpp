@@ -43,6 +43,7 @@
 #include <QIcon>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
@@ -1454,9 +1455,13 @@ void HDRMainWindow::refreshExposureDock() {
 
 // ---- loading ------------------------------------------------------------------------------------------------
 
+bool HDRMainWindow::rawDevelopmentAsked() const {
+    return MP_UI_GetOpenMode() == 1 && IRawDevelopmentOptions::current()->alwaysShow() && m_pRawDevelopmentWindow;
+}
+
 void HDRMainWindow::ensureExposureSeries() {
     if (!m_pExposureSeries) {
-        if (MP_UI_GetOpenMode() == 1 && IRawDevelopmentOptions::current()->alwaysShow() && m_pRawDevelopmentWindow)
+        if (rawDevelopmentAsked())
             m_pRawDevelopmentWindow->exec();
         replaceSeries(new CExposureSeries());
     }
@@ -1525,40 +1530,58 @@ bool HDRMainWindow::openDecodedList(const VecSExp& list) {
     // Every file is decoded in parallel first, in full, while the work is still there: what does not give a
     // whole picture (no picture, a refused one, one the loader reports damaged or incomplete) is left out with
     // its error line, and only the pictures that did are handed on, in list order, already decoded.
+    // One progress window carries the load from the read to the first result. Its stop button keeps the work
+    // as it was for as long as the work is still there, up to the moment the work is given up for the new
+    // pictures; from then on it is shown disabled, and the window stays until the load has ended.
+    bool stopped = false; // outlives the progress window, whose stop button sets it
+    ProgressWindow progress = progressWindow(loadStepCount(), 1000);
+    HDRProgressWindow* shown = progress->window();
+    QPushButton* stop = shown->showCancelButton(false);
+    connect(stop, &QPushButton::clicked, this, [&stopped] { stopped = true; });
+    const auto keepGoing = [&stopped, shown] {
+        // Input reaches only the progress window while it shows (it is modal); before, none is taken.
+        QCoreApplication::processEvents(shown->isVisible() ? QEventLoop::AllEvents
+                                                           : QEventLoop::ExcludeUserInputEvents);
+        return !stopped && !HDRProgressThread::endingBySignal();
+    };
     VecSExp decoded;
     {
-        bool cancelled = false; // outlives the progress window, whose cancel button sets it
-        ProgressWindow progress = progressWindow(1, 1000);
         CImageLoader loader;
         for (const SExp& entry : list)
             loader.addFile(entry.path, true, true);
-        // The user keeps control while a file takes long to read, or never ends: the progress window's
-        // cancel, and the program's end by a signal, stop the load at once; the work stays as it was and a
-        // decode still running is left to end on its own, its picture thrown away.
-        HDRProgressWindow* shown = progress->window();
-        if (QPushButton* cancel = shown->showCancelButton(false))
-            connect(cancel, &QPushButton::clicked, this, [&cancelled] { cancelled = true; });
-        loader.m_keepWaiting = [&cancelled, shown] {
-            // Input reaches only the progress window while it shows (it is modal); before, none is taken.
-            QCoreApplication::processEvents(shown->isVisible() ? QEventLoop::AllEvents
-                                                               : QEventLoop::ExcludeUserInputEvents);
-            return !cancelled && !HDRProgressThread::endingBySignal();
-        };
+        // The user keeps control while a file takes long to read, or never ends: the stop, and the program's
+        // end by a signal, end the load at once; a decode still running is left to end on its own, its
+        // picture thrown away.
+        loader.m_keepWaiting = keepGoing;
         loader.loadAll();
-        // The read is over: a refusal waits for "continue" alone, in its usual place.
-        shown->cancelButton()->hide();
         for (int i = 0; i < list.size() && i < loader.m_bitmaps.size(); ++i)
             if (FIBITMAP* bitmap = loader.m_bitmaps.at(i)) {
                 SExp entry{list.at(i).path, bitmap, loader.m_values.value(i, -1.0f)};
                 decoded.push_back(entry);
             }
     }
-    // Nothing whole among them: the work stays as it was.
-    if (decoded.isEmpty())
+    // The read hands its pictures over. A stop that came while the last file ended, or comes now, is still
+    // taken: the work stays and the pictures go.
+    if (!decoded.isEmpty() && !keepGoing()) {
+        for (SExp& entry : decoded)
+            FreeImage_Unload(entry.bitmap);
+        decoded.clear();
+    }
+    // Nothing whole among them, or stopped: the work stays as it was. The load has ended there; a refusal
+    // waits for "continue" alone, in the stop's place, under a full bar.
+    if (decoded.isEmpty()) {
+        stop->hide();
+        shown->progressBar()->setValue(shown->progressBar()->maximum());
         return false;
+    }
+    // From here the work is given up: a stop could no longer keep it.
+    stop->setEnabled(false);
+    // The RAW development window that a new series may ask for first is not shown beneath a progress window.
+    if (rawDevelopmentAsked())
+        progress.reset();
     if (m_pExposureSeries)
         discardWork();
-    loadExposureLatitudeVecSExp(decoded);
+    loadExposureLatitudeVecSExp(decoded, std::move(progress));
     // Bitmaps the load did not reach (it stops once the series is full) are not kept.
     for (SExp& entry : decoded)
         if (entry.bitmap) {
@@ -1581,14 +1604,21 @@ int HDRMainWindow::loadStepCount() {
     return steps;
 }
 
-void HDRMainWindow::loadExposureLatitudeVecSExp(VecSExp& list) {
+void HDRMainWindow::loadExposureLatitudeVecSExp(VecSExp& list, ProgressWindow progress) {
     ensureExposureSeries();
     {
-        ProgressWindow progress = progressWindow(loadStepCount(), 0);
+        // The preparation shows its window at once: the read's window, when it carries on, or its own.
+        if (progress)
+            progress->window()->showPainted();
+        else
+            progress = progressWindow(loadStepCount(), 0);
         m_pExposureSeries->StoreParameterSnapshot();
         if (s_seriesListObserver)
             s_seriesListObserver(list);
         m_pExposureSeries->LoadExposures(list);
+        // An error of the load waits for "continue" alone, and the window ends before the series is shown.
+        progress->window()->cancelButton()->hide();
+        progress.reset();
     }
     if (m_pExposureSeries->m_exposures.isEmpty()) {
         replaceSeries(nullptr);

@@ -141,8 +141,10 @@ public:
     // 0 none, 1 exposure series, 2 HDR operator, 3 presets, 4 post-processing; other values act as 0.
     void setWorkflowStage(int stage);
     int workflowStage() const { return m_iWorkflowStage; }
-    // Makes sure a series exists and hands it the HDR operator dock's kernel and parameter block.
+    // Makes sure a series exists and hands it the HDR operator dock's kernel and parameter block; a new
+    // series first shows the RAW development window when rawDevelopmentAsked().
     void ensureExposureSeries();
+    bool rawDevelopmentAsked() const;
     void showLoadedSeries(bool fromProject, bool postProcessing);
     // Renders the histogram of an exposure, else (fromResult) of the main work buffer, into the histogram
     // dock (toDock) or the preview, and a 32 x 28 icon of it into the first "Histogramm" action.
@@ -383,7 +385,6 @@ public slots:
     void loadImage();
     void loadExposureLatitude(const QStringList& files);
     void loadExposureLatitude();
-    void loadExposureLatitudeVecSExp(VecSExp& list);
     bool newProject() override;
     // The two halves of newProject, for the roads that choose a file in between: the question about unsaved
     // work (false when the user cancelled it) and the new, empty work without another question.
@@ -480,8 +481,12 @@ private:
     // loads them.
     void openChosenFiles(const QStringList& files);
     // The same for a list of entries; true when a series was loaded. Files without a whole picture are left
-    // out with their error line; with none left the work stays exactly as it was.
+    // out with their error line; with none left, or when the stop was clicked before the work was given up
+    // for the new pictures, the work stays exactly as it was.
     bool openDecodedList(const VecSExp& list);
+    // Loads the list into a new series and shows it, under `progress` when the read's window carries on
+    // (its stop disabled), else under a window of its own.
+    void loadExposureLatitudeVecSExp(VecSExp& list, std::unique_ptr<HDRProgressThread> progress = nullptr);
     // After the browser was left without a series: the kept series is the current one again and the views
     // show it again (the browser's pictures used the same engine buffers and preview scale).
     void takeBackWorkAfterBrowser(float previewScale);

@@ -1,7 +1,8 @@
 // The user's picture, its preset and its stack stay until their replacement has been chosen and loaded: a
 // later start's file and a drop ask about unsaved work as the File menu does; a file or project that does not
 // open, or a picture the loader reports damaged or incomplete, leaves the window exactly as it was with the
-// error shown; leaving the picture browser without choosing keeps the picture.
+// error shown; leaving the picture browser without choosing keeps the picture; a load's stop keeps the work
+// for as long as it is offered.
 #include "app/project/CProjectStore.h"
 #include "gui/batch/HDRBatchWindow.h"
 #include "gui/viewers/hdr_image_preview.h"
@@ -535,4 +536,113 @@ TEST_F(WorkKeptTest, CancellingALoadWhoseDecodeDoesNotReturnKeepsTheWork) {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     expectSame(before, w);
+}
+
+namespace {
+
+// Runs `atHandOver` once, on this thread, when the read of a load reports that its last file has ended (the
+// loader's picture is handed over next); every report passes on to the progress window as before.
+class HandOverMoment : public IProgressSink {
+  public:
+    explicit HandOverMoment(std::function<void()> atHandOver) : atHandOver_(std::move(atHandOver)) {
+        previous_ = CModelProgress::install(this);
+    }
+    ~HandOverMoment() override { CModelProgress::install(previous_); }
+    void registerStep(int step, bool closeList) override {
+        if (previous_)
+            previous_->registerStep(step, closeList);
+    }
+    void message(int step, const QString& text, int kind, float value) override {
+        if (previous_)
+            previous_->message(step, text, kind, value);
+    }
+    void progress(int step, float value) override {
+        if (previous_)
+            previous_->progress(step, value);
+        if (step == 1 && value >= 1.0f && atHandOver_ && QThread::currentThread() == qApp->thread())
+            std::exchange(atHandOver_, nullptr)();
+    }
+    void setTitle(const QString& text, const QString& suffix) override {
+        if (previous_)
+            previous_->setTitle(text, suffix);
+    }
+
+  private:
+    IProgressSink* previous_ = nullptr;
+    std::function<void()> atHandOver_;
+};
+
+} // namespace
+
+// The stop of a load after its decode, with the load's window on screen: as the read hands its picture over
+// the work is still there and the stop keeps it exactly as it was; once the work has been given up for the new
+// picture, the same window stays on screen until the picture is in, and its stop is no longer offered.
+TEST_F(WorkKeptTest, AStopAfterTheDecodeKeepsTheWorkOrIsNotOffered) {
+    const struct Row {
+        const char* moment;
+        bool atHandOver; // else while the new picture is prepared
+    } rows[] = {{"as the read hands the picture over", true}, {"while the picture is prepared", false}};
+    // The first row keeps the work as it was, for the second to start from.
+    HDRMainWindow& w = windowWithUnsavedWork();
+    const QString next = jpeg("next.jpg", 640, 500);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.moment);
+        const WorkSeen before = WorkSeen::of(w);
+        ErrorLines errors;
+        // The decode waits until the load's window is on screen, as a large picture's does.
+        oktest::HeldDecode decode("next.jpg");
+        QTimer shows;
+        QObject::connect(&shows, &QTimer::timeout, [&] {
+            HDRProgressThread* progress = HDRProgressThread::current();
+            if (decode.reached() && progress && progress->window()->isVisible() && progress->window()->windowHandle())
+                decode.release();
+        });
+        shows.start(10);
+
+        QPointer<HDRProgressWindow> seen; // the window on screen as the read hands over
+        bool shownAtHandOver = false;
+        // Clicks the load's stop when it is offered (shown and enabled); true when it was.
+        const auto clickStop = [] {
+            QPushButton* stop = HDRProgressThread::current()->window()->cancelButton();
+            if (!stop->isVisible() || !stop->isEnabled())
+                return false;
+            QTest::mouseClick(stop, Qt::LeftButton);
+            return true;
+        };
+        bool stoppedAtHandOver = false;
+        HandOverMoment handOver([&] {
+            seen = HDRProgressThread::current() ? HDRProgressThread::current()->window() : nullptr;
+            shownAtHandOver = seen && seen->isVisible();
+            if (row.atHandOver)
+                stoppedAtHandOver = clickStop();
+        });
+        bool prepared = false;
+        HDRMainWindow::s_seriesListObserver = [&](const VecSExp&) {
+            prepared = true;
+            HDRProgressThread* progress = HDRProgressThread::current();
+            ASSERT_TRUE(progress);
+            EXPECT_TRUE(seen && progress->window() == seen && seen->isVisible())
+                << "the window closed before the new picture was in";
+            EXPECT_FALSE(clickStop()) << "a stop is offered once the work has gone";
+        };
+        SaveQuestionAnswers answers("no");
+        w.loadImage(next);
+        HDRMainWindow::s_seriesListObserver = nullptr;
+        shows.stop();
+        EXPECT_TRUE(decode.released());
+        EXPECT_TRUE(shownAtHandOver) << "the window was not on screen at the hand-over";
+        EXPECT_TRUE(errors.lines().isEmpty()) << errors.lines().join('\n').toStdString();
+        if (row.atHandOver) {
+            EXPECT_TRUE(stoppedAtHandOver);
+            EXPECT_FALSE(prepared);
+            expectSame(before, w);
+        } else {
+            EXPECT_TRUE(prepared);
+            ASSERT_TRUE(w.m_pExposureSeries);
+            ASSERT_EQ(w.m_pExposureSeries->m_exposures.size(), 1);
+            EXPECT_EQ(w.m_pExposureSeries->m_exposures[0]->FilePath(), next);
+            EXPECT_EQ(w.workflowStage(), 3);
+        }
+        EXPECT_EQ(HDRProgressThread::current(), nullptr);
+    }
 }
