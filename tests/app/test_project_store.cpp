@@ -239,9 +239,9 @@ class ProjectStoreTest : public testing::Test {
     // it; Holiday's data folder is the user's, readable by the group, so that its files are not another
     // member's to remove.
     void saveHolidayAndTrip(const QString& group);
-    // Saves the project the store names with a new 24 x 16 picture, its texts in the language `locale`; true
+    // Saves the project the store names with a new picture of `size`, its texts in the language `locale`; true
     // when it saved.
-    bool saveInLanguage(const char* locale);
+    bool saveInLanguage(const char* locale, QSize size = QSize(24, 16));
     // Saves the project the store names with a new 24 x 16 picture, cut off once its new project file is
     // written, as a save whose process ended there: its new data folder and its new project file stay beside
     // the project, under the names of its leftovers given in `folderName` and `fileName` (renamed on the file
@@ -1941,8 +1941,8 @@ void ProjectStoreTest::saveHolidayAndTrip(const QString& group) {
     ASSERT_EQ(::chmod(encodedPath(group + "/Holiday.orvanedata").constData(), 02750), 0);
 }
 
-bool ProjectStoreTest::saveInLanguage(const char* locale) {
-    window_.replaceSeries(makeSeries(24, 16));
+bool ProjectStoreTest::saveInLanguage(const char* locale, QSize size) {
+    window_.replaceSeries(makeSeries(size.width(), size.height()));
     saveAct_.setEnabled(true);
     QTranslator translator;
     EXPECT_TRUE(translator.load(QString(OK_SHIPPED_TRANSLATIONS) + "tarvik_" + locale));
@@ -3796,17 +3796,7 @@ TEST_F(ProjectStoreTest, AProjectsDataStandUnderItsOwnNameWhateverToolsBackupsAn
         return std::string("done");
     };
     // A save of a picture `width` wide in the language `locale` (what it says goes to the recorder installed).
-    const auto saveOnce = [&](int width, const char* locale) {
-        window_.replaceSeries(makeSeries(width, 20));
-        saveAct_.setEnabled(true);
-        QTranslator translator;
-        EXPECT_TRUE(translator.load(QString(OK_SHIPPED_TRANSLATIONS) + "tarvik_" + locale));
-        QCoreApplication::installTranslator(&translator);
-        bool ok = false;
-        console([&] { ok = store_->saveProjectFile(); });
-        QCoreApplication::removeTranslator(&translator);
-        return ok;
-    };
+    const auto saveOnce = [&](int width, const char* locale) { return saveInLanguage(locale, QSize(width, 20)); };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         ASSERT_NO_FATAL_FAILURE(emptyFolder(group));
