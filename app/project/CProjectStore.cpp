@@ -1432,7 +1432,8 @@ bool CProjectStore::saveProjectFile() {
             m_pSaveProjectAct->setEnabled(false);
         services()->updateWindowTitle();
     }
-    if (!notes.isEmpty())
+    // (A program that ends by a signal shows nothing more: it is not waited for.)
+    if (!notes.isEmpty() && !HDRProgressThread::endingBySignal())
         IProjectUi::current()->tellKeptAside(m_pWindow, notes);
     return saved;
 }
