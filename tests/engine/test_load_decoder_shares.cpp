@@ -94,11 +94,13 @@ long statusNumber(const std::string& status, const char* key) {
 unsigned long tasksOfUser(uid_t uid) {
     unsigned long tasks = 0;
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
+    // Processes end while the folder is read: every step takes its error (none throws).
+    for (std::filesystem::directory_iterator entry("/proc", error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        const std::string status = procText(entry.path().string() + "/status");
+        const std::string status = procText(entry->path().string() + "/status");
         if (statusNumber(status, "\nUid:") == long(uid))
             tasks += static_cast<unsigned long>(std::max(1L, statusNumber(status, "\nThreads:")));
     }
@@ -120,6 +122,7 @@ struct DecoderSeen {
     rlim_t limit = 0;            // its process limit (soft)
     long tasks = -1;             // its own tasks
     unsigned long usersTasks = 0; // every task of its user's
+    unsigned long systemsTasks = 0; // every task of the system's
     bool ownUserNamespace = false;
 };
 
@@ -140,6 +143,10 @@ DecoderSeen seeDecoder(pid_t pid) {
     fields >> soft;
     seen.limit = soft == "unlimited" ? RLIM_INFINITY : std::strtoull(soft.c_str(), nullptr, 10);
     seen.usersTasks = tasksOfUser(static_cast<uid_t>(seen.user));
+    // The fourth field of the system's load: running/all tasks.
+    const std::string load = procText("/proc/loadavg");
+    const size_t slash = load.find('/');
+    seen.systemsTasks = slash == std::string::npos ? 0 : std::strtoul(load.c_str() + slash + 1, nullptr, 10);
     // The map of ids is shown as the reader's namespace sees it: the same as this process's in the same one.
     seen.ownUserNamespace = procText(at + "/uid_map") != procText("/proc/self/uid_map");
     return seen;
@@ -165,6 +172,12 @@ void atTheCheckedTurn(void* context) {
     m->startError = ::posix_spawn(&pid, program, nullptr, nullptr, argv, environ);
     if (m->startError == 0)
         ::waitpid(pid, &m->status, 0);
+}
+
+// The tasks of its user's the tests' decoder told its bound counted ("Counted: <n>"), 0 when it told none.
+unsigned long countedTold(const std::string& console) {
+    std::smatch told;
+    return std::regex_search(console, told, std::regex("Counted: ([0-9]+)")) ? std::stoul(told[1].str()) : 0;
 }
 
 // The threads the tests' decoder told it started ("Threads: <n> of 3000"), -1 when it told none.
@@ -218,9 +231,10 @@ class DecoderShares : public testing::Test {
 // Code in a decoder asks for 3000 threads before the checks: at most the decoder's bound of them start (a
 // few for each processor), and the load goes on to its end, here the picture opened. The bound is the process
 // limit the decoder holds as it waits at the checked turn, its threads started: in a user namespace of its own,
-// its first task and mp_load::decoderThreads() more; without one, the tasks its user had besides as it took its
-// picture and as many more, never more than the limit the program started it with. As the tests run, as the
-// system's administrator, whom no limit binds: the decoder runs as another user.
+// its first task and mp_load::decoderThreads() more; without one, the tasks of its user's it counted as it took
+// its picture (it tells them: far fewer than the system's) and as many more, never more than the limit the
+// program started it with. As the tests run, as the system's administrator, whom no limit binds: the decoder
+// runs as another user.
 TEST_F(DecoderShares, ADecoderStartsAtMostItsBoundOfThreads) {
     const bool given = userNamespaceGiven();
     const unsigned long bound = mp_load::decoderThreads();
@@ -229,8 +243,6 @@ TEST_F(DecoderShares, ADecoderStartsAtMostItsBoundOfThreads) {
     for (const Road& road : kRoads) {
         SCOPED_TRACE(road.name);
         useTrial(road, MP_TrialManyThreads, false);
-        // Tasks of the decoder's user's that end while it takes its picture leave it room for as many more.
-        const unsigned long before = tasksOfUser(decoderUser());
         StartedDecoders started;
         Moment moment;
         moment.decoders = &started;
@@ -253,10 +265,12 @@ TEST_F(DecoderShares, ADecoderStartsAtMostItsBoundOfThreads) {
             EXPECT_LE(seen.limit, 1 + bound);
             EXPECT_LE(static_cast<unsigned long>(told), bound);
         } else {
-            const long now = static_cast<long>(seen.usersTasks) - seen.tasks;
-            const unsigned long others = std::max(before, static_cast<unsigned long>(std::max(0L, now)));
-            EXPECT_LE(seen.limit, others + 1 + bound)
-                << "its user had " << others << " tasks besides its " << seen.tasks << ", it started " << told;
+            // The limit is its user's tasks as it counted them and the bound more, within the program's limit;
+            // what it counted are its user's tasks, far fewer than the system's (which the limit once followed).
+            const unsigned long counted = countedTold(console_);
+            EXPECT_GT(counted, 0u) << console_;
+            EXPECT_EQ(seen.limit, std::min(program.rlim_cur, rlim_t(counted + bound)));
+            EXPECT_LT(counted, seen.systemsTasks) << "it started " << told;
         }
     }
 }

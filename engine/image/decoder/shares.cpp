@@ -27,6 +27,8 @@ namespace {
 // Whether the process limit counts this process's tasks alone (its own user namespace, on a system that counts
 // apart there).
 bool g_countedAlone = false;
+// The tasks of its user's that bound() counted.
+rlim_t g_counted = 0;
 
 bool writeText(const std::string& path, const std::string& text) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
@@ -236,7 +238,12 @@ void bound(unsigned threads) {
     if (::getrlimit(RLIMIT_NPROC, &started) != 0)
         return;
     const rlim_t tasks = tasksOfUser(user);
+    g_counted = tasks;
     limitTasks(tasks > 0 ? std::min(started.rlim_cur, tasks + threads) : started.rlim_cur);
+}
+
+unsigned long counted() {
+    return static_cast<unsigned long>(g_counted);
 }
 
 } // namespace decoder_shares

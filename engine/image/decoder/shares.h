@@ -37,4 +37,8 @@ bool writeIdsFor(pid_t copy, int socket);
 // Bounds the process and everything it starts to `threads` tasks besides its first, as the picture is taken.
 void bound(unsigned threads);
 
+// The tasks of its user's that bound() counted (0: it counted none: in a namespace of its own, or as the
+// administrator), for the tests' decoder to tell.
+unsigned long counted();
+
 } // namespace decoder_shares

@@ -1,6 +1,7 @@
 // The trials of the tests' decoder: the decoder program's own code (engine/image/decoder/) with these linked
 // in, which the tests put in the decoder's place (MP_LoadSetDecoderProgram). Each does what MP_DecoderTrial
 // names, as code a picture makes run in the decoder would, confined as every decoder is.
+#include "engine/image/decoder/shares.h"
 #include "engine/image/decoder/trials.h"
 #include "engine/image/mp_decoder_wire.h"
 #include "engine/image/mp_snapshot.h"
@@ -83,6 +84,8 @@ void run() {
         decoder_trial::reachOut(g_asked.program, static_cast<pid_t>(g_asked.part), g_asked.picture.c_str());
         waitForEver();
     case MP_TrialManyThreads:
+        // The tasks of its user's its bound counted, then the threads.
+        MP_Console("Counted: %lu\n", decoder_shares::counted());
         startThreads(3000);
         break;
     case MP_TrialFloodError:
