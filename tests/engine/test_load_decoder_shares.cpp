@@ -223,6 +223,27 @@ class DecoderShares : public testing::Test {
         return report;
     }
 
+    // Loads the picture on `road` while code in the decoder asks for 3000 threads, the decoder seen at its
+    // checked turn (a program of its user's started then where `startAProgram`): what was seen there, and
+    // the threads the decoder told it started (-1 when it told none). The load opens the picture.
+    Moment loadAskingForThreads(const Road& road, bool startAProgram, long& told) {
+        useTrial(road, MP_TrialManyThreads, false);
+        StartedDecoders started;
+        Moment moment;
+        moment.decoders = &started;
+        moment.startAProgram = startAProgram;
+        MP_LoadSetCheckedHook(atTheCheckedTurn, &moment);
+        const MP_LoadReport report = load();
+        MP_LoadSetCheckedHook(nullptr, nullptr);
+        EXPECT_EQ(report.outcome, MP_LoadOk) << console_;
+        told = threadsTold(console_);
+        EXPECT_GE(told, 0) << console_;
+        EXPECT_EQ(started.pids().size(), 1u);
+        started.awaitEnds();
+        moment.decoders = nullptr;
+        return moment;
+    }
+
     QTemporaryDir dir_;
     QByteArray path_;
     std::string console_;
@@ -242,20 +263,10 @@ TEST_F(DecoderShares, ADecoderStartsAtMostItsBoundOfThreads) {
     ASSERT_EQ(::getrlimit(RLIMIT_NPROC, &program), 0);
     for (const Road& road : kRoads) {
         SCOPED_TRACE(road.name);
-        useTrial(road, MP_TrialManyThreads, false);
-        StartedDecoders started;
-        Moment moment;
-        moment.decoders = &started;
-        MP_LoadSetCheckedHook(atTheCheckedTurn, &moment);
-        const MP_LoadReport report = load();
-        MP_LoadSetCheckedHook(nullptr, nullptr);
-        EXPECT_EQ(report.outcome, MP_LoadOk) << console_;
-        const long told = threadsTold(console_);
-        ASSERT_GE(told, 0) << console_;
-        EXPECT_EQ(started.pids().size(), 1u);
-        started.awaitEnds();
-
+        long told = -1;
+        const Moment moment = loadAskingForThreads(road, false, told);
         const DecoderSeen& seen = moment.seen;
+        ASSERT_GE(told, 0);
         ASSERT_TRUE(seen.seen);
         EXPECT_EQ(seen.user, long(decoderUser()));
         EXPECT_EQ(seen.ownUserNamespace, given && !road.withoutUserNamespace);
@@ -334,19 +345,8 @@ TEST_F(DecoderShares, DISABLED_HoldsLoadsOfAUsersWithoutANamespace) {
         if (!road.withoutUserNamespace)
             continue;
         SCOPED_TRACE(road.name);
-        useTrial(road, MP_TrialManyThreads, false);
-        StartedDecoders started;
-        Moment moment;
-        moment.decoders = &started;
-        moment.startAProgram = true;
-        MP_LoadSetCheckedHook(atTheCheckedTurn, &moment);
-        const MP_LoadReport report = load();
-        MP_LoadSetCheckedHook(nullptr, nullptr);
-        EXPECT_EQ(report.outcome, MP_LoadOk) << console_;
-        const long told = threadsTold(console_);
-        EXPECT_GE(told, 0) << console_;
-        started.awaitEnds();
-
+        long told = -1;
+        const Moment moment = loadAskingForThreads(road, true, told);
         const DecoderSeen& seen = moment.seen;
         ASSERT_TRUE(seen.seen);
         EXPECT_FALSE(seen.ownUserNamespace);

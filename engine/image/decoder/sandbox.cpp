@@ -24,14 +24,6 @@ namespace decoder_sandbox {
 
 namespace {
 
-#if defined(__x86_64__)
-constexpr uint32_t kArch = AUDIT_ARCH_X86_64;
-#elif defined(__aarch64__)
-constexpr uint32_t kArch = AUDIT_ARCH_AARCH64;
-#else
-#error "the decoder's filter knows no system calls of this architecture"
-#endif
-
 constexpr uint32_t kAllow = SECCOMP_RET_ALLOW;
 constexpr uint32_t errorOf(int error) { return SECCOMP_RET_ERRNO | (static_cast<uint32_t>(error) & SECCOMP_RET_DATA); }
 

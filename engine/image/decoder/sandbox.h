@@ -7,7 +7,20 @@
 // status of a name EACCES; a call the C library can do without ENOSYS), it does not end the process.
 #pragma once
 
+#include <cstdint>
+
+#include <linux/audit.h>
+
 namespace decoder_sandbox {
+
+// The architecture whose system calls a filter of the decoder's names; a call made as another's is refused.
+#if defined(__x86_64__)
+inline constexpr uint32_t kArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+inline constexpr uint32_t kArch = AUDIT_ARCH_AARCH64;
+#else
+#error "the decoder's filter knows no system calls of this architecture"
+#endif
 
 // Makes the filter ahead (the decoder program does so before it starts its decoders, which then only install
 // it); confine() makes it when this was not called.

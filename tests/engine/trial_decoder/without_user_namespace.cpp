@@ -4,6 +4,8 @@
 // newer clone as a call the system lacks (its flags lie in memory, where a filter cannot read them), so that
 // the decoder's code meets the refusal as it comes from such a system. The decoder the program ships has
 // neither the name nor the filter.
+#include "engine/image/decoder/sandbox.h"
+
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
@@ -21,14 +23,6 @@ namespace {
 
 constexpr const char* kWithoutUserNamespace = "trial_decoder-without-user-namespace";
 
-#if defined(__x86_64__)
-constexpr unsigned kArch = AUDIT_ARCH_X86_64;
-#elif defined(__aarch64__)
-constexpr unsigned kArch = AUDIT_ARCH_AARCH64;
-#else
-#error "the tests' decoder knows no system calls of this architecture"
-#endif
-
 constexpr unsigned kRefused = SECCOMP_RET_ERRNO | EPERM;
 constexpr unsigned kLacked = SECCOMP_RET_ERRNO | ENOSYS;
 
@@ -37,7 +31,7 @@ __attribute__((constructor)) void refuseUserNamespaces() {
         return;
     sock_filter code[] = {
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, decoder_sandbox::kArch, 1, 0),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_clone3, 0, 1),
