@@ -382,7 +382,7 @@ ProjectIdentity::Claim leftoverFileClaim(const FolderHandle& folder, const QStri
     const bool ours = hasId && IsProjectId(identity.id) && recorded == identity.id;
     const QString state = settings.value(QLatin1String(kSavedStateKey)).toString();
     if (ours && IsProjectId(state) && RecordsPlace(settings, kSavedFileKey, read->st_dev, read->st_ino)) {
-        if (state != identity.state && !identity.history.contains(state))
+        if (!identity.committed(state))
             return ProjectIdentity::Own; // never committed
         for (const Superseded& s : superseded) {
             if (!s.name.isEmpty() && s.state == state && s.name == name)

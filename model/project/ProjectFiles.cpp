@@ -718,8 +718,12 @@ bool ProjectIdentity::reads(const FolderHandle& folder) const {
     return carried.kind == DataFolderId::Id && carried.id == id;
 }
 
+bool ProjectIdentity::committed(const QString& text) const {
+    return text == state || history.contains(text);
+}
+
 bool ProjectIdentity::leftoverState(const QString& text) const {
-    return IsProjectId(text) && (text == state || text == superseded || !history.contains(text));
+    return IsProjectId(text) && (text == state || text == superseded || !committed(text));
 }
 
 ProjectIdentity::Claim ProjectIdentity::claim(const FolderHandle& folder, DataFolderId* carriedOut) const {

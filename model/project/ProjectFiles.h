@@ -276,6 +276,8 @@ struct ProjectIdentity {
     bool owns(const FolderHandle& folder, DataFolderId* carried = nullptr) const {
         return claim(folder, carried) == Own;
     }
+    // Whether `state` was committed: the state the project holds, or one in its history.
+    bool committed(const QString& state) const;
     // Whether `state` is one the project may take for a leftover of its own: never committed, or the state
     // it holds or its last save replaced (what a save of it cut off while it replaced it leaves).
     bool leftoverState(const QString& state) const;

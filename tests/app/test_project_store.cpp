@@ -1032,22 +1032,9 @@ TEST_F(ProjectStoreTest, DISABLED_SaveChildForTheKillTest) {
     ::_exit(0);
 }
 
-// Drops the line of `key` from the INI file `path` where the file stands (it keeps its inode).
-void dropKeyInPlace(const QString& path, const char* key) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    QByteArray kept;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        if (!line.startsWith(QByteArray(key) + "=") && !line.isEmpty())
-            kept += line + '\n';
-    }
-    ASSERT_TRUE(file.resize(0));
-    ASSERT_TRUE(file.seek(0));
-    ASSERT_EQ(file.write(kept), kept.size());
-}
-
-// Gives the line of `key` in the INI file `path` the value `value` where the file stands (it keeps its inode).
-void setKeyInPlace(const QString& path, const char* key, const QByteArray& value) {
+// Rewrites the line of `key` in the INI file `path` where the file stands (it keeps its inode): drops it, or,
+// with `value`, gives it that value (the file must have the line).
+void rewriteKeyInPlace(const QString& path, const char* key, const QByteArray* value) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
     QByteArray text;
@@ -1056,22 +1043,39 @@ void setKeyInPlace(const QString& path, const char* key, const QByteArray& value
         if (line.isEmpty())
             continue;
         const bool ours = line.startsWith(QByteArray(key) + "=");
-        text += (ours ? QByteArray(key) + "=" + value : line) + '\n';
         found = found || ours;
+        if (!ours)
+            text += line + '\n';
+        else if (value)
+            text += QByteArray(key) + "=" + *value + '\n';
     }
-    ASSERT_TRUE(found) << key;
+    if (value) {
+        ASSERT_TRUE(found) << key;
+    }
     ASSERT_TRUE(file.resize(0));
     ASSERT_TRUE(file.seek(0));
     ASSERT_EQ(file.write(text), text.size());
 }
 
-// Makes the project `file` with its data folder `data` one saved before saves gave what they write a state: the
-// file records no state, history or replaced state (the lines dropped where the file stands, which keeps its
-// inode), the folder holds none.
-void saveBeforeStates(const QString& file, const QString& data) {
+void dropKeyInPlace(const QString& path, const char* key) {
+    rewriteKeyInPlace(path, key, nullptr);
+}
+
+void setKeyInPlace(const QString& path, const char* key, const QByteArray& value) {
+    rewriteKeyInPlace(path, key, &value);
+}
+
+// Makes the project file `file` one saved before saves gave what they write a state: it records no state,
+// history or replaced state (the lines dropped where the file stands, which keeps its inode).
+void fileBeforeStates(const QString& file) {
     for (const char* key : {kSavedStateKey, kSaveHistoryKey, kSupersededKey, kSupersededFileKey}) {
         ASSERT_NO_FATAL_FAILURE(dropKeyInPlace(file, key));
     }
+}
+
+// The same for the project `file` with its data folder `data`, which then holds no state either.
+void saveBeforeStates(const QString& file, const QString& data) {
+    ASSERT_NO_FATAL_FAILURE(fileBeforeStates(file));
     QFile::remove(data + "/" + kProjectStateFile);
     ASSERT_FALSE(QFileInfo::exists(data + "/" + kProjectStateFile));
 }
@@ -3774,17 +3778,17 @@ TEST_F(ProjectStoreTest, AProjectsDataStandUnderItsOwnNameWhateverToolsBackupsAn
     // stands), its folders carry the project's identity and nothing else of a save's marks.
     const auto olderFolder = [](const QString& data) {
         QFile::remove(data + "/" + kProjectPlaceFile);
-        QFile::remove(data + "/project.state");
+        QFile::remove(data + "/" + kProjectStateFile);
     };
     const auto olderFile = [](const QString& file) {
-        for (const char* key : {kSavedFileKey, kSavedDataKey, "SavedState", "SaveHistory", "Superseded",
-                                "SupersededFile"})
+        for (const char* key : {kSavedFileKey, kSavedDataKey})
             dropKeyInPlace(file, key);
+        fileBeforeStates(file);
     };
     const auto placeText = [](const QString& path) {
         struct stat st {};
         EXPECT_EQ(::lstat(encodedPath(path).constData(), &st), 0);
-        return QByteArray::number(quint64(st.st_dev)) + " " + QByteArray::number(quint64(st.st_ino));
+        return PlaceText(st.st_dev, st.st_ino).toLatin1();
     };
     const auto asHim = [](const std::vector<std::pair<QString, QString>>& renames) {
         oktest::ActingUser him(kOtherUser);

@@ -24,7 +24,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <regex>
@@ -90,23 +89,6 @@ long statusNumber(const std::string& status, const char* key) {
     return at == std::string::npos ? -1 : std::strtol(status.c_str() + at + std::strlen(key), nullptr, 10);
 }
 
-// The tasks of real user `uid` now: every thread of each of its processes.
-unsigned long tasksOfUser(uid_t uid) {
-    unsigned long tasks = 0;
-    std::error_code error;
-    // Processes end while the folder is read: every step takes its error (none throws).
-    for (std::filesystem::directory_iterator entry("/proc", error), end; !error && entry != end;
-         entry.increment(error)) {
-        const std::string name = entry->path().filename().string();
-        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        const std::string status = procText(entry->path().string() + "/status");
-        if (statusNumber(status, "\nUid:") == long(uid))
-            tasks += static_cast<unsigned long>(std::max(1L, statusNumber(status, "\nThreads:")));
-    }
-    return tasks;
-}
-
 // The user a decoder of this process runs as: the administrator's leaves for the system's unprivileged one.
 uid_t decoderUser() {
     if (::getuid() != 0)
@@ -121,7 +103,6 @@ struct DecoderSeen {
     long user = -1;              // its real user
     rlim_t limit = 0;            // its process limit (soft)
     long tasks = -1;             // its own tasks
-    unsigned long usersTasks = 0; // every task of its user's
     unsigned long systemsTasks = 0; // every task of the system's
     bool ownUserNamespace = false;
 };
@@ -142,7 +123,6 @@ DecoderSeen seeDecoder(pid_t pid) {
     std::string soft;
     fields >> soft;
     seen.limit = soft == "unlimited" ? RLIM_INFINITY : std::strtoull(soft.c_str(), nullptr, 10);
-    seen.usersTasks = tasksOfUser(static_cast<uid_t>(seen.user));
     // The fourth field of the system's load: running/all tasks.
     const std::string load = procText("/proc/loadavg");
     const size_t slash = load.find('/');
@@ -352,8 +332,8 @@ TEST_F(DecoderShares, DISABLED_HoldsLoadsOfAUsersWithoutANamespace) {
         EXPECT_FALSE(seen.ownUserNamespace);
         EXPECT_EQ(seen.user, long(kPlainUser));
         EXPECT_LE(seen.limit, program.rlim_cur) << "it started " << told << " threads";
-        EXPECT_EQ(moment.startError, 0) << std::strerror(moment.startError) << "; the user had " << seen.usersTasks
-                                        << " tasks, the decoder " << seen.tasks;
+        EXPECT_EQ(moment.startError, 0) << std::strerror(moment.startError) << "; the decoder counted "
+                                        << countedTold(console_) << " tasks of the user's and had " << seen.tasks;
         EXPECT_TRUE(WIFEXITED(moment.status) && WEXITSTATUS(moment.status) == 0);
     }
 }
