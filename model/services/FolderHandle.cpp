@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -99,7 +100,69 @@ int closeKeepingErrno(int fd) {
 // Folders deeper than this are not entered by removeTree (each level holds a descriptor).
 constexpr int kMaxDepth = 128;
 
+// The answers tests give the calls (FileSystemAnswers); each zero while the system answers.
+std::atomic<int> g_linkAnswer{0}, g_noReplaceAnswer{0}, g_exchangeAnswer{0}, g_tmpFileAnswer{0};
+std::atomic<quint64> g_inodeSalt{0};
+
+bool exists(int fd, const char* name) {
+    struct stat st {};
+    return ::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+int answer(int error) {
+    errno = error;
+    return -1;
+}
+
+int salted(int result, struct stat* st) {
+    if (result == 0)
+        st->st_ino ^= ino_t(g_inodeSalt.load(std::memory_order_relaxed));
+    return result;
+}
+
 } // namespace
+
+void FolderHandle::answerAs(const FileSystemAnswers& answers) {
+    g_linkAnswer = answers.link;
+    g_noReplaceAnswer = answers.noReplace;
+    g_exchangeAnswer = answers.exchange;
+    g_tmpFileAnswer = answers.tmpFile;
+    g_inodeSalt = answers.inodeSalt;
+}
+
+int FolderHandle::linkAt(int fromFd, const char* from, int toFd, const char* to) {
+    if (const int error = g_linkAnswer.load(std::memory_order_relaxed))
+        return answer(error);
+    return ::linkat(fromFd, from, toFd, to, 0);
+}
+
+int FolderHandle::renameAt(int fromFd, const char* from, int toFd, const char* to, unsigned flags) {
+    if (flags == 0)
+        return ::renameat(fromFd, from, toFd, to);
+    // The kernel looks at both names before it asks the file system whether it can.
+    const int noReplace = g_noReplaceAnswer.load(std::memory_order_relaxed);
+    if ((flags & RENAME_NOREPLACE) && noReplace != 0)
+        return answer(!exists(fromFd, from) ? ENOENT : exists(toFd, to) ? EEXIST : noReplace);
+    const int exchange = g_exchangeAnswer.load(std::memory_order_relaxed);
+    if ((flags & RENAME_EXCHANGE) && exchange != 0)
+        return answer(!exists(fromFd, from) || !exists(toFd, to) ? ENOENT : exchange);
+    return ::renameat2(fromFd, from, toFd, to, flags);
+}
+
+int FolderHandle::openAt(int fd, const char* name, int flags, mode_t mode) {
+    const int tmpFile = g_tmpFileAnswer.load(std::memory_order_relaxed);
+    if ((flags & O_TMPFILE) == O_TMPFILE && tmpFile != 0)
+        return answer(tmpFile);
+    return ::openat(fd, name, flags, mode);
+}
+
+int FolderHandle::statFd(int fd, struct stat* st) {
+    return salted(::fstat(fd, st), st);
+}
+
+int FolderHandle::statAtFd(int fd, const char* name, struct stat* st) {
+    return salted(::fstatat(fd, name, st, AT_SYMLINK_NOFOLLOW), st);
+}
 
 FolderHandle::FolderHandle(int fd, const QString& path, const struct stat& st) : fd_(fd), path_(path), stat_(st) {
     const int flags = ::fcntl(fd, F_GETFL);
@@ -108,12 +171,12 @@ FolderHandle::FolderHandle(int fd, const QString& path, const struct stat& st) :
 
 int FolderHandle::openFolderAt(int at, const char* name, bool followLast) {
     const int noFollow = followLast ? 0 : O_NOFOLLOW;
-    const int fd = ::openat(at, name, O_RDONLY | O_DIRECTORY | noFollow | O_CLOEXEC);
+    const int fd = openAt(at, name, O_RDONLY | O_DIRECTORY | noFollow | O_CLOEXEC);
     if (fd >= 0 || errno != EACCES)
         return fd;
     // A folder the user may enter but not list: held by its place alone. The system checks the same search
     // permission on every name opened in it as on a path through it.
-    return ::openat(at, name, O_PATH | O_DIRECTORY | noFollow | O_CLOEXEC);
+    return openAt(at, name, O_PATH | O_DIRECTORY | noFollow | O_CLOEXEC);
 }
 
 FolderHandle::~FolderHandle() { close(); }
@@ -147,7 +210,7 @@ FolderHandle FolderHandle::adopt(int fd, const QString& path, QString* problem) 
         return {};
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
+    if (statFd(fd, &st) != 0) {
         sayError(problem, errno);
         ::close(fd);
         return {};
@@ -243,8 +306,7 @@ FolderHandle FolderHandle::makeSubFolder(const QString& name, unsigned mode, QSt
 int FolderHandle::createFile(const QString& name, unsigned mode, QString* problem) const {
     if (fd_ < 0 || badName(name, problem))
         return -1;
-    const int fd =
-        ::openat(fd_, encoded(name).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    const int fd = openAt(fd_, encoded(name).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0)
         sayError(problem, errno);
     return fd;
@@ -253,7 +315,7 @@ int FolderHandle::createFile(const QString& name, unsigned mode, QString* proble
 int FolderHandle::openForRead(const QString& name, qint64 maxSize, QString* problem, struct stat* st) const {
     if (fd_ < 0 || badName(name, problem))
         return -1;
-    const int fd = ::openat(fd_, encoded(name).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = openAt(fd_, encoded(name).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ELOOP)
             say(problem, notAFile());
@@ -262,7 +324,7 @@ int FolderHandle::openForRead(const QString& name, qint64 maxSize, QString* prob
         return -1;
     }
     struct stat own {};
-    if (::fstat(fd, &own) != 0) {
+    if (statFd(fd, &own) != 0) {
         sayError(problem, errno);
         return closeKeepingErrno(fd);
     }
@@ -342,32 +404,43 @@ bool FolderHandle::renameTo(const QString& from, const FolderHandle& to, const Q
     if (fd_ < 0 || !to.isValid() || badName(from, problem) || badName(toName, problem))
         return false;
     const QByteArray a = encoded(from), b = encoded(toName);
-    if (replace) {
-        if (::renameat(fd_, a.constData(), to.fd(), b.constData()) == 0)
-            return true;
+    const auto failed = [&] {
         sayError(problem, errno);
         return false;
-    }
-    if (::renameat2(fd_, a.constData(), to.fd(), b.constData(), RENAME_NOREPLACE) == 0)
+    };
+    if (replace)
+        return renameAt(fd_, a.constData(), to.fd(), b.constData(), 0) == 0 || failed();
+    if (renameAt(fd_, a.constData(), to.fd(), b.constData(), RENAME_NOREPLACE) == 0)
         return true;
-    if (errno != EINVAL && errno != ENOSYS) {
-        sayError(problem, errno);
-        return false;
+    if (errno != EINVAL && errno != ENOSYS)
+        return failed();
+    // A file system without the no-replace rename. A file takes a second name, which cannot replace anything,
+    // and then loses the first, where the file system has links.
+    struct stat source {};
+    if (statAtFd(fd_, a.constData(), &source) != 0)
+        return failed();
+    if (S_ISREG(source.st_mode)) {
+        if (linkAt(fd_, a.constData(), to.fd(), b.constData()) == 0) {
+            ::unlinkat(fd_, a.constData(), 0);
+            return true;
+        }
+        if (errno == EEXIST || errno == ENOENT)
+            return failed();
     }
-    // A file system without the no-replace rename: a second name that cannot replace anything, then the
-    // first one goes (files only).
-    if (::linkat(fd_, a.constData(), to.fd(), b.constData(), 0) != 0) {
-        sayError(problem, errno);
-        return false;
-    }
-    ::unlinkat(fd_, a.constData(), 0);
-    return true;
+    // Else the name is looked at and renamed to while it is free: such a file system cannot refuse to replace
+    // what appears there in the moment between (a folder replaces only an empty folder).
+    struct stat there {};
+    if (statAtFd(to.fd(), b.constData(), &there) == 0)
+        errno = EEXIST;
+    if (errno != ENOENT)
+        return failed();
+    return renameAt(fd_, a.constData(), to.fd(), b.constData(), 0) == 0 || failed();
 }
 
 bool FolderHandle::exchange(const QString& a, const FolderHandle& to, const QString& b, QString* problem) const {
     if (fd_ < 0 || !to.isValid() || badName(a, problem) || badName(b, problem))
         return false;
-    if (::renameat2(fd_, encoded(a).constData(), to.fd(), encoded(b).constData(), RENAME_EXCHANGE) == 0)
+    if (renameAt(fd_, encoded(a).constData(), to.fd(), encoded(b).constData(), RENAME_EXCHANGE) == 0)
         return true;
     sayError(problem, errno);
     return false;
@@ -489,7 +562,7 @@ QStringList FolderHandle::entries(QString* problem) const {
 bool FolderHandle::statAt(const QString& name, struct stat* st) const {
     if (fd_ < 0 || !plainName(name) || !st)
         return false;
-    return ::fstatat(fd_, encoded(name).constData(), st, AT_SYMLINK_NOFOLLOW) == 0;
+    return statAtFd(fd_, encoded(name).constData(), st) == 0;
 }
 
 bool FolderHandle::sameEntry(const QString& name, const struct stat& expected) const {

@@ -18,6 +18,11 @@
 // same search permission there as on a path through it; only listing its names (entries, removeTree of a
 // folder) and writing it to the disk (sync) cannot, and are refused.
 //
+// A file system may lack a call the handle's writes would rather take (exFAT and FAT have no second links,
+// FUSE drivers no no-replace rename, most file systems off Linux no exchange): renameTo() then takes a road that
+// needs it not, and the callers of exchange() and of links have one of their own. Tests make the calls answer as
+// such a file system does (FileSystemAnswers).
+//
 // Every failure leaves its reason in errno, and the system's text for it (or the handle's own, translated
 // text) in the `problem` a caller passes: ENOTDIR no plain folder (a link included), EINVAL no regular file,
 // EPERM another user's, EFBIG larger than the caller's bound, EACCES a folder that cannot be entered or
@@ -29,8 +34,22 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <cerrno>
+
 #include <sys/stat.h>
 #include <sys/types.h>
+
+// What the file system answers to the calls whose absence a writer takes a road around, for tests: the error
+// number each such call gives (0: the system's own answer), and a salt mixed into every inode number read, as a
+// disk without lasting inode numbers gives new ones when it is mounted again.
+struct FileSystemAnswers {
+    int link = 0;      // linkat (exFAT and FAT: EPERM)
+    int noReplace = 0; // renameat2 RENAME_NOREPLACE onto a free name (FUSE: EINVAL); a taken name is EEXIST, as the
+                       // kernel checks it before the file system is asked
+    int exchange = 0;  // renameat2 RENAME_EXCHANGE of two names that exist (EINVAL)
+    int tmpFile = 0;   // openat O_TMPFILE (EOPNOTSUPP)
+    quint64 inodeSalt = 0;
+};
 
 class FolderHandle {
   public:
@@ -57,6 +76,17 @@ class FolderHandle {
     static FolderHandle adopt(int fd, const QString& path, QString* problem = nullptr);
     // A second handle of the same open folder (its own descriptor).
     FolderHandle duplicate() const;
+
+    // The system calls of the writers in folders, as the file system answers them (FileSystemAnswers): -1 with
+    // errno on failure. statFd and statAtFd (which never follows a link) give the inode numbers every comparison
+    // of the program's writers uses.
+    static int linkAt(int fromFd, const char* from, int toFd, const char* to);
+    static int renameAt(int fromFd, const char* from, int toFd, const char* to, unsigned flags);
+    static int openAt(int fd, const char* name, int flags, mode_t mode = 0);
+    static int statFd(int fd, struct stat* st);
+    static int statAtFd(int fd, const char* name, struct stat* st);
+    // Tests only: the answers every call above gives from now on (the default: the system's own).
+    static void answerAs(const FileSystemAnswers& answers);
 
     // Opens the folder `name` relative to the folder open as `at` (AT_FDCWD: the working folder) for
     // reading, else, where only search permission allows it, by its place (O_PATH); a link at the last name
@@ -104,10 +134,14 @@ class FolderHandle {
     static bool readOpened(int fd, qint64 size, qint64 maxSize, QByteArray* out, QString* problem = nullptr);
 
     // Renames `from` in this folder to `toName` in `to` (renameat). With `replace` false, nothing already
-    // at `toName` is replaced (renameat2 RENAME_NOREPLACE): the rename fails with EEXIST.
+    // at `toName` is replaced (renameat2 RENAME_NOREPLACE): the rename fails with EEXIST. On a file system
+    // without that rename a file takes a second name that cannot replace anything and loses the first, where it
+    // has links; else the name is looked at and, while free, renamed to: what appears there in the moment
+    // between is replaced, which such a file system cannot refuse (a folder only an empty folder).
     bool renameTo(const QString& from, const FolderHandle& to, const QString& toName, QString* problem = nullptr,
                   bool replace = true) const;
-    // Swaps the entries `a` here and `b` in `to` in one step (renameat2 RENAME_EXCHANGE); both must exist.
+    // Swaps the entries `a` here and `b` in `to` in one step (renameat2 RENAME_EXCHANGE); both must exist. A file
+    // system without the exchange fails it with EINVAL (or ENOSYS, EOPNOTSUPP: lacksCall()).
     bool exchange(const QString& a, const FolderHandle& to, const QString& b, QString* problem = nullptr) const;
     // Removes the entry `name` (a link itself, never what it names); false for a folder.
     bool remove(const QString& name, QString* problem = nullptr) const;
@@ -133,6 +167,9 @@ class FolderHandle {
     bool mayFollowLinkAt(const QString& name) const;
     // The same rule for a link and the folder that holds it, both as their status reads now.
     static bool mayFollowLink(const struct stat& link, const struct stat& folder);
+
+    // Whether `error` says the file system lacks the call that gave it (not that the call was refused).
+    static bool lacksCall(int error) { return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP; }
 
     // Writes the folder's names to the disk (fsync of the folder; false for a folder that is not listable).
     bool sync() const;

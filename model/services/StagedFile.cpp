@@ -95,8 +95,8 @@ int createFreshFile(int folderFd, const QString& pattern, QString* name) {
         for (int i = 0; i < 6; ++i)
             (*name)[name->size() - 6 + i] =
                 QLatin1Char(kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))]);
-        fd = ::openat(folderFd, encoded(*name).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                      0600);
+        fd = FolderHandle::openAt(folderFd, encoded(*name).constData(),
+                                  O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EEXIST)
             return -1;
     }
@@ -176,7 +176,7 @@ void StagedFile::begin() {
     }
     attributes_ = StagedAttributes(folder_.fd(), fileName_);
     fd_ = createStagingFileAt(folder_.fd(), fileName_, &stagingName_);
-    if (fd_ >= 0 && ::fstat(fd_, &made_) != 0) {
+    if (fd_ >= 0 && FolderHandle::statFd(fd_, &made_) != 0) {
         failWith(errno);
         ::close(fd_);
         fd_ = -1;
@@ -207,6 +207,14 @@ StagedFile::~StagedFile() {
     // Only the file this object made goes; anything put under its name meanwhile stays.
     if (!committed_ && !stagingName_.isEmpty() && stillOwnFile())
         folder_.remove(stagingName_);
+}
+
+bool StagedFile::movedTo(const QString& stagingName) {
+    if (committed_ || !folder_.sameEntry(stagingName, made_))
+        return false;
+    stagingName_ = stagingName;
+    stagingPath_ = folder_.pathOf(stagingName_);
+    return true;
 }
 
 bool StagedFile::write(const char* data, qint64 length) {
@@ -250,20 +258,21 @@ bool StagedFile::commit() {
     if (stagingName_.isEmpty() || !finish())
         return false;
     const QByteArray staged = encoded(stagingName_);
-    const int fd = ::openat(folder_.fd(), staged.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd =
+        FolderHandle::openAt(folder_.fd(), staged.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return failWith(errno);
     struct stat st {};
     // The hidden name must still be the file written: in a folder others may write, someone could have put
     // his own file there, which would otherwise get the attributes and the target's name.
-    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+    const bool regular = FolderHandle::statFd(fd, &st) == 0 && S_ISREG(st.st_mode) &&
                          st.st_dev == made_.st_dev && st.st_ino == made_.st_ino;
     if (regular)
         attributes_.applyTo(fd);
     ::close(fd);
     if (!regular || !stillOwnFile())
         return failWith(EINVAL);
-    if (::renameat(folder_.fd(), staged.constData(), folder_.fd(), encoded(fileName_).constData()) != 0)
+    if (FolderHandle::renameAt(folder_.fd(), staged.constData(), folder_.fd(), encoded(fileName_).constData(), 0) != 0)
         return failWith(errno);
     committed_ = true;
     // The new name itself reaches the disk with the folder.

@@ -83,6 +83,10 @@ class StagedFile {
     // finish(), then renames the new file over the target while its hidden name still is the file made.
     // True only when the target is replaced.
     bool commit();
+    // The new file was renamed to the hidden name `stagingName` in its folder (by its caller, never over anything):
+    // commit() and the removal of what is not committed take it from there. False, and nothing changes, when that
+    // name is not the file made.
+    bool movedTo(const QString& stagingName);
 
   private:
     void begin();

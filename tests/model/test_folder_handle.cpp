@@ -273,6 +273,50 @@ TEST_F(FolderHandleTest, RenamesReplaceOnlyWhereAskedAndSwapsTakeOneStep) {
     EXPECT_FALSE(folder.renameTo("../x", other, "c"));
 }
 
+// On file systems without the rename that never replaces (FUSE drivers, network shares), with or without second
+// links (exFAT, FAT): a file or a folder is renamed to a free name, never over a file or a folder that has the name,
+// and a folder never through a second name of its own.
+TEST_F(FolderHandleTest, RenamesThatMustNotReplaceTakeAnotherRoadWhereTheFileSystemLacksOne) {
+    const struct {
+        const char* name;
+        FileSystemAnswers answers;
+    } rows[] = {{"no rename that never replaces", {0, EINVAL, 0, 0, 0}},
+                {"neither that rename nor second links", {EPERM, EINVAL, 0, 0, 0}},
+                {"an old kernel, which knows no such rename", {0, ENOSYS, 0, 0, 0}}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        FolderHandle::answerAs(row.answers);
+        const QString sub = at("r");
+        ASSERT_TRUE(QDir(sub).removeRecursively() && QDir().mkpath(sub + "/d/in") && QDir().mkpath(sub + "/taken"));
+        ASSERT_TRUE(writeText(sub + "/f", "F") && writeText(sub + "/g", "G") && writeText(sub + "/taken/x", "X"));
+        const FolderHandle folder = FolderHandle::open(sub);
+        for (const auto& [from, to] : std::vector<std::pair<QString, QString>>{{"f", "g"}, {"f", "taken"},
+                                                                              {"d", "g"}, {"d", "taken"}}) {
+            SCOPED_TRACE((from + " onto " + to).toStdString());
+            errno = 0;
+            EXPECT_FALSE(folder.renameTo(from, folder, to, nullptr, false));
+            EXPECT_EQ(errno, EEXIST);
+        }
+        EXPECT_EQ(readText(sub + "/g"), "G");
+        EXPECT_EQ(readText(sub + "/taken/x"), "X");
+        EXPECT_TRUE(folder.renameTo("f", folder, "f2", nullptr, false));
+        EXPECT_TRUE(folder.renameTo("d", folder, "d2", nullptr, false));
+        EXPECT_EQ(readText(sub + "/f2"), "F");
+        EXPECT_TRUE(QFileInfo(sub + "/d2/in").isDir());
+        EXPECT_FALSE(QFileInfo::exists(sub + "/f") || QFileInfo::exists(sub + "/d"));
+        struct stat st {};
+        ASSERT_EQ(::stat(enc(sub + "/f2").constData(), &st), 0);
+        EXPECT_EQ(st.st_nlink, 1u) << "one name left";
+        // Swaps the file system cannot make fail as such, and nothing moves.
+        FolderHandle::answerAs({0, 0, EINVAL, 0, 0});
+        errno = 0;
+        EXPECT_FALSE(folder.exchange("f2", folder, "g"));
+        EXPECT_TRUE(FolderHandle::lacksCall(errno));
+        EXPECT_EQ(readText(sub + "/f2"), "F");
+    }
+    FolderHandle::answerAs({});
+}
+
 TEST_F(FolderHandleTest, RemovingATreeNeverLeavesItThroughALink) {
     makeFolder(at("outside"), 0755, ::geteuid());
     ASSERT_TRUE(writeText(at("outside/keep.txt"), "keep"));
