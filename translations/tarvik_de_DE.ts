@@ -317,6 +317,10 @@
         <translation>der Dateiname ist zu lang</translation>
     </message>
     <message>
+        <source>der Datenträger erlaubt den Namen „%1“ nicht</source>
+        <translation>der Datenträger erlaubt den Namen „%1“ nicht</translation>
+    </message>
+    <message>
         <source>Nicht genug Arbeitsspeicher zum Speichern verfügbar.</source>
         <translation>Nicht genug Arbeitsspeicher zum Speichern verfügbar.</translation>
     </message>

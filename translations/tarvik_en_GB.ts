@@ -317,6 +317,10 @@
         <translation>the file name is too long</translation>
     </message>
     <message>
+        <source>der Datenträger erlaubt den Namen „%1“ nicht</source>
+        <translation>the disk does not allow the name “%1”</translation>
+    </message>
+    <message>
         <source>Nicht genug Arbeitsspeicher zum Speichern verfügbar.</source>
         <translation>Not enough memory available for saving.</translation>
     </message>

@@ -27,6 +27,19 @@ bool otherUsersEntryOfStickyFolder(const QString& path) {
            (folder.st_mode & S_ISVTX) != 0;
 }
 
+// Whether `name` holds a character the file systems of memory cards and many external drives (exFAT, FAT)
+// refuse in a name.
+QString refusedName(const QString& name) {
+    return trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "der Datenträger erlaubt den Namen „%1“ nicht")).arg(name);
+}
+
+bool nameTheseDisksRefuse(const QString& name) {
+    for (const QChar c : name)
+        if (c.unicode() < 0x20 || QStringLiteral("\"*:<>?\\|").contains(c))
+            return true;
+    return false;
+}
+
 } // namespace
 
 QString writeProblemText(int error, const QString& path) {
@@ -51,7 +64,14 @@ QString writeProblemText(int error, const QString& path) {
         return trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "im Ordner „%1“ darf nicht geschrieben werden")).arg(folder);
     case ENOENT:
     case ENOTDIR:
+        // A disk that refuses a name may say that nothing is there (exFAT through FUSE): the folder is there.
+        if (QFileInfo(target.absolutePath()).isDir() && nameTheseDisksRefuse(target.fileName()))
+            return refusedName(target.fileName());
         return trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "es gibt keinen Ordner „%1“")).arg(folder);
+    case EINVAL:
+        if (nameTheseDisksRefuse(target.fileName()))
+            return refusedName(target.fileName());
+        return qt_error_string(error);
     case EISDIR:
         return trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "der Name „%1“ ist durch einen Ordner belegt"))
             .arg(target.fileName());
