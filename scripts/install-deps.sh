@@ -12,6 +12,8 @@ packages=(
   openbox libxcb1-dev
   desktop-file-utils shared-mime-info
   mate-backgrounds
+  # The tests' real exFAT disk (an image on a loop device, mounted by the FUSE driver).
+  exfatprogs exfat-fuse
 )
 
 # Benchmarks only (`make bench`, never `make test`): the peer library the benchmarks time beside each kernel.

@@ -98,9 +98,12 @@ void step(ProjectStep at, const QString& name) {
 // A save writes the side files into a new folder of its own beside the project file (a fresh hidden name),
 // names that folder in the new project file ("DataStaging"), puts the project file in place, and only then
 // gives the new folder the data folder's name and removes the old one. A load reads the folder the project
-// file names while that is still there (a save cut off between those steps), else the data folder; a file
-// saved without the key reads the data folder. So the bundle on disk is at every moment the last good
-// project or the new one, and a save never writes into a folder it did not make.
+// file names while that is still there (a save cut off between those steps), else the data folder, each only
+// when it holds the state the file records; a file saved without the key reads the data folder. So the bundle
+// on disk is at every moment the last good project or the new one, and a save never writes into a folder it did
+// not make. Where the file system lacks a call a step would rather take (exFAT and FAT have no second links and no
+// exchange of two names, FUSE drivers and network shares no rename that never replaces), the step takes a road
+// that needs it not, with the same promises as far as the file system allows.
 //
 // The folder beside the project may be one that others write too (a shared folder with the sticky bit, a
 // group folder): a name alone proves nothing there. Everything goes through folders held open by
@@ -119,11 +122,13 @@ void step(ProjectStep at, const QString& name) {
 // A copy of a project (file and data folder, as a file manager, cp or an archive's restore copies them)
 // records the identity of the project it was copied from. So each save records in the file where it wrote it
 // ("SavedFile": its own device and inode) and its data folder ("SavedData"), and each folder it makes records
-// its own place when it is made ("project.place"). A file opened under the place it records, through its one
-// link, is the project's own file; any other (a copy, a file a tool rewrote, a second link to a file, a file
-// saved before files recorded their place) is not yet a project of its own: its open takes as its own only
-// the data folder it read, and only when that does not record its own place either (one that does is the
-// folder of the file whose save made it), and its first save gives it an identity of its own (HeldProject).
+// its own place when it is made ("project.place"). A file whose data folder is the one its save made there
+// (recording its own place, holding the file's state: however many names the file has and whoever rewrote it), or
+// opened under the place it records through its one link, is the project's own file; any other (a copy, a second
+// link to a file whose folder is a copy, a file saved before files recorded their place, a disk that gives new
+// inode numbers at each mount) is not yet a project of its own: its open takes as its own only the data folder it
+// read, and only when that does not record its own place either (one that does is the folder of the file whose
+// save made it), and its first save gives it an identity of its own (HeldProject).
 //
 // A place tells only what a save may take for the project's own while it saves: it is no lasting mark (tools
 // rewrite files, restores and disks give numbers back). What lasts is the state each save gives what it
@@ -179,31 +184,47 @@ QString randomName(const QString& pattern) {
 // folder under its name), its data folder is another user's, or it is not this project's.
 enum class ProjectProblem { None, Incomplete, Foreign, OtherProject };
 
-// The folder that holds the side files of the project `identity` names, opened in `folder`: the folder of a
-// cut-off save the file names (`staged`), when that is the user's own, nobody else may write it and it
-// carries the identity; else the data folder, when that is the user's own and carries it. A folder under the
-// cut-off save's name that is anything else (another user's, one others may write, another project's, a link
-// or no folder) is passed over: anyone may make one under that name beside a project in a shared folder, and
-// another member may rename one of the user's there. The data folder itself is read only when it is the
-// user's own and this project's; another user's gives Foreign, another project's OtherProject, a missing
-// one, a link or anything else Incomplete.
-// A load reads a folder that carries the identity (ProjectIdentity::reads); a save carries the entries only of a
-// folder that is the project's own (`own`: ProjectIdentity::owns).
+// What a save made under the cut-off save's name is looked for: to read it (a load), or to take it as the project's
+// own to carry and replace (a save).
+enum class CutOff { Read, Replace };
+
+// The folder under the hidden name of a cut-off save the file names (`staged`), where that is what the file's save
+// made. Anyone may make a folder under that name beside a project in a shared folder, and another member may
+// rename one of the user's there (a backup of an older state, say, since anyone who can read the file reads the
+// name). So it must be the user's own and:
+// - to read it, carry the identity and hold the state the file records (a copy of what the save made, if anything,
+//   holds the same data); where the file is not the user's own (another member may have written it to name such a
+//   folder), record its own place too; a file saved before states reads it only while nobody else may write it;
+// - to replace it, be the project's own (ProjectIdentity::owns) and nobody else may write it, or hold the state
+//   the window read (a disk that gives every folder the same permissions, as exFAT does, lets everyone write every
+//   folder).
 FolderHandle openCutOffFolder(const FolderHandle& folder, const ProjectPaths& paths, const QString& staged,
-                              const ProjectIdentity& identity, bool own) {
-    if (isStagingName(staged, stagingPattern(paths))) {
-        FolderHandle cutOff = folder.subFolder(staged);
-        if (cutOff.isValid() && cutOff.ownedByUser() && !cutOff.othersMayWrite() &&
-            (own ? identity.owns(cutOff) : identity.reads(cutOff)))
-            return cutOff;
-    }
-    return {};
+                              const ProjectIdentity& identity, CutOff use, bool usersFile = true) {
+    if (!isStagingName(staged, stagingPattern(paths)))
+        return {};
+    FolderHandle cutOff = folder.subFolder(staged);
+    if (!cutOff.isValid() || !cutOff.ownedByUser())
+        return {};
+    DataFolderId carried;
+    const bool closed = !cutOff.othersMayWrite();
+    const bool made = use == CutOff::Read
+                          ? identity.reads(cutOff, &carried) &&
+                                (identity.state.isEmpty() ? closed : usersFile || carried.placed)
+                          : identity.owns(cutOff, &carried) &&
+                                (closed || (!identity.state.isEmpty() && carried.state == identity.state));
+    return made ? std::move(cutOff) : FolderHandle();
 }
 
+// The folder that holds the side files of the project `identity` names, opened in `folder`: the folder of a
+// cut-off save the file names, where that is what the file's save made (openCutOffFolder), else the data folder.
+// The data folder itself is read only when it is the user's own and holds what the file records; another user's
+// gives Foreign, another project's OtherProject, another state of the project (an older backup renamed there,
+// say), a missing one, a link or anything else Incomplete.
 FolderHandle openDataFolder(const FolderHandle& folder, const ProjectPaths& paths, const QString& staged,
-                            const ProjectIdentity& identity, ProjectProblem* problem) {
+                            const ProjectIdentity& identity, bool usersFile, ProjectProblem* problem) {
     *problem = ProjectProblem::None;
-    if (FolderHandle cutOff = openCutOffFolder(folder, paths, staged, identity, false); cutOff.isValid())
+    if (FolderHandle cutOff = openCutOffFolder(folder, paths, staged, identity, CutOff::Read, usersFile);
+        cutOff.isValid())
         return cutOff;
     FolderHandle data = folder.subFolder(dataFolderName(paths));
     if (!data.isValid()) {
@@ -214,11 +235,22 @@ FolderHandle openDataFolder(const FolderHandle& folder, const ProjectPaths& path
         *problem = ProjectProblem::Foreign;
         return {};
     }
-    if (!identity.reads(data)) {
-        *problem = ProjectProblem::OtherProject;
+    DataFolderId carried;
+    if (!identity.reads(data, &carried)) {
+        const bool ours = carried.kind == DataFolderId::Id ? carried.id == identity.id : identity.acceptsNone;
+        *problem = ours ? ProjectProblem::Incomplete : ProjectProblem::OtherProject;
         return {};
     }
     return data;
+}
+
+// Whether the data folder held open is the one the save of the project file with the keys `keys` made where it
+// made it (FolderSavedWithFile), and the file is that save's under its own name (`paths`): it records the hidden
+// name that save gave the folder beside it under this name. A copy of the file under another project's name
+// records the other name's, and a folder another member renamed to that project's data folder name is not its.
+bool savedWithFileHere(const QSettings& keys, const ProjectPaths& paths, const FolderHandle& data) {
+    return isStagingName(keys.value(QLatin1String(kStagingKey)).toString(), stagingPattern(paths)) &&
+           FolderSavedWithFile(keys, data);
 }
 
 // Makes a folder beside the data folder under a fresh hidden name that is not `avoid`, which only the user
@@ -231,7 +263,7 @@ FolderHandle makeStagingFolder(const FolderHandle& folder, const ProjectPaths& p
     const QString pattern = stagingPattern(paths);
     unsigned mode = newFolderMode();
     struct stat st {};
-    if (lastData.isValid() && ::fstat(lastData.fd(), &st) == 0)
+    if (lastData.isValid() && FolderHandle::statFd(lastData.fd(), &st) == 0)
         mode = st.st_mode & 07777;
     mode &= ~unsigned(S_IWGRP | S_IWOTH);
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -241,7 +273,7 @@ FolderHandle makeStagingFolder(const FolderHandle& folder, const ProjectPaths& p
         FolderHandle created = folder.makeSubFolder(name, 0700);
         if (created.isValid()) {
             struct stat own {};
-            if (::fstat(created.fd(), &own) == 0)
+            if (FolderHandle::statFd(created.fd(), &own) == 0)
                 ::fchmod(created.fd(), mode | (own.st_mode & S_ISGID)); // the group bit it took stays
             *made = name;
             return created;
@@ -257,10 +289,12 @@ FolderHandle makeStagingFolder(const FolderHandle& folder, const ProjectPaths& p
 
 // Starts the new folder with the entries of the last save's, so that a save changes what it writes and keeps
 // the rest, as a save into the folder itself did: files as second links to the same data (a copy where the
-// file system has none), links as links, folders entry by entry. The last save's folder stays as it is; the
+// file system has none, as exFAT), links as links, folders entry by entry. The last save's folder stays as it is; the
 // savers replace files by new ones, never writing into one. An entry of another user is left out, and so are
-// the names in `leaveOut` (the new folder's identity and place, written already).
-bool carryEntries(const FolderHandle& from, const FolderHandle& to, const QStringList& leaveOut = {}) {
+// the names in `leaveOut` (the new folder's identity and place, written already); the files in `linkedOnly` only
+// take a second name (which keeps their mode for their replacements), never a copy.
+bool carryEntries(const FolderHandle& from, const FolderHandle& to, const QStringList& leaveOut = {},
+                  const QStringList& linkedOnly = {}) {
     bool ok = true;
     for (const QString& name : from.entries()) {
         if (leaveOut.contains(name))
@@ -280,7 +314,8 @@ bool carryEntries(const FolderHandle& from, const FolderHandle& to, const QStrin
             ok = source.isValid() && target.isValid() && carryEntries(source, target) &&
                  ::fchmod(target.fd(), st.st_mode & 07777) == 0 && ok;
         } else if (S_ISREG(st.st_mode)) {
-            if (::linkat(from.fd(), bytes.constData(), to.fd(), bytes.constData(), 0) != 0)
+            if (FolderHandle::linkAt(from.fd(), bytes.constData(), to.fd(), bytes.constData()) != 0 &&
+                !linkedOnly.contains(name))
                 ok = copyFileAt(from, name, to, -1) && ok;
         } // pipes, devices and sockets are no part of a project
     }
@@ -328,7 +363,7 @@ void discardFolder(const FolderHandle& folder, const QString& name, const Folder
     for (const char* mark : {kProjectIdFile, kProjectStateFile, kProjectPlaceFile})
         held.remove(QLatin1String(mark));
     struct stat own {};
-    if (::fstat(held.fd(), &own) == 0 && folder.sameEntry(name, own))
+    if (FolderHandle::statFd(held.fd(), &own) == 0 && folder.sameEntry(name, own))
         ::unlinkat(folder.fd(), encoded(name).constData(), AT_REMOVEDIR);
 }
 
@@ -360,12 +395,13 @@ struct Superseded {
 
 // What a file of the project file's leftover pattern is to the project (`identity`), read once by descriptor
 // (its status as read goes to `read`). Its own, which a save removes: no project file at all (a lock file of an
-// earlier version), a new project file of a cut-off save of the project (it records its own place, the
-// project's identity and a state that was never committed), or a project file a save of the project replaced,
+// earlier version), a new project file of a cut-off save of the project (it records the project's identity and
+// a state that was never committed), or a project file a save of the project replaced, recording its own place,
 // under the hidden name that save recorded (`superseded`). Kin, which a save keeps aside: a project file that
-// carries the project's identity, or what its file recorded, and is none of those (a copy of the project's
-// file, an earlier committed state kept through a second link, a file of an older version's cut-off save;
-// another member may rename any of them to the pattern). Another project's: one that records another identity,
+// carries the project's identity, or what its file recorded, or what the state its last save replaced carried, and
+// is none of those (a copy of the project's file, an earlier committed state kept through a second link, the file
+// a cut-off first save of a copy replaced, a file of an older version's cut-off save; another member may rename
+// any of them to the pattern). Another project's: one that records another identity,
 // or none while the project has one (another member may rename the user's file of another project to the
 // pattern).
 ProjectIdentity::Claim leftoverFileClaim(const FolderHandle& folder, const QString& name,
@@ -381,6 +417,8 @@ ProjectIdentity::Claim leftoverFileClaim(const FolderHandle& folder, const QStri
     const QString recorded = settings.value(QLatin1String(kProjectIdKey)).toString();
     const bool ours = hasId && IsProjectId(identity.id) && recorded == identity.id;
     const QString state = settings.value(QLatin1String(kSavedStateKey)).toString();
+    if (ours && IsProjectId(state) && !identity.state.isEmpty() && !identity.committed(state))
+        return ProjectIdentity::Own; // never committed, wherever it stands now
     if (ours && IsProjectId(state) && RecordsPlace(settings, kSavedFileKey, read->st_dev, read->st_ino)) {
         if (!identity.committed(state))
             return ProjectIdentity::Own; // never committed
@@ -389,7 +427,9 @@ ProjectIdentity::Claim leftoverFileClaim(const FolderHandle& folder, const QStri
                 return ProjectIdentity::Own;
         }
     }
-    const bool opened = hasId ? !identity.opened.isEmpty() && recorded == identity.opened : identity.acceptsNone;
+    const bool opened = hasId ? (!identity.opened.isEmpty() && recorded == identity.opened) ||
+                                    (!identity.supersededId.isEmpty() && recorded == identity.supersededId)
+                              : identity.acceptsNone;
     return ours || opened ? ProjectIdentity::Kin : ProjectIdentity::Other;
 }
 
@@ -507,13 +547,13 @@ Settled settleDataFolder(const FolderHandle& folder, const ProjectPaths& paths, 
                          std::vector<KeptAside>* kept) {
     const QString dataName = dataFolderName(paths);
     struct stat held {};
-    if (::fstat(newFolder.fd(), &held) != 0 || !folder.sameEntry(stagingName, held)) {
+    if (FolderHandle::statFd(newFolder.fd(), &held) != 0 || !folder.sameEntry(stagingName, held)) {
         MP_Console("%s: no longer the folder of this save\r\n", encoded(folder.pathOf(stagingName)).constData());
         return Settled::Failed;
     }
     unsigned mode = newFolderMode();
     struct stat own {};
-    if (lastData.isValid() && ::fstat(lastData.fd(), &own) == 0)
+    if (lastData.isValid() && FolderHandle::statFd(lastData.fd(), &own) == 0)
         mode = own.st_mode & 07777;
     const auto besideAnother = [&](const QString& name) {
         MP_Console("%s: another user's, or it could not be moved: left as it is\r\n",
@@ -577,28 +617,124 @@ Settled settleDataFolder(const FolderHandle& folder, const ProjectPaths& paths, 
     }
     ::fchmod(newFolder.fd(), mode | (held.st_mode & S_ISGID));
     folder.sync();
+    step(ProjectStep::DataFolderPlaced, away);
     if (!away.isEmpty())
         discardFolder(folder, away, lastData);
     return Settled::DataFolder;
 }
 
+// Writes a copy of the file `name` of `folder`, which must still be the file `there`, as the new file `copyName`
+// (created exclusively, never through a link) with the mode of the user's own file: its bytes read through one
+// descriptor and synced. False with errno; a copy begun is removed again.
+bool copyAs(const FolderHandle& folder, const QString& name, const struct stat& there, const QString& copyName) {
+    struct stat read {};
+    const int in = folder.openForRead(name, -1, nullptr, &read);
+    if (in < 0)
+        return false;
+    if (read.st_dev != there.st_dev || read.st_ino != there.st_ino) {
+        ::close(in);
+        errno = EAGAIN; // it changed: looked at again
+        return false;
+    }
+    const int out = folder.createFile(copyName, 0600);
+    struct stat made {};
+    bool ok = out >= 0 && FolderHandle::statFd(out, &made) == 0;
+    if (ok)
+        StagedAttributes(folder.fd(), name).applyTo(out);
+    char buffer[1 << 16];
+    for (qint64 left = read.st_size; ok;) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0 && left == 0;
+            if (!ok && n == 0)
+                errno = EAGAIN; // shorter than it was: changed while read
+            break;
+        }
+        for (ssize_t done = 0; ok && done < n;) {
+            const ssize_t w = ::write(out, buffer + done, size_t(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            ok = w > 0;
+            done += w > 0 ? w : 0;
+        }
+        left -= n;
+    }
+    ok = ok && ::fsync(out) == 0;
+    const int error = errno;
+    ::close(in);
+    if (out >= 0)
+        ::close(out);
+    if (!ok && out >= 0 && folder.sameEntry(copyName, made))
+        folder.remove(copyName);
+    errno = error;
+    return ok;
+}
+
+// On a file system that cannot trade places (exFAT, FAT, network shares): the new file (under `keeper`, its first
+// hidden name, which its keys record for the file it replaces) first moves to another hidden name; then what
+// stands under the project file's name (`there`, a file) takes `keeper` as a second name, where the file system
+// has links, else a copy of its bytes does; then the new file replaces it under the name, while the name still is
+// `there`. The name so holds the old file or the new one at every moment, and the old one ends under `keeper` as
+// where the exchange leaves it (its status in `kept`: a copy is a file of its own). False with the system's error
+// number in `error`, EAGAIN when the name changed meanwhile; the new file then stays staged (under whichever
+// hidden name it has) and nothing is kept under `keeper`.
+bool keepThenReplace(const FolderHandle& folder, const QString& name, StagedFile& file, const struct stat& there,
+                     const QString& keeper, struct stat* kept, int* error) {
+    const auto fail = [&](int reason) {
+        *error = reason;
+        return false;
+    };
+    if (file.stagingName() == keeper) {
+        const QString moved = moveOff(folder, keeper, temporaryNamePattern(name));
+        if (moved.isEmpty())
+            return fail(errno);
+        if (!file.movedTo(moved))
+            return fail(EINVAL); // someone else's file had taken the hidden name: it stays where it went
+    }
+    if (FolderHandle::linkAt(folder.fd(), encoded(name).constData(), folder.fd(), encoded(keeper).constData()) != 0) {
+        if (errno != EPERM && errno != EMLINK && !FolderHandle::lacksCall(errno))
+            return fail(errno);
+        if (!copyAs(folder, name, there, keeper))
+            return fail(errno);
+    }
+    if (!folder.statAt(keeper, kept) || !S_ISREG(kept->st_mode))
+        return fail(EAGAIN);
+    // Only what this save put under the name goes again: the second name of `there`, or the copy.
+    const auto dropKeeper = [&] {
+        if (folder.sameEntry(keeper, *kept))
+            folder.remove(keeper);
+    };
+    if (!folder.sameEntry(name, there)) {
+        dropKeeper();
+        return fail(EAGAIN);
+    }
+    if (!file.commit()) {
+        dropKeeper();
+        return fail(file.error());
+    }
+    return true;
+}
+
 // Puts the save's new project file `file` (finished, still under its hidden name, as created: `made`) under
 // the project file's name `name` without ever replacing anything unseen: where nothing stands there it is
 // renamed (never over a name taken meanwhile), else it trades places with what stands there in one step, which
-// is then under the new file's hidden name (`displaced`, its status in `was`). A folder under the name gets it
-// back and fails the save (EISDIR). On a file system that cannot trade places, what stands there gets a
-// second, hidden name first (`displaced`) and the new file is renamed over it. False with the system's error
-// number in `error` (the new file then stays staged).
+// is then under the new file's hidden name (`displaced`; its status as it stood under the name in `was`, and as it
+// stands now in `kept`). A folder under the name gets it back and fails the save (EISDIR). On a file system that
+// cannot trade places, what stands there is kept under that hidden name first and the new file replaces it
+// (keepThenReplace). False with the system's error number in `error` (the new file then stays staged).
 bool placeProjectFile(const FolderHandle& folder, const QString& name, StagedFile& file, const struct stat& made,
-                      QString* displaced, struct stat* was, int* error) {
+                      QString* displaced, struct stat* was, struct stat* kept, int* error) {
     displaced->clear();
-    const QString& staged = file.stagingName();
+    const QString keeper = file.stagingName();
     const auto fail = [&](int reason) {
         *error = reason;
         return false;
     };
     bool placed = false;
     for (int attempt = 0; attempt < 100 && !placed; ++attempt) {
+        const QString staged = file.stagingName();
         // The hidden name must still be the file written: someone could have put his own there.
         struct stat now {};
         if (!folder.statAt(staged, &now) || !S_ISREG(now.st_mode) || now.st_dev != made.st_dev ||
@@ -617,33 +753,27 @@ bool placeProjectFile(const FolderHandle& folder, const QString& name, StagedFil
                     return fail(EISDIR);
                 }
                 *displaced = staged;
+                *kept = *was;
             }
             placed = true;
             break;
         }
         if (errno == ENOENT)
             continue; // the name was freed meanwhile
-        if (errno != EINVAL && errno != ENOSYS)
+        if (!FolderHandle::lacksCall(errno))
             return fail(errno);
         struct stat there {};
         if (!folder.statAt(name, &there))
             continue;
         if (S_ISDIR(there.st_mode))
             return fail(EISDIR);
-        const QString second = randomName(temporaryNamePattern(name));
-        if (::linkat(folder.fd(), encoded(name).constData(), folder.fd(), encoded(second).constData(), 0) != 0) {
-            if (errno == ENOENT || errno == EEXIST)
-                continue;
-            return fail(errno);
+        if (keepThenReplace(folder, name, file, there, keeper, kept, error)) {
+            *displaced = keeper;
+            *was = there;
+            return true;
         }
-        if (!file.commit()) {
-            if (folder.sameEntry(second, there))
-                folder.remove(second);
-            return fail(file.error());
-        }
-        if (folder.statAt(second, was))
-            *displaced = second;
-        return true;
+        if (*error != EAGAIN)
+            return false;
     }
     if (!placed)
         return fail(EEXIST);
@@ -697,7 +827,7 @@ bool holdsLink(const FolderHandle& folder, QString* offending, int depth = 0) {
 
 // The files of an undo point a load takes over, each with the most bytes it may hold: the point's project
 // file, its picture, its thumbnail and its date, and in its data folder the side files (as large as the
-// point's keys allow), the preset copies and the identity. Nothing else of a point is read or copied.
+// point's keys allow), the preset copies, the identity and the state. Nothing else of a point is read or copied.
 struct PointFile {
     QString folder; // "" for the point itself, else its data folder's name
     QString name;
@@ -761,7 +891,8 @@ bool undoPointSound(const FolderHandle& point, std::vector<PointFile>* files, QS
                 return refuse(data, name);
             files->push_back({dataName, name, CPostProcessing::kMaxPresetFileSize, -1});
             continue;
-        } else if (name == QLatin1String(kProjectIdFile)) {
+        } else if (name == QLatin1String(kProjectIdFile) || name == QLatin1String(kProjectStateFile)) {
+            // The point's identity and state (both of an id's size), which its project file reads by.
             struct stat id {};
             if (!data.statAt(name, &id) || !S_ISREG(id.st_mode) || id.st_size > kProjectIdFileBytes)
                 return refuse(data, name);
@@ -857,11 +988,12 @@ struct HeldProject {
     QString path;
     QString id;             // empty: none of its own yet
     QString copied;         // without one: the identity the file recorded (empty: none)
-    QString state, superseded, supersededFile; // as its file records them
+    QString copiedState;    // and the state it recorded (empty: none)
+    QString state, superseded, supersededFile, supersededId; // as its file records them
     QStringList history;
     FolderHandle data;      // the folder its open read, or the folder its last save made
     bool dataOwn = false;   // whether that folder is its own, to be replaced by its save
-    struct stat file {};    // without an id: the project file the open read
+    struct stat file {};    // the project file its open read or its last save wrote
 
     ProjectIdentity identity() const {
         ProjectIdentity identity;
@@ -869,7 +1001,7 @@ struct HeldProject {
         const FolderHandle& own = dataOwn ? data : none;
         if (id.isEmpty()) {
             identity = copied.isEmpty() ? ProjectIdentity::noneBut(own) : ProjectIdentity::copyOf(copied, own);
-            identity.id = DerivedProjectId(copied, file, path);
+            identity.id = DerivedProjectId(copied, copiedState, path);
         } else {
             identity.id = id;
             if (own.isValid()) {
@@ -879,24 +1011,42 @@ struct HeldProject {
         }
         identity.state = state;
         identity.superseded = superseded;
+        identity.supersededId = supersededId;
         identity.history = history;
         return identity;
     }
     // Whether the file read under the project file's name (its keys, and its status from the descriptor it
-    // was read through) is this project's own: the user's, and for a project opened without an identity the
-    // very file its open read, still recording what it recorded then; else a file a save of the project wrote,
-    // recording its own place, this identity and the state the project holds.
-    bool ownsFile(const QSettings& keys, const struct stat& st) const {
+    // was read through) in `folder` is this project's own: the user's, and for a project opened without an
+    // identity the very file its open read, still recording what it recorded then; else a file that holds this
+    // identity and the state the project holds: the file its open read or its last save wrote, one that records
+    // its own place, or one a tool or a sync client rewrote with its bytes (a new file in place of that file, which
+    // is gone), but no copy another member put under the name while that file still stands under another name of
+    // the folder. A file saved before states is its own only where it records its own place.
+    bool ownsFile(const QSettings& keys, const struct stat& st, const FolderHandle& folder) const {
         if (st.st_uid != ::geteuid())
             return false;
         const QString recorded = keys.value(QLatin1String(kProjectIdKey)).toString();
-        if (id.isEmpty()) {
-            if (st.st_dev != file.st_dev || st.st_ino != file.st_ino)
-                return false;
-            return copied.isEmpty() ? !keys.contains(QLatin1String(kProjectIdKey)) : recorded == copied;
+        const bool held = st.st_dev == file.st_dev && st.st_ino == file.st_ino;
+        if (id.isEmpty())
+            return held && (copied.isEmpty() ? !keys.contains(QLatin1String(kProjectIdKey)) : recorded == copied);
+        if (recorded != id || keys.value(QLatin1String(kSavedStateKey)).toString() != state)
+            return false;
+        if (held || RecordsPlace(keys, kSavedFileKey, st.st_dev, st.st_ino))
+            return true;
+        return !state.isEmpty() && !heldFileStandsIn(folder);
+    }
+    // Whether the file its open read or its last save wrote stands under another name of `folder`, still a file
+    // of this project's.
+    bool heldFileStandsIn(const FolderHandle& folder) const {
+        for (const QString& name : folder.entries()) {
+            struct stat st {};
+            ProjectKeys keys;
+            if (folder.statAt(name, &st) && S_ISREG(st.st_mode) && st.st_dev == file.st_dev &&
+                st.st_ino == file.st_ino && keys.read(folder, name) &&
+                keys.settings()->value(QLatin1String(kProjectIdKey)).toString() == id)
+                return true;
         }
-        return RecordsPlace(keys, kSavedFileKey, st.st_dev, st.st_ino) && recorded == id &&
-               keys.value(QLatin1String(kSavedStateKey)).toString() == state;
+        return false;
     }
 };
 
@@ -1092,7 +1242,9 @@ struct ProjectSave {
     FolderHandle dataFolder;
     struct stat held {};  // the new folder as written
     QString fileStaging;  // the new file's hidden name, which the last file takes while the folder settles
+    struct stat placedFile {}; // the new file as it was made
     QString keptFile;     // the last file, under that name
+    struct stat keptStat {}; // what stands under that name (on a disk without exchange and links, a copy)
     std::unique_ptr<HeldProject> lastHeld;
     QString reads;        // where the project reads its data (the data folder, or the new folder's hidden name)
     QStringList keep;     // names the sweep leaves
@@ -1178,25 +1330,27 @@ void ProjectSave::findLastProject() {
         identity = heldProject->identity();
         lastSupersededFile = heldProject->supersededFile;
     }
+    const FolderHandle underName = dataThere ? folder.subFolder(dataName) : FolderHandle();
     if (hadFile && lastFile.st_uid == ::geteuid()) {
         const QSettings& lastKeys = *last.settings();
         if (heldProject) {
-            ownFile = heldProject->ownsFile(lastKeys, lastFile);
+            ownFile = heldProject->ownsFile(lastKeys, lastFile, folder);
         } else {
-            ownFile = RecordsPlace(lastKeys, kSavedFileKey, lastFile.st_dev, lastFile.st_ino) &&
-                      IsProjectId(lastKeys.value(QLatin1String(kProjectIdKey)).toString());
+            ownFile = IsProjectId(lastKeys.value(QLatin1String(kProjectIdKey)).toString()) &&
+                      (RecordsPlace(lastKeys, kSavedFileKey, lastFile.st_dev, lastFile.st_ino) ||
+                       (underName.ownedByUser() && savedWithFileHere(lastKeys, paths, underName)));
             if (ownFile)
                 identity = ProjectIdentity::savedBy(lastKeys);
         }
         if (ownFile) {
             lastStaging = lastKeys.value(QLatin1String(kStagingKey)).toString();
             lastSupersededFile = lastKeys.value(QLatin1String(kSupersededFileKey)).toString();
-            cutOff = openCutOffFolder(folder, paths, lastStaging, identity, true);
+            cutOff = openCutOffFolder(folder, paths, lastStaging, identity, CutOff::Replace);
         }
     }
     if (!IsProjectId(identity.id))
         identity = ProjectIdentity{NewProjectId()}; // a new project
-    lastData = dataThere ? folder.subFolder(dataName) : FolderHandle();
+    lastData = underName.duplicate();
     if (lastData.isValid() && (!lastData.ownedByUser() || !identity.owns(lastData)))
         lastData = FolderHandle();
     if (!cutOff.isValid() && !lastData.isValid() && heldProject && heldProject->data.isValid() &&
@@ -1207,10 +1361,11 @@ void ProjectSave::findLastProject() {
 // The new folder: made beside the data folder under a fresh hidden name (never the one the last file names),
 // which only the user may write. It records its own place, holds the new state and carries the identity from
 // the start, written through its descriptor (its place first: a folder cut off before its identity holds
-// nothing of any project); then it takes the entries of the folder the save starts with (carryEntries), and
-// every participant writes its files into it, and the undo points go there. A part that could not be written
-// fails the save (the part that failed has said why) and the folder goes; so it does when its hidden name is
-// no longer the folder written, which the project file may name only while it is.
+// nothing of any project); then it takes the entries of the folder the save starts with (carryEntries; the side
+// files the series writes anew only as second names), every participant writes its files into it, and the undo
+// points go there.
+// A part that could not be written fails the save (the part that failed has said why) and the folder goes; so it
+// does when its hidden name is no longer the folder written, which the project file may name only while it is.
 bool ProjectSave::writeNewFolder() {
     int error = 0;
     dataFolder = makeStagingFolder(folder, paths, lastData, lastStaging, &stagingName, &error);
@@ -1220,10 +1375,18 @@ bool ProjectSave::writeNewFolder() {
                    WriteDataFolderId(dataFolder, identity.id, &error);
     const FolderHandle& source = cutOff.isValid() ? cutOff : lastData.isValid() ? lastData : heldData;
     if (carried && source.isValid()) {
+        // What a series that takes part writes anew in any case is carried only where the disk has second links:
+        // elsewhere (exFAT) a carried file is a copy, for a 24 MP picture of hundreds of megabytes, which the save
+        // then replaces.
+        QStringList rewritten;
+        for (int slot = 0; slot < IProject::kSlotCount && rewritten.isEmpty(); ++slot)
+            if (dynamic_cast<CExposureSeries*>(IProject::participant(slot)))
+                rewritten = CExposureSeries::SavedSideFiles();
         errno = 0;
         carried = carryEntries(source, dataFolder,
                                {QLatin1String(kProjectIdFile), QLatin1String(kProjectStateFile),
-                                QLatin1String(kProjectPlaceFile)});
+                                QLatin1String(kProjectPlaceFile)},
+                               rewritten);
         error = carried ? 0 : errno;
     }
     if (!dataFolder.isValid() || !carried) {
@@ -1249,7 +1412,7 @@ bool ProjectSave::writeNewFolder() {
         discardNewFolder();
         return false;
     }
-    if (::fstat(dataFolder.fd(), &held) != 0 || !folder.sameEntry(stagingName, held)) {
+    if (FolderHandle::statFd(dataFolder.fd(), &held) != 0 || !folder.sameEntry(stagingName, held)) {
         report(paths.dataFolder, notCreated());
         discardNewFolder();
         return false;
@@ -1279,8 +1442,14 @@ bool ProjectSave::putFileInPlace() {
     else
         settings->remove(QLatin1String(kSupersededKey));
     settings->remove(QLatin1String(kSupersededFileKey));
+    // A save that gives the project an identity of its own records the one the state it replaces carried, by which
+    // the next save knows what a cut-off one left of that state.
+    if (!identity.opened.isEmpty() && identity.opened != identity.id)
+        settings->setValue(QLatin1String(kSupersededIdKey), identity.opened);
+    else
+        settings->remove(QLatin1String(kSupersededIdKey));
     int error = 0;
-    struct stat made {}, was {};
+    struct stat made {}, was {}, kept {};
     QString displaced;
     const bool replacesOwn = ownFile;
     const std::unique_ptr<StagedFile> staged = keys.stage(
@@ -1292,17 +1461,20 @@ bool ProjectSave::putFileInPlace() {
         });
     if (staged)
         step(ProjectStep::ProjectFileWritten, staged->stagingName());
-    if (!staged || !placeProjectFile(folder, paths.fileName, *staged, made, &displaced, &was, &error)) {
+    const QString firstName = staged ? staged->stagingName() : QString();
+    if (!staged || !placeProjectFile(folder, paths.fileName, *staged, made, &displaced, &was, &kept, &error)) {
         reportWhy(file, error);
         discardNewFolder();
         return false;
     }
     if (replacesOwn)
-        fileStaging = staged->stagingName();
+        fileStaging = firstName;
+    placedFile = made;
     if (displaced.isEmpty())
         return true;
     if (ownFile && was.st_dev == lastFile.st_dev && was.st_ino == lastFile.st_ino) {
         keptFile = displaced;
+        keptStat = kept;
         return true;
     }
     const QString as = moveOff(folder, displaced, keptPattern(paths.fileName));
@@ -1343,8 +1515,11 @@ bool ProjectSave::settleFolder() {
     saved.state = state;
     saved.superseded = identity.state;
     saved.supersededFile = fileStaging;
+    if (!identity.opened.isEmpty() && identity.opened != identity.id)
+        saved.supersededId = identity.opened;
     saved.history = history;
     saved.data = dataFolder.duplicate();
+    saved.file = placedFile;
     saved.dataOwn = true;
     QString beside;
     std::vector<KeptAside> kept;
@@ -1356,12 +1531,12 @@ bool ProjectSave::settleFolder() {
                                     "stehen jetzt unter „%1“. Wenn Sie ihn nicht brauchen, können Sie ihn löschen."))
                  .arg(folder.pathOf(k.from), folder.pathOf(k.as)));
     const auto dropKept = [&] {
-        if (!keptFile.isEmpty() && folder.sameEntry(keptFile, lastFile))
+        if (!keptFile.isEmpty() && folder.sameEntry(keptFile, keptStat))
             folder.remove(keptFile);
     };
     if (settled == Settled::Failed) {
         if (!folder.sameEntry(stagingName, held)) {
-            if (!keptFile.isEmpty() && folder.sameEntry(keptFile, lastFile) &&
+            if (!keptFile.isEmpty() && folder.sameEntry(keptFile, keptStat) &&
                 folder.renameTo(keptFile, folder, paths.fileName))
                 store.m_held = std::move(lastHeld);
             discardNewFolder();
@@ -1509,7 +1684,8 @@ static std::unique_ptr<OpenedProject> openProjectFiles(const QString& path) {
     }
     const QSettings& settings = *opened->keys.settings();
     opened->data = openDataFolder(opened->folder, paths, settings.value(QLatin1String(kStagingKey)).toString(),
-                                  ProjectIdentity::of(settings), &opened->problem);
+                                  ProjectIdentity::of(settings), opened->file.st_uid == ::geteuid(),
+                                  &opened->problem);
     return opened;
 }
 
@@ -1610,15 +1786,17 @@ bool CProjectStore::loadProjectFile() {
     }
     services()->showLoadedSeries(true, settings.value(QStringLiteral("PostProcessing")).toBool(), false);
     // The work belongs to this project now: known by the identity and the state its file records when the file
-    // is the project's own (the user's, recording its own place, opened through its one link); else (a file that
-    // records no identity, a copy of another project, a file a tool rewrote, a second link to a file, a file
-    // saved before files recorded their place) by the file and the data folder read, until its next save gives
-    // it an identity of its own. It holds the data folder read, and takes it for its own as its file says: for
-    // the project's own file, a folder that holds the state the file records (or, for a file saved before
-    // states, the folder the file records as saved with it; any other is not: a copy of it that another member
-    // put under the name); for any other file, the folder read unless it records its own place or is the folder
-    // the file records as saved with it (the folder of the file whose save made it, which another member may
-    // have put under this file's name).
+    // is the project's own: the user's, whose data folder read is the one its save made where it made it (however
+    // many names the file has, wherever it stands now: a tool may have rewritten it, a snapshot given it a second
+    // name), or which records its own place, opened through its one link; else (a file that records no identity, a
+    // copy of another project, a second link to a file whose folder is a copy, a file saved before files recorded
+    // their place, a disk that gives new inode numbers at each mount) by the file and the data folder read, until
+    // its next save gives it an identity of its own. It holds the data folder read, and takes it for its own as
+    // its file says: for the project's own file, a folder that holds the state the file records (or, for a file
+    // saved before states, the folder the file records as saved with it; any other is not: a copy of it that
+    // another member put under the name); for any other file, the folder read unless it records its own place or
+    // is the folder the file records as saved with it (the folder of the file whose save made it, which another
+    // member may have put under this file's name).
     m_held = std::make_unique<HeldProject>();
     m_held->path = m_sProjectFile;
     m_held->file = opened->file;
@@ -1626,14 +1804,18 @@ bool CProjectStore::loadProjectFile() {
     m_held->state = identity.state;
     m_held->superseded = identity.superseded;
     m_held->supersededFile = settings.value(QLatin1String(kSupersededFileKey)).toString();
+    m_held->supersededId = identity.supersededId;
     m_held->history = identity.history;
     m_held->data = opened->data.duplicate();
-    if (opened->file.st_uid == ::geteuid() && opened->file.st_nlink == 1 && !identity.acceptsNone &&
-        IsProjectId(identity.id) && RecordsPlace(settings, kSavedFileKey, opened->file.st_dev, opened->file.st_ino)) {
+    const bool usersFile = opened->file.st_uid == ::geteuid() && !identity.acceptsNone && IsProjectId(identity.id);
+    const bool ownPlace = opened->file.st_nlink == 1 &&
+                          RecordsPlace(settings, kSavedFileKey, opened->file.st_dev, opened->file.st_ino);
+    if (usersFile && (savedWithFileHere(settings, ProjectPaths(m_sProjectFile), opened->data) || ownPlace)) {
         m_held->id = identity.id;
         m_held->dataOwn = identity.owns(opened->data);
     } else {
         m_held->copied = identity.acceptsNone ? QString() : identity.id;
+        m_held->copiedState = identity.state;
         m_held->dataOwn = !RecordsPlace(settings, kSavedDataKey, opened->data.device(), opened->data.inode()) &&
                           !ReadDataFolderId(opened->data).placed;
     }

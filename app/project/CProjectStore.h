@@ -53,6 +53,7 @@ enum class ProjectStep {
     ProjectFileStaged, // a save made the new project file (its hidden name), before its keys are written
     ProjectFileWritten, // a save wrote and synced the new project file (its hidden name), before it takes its name
     ProjectFilePlaced, // a save put its project file in place, before its data folder takes its name
+    DataFolderPlaced,  // its data folder took its name, before the last one (under a hidden name now) is removed
     ProjectChecked,    // a load checked the project (its data folder's path), before the work is given up
     SeriesLoaded,      // a load read the series (its data folder's path), before the undo points come back
 };

@@ -7,6 +7,7 @@
 #include "model/project/IProject.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <functional>
@@ -82,6 +83,9 @@ class CExposureSeries : public IExposure, public IProject, public ISequenceFrame
     // reads the side files with m_iProjectPackMode; keys that describe no picture this program can hold, or a
     // side file that is refused, leave the series without pictures.
     bool saveToProject(QSettings* settings, const FolderHandle& dataFolder) override;
+    // The side files every saveToProject writes anew or removes, whatever the series holds: a project's save need
+    // not start its new data folder with the last save's.
+    static QStringList SavedSideFiles();
     void loadFromProject(QSettings* settings, const FolderHandle& dataFolder) override;
     // Whether a load of the project's series would succeed with these keys and side files: the keys describe
     // a picture this program can hold and every side file decompresses to exactly its size. The check before

@@ -527,17 +527,12 @@ QString NewProjectId() {
     return id;
 }
 
-QString DerivedProjectId(const QString& recorded, const struct stat& file, const QString& path) {
+QString DerivedProjectId(const QString& recorded, const QString& state, const QString& path) {
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(recorded.toUtf8());
-    hash.addData(QByteArrayView("\0", 1));
-    hash.addData(path.toUtf8());
-    hash.addData(QByteArrayView("\0", 1));
-    hash.addData(PlaceText(file.st_dev, file.st_ino).toLatin1());
-    hash.addData(QStringLiteral(" %1.%2")
-                     .arg(qint64(file.st_ctim.tv_sec))
-                     .arg(qint64(file.st_ctim.tv_nsec))
-                     .toLatin1());
+    for (const QString& part : {recorded, state, path}) {
+        hash.addData(part.toUtf8());
+        hash.addData(QByteArrayView("\0", 1));
+    }
     return QString::fromLatin1(hash.result().toHex().left(kProjectIdLength));
 }
 
@@ -680,6 +675,7 @@ ProjectIdentity ProjectIdentity::of(const QSettings& settings) {
     };
     identity.state = state(kSavedStateKey);
     identity.superseded = state(kSupersededKey);
+    identity.supersededId = state(kSupersededIdKey); // an id has the form of a state
     identity.history = SaveHistory(settings);
     return identity;
 }
@@ -709,13 +705,22 @@ ProjectIdentity ProjectIdentity::copyOf(const QString& recorded, const FolderHan
     return identity;
 }
 
-bool ProjectIdentity::reads(const FolderHandle& folder) const {
+bool ProjectIdentity::reads(const FolderHandle& folder, DataFolderId* carriedOut) const {
     if (!folder.isValid())
         return false;
     const DataFolderId carried = ReadDataFolderId(folder);
+    if (carriedOut)
+        *carriedOut = carried;
     if (carried.kind == DataFolderId::None)
         return acceptsNone;
-    return carried.kind == DataFolderId::Id && carried.id == id;
+    return carried.kind == DataFolderId::Id && carried.id == id && (state.isEmpty() || carried.state == state);
+}
+
+bool FolderSavedWithFile(const QSettings& keys, const FolderHandle& folder) {
+    const ProjectIdentity identity = ProjectIdentity::of(keys);
+    DataFolderId carried;
+    return !identity.acceptsNone && IsProjectId(identity.id) && !identity.state.isEmpty() &&
+           identity.reads(folder, &carried) && carried.placed;
 }
 
 bool ProjectIdentity::committed(const QString& text) const {
@@ -732,10 +737,13 @@ ProjectIdentity::Claim ProjectIdentity::claim(const FolderHandle& folder, DataFo
     const DataFolderId carried = ReadDataFolderId(folder);
     if (carriedOut)
         *carriedOut = carried;
-    // The project's id, or what its file recorded when it was opened (an id, or none).
+    // The project's id, or what its file recorded when it was opened (an id, or none), or what the state its last
+    // save replaced carried.
     const bool ours = carried.kind == DataFolderId::Id && carried.id == id;
-    const bool recorded = carried.kind == DataFolderId::Id ? !opened.isEmpty() && carried.id == opened
-                                                           : carried.kind == DataFolderId::None && acceptsNone;
+    const bool recorded = carried.kind == DataFolderId::Id
+                              ? (!opened.isEmpty() && carried.id == opened) ||
+                                    (!supersededId.isEmpty() && carried.id == supersededId)
+                              : carried.kind == DataFolderId::None && acceptsNone;
     if (!ours && !recorded)
         return Other;
     const bool held = (device != 0 || inode != 0) && folder.device() == device && folder.inode() == inode;
@@ -744,6 +752,8 @@ ProjectIdentity::Claim ProjectIdentity::claim(const FolderHandle& folder, DataFo
     // the project knows by its place.
     if (carried.placed && !ours)
         return Kin;
+    if (ours && !state.isEmpty() && !carried.state.isEmpty() && !committed(carried.state))
+        return Own; // a cut-off save's, wherever it stands now
     if (carried.placed && !carried.state.isEmpty())
         return leftoverState(carried.state) ? Own : Kin;
     return held ? Own : Kin;

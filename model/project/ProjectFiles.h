@@ -153,12 +153,13 @@ constexpr qint64 kProjectIdFileBytes = 33; // the id and its line end
 // A new id: 32 lower-case hexadecimal digits from the system's random source.
 QString NewProjectId();
 // The id a project without one of its own takes at its next save (a project saved before identities, a copy
-// of another project, a file opened through more than one link): derived from the project file its open read
-// (its path, device, inode and status change time, which no other file has all of, even one that gets the
-// inode of a file removed before or another name of the same file) and the id that file recorded (empty:
-// none). A save cut off before its new file took the project file's name and the save after it so take the
-// same id, and the later save knows what the earlier one left as the project's.
-QString DerivedProjectId(const QString& recorded, const struct stat& file, const QString& path);
+// of another project, a file opened through more than one link, a file on a disk that gives new inode numbers at
+// each mount): derived from the project file its open read, from the id and the state that file recorded (empty:
+// none) and the path it stands at. A file at another path (a copy, another name of the same file) takes another;
+// the same file read again, also after its disk was mounted anew, the same. A save cut off before its new file
+// took the project file's name and the save after it so take the same id, and the later save knows what the
+// earlier one left as the project's.
+QString DerivedProjectId(const QString& recorded, const QString& state, const QString& path);
 // Whether `text` has the form NewProjectId() gives.
 bool IsProjectId(const QString& text);
 
@@ -203,18 +204,20 @@ bool WriteDataFolderPlace(const FolderHandle& folder, int* error = nullptr);
 
 // --- which state of a project a file or folder holds ---
 // Each save gives what it writes a state of its own, a random text of NewProjectId()'s form: the project file
-// records it ("SavedState") and the folder holds it ("project.state"). A state once committed (its file took
-// the project file's name) is in the history of every later file ("SaveHistory": the states committed, the
-// file's own first, at most kMaxSaveHistory); a state that is in no history was never committed: what a save
-// that was cut off left. A file also records the state its save replaced ("Superseded") and the hidden name
-// the replaced project file had while the save put its new folder in place ("SupersededFile"), so that a later
-// save knows the last state for what a cut-off save left of it. An earlier committed state (a backup kept
-// through a second link to a file, a folder moved away) is in the history and is never taken for a leftover.
-// Files and folders saved before states record none.
+// records it ("SavedState") and the folder holds it ("project.state"). A file reads only a folder that holds the
+// state it records. A state once committed (its file took the project file's name) is in the history of every
+// later file ("SaveHistory": the states committed, the file's own first, at most kMaxSaveHistory); a state that is
+// in no history was never committed: what a save that was cut off left. A file also records the state its save
+// replaced ("Superseded"), the hidden name the replaced project file had while the save put its new folder in
+// place ("SupersededFile"), and, where the save gave the project an identity of its own, the identity the
+// replaced state carried ("SupersededId"), so that a later save knows what a cut-off save left of it. An earlier
+// committed state (a backup kept through a second link to a file, a folder moved away) is in the history and is
+// never taken for a leftover. Files and folders saved before states record none.
 constexpr const char* kSavedStateKey = "SavedState";
 constexpr const char* kSaveHistoryKey = "SaveHistory";
 constexpr const char* kSupersededKey = "Superseded";
 constexpr const char* kSupersededFileKey = "SupersededFile";
+constexpr const char* kSupersededIdKey = "SupersededId";
 constexpr const char* kProjectStateFile = "project.state";
 constexpr int kMaxSaveHistory = 100;
 // Writes `state` as the folder's "project.state" (StagedFile, through the folder held open). False when it
@@ -222,16 +225,23 @@ constexpr int kMaxSaveHistory = 100;
 bool WriteDataFolderState(const FolderHandle& folder, const QString& state, int* error = nullptr);
 // The states of the keys' history that have the form of a state (the others are passed over).
 QStringList SaveHistory(const QSettings& settings);
+// Whether the folder held open is the one the save of the project file with these keys made, where that save
+// made it: it records its own place, carries the identity the file records and holds the state the file records.
+// Wherever the file stands now and however many names it has, it is then that save's file (a file another
+// member wrote is never asked about). A copy of the folder, and a folder of a save before states, is not.
+bool FolderSavedWithFile(const QSettings& keys, const FolderHandle& folder);
 
 // The identity of one project: the id its saves carry, the state it holds, and which folders are its own.
 //
-// Reading: a project reads a data folder that carries the id its file records, or, for a file that records
-// none (a project saved before identities), one that carries none (reads()).
+// Reading: a project reads a data folder that carries the id its file records and holds the state its file
+// records, or, for a file that records none (a project saved before identities), one that carries none (reads()).
 //
 // Replacing and removing (claim()): a copy of a data folder carries the same id as the folder it was copied
 // from. So a folder is the project's own only where a save of the project made it: it records its own place
 // and carries the project's id, and holds a state that is not an earlier committed one (the state the project
-// holds, the one its last save replaced, or one that was never committed: a cut-off save's). A folder of a
+// holds, the one its last save replaced, or one that was never committed: a cut-off save's). A folder that
+// carries the project's id and a state never committed is its own wherever it stands (a disk mounted anew gives
+// it a new place; a copy of it holds nothing the project lacks). A folder of a
 // save before states is its own only as the one folder below. Besides those, one folder may be the project's
 // own by the place the project knows it under (`device` and `inode`; none when both are 0): the folder a file
 // that records its own place records as saved with it ("SavedData": a folder of a save before folders recorded
@@ -241,9 +251,10 @@ QStringList SaveHistory(const QSettings& settings);
 //
 // A project opened through a file that is not the one its last save wrote takes an identity of its own at its
 // next save (DerivedProjectId, as `id`); `opened` is then the id its file recorded (empty: none, with
-// `acceptsNone`). A folder that carries the project's id, or what its file recorded, without being its own is
-// kin: a copy of the project's folder, the project it was copied from, an earlier committed state, a folder
-// that an older version of the program left. Saves keep kin aside under a name of its own and say so.
+// `acceptsNone`). A folder that carries the project's id, or what its file recorded, or the identity the state its
+// last save replaced carried, without being its own is kin: a copy of the project's folder, the project it was
+// copied from, an earlier committed state, what a cut-off first save of a copy left, a folder that an older
+// version of the program left. Saves keep kin aside under a name of its own and say so.
 struct ProjectIdentity {
     QString id;
     bool acceptsNone = false;
@@ -252,6 +263,7 @@ struct ProjectIdentity {
     ino_t inode = 0;
     QString state{};       // the state the project holds (empty: a file saved before states)
     QString superseded{};  // the state its last save replaced (empty: none)
+    QString supersededId{}; // the identity that state carried, where it was not `id` (empty: none)
     QStringList history{}; // the committed states it descends from
 
     // What a folder is to the project: its own, kin, or another project's (or no project's).
@@ -268,8 +280,9 @@ struct ProjectIdentity {
     // The identity of a project opened through a file that is not the one its last save wrote: its file
     // recorded `recorded`, and `folder` is its one folder without a place (none when invalid).
     static ProjectIdentity copyOf(const QString& recorded, const FolderHandle& folder);
-    // Whether the project reads the folder held open as its data folder.
-    bool reads(const FolderHandle& folder) const;
+    // Whether the project reads the folder held open as its data folder: it carries the identity and, where the
+    // project holds a state, that state. What it carries goes to `carried`.
+    bool reads(const FolderHandle& folder, DataFolderId* carried = nullptr) const;
     // What the folder held open is to this project; what it carries goes to `carried`.
     Claim claim(const FolderHandle& folder, DataFolderId* carried = nullptr) const;
     // Whether the folder held open is this project's own.

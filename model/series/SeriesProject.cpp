@@ -41,6 +41,10 @@ QString sideFile(const char* pattern, int index) {
 
 } // namespace
 
+QStringList CExposureSeries::SavedSideFiles() {
+    return {sideFile("CMap%04i.dat", 0), sideFile("MWMap%04i.dat", 0)};
+}
+
 bool CExposureSeries::saveToProject(QSettings* settings, const FolderHandle& dataFolder) {
     CModelProgress::message(kSaveStep, seriesText(QT_TRANSLATE_NOOP("CExposureSeries", "Speichere Projektdatei.")),
                             0);

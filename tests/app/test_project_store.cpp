@@ -17,6 +17,7 @@
 #include "pipeline/CPostProcessing.h"
 #include "support/acting_user.h"
 #include "support/child_command.h"
+#include "support/exfat_disk.h"
 #include "support/long_preset.h"
 #include "support/main_window_double.h"
 #include "support/small_tmpfs.h"
@@ -209,6 +210,7 @@ class ProjectStoreTest : public testing::Test {
     }
     void TearDown() override {
         SetSideFileWriteLimit(-1);
+        FolderHandle::answerAs({});
         removeDir(settings_);
     }
     // Runs `fn` with the console captured; returns what it printed.
@@ -249,6 +251,15 @@ class ProjectStoreTest : public testing::Test {
     // the pattern). True when the save was cut off there.
     bool saveCutOff(QString* folderName, QString* fileName);
     bool saveCutOff(QString folderName, QString fileName) { return saveCutOff(&folderName, &fileName); }
+    // A new project Trip and two more saves in `folder`, each but the first after the project was opened again
+    // once `remount` has run (the disk plugged out and in, which a store holding nothing of it then meets);
+    // each whole, saying nothing, and the project opens as last saved, with nothing beside it.
+    void saveThreeTimes(const QString& folder, const std::function<bool()>& remount);
+    // A store as after a new start of the program: it holds nothing of any project.
+    void freshStore() { store_ = std::make_unique<CProjectStore>(nullptr, &saveAct_, &getUndoAct_); }
+    // Saves the project the store names once for each width in `widths` (pictures 20 high), in the language
+    // `locale`, each without an error line; what the saves kept aside and said.
+    std::vector<QString> keptBySaves(const char* locale, std::initializer_list<int> widths);
 
     QTemporaryDir dir_;
     const QString settings_ = CApplicationSettings::settingsFolder();
@@ -754,9 +765,19 @@ const QSize kOldSize(80, 60), kNewSize(40, 30);
 struct SaveRound {
     int killAt = 0;
     bool open = false;
+    bool fromWrittenFile = false; // killAt counts the changes from the new project file written on
     int width = 0, height = 0;
+    FileSystemAnswers answers{}; // what the file system the round runs on answers
     char project[1024] = {};
 };
+
+// The call a save's child makes where its new project file is written (ProjectStep::ProjectFileWritten), which
+// its tracer takes for the mark from which a round that says so counts the changes it kills at: a truncate of
+// the root folder, which changes nothing (EISDIR) and which no save makes.
+void markWrittenFile() {
+    [[maybe_unused]] const int refused = ::truncate("/", 0);
+}
+constexpr __u32 kWrittenFileMark = 1;
 
 // In the child: makes this process the tracee of its parent, with every call that changes a file or a
 // folder name (writing opens, renames, removals, links, new folders, truncation) stopping it for the parent,
@@ -789,8 +810,10 @@ bool stopAtEveryFileChange() {
 #ifdef SYS_creat
         SYS_creat,
 #endif
-        SYS_renameat, SYS_renameat2, SYS_unlinkat, SYS_mkdirat, SYS_linkat, SYS_symlinkat, SYS_truncate,
-        SYS_ftruncate};
+        SYS_renameat, SYS_renameat2, SYS_unlinkat, SYS_mkdirat, SYS_linkat, SYS_symlinkat, SYS_ftruncate};
+    // A truncate by name is the mark of the written project file (markWrittenFile): it stops with its own data.
+    f.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<__u32>(SYS_truncate), 0, 1));
+    f.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRACE | kWrittenFileMark));
     for (long nr : changes) {
         f.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<__u32>(nr), 0, 1));
         f.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRACE));
@@ -831,7 +854,8 @@ volatile sig_atomic_t g_hungKilled = 0;
 // stopping it, and kills it with SIGKILL as it is about to make its `killAt`-th change (0: never). Called in a
 // process that has no threads of its own; `prepare` leaves it so. Round `round` draws its random names from a
 // part of the sequence of its own.
-template <typename Prepare, typename Save> KilledRun forkSaveAndKill(int killAt, int round, Prepare prepare, Save save) {
+template <typename Prepare, typename Save>
+KilledRun forkSaveAndKill(int killAt, int round, Prepare prepare, Save save, bool fromWrittenFile = false) {
     KilledRun run;
     std::fflush(stdout);
     const pid_t child = ::fork();
@@ -858,6 +882,7 @@ template <typename Prepare, typename Save> KilledRun forkSaveAndKill(int killAt,
     };
     ::sigaction(SIGALRM, &onAlarm, nullptr);
     ::alarm(60);
+    bool counting = !fromWrittenFile;
     for (;;) {
         int status = 0;
         const pid_t tid = ::waitpid(-1, &status, __WALL);
@@ -884,6 +909,14 @@ template <typename Prepare, typename Save> KilledRun forkSaveAndKill(int killAt,
             continue;
         }
         if (signal == SIGTRAP && event == PTRACE_EVENT_SECCOMP) {
+            unsigned long data = 0;
+            ::ptrace(PTRACE_GETEVENTMSG, tid, nullptr, &data);
+            if (data == kWrittenFileMark)
+                counting = true; // (a round that counts from the start counts this call too)
+            if (!counting) {
+                ::ptrace(PTRACE_CONT, tid, nullptr, nullptr);
+                continue;
+            }
             if (++run.changes == killAt) {
                 ::kill(child, SIGKILL); // before the change is made
                 continue;
@@ -965,10 +998,13 @@ class SaveChild {
     }
     // One round: a save of a `size` picture as `project` (opened first with `open`), killed at its `killAt`-th
     // file change (0: never). Nothing started on failure.
-    KilledRun run(const QString& project, int killAt, QSize size, bool open = false) {
+    KilledRun run(const QString& project, int killAt, QSize size, bool open = false,
+                  const FileSystemAnswers& answers = {}, bool fromWrittenFile = false) {
         SaveRound round;
         round.killAt = killAt;
         round.open = open;
+        round.answers = answers;
+        round.fromWrittenFile = fromWrittenFile;
         round.width = size.width();
         round.height = size.height();
         const QByteArray path = QFile::encodeName(project);
@@ -1014,6 +1050,11 @@ TEST_F(ProjectStoreTest, DISABLED_SaveChildForTheKillTest) {
     for (int count = 1; readAllBytes(in, &round, sizeof round, -1) && round.killAt >= 0; ++count) {
         const QString project = QFile::decodeName(QByteArray(round.project));
         const auto prepare = [&] {
+            FolderHandle::answerAs(round.answers);
+            CProjectStore::setStepHook([](ProjectStep step, const QString&) {
+                if (step == ProjectStep::ProjectFileWritten)
+                    markWrittenFile();
+            });
             if (round.open) {
                 window_.replaceSeries(nullptr);
                 console([&] { store_->openProject(project); });
@@ -1025,7 +1066,8 @@ TEST_F(ProjectStoreTest, DISABLED_SaveChildForTheKillTest) {
             store_->m_sProjectFile = project;
             return true;
         };
-        const KilledRun run = forkSaveAndKill(round.killAt, count, prepare, [&] { return store_->saveProjectFile(); });
+        const KilledRun run = forkSaveAndKill(round.killAt, count, prepare, [&] { return store_->saveProjectFile(); },
+                                             round.fromWrittenFile);
         if (::write(out, &run, sizeof run) != sizeof run)
             break;
     }
@@ -1957,6 +1999,18 @@ bool ProjectStoreTest::saveInLanguage(const char* locale, QSize size) {
     return ok;
 }
 
+std::vector<QString> ProjectStoreTest::keptBySaves(const char* locale, std::initializer_list<int> widths) {
+    std::vector<QString> kept;
+    for (const int width : widths) {
+        oktest::ModelProgressRecorder progress;
+        EXPECT_TRUE(saveInLanguage(locale, QSize(width, 20)));
+        EXPECT_EQ(errorLines(progress), std::vector<QString>{});
+        for (const QString& line : keptLines(progress))
+            kept.push_back(line);
+    }
+    return kept;
+}
+
 class StepHook {
   public:
     explicit StepHook(std::function<void(ProjectStep, const QString&)> hook) {
@@ -2594,6 +2648,7 @@ TEST_F(ProjectStoreTest, ASaveOfACopyLeavesTheDataFolderOfTheProjectItWasCopiedF
         {"under the data folder's name, after the open", true, false, false, kKeptNotes[1]},
         {"under a leftover name, before the open", false, true, false, kKeptNotes[1]},
         {"under the data folder's name, before the open", true, true, false, kKeptNotes[0]},
+        // Trip's folder then holds a later state than the one the copy's file records: the copy opens no other.
         {"under the data folder's name, before the open, Trip saved since", true, true, true, kKeptNotes[1]},
     };
     for (const auto& c : cases) {
@@ -2634,6 +2689,13 @@ TEST_F(ProjectStoreTest, ASaveOfACopyLeavesTheDataFolderOfTheProjectItWasCopiedF
         };
         if (c.beforeTheOpen) {
             ASSERT_EQ(renameTrips(), "done");
+        }
+        if (c.tripSavedSince) {
+            // Refused as incomplete, and Trip's folder is where he put it, the same files.
+            EXPECT_EQ(widthOpened(trip2), -1);
+            EXPECT_EQ(ui_.warnings, std::vector<QString>{"Projektdateien unvollständig."});
+            EXPECT_EQ(inodesIn(tripThere), tripFiles);
+            continue;
         }
         ASSERT_EQ(widthOpened(trip2), 40);
         if (!c.beforeTheOpen) {
@@ -3763,9 +3825,10 @@ TEST_F(ProjectStoreTest, AProjectsDataStandUnderItsOwnNameWhateverToolsBackupsAn
         const char* locale;
         int kept; // entries the two saves keep aside
     } rows[] = {
-        {"a file rewritten as tools write it (cp -p, mv)", Rewritten, "de_DE", 1},
+        {"a file rewritten as tools write it (cp -p, mv)", Rewritten, "de_DE", 0},
         {"restored from a cp -a backup", Restored, "en_GB", 0},
-        {"restored, the folder's place back by chance", FolderPlaceByChance, "de_DE", 1},
+        // The folder records its own place and holds the state the file records: it is that file's folder.
+        {"restored, the folder's place back by chance", FolderPlaceByChance, "de_DE", 0},
         {"restored, the file's place back by chance", FilePlaceByChance, "en_GB", 1},
         {"a hard-link copy opened and saved", HardLinkCopy, "de_DE", 0},
         {"a hard-link backup never opened, under names of Trip's leftovers", HardLinkBackupHidden, "en_GB", 2},
@@ -3990,6 +4053,375 @@ TEST_F(ProjectStoreTest, AProjectsDataStandUnderItsOwnNameWhateverToolsBackupsAn
             }
             EXPECT_EQ(widthOpened(other.file), other.width);
             EXPECT_EQ(inodesIn(other.data), other.files);
+        }
+    }
+}
+
+
+// --- disks whose file systems lack calls -------------------------------------------------------------------
+
+// What stands in `folder` but the entries named in `besides`, and the entries kept aside (".kept.").
+QStringList leftBeside(const QString& folder, const QStringList& besides) {
+    QStringList left;
+    for (const QString& name :
+         QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        if (!besides.contains(name) && !name.contains(".kept."))
+            left << name;
+    return left;
+}
+
+QStringList keptBeside(const QString& folder) {
+    return QDir(folder).entryList({"*.kept.*"}, QDir::AllEntries | QDir::Hidden | QDir::System);
+}
+
+void ProjectStoreTest::saveThreeTimes(const QString& folder, const std::function<bool()>& remount) {
+    const QString trip = folder + "/Trip.orvaneProject";
+    int width = 0;
+    for (int save = 1; save <= 3; ++save) {
+        SCOPED_TRACE("save " + std::to_string(save));
+        if (save > 1) {
+            ASSERT_TRUE(remount());
+            ASSERT_EQ(widthOpened(trip), width);
+            EXPECT_EQ(shownSize(window_.series()), QSize(width, 16));
+        }
+        width = 20 + save;
+        window_.replaceSeries(makeSeries(width, 16));
+        saveAct_.setEnabled(true);
+        oktest::ModelProgressRecorder progress;
+        ui_.saveAnswer = folder + "/Trip";
+        bool ok = false;
+        console([&] { ok = save == 1 ? store_->saveProjectAs() : store_->saveProjectFile(); });
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(errorLines(progress), std::vector<QString>{});
+        EXPECT_EQ(keptLines(progress), std::vector<QString>{});
+    }
+    ASSERT_TRUE(remount());
+    EXPECT_EQ(widthOpened(trip), width);
+    EXPECT_EQ(shownSize(window_.series()), QSize(width, 16));
+    EXPECT_EQ(leftBeside(folder, {"Trip.orvaneProject", "Trip.orvanedata"}), QStringList{});
+    EXPECT_EQ(keptBeside(folder), QStringList{});
+}
+
+// The file systems a photographer's pictures live on, as far as they lack a call a save would rather take: a
+// memory card or an external drive formatted exFAT (through the kernel's driver or through FUSE, every inode
+// number new at each mount), FAT, network shares and FUSE drivers.
+struct FileSystemRow {
+    const char* name;
+    FileSystemAnswers answers;
+    bool remounts; // every inode number is new each time the disk is mounted
+};
+const FileSystemRow kFileSystems[] = {
+    {"no second links (exFAT, FAT: EPERM)", {EPERM, 0, 0, 0, 0}, false},
+    {"no exchange of two names (EINVAL)", {0, 0, EINVAL, 0, 0}, false},
+    {"no rename that never replaces (FUSE: EINVAL)", {0, EINVAL, 0, 0, 0}, false},
+    {"no O_TMPFILE (EOPNOTSUPP), which no save needs", {0, 0, 0, EOPNOTSUPP, 0}, false},
+    {"new inode numbers at every mount", {}, true},
+    {"a network share: no rename that never replaces, no exchange", {0, EINVAL, EINVAL, 0, 0}, false},
+    {"exFAT through the kernel's driver: no links, no exchange", {EPERM, 0, EINVAL, 0, 0}, true},
+    {"exFAT through FUSE: none of these calls", {EPERM, EINVAL, EINVAL, EOPNOTSUPP, 0}, true},
+};
+
+// The answers of `row` on the disk mounted for the `mount`-th time.
+FileSystemAnswers answersOf(const FileSystemRow& row, int mount) {
+    FileSystemAnswers answers = row.answers;
+    answers.inodeSalt = row.remounts ? quint64(mount) * 0x9e3779b97f4a7c15ull : 0;
+    return answers;
+}
+
+TEST_F(ProjectStoreTest, AProjectSavesAndOpensOnEveryFileSystemThatCanHoldItsFiles) {
+    for (const FileSystemRow& row : kFileSystems) {
+        SCOPED_TRACE(row.name);
+        const QString folder = dir_.path() + "/disk";
+        ASSERT_TRUE(removeDir(folder) && QDir().mkpath(folder));
+        int mount = 0;
+        FolderHandle::answerAs(answersOf(row, ++mount));
+        const auto remount = [&] {
+            if (row.remounts) {
+                freshStore();
+                FolderHandle::answerAs(answersOf(row, ++mount));
+            }
+            return true;
+        };
+        ASSERT_NO_FATAL_FAILURE(saveThreeTimes(folder, remount));
+        FolderHandle::answerAs({});
+    }
+}
+
+// The same three saves on a real exFAT disk (made, mounted and mounted again by the test), and the other
+// writers of the program over files there: pictures in each format the save dialog offers, a batch, a preset.
+TEST_F(ProjectStoreTest, AProjectSavesAndOpensOnARealExfatDisk) {
+    oktest::ExfatDisk disk(dir_.path());
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.skipReason();
+    const QString folder = disk.path() + "/DCIM";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_NO_FATAL_FAILURE(saveThreeTimes(folder, [&] {
+        freshStore();
+        return disk.remount();
+    }));
+    // A name the disk refuses (a colon): the save says so in true words, and the work stays the project it was.
+    window_.replaceSeries(makeSeries(30, 16));
+    oktest::ModelProgressRecorder progress;
+    EXPECT_FALSE(saveAs(folder + "/Trip: Tag 1"));
+    EXPECT_EQ(errorLines(progress),
+              std::vector<QString>{"Dateifehler: " + folder +
+                                   QString::fromUtf8("/Trip: Tag 1.orvaneProject konnte nicht erstellt werden: der "
+                                                     "Datenträger erlaubt den Namen „Trip: Tag 1.orvaneProject“ nicht")});
+    EXPECT_EQ(store_->m_sProjectFile, folder + "/Trip.orvaneProject");
+    EXPECT_EQ(leftBeside(folder, {"Trip.orvaneProject", "Trip.orvanedata"}), QStringList{});
+    freshStore();
+}
+
+// A save on such a disk killed at any step from its new project file written on (what it does before is done in
+// its new folder alone, as on any disk) leaves the old project or the new one. Each round a process opens the
+// project and saves it as the window does, killed before one more of its changes; the user, after the disk was
+// mounted anew, opens the project, which opens with the picture of the last save that ran whole or of the one
+// killed, never refused, never mixed, and saves it whole: that save says nothing but what it keeps aside and
+// leaves nothing under the names of cut-off saves.
+TEST_F(ProjectStoreTest, ASaveOnSuchADiskKilledAtAnyStepLeavesTheOldOrTheNewProject) {
+    const QString folder = dir_.path() + "/disk";
+    const QString trip = folder + "/Trip.orvaneProject";
+    SaveChild child;
+    // The roads of the disks without an exchange: the last file kept as a copy, or under a second name. Once the new
+    // file is in place a save does the same on both: on the second, kills up to there.
+    const struct {
+        const FileSystemRow& row;
+        int steps; // the changes from the new file written on a save is killed before (0: all)
+    } rows[] = {{kFileSystems[7], 0}, {kFileSystems[5], 4}};
+    for (const auto& [row, steps] : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(removeDir(folder) && QDir().mkpath(folder));
+        int mount = 0;
+        int shown = 0; // the width the project last opened with
+        const auto saveWhole = [&](int width) {
+            window_.replaceSeries(makeSeries(width, 30));
+            window_.series()->m_exposures.first()->m_bActive = false; // short loads, as in the kill test
+            saveAct_.setEnabled(true);
+            ui_.saveAnswer = folder + "/Trip";
+            const int keptBefore = keptBeside(folder).size();
+            oktest::ModelProgressRecorder progress;
+            bool ok = false;
+            console([&] { ok = shown == 0 ? store_->saveProjectAs() : store_->saveProjectFile(); });
+            EXPECT_TRUE(ok);
+            EXPECT_EQ(errorLines(progress), std::vector<QString>{});
+            EXPECT_EQ(leftBeside(folder, {"Trip.orvaneProject", "Trip.orvanedata"}), QStringList{});
+            EXPECT_EQ(keptLines(progress).size(), size_t(keptBeside(folder).size() - keptBefore));
+            shown = width;
+        };
+        const auto opens = [&](int width) {
+            freshStore();
+            FolderHandle::answerAs(answersOf(row, ++mount));
+            const int opened = widthOpened(trip);
+            if (opened < 0)
+                return testing::AssertionFailure() << "refused";
+            if (opened != shown && opened != width)
+                return testing::AssertionFailure() << "opened as " << opened << ", saved " << shown << " and " << width;
+            if (shownSize(window_.series()) != QSize(opened, 30))
+                return testing::AssertionFailure() << "not a picture of its own";
+            shown = opened;
+            return testing::AssertionSuccess();
+        };
+        FolderHandle::answerAs(answersOf(row, ++mount));
+        freshStore();
+        ASSERT_NO_FATAL_FAILURE(saveWhole(40));
+        const KilledRun whole = child.run(trip, 0, QSize(41, 30), true, answersOf(row, ++mount), true);
+        if (!whole.started && whole.exitCode == 4)
+            GTEST_SKIP() << "the system refuses a process tracing its child's file changes (ptrace, seccomp)";
+        ASSERT_TRUE(whole.started) << "the child could not trace its save (exit " << whole.exitCode << ")";
+        ASSERT_EQ(whole.exitCode, 0);
+        ASSERT_GT(whole.changes, 2);
+        ASSERT_TRUE(opens(41));
+        for (int step = 1; step <= (steps > 0 ? steps : whole.changes); ++step) {
+            SCOPED_TRACE("killed before change " + std::to_string(step) + " from the new file written on");
+            ASSERT_NO_FATAL_FAILURE(saveWhole(step % 2 == 0 ? 40 : 39));
+            const int width = 100 + step;
+            const KilledRun run = child.run(trip, step, QSize(width, 30), true, answersOf(row, ++mount), true);
+            ASSERT_NE(run.exitCode, 6) << "the open before the save was refused";
+            ASSERT_TRUE(run.started);
+            ASSERT_TRUE(run.killed) << "exit " << run.exitCode;
+            EXPECT_TRUE(opens(width));
+        }
+        ASSERT_NO_FATAL_FAILURE(saveWhole(30));
+        EXPECT_TRUE(opens(30));
+        FolderHandle::answerAs({});
+    }
+}
+
+
+// --- what a project reads and keeps of its own -------------------------------------------------------------
+
+// Another member of a group folder, who can read the project file and so the hidden name its save gave the new
+// data folder, renames the user's backup of an older state (a cp -a copy of file and folder) to that name; in one
+// row he also puts a file of his own under the project file's name, which names the renamed backup and the
+// state it holds. The user opens the project: it opens as last saved, or, his file, is refused as incomplete;
+// never as the backup's older picture. The saves after that keep every committed state of the user's: the
+// backup's files are the same files, where he put them or kept aside, and the user was told where.
+TEST_F(ProjectStoreTest, ABackupUnderTheHiddenNameAProjectFileRecordsIsNeverReadAsTheProject) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "acting as another user needs root";
+    const QString group = makeGroupFolder(dir_.path() + "/group");
+    const QString trip = group + "/Trip.orvaneProject", tripData = group + "/Trip.orvanedata";
+    const QString backup = group + "/Tripbak.orvaneProject", backupData = group + "/Tripbak.orvanedata";
+    for (const bool hisFile : {false, true}) {
+        SCOPED_TRACE(hisFile ? "and his file under the project file's name" : "the backup under the hidden name");
+        ASSERT_NO_FATAL_FAILURE(emptyFolder(group));
+        window_.replaceSeries(makeSeries(40, 30));
+        ASSERT_TRUE(saveAs(group + "/Trip"));
+        ASSERT_TRUE(runTool("cp", {"-a", trip, backup}));
+        ASSERT_TRUE(runTool("cp", {"-a", tripData, backupData}));
+        ASSERT_EQ(widthOpened(trip), 40);
+        ASSERT_TRUE(saveInLanguage("de_DE", QSize(44, 20)));
+        const std::map<QString, ino_t> tripFiles = inodesIn(tripData), backupFiles = inodesIn(backupData);
+        const QByteArray backupCmap = readAll(backupData + "/CMap0000.dat");
+        const QString hidden = group + "/" + QSettings(trip, QSettings::IniFormat).value("DataStaging").toString();
+
+        {
+            oktest::ActingUser him(kOtherUser);
+            ASSERT_TRUE(him.ok());
+            ASSERT_EQ(::rename(encodedPath(backupData).constData(), encodedPath(hidden).constData()), 0);
+            if (hisFile) {
+                ASSERT_EQ(::rename(encodedPath(trip).constData(), encodedPath(group + "/.trip-aside").constData()), 0);
+                QByteArray text;
+                for (const QByteArray& line : readAll(backup).split('\n'))
+                    text += (line.startsWith("DataStaging=") ? "DataStaging=" + QFileInfo(hidden).fileName().toUtf8()
+                                                             : line) + '\n';
+                QFile his(trip);
+                ASSERT_TRUE(his.open(QIODevice::WriteOnly));
+                ASSERT_EQ(his.write(text), text.size());
+            }
+        }
+        if (hisFile) {
+            EXPECT_EQ(widthOpened(trip), -1);
+            EXPECT_EQ(ui_.warnings, std::vector<QString>{"Projektdateien unvollständig."});
+            EXPECT_EQ(inodesIn(tripData), tripFiles) << "the last saved state";
+            EXPECT_EQ(inodesIn(hidden), backupFiles) << "the backup";
+            continue;
+        }
+        ASSERT_EQ(widthOpened(trip), 44);
+        const std::vector<QString> kept = keptBySaves("de_DE", {48, 52});
+        EXPECT_EQ(widthOpened(trip), 52);
+        const QStringList keptNow = keptBeside(group);
+        ASSERT_EQ(keptNow.size(), 1);
+        EXPECT_EQ(kept, std::vector<QString>{QString::fromUtf8(kKeptNotes[0].leftover)
+                                                  .arg(hidden, group + "/" + keptNow[0])});
+        if (const testing::AssertionResult same = sameFolder(group + "/" + keptNow[0], backupFiles, backupCmap); !same)
+            ADD_FAILURE() << "the backup: " << same.message();
+        // With its name back, the backup opens as it was.
+        ASSERT_TRUE(QDir(group).rename(keptNow[0], "Tripbak.orvanedata"));
+        EXPECT_EQ(widthOpened(backup), 40);
+    }
+}
+
+// A project on the copy road (a cp -a copy, a project restored from a cp -a backup) whose first save is cut off
+// where its process ends: just after its new project file took the name, or once its new folder took the data
+// folder's name. The program starts again; the project opens, as its new file says, and is saved twice. Nothing is
+// left under the names of cut-off saves then, and what the first of those saves kept aside it said, once.
+TEST_F(ProjectStoreTest, WhatACutOffFirstSaveOfACopyLeftIsRemovedOrKeptAsideAndSaid) {
+    const QString folder = dir_.path() + "/photos";
+    const QString backup = dir_.path() + "/backup";
+    const struct {
+        const char* name;
+        bool copy; // else restored
+        ProjectStep cutAt;
+    } rows[] = {
+        {"a copy, cut off once its data folder took its name", true, ProjectStep::DataFolderPlaced},
+        {"restored, cut off once its project file took its name", false, ProjectStep::ProjectFilePlaced},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        ASSERT_TRUE(removeDir(folder) && removeDir(backup) && QDir().mkpath(folder) && QDir().mkpath(backup));
+        freshStore();
+        window_.replaceSeries(makeSeries(40, 30));
+        ASSERT_TRUE(saveAs(folder + "/Trip"));
+        QString project = folder + "/Trip.orvaneProject";
+        QStringList besides = {"Trip.orvaneProject", "Trip.orvanedata"};
+        std::map<QString, ino_t> otherFiles;
+        if (r.copy) {
+            ASSERT_NO_FATAL_FAILURE(copyProject(folder, "Trip", "Trip2", CopyMade::CpA));
+            project = folder + "/Trip2.orvaneProject";
+            besides << "Trip2.orvaneProject" << "Trip2.orvanedata";
+            otherFiles = inodesIn(folder + "/Trip.orvanedata");
+        } else {
+            ASSERT_TRUE(runTool("cp", {"-a", project, folder + "/Trip.orvanedata", backup}));
+            ASSERT_TRUE(removeDir(folder) && QDir().mkpath(folder));
+            ASSERT_TRUE(runTool("cp", {"-a", backup + "/Trip.orvaneProject", backup + "/Trip.orvanedata", folder}));
+        }
+        ASSERT_EQ(widthOpened(project), 40);
+        window_.replaceSeries(makeSeries(44, 30));
+        {
+            StepHook hook([&](ProjectStep step, const QString&) {
+                if (step == r.cutAt)
+                    throw SaveCutOff{};
+            });
+            bool cut = false;
+            console([&] {
+                try {
+                    store_->saveProjectFile();
+                } catch (const SaveCutOff&) {
+                    cut = true;
+                }
+            });
+            ASSERT_TRUE(cut);
+        }
+        ASSERT_FALSE(leftBeside(folder, besides).isEmpty()) << "what the cut-off save left";
+
+        freshStore();
+        ASSERT_EQ(widthOpened(project), 44);
+        const std::vector<QString> kept = keptBySaves("en_GB", {48, 52});
+        EXPECT_EQ(leftBeside(folder, besides), QStringList{});
+        EXPECT_EQ(kept.size(), size_t(keptBeside(folder).size())) << "each kept entry said once";
+        EXPECT_EQ(widthOpened(project), 52);
+        if (r.copy) {
+            EXPECT_EQ(inodesIn(folder + "/Trip.orvanedata"), otherFiles) << "the project it was copied from";
+            EXPECT_EQ(widthOpened(folder + "/Trip.orvaneProject"), 40);
+        }
+    }
+}
+
+// A photographer's tools at work on the live photo folder: a snapshot script that copies it with hard links
+// every day (cp -al), with a save a day; a project file rewritten with its own bytes before the project is opened
+// (cp -p and mv, as sync clients and version control write files), three times; and one rewritten so while the
+// project is open, three times, a save after each. No save keeps anything aside or says anything, the project
+// opens as last saved, and every snapshot keeps its files and opens as that day's.
+TEST_F(ProjectStoreTest, SnapshotsAndRewritesOfTheLiveFolderKeepNothingAside) {
+    const QString photos = dir_.path() + "/Photos", snaps = dir_.path() + "/snaps";
+    const QString trip = photos + "/Trip.orvaneProject";
+    enum Road { Snapshots, RewrittenBeforeTheOpen, RewrittenWhileOpen };
+    for (const Road road : {Snapshots, RewrittenBeforeTheOpen, RewrittenWhileOpen}) {
+        SCOPED_TRACE(road == Snapshots ? "snapshots" : road == RewrittenBeforeTheOpen ? "rewritten before the open"
+                                                                                      : "rewritten while open");
+        ASSERT_TRUE(removeDir(photos) && removeDir(snaps) && QDir().mkpath(photos) && QDir().mkpath(snaps));
+        freshStore();
+        window_.replaceSeries(makeSeries(40, 30));
+        ASSERT_TRUE(saveAs(photos + "/Trip"));
+        ui_.told.clear();
+        int width = 40;
+        std::map<QString, std::map<QString, ino_t>> snapshots; // each day's data folder, by inode
+        for (int day = 1; day <= 3; ++day) {
+            SCOPED_TRACE("day " + std::to_string(day));
+            const QString snapshot = snaps + "/day-" + QString::number(day);
+            if (road == Snapshots) {
+                ASSERT_TRUE(runTool("cp", {"-al", photos, snapshot}));
+                snapshots[snapshot] = inodesIn(snapshot + "/Trip.orvanedata");
+            } else {
+                ASSERT_TRUE(runTool("cp", {"-p", trip, photos + "/.t"}));
+                ASSERT_EQ(::rename(encodedPath(photos + "/.t").constData(), encodedPath(trip).constData()), 0);
+            }
+            if (road != RewrittenWhileOpen || day == 1) {
+                freshStore();
+                ASSERT_EQ(widthOpened(trip), width);
+            }
+            width = 40 + day;
+            EXPECT_EQ(keptBySaves("de_DE", {width}), std::vector<QString>{});
+        }
+        EXPECT_EQ(ui_.told, std::vector<QStringList>{});
+        EXPECT_EQ(keptBeside(photos), QStringList{});
+        EXPECT_EQ(leftBeside(photos, {"Trip.orvaneProject", "Trip.orvanedata"}), QStringList{});
+        EXPECT_EQ(widthOpened(trip), width);
+        int day = 0;
+        for (const auto& [snapshot, files] : snapshots) {
+            EXPECT_EQ(inodesIn(snapshot + "/Trip.orvanedata"), files) << snapshot.toStdString();
+            EXPECT_EQ(widthOpened(snapshot + "/Trip.orvaneProject"), 40 + day++) << snapshot.toStdString();
         }
     }
 }

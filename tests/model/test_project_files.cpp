@@ -839,24 +839,21 @@ TEST(ProjectIdentityTest, ACopyOwnsOnlyTheFolderItsOpenReadOfThoseCarryingTheIdI
     EXPECT_EQ(without.claim(FolderHandle::open(dir.path() + "/renamed")), ProjectIdentity::Kin);
     EXPECT_EQ(without.claim(FolderHandle::open(original)), ProjectIdentity::Kin);
 
-    // The identity it takes: a function of the file as its open read it, and of what the file recorded.
-    QFile file(dir.path() + "/Trip2.orvaneProject");
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    struct stat st {};
-    ASSERT_EQ(::fstat(file.handle(), &st), 0);
-    const QString at = file.fileName();
-    const QString derived = DerivedProjectId(recorded, st, at);
+    // The identity it takes: a function of what the file its open read recorded (its id and its state) and of
+    // where it stands, the same when the file is read again after its disk was mounted anew.
+    const QString at = dir.path() + "/Trip2.orvaneProject";
+    const QString state = NewProjectId();
+    const QString derived = DerivedProjectId(recorded, state, at);
     EXPECT_TRUE(IsProjectId(derived));
-    EXPECT_EQ(DerivedProjectId(recorded, st, at), derived);
-    EXPECT_NE(DerivedProjectId(another, st, at), derived);
-    EXPECT_NE(DerivedProjectId(QString(), st, at), derived);
-    struct stat otherFile = st, laterFile = st;
-    otherFile.st_ino += 1;
-    laterFile.st_ctim.tv_nsec += 1; // a file that got the inode of one removed before
-    EXPECT_NE(DerivedProjectId(recorded, otherFile, at), derived);
-    EXPECT_NE(DerivedProjectId(recorded, laterFile, at), derived);
+    EXPECT_EQ(DerivedProjectId(recorded, state, at), derived);
+    EXPECT_NE(DerivedProjectId(another, state, at), derived);
+    EXPECT_NE(DerivedProjectId(QString(), state, at), derived);
+    EXPECT_NE(DerivedProjectId(recorded, NewProjectId(), at), derived) << "another state of the file";
+    EXPECT_NE(DerivedProjectId(recorded, QString(), at), derived);
     // Another link to the same file, as a hard-link copy has: another name, another identity.
-    EXPECT_NE(DerivedProjectId(recorded, st, dir.path() + "/Trip3.orvaneProject"), derived);
+    EXPECT_NE(DerivedProjectId(recorded, state, dir.path() + "/Trip3.orvaneProject"), derived);
+    // The parts stay apart: no two texts joined make the same identity.
+    EXPECT_NE(DerivedProjectId(recorded + state, QString(), at), DerivedProjectId(recorded, state, at));
     ProjectIdentity saved = copy;
     saved.id = derived;
     EXPECT_EQ(saved.claim(FolderHandle::open(folderCarrying("cut-off", derived, true))), ProjectIdentity::Own);

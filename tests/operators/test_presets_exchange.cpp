@@ -5,6 +5,7 @@
 #include "model/services/HDRStatistic.h"
 #include "pipeline/CPostProcessing.h"
 #include "pipeline/LastSaveSettings.h"
+#include "support/exfat_disk.h"
 #include "support/small_tmpfs.h"
 
 #include <QApplication>
@@ -488,6 +489,32 @@ TEST_F(PresetExchangeTest, ExportWritesTheHighlightedStack) {
                                           "„folder.ini“ ist durch einen Ordner belegt.");
     EXPECT_TRUE(QFileInfo(directory).isDir());
     EXPECT_EQ(uses("m_iPresetsExported"), 1);
+}
+
+// A preset exported onto a real exFAT disk over a file of that name (the dialog asked about it): it replaces the
+// file whole, though the disk's file system has no second links and no exchange of two names.
+TEST_F(PresetExchangeTest, ExportReplacesAFileOnAnExfatDisk) {
+    oktest::ExfatDisk disk(outside.path());
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.skipReason();
+    factoryPreset("orvanepp_v3_b.ini", {"Zwei", "landscape", 43, 3});
+    build();
+    const QString target = disk.path() + "/export.ini";
+    QFile old(target);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    ASSERT_EQ(old.write("[General]\nDisplayName=Alt\n"), 26);
+    old.close();
+    click(dock->tiles()[0]->previewLabel());
+    seam.answerFile(target);
+    click(dock->exportButton());
+    EXPECT_TRUE(reports().empty());
+    EXPECT_EQ(QSettings(target, QSettings::IniFormat).value("DisplayName").toString(), "Zwei");
+    CPostProcessing exported;
+    exported.setFileName(target);
+    ASSERT_TRUE(exported.load());
+    EXPECT_EQ(exported.m_operators.size(), 3u);
+    EXPECT_EQ(QDir(disk.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{"export.ini"});
 }
 
 // Records the file dialogs as its base does, but asks its questions with the real box.

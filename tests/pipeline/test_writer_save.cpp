@@ -6,6 +6,7 @@
 #include "pipeline/CPostProcessing.h"
 #include "pipeline/LastSaveSettings.h"
 #include "pipeline/ResultSave.h"
+#include "support/exfat_disk.h"
 #include "support/main_window_double.h"
 
 #include <FreeImage.h>
@@ -123,6 +124,40 @@ TEST_F(ResultSaveTest, TellsWhetherTheFileWasWritten) {
         EXPECT_EQ(save(path, true), c.written);
         EXPECT_EQ(QFileInfo(path).isFile(), c.written);
     }
+}
+
+// On a real exFAT disk (memory cards, external drives), whose file system has no second links, no exchange of two
+// names and no rename that never replaces: a JPEG, a TIFF and a PNG each saved over a file of that name, as a
+// photographer saves the result again onto the card. Each replaces the old file whole, and nothing else stays.
+TEST_F(ResultSaveTest, PicturesAreSavedOverFilesOnAnExfatDisk) {
+    oktest::ExfatDisk disk(dir_.path());
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.skipReason();
+    SaveServices services(dir_.path());
+    const struct {
+        const char* name;
+        FREE_IMAGE_FORMAT format;
+    } pictures[] = {{"r.jpg", FIF_JPEG}, {"r.tif", FIF_TIFF}, {"r.png", FIF_PNG}};
+    QStringList names;
+    for (const auto& picture : pictures) {
+        SCOPED_TRACE(picture.name);
+        const QString path = disk.path() + "/" + picture.name;
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        ASSERT_EQ(old.write("the picture saved before"), 24);
+        old.close();
+        ASSERT_TRUE(save(path, false));
+        FIBITMAP* b = FreeImage_Load(picture.format, QFile::encodeName(path).constData(), 0);
+        ASSERT_TRUE(b) << "not a picture";
+        EXPECT_EQ(FreeImage_GetWidth(b), 40u);
+        EXPECT_EQ(FreeImage_GetHeight(b), 30u);
+        FreeImage_Unload(b);
+        names << picture.name;
+    }
+    names.sort();
+    EXPECT_EQ(QDir(disk.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                          QDir::Name),
+              names);
 }
 
 } // namespace

@@ -1,0 +1,100 @@
+#pragma once
+// A real exFAT disk for one test, as memory cards of 64 GB and more and many external drives are formatted: an
+// image file made with mkfs.exfat, on a loop device of its own, mounted by the FUSE driver exfat-fuse, which has
+// no second links, no rename that never replaces, no exchange of two names and no O_TMPFILE, and gives every
+// file a new inode number at each mount. Needs root, /dev/fuse, a free loop device and both programs (install-
+// deps adds them); elsewhere skipReason() says what is missing, and the case is skipped with it.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+
+#include <string>
+
+#include <sys/mount.h>
+#include <unistd.h>
+
+namespace oktest {
+
+class ExfatDisk {
+  public:
+    // The image and the mount point go into `workFolder` (a test's temporary folder).
+    explicit ExfatDisk(const QString& workFolder, const char* size = "64M")
+        : image_(workFolder + QStringLiteral("/exfat.img")), mountPoint_(workFolder + QStringLiteral("/exfat")) {
+        if (::geteuid() != 0) {
+            reason_ = "mounting an exFAT disk needs root";
+            return;
+        }
+        if (::access("/dev/fuse", R_OK | W_OK) != 0) {
+            reason_ = "no /dev/fuse: FUSE cannot mount here";
+            return;
+        }
+        const QStringList system = {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"), QStringLiteral("/usr/bin"),
+                                    QStringLiteral("/bin")};
+        mkfs_ = QStandardPaths::findExecutable(QStringLiteral("mkfs.exfat"), system);
+        fuse_ = QStandardPaths::findExecutable(QStringLiteral("mount.exfat-fuse"), system);
+        losetup_ = QStandardPaths::findExecutable(QStringLiteral("losetup"), system);
+        if (mkfs_.isEmpty() || fuse_.isEmpty() || losetup_.isEmpty()) {
+            reason_ = "mkfs.exfat (exfatprogs), mount.exfat-fuse (exfat-fuse) or losetup is not installed";
+            return;
+        }
+        if (!QDir().mkpath(mountPoint_) || !run(QStringLiteral("truncate"), {QStringLiteral("-s"),
+                                                                              QString::fromLatin1(size), image_}) ||
+            !run(mkfs_, {image_})) {
+            reason_ = "the exFAT image cannot be made: " + output_;
+            return;
+        }
+        if (!run(losetup_, {QStringLiteral("-f"), QStringLiteral("--show"), image_})) {
+            reason_ = "no loop device for the image: " + output_;
+            return;
+        }
+        loop_ = QString::fromLocal8Bit(output_.c_str()).trimmed();
+        if (!mount())
+            reason_ = "exfat-fuse could not mount the image: " + output_;
+    }
+    ~ExfatDisk() {
+        if (!unmount())
+            ::umount2(QFile::encodeName(mountPoint_).constData(), MNT_DETACH); // something still held it open
+        if (!loop_.isEmpty())
+            run(losetup_, {QStringLiteral("-d"), loop_});
+        QFile::remove(image_);
+    }
+    ExfatDisk(const ExfatDisk&) = delete;
+    ExfatDisk& operator=(const ExfatDisk&) = delete;
+
+    bool mounted() const { return mounted_; }
+    const std::string& skipReason() const { return reason_; }
+    // The mount point: the disk's top folder.
+    const QString& path() const { return mountPoint_; }
+    // Plugged out and in again: unmounted (nothing of the test may hold a file or folder of it open) and
+    // mounted anew.
+    bool remount() { return unmount() && mount(); }
+
+  private:
+    bool run(const QString& program, const QStringList& arguments) {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(program, arguments);
+        const bool done = process.waitForFinished(30000);
+        output_ = process.readAll().toStdString();
+        return done && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    }
+    bool mount() {
+        mounted_ = run(fuse_, {loop_, mountPoint_});
+        return mounted_;
+    }
+    bool unmount() {
+        if (!mounted_)
+            return true;
+        mounted_ = ::umount(QFile::encodeName(mountPoint_).constData()) != 0;
+        return !mounted_;
+    }
+
+    QString image_, mountPoint_, loop_, mkfs_, fuse_, losetup_;
+    std::string reason_, output_;
+    bool mounted_ = false;
+};
+
+} // namespace oktest
