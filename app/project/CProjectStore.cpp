@@ -289,8 +289,8 @@ FolderHandle makeStagingFolder(const FolderHandle& folder, const ProjectPaths& p
 
 // Starts the new folder with the entries of the last save's, so that a save changes what it writes and keeps
 // the rest, as a save into the folder itself did: files as second links to the same data (a copy where the
-// file system has none, as exFAT), links as links, folders entry by entry. The last save's folder stays as it is; the
-// savers replace files by new ones, never writing into one. An entry of another user is left out, and so are
+// file system has none, as exFAT), links as links, folders entry by entry. The last save's folder stays as it
+// is; the savers replace files by new ones, never writing into one. An entry of another user is left out, and so are
 // the names in `leaveOut` (the new folder's identity and place, written already); the files in `linkedOnly` only
 // take a second name (which keeps their mode for their replacements), never a copy.
 bool carryEntries(const FolderHandle& from, const FolderHandle& to, const QStringList& leaveOut = {},
@@ -417,19 +417,17 @@ ProjectIdentity::Claim leftoverFileClaim(const FolderHandle& folder, const QStri
     const QString recorded = settings.value(QLatin1String(kProjectIdKey)).toString();
     const bool ours = hasId && IsProjectId(identity.id) && recorded == identity.id;
     const QString state = settings.value(QLatin1String(kSavedStateKey)).toString();
-    if (ours && IsProjectId(state) && !identity.state.isEmpty() && !identity.committed(state))
-        return ProjectIdentity::Own; // never committed, wherever it stands now
-    if (ours && IsProjectId(state) && RecordsPlace(settings, kSavedFileKey, read->st_dev, read->st_ino)) {
-        if (!identity.committed(state))
-            return ProjectIdentity::Own; // never committed
+    if (ours && IsProjectId(state)) {
+        // Never committed: wherever it stands now, or where it was made for a project saved before states.
+        const bool placed = RecordsPlace(settings, kSavedFileKey, read->st_dev, read->st_ino);
+        if (!identity.committed(state) && (placed || !identity.state.isEmpty()))
+            return ProjectIdentity::Own;
         for (const Superseded& s : superseded) {
-            if (!s.name.isEmpty() && s.state == state && s.name == name)
+            if (placed && !s.name.isEmpty() && s.state == state && s.name == name)
                 return ProjectIdentity::Own;
         }
     }
-    const bool opened = hasId ? (!identity.opened.isEmpty() && recorded == identity.opened) ||
-                                    (!identity.supersededId.isEmpty() && recorded == identity.supersededId)
-                              : identity.acceptsNone;
+    const bool opened = hasId ? identity.knewId(recorded) : identity.acceptsNone;
     return ours || opened ? ProjectIdentity::Kin : ProjectIdentity::Other;
 }
 
@@ -988,7 +986,6 @@ struct HeldProject {
     QString path;
     QString id;             // empty: none of its own yet
     QString copied;         // without one: the identity the file recorded (empty: none)
-    QString copiedState;    // and the state it recorded (empty: none)
     QString state, superseded, supersededFile, supersededId; // as its file records them
     QStringList history;
     FolderHandle data;      // the folder its open read, or the folder its last save made
@@ -1001,7 +998,7 @@ struct HeldProject {
         const FolderHandle& own = dataOwn ? data : none;
         if (id.isEmpty()) {
             identity = copied.isEmpty() ? ProjectIdentity::noneBut(own) : ProjectIdentity::copyOf(copied, own);
-            identity.id = DerivedProjectId(copied, copiedState, path);
+            identity.id = DerivedProjectId(copied, state, path); // (without an id, the state its file records)
         } else {
             identity.id = id;
             if (own.isValid()) {
@@ -1330,7 +1327,7 @@ void ProjectSave::findLastProject() {
         identity = heldProject->identity();
         lastSupersededFile = heldProject->supersededFile;
     }
-    const FolderHandle underName = dataThere ? folder.subFolder(dataName) : FolderHandle();
+    FolderHandle underName = dataThere ? folder.subFolder(dataName) : FolderHandle();
     if (hadFile && lastFile.st_uid == ::geteuid()) {
         const QSettings& lastKeys = *last.settings();
         if (heldProject) {
@@ -1350,7 +1347,7 @@ void ProjectSave::findLastProject() {
     }
     if (!IsProjectId(identity.id))
         identity = ProjectIdentity{NewProjectId()}; // a new project
-    lastData = underName.duplicate();
+    lastData = std::move(underName);
     if (lastData.isValid() && (!lastData.ownedByUser() || !identity.owns(lastData)))
         lastData = FolderHandle();
     if (!cutOff.isValid() && !lastData.isValid() && heldProject && heldProject->data.isValid() &&
@@ -1363,9 +1360,9 @@ void ProjectSave::findLastProject() {
 // the start, written through its descriptor (its place first: a folder cut off before its identity holds
 // nothing of any project); then it takes the entries of the folder the save starts with (carryEntries; the side
 // files the series writes anew only as second names), every participant writes its files into it, and the undo
-// points go there.
-// A part that could not be written fails the save (the part that failed has said why) and the folder goes; so it
-// does when its hidden name is no longer the folder written, which the project file may name only while it is.
+// points go there. A part that could not be written fails the save (the part that failed has said why) and the
+// folder goes; so it does when its hidden name is no longer the folder written, which the project file may name
+// only while it is.
 bool ProjectSave::writeNewFolder() {
     int error = 0;
     dataFolder = makeStagingFolder(folder, paths, lastData, lastStaging, &stagingName, &error);
@@ -1815,7 +1812,6 @@ bool CProjectStore::loadProjectFile() {
         m_held->dataOwn = identity.owns(opened->data);
     } else {
         m_held->copied = identity.acceptsNone ? QString() : identity.id;
-        m_held->copiedState = identity.state;
         m_held->dataOwn = !RecordsPlace(settings, kSavedDataKey, opened->data.device(), opened->data.inode()) &&
                           !ReadDataFolderId(opened->data).placed;
     }

@@ -717,10 +717,10 @@ bool ProjectIdentity::reads(const FolderHandle& folder, DataFolderId* carriedOut
 }
 
 bool FolderSavedWithFile(const QSettings& keys, const FolderHandle& folder) {
+    // A folder that records its place carries an id, which reads() matches with the file's.
     const ProjectIdentity identity = ProjectIdentity::of(keys);
     DataFolderId carried;
-    return !identity.acceptsNone && IsProjectId(identity.id) && !identity.state.isEmpty() &&
-           identity.reads(folder, &carried) && carried.placed;
+    return !identity.state.isEmpty() && identity.reads(folder, &carried) && carried.placed;
 }
 
 bool ProjectIdentity::committed(const QString& text) const {
@@ -740,10 +740,8 @@ ProjectIdentity::Claim ProjectIdentity::claim(const FolderHandle& folder, DataFo
     // The project's id, or what its file recorded when it was opened (an id, or none), or what the state its last
     // save replaced carried.
     const bool ours = carried.kind == DataFolderId::Id && carried.id == id;
-    const bool recorded = carried.kind == DataFolderId::Id
-                              ? (!opened.isEmpty() && carried.id == opened) ||
-                                    (!supersededId.isEmpty() && carried.id == supersededId)
-                              : carried.kind == DataFolderId::None && acceptsNone;
+    const bool recorded = carried.kind == DataFolderId::Id ? knewId(carried.id)
+                                                           : carried.kind == DataFolderId::None && acceptsNone;
     if (!ours && !recorded)
         return Other;
     const bool held = (device != 0 || inode != 0) && folder.device() == device && folder.inode() == inode;

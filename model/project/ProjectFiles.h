@@ -289,6 +289,11 @@ struct ProjectIdentity {
     bool owns(const FolderHandle& folder, DataFolderId* carried = nullptr) const {
         return claim(folder, carried) == Own;
     }
+    // Whether `carried` is an id the project knew before its own: what its file recorded when it was opened, or what
+    // the state its last save replaced carried.
+    bool knewId(const QString& carried) const {
+        return (!opened.isEmpty() && carried == opened) || (!supersededId.isEmpty() && carried == supersededId);
+    }
     // Whether `state` was committed: the state the project holds, or one in its history.
     bool committed(const QString& state) const;
     // Whether `state` is one the project may take for a leftover of its own: never committed, or the state

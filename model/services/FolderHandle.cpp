@@ -412,7 +412,7 @@ bool FolderHandle::renameTo(const QString& from, const FolderHandle& to, const Q
         return renameAt(fd_, a.constData(), to.fd(), b.constData(), 0) == 0 || failed();
     if (renameAt(fd_, a.constData(), to.fd(), b.constData(), RENAME_NOREPLACE) == 0)
         return true;
-    if (errno != EINVAL && errno != ENOSYS)
+    if (!lacksCall(errno))
         return failed();
     // A file system without the no-replace rename. A file takes a second name, which cannot replace anything,
     // and then loses the first, where the file system has links.

@@ -27,12 +27,12 @@ bool otherUsersEntryOfStickyFolder(const QString& path) {
            (folder.st_mode & S_ISVTX) != 0;
 }
 
-// Whether `name` holds a character the file systems of memory cards and many external drives (exFAT, FAT)
-// refuse in a name.
 QString refusedName(const QString& name) {
     return trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "der Datenträger erlaubt den Namen „%1“ nicht")).arg(name);
 }
 
+// Whether `name` holds a character the file systems of memory cards and many external drives (exFAT, FAT)
+// refuse in a name.
 bool nameTheseDisksRefuse(const QString& name) {
     for (const QChar c : name)
         if (c.unicode() < 0x20 || QStringLiteral("\"*:<>?\\|").contains(c))
