@@ -1,0 +1,76 @@
+// The dialogs and the screen of the project store, and the double tests install in their place.
+#include "app/project/ProjectStoreParts.h"
+
+#include "gui/widgets/dialog_seam.h"
+#include "gui/widgets/hdr_dialogs.h"
+
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QScreen>
+
+using namespace projectstore;
+
+namespace {
+
+IProjectUi g_realUi;
+IProjectUi* g_ui = nullptr;
+
+} // namespace
+
+// The project dialogs are the kit's file dialogs: the project type is the only entry of their list, and a
+// start folder that does not exist opens its nearest parent.
+QString IProjectUi::saveFileName(QWidget* parent, const QString& caption, const QString& startPath,
+                                 const QString& filter) {
+    return IDialogSeam::current()->getSaveFileName(parent, caption, startPath, filter);
+}
+
+QString IProjectUi::openFileName(QWidget* parent, const QString& caption, const QString& startFolder,
+                                 const QString& filter) {
+    return IDialogSeam::current()->getOpenFileName(parent, caption, startFolder, filter);
+}
+
+void IProjectUi::warnIncomplete(QWidget* parent) {
+    QMessageBox::warning(parent, trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "Warnung")),
+                         trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "Projektdateien unvollständig.")),
+                         QMessageBox::Cancel);
+}
+
+void IProjectUi::warnForeign(QWidget* parent) {
+    QMessageBox::warning(parent, trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "Warnung")),
+                         trWindow(QT_TRANSLATE_NOOP("HDRMainWindow",
+                                                    "Der Datenordner des Projekts gehört einem anderen Benutzer. "
+                                                    "Kopieren Sie das Projekt und seinen Datenordner in einen "
+                                                    "eigenen Ordner.")),
+                         QMessageBox::Cancel);
+}
+
+void IProjectUi::warnOtherProject(QWidget* parent, const QString& text) {
+    QMessageBox::warning(parent, trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "Warnung")), text, QMessageBox::Cancel);
+}
+
+void IProjectUi::tellKeptAside(QWidget* parent, const QStringList& lines) {
+    QMessageBox::information(parent, trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "Projekt speichern")),
+                             lines.join(QStringLiteral("\n\n")), QMessageBox::Ok);
+}
+
+void IProjectUi::warnIncompatible(QWidget* parent) {
+    HDRMessageBox box(parent, QMessageBox::Warning, trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "Warnung")),
+                      trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "Projektdateien sind nicht kompatibel.")),
+                      QString(), trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "Ok")));
+    box.exec();
+}
+
+int IProjectUi::screenWidth() const {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry().width() : 0;
+}
+
+IProjectUi* IProjectUi::current() {
+    return g_ui ? g_ui : &g_realUi;
+}
+
+IProjectUi* IProjectUi::install(IProjectUi* ui) {
+    IProjectUi* previous = g_ui;
+    g_ui = ui;
+    return previous;
+}

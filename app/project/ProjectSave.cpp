@@ -1,0 +1,351 @@
+// One save of a project file, in its steps (ProjectSave), and the project a window's work belongs to
+// (HeldProject), by which a save tells the project's own file and folders from anything else under their names.
+#include "app/project/ProjectStoreParts.h"
+
+#include "engine/mp_console.h"
+#include "engine/mp_settings.h"
+#include "model/exposure/CExposureSeries.h"
+#include "model/project/IProject.h"
+#include "model/services/CModelProgress.h"
+#include "model/services/StagedFile.h"
+#include "model/services/WriteProblem.h"
+
+#include <QDir>
+#include <QSettings>
+
+#include <cerrno>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace projectstore;
+
+void ProjectSave::report(const QString& path, const QString& what) const {
+    CModelProgress::message(kSaveStep,
+                            text(QT_TRANSLATE_NOOP("HDRMainWindow", "Dateifehler:")) + QLatin1Char(' ') + path +
+                                QLatin1Char(' ') + what,
+                            2, 1.0f);
+}
+
+void ProjectSave::reportWhy(const QString& path, int error) const {
+    report(path, notCreated() + QStringLiteral(": ") + writeProblemText(error, path));
+}
+
+QString ProjectSave::notCreated() const {
+    return text(QT_TRANSLATE_NOOP("HDRMainWindow", "konnte nicht erstellt werden"));
+}
+
+void ProjectSave::note(const QString& line) {
+    CModelProgress::message(kSaveStep, line, 0);
+    notes.append(line);
+}
+
+void ProjectSave::discardNewFolder() const { discardFolder(folder, stagingName, dataFolder); }
+
+// The folders of the path are made first (an undo point's folder comes into being here); the project's folder
+// is then held open, and everything of the save happens in it. The keys go to a private copy first and reach
+// the project's folder only through the descriptor of a new file of the save's own, which replaces the project
+// file only when the whole save worked: a failed save leaves the last good project as it was. The data folder
+// is the user's own real folder or not there; a link is refused, never followed, and so is another user's
+// folder under the name (a save could not put its own in place of it), and a file there.
+bool ProjectSave::openFolder() {
+    errno = 0;
+    const bool folderMade = !paths.folder.isEmpty() && QDir().mkpath(paths.folder);
+    int folderError = folderMade ? 0 : errno;
+    if (folderMade) {
+        folder = FolderHandle::open(paths.folder, nullptr, FolderHandle::LastLink::FollowAsKernel);
+        if (!folder.isValid())
+            folderError = errno;
+    }
+    if (!folder.isValid()) {
+        reportWhy(file, folderError);
+        return false;
+    }
+    if (!keys.open()) {
+        reportWhy(file, 0);
+        return false;
+    }
+    QSettings* settings = keys.settings();
+    settings->setValue(QStringLiteral("Version"), 300);
+    settings->setValue(QStringLiteral("PostProcessing"), !services()->isExposureDockVisible());
+    settings->setValue(QStringLiteral("SaveMode"), store.m_iSaveMode);
+    dataThere = folder.statAt(dataName, &dataState);
+    if (dataThere && (S_ISLNK(dataState.st_mode) || (S_ISDIR(dataState.st_mode) && dataState.st_uid != ::geteuid()))) {
+        report(paths.dataFolder, text(QT_TRANSLATE_NOOP("HDRMainWindow", "Projektdateien unvollständig.")));
+        return false;
+    }
+    if (dataThere && !S_ISDIR(dataState.st_mode)) {
+        reportWhy(paths.dataFolder, EEXIST); // a file holds the data folder's name
+        return false;
+    }
+    return true;
+}
+
+// The last good project: its identity, which the save carries and removes by (ProjectIdentity), and the folders
+// of its state. Under the file name of the project the work belongs to, it is the one that project's open read
+// or its last save wrote (the held project): what stands under the name then is the project's own file only
+// when it is the user's and that project's (HeldProject::ownsFile), and anything else (a copy, another
+// project's file, another state of the project) is not, whose identity and keys the save does not take (it
+// keeps the file aside and says so). Under any other name (a save as, an undo point) it is the identity of the
+// user's own project file there that records its own place, or a new project's. The file under the name is
+// read through one descriptor, its owner checked there. Of the folders: the cut-off save's the project file
+// names and the data folder, each when it is the project's own to replace (the only folders under those names
+// the save may remove); and the folder the work was read from, wherever it stands now (another member moved it
+// off the name, or it is no folder the project may replace, as the one a copy's open read): the new folder
+// starts with the entries of the first of these there is.
+void ProjectSave::findLastProject() {
+    const bool hadFile = last.read(folder, paths.fileName, &lastFile);
+    const HeldProject* heldProject = store.m_held && store.m_held->path == file ? store.m_held.get() : nullptr;
+    if (heldProject) {
+        identity = heldProject->identity();
+        lastSupersededFile = heldProject->supersededFile;
+    }
+    FolderHandle underName = dataThere ? folder.subFolder(dataName) : FolderHandle();
+    if (hadFile && lastFile.st_uid == ::geteuid()) {
+        const QSettings& lastKeys = *last.settings();
+        if (heldProject) {
+            ownFile = heldProject->ownsFile(lastKeys, lastFile, folder);
+        } else {
+            ownFile = IsProjectId(lastKeys.value(QLatin1String(kProjectIdKey)).toString()) &&
+                      (RecordsPlace(lastKeys, kSavedFileKey, lastFile.st_dev, lastFile.st_ino) ||
+                       (underName.ownedByUser() && savedWithFileHere(lastKeys, paths, underName)));
+            if (ownFile)
+                identity = ProjectIdentity::savedBy(lastKeys);
+        }
+        if (ownFile) {
+            lastStaging = lastKeys.value(QLatin1String(kStagingKey)).toString();
+            lastSupersededFile = lastKeys.value(QLatin1String(kSupersededFileKey)).toString();
+            cutOff = openCutOffFolder(folder, paths, lastStaging, identity, CutOff::Replace);
+        }
+    }
+    if (!IsProjectId(identity.id))
+        identity = ProjectIdentity{NewProjectId()}; // a new project
+    lastData = std::move(underName);
+    if (lastData.isValid() && (!lastData.ownedByUser() || !identity.owns(lastData)))
+        lastData = FolderHandle();
+    if (!cutOff.isValid() && !lastData.isValid() && heldProject && heldProject->data.isValid() &&
+        heldProject->data.ownedByUser() && !heldProject->data.othersMayWrite())
+        heldData = heldProject->data.duplicate();
+}
+
+// The new folder: made beside the data folder under a fresh hidden name (never the one the last file names),
+// which only the user may write. It records its own place, holds the new state and carries the identity from
+// the start, written through its descriptor (its place first: a folder cut off before its identity holds
+// nothing of any project); then it takes the entries of the folder the save starts with (carryEntries; the side
+// files the series writes anew only as second names), every participant writes its files into it, and the undo
+// points go there. A part that could not be written fails the save (the part that failed has said why) and the
+// folder goes; so it does when its hidden name is no longer the folder written, which the project file may name
+// only while it is.
+bool ProjectSave::writeNewFolder() {
+    int error = 0;
+    dataFolder = makeStagingFolder(folder, paths, lastData, lastStaging, &stagingName, &error);
+    state = NewProjectId();
+    bool carried = dataFolder.isValid() && WriteDataFolderPlace(dataFolder, &error) &&
+                   WriteDataFolderState(dataFolder, state, &error) &&
+                   WriteDataFolderId(dataFolder, identity.id, &error);
+    const FolderHandle& source = cutOff.isValid() ? cutOff : lastData.isValid() ? lastData : heldData;
+    if (carried && source.isValid()) {
+        // What a series that takes part writes anew in any case is carried only where the disk has second links:
+        // elsewhere (exFAT) a carried file is a copy, for a 24 MP picture of hundreds of megabytes, which the save
+        // then replaces.
+        QStringList rewritten;
+        for (int slot = 0; slot < IProject::kSlotCount && rewritten.isEmpty(); ++slot)
+            if (dynamic_cast<CExposureSeries*>(IProject::participant(slot)))
+                rewritten = CExposureSeries::SavedSideFiles();
+        errno = 0;
+        carried = carryEntries(source, dataFolder,
+                               {QLatin1String(kProjectIdFile), QLatin1String(kProjectStateFile),
+                                QLatin1String(kProjectPlaceFile)},
+                               rewritten);
+        error = carried ? 0 : errno;
+    }
+    if (!dataFolder.isValid() || !carried) {
+        discardNewFolder();
+        // Nothing of the project could be written beside it: the project file names the failure.
+        reportWhy(file, error);
+        return false;
+    }
+    cutOff = FolderHandle();
+    heldData = FolderHandle();
+    step(ProjectStep::DataFolderMade, stagingName);
+    QSettings* settings = keys.settings();
+    settings->setValue(QLatin1String(kStagingKey), stagingName);
+    settings->setValue(QLatin1String(kProjectIdKey), identity.id);
+
+    if (CExposureSeries* series = services()->series())
+        series->m_iProjectPackMode = store.m_iSaveMode;
+    bool ok = IProject::saveAll(settings, dataFolder);
+    if (MP_UI_GetUndoFlag() && store.m_iUndoLevel >= 0)
+        ok = store.copyUndoPointsInto(dataFolder) && ok;
+    if (!ok) {
+        report(file, notCreated());
+        discardNewFolder();
+        return false;
+    }
+    if (FolderHandle::statFd(dataFolder.fd(), &held) != 0 || !folder.sameEntry(stagingName, held)) {
+        report(paths.dataFolder, notCreated());
+        discardNewFolder();
+        return false;
+    }
+    return true;
+}
+
+// The new project file records where and what it saves: its own place (as created) and the new folder's, by
+// which a later open tells the project's own file from a copy of it; the new state and the history of committed
+// states before it; the state it replaces and the hidden name the last file takes meanwhile. It takes the
+// project file's name from whatever stands there (placeProjectFile). The last good project file stays under
+// that hidden name until the new folder is the data folder, so that a save that cannot settle puts it back;
+// anything else (a file of another project's or another user's, a copy, another state of the project) is kept
+// aside under a name of its own, and the save says so.
+bool ProjectSave::putFileInPlace() {
+    QSettings* settings = keys.settings();
+    settings->setValue(QLatin1String(kSavedDataKey), PlaceText(dataFolder.device(), dataFolder.inode()));
+    settings->setValue(QLatin1String(kSavedStateKey), state);
+    history = QStringList{state};
+    for (const QString& committed : QStringList{identity.state} + identity.history) {
+        if (IsProjectId(committed) && !history.contains(committed) && history.size() < kMaxSaveHistory)
+            history.append(committed);
+    }
+    settings->setValue(QLatin1String(kSaveHistoryKey), history);
+    if (IsProjectId(identity.state))
+        settings->setValue(QLatin1String(kSupersededKey), identity.state);
+    else
+        settings->remove(QLatin1String(kSupersededKey));
+    settings->remove(QLatin1String(kSupersededFileKey));
+    // A save that gives the project an identity of its own records the one the state it replaces carried, by which
+    // the next save knows what a cut-off one left of that state.
+    if (!identity.opened.isEmpty() && identity.opened != identity.id)
+        settings->setValue(QLatin1String(kSupersededIdKey), identity.opened);
+    else
+        settings->remove(QLatin1String(kSupersededIdKey));
+    int error = 0;
+    struct stat made {}, was {}, kept {};
+    QString displaced;
+    const bool replacesOwn = ownFile;
+    const std::unique_ptr<StagedFile> staged = keys.stage(
+        folder, paths.fileName, &made, [](const QString& name) { step(ProjectStep::ProjectFileStaged, name); },
+        &error, [replacesOwn](QSettings& written, const struct stat& own, const QString& name) {
+            written.setValue(QLatin1String(kSavedFileKey), PlaceText(own.st_dev, own.st_ino));
+            if (replacesOwn)
+                written.setValue(QLatin1String(kSupersededFileKey), name);
+        });
+    if (staged)
+        step(ProjectStep::ProjectFileWritten, staged->stagingName());
+    const QString firstName = staged ? staged->stagingName() : QString();
+    if (!staged || !placeProjectFile(folder, paths.fileName, *staged, made, &displaced, &was, &kept, &error)) {
+        reportWhy(file, error);
+        discardNewFolder();
+        return false;
+    }
+    if (replacesOwn)
+        fileStaging = firstName;
+    placedFile = made;
+    if (displaced.isEmpty())
+        return true;
+    if (ownFile && was.st_dev == lastFile.st_dev && was.st_ino == lastFile.st_ino) {
+        keptFile = displaced;
+        keptStat = kept;
+        return true;
+    }
+    const QString as = moveOff(folder, displaced, keptPattern(paths.fileName));
+    if (as.isEmpty()) {
+        // It gets its name back; the new file goes with the save.
+        error = errno;
+        folder.renameTo(displaced, folder, paths.fileName);
+        reportWhy(file, error);
+        discardNewFolder();
+        return false;
+    }
+    if (was.st_uid == ::geteuid())
+        note(text(QT_TRANSLATE_NOOP("HDRMainWindow",
+                                    "Die Datei „%1“ lässt sich nicht als die zuletzt gespeicherte Projektdatei "
+                                    "dieses Projekts erkennen und bleibt als „%2“ erhalten. Wenn Sie sie nicht "
+                                    "brauchen, können Sie sie löschen."))
+                 .arg(file, folder.pathOf(as)));
+    else
+        note(text(QT_TRANSLATE_NOOP("HDRMainWindow",
+                                    "Die Datei „%1“ gehört einem anderen Benutzer und bleibt als „%2“ erhalten."))
+                 .arg(file, folder.pathOf(as)));
+    return true;
+}
+
+// The folder settled: with the project file in place, the work belongs to the project the file names, with the
+// new state; the new folder takes the data folder's name (settleDataFolder), what else of the user's stood there
+// is kept aside and said, and the last good project file goes. When the new folder is no longer under its hidden
+// name (someone else moved it), the last good project file comes back, with the last good data folder, and the
+// save fails; when another user's entry holds the data folder's name, the new folder stays under its hidden name,
+// which the project file names, and the save says where the project reads its data.
+bool ProjectSave::settleFolder() {
+    step(ProjectStep::ProjectFilePlaced, stagingName);
+    lastHeld = std::move(store.m_held);
+    store.m_held = std::make_unique<HeldProject>();
+    HeldProject& saved = *store.m_held;
+    saved.path = file;
+    saved.id = identity.id;
+    saved.state = state;
+    saved.superseded = identity.state;
+    saved.supersededFile = fileStaging;
+    if (!identity.opened.isEmpty() && identity.opened != identity.id)
+        saved.supersededId = identity.opened;
+    saved.history = history;
+    saved.data = dataFolder.duplicate();
+    saved.file = placedFile;
+    saved.dataOwn = true;
+    QString beside;
+    std::vector<KeptAside> kept;
+    const Settled settled = settleDataFolder(folder, paths, stagingName, dataFolder, lastData, &beside, &kept);
+    for (const KeptAside& k : kept)
+        note(text(QT_TRANSLATE_NOOP("HDRMainWindow",
+                                    "Der Ordner „%1“ lässt sich nicht als der zuletzt gespeicherte Datenordner "
+                                    "dieses Projekts erkennen und bleibt als „%2“ erhalten; die Daten des Projekts "
+                                    "stehen jetzt unter „%1“. Wenn Sie ihn nicht brauchen, können Sie ihn löschen."))
+                 .arg(folder.pathOf(k.from), folder.pathOf(k.as)));
+    const auto dropKept = [&] {
+        if (!keptFile.isEmpty() && folder.sameEntry(keptFile, keptStat))
+            folder.remove(keptFile);
+    };
+    if (settled == Settled::Failed) {
+        if (!folder.sameEntry(stagingName, held)) {
+            if (!keptFile.isEmpty() && folder.sameEntry(keptFile, keptStat) &&
+                folder.renameTo(keptFile, folder, paths.fileName))
+                store.m_held = std::move(lastHeld);
+            discardNewFolder();
+        }
+        dropKept();
+        report(paths.dataFolder, notCreated());
+        return false;
+    }
+    dropKept();
+    reads = paths.dataFolder;
+    if (settled == Settled::Beside) {
+        reads = folder.pathOf(stagingName);
+        report(folder.pathOf(beside),
+               text(QT_TRANSLATE_NOOP("HDRMainWindow", "ist nicht der Datenordner, den das Speichern vorfand, und "
+                                                       "bleibt unberührt; das Projekt liest seine Daten aus „%1“"))
+                   .arg(reads));
+        keep = QStringList{stagingName, beside};
+    }
+    return true;
+}
+
+// The sweep: what cut-off saves of the project left goes (removeLeftovers, by the identity the save found: the
+// state it replaced and states never committed; the project file a save replaced, under the hidden name that
+// save recorded); kin under those names is kept aside, and the save says so, once.
+void ProjectSave::sweep() {
+    const std::vector<Superseded> superseded = {{identity.superseded, lastSupersededFile},
+                                                {identity.state, fileStaging}};
+    const SweptBeside swept = removeLeftovers(folder, paths, identity, superseded, keep);
+    for (const KeptAside& k : swept.folders)
+        note(text(QT_TRANSLATE_NOOP("HDRMainWindow",
+                                    "„%1“ lässt sich nicht als Rest eines abgebrochenen Speicherns dieses Projekts "
+                                    "erkennen (es kann eine Kopie seiner Daten sein oder ein Rest einer älteren "
+                                    "Programmversion) und bleibt als „%2“ erhalten. Wenn Sie ihn nicht brauchen, "
+                                    "können Sie ihn löschen."))
+                 .arg(folder.pathOf(k.from), folder.pathOf(k.as)));
+    for (const KeptAside& k : swept.files)
+        note(text(QT_TRANSLATE_NOOP("HDRMainWindow",
+                                    "„%1“ lässt sich nicht als Projektdatei eines abgebrochenen Speicherns dieses "
+                                    "Projekts erkennen (es kann eine Kopie oder eine frühere Fassung sein) und bleibt "
+                                    "als „%2“ erhalten. Wenn Sie sie nicht brauchen, können Sie sie löschen."))
+                 .arg(folder.pathOf(k.from), folder.pathOf(k.as)));
+}

@@ -1,0 +1,302 @@
+// What the project store's parts share: the save's progress step and its texts, the test hook of its steps, and
+// the declarations by which one part calls another (the data folder of a save, what a save removes or keeps
+// aside, the entries a load reads, the save's steps). Only the store's own files include it.
+#pragma once
+
+#include "app/project/CProjectStore.h"
+#include "model/project/ProjectFiles.h"
+#include "model/services/FolderHandle.h"
+#include "model/services/IMainWindowServices.h"
+#include "model/services/StagedFile.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSettings>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+class HDRProgressThread;
+
+struct OpenedProject;
+
+namespace projectstore {
+
+constexpr int kSaveStep = 9;
+constexpr int kRecoveryStep = 16;
+constexpr int kCleanStep = 17;
+constexpr const char* kProjectSuffix = ".orvaneProject";
+// The hidden name of the folder a save wrote, which its project file records.
+constexpr const char* kStagingKey = "DataStaging";
+// The largest "timeline.ini" and "datetime.ini" read: one key each.
+constexpr qint64 kMaxSmallIniBytes = 64 * 1024;
+// The largest "undo.jpg" read: a JPEG of quality 98 of a third of the widest screens stays far below it.
+constexpr qint64 kMaxUndoPictureBytes = 32 * 1024 * 1024;
+
+inline IMainWindowServices* services() {
+    return IMainWindowServices::current();
+}
+
+inline QString trWindow(const char* text) {
+    return QCoreApplication::translate("HDRMainWindow", text);
+}
+
+inline QByteArray encoded(const QString& path) {
+    return QFile::encodeName(path);
+}
+
+// A progress window for the length of one operation, when the dialogs show any.
+class ProgressScope {
+  public:
+    explicit ProgressScope(int delayMs);
+    ~ProgressScope();
+
+  private:
+    std::unique_ptr<HDRProgressThread> thread_;
+};
+
+QString settingsFolder();
+QString dateTimeText();
+// Tells the tests' hook (CProjectStore::setStepHook) that a save or a load reached `at`.
+void step(ProjectStep at, const QString& name);
+
+// --- the data folder of a save (ProjectDataFolders.cpp) ---
+QString dataFolderName(const ProjectPaths& paths);
+QString stagingPattern(const ProjectPaths& paths);
+bool isRandomPart(const QString& text);
+bool isStagingName(const QString& name, const QString& pattern);
+QString randomName(const QString& pattern);
+
+// Why a project cannot be read: nothing wrong, damaged or incomplete (a missing data folder, a link or no
+// folder under its name), its data folder is another user's, or it is not this project's.
+enum class ProjectProblem { None, Incomplete, Foreign, OtherProject };
+
+// What a save made under the cut-off save's name is looked for: to read it (a load), or to take it as the project's
+// own to carry and replace (a save).
+enum class CutOff { Read, Replace };
+
+FolderHandle openCutOffFolder(const FolderHandle& folder, const ProjectPaths& paths, const QString& staged,
+                              const ProjectIdentity& identity, CutOff use, bool usersFile = true);
+FolderHandle openDataFolder(const FolderHandle& folder, const ProjectPaths& paths, const QString& staged,
+                            const ProjectIdentity& identity, bool usersFile, ProjectProblem* problem);
+bool savedWithFileHere(const QSettings& keys, const ProjectPaths& paths, const FolderHandle& data);
+FolderHandle makeStagingFolder(const FolderHandle& folder, const ProjectPaths& paths, const FolderHandle& lastData,
+                               const QString& avoid, QString* made, int* error);
+bool carryEntries(const FolderHandle& from, const FolderHandle& to, const QStringList& leaveOut = {},
+                  const QStringList& linkedOnly = {});
+
+// What a save left beside the project and says: the folders and files it kept aside, each as the name it
+// found it under and the name it keeps it under.
+struct KeptAside {
+    QString from, as;
+};
+
+// How a save's new folder ended: the data folder; still under its hidden name, beside another user's entry
+// under the data folder's name (the project file names it there, so the project opens with the new data); or
+// not placed at all (the save fails).
+enum class Settled { DataFolder, Beside, Failed };
+
+Settled settleDataFolder(const FolderHandle& folder, const ProjectPaths& paths, const QString& stagingName,
+                         const FolderHandle& newFolder, const FolderHandle& lastData, QString* beside,
+                         std::vector<KeptAside>* kept);
+bool placeProjectFile(const FolderHandle& folder, const QString& name, StagedFile& file, const struct stat& made,
+                      QString* displaced, struct stat* was, struct stat* kept, int* error);
+
+// --- what a save removes, and what it keeps aside instead (ProjectRemovals.cpp) ---
+bool isLeftoverFileName(const QString& name, const QString& pattern);
+bool isFolderMark(const QString& name);
+void discardFolder(const FolderHandle& folder, const QString& name, const FolderHandle& held);
+bool holdsNoProjectData(const FolderHandle& folder);
+
+// A project file that a save replaced, under the hidden name its replacement recorded (its state and that
+// name): the save that put the replacement in place moves it off once its folder is settled, and one cut off
+// before leaves it there.
+struct Superseded {
+    QString state, name;
+};
+
+ProjectIdentity::Claim leftoverFileClaim(const FolderHandle& folder, const QString& name,
+                                         const ProjectIdentity& identity, const std::vector<Superseded>& superseded,
+                                         struct stat* read);
+QString keptPattern(const QString& name);
+QString moveOff(const FolderHandle& folder, const QString& from, const QString& pattern);
+
+// What saves that were cut off left beside the project and the save kept aside (removeLeftovers).
+struct SweptBeside {
+    std::vector<KeptAside> folders, files;
+};
+
+SweptBeside removeLeftovers(const FolderHandle& folder, const ProjectPaths& paths, const ProjectIdentity& identity,
+                            const std::vector<Superseded>& superseded, const QStringList& keep = {});
+
+// --- the entries a load reads (ProjectEntries.cpp) ---
+// The files of an undo point a load takes over, each with the most bytes it may hold: the point's project
+// file, its picture, its thumbnail and its date, and in its data folder the side files (as large as the
+// point's keys allow), the preset copies, the identity and the state. Nothing else of a point is read or copied.
+struct PointFile {
+    QString folder; // "" for the point itself, else its data folder's name
+    QString name;
+    qint64 maxSize;
+    qint64 sideLength; // a side file's length before encoding; -1 for other files
+};
+
+bool undoPointSound(const FolderHandle& point, std::vector<PointFile>* files, QString* offending);
+bool projectEntriesSound(const FolderHandle& data, QString* offending);
+
+// --- the store (CProjectStore.cpp) ---
+// The project file at `path` and its data folder, opened once: the file's keys read by descriptor into a
+// private copy, the data folder a load reads (openDataFolder) held open.
+std::unique_ptr<OpenedProject> openProjectFiles(const QString& path);
+
+} // namespace projectstore
+
+// A project opened for a load: its folder, its keys as read once (and the file's status as read), and the
+// data folder a load reads.
+struct OpenedProject {
+    QString path;
+    projectstore::ProjectProblem problem = projectstore::ProjectProblem::None;
+    FolderHandle folder;
+    ProjectKeys keys;
+    struct stat file {};
+    FolderHandle data;
+};
+
+// The project the work belongs to, as its open read it or its last save wrote it. A save under its file's
+// name carries this identity and removes by it alone: a file another member puts under the name lends it no
+// other. A project opened through its own file (one that records its own place, opened through its one link)
+// keeps the identity and the state the file records, and takes the data folder its open read for its own when
+// that holds the state the file records (or, for a file saved before states, is the folder the file records as
+// saved with it). A project opened without an identity of its own takes one at its first save (derived from
+// the file its open read), and until then knows the file its open read and takes the data folder its open read
+// for its own when that does not record its own place: a project saved before identities, and a project opened
+// through a file that is not the one its last save wrote (a copy of another project, file and folder, which
+// records the other's identity; a file a tool rewrote; a second link to a file; a file saved before files
+// recorded their place). Either way it holds the folder its open read, whose entries its next save starts
+// with. After a save it holds the folder the save made, as its own.
+struct HeldProject {
+    QString path;
+    QString id;             // empty: none of its own yet
+    QString copied;         // without one: the identity the file recorded (empty: none)
+    QString state, superseded, supersededFile, supersededId; // as its file records them
+    QStringList history;
+    FolderHandle data;      // the folder its open read, or the folder its last save made
+    bool dataOwn = false;   // whether that folder is its own, to be replaced by its save
+    struct stat file {};    // the project file its open read or its last save wrote
+
+    ProjectIdentity identity() const {
+        ProjectIdentity identity;
+        const FolderHandle none;
+        const FolderHandle& own = dataOwn ? data : none;
+        if (id.isEmpty()) {
+            identity = copied.isEmpty() ? ProjectIdentity::noneBut(own) : ProjectIdentity::copyOf(copied, own);
+            identity.id = DerivedProjectId(copied, state, path); // (without an id, the state its file records)
+        } else {
+            identity.id = id;
+            if (own.isValid()) {
+                identity.device = own.device();
+                identity.inode = own.inode();
+            }
+        }
+        identity.state = state;
+        identity.superseded = superseded;
+        identity.supersededId = supersededId;
+        identity.history = history;
+        return identity;
+    }
+    // Whether the file read under the project file's name (its keys, and its status from the descriptor it
+    // was read through) in `folder` is this project's own: the user's, and for a project opened without an
+    // identity the very file its open read, still recording what it recorded then; else a file that holds this
+    // identity and the state the project holds: the file its open read or its last save wrote, one that records
+    // its own place, or one a tool or a sync client rewrote with its bytes (a new file in place of that file, which
+    // is gone), but no copy another member put under the name while that file still stands under another name of
+    // the folder. A file saved before states is its own only where it records its own place.
+    bool ownsFile(const QSettings& keys, const struct stat& st, const FolderHandle& folder) const {
+        if (st.st_uid != ::geteuid())
+            return false;
+        const QString recorded = keys.value(QLatin1String(kProjectIdKey)).toString();
+        const bool held = st.st_dev == file.st_dev && st.st_ino == file.st_ino;
+        if (id.isEmpty())
+            return held && (copied.isEmpty() ? !keys.contains(QLatin1String(kProjectIdKey)) : recorded == copied);
+        if (recorded != id || keys.value(QLatin1String(kSavedStateKey)).toString() != state)
+            return false;
+        if (held || RecordsPlace(keys, kSavedFileKey, st.st_dev, st.st_ino))
+            return true;
+        return !state.isEmpty() && !heldFileStandsIn(folder);
+    }
+    // Whether the file its open read or its last save wrote stands under another name of `folder`, still a file
+    // of this project's.
+    bool heldFileStandsIn(const FolderHandle& folder) const {
+        for (const QString& name : folder.entries()) {
+            struct stat st {};
+            ProjectKeys keys;
+            if (folder.statAt(name, &st) && S_ISREG(st.st_mode) && st.st_dev == file.st_dev &&
+                st.st_ino == file.st_ino && keys.read(folder, name) &&
+                keys.settings()->value(QLatin1String(kProjectIdKey)).toString() == id)
+                return true;
+        }
+        return false;
+    }
+};
+
+// One save of the project file the store names, in its steps: the last good project found, the new folder
+// written, the file in place, the folder settled, what is kept aside, the sweep. Each step's rule is in its
+// comment; a step that fails has said why and leaves the last good project as it was.
+struct ProjectSave {
+    explicit ProjectSave(CProjectStore& s)
+        : store(s), file(s.m_sProjectFile), paths(file), dataName(projectstore::dataFolderName(paths)) {}
+
+    bool openFolder();
+    void findLastProject();
+    bool writeNewFolder();
+    bool putFileInPlace();
+    bool settleFolder();
+    void sweep();
+
+    CProjectStore& store;
+    const QString file;
+    const ProjectPaths paths;
+    const QString dataName;
+    FolderHandle folder; // the project's folder, held open
+    ProjectKeys keys;    // the new project file's
+    // The last good project as the save finds it.
+    ProjectKeys last;
+    struct stat lastFile {};
+    bool ownFile = false;       // what stands under the file's name is the project's own last file
+    ProjectIdentity identity;   // the project's, which the save carries and removes by
+    QString lastStaging;        // the hidden name the last file gives its data folder
+    QString lastSupersededFile; // the hidden name the last file gives the file it replaced
+    struct stat dataState {};
+    bool dataThere = false;
+    FolderHandle cutOff, lastData, heldData;
+    // What the save makes.
+    QString state;
+    QStringList history;
+    QString stagingName;  // the new folder's hidden name
+    FolderHandle dataFolder;
+    struct stat held {};  // the new folder as written
+    QString fileStaging;  // the new file's hidden name, which the last file takes while the folder settles
+    struct stat placedFile {}; // the new file as it was made
+    QString keptFile;     // the last file, under that name
+    struct stat keptStat {}; // what stands under that name (on a disk without exchange and links, a copy)
+    std::unique_ptr<HeldProject> lastHeld;
+    QString reads;        // where the project reads its data (the data folder, or the new folder's hidden name)
+    QStringList keep;     // names the sweep leaves
+
+    QString text(const char* source) const { return projectstore::trWindow(source); }
+    // Every error line ends the save: the bar stands full under it instead of where the save stopped.
+    void report(const QString& path, const QString& what) const;
+    // The same with the reason, in the words of every writer of the program.
+    void reportWhy(const QString& path, int error) const;
+    QString notCreated() const;
+    // What the save kept aside, for the user to know: no error, nothing to answer; said in the save's log and,
+    // once its progress has ended, in a box of its own.
+    void note(const QString& line);
+    QStringList notes;
+    void discardNewFolder() const;
+};
