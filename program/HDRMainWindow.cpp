@@ -1704,8 +1704,14 @@ void HDRMainWindow::discardWork() {
     m_bApplyPresetsAgain = true;
     if (showFullscreenAct->isChecked())
         showFullscreenAct->trigger();
-    if (!m_pExposureSeries)
+    if (!m_pExposureSeries) {
+        // Nothing to reset, but a project the store may still hold is let go all the same: the folder it
+        // holds open keeps the disk under it busy.
+        if (m_pProjectStore)
+            m_pProjectStore->closeProject();
+        updateWindowTitle();
         return;
+    }
 
     MP_UI_SetGammaView(0);
     if (m_pExposureDock)
@@ -1753,8 +1759,10 @@ void HDRMainWindow::discardWork() {
 
     saveProjectAct->setEnabled(false);
     saveProjectAsAct->setEnabled(false);
+    // The work no longer belongs to its project: the store lets go of its name and of every folder and file
+    // of it it holds open, so that a card or drive holding the project can be taken out.
     if (m_pProjectStore)
-        m_pProjectStore->m_sProjectFile.clear();
+        m_pProjectStore->closeProject();
     m_sProjectFile.clear();
     setUndoLevel(-1);
     m_iResultCount = 0;

@@ -209,10 +209,20 @@ void CProjectStore::openProject(const QString& givenPath) {
     if (!checkProject(path))
         return;
     step(ProjectStep::ProjectChecked, m_opened ? m_opened->data.path() : QString());
-    if (services()->series())
+    if (services()->series()) {
+        // Giving up the work closes its project; the one checked for this load stays open for it.
+        std::unique_ptr<OpenedProject> checked = std::move(m_opened);
         services()->discardWork();
+        m_opened = std::move(checked);
+    }
     m_sProjectFile = path;
     loadProjectFile();
+}
+
+void CProjectStore::closeProject() {
+    m_sProjectFile.clear();
+    m_held.reset();
+    m_opened.reset();
 }
 
 std::unique_ptr<OpenedProject> projectstore::openProjectFiles(const QString& path) {

@@ -95,6 +95,10 @@ class CProjectStore : public QObject {
     // holds. False with the message the load would show. The file's keys and the data folder stay open for
     // the load that follows, which reads what was checked, whatever is put under their names meanwhile.
     bool checkProject(const QString& path);
+    // Lets go of the project the work belonged to, as the window closes or replaces its work: its file name and
+    // every folder and file of it the store holds (the folder its open read or its last save made, a project
+    // checked for a load), so that nothing of it stays open (a card holding it can be taken out).
+    void closeProject();
 
     // --- undo points ---
     void setUndo();
