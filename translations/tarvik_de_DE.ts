@@ -317,6 +317,22 @@
         <translation>der Dateiname ist zu lang</translation>
     </message>
     <message>
+        <source>konnte nicht gespeichert werden</source>
+        <translation>konnte nicht gespeichert werden</translation>
+    </message>
+    <message>
+        <source>; das zuletzt gespeicherte Projekt ist unverändert</source>
+        <translation>; das zuletzt gespeicherte Projekt ist unverändert</translation>
+    </message>
+    <message>
+        <source>der Datenträger ist nicht mehr erreichbar</source>
+        <translation>der Datenträger ist nicht mehr erreichbar</translation>
+    </message>
+    <message>
+        <source>der Datenträger meldet einen Lese- oder Schreibfehler</source>
+        <translation>der Datenträger meldet einen Lese- oder Schreibfehler</translation>
+    </message>
+    <message>
         <source>der Datenträger erlaubt den Namen „%1“ nicht</source>
         <translation>der Datenträger erlaubt den Namen „%1“ nicht</translation>
     </message>

@@ -317,6 +317,22 @@
         <translation>the file name is too long</translation>
     </message>
     <message>
+        <source>konnte nicht gespeichert werden</source>
+        <translation>could not be saved</translation>
+    </message>
+    <message>
+        <source>; das zuletzt gespeicherte Projekt ist unverändert</source>
+        <translation>; the project as last saved is unchanged</translation>
+    </message>
+    <message>
+        <source>der Datenträger ist nicht mehr erreichbar</source>
+        <translation>the disk can no longer be reached</translation>
+    </message>
+    <message>
+        <source>der Datenträger meldet einen Lese- oder Schreibfehler</source>
+        <translation>the disk reports a read or write error</translation>
+    </message>
+    <message>
         <source>der Datenträger erlaubt den Namen „%1“ nicht</source>
         <translation>the disk does not allow the name “%1”</translation>
     </message>

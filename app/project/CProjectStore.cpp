@@ -152,6 +152,8 @@ bool CProjectStore::saveProjectFile() {
             m_pSaveProjectAct->setEnabled(false);
         services()->updateWindowTitle();
     }
+    if (m_held)
+        m_held->dropDataIfGone();
     // (A program that ends by a signal shows nothing more: it is not waited for.)
     if (!notes.isEmpty() && !HDRProgressThread::endingBySignal())
         IProjectUi::current()->tellKeptAside(m_pWindow, notes);
@@ -237,7 +239,7 @@ std::unique_ptr<OpenedProject> projectstore::openProjectFiles(const QString& pat
     }
     const QSettings& settings = *opened->keys.settings();
     opened->data = openDataFolder(opened->folder, paths, settings.value(QLatin1String(kStagingKey)).toString(),
-                                  ProjectIdentity::of(settings), opened->file.st_uid == ::geteuid(),
+                                  ProjectIdentity::of(settings), opened->folder.usersOwn(opened->file),
                                   &opened->problem);
     return opened;
 }
@@ -338,18 +340,18 @@ bool CProjectStore::loadProjectFile() {
         series->CalcHDR(false);
     }
     services()->showLoadedSeries(true, settings.value(QStringLiteral("PostProcessing")).toBool(), false);
-    // The work belongs to this project now: known by the identity and the state its file records when the file
-    // is the project's own: the user's, whose data folder read is the one its save made where it made it (however
-    // many names the file has, wherever it stands now: a tool may have rewritten it, a snapshot given it a second
-    // name), or which records its own place, opened through its one link; else (a file that records no identity, a
-    // copy of another project, a second link to a file whose folder is a copy, a file saved before files recorded
-    // their place, a disk that gives new inode numbers at each mount) by the file and the data folder read, until
-    // its next save gives it an identity of its own. It holds the data folder read, and takes it for its own as
-    // its file says: for the project's own file, a folder that holds the state the file records (or, for a file
-    // saved before states, the folder the file records as saved with it; any other is not: a copy of it that
-    // another member put under the name); for any other file, the folder read unless it records its own place or
-    // is the folder the file records as saved with it (the folder of the file whose save made it, which another
-    // member may have put under this file's name).
+    // The work belongs to this project now: known by the identity and the state its file records when the file is
+    // the project's own (ownProjectFile): the user's, whose data folder read is the one its save made where it made
+    // it (however many names the file has, wherever it stands now: a tool may have rewritten it, a snapshot given
+    // it a second name), or which records its own place, opened through its one link, beside the folder its save
+    // made; else (a file that records no identity, a copy of another project, a second link to a file whose folder
+    // is a copy, a file saved before files recorded their place, a disk that gives new inode numbers at each mount)
+    // by the file and the data folder read, until its next save gives it an identity of its own. It holds the data
+    // folder read, and takes it for its own as its file says: for the project's own file, a folder that holds the
+    // state the file records (or, for a file saved before states, the folder the file records as saved with it; any
+    // other is not: a copy of it that another member put under the name); for any other file, the folder read
+    // unless it records its own place or is the folder the file records as saved with it (the folder of the file
+    // whose save made it, which another member may have put under this file's name).
     m_held = std::make_unique<HeldProject>();
     m_held->path = m_sProjectFile;
     m_held->file = opened->file;
@@ -357,13 +359,11 @@ bool CProjectStore::loadProjectFile() {
     m_held->state = identity.state;
     m_held->superseded = identity.superseded;
     m_held->supersededFile = settings.value(QLatin1String(kSupersededFileKey)).toString();
-    m_held->supersededId = identity.supersededId;
+    m_held->formerIds = identity.formerIds;
     m_held->history = identity.history;
     m_held->data = opened->data.duplicate();
-    const bool usersFile = opened->file.st_uid == ::geteuid() && !identity.acceptsNone && IsProjectId(identity.id);
-    const bool ownPlace = opened->file.st_nlink == 1 &&
-                          RecordsPlace(settings, kSavedFileKey, opened->file.st_dev, opened->file.st_ino);
-    if (usersFile && (savedWithFileHere(settings, ProjectPaths(m_sProjectFile), opened->data) || ownPlace)) {
+    if (opened->folder.usersOwn(opened->file) && !identity.acceptsNone &&
+        ownProjectFile(settings, opened->file, ProjectPaths(m_sProjectFile), opened->folder, opened->data, true)) {
         m_held->id = identity.id;
         m_held->dataOwn = identity.owns(opened->data);
     } else {

@@ -33,7 +33,9 @@ namespace projectstore {
 // which every participant writes relative to and which takes the data folder's name only while its hidden
 // name still is that folder; and on a load the data folder checked, which every participant reads. The
 // folder a save left is the user's own and nobody else may write it while it is staged; a folder of another
-// user under either name is never read, never carried into a save and never removed.
+// user under either name is never read, never carried into a save and never removed. On a disk that keeps no
+// owners (a card or share mounted for every user: each entry shows one owner that is not the user's) nothing tells
+// one user's entries from another's, and what shows the disk's one owner is the user's (FolderHandle::usersOwn).
 //
 // Nor does a name tell one of the user's projects from another: another member of a group folder may rename
 // the user's folders there (not change what is in them). So every folder a save makes carries the project's
@@ -161,6 +163,37 @@ bool savedWithFileHere(const QSettings& keys, const ProjectPaths& paths, const F
            FolderSavedWithFile(keys, data);
 }
 
+// Whether the user's file with the keys `keys` (its status `file`) is its project's own, with the data folder
+// `data` held open beside it in `folder` under the project's names `paths`: that folder is the one its save made
+// where it made it (savedWithFileHere: however many names the file has, whoever rewrote it), or the file records its
+// own place (through its one link, where `oneLink` asks for it) and its data folder records its own place, or is the
+// folder the file records as saved with it, or that folder stands under another name of `folder` (another member
+// moved it off and put a copy under the name: the file is still the project's, the copy is not its data). A
+// hard-link copy (cp -al: a second link to the file, which keeps the one its save made once that save is replaced,
+// beside a copy of the folder, which records the place of one no longer there) is none of these.
+bool ownProjectFile(const QSettings& keys, const struct stat& file, const ProjectPaths& paths,
+                    const FolderHandle& folder, const FolderHandle& data, bool oneLink) {
+    if (!IsProjectId(keys.value(QLatin1String(kProjectIdKey)).toString()) || !data.isValid())
+        return false;
+    if (savedWithFileHere(keys, paths, data))
+        return true;
+    if ((oneLink && file.st_nlink != 1) || !RecordsPlace(keys, kSavedFileKey, file.st_dev, file.st_ino))
+        return false;
+    if (ReadDataFolderId(data).placed || RecordsPlace(keys, kSavedDataKey, data.device(), data.inode()))
+        return true;
+    dev_t device = 0;
+    ino_t inode = 0;
+    if (!RecordedPlace(keys, kSavedDataKey, &device, &inode))
+        return false;
+    for (const QString& name : folder.entries()) {
+        struct stat st {};
+        if (name != dataFolderName(paths) && folder.statAt(name, &st) && S_ISDIR(st.st_mode) && st.st_dev == device &&
+            st.st_ino == inode && FolderSavedWithFile(keys, folder.subFolder(name)))
+            return true;
+    }
+    return false;
+}
+
 // Makes a folder beside the data folder under a fresh hidden name that is not `avoid`, which only the user
 // may write (the mode of the project's data folder the save found, `lastData`, less the others' write bits,
 // else what any new folder gets less them); settleDataFolder() gives it its mode once it is the data folder.
@@ -187,9 +220,8 @@ FolderHandle makeStagingFolder(const FolderHandle& folder, const ProjectPaths& p
             return created;
         }
         *error = errno;
-        struct stat there {};
-        if (!folder.statAt(name, &there))
-            return {}; // not taken: the folder cannot be made
+        if (*error != EEXIST)
+            return {}; // not a name taken: the folder cannot be made, or what was made is not the user's
     }
     *error = EEXIST;
     return {};
@@ -211,7 +243,7 @@ bool carryEntries(const FolderHandle& from, const FolderHandle& to, const QStrin
         struct stat st {};
         if (!from.statAt(name, &st)) {
             ok = false;
-        } else if (st.st_uid != ::geteuid()) {
+        } else if (!from.usersOwn(st)) {
             continue;
         } else if (S_ISLNK(st.st_mode)) {
             const QString text = from.linkText(name);
@@ -270,7 +302,7 @@ Settled settleDataFolder(const FolderHandle& folder, const ProjectPaths& paths, 
         struct stat moved {};
         if (as.isEmpty() || !folder.statAt(as, &moved))
             return false;
-        if (moved.st_uid != ::geteuid()) {
+        if (!folder.usersOwn(moved)) {
             folder.renameTo(as, folder, name, nullptr, false);
             return false;
         }
@@ -281,7 +313,7 @@ Settled settleDataFolder(const FolderHandle& folder, const ProjectPaths& paths, 
     struct stat there {};
     if (folder.statAt(dataName, &there)) {
         if (!folder.holds(dataName, lastData)) {
-            if (there.st_uid != ::geteuid() || !keepAside(dataName))
+            if (!folder.usersOwn(there) || !keepAside(dataName))
                 return besideAnother(dataName);
         } else {
             away = moveOff(folder, dataName, stagingPattern(paths));
@@ -293,7 +325,7 @@ Settled settleDataFolder(const FolderHandle& folder, const ProjectPaths& paths, 
                 // Something else had the name when it was moved, or has taken the hidden name since. The user's
                 // own is kept aside; another user's entry stays where it is (no save of the user's removes it).
                 struct stat moved {};
-                if (folder.statAt(away, &moved) && moved.st_uid == ::geteuid())
+                if (folder.statAt(away, &moved) && folder.usersOwn(moved))
                     keepAside(away);
                 away.clear();
             }

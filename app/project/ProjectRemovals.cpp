@@ -80,27 +80,46 @@ bool holdsNoProjectData(const FolderHandle& folder) {
     return true;
 }
 
+// Whether `bytes` are what the settings class's lock file holds: the process id, the program's name and the host's
+// name, each on a line of its own, and perhaps a line or two more.
+bool lockFileText(const QByteArray& bytes) {
+    const QList<QByteArray> lines = bytes.split('\n');
+    bool number = false;
+    return bytes.endsWith('\n') && lines.size() >= 4 && lines.size() <= 6 && lines.first().toLongLong(&number) > 0 &&
+           number;
+}
+
 // What a file of the project file's leftover pattern is to the project (`identity`), read once by descriptor
-// (its status as read goes to `read`). Its own, which a save removes: no project file at all (a lock file of an
-// earlier version), a new project file of a cut-off save of the project (it records the project's identity and
-// a state that was never committed), or a project file a save of the project replaced, recording its own place,
-// under the hidden name that save recorded (`superseded`). Kin, which a save keeps aside: a project file that
-// carries the project's identity, or what its file recorded, or what the state its last save replaced carried, and
-// is none of those (a copy of the project's file, an earlier committed state kept through a second link, the file
-// a cut-off first save of a copy replaced, a file of an older version's cut-off save; another member may rename
-// any of them to the pattern). Another project's: one that records another identity,
-// or none while the project has one (another member may rename the user's file of another project to the
-// pattern).
+// (its status as read goes to `read`). Its own, which a save removes: a new project file of a cut-off save of the
+// project (it records the project's identity and a state that was never committed, or holds nothing yet), a
+// project file a save of the project replaced, recording its own place, under the hidden name that save recorded
+// (`superseded`), or the lock file an earlier version's save left beside its new file (`besideOwn`: that file is
+// the project's own and went). Kin, which a save keeps aside: a project file that carries the project's identity,
+// or what its file recorded, or an identity the project had before, and is none of those (a copy of the project's
+// file, an earlier committed state kept through a second link, the file a cut-off first save of a copy replaced,
+// a file of an older version's cut-off save); and any other file of the user's that is no project file (a
+// photograph, notes: another member may rename any of the user's files to the pattern). Another project's: one
+// that records another identity, or none while the project has one (another member may rename the user's file of
+// another project to the pattern).
 ProjectIdentity::Claim leftoverFileClaim(const FolderHandle& folder, const QString& name,
                                          const ProjectIdentity& identity, const std::vector<Superseded>& superseded,
-                                         struct stat* read) {
+                                         bool besideOwn, struct stat* read) {
+    if (besideOwn && name.endsWith(QLatin1String(".lock"))) {
+        QByteArray bytes;
+        const int fd = folder.openForRead(name, 1024, nullptr, read);
+        if (fd >= 0 && FolderHandle::readOpened(fd, read->st_size, 1024, &bytes) && lockFileText(bytes))
+            return ProjectIdentity::Own;
+    }
     ProjectKeys keys;
     if (!keys.read(folder, name, read))
-        return ProjectIdentity::Other;
+        // Larger than a project file can be, or no file to read: no project file at all.
+        return folder.statAt(name, read) ? ProjectIdentity::Kin : ProjectIdentity::Other;
+    if (read->st_size == 0)
+        return ProjectIdentity::Own; // holds nothing: a new file of a save cut off before it wrote its keys
     const QSettings& settings = *keys.settings();
     const bool hasId = settings.contains(QLatin1String(kProjectIdKey));
     if (!hasId && !settings.contains(QStringLiteral("Version")))
-        return ProjectIdentity::Own; // no project file
+        return ProjectIdentity::Kin; // no project file
     const QString recorded = settings.value(QLatin1String(kProjectIdKey)).toString();
     const bool ours = hasId && IsProjectId(identity.id) && recorded == identity.id;
     const QString state = settings.value(QLatin1String(kSavedStateKey)).toString();
@@ -147,9 +166,9 @@ QString moveOff(const FolderHandle& folder, const QString& from, const QString& 
 // file's pattern (isLeftoverFileName) that are its own leftovers (leftoverFileClaim). Only the user's own real
 // folders and files go; a link, another user's entry and another project's folder or file under such a name
 // stay where they are, and so do the names in `keep`. Kin under such a name is the user's and carries the
-// project's identity without being a leftover of it: it is kept aside under a name of its own (keptPattern),
-// which the save says (`folders` and `files`), so that no later save meets it again. With a shortened pattern
-// another project's could match: nothing is touched.
+// project's identity without being a leftover of it, or is no project file at all: it is kept aside under a name
+// of its own (keptPattern), which the save says (`folders` and `files`), so that no later save meets it again.
+// With a shortened pattern another project's could match: nothing is touched.
 SweptBeside removeLeftovers(const FolderHandle& folder, const ProjectPaths& paths, const ProjectIdentity& identity,
                             const std::vector<Superseded>& superseded, const QStringList& keep) {
     const QString folderPattern = stagingPattern(paths);
@@ -168,13 +187,14 @@ SweptBeside removeLeftovers(const FolderHandle& folder, const ProjectPaths& path
         else
             kept->push_back({name, as});
     };
+    QStringList removedFiles; // the project's own files this sweep removed (each sorts before its lock)
     for (const QString& name : names) {
         const bool folderName = folders && isStagingName(name, folderPattern);
         const bool fileName = files && isLeftoverFileName(name, filePattern);
         if ((!folderName && !fileName) || keep.contains(name))
             continue;
         struct stat st {};
-        if (!folder.statAt(name, &st) || st.st_uid != ::geteuid())
+        if (!folder.statAt(name, &st) || !folder.usersOwn(st))
             continue;
         if (folderName && S_ISDIR(st.st_mode)) {
             const FolderHandle inside = folder.subFolder(name);
@@ -188,9 +208,11 @@ SweptBeside removeLeftovers(const FolderHandle& folder, const ProjectPaths& path
         } else if (fileName && S_ISREG(st.st_mode)) {
             // A file goes, or is kept aside, only while it is the one read.
             struct stat read {};
-            const ProjectIdentity::Claim claim = leftoverFileClaim(folder, name, identity, superseded, &read);
-            if (claim == ProjectIdentity::Own && folder.sameEntry(name, read))
-                folder.remove(name);
+            const bool besideOwn = name.endsWith(QLatin1String(".lock")) && removedFiles.contains(name.chopped(5));
+            const ProjectIdentity::Claim claim =
+                leftoverFileClaim(folder, name, identity, superseded, besideOwn, &read);
+            if (claim == ProjectIdentity::Own && folder.sameEntry(name, read) && folder.remove(name))
+                removedFiles << name;
             else if (claim == ProjectIdentity::Kin && folder.sameEntry(name, read))
                 keepAside(name, keptPattern(paths.fileName), &swept.files);
         }

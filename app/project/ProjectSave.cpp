@@ -6,6 +6,7 @@
 #include "engine/mp_settings.h"
 #include "model/exposure/CExposureSeries.h"
 #include "model/project/IProject.h"
+#include "model/project/UndoFiles.h"
 #include "model/services/CModelProgress.h"
 #include "model/services/StagedFile.h"
 #include "model/services/WriteProblem.h"
@@ -13,12 +14,87 @@
 #include <QDir>
 #include <QSettings>
 
+#include <algorithm>
 #include <cerrno>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 using namespace projectstore;
+
+ProjectIdentity HeldProject::identity(const FolderHandle& folder) const {
+    ProjectIdentity identity;
+    const FolderHandle none;
+    const FolderHandle& own = dataOwn ? data : none;
+    if (id.isEmpty()) {
+        identity = copied.isEmpty() ? ProjectIdentity::noneBut(own) : ProjectIdentity::copyOf(copied, own);
+        identity.id = DerivedProjectId(copied, state, path); // (without an id, the state its file records)
+    } else {
+        identity.id = id;
+    }
+    // The folder it holds is known by the place the disk gives it now; where it stands under no name of the folder
+    // any more, by the identity and the state it holds.
+    struct stat now {};
+    identity.device = 0;
+    identity.inode = 0;
+    bool stands = false;
+    if (own.isValid() && dataNow(&now)) {
+        identity.device = now.st_dev;
+        identity.inode = now.st_ino;
+        const auto standsAt = [&](const QString& name) {
+            struct stat st {};
+            return folder.statAt(name, &st) && S_ISDIR(st.st_mode) && st.st_dev == now.st_dev &&
+                   st.st_ino == now.st_ino;
+        };
+        // Under the data folder's name, as a rule; else anywhere in the folder.
+        stands = standsAt(dataFolderName(ProjectPaths(path)));
+        const QStringList names = stands ? QStringList() : folder.entries();
+        stands = stands || std::any_of(names.begin(), names.end(), standsAt);
+    }
+    identity.heldFolderGone = dataOwn && !stands;
+    identity.state = state;
+    identity.superseded = superseded;
+    identity.formerIds = formerIds;
+    identity.history = history;
+    return identity;
+}
+
+bool HeldProject::ownsFile(const QSettings& keys, const struct stat& st, const FolderHandle& folder) const {
+    if (!folder.usersOwn(st))
+        return false;
+    const QString recorded = keys.value(QLatin1String(kProjectIdKey)).toString();
+    const bool held = st.st_dev == file.st_dev && st.st_ino == file.st_ino;
+    if (id.isEmpty() && copied.isEmpty())
+        return held && !keys.contains(QLatin1String(kProjectIdKey));
+    if (recorded != (id.isEmpty() ? copied : id) || keys.value(QLatin1String(kSavedStateKey)).toString() != state)
+        return false;
+    if (held || (!id.isEmpty() && RecordsPlace(keys, kSavedFileKey, st.st_dev, st.st_ino)))
+        return true;
+    return !state.isEmpty() && !heldFileStandsIn(folder);
+}
+
+bool HeldProject::dataNow(struct stat* now) const {
+    return data.isValid() && FolderHandle::statFd(data.fd(), now) == 0 && now->st_nlink > 0;
+}
+
+void HeldProject::dropDataIfGone() {
+    struct stat now {};
+    if (data.isValid() && !dataNow(&now))
+        data = FolderHandle();
+}
+
+bool HeldProject::heldFileStandsIn(const FolderHandle& folder) const {
+    const QString known = id.isEmpty() ? copied : id;
+    for (const QString& name : folder.entries()) {
+        struct stat st {};
+        ProjectKeys keys;
+        if (folder.statAt(name, &st) && S_ISREG(st.st_mode) && st.st_dev == file.st_dev && st.st_ino == file.st_ino &&
+            keys.read(folder, name) && keys.settings()->value(QLatin1String(kProjectIdKey)).toString() == known &&
+            keys.settings()->value(QLatin1String(kSavedStateKey)).toString() == state)
+            return true;
+    }
+    return false;
+}
 
 void ProjectSave::report(const QString& path, const QString& what) const {
     CModelProgress::message(kSaveStep,
@@ -35,6 +111,16 @@ QString ProjectSave::notCreated() const {
     return text(QT_TRANSLATE_NOOP("HDRMainWindow", "konnte nicht erstellt werden"));
 }
 
+void ProjectSave::reportFailed(int error) const {
+    QString what =
+        lastSaved ? text(QT_TRANSLATE_NOOP("HDRMainWindow", "konnte nicht gespeichert werden")) : notCreated();
+    if (error >= 0)
+        what += QStringLiteral(": ") + writeProblemText(error, file);
+    if (lastSaved)
+        what += text(QT_TRANSLATE_NOOP("HDRMainWindow", "; das zuletzt gespeicherte Projekt ist unverändert"));
+    report(file, what);
+}
+
 void ProjectSave::note(const QString& line) {
     CModelProgress::message(kSaveStep, line, 0);
     notes.append(line);
@@ -49,6 +135,7 @@ void ProjectSave::discardNewFolder() const { discardFolder(folder, stagingName, 
 // is the user's own real folder or not there; a link is refused, never followed, and so is another user's
 // folder under the name (a save could not put its own in place of it), and a file there.
 bool ProjectSave::openFolder() {
+    lastSaved = store.m_held && store.m_held->path == file;
     errno = 0;
     const bool folderMade = !paths.folder.isEmpty() && QDir().mkpath(paths.folder);
     int folderError = folderMade ? 0 : errno;
@@ -58,11 +145,11 @@ bool ProjectSave::openFolder() {
             folderError = errno;
     }
     if (!folder.isValid()) {
-        reportWhy(file, folderError);
+        reportFailed(folderError);
         return false;
     }
     if (!keys.open()) {
-        reportWhy(file, 0);
+        reportFailed(0);
         return false;
     }
     QSettings* settings = keys.settings();
@@ -70,7 +157,7 @@ bool ProjectSave::openFolder() {
     settings->setValue(QStringLiteral("PostProcessing"), !services()->isExposureDockVisible());
     settings->setValue(QStringLiteral("SaveMode"), store.m_iSaveMode);
     dataThere = folder.statAt(dataName, &dataState);
-    if (dataThere && (S_ISLNK(dataState.st_mode) || (S_ISDIR(dataState.st_mode) && dataState.st_uid != ::geteuid()))) {
+    if (dataThere && (S_ISLNK(dataState.st_mode) || (S_ISDIR(dataState.st_mode) && !folder.usersOwn(dataState)))) {
         report(paths.dataFolder, text(QT_TRANSLATE_NOOP("HDRMainWindow", "Projektdateien unvollständig.")));
         return false;
     }
@@ -81,38 +168,42 @@ bool ProjectSave::openFolder() {
     return true;
 }
 
-// The last good project: its identity, which the save carries and removes by (ProjectIdentity), and the folders
-// of its state. Under the file name of the project the work belongs to, it is the one that project's open read
-// or its last save wrote (the held project): what stands under the name then is the project's own file only
-// when it is the user's and that project's (HeldProject::ownsFile), and anything else (a copy, another
-// project's file, another state of the project) is not, whose identity and keys the save does not take (it
-// keeps the file aside and says so). Under any other name (a save as, an undo point) it is the identity of the
-// user's own project file there that records its own place, or a new project's. The file under the name is
-// read through one descriptor, its owner checked there. Of the folders: the cut-off save's the project file
-// names and the data folder, each when it is the project's own to replace (the only folders under those names
-// the save may remove); and the folder the work was read from, wherever it stands now (another member moved it
-// off the name, or it is no folder the project may replace, as the one a copy's open read): the new folder
-// starts with the entries of the first of these there is.
+// The last good project: its identity, which the save carries and removes by (ProjectIdentity), and the folders of
+// its state. Under the file name of the project the work belongs to, it is the one that project's open read or its
+// last save wrote (the held project): what stands under the name then is the project's own file only when it is the
+// user's and that project's (HeldProject::ownsFile), and anything else (a copy, another project's file, another
+// state of the project) is not, whose identity and keys the save does not take (it keeps the file aside and says
+// so). Under any other name (a save as, an undo point) it is the identity of the user's own project file there that
+// is its project's own (ownProjectFile), or a new project's. The file under the name is read through one
+// descriptor, its owner checked there. Of the folders: the cut-off save's the project file names and the data
+// folder, each when it is the project's own to replace (the only folders under those names the save may remove);
+// and the folder the work was read from, wherever it stands now (another member moved it off the name, or it is no
+// folder the project may replace, as the one a copy's open read): the new folder starts with the entries of the
+// first of these there is.
 void ProjectSave::findLastProject() {
     const bool hadFile = last.read(folder, paths.fileName, &lastFile);
     const HeldProject* heldProject = store.m_held && store.m_held->path == file ? store.m_held.get() : nullptr;
     if (heldProject) {
-        identity = heldProject->identity();
+        identity = heldProject->identity(folder);
         lastSupersededFile = heldProject->supersededFile;
     }
     FolderHandle underName = dataThere ? folder.subFolder(dataName) : FolderHandle();
-    if (hadFile && lastFile.st_uid == ::geteuid()) {
+    if (hadFile && folder.usersOwn(lastFile)) {
         const QSettings& lastKeys = *last.settings();
         if (heldProject) {
             ownFile = heldProject->ownsFile(lastKeys, lastFile, folder);
         } else {
-            ownFile = IsProjectId(lastKeys.value(QLatin1String(kProjectIdKey)).toString()) &&
-                      (RecordsPlace(lastKeys, kSavedFileKey, lastFile.st_dev, lastFile.st_ino) ||
-                       (underName.ownedByUser() && savedWithFileHere(lastKeys, paths, underName)));
+            // Its data folder is the one it reads: the folder of a cut-off save it names, else the data folder.
+            const FolderHandle cutOffRead =
+                openCutOffFolder(folder, paths, lastKeys.value(QLatin1String(kStagingKey)).toString(),
+                                 ProjectIdentity::of(lastKeys), CutOff::Read);
+            const FolderHandle& reads = cutOffRead.isValid() ? cutOffRead : underName;
+            ownFile = reads.ownedByUser() && ownProjectFile(lastKeys, lastFile, paths, folder, reads, false);
             if (ownFile)
                 identity = ProjectIdentity::savedBy(lastKeys);
         }
         if (ownFile) {
+            lastSaved = true;
             lastStaging = lastKeys.value(QLatin1String(kStagingKey)).toString();
             lastSupersededFile = lastKeys.value(QLatin1String(kSupersededFileKey)).toString();
             cutOff = openCutOffFolder(folder, paths, lastStaging, identity, CutOff::Replace);
@@ -123,7 +214,8 @@ void ProjectSave::findLastProject() {
     lastData = std::move(underName);
     if (lastData.isValid() && (!lastData.ownedByUser() || !identity.owns(lastData)))
         lastData = FolderHandle();
-    if (!cutOff.isValid() && !lastData.isValid() && heldProject && heldProject->data.isValid() &&
+    struct stat heldNow {};
+    if (!cutOff.isValid() && !lastData.isValid() && heldProject && heldProject->dataNow(&heldNow) &&
         heldProject->data.ownedByUser() && !heldProject->data.othersMayWrite())
         heldData = heldProject->data.duplicate();
 }
@@ -132,12 +224,13 @@ void ProjectSave::findLastProject() {
 // which only the user may write. It records its own place, holds the new state and carries the identity from
 // the start, written through its descriptor (its place first: a folder cut off before its identity holds
 // nothing of any project); then it takes the entries of the folder the save starts with (carryEntries; the side
-// files the series writes anew only as second names), every participant writes its files into it, and the undo
-// points go there. A part that could not be written fails the save (the part that failed has said why) and the
-// folder goes; so it does when its hidden name is no longer the folder written, which the project file may name
-// only while it is.
+// files the series writes anew only as second names, the undo points not at all where the save copies them
+// anew), every participant writes its files into it, and the undo points go there. A part that could not be
+// written fails the save (the part that failed has said why) and the folder goes; so it does when its hidden
+// name is no longer the folder written, which the project file may name only while it is.
 bool ProjectSave::writeNewFolder() {
     int error = 0;
+    const bool pointsAnew = MP_UI_GetUndoFlag() && store.m_iUndoLevel >= 0;
     dataFolder = makeStagingFolder(folder, paths, lastData, lastStaging, &stagingName, &error);
     state = NewProjectId();
     bool carried = dataFolder.isValid() && WriteDataFolderPlace(dataFolder, &error) &&
@@ -152,17 +245,21 @@ bool ProjectSave::writeNewFolder() {
         for (int slot = 0; slot < IProject::kSlotCount && rewritten.isEmpty(); ++slot)
             if (dynamic_cast<CExposureSeries*>(IProject::participant(slot)))
                 rewritten = CExposureSeries::SavedSideFiles();
+        // Nor are the undo points, where the save copies them anew from the settings folder: each is written once.
+        QStringList leftOut = {QLatin1String(kProjectIdFile), QLatin1String(kProjectStateFile),
+                               QLatin1String(kProjectPlaceFile)};
+        if (pointsAnew)
+            for (const QString& name : source.entries())
+                if (UndoFiles::isPointFolderName(name) || name == QLatin1String("timeline.ini"))
+                    leftOut << name;
         errno = 0;
-        carried = carryEntries(source, dataFolder,
-                               {QLatin1String(kProjectIdFile), QLatin1String(kProjectStateFile),
-                                QLatin1String(kProjectPlaceFile)},
-                               rewritten);
+        carried = carryEntries(source, dataFolder, leftOut, rewritten);
         error = carried ? 0 : errno;
     }
     if (!dataFolder.isValid() || !carried) {
         discardNewFolder();
         // Nothing of the project could be written beside it: the project file names the failure.
-        reportWhy(file, error);
+        reportFailed(error);
         return false;
     }
     cutOff = FolderHandle();
@@ -175,10 +272,10 @@ bool ProjectSave::writeNewFolder() {
     if (CExposureSeries* series = services()->series())
         series->m_iProjectPackMode = store.m_iSaveMode;
     bool ok = IProject::saveAll(settings, dataFolder);
-    if (MP_UI_GetUndoFlag() && store.m_iUndoLevel >= 0)
+    if (pointsAnew)
         ok = store.copyUndoPointsInto(dataFolder) && ok;
     if (!ok) {
-        report(file, notCreated());
+        reportFailed(-1);
         discardNewFolder();
         return false;
     }
@@ -212,12 +309,18 @@ bool ProjectSave::putFileInPlace() {
     else
         settings->remove(QLatin1String(kSupersededKey));
     settings->remove(QLatin1String(kSupersededFileKey));
-    // A save that gives the project an identity of its own records the one the state it replaces carried, by which
-    // the next save knows what a cut-off one left of that state.
-    if (!identity.opened.isEmpty() && identity.opened != identity.id)
-        settings->setValue(QLatin1String(kSupersededIdKey), identity.opened);
+    // A save that gives the project an identity of its own adds the one the state it replaces carried to those the
+    // project had, by which later saves know what cut-off ones left of its earlier states.
+    formerIds = identity.formerIds;
+    if (!identity.opened.isEmpty() && identity.opened != identity.id && !formerIds.contains(identity.opened))
+        formerIds.prepend(identity.opened);
+    while (formerIds.size() > kMaxSaveHistory)
+        formerIds.removeLast();
+    settings->remove(QLatin1String(kSupersededIdKey));
+    if (formerIds.isEmpty())
+        settings->remove(QLatin1String(kFormerIdsKey));
     else
-        settings->remove(QLatin1String(kSupersededIdKey));
+        settings->setValue(QLatin1String(kFormerIdsKey), formerIds);
     int error = 0;
     struct stat made {}, was {}, kept {};
     QString displaced;
@@ -233,7 +336,7 @@ bool ProjectSave::putFileInPlace() {
         step(ProjectStep::ProjectFileWritten, staged->stagingName());
     const QString firstName = staged ? staged->stagingName() : QString();
     if (!staged || !placeProjectFile(folder, paths.fileName, *staged, made, &displaced, &was, &kept, &error)) {
-        reportWhy(file, error);
+        reportFailed(error);
         discardNewFolder();
         return false;
     }
@@ -252,11 +355,11 @@ bool ProjectSave::putFileInPlace() {
         // It gets its name back; the new file goes with the save.
         error = errno;
         folder.renameTo(displaced, folder, paths.fileName);
-        reportWhy(file, error);
+        reportFailed(error);
         discardNewFolder();
         return false;
     }
-    if (was.st_uid == ::geteuid())
+    if (folder.usersOwn(was))
         note(text(QT_TRANSLATE_NOOP("HDRMainWindow",
                                     "Die Datei „%1“ lässt sich nicht als die zuletzt gespeicherte Projektdatei "
                                     "dieses Projekts erkennen und bleibt als „%2“ erhalten. Wenn Sie sie nicht "
@@ -285,8 +388,7 @@ bool ProjectSave::settleFolder() {
     saved.state = state;
     saved.superseded = identity.state;
     saved.supersededFile = fileStaging;
-    if (!identity.opened.isEmpty() && identity.opened != identity.id)
-        saved.supersededId = identity.opened;
+    saved.formerIds = formerIds;
     saved.history = history;
     saved.data = dataFolder.duplicate();
     saved.file = placedFile;

@@ -86,6 +86,8 @@ FolderHandle openCutOffFolder(const FolderHandle& folder, const ProjectPaths& pa
 FolderHandle openDataFolder(const FolderHandle& folder, const ProjectPaths& paths, const QString& staged,
                             const ProjectIdentity& identity, bool usersFile, ProjectProblem* problem);
 bool savedWithFileHere(const QSettings& keys, const ProjectPaths& paths, const FolderHandle& data);
+bool ownProjectFile(const QSettings& keys, const struct stat& file, const ProjectPaths& paths,
+                    const FolderHandle& folder, const FolderHandle& data, bool oneLink);
 FolderHandle makeStagingFolder(const FolderHandle& folder, const ProjectPaths& paths, const FolderHandle& lastData,
                                const QString& avoid, QString* made, int* error);
 bool carryEntries(const FolderHandle& from, const FolderHandle& to, const QStringList& leaveOut = {},
@@ -123,7 +125,7 @@ struct Superseded {
 
 ProjectIdentity::Claim leftoverFileClaim(const FolderHandle& folder, const QString& name,
                                          const ProjectIdentity& identity, const std::vector<Superseded>& superseded,
-                                         struct stat* read);
+                                         bool besideOwn, struct stat* read);
 QString keptPattern(const QString& name);
 QString moveOff(const FolderHandle& folder, const QString& from, const QString& pattern);
 
@@ -183,65 +185,34 @@ struct HeldProject {
     QString path;
     QString id;             // empty: none of its own yet
     QString copied;         // without one: the identity the file recorded (empty: none)
-    QString state, superseded, supersededFile, supersededId; // as its file records them
+    QString state, superseded, supersededFile; // as its file records them
+    QStringList formerIds;
     QStringList history;
     FolderHandle data;      // the folder its open read, or the folder its last save made
     bool dataOwn = false;   // whether that folder is its own, to be replaced by its save
     struct stat file {};    // the project file its open read or its last save wrote
 
-    ProjectIdentity identity() const {
-        ProjectIdentity identity;
-        const FolderHandle none;
-        const FolderHandle& own = dataOwn ? data : none;
-        if (id.isEmpty()) {
-            identity = copied.isEmpty() ? ProjectIdentity::noneBut(own) : ProjectIdentity::copyOf(copied, own);
-            identity.id = DerivedProjectId(copied, state, path); // (without an id, the state its file records)
-        } else {
-            identity.id = id;
-            if (own.isValid()) {
-                identity.device = own.device();
-                identity.inode = own.inode();
-            }
-        }
-        identity.state = state;
-        identity.superseded = superseded;
-        identity.supersededId = supersededId;
-        identity.history = history;
-        return identity;
-    }
+    // The identity its save carries and removes by, with the folder it holds as the disk shows it now in the
+    // project's folder `folder`.
+    ProjectIdentity identity(const FolderHandle& folder) const;
     // Whether the file read under the project file's name (its keys, and its status from the descriptor it
-    // was read through) in `folder` is this project's own: the user's, and for a project opened without an
-    // identity the very file its open read, still recording what it recorded then; else a file that holds this
-    // identity and the state the project holds: the file its open read or its last save wrote, one that records
-    // its own place, or one a tool or a sync client rewrote with its bytes (a new file in place of that file, which
-    // is gone), but no copy another member put under the name while that file still stands under another name of
-    // the folder. A file saved before states is its own only where it records its own place.
-    bool ownsFile(const QSettings& keys, const struct stat& st, const FolderHandle& folder) const {
-        if (st.st_uid != ::geteuid())
-            return false;
-        const QString recorded = keys.value(QLatin1String(kProjectIdKey)).toString();
-        const bool held = st.st_dev == file.st_dev && st.st_ino == file.st_ino;
-        if (id.isEmpty())
-            return held && (copied.isEmpty() ? !keys.contains(QLatin1String(kProjectIdKey)) : recorded == copied);
-        if (recorded != id || keys.value(QLatin1String(kSavedStateKey)).toString() != state)
-            return false;
-        if (held || RecordsPlace(keys, kSavedFileKey, st.st_dev, st.st_ino))
-            return true;
-        return !state.isEmpty() && !heldFileStandsIn(folder);
-    }
-    // Whether the file its open read or its last save wrote stands under another name of `folder`, still a file
-    // of this project's.
-    bool heldFileStandsIn(const FolderHandle& folder) const {
-        for (const QString& name : folder.entries()) {
-            struct stat st {};
-            ProjectKeys keys;
-            if (folder.statAt(name, &st) && S_ISREG(st.st_mode) && st.st_dev == file.st_dev &&
-                st.st_ino == file.st_ino && keys.read(folder, name) &&
-                keys.settings()->value(QLatin1String(kProjectIdKey)).toString() == id)
-                return true;
-        }
-        return false;
-    }
+    // was read through) in `folder` is this project's own: the user's, holding the identity this project knows (its
+    // own, or the one its file recorded while it has none) and the state it holds: the file its open read or its
+    // last save wrote, one that records its own place (for a project with an identity of its own), or one a tool,
+    // a sync client or a disk gave a new number (a file rewritten with its bytes, a card mounted anew, entries the
+    // kernel dropped from its caches), but no copy another member put under the name while that file still stands
+    // under another name of the folder. A file of a project saved before identities is its own only as the very file
+    // its open read, and a file saved before states only where it records its own place.
+    bool ownsFile(const QSettings& keys, const struct stat& st, const FolderHandle& folder) const;
+    // The status of the folder it holds, read afresh through the descriptor; false where it gives none (its disk
+    // was pulled out and put in again: what the window held went with the mount).
+    bool dataNow(struct stat* now) const;
+    // Lets go of the folder it holds where that gives no status any more: a card pulled out cannot be mounted
+    // again from its device while anything of the old mount is held open.
+    void dropDataIfGone();
+    // Whether the file its open read or its last save wrote stands under another name of `folder`, still holding
+    // the identity and the state it held.
+    bool heldFileStandsIn(const FolderHandle& folder) const;
 };
 
 // One save of the project file the store names, in its steps: the last good project found, the new folder
@@ -285,6 +256,7 @@ struct ProjectSave {
     QString keptFile;     // the last file, under that name
     struct stat keptStat {}; // what stands under that name (on a disk without exchange and links, a copy)
     std::unique_ptr<HeldProject> lastHeld;
+    QStringList formerIds; // the identities the project had before the one the save gives it
     QString reads;        // where the project reads its data (the data folder, or the new folder's hidden name)
     QStringList keep;     // names the sweep leaves
 
@@ -294,6 +266,11 @@ struct ProjectSave {
     // The same with the reason, in the words of every writer of the program.
     void reportWhy(const QString& path, int error) const;
     QString notCreated() const;
+    // The line of a save that failed while the project as last saved stands as it was: where the project was saved
+    // before (`lastSaved`), that it could not be saved and that the project as last saved is unchanged; else that
+    // it could not be created. With the reason of `error` (-1: the part that failed has said why).
+    void reportFailed(int error) const;
+    bool lastSaved = false; // a project stands under the file's name as the window or the user's file last saved it
     // What the save kept aside, for the user to know: no error, nothing to answer; said in the save's log and,
     // once its progress has ended, in a box of its own.
     void note(const QString& line);

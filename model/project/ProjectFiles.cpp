@@ -675,7 +675,13 @@ ProjectIdentity ProjectIdentity::of(const QSettings& settings) {
     };
     identity.state = state(kSavedStateKey);
     identity.superseded = state(kSupersededKey);
-    identity.supersededId = state(kSupersededIdKey); // an id has the form of a state
+    for (const QString& former : settings.value(QLatin1String(kFormerIdsKey)).toStringList()) {
+        if (IsProjectId(former) && !identity.formerIds.contains(former) && identity.formerIds.size() < kMaxSaveHistory)
+            identity.formerIds.append(former);
+    }
+    // A file of an earlier version records the one it had last.
+    if (const QString last = state(kSupersededIdKey); !last.isEmpty() && !identity.formerIds.contains(last))
+        identity.formerIds.prepend(last); // an id has the form of a state
     identity.history = SaveHistory(settings);
     return identity;
 }
@@ -744,6 +750,8 @@ ProjectIdentity::Claim ProjectIdentity::claim(const FolderHandle& folder, DataFo
                                                            : carried.kind == DataFolderId::None && acceptsNone;
     if (!ours && !recorded)
         return Other;
+    if (heldFolderGone && !state.isEmpty() && carried.state == state && (ours || carried.id == opened))
+        return Own;
     const bool held = (device != 0 || inode != 0) && folder.device() == device && folder.inode() == inode;
     // Made where it is by a save: of this project in a state it may replace, or of the file it was copied from,
     // or an earlier committed state of its own. A folder of a save before states is its own only as the folder
@@ -818,7 +826,7 @@ bool copyTreeAt(const FolderHandle& from, const FolderHandle& to) {
     bool ok = true;
     for (const QString& name : from.entries()) {
         struct stat st {};
-        if (!from.statAt(name, &st) || st.st_uid != ::geteuid())
+        if (!from.statAt(name, &st) || !from.usersOwn(st))
             continue;
         if (S_ISDIR(st.st_mode)) {
             struct stat there {};

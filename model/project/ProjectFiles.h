@@ -209,15 +209,18 @@ bool WriteDataFolderPlace(const FolderHandle& folder, int* error = nullptr);
 // later file ("SaveHistory": the states committed, the file's own first, at most kMaxSaveHistory); a state that is
 // in no history was never committed: what a save that was cut off left. A file also records the state its save
 // replaced ("Superseded"), the hidden name the replaced project file had while the save put its new folder in
-// place ("SupersededFile"), and, where the save gave the project an identity of its own, the identity the
-// replaced state carried ("SupersededId"), so that a later save knows what a cut-off save left of it. An earlier
-// committed state (a backup kept through a second link to a file, a folder moved away) is in the history and is
-// never taken for a leftover. Files and folders saved before states record none.
+// place ("SupersededFile"), and the identities the project had before its own, newest first ("FormerIds": a save
+// that gives the project an identity of its own adds the one the replaced state carried; files of an earlier
+// version record only that one, as "SupersededId"), so that a later save knows what cut-off saves left of it, also
+// where each mount of a disk gave the project a new identity. An earlier committed state (a backup kept through a
+// second link to a file, a folder moved away) is in the history and is never taken for a leftover. Files and
+// folders saved before states record none.
 constexpr const char* kSavedStateKey = "SavedState";
 constexpr const char* kSaveHistoryKey = "SaveHistory";
 constexpr const char* kSupersededKey = "Superseded";
 constexpr const char* kSupersededFileKey = "SupersededFile";
 constexpr const char* kSupersededIdKey = "SupersededId";
+constexpr const char* kFormerIdsKey = "FormerIds";
 constexpr const char* kProjectStateFile = "project.state";
 constexpr int kMaxSaveHistory = 100;
 // Writes `state` as the folder's "project.state" (StagedFile, through the folder held open). False when it
@@ -263,8 +266,14 @@ struct ProjectIdentity {
     ino_t inode = 0;
     QString state{};       // the state the project holds (empty: a file saved before states)
     QString superseded{};  // the state its last save replaced (empty: none)
-    QString supersededId{}; // the identity that state carried, where it was not `id` (empty: none)
+    QStringList formerIds{}; // the identities it had before `id`, newest first
     QStringList history{}; // the committed states it descends from
+    // The folder the project holds (`device` and `inode`) stands under no name of its folder any more: the disk was
+    // pulled out and put in again, and what the window held went with that mount. A folder that carries the
+    // project's id, or what its file recorded, and holds the state the project holds is then its own wherever it
+    // stands: a disk that gives new numbers proves nothing by a place, and a copy of that folder holds nothing the
+    // project lacks.
+    bool heldFolderGone = false;
 
     // What a folder is to the project: its own, kin, or another project's (or no project's).
     enum Claim { Own, Kin, Other };
@@ -289,10 +298,10 @@ struct ProjectIdentity {
     bool owns(const FolderHandle& folder, DataFolderId* carried = nullptr) const {
         return claim(folder, carried) == Own;
     }
-    // Whether `carried` is an id the project knew before its own: what its file recorded when it was opened, or what
-    // the state its last save replaced carried.
+    // Whether `carried` is an id the project knew before its own: what its file recorded when it was opened, or one
+    // it had before.
     bool knewId(const QString& carried) const {
-        return (!opened.isEmpty() && carried == opened) || (!supersededId.isEmpty() && carried == supersededId);
+        return (!opened.isEmpty() && carried == opened) || formerIds.contains(carried);
     }
     // Whether `state` was committed: the state the project holds, or one in its history.
     bool committed(const QString& state) const;

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QRandomGenerator>
 
 #include <algorithm>
 #include <atomic>
@@ -103,6 +104,7 @@ constexpr int kMaxDepth = 128;
 // The answers tests give the calls (FileSystemAnswers); each zero while the system answers.
 std::atomic<int> g_linkAnswer{0}, g_noReplaceAnswer{0}, g_exchangeAnswer{0}, g_tmpFileAnswer{0};
 std::atomic<quint64> g_inodeSalt{0};
+std::atomic<long long> g_owner{-1};
 
 bool exists(int fd, const char* name) {
     struct stat st {};
@@ -115,8 +117,14 @@ int answer(int error) {
 }
 
 int salted(int result, struct stat* st) {
-    if (result == 0)
+    if (result == 0) {
         st->st_ino ^= ino_t(g_inodeSalt.load(std::memory_order_relaxed));
+        if (const long long owner = g_owner.load(std::memory_order_relaxed); owner >= 0) {
+            st->st_uid = uid_t(owner);
+            st->st_gid = gid_t(owner);
+            st->st_mode = (st->st_mode & S_IFMT) | 0777;
+        }
+    }
     return result;
 }
 
@@ -128,6 +136,7 @@ void FolderHandle::answerAs(const FileSystemAnswers& answers) {
     g_exchangeAnswer = answers.exchange;
     g_tmpFileAnswer = answers.tmpFile;
     g_inodeSalt = answers.inodeSalt;
+    g_owner = answers.owner;
 }
 
 int FolderHandle::linkAt(int fromFd, const char* from, int toFd, const char* to) {
@@ -182,7 +191,8 @@ int FolderHandle::openFolderAt(int at, const char* name, bool followLast) {
 FolderHandle::~FolderHandle() { close(); }
 
 FolderHandle::FolderHandle(FolderHandle&& other) noexcept
-    : fd_(other.fd_), readable_(other.readable_), path_(std::move(other.path_)), stat_(other.stat_) {
+    : fd_(other.fd_), readable_(other.readable_), path_(std::move(other.path_)), stat_(other.stat_),
+      keepsOwners_(other.keepsOwners_), diskOwner_(other.diskOwner_) {
     other.fd_ = -1;
 }
 
@@ -193,6 +203,8 @@ FolderHandle& FolderHandle::operator=(FolderHandle&& other) noexcept {
         readable_ = other.readable_;
         path_ = std::move(other.path_);
         stat_ = other.stat_;
+        keepsOwners_ = other.keepsOwners_;
+        diskOwner_ = other.diskOwner_;
         other.fd_ = -1;
     }
     return *this;
@@ -265,7 +277,9 @@ FolderHandle FolderHandle::duplicate() const {
     const int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
     if (fd < 0)
         return {};
-    return FolderHandle(fd, path_, stat_);
+    FolderHandle copy(fd, path_, stat_);
+    copy.takeOwnersFrom(*this);
+    return copy;
 }
 
 QString FolderHandle::pathOf(const QString& name) const {
@@ -274,7 +288,54 @@ QString FolderHandle::pathOf(const QString& name) const {
     return path_ + QLatin1Char('/') + name;
 }
 
-bool FolderHandle::ownedByUser() const { return fd_ >= 0 && stat_.st_uid == ::geteuid(); }
+bool FolderHandle::ownedByUser() const { return fd_ >= 0 && usersOwn(stat_); }
+
+bool FolderHandle::usersOwn(const struct stat& st) const {
+    if (st.st_uid == ::geteuid())
+        return true;
+    return !keepsOwners() && st.st_uid == diskOwner_;
+}
+
+bool FolderHandle::keepsOwners() const {
+    if (keepsOwners_ >= 0 || fd_ < 0)
+        return keepsOwners_ != 0;
+    keepsOwners_ = 1;
+    // A file of the user's own, made here: without a name where the disk can (nothing is ever left of it), else
+    // under a fresh hidden name that goes again at once (only while the name still is that file).
+    const int saved = errno;
+    QByteArray name;
+    int fd = openAt(fd_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    for (int attempt = 0; fd < 0 && attempt < 10; ++attempt) {
+        static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+        name = ".owner-check.";
+        for (int i = 0; i < 6; ++i)
+            name += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))];
+        fd = openAt(fd_, name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST)
+            break; // the user may not make a file here: nothing tells more than the owners shown
+    }
+    if (fd >= 0) {
+        struct stat made {};
+        if (statFd(fd, &made) == 0 && made.st_uid != ::geteuid()) {
+            keepsOwners_ = 0;
+            diskOwner_ = made.st_uid;
+        }
+        struct stat there {};
+        if (!name.isEmpty() && statAtFd(fd_, name.constData(), &there) == 0 && there.st_dev == made.st_dev &&
+            there.st_ino == made.st_ino)
+            ::unlinkat(fd_, name.constData(), 0);
+        ::close(fd);
+    }
+    errno = saved;
+    return keepsOwners_ != 0;
+}
+
+void FolderHandle::takeOwnersFrom(const FolderHandle& from) const {
+    if (from.keepsOwners_ >= 0 && keepsOwners_ < 0 && from.stat_.st_dev == stat_.st_dev) {
+        keepsOwners_ = from.keepsOwners_;
+        diskOwner_ = from.diskOwner_;
+    }
+}
 
 FolderHandle FolderHandle::subFolder(const QString& name, QString* problem) const {
     if (fd_ < 0 || badName(name, problem))
@@ -284,7 +345,12 @@ FolderHandle FolderHandle::subFolder(const QString& name, QString* problem) cons
         sayFolderNotOpened(problem);
         return {};
     }
-    return adopt(fd, pathOf(name), problem);
+    FolderHandle sub = adopt(fd, pathOf(name), problem);
+    // Whether a folder that shows another owner is the user's is asked of the disk here, where its names are.
+    if (sub.isValid() && sub.stat_.st_uid != ::geteuid() && sub.stat_.st_dev == stat_.st_dev)
+        keepsOwners();
+    sub.takeOwnersFrom(*this);
+    return sub;
 }
 
 FolderHandle FolderHandle::makeSubFolder(const QString& name, unsigned mode, QString* problem) const {

@@ -23,6 +23,12 @@
 // needs it not, and the callers of exchange() and of links have one of their own. Tests make the calls answer as
 // such a file system does (FileSystemAnswers).
 //
+// A disk may keep no owners: an exFAT or FAT card mounted by root without a uid of the user's, a share that maps
+// every file to one user. Every entry there shows one owner that is not the user's, files he makes included, and
+// nothing tells one user's entries from another's. A handle finds this out (keepsOwners) only when an entry shows
+// another owner than the user, by a file it makes and removes again; where the disk keeps none, the user's own
+// (usersOwn, ownedByUser) is what shows the owner the disk gives every entry.
+//
 // Every failure leaves its reason in errno, and the system's text for it (or the handle's own, translated
 // text) in the `problem` a caller passes: ENOTDIR no plain folder (a link included), EINVAL no regular file,
 // EPERM another user's, EFBIG larger than the caller's bound, EACCES a folder that cannot be entered or
@@ -40,8 +46,9 @@
 #include <sys/types.h>
 
 // What the file system answers to the calls whose absence a writer takes a road around, for tests: the error
-// number each such call gives (0: the system's own answer), and a salt mixed into every inode number read, as a
-// disk without lasting inode numbers gives new ones when it is mounted again.
+// number each such call gives (0: the system's own answer), a salt mixed into every inode number read, as a
+// disk without lasting inode numbers gives new ones when it is mounted again, and the one owner every entry shows
+// on a disk that keeps no owners.
 struct FileSystemAnswers {
     int link = 0;      // linkat (exFAT and FAT: EPERM)
     int noReplace = 0; // renameat2 RENAME_NOREPLACE onto a free name (FUSE: EINVAL); a taken name is EEXIST, as the
@@ -49,6 +56,9 @@ struct FileSystemAnswers {
     int exchange = 0;  // renameat2 RENAME_EXCHANGE of two names that exist (EINVAL)
     int tmpFile = 0;   // openat O_TMPFILE (EOPNOTSUPP)
     quint64 inodeSalt = 0;
+    // Every entry's owner as its status reads, with every permission bit set for everyone, as an exFAT or FAT card
+    // mounted by another user with umask 0 shows them (-1: the system's own answer).
+    long long owner = -1;
 };
 
 class FolderHandle {
@@ -107,16 +117,25 @@ class FolderHandle {
     unsigned mode() const { return stat_.st_mode & 07777; }
     dev_t device() const { return stat_.st_dev; }
     ino_t inode() const { return stat_.st_ino; }
+    // The folder is the user's own (usersOwn of its status as the handle read it).
     bool ownedByUser() const;
-    // Someone but its owner may add or remove names: the group or other write bit.
-    bool othersMayWrite() const { return (stat_.st_mode & (S_IWGRP | S_IWOTH)) != 0; }
+    // Whether an entry of this folder (or the folder itself), as its status reads, is the user's own: it shows his
+    // uid, or, on a disk that keeps no owners, the owner that disk shows for every entry.
+    bool usersOwn(const struct stat& st) const;
+    // Whether the disk of this folder keeps owners: false where a file the user makes in it shows another owner.
+    // Asked of the disk once per handle (handles of the same disk made from it take the answer over); a folder the
+    // user may not write keeps its owners as far as anyone can tell.
+    bool keepsOwners() const;
+    // Someone but its owner may add or remove names: the group or other write bit, on a disk that keeps owners (one
+    // that keeps none shows every bit on every entry, and no check there tells one user from another).
+    bool othersMayWrite() const { return (stat_.st_mode & (S_IWGRP | S_IWOTH)) != 0 && keepsOwners(); }
     bool sticky() const { return (stat_.st_mode & S_ISVTX) != 0; }
 
     // The folder `name` in this one (never through a link).
     FolderHandle subFolder(const QString& name, QString* problem = nullptr) const;
     // Makes the folder `name` (mkdirat with `mode`, less the umask) and opens what was made: invalid
-    // unless it is a plain folder of the user's. A name already there is refused (errno then is EEXIST, as
-    // mkdirat left it).
+    // unless it is a plain folder of the user's (ownedByUser; errno then is EPERM). A name already there is refused
+    // (errno then is EEXIST, as mkdirat left it).
     FolderHandle makeSubFolder(const QString& name, unsigned mode, QString* problem = nullptr) const;
 
     // Creates the new file `name` (O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW) with `mode` less the umask;
@@ -177,9 +196,14 @@ class FolderHandle {
   private:
     FolderHandle(int fd, const QString& path, const struct stat& st);
     void close();
+    // The answer of `from` about its disk's owners, when it has one and this handle is a folder of the same disk.
+    void takeOwnersFrom(const FolderHandle& from) const;
 
     int fd_ = -1;
     bool readable_ = false;
     QString path_;
     struct stat stat_ {};
+    // Whether the disk keeps owners: -1 not asked yet, 1 it does, 0 it keeps none and shows `diskOwner_` for all.
+    mutable signed char keepsOwners_ = -1;
+    mutable uid_t diskOwner_ = 0;
 };

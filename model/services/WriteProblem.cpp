@@ -40,6 +40,16 @@ bool nameTheseDisksRefuse(const QString& name) {
     return false;
 }
 
+QString unreachable() {
+    return trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "der Datenträger ist nicht mehr erreichbar"));
+}
+
+// Whether the folder `path` can still be looked at (a disk pulled out answers every call with an error).
+bool reachable(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
 } // namespace
 
 QString writeProblemText(int error, const QString& path) {
@@ -81,6 +91,16 @@ QString writeProblemText(int error, const QString& path) {
             .arg(target.fileName());
     case ENAMETOOLONG:
         return trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "der Dateiname ist zu lang"));
+    case ENOTCONN:     // a FUSE driver whose card was pulled out (it ends)
+    case ECONNABORTED: // the same, for a call under way
+    case ENODEV:
+    case ENXIO:
+        return unreachable();
+    case EIO:
+        // The kernel's own drivers answer so for a card pulled out; a disk still there reports a fault.
+        if (!reachable(target.absolutePath()))
+            return unreachable();
+        return trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "der Datenträger meldet einen Lese- oder Schreibfehler"));
     default:
         return qt_error_string(error);
     }

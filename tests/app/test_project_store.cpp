@@ -257,6 +257,20 @@ class ProjectStoreTest : public testing::Test {
     void saveThreeTimes(const QString& folder, const std::function<bool()>& remount);
     // A store as after a new start of the program: it holds nothing of any project.
     void freshStore() { store_ = std::make_unique<CProjectStore>(nullptr, &saveAct_, &getUndoAct_); }
+    // Saves the project the store names with a picture `width` wide (20 high), as Ctrl+S does, in the language
+    // installed; its error lines go to `errors` and what it kept aside to `kept` (each may be null).
+    bool saveWithLines(int width, std::vector<QString>* errors = nullptr, std::vector<QString>* kept = nullptr) {
+        window_.replaceSeries(makeSeries(width, 20));
+        saveAct_.setEnabled(true);
+        oktest::ModelProgressRecorder progress;
+        bool ok = false;
+        console([&] { ok = store_->saveProject(); });
+        if (errors)
+            *errors = errorLines(progress);
+        if (kept)
+            *kept = keptLines(progress);
+        return ok;
+    }
     // Saves the project the store names once for each width in `widths` (pictures 20 high), in the language
     // `locale`, each without an error line; what the saves kept aside and said.
     std::vector<QString> keptBySaves(const char* locale, std::initializer_list<int> widths);
@@ -769,6 +783,13 @@ struct SaveRound {
     int width = 0, height = 0;
     FileSystemAnswers answers{}; // what the file system the round runs on answers
     char project[1024] = {};
+    // A round of a plain user: the whole process takes `uid` before it opens and saves (0: it stays root), with
+    // `runtime` as its private working folder; the open must bring a picture `opened` wide (else the child ends
+    // with exit code 7), and the save's side files fail past `sideFileLimit` bytes (-1: never).
+    uid_t uid = 0;
+    char runtime[512] = {};
+    int opened = 0;
+    qint64 sideFileLimit = -1;
 };
 
 // The call a save's child makes where its new project file is written (ProjectStep::ProjectFileWritten), which
@@ -1001,6 +1022,11 @@ class SaveChild {
     KilledRun run(const QString& project, int killAt, QSize size, bool open = false,
                   const FileSystemAnswers& answers = {}, bool fromWrittenFile = false) {
         SaveRound round;
+        return run(round, project, killAt, size, open, answers, fromWrittenFile);
+    }
+    // The same with the rest of `round` as it comes (a plain user's round).
+    KilledRun run(SaveRound round, const QString& project, int killAt, QSize size, bool open = false,
+                  const FileSystemAnswers& answers = {}, bool fromWrittenFile = false) {
         round.killAt = killAt;
         round.open = open;
         round.answers = answers;
@@ -1051,6 +1077,14 @@ TEST_F(ProjectStoreTest, DISABLED_SaveChildForTheKillTest) {
         const QString project = QFile::decodeName(QByteArray(round.project));
         const auto prepare = [&] {
             FolderHandle::answerAs(round.answers);
+            SetSideFileWriteLimit(round.sideFileLimit);
+            if (round.uid != 0) {
+                // The whole process (it has one thread here) becomes the user's.
+                qputenv("XDG_RUNTIME_DIR", QByteArray(round.runtime));
+                if (::setresgid(gid_t(round.uid), gid_t(round.uid), gid_t(round.uid)) != 0 ||
+                    ::setresuid(round.uid, round.uid, round.uid) != 0)
+                    return false;
+            }
             CProjectStore::setStepHook([](ProjectStep step, const QString&) {
                 if (step == ProjectStep::ProjectFileWritten)
                     markWrittenFile();
@@ -1060,6 +1094,8 @@ TEST_F(ProjectStoreTest, DISABLED_SaveChildForTheKillTest) {
                 console([&] { store_->openProject(project); });
                 if (!window_.series() || !downToOneThread())
                     return false;
+                if (round.opened != 0 && window_.series()->m_iWidth != round.opened)
+                    ::_exit(7);
             }
             window_.replaceSeries(makeSeries(round.width, round.height));
             window_.series()->m_exposures.first()->m_bActive = false;
@@ -1565,8 +1601,12 @@ TEST_F(ProjectStoreTest, ASaveWhosePartFailsSaysSoAndKeepsTheLastGoodProject) {
     bool saved = true;
     console([&] { saved = store_->saveProject(); });
     EXPECT_FALSE(saved);
-    // The project file was not written; the data folder was (it goes again).
-    EXPECT_TRUE(hasMessage(progress, "Dateifehler: " + project() + " konnte nicht erstellt werden", 2, 9));
+    // The project file was not written; the data folder was (it goes again). The project stays as last saved.
+    EXPECT_TRUE(hasMessage(progress,
+                           "Dateifehler: " + project() +
+                               QString::fromUtf8(" konnte nicht gespeichert werden; das zuletzt gespeicherte Projekt "
+                                                 "ist unverändert"),
+                           2, 9));
     EXPECT_TRUE(saveAct_.isEnabled()) << "the work stays marked as unsaved";
     EXPECT_EQ(readAll(dir_.path() + "/Test.orvaneProject"), file);
     EXPECT_EQ(readAll(data() + "/CMap0000.dat"), picture);
@@ -2094,7 +2134,8 @@ TEST_F(ProjectStoreTest, ANewProjectFileReplacedByALinkIsNeverWrittenThrough) {
     EXPECT_FALSE(ok);
     // The line names the project file, followed by the system's reason.
     EXPECT_TRUE(std::any_of(progress.messages.begin(), progress.messages.end(), [&](const auto& m) {
-        return m.step == 9 && m.kind == 2 && m.text.startsWith("Dateifehler: " + trip + " konnte nicht erstellt werden: ");
+        return m.step == 9 && m.kind == 2 &&
+               m.text.startsWith("Dateifehler: " + trip + " konnte nicht gespeichert werden: ");
     }));
     EXPECT_TRUE(saveAct_.isEnabled());
     EXPECT_EQ(readAll(text), "the user's own text\n") << "the text became the project's keys";
@@ -3829,7 +3870,8 @@ TEST_F(ProjectStoreTest, AProjectsDataStandUnderItsOwnNameWhateverToolsBackupsAn
         {"restored from a cp -a backup", Restored, "en_GB", 0},
         // The folder records its own place and holds the state the file records: it is that file's folder.
         {"restored, the folder's place back by chance", FolderPlaceByChance, "de_DE", 0},
-        {"restored, the file's place back by chance", FilePlaceByChance, "en_GB", 1},
+        // The file records its own place, the folder not: a copy, whose first save takes the folder for its own.
+        {"restored, the file's place back by chance", FilePlaceByChance, "en_GB", 0},
         {"a hard-link copy opened and saved", HardLinkCopy, "de_DE", 0},
         {"a hard-link backup never opened, under names of Trip's leftovers", HardLinkBackupHidden, "en_GB", 2},
         {"a hard-link copy saved once, under names of Trip's leftovers", HardLinkCopySavedHidden, "de_DE", 0},
@@ -4424,6 +4466,430 @@ TEST_F(ProjectStoreTest, SnapshotsAndRewritesOfTheLiveFolderKeepNothingAside) {
             EXPECT_EQ(widthOpened(snapshot + "/Trip.orvaneProject"), 40 + day++) << snapshot.toStdString();
         }
     }
+}
+
+
+// --- cards and shares ----------------------------------------------------------------------------------------
+
+// The FUSE exFAT driver's answers (kFileSystems[7]) on a card mounted by another user with umask 0: every entry
+// shows that user as its owner and every permission bit for everyone.
+FileSystemAnswers ownerlessCard(int mount) {
+    FileSystemAnswers answers = answersOf(kFileSystems[7], mount);
+    answers.owner = 4242;
+    return answers;
+}
+
+// A disk that keeps no owners, as a plain user meets a card or share that root mounted: a new project and two more
+// saves, each opened again after the disk was mounted anew, whole and saying nothing, nothing beside the project;
+// and a save that fails there (its side files cannot be written) leaves nothing it made and names the project as
+// last saved. On the seam's answers in this process, and on a real exFAT card that root mounted with the driver's
+// defaults, written by a process that has taken the saving user's uid.
+TEST_F(ProjectStoreTest, AProjectSavesAndOpensOnADiskThatKeepsNoOwners) {
+    {
+        SCOPED_TRACE("the seam: every entry another user's, open to everyone");
+        const QString folder = dir_.path() + "/card";
+        ASSERT_TRUE(QDir().mkpath(folder));
+        int mount = 0;
+        FolderHandle::answerAs(ownerlessCard(++mount));
+        ASSERT_NO_FATAL_FAILURE(saveThreeTimes(folder, [&] {
+            freshStore();
+            FolderHandle::answerAs(ownerlessCard(++mount));
+            return true;
+        }));
+        ASSERT_EQ(widthOpened(folder + "/Trip.orvaneProject"), 23);
+        SetSideFileWriteLimit(64);
+        oktest::ModelProgressRecorder progress;
+        EXPECT_FALSE(saveInLanguage("de_DE", QSize(30, 16)));
+        SetSideFileWriteLimit(-1);
+        EXPECT_FALSE(errorLines(progress).empty());
+        EXPECT_EQ(leftBeside(folder, {"Trip.orvaneProject", "Trip.orvanedata"}), QStringList{});
+        freshStore();
+        FolderHandle::answerAs(ownerlessCard(++mount));
+        EXPECT_EQ(widthOpened(folder + "/Trip.orvaneProject"), 23);
+        FolderHandle::answerAs({});
+    }
+    SCOPED_TRACE("a real card mounted by root, a plain user's process");
+    oktest::ExfatDisk disk(dir_.path());
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.skipReason();
+    ASSERT_EQ(::chmod(encodedPath(dir_.path()).constData(), 0711), 0); // the user reaches the card's folder
+    QTemporaryDir runtime;
+    ASSERT_EQ(::chown(encodedPath(runtime.path()).constData(), oktest::kSavingUser, oktest::kSavingUser), 0);
+    ASSERT_EQ(::chmod(encodedPath(runtime.path()).constData(), 0700), 0);
+    const QString folder = disk.path() + "/DCIM";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString trip = folder + "/Trip.orvaneProject";
+    SaveChild child;
+    SaveRound user;
+    user.uid = oktest::kSavingUser;
+    const QByteArray runtimePath = QFile::encodeName(runtime.path());
+    std::memcpy(user.runtime, runtimePath.constData(), size_t(runtimePath.size()));
+    for (int save = 1; save <= 3; ++save) {
+        SCOPED_TRACE("save " + std::to_string(save));
+        user.opened = 20 + save - 1;
+        const KilledRun run = child.run(user, trip, 0, QSize(20 + save, 16), save > 1);
+        if (!run.started && run.exitCode == 4)
+            GTEST_SKIP() << "the system refuses a process tracing its child's file changes (ptrace, seccomp)";
+        ASSERT_EQ(run.exitCode, 0) << "6: the open was refused, 7: it opened another picture, 3: the save failed";
+        EXPECT_EQ(leftBeside(folder, {"Trip.orvaneProject", "Trip.orvanedata"}), QStringList{});
+        EXPECT_EQ(keptBeside(folder), QStringList{});
+        ASSERT_TRUE(disk.remount());
+    }
+    user.sideFileLimit = 64;
+    user.opened = 23;
+    EXPECT_EQ(child.run(user, trip, 0, QSize(30, 16), true).exitCode, 3) << "the save that fails";
+    EXPECT_EQ(leftBeside(folder, {"Trip.orvaneProject", "Trip.orvanedata"}), QStringList{});
+    user.sideFileLimit = -1;
+    EXPECT_EQ(child.run(user, trip, 0, QSize(24, 16), true).exitCode, 0) << "opens as last saved";
+}
+
+
+// A disk that gives its files and folders new inode numbers: when it is mounted anew, and within one mount once
+// the kernel has dropped them from its caches (as memory pressure does during a long day's work). The project's
+// own file and data folder stay its own through that: the saves after it say nothing, keep nothing aside and show
+// no box, and the project opens as last saved. The renumbering comes on the seam's answers (the salt changed
+// while the project is open, which renumbers what the window holds too, as a card put in again does), after a
+// rewrite with its own bytes on a card mounted anew, and on a real card: its caches dropped while the project is
+// open, and the card pulled out during a save and put in again while the project stays open. That save fails and
+// says, in both languages, that the disk cannot be reached and that the project as last saved is unchanged.
+TEST_F(ProjectStoreTest, AFileOrFolderTheDiskRenumbersStaysTheProjectsOwn) {
+    const QString card = dir_.path() + "/card";
+    const QString trip = card + "/Trip.orvaneProject";
+    enum Road { SavedThenRenumbered, OpenedThenRenumbered, RewrittenAfterAMount };
+    for (const Road road : {SavedThenRenumbered, OpenedThenRenumbered, RewrittenAfterAMount}) {
+        SCOPED_TRACE(road == SavedThenRenumbered    ? "saved, then renumbered while open"
+                     : road == OpenedThenRenumbered ? "opened after a mount, then renumbered while open"
+                                                    : "opened after a mount, then rewritten with its own bytes");
+        ASSERT_TRUE(removeDir(card) && QDir().mkpath(card));
+        int mount = 0;
+        FolderHandle::answerAs(answersOf(kFileSystems[7], ++mount));
+        freshStore();
+        window_.replaceSeries(makeSeries(40, 30));
+        ASSERT_TRUE(saveAs(card + "/Trip"));
+        if (road != SavedThenRenumbered) {
+            freshStore();
+            FolderHandle::answerAs(answersOf(kFileSystems[7], ++mount));
+            ASSERT_EQ(widthOpened(trip), 40);
+        }
+        ui_.told.clear();
+        for (int width : {44, 48}) {
+            if (road == RewrittenAfterAMount) {
+                ASSERT_TRUE(runTool("cp", {"-p", trip, card + "/.t"}));
+                ASSERT_EQ(::rename(encodedPath(card + "/.t").constData(), encodedPath(trip).constData()), 0);
+            } else {
+                FolderHandle::answerAs(answersOf(kFileSystems[7], ++mount));
+            }
+            std::vector<QString> errors, kept;
+            EXPECT_TRUE(saveWithLines(width, &errors, &kept));
+            EXPECT_EQ(errors, std::vector<QString>{});
+            EXPECT_EQ(kept, std::vector<QString>{});
+        }
+        EXPECT_EQ(ui_.told, std::vector<QStringList>{});
+        EXPECT_EQ(leftBeside(card, {"Trip.orvaneProject", "Trip.orvanedata"}), QStringList{});
+        EXPECT_EQ(keptBeside(card), QStringList{});
+        freshStore();
+        FolderHandle::answerAs(answersOf(kFileSystems[7], ++mount));
+        EXPECT_EQ(widthOpened(trip), 48);
+        FolderHandle::answerAs({});
+    }
+
+    oktest::ExfatDisk disk(dir_.path());
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.skipReason();
+    const QString folder = disk.path() + "/DCIM";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString project = folder + "/Trip.orvaneProject";
+    freshStore();
+    window_.replaceSeries(makeSeries(40, 30));
+    ASSERT_TRUE(saveAs(folder + "/Trip"));
+    freshStore();
+    ASSERT_TRUE(disk.remount());
+    ASSERT_EQ(widthOpened(project), 40);
+    ui_.told.clear();
+    std::vector<QString> errors, kept;
+    QFile drop("/proc/sys/vm/drop_caches");
+    if (drop.open(QIODevice::WriteOnly)) {
+        SCOPED_TRACE("the card's entries dropped from the caches while the project is open");
+        ::sync();
+        ASSERT_EQ(drop.write("2\n"), 2);
+        drop.close();
+        EXPECT_TRUE(saveWithLines(44, &errors, &kept));
+        EXPECT_EQ(errors, std::vector<QString>{});
+        EXPECT_EQ(kept, std::vector<QString>{});
+    }
+    // Pulled out during a save (once its new folder is made), put in again, saved again: in German, then in English.
+    const struct {
+        const char* locale;
+        QString lines[2];
+    } pulls[] = {
+        {"de_DE",
+         {QString::fromUtf8("Dateifehler: Eine Datei konnte nicht geschrieben werden: der Datenträger ist nicht mehr "
+                            "erreichbar"),
+          "Dateifehler: " + project +
+              QString::fromUtf8(" konnte nicht gespeichert werden; das zuletzt gespeicherte Projekt ist "
+                                "unverändert")}},
+        {"en_GB",
+         {"File error: A file could not be written: the disk can no longer be reached",
+          "File error: " + project + " could not be saved; the project as last saved is unchanged"}},
+    };
+    int width = 44;
+    for (const auto& pull : pulls) {
+        SCOPED_TRACE(std::string("pulled during a save, ") + pull.locale);
+        QTranslator translator;
+        ASSERT_TRUE(translator.load(QString(OK_SHIPPED_TRANSLATIONS) + "tarvik_" + pull.locale));
+        QCoreApplication::installTranslator(&translator);
+        {
+            StepHook hook([&](ProjectStep step, const QString&) {
+                if (step == ProjectStep::DataFolderMade)
+                    ASSERT_TRUE(disk.pull());
+            });
+            errors.clear();
+            EXPECT_FALSE(saveWithLines(60, &errors));
+        }
+        QCoreApplication::removeTranslator(&translator);
+        EXPECT_EQ(errors, std::vector<QString>(std::begin(pull.lines), std::end(pull.lines)));
+        ASSERT_TRUE(disk.plugIn());
+        width += 4;
+        kept.clear();
+        errors.clear();
+        EXPECT_TRUE(saveWithLines(width, &errors, &kept));
+        EXPECT_EQ(errors, std::vector<QString>{});
+        EXPECT_EQ(kept, std::vector<QString>{});
+        EXPECT_EQ(leftBeside(folder, {"Trip.orvaneProject", "Trip.orvanedata"}), QStringList{});
+    }
+    EXPECT_EQ(ui_.told, std::vector<QStringList>{});
+    EXPECT_EQ(keptBeside(folder), QStringList{});
+    freshStore();
+    ASSERT_TRUE(disk.remount());
+    EXPECT_EQ(widthOpened(project), width);
+    freshStore();
+}
+
+// A hard-link copy of Trip (cp -al of its file and folder, in a group folder) opened and saved becomes a project
+// of its own: its file then records an identity of its own. Another member gives the copy's file and folder the
+// names of Trip's leftovers, or Trip's the copy's: the user's next save of the project whose names they now carry
+// deletes none of them (it may keep them aside and say so), and with their names back both open as last saved.
+TEST_F(ProjectStoreTest, AHardLinkCopyOpenedAndSavedIsAProjectOfItsOwn) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "acting as another user needs root";
+    const QString group = makeGroupFolder(dir_.path() + "/group");
+    const QString names[2] = {"Trip", "Tripbak"};
+    for (const int renamed : {1, 0}) {
+        const int saved = 1 - renamed;
+        SCOPED_TRACE(names[renamed].toStdString() + "'s names given to " + names[saved].toStdString() + "'s leftovers");
+        ASSERT_NO_FATAL_FAILURE(emptyFolder(group));
+        freshStore();
+        window_.replaceSeries(makeSeries(40, 30));
+        ASSERT_TRUE(saveAs(group + "/Trip"));
+        ASSERT_TRUE(runTool("cp", {"-al", group + "/Trip.orvaneProject", group + "/Tripbak.orvaneProject"}));
+        ASSERT_TRUE(runTool("cp", {"-al", group + "/Trip.orvanedata", group + "/Tripbak.orvanedata"}));
+        const int widths[2] = {44, 48};
+        for (int p = 0; p < 2; ++p) {
+            ASSERT_EQ(widthOpened(group + "/" + names[p] + ".orvaneProject"), 40);
+            ASSERT_TRUE(saveInLanguage("de_DE", QSize(widths[p], 20)));
+        }
+        EXPECT_NE(QSettings(group + "/Trip.orvaneProject", QSettings::IniFormat).value(kProjectIdKey),
+                  QSettings(group + "/Tripbak.orvaneProject", QSettings::IniFormat).value(kProjectIdKey));
+        const QString file = group + "/" + names[renamed] + ".orvaneProject";
+        const QString data = group + "/" + names[renamed] + ".orvanedata";
+        const ino_t fileInode = inodeOf(file);
+        const std::map<QString, ino_t> dataFiles = inodesIn(data);
+        const ino_t dataInode = inodeOf(data);
+        {
+            oktest::ActingUser him(kOtherUser);
+            ASSERT_TRUE(him.ok());
+            const QString to = group + "/." + names[saved];
+            const QByteArray fileTo = encodedPath(to + ".orvaneProject.Hh1Hh1");
+            const QByteArray dataTo = encodedPath(to + ".orvanedata.Hh2Hh2");
+            ASSERT_EQ(::rename(encodedPath(file).constData(), fileTo.constData()), 0);
+            ASSERT_EQ(::rename(encodedPath(data).constData(), dataTo.constData()), 0);
+        }
+        ASSERT_EQ(widthOpened(group + "/" + names[saved] + ".orvaneProject"), widths[saved]);
+        const std::vector<QString> kept = keptBySaves("de_DE", {52});
+        // Wherever they stand now, the other project's file and folder are there, whole.
+        QString fileNow, dataNow;
+        for (const QString& name : QDir(group).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+            if (inodeOf(group + "/" + name) == fileInode)
+                fileNow = name;
+            if (inodeOf(group + "/" + name) == dataInode)
+                dataNow = name;
+        }
+        ASSERT_FALSE(fileNow.isEmpty()) << "the other project's file was deleted";
+        ASSERT_FALSE(dataNow.isEmpty()) << "the other project's data folder was deleted";
+        EXPECT_EQ(inodesIn(group + "/" + dataNow), dataFiles);
+        EXPECT_EQ(kept.size(), size_t(keptBeside(group).size())) << "each entry kept aside said once";
+        ASSERT_EQ(::rename(encodedPath(group + "/" + fileNow).constData(), encodedPath(file).constData()), 0);
+        ASSERT_EQ(::rename(encodedPath(group + "/" + dataNow).constData(), encodedPath(data).constData()), 0);
+        EXPECT_EQ(widthOpened(file), widths[renamed]);
+        EXPECT_EQ(widthOpened(group + "/" + names[saved] + ".orvaneProject"), 52);
+    }
+}
+
+// Files of the user's that are no project files, which another member gave names of the project file's leftovers:
+// a photograph, a large video, notes under the name of a lock file, a list under the name of the settings class's
+// new content. The user's save deletes none of them: it keeps
+// each aside under a name of its own, with its bytes, and says so once; the next save says nothing. A lock file an
+// earlier version's save left beside its cut-off new file still goes with it, unsaid.
+TEST_F(ProjectStoreTest, FilesThatAreNoProjectFilesUnderTheLeftoverNamesAreKeptAsideNeverDeleted) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "acting as another user needs root";
+    const QString group = makeGroupFolder(dir_.path() + "/group");
+    window_.replaceSeries(makeSeries(40, 30));
+    ASSERT_TRUE(saveAs(group + "/Trip"));
+    const struct {
+        const char* name;
+        const char* as;
+        QByteArray bytes;
+    } files[] = {
+        {"IMG_0001.jpg", ".Trip.orvaneProject.Pp1Pp1",
+         (QByteArray("\xff\xd8\xff\xe0") + " a photograph").repeated(500)},
+        {"notes.txt", ".Trip.orvaneProject.Pp2Pp2.lock", "12 Tage am Meer\nFilm: Delta 400\n"},
+        {"MOV_0002.mp4", ".Trip.orvaneProject.Pp3Pp3", QByteArray()}, // 20 MB, sparse
+        {"list.csv", ".Trip.orvaneProject.Pp4Pp4.Qx9Zz1", "Bild;Blende\nIMG_0001;8\n"},
+    };
+    for (const auto& f : files) {
+        const QString path = group + "/" + f.name;
+        if (f.bytes.isEmpty()) {
+            ASSERT_TRUE(makeSparse(path, 20 * 1024 * 1024));
+        } else {
+            QFile out(path);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            ASSERT_EQ(out.write(f.bytes), f.bytes.size());
+        }
+    }
+    {
+        oktest::ActingUser him(kOtherUser);
+        ASSERT_TRUE(him.ok());
+        for (const auto& f : files)
+            ASSERT_EQ(::rename(encodedPath(group + "/" + f.name).constData(),
+                               encodedPath(group + "/" + f.as).constData()),
+                      0);
+    }
+    // An earlier version's cut-off save: its new file and the lock beside it.
+    ASSERT_TRUE(saveCutOff(QString(), ".Trip.orvaneProject.Ab12Cd"));
+    {
+        QFile lock(group + "/.Trip.orvaneProject.Ab12Cd.lock");
+        ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+        lock.write("4242\norvane-kestova-professional\nhost\n");
+    }
+    const std::vector<QString> kept = keptBySaves("en_GB", {44, 48});
+    const QStringList keptNow = keptBeside(group);
+    ASSERT_EQ(keptNow.size(), 4);
+    std::vector<QString> expected;
+    for (const auto& f : files) {
+        QString keptAs;
+        for (const QString& name : keptNow)
+            if (QFileInfo(group + "/" + name).size() == (f.bytes.isEmpty() ? 20 * 1024 * 1024 : f.bytes.size()))
+                keptAs = name;
+        ASSERT_FALSE(keptAs.isEmpty()) << f.name;
+        if (!f.bytes.isEmpty())
+            EXPECT_EQ(readAll(group + "/" + keptAs), f.bytes) << f.name;
+        expected.push_back(QString::fromUtf8(kKeptNotes[1].leftoverFile).arg(group + "/" + f.as, group + "/" + keptAs));
+    }
+    std::vector<QString> said = kept;
+    std::sort(said.begin(), said.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(said, expected);
+    EXPECT_EQ(leftBeside(group, {"Trip.orvaneProject", "Trip.orvanedata"}), QStringList{});
+    EXPECT_EQ(widthOpened(group + "/Trip.orvaneProject"), 48);
+}
+
+// Saves on a card cut off in a row, each just after its new project file took the name, the card mounted anew
+// after each (the project opened again, as its new file says), and then two whole saves: what the cut-off saves left
+// is removed as the project's or kept aside and said once, and nothing stays unsaid under the leftover names.
+TEST_F(ProjectStoreTest, SavesCutOffInARowOnACardLeaveNothingUnsaid) {
+    const QString card = dir_.path() + "/card";
+    const QString trip = card + "/Trip.orvaneProject";
+    for (const int cuts : {2, 3}) {
+        SCOPED_TRACE(std::to_string(cuts) + " saves cut off in a row");
+        ASSERT_TRUE(removeDir(card) && QDir().mkpath(card));
+        int mount = 0;
+        FolderHandle::answerAs(answersOf(kFileSystems[7], ++mount));
+        freshStore();
+        window_.replaceSeries(makeSeries(40, 30));
+        ASSERT_TRUE(saveAs(card + "/Trip"));
+        for (int cut = 1; cut <= cuts; ++cut) {
+            {
+                StepHook hook([](ProjectStep step, const QString&) {
+                    if (step == ProjectStep::ProjectFilePlaced)
+                        throw SaveCutOff{};
+                });
+                window_.replaceSeries(makeSeries(40 + cut, 30));
+                bool cutOff = false;
+                console([&] {
+                    try {
+                        store_->saveProjectFile();
+                    } catch (const SaveCutOff&) {
+                        cutOff = true;
+                    }
+                });
+                ASSERT_TRUE(cutOff);
+            }
+            freshStore();
+            FolderHandle::answerAs(answersOf(kFileSystems[7], ++mount));
+            ASSERT_EQ(widthOpened(trip), 40 + cut);
+        }
+        const std::vector<QString> kept = keptBySaves("de_DE", {60, 64});
+        EXPECT_EQ(leftBeside(card, {"Trip.orvaneProject", "Trip.orvanedata"}), QStringList{});
+        EXPECT_EQ(kept.size(), size_t(keptBeside(card).size())) << "each entry kept aside said once";
+        freshStore();
+        FolderHandle::answerAs(answersOf(kFileSystems[7], ++mount));
+        EXPECT_EQ(widthOpened(trip), 64);
+        FolderHandle::answerAs({});
+    }
+}
+
+// The bytes this process has written so far (wchar of /proc/self/io: every write, whatever the disk).
+qint64 bytesWritten() {
+    QFile io("/proc/self/io");
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("wchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+// The bytes of the regular files under `path`.
+qint64 bytesUnder(const QString& path) {
+    qint64 total = QFileInfo(path).isFile() ? QFileInfo(path).size() : 0;
+    QDirIterator it(path, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        total += it.fileInfo().size();
+    }
+    return total;
+}
+
+// A project that carries its undo points (the engine's undo flag set): a save writes each point once, on a disk
+// with second links and on one without (exFAT, FAT): what one save writes stays within a tenth more than the
+// project's size on the disk.
+TEST_F(ProjectStoreTest, ASaveWritesEachUndoPointOnce) {
+    CExposureSeries* series = makeSeries(320, 240);
+    window_.replaceSeries(series);
+    ASSERT_TRUE(series->Allocate()); // the result the thumbnails show
+    window_.timelineDock = true;
+    for (int i = 0; i < 4; ++i)
+        console([&] { ASSERT_TRUE(store_->saveUndoLevel()); });
+    MP_UI_SetUndoFlag(1);
+    for (const FileSystemRow& row : {FileSystemRow{"a disk with second links", {}, false}, kFileSystems[0]}) {
+        SCOPED_TRACE(row.name);
+        const QString folder = dir_.path() + "/undo-" + QString::number(row.answers.link);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        FolderHandle::answerAs(row.answers);
+        ASSERT_TRUE(saveAs(folder + "/Trip"));
+        saveAct_.setEnabled(true);
+        const qint64 before = bytesWritten();
+        bool ok = false;
+        console([&] { ok = store_->saveProjectFile(); });
+        const qint64 written = bytesWritten() - before;
+        EXPECT_TRUE(ok);
+        const qint64 size = bytesUnder(folder + "/Trip.orvaneProject") + bytesUnder(folder + "/Trip.orvanedata");
+        EXPECT_GT(bytesUnder(folder + "/Trip.orvanedata/temp3"), 0);
+        EXPECT_LE(written, size + size / 10) << "the project holds " << size << " bytes";
+        FolderHandle::answerAs({});
+    }
+    MP_UI_SetUndoFlag(0);
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <memory>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -313,6 +315,61 @@ TEST_F(FolderHandleTest, RenamesThatMustNotReplaceTakeAnotherRoadWhereTheFileSys
         EXPECT_FALSE(folder.exchange("f2", folder, "g"));
         EXPECT_TRUE(FolderHandle::lacksCall(errno));
         EXPECT_EQ(readText(sub + "/f2"), "F");
+    }
+    FolderHandle::answerAs({});
+}
+
+// Whose an entry is, on a disk that keeps owners and on one that keeps none (every entry shows one owner that is
+// not the user's, files he makes included): on the first only what shows his uid is his, also in a folder of
+// another user's he may write; on the second everything that shows the disk's one owner. The question leaves
+// nothing behind in the folder, and where the user may not write, the owners shown stand.
+TEST_F(FolderHandleTest, WhatIsTheUsersOwnDependsOnWhetherTheDiskKeepsOwners) {
+    makeFolder(at("shared"), 0777, kOtherUser);
+    makeFolder(at("shared/his"), 0755, kOtherUser);
+    makeFolder(at("shared/mine"), 0700, 0);
+    makeFolder(at("closed"), 0755, kOtherUser);
+    ASSERT_EQ(::chmod(enc(dir_.path()).constData(), 0711), 0); // the saving user reaches the folders
+    const struct {
+        const char* name;
+        const char* folder;
+        long long owner; // the seam's one owner (-1: the disk's own owners)
+        bool asUser;     // asked by the saving user instead of root
+        bool keeps, his, mine;
+    } rows[] = {
+        {"a disk that keeps owners, another user's folder open to all", "shared", -1, false, true, false, true},
+        {"a disk that keeps no owners", "shared", 4242, false, false, true, true},
+        {"a folder the user may not write", "closed", -1, true, true, false, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        FileSystemAnswers answers;
+        answers.owner = row.owner;
+        FolderHandle::answerAs(answers);
+        const QStringList before = QDir(at(row.folder)).entryList(QDir::AllEntries | QDir::Hidden);
+        {
+            std::unique_ptr<oktest::ActingUser> user;
+            if (row.asUser)
+                user = std::make_unique<oktest::ActingUser>(oktest::kSavingUser);
+            const FolderHandle folder = FolderHandle::open(at(row.folder));
+            ASSERT_TRUE(folder.isValid());
+            EXPECT_EQ(folder.keepsOwners(), row.keeps);
+            EXPECT_EQ(folder.ownedByUser(), !row.keeps);
+            struct stat st {};
+            if (folder.statAt("his", &st)) {
+                EXPECT_EQ(folder.usersOwn(st), row.his);
+                EXPECT_EQ(folder.subFolder("his").ownedByUser(), row.his);
+            }
+            if (folder.statAt("mine", &st))
+                EXPECT_EQ(folder.usersOwn(st), row.mine);
+            if (!row.asUser) {
+                // A folder made here is the user's in either case.
+                const FolderHandle made = folder.makeSubFolder("made", 0700);
+                EXPECT_TRUE(made.isValid());
+                EXPECT_TRUE(made.ownedByUser());
+                EXPECT_TRUE(folder.removeFolder("made"));
+            }
+        }
+        EXPECT_EQ(QDir(at(row.folder)).entryList(QDir::AllEntries | QDir::Hidden), before) << "left behind";
     }
     FolderHandle::answerAs({});
 }

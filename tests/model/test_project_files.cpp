@@ -1075,4 +1075,55 @@ TEST(ProjectIdentityTest, AFolderMadeByASaveIsTheProjectsToReplaceOnlyInAStateIt
     EXPECT_EQ(ProjectIdentity::savedBy(before).claim(FolderHandle::open(path("case7"))), ProjectIdentity::Kin);
 }
 
+
+// A disk pulled out and put in again: the folder the project held went with that mount, and every folder shows a
+// new place. A folder that carries the project's id and holds the state it holds is then its own wherever it
+// stands; nothing else becomes its own by that. A folder of an identity the project had before (each mount of such
+// a disk gives a project opened from it an identity of its own at its next save) is kin, never another project's
+// nor its own: an earlier version's files record the last of them alone.
+TEST(ProjectIdentityTest, AfterTheDiskWasMountedAnewTheProjectKnowsItsFolderByItsStateAndItsFormerIds) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString ours = NewProjectId(), former = NewProjectId(), older = NewProjectId(), theirs = NewProjectId();
+    const QString holds = NewProjectId(), earlier = NewProjectId(), never = NewProjectId();
+    const auto identity = [&](bool gone, bool earlierVersion) {
+        QSettings keys(dir.path() + "/keys.ini", QSettings::IniFormat);
+        keys.clear();
+        keys.setValue(kProjectIdKey, ours);
+        keys.setValue(kSavedStateKey, holds);
+        keys.setValue(kSaveHistoryKey, QStringList{holds, earlier});
+        if (earlierVersion)
+            keys.setValue(kSupersededIdKey, former);
+        else
+            keys.setValue(kFormerIdsKey, QStringList{former, older});
+        ProjectIdentity made = ProjectIdentity::savedBy(keys);
+        made.heldFolderGone = gone;
+        return made;
+    };
+    const struct {
+        const char* name;
+        QString id, state;
+        bool gone, earlierVersion;
+        ProjectIdentity::Claim claim;
+    } cases[] = {
+        {"its id and state, the held folder gone", ours, holds, true, false, ProjectIdentity::Own},
+        {"its id and state, the held folder standing", ours, holds, false, false, ProjectIdentity::Kin},
+        {"its id, an earlier state, the held folder gone", ours, earlier, true, false, ProjectIdentity::Kin},
+        {"another project's, the held folder gone", theirs, holds, true, false, ProjectIdentity::Other},
+        {"its last former id", former, earlier, true, false, ProjectIdentity::Kin},
+        {"an older former id", older, earlier, false, false, ProjectIdentity::Kin},
+        {"a former id, a state never committed", older, never, false, false, ProjectIdentity::Kin},
+        {"the former id an earlier version's file records", former, earlier, false, true, ProjectIdentity::Kin},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.path() + QString("/case%1").arg(++round);
+        ASSERT_TRUE(QDir().mkpath(path));
+        const FolderHandle made = FolderHandle::open(path);
+        ASSERT_TRUE(WriteDataFolderState(made, c.state) && WriteDataFolderId(made, c.id));
+        EXPECT_EQ(identity(c.gone, c.earlierVersion).claim(FolderHandle::open(path)), c.claim);
+    }
+}
+
 } // namespace

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
+#include <QTranslator>
 
 #include <cerrno>
 
@@ -30,6 +32,40 @@ TEST(WriteProblem, ANameTheDiskRefusesIsNamedAndAMissingFolderToo) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.toStdString() + ", error " + std::to_string(c.error));
         EXPECT_EQ(writeProblemText(c.error, c.path), c.text);
+    }
+}
+
+// A card pulled out while it was written: the FUSE driver's answers (it has ended), and the kernel drivers' EIO,
+// which on a disk still there is a fault it reports; in both languages, never the system's English words.
+TEST(WriteProblem, ADiskPulledOutIsSaidToBeNoLongerReachable) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString gone = dir.path() + "/card/DCIM/Trip.orvaneProject", there = dir.path() + "/Trip.orvaneProject";
+    const struct {
+        const char* locale;
+        QString unreachable, fault;
+    } languages[] = {
+        {"de_DE", QString::fromUtf8("der Datenträger ist nicht mehr erreichbar"),
+         "der Datenträger meldet einen Lese- oder Schreibfehler"},
+        {"en_GB", "the disk can no longer be reached", "the disk reports a read or write error"},
+    };
+    for (const auto& language : languages) {
+        SCOPED_TRACE(language.locale);
+        QTranslator translator;
+        ASSERT_TRUE(translator.load(QString(OK_SHIPPED_TRANSLATIONS) + "tarvik_" + language.locale));
+        QCoreApplication::installTranslator(&translator);
+        const struct {
+            int error;
+            QString path, text;
+        } cases[] = {
+            {ENOTCONN, there, language.unreachable},     {ECONNABORTED, there, language.unreachable},
+            {EIO, gone, language.unreachable},           {EIO, there, language.fault},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.path.toStdString() + ", error " + std::to_string(c.error));
+            EXPECT_EQ(writeProblemText(c.error, c.path), c.text);
+        }
+        QCoreApplication::removeTranslator(&translator);
     }
 }
 

@@ -13,7 +13,10 @@
 
 #include <string>
 
+#include <poll.h>
+#include <signal.h>
 #include <sys/mount.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace oktest {
@@ -71,6 +74,25 @@ class ExfatDisk {
     // Plugged out and in again: unmounted (nothing of the test may hold a file or folder of it open) and
     // mounted anew.
     bool remount() { return unmount() && mount(); }
+    // Pulled out while in use: its driver ends at once, as it does when the card is gone, and every call on the
+    // card fails from then on (ENOTCONN), on files and folders held open too. True once the driver has ended.
+    bool pull() {
+        const pid_t driver = driverPid();
+        const int done = driver > 0 ? int(::syscall(SYS_pidfd_open, driver, 0)) : -1;
+        if (done < 0 || ::kill(driver, SIGKILL) != 0)
+            return false;
+        pollfd ended{done, POLLIN, 0};
+        const bool gone = ::poll(&ended, 1, 30000) == 1;
+        ::close(done);
+        return gone;
+    }
+    // Put in again after pull(): the dead mount is taken away (what still holds a file of it keeps a dead
+    // descriptor) and the card mounted anew.
+    bool plugIn() {
+        ::umount2(QFile::encodeName(mountPoint_).constData(), MNT_DETACH);
+        mounted_ = false;
+        return mount();
+    }
 
   private:
     bool run(const QString& program, const QStringList& arguments) {
@@ -80,6 +102,21 @@ class ExfatDisk {
         const bool done = process.waitForFinished(30000);
         output_ = process.readAll().toStdString();
         return done && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    }
+    // The driver serving this card's mount point (it leaves the process that started it).
+    pid_t driverPid() const {
+        const QByteArray wanted = QFile::encodeName(mountPoint_);
+        for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            bool number = false;
+            const pid_t pid = pid_t(entry.toInt(&number));
+            QFile cmdline(QStringLiteral("/proc/") + entry + QStringLiteral("/cmdline"));
+            if (!number || !cmdline.open(QIODevice::ReadOnly))
+                continue;
+            const QList<QByteArray> arguments = cmdline.readAll().split('\0');
+            if (arguments.contains(QFile::encodeName(loop_)) && arguments.contains(wanted))
+                return pid;
+        }
+        return -1;
     }
     bool mount() {
         mounted_ = run(fuse_, {loop_, mountPoint_});
