@@ -251,6 +251,9 @@ class ProjectStoreTest : public testing::Test {
     // the pattern). True when the save was cut off there.
     bool saveCutOff(QString* folderName, QString* fileName);
     bool saveCutOff(QString folderName, QString fileName) { return saveCutOff(&folderName, &fileName); }
+    // Saves the project the store names with the picture the window holds, cut off at `at` as a save whose process
+    // ended there; true when it was.
+    bool saveCutOffAt(ProjectStep at);
     // A new project Trip and two more saves in `folder`, each but the first after the project was opened again
     // once `remount` has run (the disk plugged out and in, which a store holding nothing of it then meets);
     // each whole, saying nothing, and the project opens as last saved, with nothing beside it.
@@ -2063,6 +2066,22 @@ class StepHook {
 // save takes away what it made until then (the new project file's own object would remove it under its hidden
 // name, which saveCutOff has moved off by then).
 struct SaveCutOff {};
+
+bool ProjectStoreTest::saveCutOffAt(ProjectStep at) {
+    StepHook hook([at](ProjectStep step, const QString&) {
+        if (step == at)
+            throw SaveCutOff{};
+    });
+    bool cut = false;
+    console([&] {
+        try {
+            store_->saveProjectFile();
+        } catch (const SaveCutOff&) {
+            cut = true;
+        }
+    });
+    return cut;
+}
 
 bool ProjectStoreTest::saveCutOff(QString* folderName, QString* fileName) {
     const QString folder = ProjectPaths(store_->m_sProjectFile).folder;
@@ -4390,21 +4409,7 @@ TEST_F(ProjectStoreTest, WhatACutOffFirstSaveOfACopyLeftIsRemovedOrKeptAsideAndS
         }
         ASSERT_EQ(widthOpened(project), 40);
         window_.replaceSeries(makeSeries(44, 30));
-        {
-            StepHook hook([&](ProjectStep step, const QString&) {
-                if (step == r.cutAt)
-                    throw SaveCutOff{};
-            });
-            bool cut = false;
-            console([&] {
-                try {
-                    store_->saveProjectFile();
-                } catch (const SaveCutOff&) {
-                    cut = true;
-                }
-            });
-            ASSERT_TRUE(cut);
-        }
+        ASSERT_TRUE(saveCutOffAt(r.cutAt));
         ASSERT_FALSE(leftBeside(folder, besides).isEmpty()) << "what the cut-off save left";
 
         freshStore();
@@ -4809,22 +4814,8 @@ TEST_F(ProjectStoreTest, SavesCutOffInARowOnACardLeaveNothingUnsaid) {
         window_.replaceSeries(makeSeries(40, 30));
         ASSERT_TRUE(saveAs(card + "/Trip"));
         for (int cut = 1; cut <= cuts; ++cut) {
-            {
-                StepHook hook([](ProjectStep step, const QString&) {
-                    if (step == ProjectStep::ProjectFilePlaced)
-                        throw SaveCutOff{};
-                });
-                window_.replaceSeries(makeSeries(40 + cut, 30));
-                bool cutOff = false;
-                console([&] {
-                    try {
-                        store_->saveProjectFile();
-                    } catch (const SaveCutOff&) {
-                        cutOff = true;
-                    }
-                });
-                ASSERT_TRUE(cutOff);
-            }
+            window_.replaceSeries(makeSeries(40 + cut, 30));
+            ASSERT_TRUE(saveCutOffAt(ProjectStep::ProjectFilePlaced));
             freshStore();
             FolderHandle::answerAs(answersOf(kFileSystems[7], ++mount));
             ASSERT_EQ(widthOpened(trip), 40 + cut);
