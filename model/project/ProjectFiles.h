@@ -254,10 +254,11 @@ bool FolderSavedWithFile(const QSettings& keys, const FolderHandle& folder);
 //
 // A project opened through a file that is not the one its last save wrote takes an identity of its own at its
 // next save (DerivedProjectId, as `id`); `opened` is then the id its file recorded (empty: none, with
-// `acceptsNone`). A folder that carries the project's id, or what its file recorded, or the identity the state its
-// last save replaced carried, without being its own is kin: a copy of the project's folder, the project it was
-// copied from, an earlier committed state, what a cut-off first save of a copy left, a folder that an older
-// version of the program left. Saves keep kin aside under a name of its own and say so.
+// `acceptsNone`). A folder that carries the project's id, or what its file recorded, or an identity the project
+// had before (`formerIds`), without being its own is kin: a copy of the project's folder, the project it was
+// copied from, an earlier committed state, what a cut-off first save of a copy left, what saves cut off on a disk
+// mounted anew between them left, a folder that an older version of the program left. Saves keep kin aside under
+// a name of its own and say so.
 struct ProjectIdentity {
     QString id;
     bool acceptsNone = false;
