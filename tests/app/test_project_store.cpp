@@ -254,6 +254,9 @@ class ProjectStoreTest : public testing::Test {
     // Saves the project the store names with the picture the window holds, cut off at `at` as a save whose process
     // ended there; true when it was.
     bool saveCutOffAt(ProjectStep at);
+    // Saves the project the store names, as a save whose process may end where a step hook throws SaveCutOff;
+    // true when it ended there.
+    bool saveUntilCutOff();
     // A new project Trip and two more saves in `folder`, each but the first after the project was opened again
     // once `remount` has run (the disk plugged out and in, which a store holding nothing of it then meets);
     // each whole, saying nothing, and the project opens as last saved, with nothing beside it.
@@ -2067,11 +2070,7 @@ class StepHook {
 // name, which saveCutOff has moved off by then).
 struct SaveCutOff {};
 
-bool ProjectStoreTest::saveCutOffAt(ProjectStep at) {
-    StepHook hook([at](ProjectStep step, const QString&) {
-        if (step == at)
-            throw SaveCutOff{};
-    });
+bool ProjectStoreTest::saveUntilCutOff() {
     bool cut = false;
     console([&] {
         try {
@@ -2081,6 +2080,14 @@ bool ProjectStoreTest::saveCutOffAt(ProjectStep at) {
         }
     });
     return cut;
+}
+
+bool ProjectStoreTest::saveCutOffAt(ProjectStep at) {
+    StepHook hook([at](ProjectStep step, const QString&) {
+        if (step == at)
+            throw SaveCutOff{};
+    });
+    return saveUntilCutOff();
 }
 
 bool ProjectStoreTest::saveCutOff(QString* folderName, QString* fileName) {
@@ -2106,15 +2113,7 @@ bool ProjectStoreTest::saveCutOff(QString* folderName, QString* fileName) {
             throw SaveCutOff{};
     });
     window_.replaceSeries(makeSeries(24, 16));
-    bool cut = false;
-    console([&] {
-        try {
-            store_->saveProjectFile();
-        } catch (const SaveCutOff&) {
-            cut = true;
-        }
-    });
-    return cut;
+    return saveUntilCutOff();
 }
 
 TEST_F(ProjectStoreTest, ANewProjectFileReplacedByALinkIsNeverWrittenThrough) {
