@@ -1,8 +1,9 @@
 #include "model/services/FolderHandle.h"
 
+#include "model/services/StagedFile.h"
+
 #include <QCoreApplication>
 #include <QFile>
-#include <QRandomGenerator>
 
 #include <algorithm>
 #include <atomic>
@@ -305,16 +306,12 @@ bool FolderHandle::keepsOwners() const {
     const int saved = errno;
     QByteArray name;
     int fd = openAt(fd_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    for (int attempt = 0; fd < 0 && attempt < 10; ++attempt) {
-        static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-        name = ".owner-check.";
-        for (int i = 0; i < 6; ++i)
-            name += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))];
-        fd = openAt(fd_, name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0 && errno != EEXIST)
-            break; // the user may not make a file here: nothing tells more than the owners shown
+    if (fd < 0) {
+        QString staged;
+        fd = createStagingFileAt(fd_, QStringLiteral("owner-check"), &staged);
+        name = encoded(staged);
     }
-    if (fd >= 0) {
+    if (fd >= 0) { // (else the user may not make a file here: nothing tells more than the owners shown)
         struct stat made {};
         if (statFd(fd, &made) == 0 && made.st_uid != ::geteuid()) {
             keepsOwners_ = 0;

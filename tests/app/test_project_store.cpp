@@ -261,6 +261,15 @@ class ProjectStoreTest : public testing::Test {
     // once `remount` has run (the disk plugged out and in, which a store holding nothing of it then meets);
     // each whole, saying nothing, and the project opens as last saved, with nothing beside it.
     void saveThreeTimes(const QString& folder, const std::function<bool()>& remount);
+    // Work on a picture of `size` with `points` undo points set, which a history dock lists.
+    void workWithUndoPoints(QSize size, int points) {
+        CExposureSeries* series = makeSeries(size.width(), size.height());
+        window_.replaceSeries(series);
+        ASSERT_TRUE(series->Allocate()); // the result the thumbnails show
+        window_.timelineDock = true;
+        for (int i = 0; i < points; ++i)
+            console([&] { ASSERT_TRUE(store_->saveUndoLevel()); });
+    }
     // A store as after a new start of the program: it holds nothing of any project.
     void freshStore() { store_ = std::make_unique<CProjectStore>(nullptr, &saveAct_, &getUndoAct_); }
     // Saves the project the store names with a picture `width` wide (20 high), as Ctrl+S does, in the language
@@ -745,12 +754,7 @@ TEST_F(ProjectStoreTest, AFailedPointLeavesNoFolderAndNoEntry) {
 }
 
 TEST_F(ProjectStoreTest, ProjectsCarryTheirUndoPointsWhenTheFlagIsSet) {
-    CExposureSeries* series = makeSeries(64, 48);
-    window_.replaceSeries(series);
-    ASSERT_TRUE(series->Allocate()); // the result the thumbnails show
-    window_.timelineDock = true;
-    for (int i = 0; i < 2; ++i)
-        console([&] { ASSERT_TRUE(store_->saveUndoLevel()); });
+    ASSERT_NO_FATAL_FAILURE(workWithUndoPoints(QSize(64, 48), 2));
     MP_UI_SetUndoFlag(1);
     ASSERT_TRUE(saveAs(dir_.path() + "/Test"));
     MP_UI_SetUndoFlag(0);
@@ -4855,12 +4859,7 @@ qint64 bytesUnder(const QString& path) {
 // with second links and on one without (exFAT, FAT): what one save writes stays within a tenth more than the
 // project's size on the disk.
 TEST_F(ProjectStoreTest, ASaveWritesEachUndoPointOnce) {
-    CExposureSeries* series = makeSeries(320, 240);
-    window_.replaceSeries(series);
-    ASSERT_TRUE(series->Allocate()); // the result the thumbnails show
-    window_.timelineDock = true;
-    for (int i = 0; i < 4; ++i)
-        console([&] { ASSERT_TRUE(store_->saveUndoLevel()); });
+    ASSERT_NO_FATAL_FAILURE(workWithUndoPoints(QSize(320, 240), 4));
     MP_UI_SetUndoFlag(1);
     for (const FileSystemRow& row : {FileSystemRow{"a disk with second links", {}, false}, kFileSystems[0]}) {
         SCOPED_TRACE(row.name);
