@@ -1,10 +1,17 @@
+// The store's face: what the main window calls to save, open and load a project and to keep its undo points, and
+// the project the work belongs to (m_held) between those calls. A save runs in the steps of ProjectSave
+// (ProjectSave.cpp), whose new folder is settled as ProjectDataFolders.cpp says; what a save removes, keeps aside
+// or leaves under the project's names is decided in one place, SaveRules (ProjectRemovals.cpp), whose opening comment
+// states the rule. An open checks the whole project (checkProject: the file and data folder opened once, the keys,
+// the entries of ProjectEntries.cpp, every side file) before the work is given up for it, and the load reads what was
+// checked. The dialogs, the save question among them, are ProjectDialogs.cpp's; the undo points
+// ProjectUndoPoints.cpp's.
 #include "app/project/CProjectStore.h"
 
 #include "app/project/ProjectStoreParts.h"
 
 #include "engine/mp_console.h"
 #include "gui/widgets/hdr_progress.h"
-#include "gui/widgets/widget_host.h"
 #include "model/exposure/CExposureSeries.h"
 #include "model/project/IProject.h"
 #include "model/services/CApplicationSettings.h"
@@ -12,10 +19,10 @@
 #include "model/services/HDRStatistic.h"
 #include "pipeline/LastSaveSettings.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QDate>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QTime>
 
 #include <sys/stat.h>
@@ -49,19 +56,6 @@ void step(ProjectStep at, const QString& name) {
 } // namespace projectstore
 
 using namespace projectstore;
-
-namespace {
-
-const char* const kQuestionSheet =
-    "QLabel { color: #STYLE_TEXTCOLOR; } QMessageBox { background-color: #STYLE_BACKGROUND; } QPushButton { "
-    "min-width:85px; min-height: 20px;  background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 "
-    "#STYLE_BACKGROUND+3, stop: 1 #STYLE_BACKGROUND+2); border: 1px solid qlineargradient(x1: 0, y1: 0, x2: 0, "
-    "y2: 1, stop: 0 #STYLE_BORDERCOLOR+1, stop: 1 #STYLE_BORDERCOLOR+3); border-radius: STYLE_BORDERRADIUS-1; "
-    "color: #STYLE_TEXTCOLOR+1; } QPushButton:hover { background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: "
-    "1, stop: 0 #STYLE_MAINCOLOR-2, stop: 1 #STYLE_MAINCOLOR-2); border-radius: STYLE_BORDERRADIUS-1; border: 1px "
-    "solid #STYLE_MAINCOLOR+3; }";
-
-} // namespace
 
 // --- the store --------------------------------------------------------------------------------------------
 
@@ -158,25 +152,6 @@ bool CProjectStore::saveProjectFile() {
     if (!notes.isEmpty() && !HDRProgressThread::endingBySignal())
         IProjectUi::current()->tellKeptAside(m_pWindow, notes);
     return saved;
-}
-
-QMessageBox* CProjectStore::createSaveQuestion(bool withCancel) {
-    auto* box = new QMessageBox();
-    box->setIcon(QMessageBox::Question);
-    box->setText(trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "Warnung")));
-    box->setInformativeText(trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "Projekt nicht gespeichert. Speichern?")));
-    QPushButton* yes = box->addButton(trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "Ja")), QMessageBox::ActionRole);
-    QPushButton* no = box->addButton(trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "Nein")), QMessageBox::ActionRole);
-    yes->setObjectName(QStringLiteral("yes"));
-    no->setObjectName(QStringLiteral("no"));
-    if (withCancel) {
-        QPushButton* cancel =
-            box->addButton(trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "Abbrechen")), QMessageBox::ActionRole);
-        cancel->setObjectName(QStringLiteral("cancel"));
-    }
-    box->setEscapeButton(no); // closing the box answers "Nein"
-    box->setStyleSheet(WidgetHost::resolveStyleSheet(QString::fromLatin1(kQuestionSheet)));
-    return box;
 }
 
 int CProjectStore::askSaveProject(bool withCancel) {
@@ -340,37 +315,8 @@ bool CProjectStore::loadProjectFile() {
         series->CalcHDR(false);
     }
     services()->showLoadedSeries(true, settings.value(QStringLiteral("PostProcessing")).toBool(), false);
-    // The work belongs to this project now: known by the identity and the state its file records when the file is
-    // the project's own (ownProjectFile): the user's, whose data folder read is the one its save made where it made
-    // it (however many names the file has, wherever it stands now: a tool may have rewritten it, a snapshot given
-    // it a second name), or which records its own place, opened through its one link, beside the folder its save
-    // made; else (a file that records no identity, a copy of another project, a second link to a file whose folder
-    // is a copy, a file saved before files recorded their place, a disk that gives new inode numbers at each mount)
-    // by the file and the data folder read, until its next save gives it an identity of its own. It holds the data
-    // folder read, and takes it for its own as its file says: for the project's own file, a folder that holds the
-    // state the file records (or, for a file saved before states, the folder the file records as saved with it; any
-    // other is not: a copy of it that another member put under the name); for any other file, the folder read
-    // unless it records its own place or is the folder the file records as saved with it (the folder of the file
-    // whose save made it, which another member may have put under this file's name).
-    m_held = std::make_unique<HeldProject>();
-    m_held->path = m_sProjectFile;
-    m_held->file = opened->file;
-    const ProjectIdentity identity = ProjectIdentity::savedBy(settings);
-    m_held->state = identity.state;
-    m_held->superseded = identity.superseded;
-    m_held->supersededFile = settings.value(QLatin1String(kSupersededFileKey)).toString();
-    m_held->formerIds = identity.formerIds;
-    m_held->history = identity.history;
-    m_held->data = opened->data.duplicate();
-    if (opened->folder.usersOwn(opened->file) && !identity.acceptsNone &&
-        ownProjectFile(settings, opened->file, ProjectPaths(m_sProjectFile), opened->folder, opened->data, true)) {
-        m_held->id = identity.id;
-        m_held->dataOwn = identity.owns(opened->data);
-    } else {
-        m_held->copied = identity.acceptsNone ? QString() : identity.id;
-        m_held->dataOwn = !RecordsPlace(settings, kSavedDataKey, opened->data.device(), opened->data.inode()) &&
-                          !ReadDataFolderId(opened->data).placed;
-    }
+    // The work belongs to this project now, as the rules say (heldAfterOpen).
+    m_held = heldAfterOpen(m_sProjectFile, *opened, settings);
     if (m_pSaveProjectAct)
         m_pSaveProjectAct->setEnabled(false);
     step(ProjectStep::SeriesLoaded, opened->data.path());

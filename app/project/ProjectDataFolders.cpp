@@ -98,30 +98,28 @@ QString randomName(const QString& pattern) {
     return name;
 }
 
-// The folder under the hidden name of a cut-off save the file names (`staged`), where that is what the file's save
-// made. Anyone may make a folder under that name beside a project in a shared folder, and another member may
-// rename one of the user's there (a backup of an older state, say, since anyone who can read the file reads the
-// name). So it must be the user's own and:
-// - to read it, carry the identity and hold the state the file records (a copy of what the save made, if anything,
-//   holds the same data); where the file is not the user's own (another member may have written it to name such a
-//   folder), record its own place too; a file saved before states reads it only while nobody else may write it;
-// - to replace it, be the project's own (ProjectIdentity::owns) and nobody else may write it, or hold the state
-//   the window read (a disk that gives every folder the same permissions, as exFAT does, lets everyone write every
-//   folder).
-FolderHandle openCutOffFolder(const FolderHandle& folder, const ProjectPaths& paths, const QString& staged,
-                              const ProjectIdentity& identity, CutOff use, bool usersFile) {
+FolderHandle cutOffCandidate(const FolderHandle& folder, const ProjectPaths& paths, const QString& staged) {
     if (!isStagingName(staged, stagingPattern(paths)))
         return {};
     FolderHandle cutOff = folder.subFolder(staged);
-    if (!cutOff.isValid() || !cutOff.ownedByUser())
+    return cutOff.isValid() && cutOff.ownedByUser() ? std::move(cutOff) : FolderHandle();
+}
+
+// The folder under the hidden name of a cut-off save the file names (`staged`), where that is what the file's save
+// made, to be read. Anyone may make a folder under that name beside a project in a shared folder, and another member
+// may rename one of the user's there (a backup of an older state, say, since anyone who can read the file reads the
+// name). So it must be the user's own, carry the identity and hold the state the file records (a copy of what the
+// save made, if anything, holds the same data); where the file is not the user's own (another member may have written
+// it to name such a folder), record its own place too; a file saved before states reads it only while nobody else
+// may write it. (Whether a save may replace it is the rules' to say: SaveRules::findLastProject.)
+FolderHandle openCutOffFolder(const FolderHandle& folder, const ProjectPaths& paths, const QString& staged,
+                              const ProjectIdentity& identity, bool usersFile) {
+    FolderHandle cutOff = cutOffCandidate(folder, paths, staged);
+    if (!cutOff.isValid())
         return {};
     DataFolderId carried;
-    const bool closed = !cutOff.othersMayWrite();
-    const bool made = use == CutOff::Read
-                          ? identity.reads(cutOff, &carried) &&
-                                (identity.state.isEmpty() ? closed : usersFile || carried.placed)
-                          : identity.owns(cutOff, &carried) &&
-                                (closed || (!identity.state.isEmpty() && carried.state == identity.state));
+    const bool made = identity.reads(cutOff, &carried) &&
+                      (identity.state.isEmpty() ? !cutOff.othersMayWrite() : usersFile || carried.placed);
     return made ? std::move(cutOff) : FolderHandle();
 }
 
@@ -133,7 +131,7 @@ FolderHandle openCutOffFolder(const FolderHandle& folder, const ProjectPaths& pa
 FolderHandle openDataFolder(const FolderHandle& folder, const ProjectPaths& paths, const QString& staged,
                             const ProjectIdentity& identity, bool usersFile, ProjectProblem* problem) {
     *problem = ProjectProblem::None;
-    if (FolderHandle cutOff = openCutOffFolder(folder, paths, staged, identity, CutOff::Read, usersFile);
+    if (FolderHandle cutOff = openCutOffFolder(folder, paths, staged, identity, usersFile);
         cutOff.isValid())
         return cutOff;
     FolderHandle data = folder.subFolder(dataFolderName(paths));
@@ -263,22 +261,21 @@ bool carryEntries(const FolderHandle& from, const FolderHandle& to, const QStrin
 }
 
 // Once the new project file is in place: the new folder takes the data folder's name (and the mode of the
-// user's own data folder the save found, `lastData` held open since, or a new folder's), then the last good
-// save's folder goes (the save then sweeps what cut-off saves left, removeLeftovers). `lastData` is invalid
-// when the save found no folder under the name that it may replace. The mode is never read from what stands
-// under the data folder's name now: in a folder others may write, another user can put his own folder there,
-// and his permissions are his, not the user's. Only the folder the save found (`lastData`, the same device and
-// inode) is ever removed, through the descriptor held. Anything else of the user's under the name (a folder of
-// another state, of a copy, of another project, renamed there) is moved aside under a name of its own
-// (keptPattern; `kept` says where), and the new folder takes the name. Another user's entry under the name is
-// not the user's to move: it stays, and the new folder stays under its hidden name, which the project file
-// names (`beside` says what holds the name). The new folder is renamed only while its hidden name still is the
-// folder the save wrote, and must be the data folder afterwards; otherwise the last good data folder stays (or
-// comes back) under its name and the save fails. Until the new folder is renamed the project file names it, so
-// a load finds the new data at every step; a step that fails leaves it so.
+// user's own data folder the save found, the rules' `lastData` held open since, or a new folder's), then the last
+// good save's folder goes (the save then sweeps what cut-off saves left). What stands under the data folder's name
+// is judged by the rules (SaveRules::underDataFolderName): only the folder the save found (`lastData`, the same
+// device and inode) is ever removed, through the descriptor held; anything else of the user's there is kept aside
+// under a name of its own (the rules record it), and the new folder takes the name; another user's entry is not the
+// user's to move: it stays, and the new folder stays under its hidden name, which the project file names (`beside`
+// says what holds the name). The mode is never read from what stands under the data folder's name now: in a folder
+// others may write, another user can put his own folder there, and his permissions are his, not the user's. The new
+// folder is renamed only while its hidden name still is the folder the save wrote, and must be the data folder
+// afterwards; otherwise the last good data folder stays (or comes back) under its name and the save fails. Until
+// the new folder is renamed the project file names it, so a load finds the new data at every step; a step that fails
+// leaves it so.
 Settled settleDataFolder(const FolderHandle& folder, const ProjectPaths& paths, const QString& stagingName,
-                         const FolderHandle& newFolder, const FolderHandle& lastData, QString* beside,
-                         std::vector<KeptAside>* kept) {
+                         const FolderHandle& newFolder, SaveRules& rules, QString* beside) {
+    const FolderHandle& lastData = rules.lastData;
     const QString dataName = dataFolderName(paths);
     struct stat held {};
     if (FolderHandle::statFd(newFolder.fd(), &held) != 0 || !folder.sameEntry(stagingName, held)) {
@@ -298,24 +295,15 @@ Settled settleDataFolder(const FolderHandle& folder, const ProjectPaths& paths, 
     // Keeps the user's entry `name` aside; false when it is not the user's (it then gets back the name it had
     // where that is free).
     const auto keepAside = [&](const QString& name) {
-        const QString as = moveOff(folder, name, keptPattern(dataName));
-        struct stat moved {};
-        if (as.isEmpty() || !folder.statAt(as, &moved))
-            return false;
-        if (!folder.usersOwn(moved)) {
-            folder.renameTo(as, folder, name, nullptr, false);
-            return false;
-        }
-        kept->push_back({dataName, as});
-        return true;
+        return !rules.keepAside(name, KeptAside::DataFolder, dataName, true).isEmpty();
     };
     QString away;
     struct stat there {};
     if (folder.statAt(dataName, &there)) {
-        if (!folder.holds(dataName, lastData)) {
-            if (!folder.usersOwn(there) || !keepAside(dataName))
-                return besideAnother(dataName);
-        } else {
+        const Verdict verdict = rules.underDataFolderName(there);
+        if (verdict == Verdict::Leave || (verdict == Verdict::KeepAside && !keepAside(dataName)))
+            return besideAnother(dataName);
+        if (verdict == Verdict::Remove) {
             away = moveOff(folder, dataName, stagingPattern(paths));
             if (away.isEmpty()) {
                 MP_Console("rename: %s failed\r\n", encoded(paths.dataFolder).constData());

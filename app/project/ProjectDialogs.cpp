@@ -1,11 +1,14 @@
-// The dialogs and the screen of the project store, and the double tests install in their place.
+// The dialogs and the screen of the project store, and the double tests install in their place; and the question
+// about unsaved work as the store shows it.
 #include "app/project/ProjectStoreParts.h"
 
 #include "gui/widgets/dialog_seam.h"
 #include "gui/widgets/hdr_dialogs.h"
+#include "gui/widgets/widget_host.h"
 
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 
 using namespace projectstore;
@@ -15,7 +18,35 @@ namespace {
 IProjectUi g_realUi;
 IProjectUi* g_ui = nullptr;
 
+const char* const kQuestionSheet =
+    "QLabel { color: #STYLE_TEXTCOLOR; } QMessageBox { background-color: #STYLE_BACKGROUND; } QPushButton { "
+    "min-width:85px; min-height: 20px;  background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 "
+    "#STYLE_BACKGROUND+3, stop: 1 #STYLE_BACKGROUND+2); border: 1px solid qlineargradient(x1: 0, y1: 0, x2: 0, "
+    "y2: 1, stop: 0 #STYLE_BORDERCOLOR+1, stop: 1 #STYLE_BORDERCOLOR+3); border-radius: STYLE_BORDERRADIUS-1; "
+    "color: #STYLE_TEXTCOLOR+1; } QPushButton:hover { background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: "
+    "1, stop: 0 #STYLE_MAINCOLOR-2, stop: 1 #STYLE_MAINCOLOR-2); border-radius: STYLE_BORDERRADIUS-1; border: 1px "
+    "solid #STYLE_MAINCOLOR+3; }";
+
 } // namespace
+
+QMessageBox* CProjectStore::createSaveQuestion(bool withCancel) {
+    auto* box = new QMessageBox();
+    box->setIcon(QMessageBox::Question);
+    box->setText(trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "Warnung")));
+    box->setInformativeText(trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "Projekt nicht gespeichert. Speichern?")));
+    QPushButton* yes = box->addButton(trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "Ja")), QMessageBox::ActionRole);
+    QPushButton* no = box->addButton(trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "Nein")), QMessageBox::ActionRole);
+    yes->setObjectName(QStringLiteral("yes"));
+    no->setObjectName(QStringLiteral("no"));
+    if (withCancel) {
+        QPushButton* cancel =
+            box->addButton(trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "Abbrechen")), QMessageBox::ActionRole);
+        cancel->setObjectName(QStringLiteral("cancel"));
+    }
+    box->setEscapeButton(no); // closing the box answers "Nein"
+    box->setStyleSheet(WidgetHost::resolveStyleSheet(QString::fromLatin1(kQuestionSheet)));
+    return box;
+}
 
 // The project dialogs are the kit's file dialogs: the project type is the only entry of their list, and a
 // start folder that does not exist opens its nearest parent.

@@ -1,6 +1,31 @@
-// What a save removes, and what it keeps aside instead: the folders and files of its project that it may
-// replace (a failed save's new folder, the last data folder, what cut-off saves of the project left), and anything
-// else of the user's under the project's names, which it moves aside under a name of its own and says.
+// What a save removes, what it keeps aside and says, and what it leaves: the one place that answers for every
+// entry a save meets under the project's names (SaveRules), from what the save holds and what the project's files
+// record; the save's steps, the settling of the data folder and the open that hands a project to the window ask it.
+//
+// The rule. A save removes only what is the project's own and either its own making or replaced by it:
+//  1. what it made itself and did not commit: its new folder and its new file when it fails;
+//  2. the project's last file, once the new file has its name and the new folder is the data folder: the last file
+//     is the user's file under the project file's name that the window's project knows as its own (the identity and
+//     the state it last saved or opened, HeldProject::ownsFile), or, for any other name, the user's file whose data
+//     folder is its save's (ownProjectFile); it waits under the new file's first hidden name until then;
+//  3. the data folder it found under the data folder's name, when that carries the project's identity in a state
+//     the project may replace (ProjectIdentity::owns: the state the project holds, the one its last save replaced,
+//     or one never committed);
+//  4. the folder of a cut-off save the last file names as its data folder ("DataStaging"), on the same terms;
+//  5. what cut-off saves of the project left under the names of its leftovers: folders that are its own on the
+//     same terms or hold nothing of any project; files that record its identity and a state never committed, or
+//     hold nothing; the project file a save replaced, under the hidden name that save recorded ("SupersededFile"),
+//     recording its own place; and the lock an earlier version's save left beside such a file.
+// Anything else of the user's under those names (a copy, a backup, an earlier committed state, what an older
+// version left, the file of another project's or a file that is no project file) is moved aside once, under a name
+// of its own (".<name>.kept.XXXXXX", which no save takes for anything), and the save says so as information. Another
+// user's entry, a link and another project's file or folder under a leftover name are left where they are; another
+// user's file under the project file's name is moved aside (the new file takes the name) and said, and another
+// user's entry under the data folder's name stays, the new folder beside it under its hidden name, which the
+// project file names. A save never removes an earlier committed state of the project, and it removes or keeps
+// aside a file or folder only while its name still is the one it judged (held open, or the same device and inode).
+//
+// Inside the new folder everything is the save's own: the undo points it copies anew replace what it carried.
 #include "app/project/ProjectStoreParts.h"
 
 #include "engine/mp_console.h"
@@ -14,7 +39,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace projectstore;
+
 namespace projectstore {
+
 
 // Whether `name` is a file a save of the project file leaves when it is cut off: its new file under the
 // pattern (".<name>.orvaneProject.XXXXXX"), or what the settings class made beside such a file while
@@ -89,54 +117,6 @@ bool lockFileText(const QByteArray& bytes) {
            number;
 }
 
-// What a file of the project file's leftover pattern is to the project (`identity`), read once by descriptor
-// (its status as read goes to `read`). Its own, which a save removes: a new project file of a cut-off save of the
-// project (it records the project's identity and a state that was never committed, or holds nothing yet), a
-// project file a save of the project replaced, recording its own place, under the hidden name that save recorded
-// (`superseded`), or the lock file an earlier version's save left beside its new file (`besideOwn`: that file is
-// the project's own and went). Kin, which a save keeps aside: a project file that carries the project's identity,
-// or what its file recorded, or an identity the project had before, and is none of those (a copy of the project's
-// file, an earlier committed state kept through a second link, the file a cut-off first save of a copy replaced,
-// a file of an older version's cut-off save); and any other file of the user's that is no project file (a
-// photograph, notes: another member may rename any of the user's files to the pattern). Another project's: one
-// that records another identity, or none while the project has one (another member may rename the user's file of
-// another project to the pattern).
-ProjectIdentity::Claim leftoverFileClaim(const FolderHandle& folder, const QString& name,
-                                         const ProjectIdentity& identity, const std::vector<Superseded>& superseded,
-                                         bool besideOwn, struct stat* read) {
-    if (besideOwn && name.endsWith(QLatin1String(".lock"))) {
-        QByteArray bytes;
-        const int fd = folder.openForRead(name, 1024, nullptr, read);
-        if (fd >= 0 && FolderHandle::readOpened(fd, read->st_size, 1024, &bytes) && lockFileText(bytes))
-            return ProjectIdentity::Own;
-    }
-    ProjectKeys keys;
-    if (!keys.read(folder, name, read))
-        // Larger than a project file can be, or no file to read: no project file at all.
-        return folder.statAt(name, read) ? ProjectIdentity::Kin : ProjectIdentity::Other;
-    if (read->st_size == 0)
-        return ProjectIdentity::Own; // holds nothing: a new file of a save cut off before it wrote its keys
-    const QSettings& settings = *keys.settings();
-    const bool hasId = settings.contains(QLatin1String(kProjectIdKey));
-    if (!hasId && !settings.contains(QStringLiteral("Version")))
-        return ProjectIdentity::Kin; // no project file
-    const QString recorded = settings.value(QLatin1String(kProjectIdKey)).toString();
-    const bool ours = hasId && IsProjectId(identity.id) && recorded == identity.id;
-    const QString state = settings.value(QLatin1String(kSavedStateKey)).toString();
-    if (ours && IsProjectId(state)) {
-        // Never committed: wherever it stands now, or where it was made for a project saved before states.
-        const bool placed = RecordsPlace(settings, kSavedFileKey, read->st_dev, read->st_ino);
-        if (!identity.committed(state) && (placed || !identity.state.isEmpty()))
-            return ProjectIdentity::Own;
-        for (const Superseded& s : superseded) {
-            if (placed && !s.name.isEmpty() && s.state == state && s.name == name)
-                return ProjectIdentity::Own;
-        }
-    }
-    const bool opened = hasId ? identity.knewId(recorded) : identity.acceptsNone;
-    return ours || opened ? ProjectIdentity::Kin : ProjectIdentity::Other;
-}
-
 // The name an entry kept aside takes beside the project: ".<name>.kept.XXXXXX" for the name `name` it
 // stood under or belongs to (a long name shortened before ".kept"), which no save of any project takes for a
 // leftover or a data folder.
@@ -161,63 +141,217 @@ QString moveOff(const FolderHandle& folder, const QString& from, const QString& 
     return {};
 }
 
-// What saves that were cut off left beside the project: folders under the data folder's staging pattern that
-// are the project's own (ProjectIdentity::claim) or hold nothing of any project, and the files of the project
-// file's pattern (isLeftoverFileName) that are its own leftovers (leftoverFileClaim). Only the user's own real
-// folders and files go; a link, another user's entry and another project's folder or file under such a name
-// stay where they are, and so do the names in `keep`. Kin under such a name is the user's and carries the
-// project's identity without being a leftover of it, or is no project file at all: it is kept aside under a name
-// of its own (keptPattern), which the save says (`folders` and `files`), so that no later save meets it again.
-// With a shortened pattern another project's could match: nothing is touched.
-SweptBeside removeLeftovers(const FolderHandle& folder, const ProjectPaths& paths, const ProjectIdentity& identity,
-                            const std::vector<Superseded>& superseded, const QStringList& keep) {
-    const QString folderPattern = stagingPattern(paths);
-    const QString filePattern = temporaryNamePattern(paths.fileName);
-    const bool folders = folderPattern == QStringLiteral(".") + dataFolderName(paths) + QStringLiteral(".XXXXXX");
-    const bool files = filePattern == QStringLiteral(".") + paths.fileName + QStringLiteral(".XXXXXX");
-    SweptBeside swept;
-    if (!folders && !files)
-        return swept;
-    QStringList names = folder.entries();
-    names.sort();
-    const auto keepAside = [&](const QString& name, const QString& pattern, std::vector<KeptAside>* kept) {
-        const QString as = moveOff(folder, name, pattern);
-        if (as.isEmpty())
-            MP_Console("%s: could not be kept aside\r\n", encoded(folder.pathOf(name)).constData());
-        else
-            kept->push_back({name, as});
-    };
-    QStringList removedFiles; // the project's own files this sweep removed (each sorts before its lock)
-    for (const QString& name : names) {
-        const bool folderName = folders && isStagingName(name, folderPattern);
-        const bool fileName = files && isLeftoverFileName(name, filePattern);
-        if ((!folderName && !fileName) || keep.contains(name))
-            continue;
-        struct stat st {};
-        if (!folder.statAt(name, &st) || !folder.usersOwn(st))
-            continue;
-        if (folderName && S_ISDIR(st.st_mode)) {
-            const FolderHandle inside = folder.subFolder(name);
-            if (!inside.isValid() || !inside.ownedByUser())
-                continue;
-            const ProjectIdentity::Claim claim = identity.claim(inside);
-            if (claim == ProjectIdentity::Own || holdsNoProjectData(inside))
-                discardFolder(folder, name, inside);
-            else if (claim == ProjectIdentity::Kin && folder.holds(name, inside))
-                keepAside(name, keptPattern(dataFolderName(paths)), &swept.folders);
-        } else if (fileName && S_ISREG(st.st_mode)) {
-            // A file goes, or is kept aside, only while it is the one read.
-            struct stat read {};
-            const bool besideOwn = name.endsWith(QLatin1String(".lock")) && removedFiles.contains(name.chopped(5));
-            const ProjectIdentity::Claim claim =
-                leftoverFileClaim(folder, name, identity, superseded, besideOwn, &read);
-            if (claim == ProjectIdentity::Own && folder.sameEntry(name, read) && folder.remove(name))
-                removedFiles << name;
-            else if (claim == ProjectIdentity::Kin && folder.sameEntry(name, read))
-                keepAside(name, keptPattern(paths.fileName), &swept.files);
+
+// --- the rules ----------------------------------------------------------------------------------------------
+
+SaveRules::SaveRules(const FolderHandle& folder, const ProjectPaths& paths) : folder_(folder), paths_(paths) {}
+
+// The last good project: its identity, which the save carries and removes by (ProjectIdentity), and the folders of
+// its state. Under the file name of the project the work belongs to, it is the one that project's open read or its
+// last save wrote (the held project): what stands under the name then is the project's own file only when it is the
+// user's and that project's (HeldProject::ownsFile), and anything else (a copy, another project's file, another
+// state of the project) is not, whose identity and keys the save does not take (it keeps the file aside and says
+// so). Under any other name (a save as, an undo point) it is the identity of the user's own project file there that
+// is its project's own (ownProjectFile), or a new project's. Of the folders: the cut-off save's the project file
+// names and the data folder, each when it is the project's own to replace (the only folders under those names the
+// save may remove); and the folder the work was read from, wherever it stands now (another member moved it off the
+// name, or it is no folder the project may replace, as the one a copy's open read): the new folder starts with the
+// entries of the first of these there is.
+void SaveRules::findLastProject(const QSettings* last, const struct stat& file, const HeldProject* held,
+                                FolderHandle underName) {
+    lastFile = file;
+    if (held) {
+        identity = held->identity(folder_);
+        lastSupersededFile = held->supersededFile;
+    }
+    if (last) {
+        if (held) {
+            ownFile = held->ownsFile(*last, lastFile, folder_);
+        } else {
+            // Its data folder is the one it reads: the folder of a cut-off save it names, else the data folder.
+            const FolderHandle cutOffRead = openCutOffFolder(
+                folder_, paths_, last->value(QLatin1String(kStagingKey)).toString(), ProjectIdentity::of(*last));
+            const FolderHandle& reads = cutOffRead.isValid() ? cutOffRead : underName;
+            ownFile = reads.ownedByUser() && ownProjectFile(*last, lastFile, paths_, folder_, reads, false);
+            if (ownFile)
+                identity = ProjectIdentity::savedBy(*last);
+        }
+        if (ownFile) {
+            lastStaging = last->value(QLatin1String(kStagingKey)).toString();
+            lastSupersededFile = last->value(QLatin1String(kSupersededFileKey)).toString();
+            // The cut-off save's folder is replaced where it is the project's own and nobody else may write it, or it
+            // holds the state the window read (a disk that gives every folder the same permissions, as exFAT does,
+            // lets everyone write every folder).
+            cutOff = cutOffCandidate(folder_, paths_, lastStaging);
+            DataFolderId carried;
+            if (cutOff.isValid() &&
+                !(identity.owns(cutOff, &carried) &&
+                  (!cutOff.othersMayWrite() || (!identity.state.isEmpty() && carried.state == identity.state))))
+                cutOff = FolderHandle();
         }
     }
-    return swept;
+    if (!IsProjectId(identity.id))
+        identity = ProjectIdentity{NewProjectId()}; // a new project
+    lastData = std::move(underName);
+    if (lastData.isValid() && (!lastData.ownedByUser() || !identity.owns(lastData)))
+        lastData = FolderHandle();
+    struct stat heldNow {};
+    if (!cutOff.isValid() && !lastData.isValid() && held && held->dataNow(&heldNow) && held->data.ownedByUser() &&
+        !held->data.othersMayWrite())
+        heldData = held->data.duplicate();
+}
+
+Verdict SaveRules::displacedFile(const struct stat& was) const {
+    return ownFile && was.st_dev == lastFile.st_dev && was.st_ino == lastFile.st_ino ? Verdict::Remove
+                                                                                      : Verdict::KeepAside;
+}
+
+Verdict SaveRules::keptLastFile() const {
+    return !keptFile.isEmpty() && folder_.sameEntry(keptFile, keptStat) ? Verdict::Remove : Verdict::Leave;
+}
+
+Verdict SaveRules::underDataFolderName(const struct stat& there) const {
+    if (folder_.holds(dataFolderName(paths_), lastData))
+        return Verdict::Remove;
+    return folder_.usersOwn(there) ? Verdict::KeepAside : Verdict::Leave;
+}
+
+Verdict SaveRules::leftoverFolder(const QString& name, const FolderHandle& inside) const {
+    if (!inside.isValid() || !inside.ownedByUser())
+        return Verdict::Leave;
+    const ProjectIdentity::Claim claim = identity.claim(inside);
+    if (claim == ProjectIdentity::Own || holdsNoProjectData(inside))
+        return Verdict::Remove;
+    return claim == ProjectIdentity::Kin && folder_.holds(name, inside) ? Verdict::KeepAside : Verdict::Leave;
+}
+
+std::vector<Superseded> SaveRules::superseded() const {
+    return {{identity.superseded, lastSupersededFile}, {identity.state, fileStaging}};
+}
+
+// A file of the project file's leftover pattern, read once by descriptor. Removed: a new project file of a cut-off
+// save of the project (it records the project's identity and a state that was never committed, or holds nothing
+// yet), a project file a save of the project replaced, recording its own place, under the hidden name that save
+// recorded (superseded()), or the lock file an earlier version's save left beside its new file (`besideOwn`: that
+// file is the project's own and went). Kept aside: a project file that carries the project's identity, or what its
+// file recorded, or an identity the project had before, and is none of those (a copy of the project's file, an
+// earlier committed state kept through a second link, the file a cut-off first save of a copy replaced, a file of an
+// older version's cut-off save); and any other file of the user's that is no project file (a photograph, notes:
+// another member may rename any of the user's files to the pattern). Left: one that records another identity, or
+// none while the project has one (another member may rename the user's file of another project to the pattern).
+Verdict SaveRules::leftoverFile(const QString& name, bool besideOwn, struct stat* read) const {
+    if (besideOwn && name.endsWith(QLatin1String(".lock"))) {
+        QByteArray bytes;
+        const int fd = folder_.openForRead(name, 1024, nullptr, read);
+        if (fd >= 0 && FolderHandle::readOpened(fd, read->st_size, 1024, &bytes) && lockFileText(bytes))
+            return Verdict::Remove;
+    }
+    ProjectKeys keys;
+    if (!keys.read(folder_, name, read))
+        // Larger than a project file can be, or no file to read: no project file at all.
+        return folder_.statAt(name, read) ? Verdict::KeepAside : Verdict::Leave;
+    if (read->st_size == 0)
+        return Verdict::Remove; // holds nothing: a new file of a save cut off before it wrote its keys
+    const QSettings& settings = *keys.settings();
+    const bool hasId = settings.contains(QLatin1String(kProjectIdKey));
+    if (!hasId && !settings.contains(QStringLiteral("Version")))
+        return Verdict::KeepAside; // no project file
+    const QString recorded = settings.value(QLatin1String(kProjectIdKey)).toString();
+    const bool ours = hasId && IsProjectId(identity.id) && recorded == identity.id;
+    const QString state = settings.value(QLatin1String(kSavedStateKey)).toString();
+    if (ours && IsProjectId(state)) {
+        // Never committed: wherever it stands now, or where it was made for a project saved before states.
+        const bool placed = RecordsPlace(settings, kSavedFileKey, read->st_dev, read->st_ino);
+        if (!identity.committed(state) && (placed || !identity.state.isEmpty()))
+            return Verdict::Remove;
+        for (const Superseded& s : superseded()) {
+            if (placed && !s.name.isEmpty() && s.state == state && s.name == name)
+                return Verdict::Remove;
+        }
+    }
+    const bool opened = hasId ? identity.knewId(recorded) : identity.acceptsNone;
+    return ours || opened ? Verdict::KeepAside : Verdict::Leave;
+}
+
+QString SaveRules::keepAside(const QString& name, KeptAside::Kind kind, const QString& from, bool usersOnly) {
+    const bool aFolder = kind == KeptAside::DataFolder || kind == KeptAside::LeftoverFolder;
+    const QString as = moveOff(folder_, name, keptPattern(aFolder ? dataFolderName(paths_) : paths_.fileName));
+    if (as.isEmpty())
+        return {};
+    struct stat moved {};
+    if (usersOnly && (!folder_.statAt(as, &moved) || !folder_.usersOwn(moved))) {
+        // Someone else's had taken the name meanwhile: it gets its name back where that is free.
+        folder_.renameTo(as, folder_, name, nullptr, false);
+        errno = EPERM;
+        return {};
+    }
+    kept.push_back({kind, from.isEmpty() ? name : from, as});
+    return as;
+}
+
+// The work belongs to the opened project now: known by the identity and the state its file records when the file is
+// the project's own (ownProjectFile): the user's, whose data folder read is the one its save made where it made it
+// (however many names the file has, wherever it stands now: a tool may have rewritten it, a snapshot given it a
+// second name), or which records its own place, opened through its one link, beside the folder its save made; else
+// (a file that records no identity, a copy of another project, a second link to a file whose folder is a copy, a
+// file saved before files recorded their place, a disk that gives new inode numbers at each mount) by the file and
+// the data folder read, until its next save gives it an identity of its own. It holds the data folder read, and
+// takes it for its own as its file says: for the project's own file, a folder that holds the state the file records
+// (or, for a file saved before states, the folder the file records as saved with it; any other is not: a copy of it
+// that another member put under the name); for any other file, the folder read unless it records its own place or
+// is the folder the file records as saved with it (the folder of the file whose save made it, which another member
+// may have put under this file's name).
+std::unique_ptr<HeldProject> heldAfterOpen(const QString& path, const OpenedProject& opened,
+                                           const QSettings& settings) {
+    auto held = std::make_unique<HeldProject>();
+    held->path = path;
+    held->file = opened.file;
+    const ProjectIdentity identity = ProjectIdentity::savedBy(settings);
+    held->state = identity.state;
+    held->superseded = identity.superseded;
+    held->supersededFile = settings.value(QLatin1String(kSupersededFileKey)).toString();
+    held->formerIds = identity.formerIds;
+    held->history = identity.history;
+    held->data = opened.data.duplicate();
+    if (opened.folder.usersOwn(opened.file) && !identity.acceptsNone &&
+        ownProjectFile(settings, opened.file, ProjectPaths(path), opened.folder, opened.data, true)) {
+        held->id = identity.id;
+        held->dataOwn = identity.owns(opened.data);
+    } else {
+        held->copied = identity.acceptsNone ? QString() : identity.id;
+        held->dataOwn = !RecordsPlace(settings, kSavedDataKey, opened.data.device(), opened.data.inode()) &&
+                        !ReadDataFolderId(opened.data).placed;
+    }
+    return held;
 }
 
 } // namespace projectstore
+
+// --- the project the window holds --------------------------------------------------------------------------
+
+bool HeldProject::ownsFile(const QSettings& keys, const struct stat& st, const FolderHandle& folder) const {
+    if (!folder.usersOwn(st))
+        return false;
+    const QString recorded = keys.value(QLatin1String(kProjectIdKey)).toString();
+    const bool held = st.st_dev == file.st_dev && st.st_ino == file.st_ino;
+    if (id.isEmpty() && copied.isEmpty())
+        return held && !keys.contains(QLatin1String(kProjectIdKey));
+    if (recorded != (id.isEmpty() ? copied : id) || keys.value(QLatin1String(kSavedStateKey)).toString() != state)
+        return false;
+    if (held || (!id.isEmpty() && RecordsPlace(keys, kSavedFileKey, st.st_dev, st.st_ino)))
+        return true;
+    return !state.isEmpty() && !heldFileStandsIn(folder);
+}
+
+bool HeldProject::heldFileStandsIn(const FolderHandle& folder) const {
+    const QString known = id.isEmpty() ? copied : id;
+    for (const QString& name : folder.entries()) {
+        struct stat st {};
+        ProjectKeys keys;
+        if (folder.statAt(name, &st) && S_ISREG(st.st_mode) && st.st_dev == file.st_dev && st.st_ino == file.st_ino &&
+            keys.read(folder, name) && keys.settings()->value(QLatin1String(kProjectIdKey)).toString() == known &&
+            keys.settings()->value(QLatin1String(kSavedStateKey)).toString() == state)
+            return true;
+    }
+    return false;
+}

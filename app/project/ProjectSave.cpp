@@ -59,20 +59,6 @@ ProjectIdentity HeldProject::identity(const FolderHandle& folder) const {
     return identity;
 }
 
-bool HeldProject::ownsFile(const QSettings& keys, const struct stat& st, const FolderHandle& folder) const {
-    if (!folder.usersOwn(st))
-        return false;
-    const QString recorded = keys.value(QLatin1String(kProjectIdKey)).toString();
-    const bool held = st.st_dev == file.st_dev && st.st_ino == file.st_ino;
-    if (id.isEmpty() && copied.isEmpty())
-        return held && !keys.contains(QLatin1String(kProjectIdKey));
-    if (recorded != (id.isEmpty() ? copied : id) || keys.value(QLatin1String(kSavedStateKey)).toString() != state)
-        return false;
-    if (held || (!id.isEmpty() && RecordsPlace(keys, kSavedFileKey, st.st_dev, st.st_ino)))
-        return true;
-    return !state.isEmpty() && !heldFileStandsIn(folder);
-}
-
 bool HeldProject::dataNow(struct stat* now) const {
     return data.isValid() && FolderHandle::statFd(data.fd(), now) == 0 && now->st_nlink > 0;
 }
@@ -81,19 +67,6 @@ void HeldProject::dropDataIfGone() {
     struct stat now {};
     if (data.isValid() && !dataNow(&now))
         data = FolderHandle();
-}
-
-bool HeldProject::heldFileStandsIn(const FolderHandle& folder) const {
-    const QString known = id.isEmpty() ? copied : id;
-    for (const QString& name : folder.entries()) {
-        struct stat st {};
-        ProjectKeys keys;
-        if (folder.statAt(name, &st) && S_ISREG(st.st_mode) && st.st_dev == file.st_dev && st.st_ino == file.st_ino &&
-            keys.read(folder, name) && keys.settings()->value(QLatin1String(kProjectIdKey)).toString() == known &&
-            keys.settings()->value(QLatin1String(kSavedStateKey)).toString() == state)
-            return true;
-    }
-    return false;
 }
 
 void ProjectSave::report(const QString& path, const QString& what) const {
@@ -168,56 +141,15 @@ bool ProjectSave::openFolder() {
     return true;
 }
 
-// The last good project: its identity, which the save carries and removes by (ProjectIdentity), and the folders of
-// its state. Under the file name of the project the work belongs to, it is the one that project's open read or its
-// last save wrote (the held project): what stands under the name then is the project's own file only when it is the
-// user's and that project's (HeldProject::ownsFile), and anything else (a copy, another project's file, another
-// state of the project) is not, whose identity and keys the save does not take (it keeps the file aside and says
-// so). Under any other name (a save as, an undo point) it is the identity of the user's own project file there that
-// is its project's own (ownProjectFile), or a new project's. The file under the name is read through one
-// descriptor, its owner checked there. Of the folders: the cut-off save's the project file names and the data
-// folder, each when it is the project's own to replace (the only folders under those names the save may remove);
-// and the folder the work was read from, wherever it stands now (another member moved it off the name, or it is no
-// folder the project may replace, as the one a copy's open read): the new folder starts with the entries of the
-// first of these there is.
+// The last good project, as the rules take it (SaveRules::findLastProject): the file under the project file's name
+// is read through one descriptor, its owner checked there, and the folder under the data folder's name is held open.
 void ProjectSave::findLastProject() {
+    struct stat lastFile {};
     const bool hadFile = last.read(folder, paths.fileName, &lastFile);
     const HeldProject* heldProject = store.m_held && store.m_held->path == file ? store.m_held.get() : nullptr;
-    if (heldProject) {
-        identity = heldProject->identity(folder);
-        lastSupersededFile = heldProject->supersededFile;
-    }
-    FolderHandle underName = dataThere ? folder.subFolder(dataName) : FolderHandle();
-    if (hadFile && folder.usersOwn(lastFile)) {
-        const QSettings& lastKeys = *last.settings();
-        if (heldProject) {
-            ownFile = heldProject->ownsFile(lastKeys, lastFile, folder);
-        } else {
-            // Its data folder is the one it reads: the folder of a cut-off save it names, else the data folder.
-            const FolderHandle cutOffRead =
-                openCutOffFolder(folder, paths, lastKeys.value(QLatin1String(kStagingKey)).toString(),
-                                 ProjectIdentity::of(lastKeys), CutOff::Read);
-            const FolderHandle& reads = cutOffRead.isValid() ? cutOffRead : underName;
-            ownFile = reads.ownedByUser() && ownProjectFile(lastKeys, lastFile, paths, folder, reads, false);
-            if (ownFile)
-                identity = ProjectIdentity::savedBy(lastKeys);
-        }
-        if (ownFile) {
-            lastSaved = true;
-            lastStaging = lastKeys.value(QLatin1String(kStagingKey)).toString();
-            lastSupersededFile = lastKeys.value(QLatin1String(kSupersededFileKey)).toString();
-            cutOff = openCutOffFolder(folder, paths, lastStaging, identity, CutOff::Replace);
-        }
-    }
-    if (!IsProjectId(identity.id))
-        identity = ProjectIdentity{NewProjectId()}; // a new project
-    lastData = std::move(underName);
-    if (lastData.isValid() && (!lastData.ownedByUser() || !identity.owns(lastData)))
-        lastData = FolderHandle();
-    struct stat heldNow {};
-    if (!cutOff.isValid() && !lastData.isValid() && heldProject && heldProject->dataNow(&heldNow) &&
-        heldProject->data.ownedByUser() && !heldProject->data.othersMayWrite())
-        heldData = heldProject->data.duplicate();
+    rules.findLastProject(hadFile && folder.usersOwn(lastFile) ? last.settings() : nullptr, lastFile, heldProject,
+                          dataThere ? folder.subFolder(dataName) : FolderHandle());
+    lastSaved = lastSaved || rules.ownFile;
 }
 
 // The new folder: made beside the data folder under a fresh hidden name (never the one the last file names),
@@ -231,12 +163,14 @@ void ProjectSave::findLastProject() {
 bool ProjectSave::writeNewFolder() {
     int error = 0;
     const bool pointsAnew = MP_UI_GetUndoFlag() && store.m_iUndoLevel >= 0;
-    dataFolder = makeStagingFolder(folder, paths, lastData, lastStaging, &stagingName, &error);
+    dataFolder = makeStagingFolder(folder, paths, rules.lastData, rules.lastStaging, &stagingName, &error);
     state = NewProjectId();
     bool carried = dataFolder.isValid() && WriteDataFolderPlace(dataFolder, &error) &&
                    WriteDataFolderState(dataFolder, state, &error) &&
-                   WriteDataFolderId(dataFolder, identity.id, &error);
-    const FolderHandle& source = cutOff.isValid() ? cutOff : lastData.isValid() ? lastData : heldData;
+                   WriteDataFolderId(dataFolder, rules.identity.id, &error);
+    const FolderHandle& source = rules.cutOff.isValid()     ? rules.cutOff
+                                 : rules.lastData.isValid() ? rules.lastData
+                                                            : rules.heldData;
     if (carried && source.isValid()) {
         // What a series that takes part writes anew in any case is carried only where the disk has second links:
         // elsewhere (exFAT) a carried file is a copy, for a 24 MP picture of hundreds of megabytes, which the save
@@ -262,12 +196,12 @@ bool ProjectSave::writeNewFolder() {
         reportFailed(error);
         return false;
     }
-    cutOff = FolderHandle();
-    heldData = FolderHandle();
+    rules.cutOff = FolderHandle();
+    rules.heldData = FolderHandle();
     step(ProjectStep::DataFolderMade, stagingName);
     QSettings* settings = keys.settings();
     settings->setValue(QLatin1String(kStagingKey), stagingName);
-    settings->setValue(QLatin1String(kProjectIdKey), identity.id);
+    settings->setValue(QLatin1String(kProjectIdKey), rules.identity.id);
 
     if (CExposureSeries* series = services()->series())
         series->m_iProjectPackMode = store.m_iSaveMode;
@@ -299,6 +233,7 @@ bool ProjectSave::putFileInPlace() {
     settings->setValue(QLatin1String(kSavedDataKey), PlaceText(dataFolder.device(), dataFolder.inode()));
     settings->setValue(QLatin1String(kSavedStateKey), state);
     history = QStringList{state};
+    const ProjectIdentity& identity = rules.identity;
     for (const QString& committed : QStringList{identity.state} + identity.history) {
         if (IsProjectId(committed) && !history.contains(committed) && history.size() < kMaxSaveHistory)
             history.append(committed);
@@ -324,7 +259,7 @@ bool ProjectSave::putFileInPlace() {
     int error = 0;
     struct stat made {}, was {}, kept {};
     QString displaced;
-    const bool replacesOwn = ownFile;
+    const bool replacesOwn = rules.ownFile;
     const std::unique_ptr<StagedFile> staged = keys.stage(
         folder, paths.fileName, &made, [](const QString& name) { step(ProjectStep::ProjectFileStaged, name); },
         &error, [replacesOwn](QSettings& written, const struct stat& own, const QString& name) {
@@ -341,17 +276,19 @@ bool ProjectSave::putFileInPlace() {
         return false;
     }
     if (replacesOwn)
-        fileStaging = firstName;
+        rules.fileStaging = firstName;
     placedFile = made;
     if (displaced.isEmpty())
         return true;
-    if (ownFile && was.st_dev == lastFile.st_dev && was.st_ino == lastFile.st_ino) {
-        keptFile = displaced;
-        keptStat = kept;
+    if (rules.displacedFile(was) == Verdict::Remove) {
+        rules.keptFile = displaced;
+        rules.keptStat = kept;
         return true;
     }
-    const QString as = moveOff(folder, displaced, keptPattern(paths.fileName));
-    if (as.isEmpty()) {
+    const size_t from = rules.kept.size();
+    if (rules.keepAside(displaced, folder.usersOwn(was) ? KeptAside::LastFile : KeptAside::OthersFile,
+                        paths.fileName)
+            .isEmpty()) {
         // It gets its name back; the new file goes with the save.
         error = errno;
         folder.renameTo(displaced, folder, paths.fileName);
@@ -359,16 +296,7 @@ bool ProjectSave::putFileInPlace() {
         discardNewFolder();
         return false;
     }
-    if (folder.usersOwn(was))
-        note(text(QT_TRANSLATE_NOOP("HDRMainWindow",
-                                    "Die Datei „%1“ lässt sich nicht als die zuletzt gespeicherte Projektdatei "
-                                    "dieses Projekts erkennen und bleibt als „%2“ erhalten. Wenn Sie sie nicht "
-                                    "brauchen, können Sie sie löschen."))
-                 .arg(file, folder.pathOf(as)));
-    else
-        note(text(QT_TRANSLATE_NOOP("HDRMainWindow",
-                                    "Die Datei „%1“ gehört einem anderen Benutzer und bleibt als „%2“ erhalten."))
-                 .arg(file, folder.pathOf(as)));
+    sayKept(from);
     return true;
 }
 
@@ -384,32 +312,26 @@ bool ProjectSave::settleFolder() {
     store.m_held = std::make_unique<HeldProject>();
     HeldProject& saved = *store.m_held;
     saved.path = file;
-    saved.id = identity.id;
+    saved.id = rules.identity.id;
     saved.state = state;
-    saved.superseded = identity.state;
-    saved.supersededFile = fileStaging;
+    saved.superseded = rules.identity.state;
+    saved.supersededFile = rules.fileStaging;
     saved.formerIds = formerIds;
     saved.history = history;
     saved.data = dataFolder.duplicate();
     saved.file = placedFile;
     saved.dataOwn = true;
     QString beside;
-    std::vector<KeptAside> kept;
-    const Settled settled = settleDataFolder(folder, paths, stagingName, dataFolder, lastData, &beside, &kept);
-    for (const KeptAside& k : kept)
-        note(text(QT_TRANSLATE_NOOP("HDRMainWindow",
-                                    "Der Ordner „%1“ lässt sich nicht als der zuletzt gespeicherte Datenordner "
-                                    "dieses Projekts erkennen und bleibt als „%2“ erhalten; die Daten des Projekts "
-                                    "stehen jetzt unter „%1“. Wenn Sie ihn nicht brauchen, können Sie ihn löschen."))
-                 .arg(folder.pathOf(k.from), folder.pathOf(k.as)));
+    const size_t from = rules.kept.size();
+    const Settled settled = settleDataFolder(folder, paths, stagingName, dataFolder, rules, &beside);
+    sayKept(from);
     const auto dropKept = [&] {
-        if (!keptFile.isEmpty() && folder.sameEntry(keptFile, keptStat))
-            folder.remove(keptFile);
+        if (rules.keptLastFile() == Verdict::Remove)
+            folder.remove(rules.keptFile);
     };
     if (settled == Settled::Failed) {
         if (!folder.sameEntry(stagingName, held)) {
-            if (!keptFile.isEmpty() && folder.sameEntry(keptFile, keptStat) &&
-                folder.renameTo(keptFile, folder, paths.fileName))
+            if (rules.keptLastFile() == Verdict::Remove && folder.renameTo(rules.keptFile, folder, paths.fileName))
                 store.m_held = std::move(lastHeld);
             discardNewFolder();
         }
@@ -425,29 +347,99 @@ bool ProjectSave::settleFolder() {
                text(QT_TRANSLATE_NOOP("HDRMainWindow", "ist nicht der Datenordner, den das Speichern vorfand, und "
                                                        "bleibt unberührt; das Projekt liest seine Daten aus „%1“"))
                    .arg(reads));
-        keep = QStringList{stagingName, beside};
+        rules.keep = QStringList{stagingName, beside};
     }
     return true;
 }
 
-// The sweep: what cut-off saves of the project left goes (removeLeftovers, by the identity the save found: the
-// state it replaced and states never committed; the project file a save replaced, under the hidden name that
-// save recorded); kin under those names is kept aside, and the save says so, once.
+// The sweep: what cut-off saves of the project left under the names of its leftovers goes or is kept aside and
+// said, once, as the rules say; another user's entries and links stay. A file goes, or is kept aside, only while it
+// is the one read. With a shortened pattern another project's could match: nothing is touched.
 void ProjectSave::sweep() {
-    const std::vector<Superseded> superseded = {{identity.superseded, lastSupersededFile},
-                                                {identity.state, fileStaging}};
-    const SweptBeside swept = removeLeftovers(folder, paths, identity, superseded, keep);
-    for (const KeptAside& k : swept.folders)
-        note(text(QT_TRANSLATE_NOOP("HDRMainWindow",
-                                    "„%1“ lässt sich nicht als Rest eines abgebrochenen Speicherns dieses Projekts "
-                                    "erkennen (es kann eine Kopie seiner Daten sein oder ein Rest einer älteren "
-                                    "Programmversion) und bleibt als „%2“ erhalten. Wenn Sie ihn nicht brauchen, "
-                                    "können Sie ihn löschen."))
-                 .arg(folder.pathOf(k.from), folder.pathOf(k.as)));
-    for (const KeptAside& k : swept.files)
-        note(text(QT_TRANSLATE_NOOP("HDRMainWindow",
-                                    "„%1“ lässt sich nicht als Projektdatei eines abgebrochenen Speicherns dieses "
-                                    "Projekts erkennen (es kann eine Kopie oder eine frühere Fassung sein) und bleibt "
-                                    "als „%2“ erhalten. Wenn Sie sie nicht brauchen, können Sie sie löschen."))
-                 .arg(folder.pathOf(k.from), folder.pathOf(k.as)));
+    const QString folderPattern = stagingPattern(paths);
+    const QString filePattern = temporaryNamePattern(paths.fileName);
+    const bool folders = folderPattern == QStringLiteral(".") + dataName + QStringLiteral(".XXXXXX");
+    const bool files = filePattern == QStringLiteral(".") + paths.fileName + QStringLiteral(".XXXXXX");
+    if (!folders && !files)
+        return;
+    const size_t from = rules.kept.size();
+    QStringList names = folder.entries();
+    names.sort();
+    const auto keepAside = [&](const QString& name, KeptAside::Kind kind) {
+        if (rules.keepAside(name, kind).isEmpty())
+            MP_Console("%s: could not be kept aside\r\n", encoded(folder.pathOf(name)).constData());
+    };
+    QStringList removedFiles; // the project's own files this sweep removed (each sorts before its lock)
+    for (const QString& name : names) {
+        const bool folderName = folders && isStagingName(name, folderPattern);
+        const bool fileName = files && isLeftoverFileName(name, filePattern);
+        if ((!folderName && !fileName) || rules.keep.contains(name))
+            continue;
+        struct stat st {};
+        if (!folder.statAt(name, &st) || !folder.usersOwn(st))
+            continue;
+        if (folderName && S_ISDIR(st.st_mode)) {
+            const FolderHandle inside = folder.subFolder(name);
+            const Verdict verdict = rules.leftoverFolder(name, inside);
+            if (verdict == Verdict::Remove)
+                discardFolder(folder, name, inside);
+            else if (verdict == Verdict::KeepAside)
+                keepAside(name, KeptAside::LeftoverFolder);
+        } else if (fileName && S_ISREG(st.st_mode)) {
+            struct stat read {};
+            const bool besideOwn = name.endsWith(QLatin1String(".lock")) && removedFiles.contains(name.chopped(5));
+            const Verdict verdict = rules.leftoverFile(name, besideOwn, &read);
+            if (!folder.sameEntry(name, read))
+                continue;
+            if (verdict == Verdict::Remove && folder.remove(name))
+                removedFiles << name;
+            else if (verdict == Verdict::KeepAside)
+                keepAside(name, KeptAside::LeftoverFile);
+        }
+    }
+    sayKept(from);
+}
+
+// Each entry kept aside is said once, in the words of what it was: the file under the project file's name first,
+// then the folder under the data folder's name, then what cut-off saves left, folders before files.
+void ProjectSave::sayKept(size_t from) {
+    std::vector<KeptAside> said(rules.kept.begin() + qsizetype(from), rules.kept.end());
+    std::stable_sort(said.begin(), said.end(), [](const KeptAside& a, const KeptAside& b) { return a.kind < b.kind; });
+    for (const KeptAside& k : said) {
+        const char* line = nullptr;
+        switch (k.kind) {
+        case KeptAside::LastFile:
+            line = QT_TRANSLATE_NOOP("HDRMainWindow",
+                                     "Die Datei „%1“ lässt sich nicht als die zuletzt gespeicherte Projektdatei dieses "
+                                     "Projekts erkennen und bleibt als „%2“ erhalten. Wenn Sie sie nicht brauchen, "
+                                     "können Sie sie löschen.");
+            break;
+        case KeptAside::OthersFile:
+            line = QT_TRANSLATE_NOOP("HDRMainWindow",
+                                     "Die Datei „%1“ gehört einem anderen Benutzer und bleibt als „%2“ erhalten.");
+            break;
+        case KeptAside::DataFolder:
+            line = QT_TRANSLATE_NOOP("HDRMainWindow",
+                                     "Der Ordner „%1“ lässt sich nicht als der zuletzt gespeicherte Datenordner "
+                                     "dieses Projekts erkennen und bleibt als „%2“ erhalten; die Daten des Projekts "
+                                     "stehen jetzt unter „%1“. Wenn Sie ihn nicht brauchen, können Sie ihn löschen.");
+            break;
+        case KeptAside::LeftoverFolder:
+            line = QT_TRANSLATE_NOOP("HDRMainWindow",
+                                     "„%1“ lässt sich nicht als Rest eines abgebrochenen Speicherns dieses Projekts "
+                                     "erkennen (es kann eine Kopie seiner Daten sein oder ein Rest einer älteren "
+                                     "Programmversion) und bleibt als „%2“ erhalten. Wenn Sie ihn nicht brauchen, "
+                                     "können Sie ihn löschen.");
+            break;
+        case KeptAside::LeftoverFile:
+            line = QT_TRANSLATE_NOOP("HDRMainWindow",
+                                     "„%1“ lässt sich nicht als Projektdatei eines abgebrochenen Speicherns dieses "
+                                     "Projekts erkennen (es kann eine Kopie oder eine frühere Fassung sein) und bleibt "
+                                     "als „%2“ erhalten. Wenn Sie sie nicht brauchen, können Sie sie löschen.");
+            break;
+        }
+        // The project file is named as the window names it; anything else by where it stood in the folder.
+        const bool projectFile = k.kind == KeptAside::LastFile || k.kind == KeptAside::OthersFile;
+        note(text(line).arg(projectFile ? file : folder.pathOf(k.from), folder.pathOf(k.as)));
+    }
 }

@@ -25,6 +25,7 @@
 class HDRProgressThread;
 
 struct OpenedProject;
+struct HeldProject;
 
 namespace projectstore {
 
@@ -77,12 +78,11 @@ QString randomName(const QString& pattern);
 // folder under its name), its data folder is another user's, or it is not this project's.
 enum class ProjectProblem { None, Incomplete, Foreign, OtherProject };
 
-// What a save made under the cut-off save's name is looked for: to read it (a load), or to take it as the project's
-// own to carry and replace (a save).
-enum class CutOff { Read, Replace };
-
+// The user's own folder under the hidden name of a cut-off save a file names (`staged`, a name of the staging
+// pattern); invalid for anything else.
+FolderHandle cutOffCandidate(const FolderHandle& folder, const ProjectPaths& paths, const QString& staged);
 FolderHandle openCutOffFolder(const FolderHandle& folder, const ProjectPaths& paths, const QString& staged,
-                              const ProjectIdentity& identity, CutOff use, bool usersFile = true);
+                              const ProjectIdentity& identity, bool usersFile = true);
 FolderHandle openDataFolder(const FolderHandle& folder, const ProjectPaths& paths, const QString& staged,
                             const ProjectIdentity& identity, bool usersFile, ProjectProblem* problem);
 bool savedWithFileHere(const QSettings& keys, const ProjectPaths& paths, const FolderHandle& data);
@@ -93,28 +93,27 @@ FolderHandle makeStagingFolder(const FolderHandle& folder, const ProjectPaths& p
 bool carryEntries(const FolderHandle& from, const FolderHandle& to, const QStringList& leaveOut = {},
                   const QStringList& linkedOnly = {});
 
-// What a save left beside the project and says: the folders and files it kept aside, each as the name it
-// found it under and the name it keeps it under.
-struct KeptAside {
-    QString from, as;
-};
-
 // How a save's new folder ended: the data folder; still under its hidden name, beside another user's entry
 // under the data folder's name (the project file names it there, so the project opens with the new data); or
 // not placed at all (the save fails).
 enum class Settled { DataFolder, Beside, Failed };
 
+class SaveRules;
 Settled settleDataFolder(const FolderHandle& folder, const ProjectPaths& paths, const QString& stagingName,
-                         const FolderHandle& newFolder, const FolderHandle& lastData, QString* beside,
-                         std::vector<KeptAside>* kept);
+                         const FolderHandle& newFolder, SaveRules& rules, QString* beside);
 bool placeProjectFile(const FolderHandle& folder, const QString& name, StagedFile& file, const struct stat& made,
                       QString* displaced, struct stat* was, struct stat* kept, int* error);
 
-// --- what a save removes, and what it keeps aside instead (ProjectRemovals.cpp) ---
+// --- what a save removes, keeps aside and says, or leaves (ProjectRemovals.cpp) ---
 bool isLeftoverFileName(const QString& name, const QString& pattern);
 bool isFolderMark(const QString& name);
 void discardFolder(const FolderHandle& folder, const QString& name, const FolderHandle& held);
 bool holdsNoProjectData(const FolderHandle& folder);
+
+// What a save does with an entry it meets under one of the project's names: removes it (it is the project's own,
+// which the save replaces), keeps it aside under a name of its own and says so (the user's, and not that), or leaves
+// it where it is (another user's, another project's, a link).
+enum class Verdict { Remove, KeepAside, Leave };
 
 // A project file that a save replaced, under the hidden name its replacement recorded (its state and that
 // name): the save that put the replacement in place moves it off once its folder is settled, and one cut off
@@ -123,19 +122,87 @@ struct Superseded {
     QString state, name;
 };
 
-ProjectIdentity::Claim leftoverFileClaim(const FolderHandle& folder, const QString& name,
-                                         const ProjectIdentity& identity, const std::vector<Superseded>& superseded,
-                                         bool besideOwn, struct stat* read);
-QString keptPattern(const QString& name);
-QString moveOff(const FolderHandle& folder, const QString& from, const QString& pattern);
-
-// What saves that were cut off left beside the project and the save kept aside (removeLeftovers).
-struct SweptBeside {
-    std::vector<KeptAside> folders, files;
+// What a save kept aside and says: where it stood (`from`), under which name it is kept (`as`), and what it was.
+struct KeptAside {
+    enum Kind {
+        DataFolder,     // the user's folder under the data folder's name, not the project's last data folder
+        LastFile,       // the user's file under the project file's name, not the project's last file
+        OthersFile,     // another user's file under the project file's name
+        LeftoverFolder, // a folder under a name of a cut-off save's, kin of the project's
+        LeftoverFile,   // a file under a name of a cut-off save's, kin of the project's or no project file
+    };
+    Kind kind;
+    QString from, as;
 };
 
-SweptBeside removeLeftovers(const FolderHandle& folder, const ProjectPaths& paths, const ProjectIdentity& identity,
-                            const std::vector<Superseded>& superseded, const QStringList& keep = {});
+// The one place that says, for every entry a save meets under the project's names, whether the save removes it,
+// keeps it aside and says so, or leaves it, from what the save holds and what the project's files record. Its
+// rule stands at the head of ProjectRemovals.cpp; the save's steps (ProjectSave), the data folder's settling
+// (settleDataFolder) and the open that hands a project to the window (heldAfterOpen) ask it. It also keeps the
+// entries aside (keepAside), and records what it kept for the save to say.
+class SaveRules {
+  public:
+    SaveRules(const FolderHandle& folder, const ProjectPaths& paths);
+
+    // --- what the project's files record and the save holds, as the save finds the last good project ---
+    // Takes what stands under the project file's name (its keys `last` and status `file`, null keys: no file of the
+    // user's there) and the user's folder under the data folder's name (`underName`, invalid: none) for the last
+    // good project, by the project the work belongs to (`held`, null: the work belongs to none under this name) or
+    // else by what the file records: the identity the save carries, whether the file is the project's own, the
+    // hidden names it records, and the folders the save may replace and starts with.
+    void findLastProject(const QSettings* last, const struct stat& file, const HeldProject* held,
+                         FolderHandle underName);
+
+    ProjectIdentity identity;   // the project's, which the save carries and removes by
+    bool ownFile = false;       // what stood under the project file's name is the project's own last file
+    struct stat lastFile {};    // that file as read
+    QString lastStaging;        // the hidden name the last file gives its data folder
+    QString lastSupersededFile; // the hidden name the last file gives the file its save replaced
+    // The folder of a cut-off save the last file names, and the data folder, each when it is the project's own to
+    // replace; else the folder the work was read from (the folder the save starts with, not to be replaced).
+    FolderHandle cutOff, lastData, heldData;
+    // What the save made: the hidden name the new file had first (which the last file takes while the folder
+    // settles), the last file under it, and what stands under that name (on a disk without exchange and links, a
+    // copy).
+    QString fileStaging;
+    QString keptFile;
+    struct stat keptStat {};
+    QStringList keep; // names the sweep leaves (the new folder beside another user's entry)
+
+    // --- the answers ---
+    // What stood under the project file's name when the new file took it (its status `was`): the project's own
+    // last file is removed once the folder is settled (it waits under the new file's first hidden name); anything
+    // else is kept aside.
+    Verdict displacedFile(const struct stat& was) const;
+    // The last file waiting under the new file's first hidden name, once the new folder is settled.
+    Verdict keptLastFile() const;
+    // What stands under the data folder's name (its status `there`) as the new folder takes the name.
+    Verdict underDataFolderName(const struct stat& there) const;
+    // What stands under a name of the data folder's staging pattern (the user's folder `name`, held open as
+    // `inside`).
+    Verdict leftoverFolder(const QString& name, const FolderHandle& inside) const;
+    // What stands under a name of the project file's leftovers (the user's regular file `name`), read once by
+    // descriptor (its status as read goes to `read`); `besideOwn`: the file whose lock the name would be went.
+    Verdict leftoverFile(const QString& name, bool besideOwn, struct stat* read) const;
+
+    // --- keeping aside ---
+    // Moves the entry `name` to a fresh name of the kept pattern of `kind` beside it, never over anything, and
+    // records it as kept from `from` (empty: `name`). With `usersOnly`, an entry that turns out another user's once
+    // moved goes back under its name and counts as not kept. The name it is kept under, or empty (errno says why).
+    QString keepAside(const QString& name, KeptAside::Kind kind, const QString& from = QString(),
+                      bool usersOnly = false);
+    std::vector<KeptAside> kept; // in the order kept
+
+  private:
+    std::vector<Superseded> superseded() const;
+
+    const FolderHandle& folder_;
+    const ProjectPaths& paths_;
+};
+
+// The name an entry kept aside takes: ".<name>.kept.XXXXXX".
+QString keptPattern(const QString& name);
+QString moveOff(const FolderHandle& folder, const QString& from, const QString& pattern);
 
 // --- the entries a load reads (ProjectEntries.cpp) ---
 // The files of an undo point a load takes over, each with the most bytes it may hold: the point's project
@@ -155,6 +222,10 @@ bool projectEntriesSound(const FolderHandle& data, QString* offending);
 // The project file at `path` and its data folder, opened once: the file's keys read by descriptor into a
 // private copy, the data folder a load reads (openDataFolder) held open.
 std::unique_ptr<OpenedProject> openProjectFiles(const QString& path);
+
+// The project the work belongs to once the open of `opened` (its keys `keys`) loaded it: what its next save may
+// take for the project's own (ProjectRemovals.cpp).
+std::unique_ptr<HeldProject> heldAfterOpen(const QString& path, const OpenedProject& opened, const QSettings& keys);
 
 } // namespace projectstore
 
@@ -235,30 +306,21 @@ struct ProjectSave {
     const QString dataName;
     FolderHandle folder; // the project's folder, held open
     ProjectKeys keys;    // the new project file's
-    // The last good project as the save finds it.
+    // The last good project as the save finds it (its keys), and what the save may do with what it meets.
     ProjectKeys last;
-    struct stat lastFile {};
-    bool ownFile = false;       // what stands under the file's name is the project's own last file
-    ProjectIdentity identity;   // the project's, which the save carries and removes by
-    QString lastStaging;        // the hidden name the last file gives its data folder
-    QString lastSupersededFile; // the hidden name the last file gives the file it replaced
+    projectstore::SaveRules rules{folder, paths};
     struct stat dataState {};
     bool dataThere = false;
-    FolderHandle cutOff, lastData, heldData;
     // What the save makes.
     QString state;
     QStringList history;
     QString stagingName;  // the new folder's hidden name
     FolderHandle dataFolder;
     struct stat held {};  // the new folder as written
-    QString fileStaging;  // the new file's hidden name, which the last file takes while the folder settles
     struct stat placedFile {}; // the new file as it was made
-    QString keptFile;     // the last file, under that name
-    struct stat keptStat {}; // what stands under that name (on a disk without exchange and links, a copy)
     std::unique_ptr<HeldProject> lastHeld;
     QStringList formerIds; // the identities the project had before the one the save gives it
     QString reads;        // where the project reads its data (the data folder, or the new folder's hidden name)
-    QStringList keep;     // names the sweep leaves
 
     QString text(const char* source) const { return projectstore::trWindow(source); }
     // Every error line ends the save: the bar stands full under it instead of where the save stopped.
@@ -274,6 +336,8 @@ struct ProjectSave {
     // What the save kept aside, for the user to know: no error, nothing to answer; said in the save's log and,
     // once its progress has ended, in a box of its own.
     void note(const QString& line);
+    // Says what the rules kept aside from the `from`-th entry on, each once.
+    void sayKept(size_t from);
     QStringList notes;
     void discardNewFolder() const;
 };
