@@ -321,6 +321,14 @@
         <translation>konnte nicht gespeichert werden</translation>
     </message>
     <message>
+        <source>; das zuletzt gespeicherte Projekt kann schon durch die neue Fassung ersetzt sein</source>
+        <translation>; das zuletzt gespeicherte Projekt kann schon durch die neue Fassung ersetzt sein</translation>
+    </message>
+    <message>
+        <source>Die Datei „%1“ existiert bereits. Ersetzen?</source>
+        <translation>Die Datei „%1“ existiert bereits. Ersetzen?</translation>
+    </message>
+    <message>
         <source>; das zuletzt gespeicherte Projekt ist unverändert</source>
         <translation>; das zuletzt gespeicherte Projekt ist unverändert</translation>
     </message>

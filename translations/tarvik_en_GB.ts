@@ -321,6 +321,14 @@
         <translation>could not be saved</translation>
     </message>
     <message>
+        <source>; das zuletzt gespeicherte Projekt kann schon durch die neue Fassung ersetzt sein</source>
+        <translation>; the project as last saved may already have been replaced by the new version</translation>
+    </message>
+    <message>
+        <source>Die Datei „%1“ existiert bereits. Ersetzen?</source>
+        <translation>The file “%1” already exists. Replace it?</translation>
+    </message>
+    <message>
         <source>; das zuletzt gespeicherte Projekt ist unverändert</source>
         <translation>; the project as last saved is unchanged</translation>
     </message>

@@ -101,9 +101,16 @@ bool CProjectStore::saveProjectAs() {
                                             startFolder() + QLatin1Char('/') + name, m_sProjectFilter);
     if (path.isEmpty())
         return false;
+    // The file dialog asked about the name as typed; a name typed without the project's ending is asked about here,
+    // as the save will write it. "Nein" saves nothing.
+    const QString named = path.endsWith(QLatin1String(kProjectSuffix)) ? path : path + QLatin1String(kProjectSuffix);
+    struct stat there {};
+    if (named != path && ::lstat(encoded(named).constData(), &there) == 0 && !S_ISDIR(there.st_mode) &&
+        !IProjectUi::current()->confirmReplace(m_pWindow, named))
+        return false;
     rememberDialogFolder(path);
     const QString lastProject = m_sProjectFile;
-    m_sProjectFile = path.endsWith(QLatin1String(kProjectSuffix)) ? path : path + QLatin1String(kProjectSuffix);
+    m_sProjectFile = named;
     // Under another name the work becomes the project of that name: the user's own project whose file stands
     // there (replaced, as the dialog asked), or a new one. Under its own name it stays the project it is.
     const bool renamed = m_sProjectFile != lastProject;
@@ -138,6 +145,8 @@ bool CProjectStore::saveProjectFile() {
         if (!save.settleFolder())
             return done(false);
         save.sweep();
+        if (!save.ended())
+            return done(false);
         CModelProgress::progress(kSaveStep, 1.0f);
         return done(true);
     }();

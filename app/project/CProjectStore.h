@@ -36,6 +36,9 @@ class IProjectUi {
     virtual void warnOtherProject(QWidget* parent, const QString& text);
     // A save succeeded and kept something aside; `lines` say what and where, once the save's progress has ended.
     virtual void tellKeptAside(QWidget* parent, const QStringList& lines);
+    // "Save as" would replace the file `path`, which the file dialog did not ask about (the name was typed without
+    // the project's ending): true when the user answers that it may.
+    virtual bool confirmReplace(QWidget* parent, const QString& path);
     // The primary screen's width in pixels (0 without a screen).
     virtual int screenWidth() const;
     // Whether operations show a progress window (the double logs through the model's progress sink only).

@@ -6,6 +6,7 @@
 #include "gui/widgets/hdr_dialogs.h"
 #include "gui/widgets/widget_host.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -82,6 +83,17 @@ void IProjectUi::warnOtherProject(QWidget* parent, const QString& text) {
 void IProjectUi::tellKeptAside(QWidget* parent, const QStringList& lines) {
     QMessageBox::information(parent, trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "Projekt speichern")),
                              lines.join(QStringLiteral("\n\n")), QMessageBox::Ok);
+}
+
+bool IProjectUi::confirmReplace(QWidget* parent, const QString& path) {
+    IDialogSeam::Question question;
+    question.icon = QMessageBox::Warning;
+    question.title = trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "Projekt speichern"));
+    question.text = trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "Die Datei „%1“ existiert bereits. Ersetzen?"))
+                        .arg(QFileInfo(path).fileName());
+    question.acceptText = trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "Ja"));
+    question.rejectText = trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "Nein"));
+    return IDialogSeam::current()->ask(parent, question) == IDialogSeam::Answer::Accept;
 }
 
 void IProjectUi::warnIncompatible(QWidget* parent) {

@@ -7,7 +7,8 @@
 //  2. the project's last file, once the new file has its name and the new folder is the data folder: the last file
 //     is the user's file under the project file's name that the window's project knows as its own (the identity and
 //     the state it last saved or opened, HeldProject::ownsFile), or, for any other name, the user's file whose data
-//     folder is its save's (ownProjectFile); it waits under the new file's first hidden name until then;
+//     folder is its save's (ownProjectFile); it waits under the new file's first hidden name until then, and is
+//     known there by the number it showed when the save read it or by the identity and the state it holds;
 //  3. the data folder it found under the data folder's name, when that carries the project's identity in a state
 //     the project may replace (ProjectIdentity::owns: the state the project holds, the one its last save replaced,
 //     or one never committed);
@@ -15,15 +16,26 @@
 //  5. what cut-off saves of the project left under the names of its leftovers: folders that are its own on the
 //     same terms or hold nothing of any project; files that record its identity and a state never committed, or
 //     hold nothing; the project file a save replaced, under the hidden name that save recorded ("SupersededFile"),
-//     recording its own place; and the lock an earlier version's save left beside such a file.
+//     recording its own place; and the lock an earlier version's save left beside such a file;
+//  6. what the project's last file records that its own save parked or replaced, when that save was cut off before
+//     it removed them (after its new file took the name): the file it parked under the hidden name the last file
+//     records ("SupersededFile"), holding the project's identity (its own, or one it knew before) and the state the
+//     last file records as replaced ("Superseded"); and, while that file stands, a folder under the project's names
+//     holding that identity and that state (the data folder that save replaced). Both are known by what they hold,
+//     not by a place: on a disk without second links the parked file is a copy, and a card put in again numbers
+//     every entry anew.
 // Anything else of the user's under those names (a copy, a backup, an earlier committed state, what an older
 // version left, the file of another project's or a file that is no project file) is moved aside once, under a name
 // of its own (".<name>.kept.XXXXXX", which no save takes for anything), and the save says so as information. Another
 // user's entry, a link and another project's file or folder under a leftover name are left where they are; another
 // user's file under the project file's name is moved aside (the new file takes the name) and said, and another
 // user's entry under the data folder's name stays, the new folder beside it under its hidden name, which the
-// project file names. A save never removes an earlier committed state of the project, and it removes or keeps
-// aside a file or folder only while its name still is the one it judged (held open, or the same device and inode).
+// project file names. A save never removes an earlier committed state of the project but the one its last file
+// replaced (6), and it removes or keeps aside a file or folder only while its name still is the one it judged: a
+// folder it holds open, a file held open while it is judged (let go before it goes) or known by what it holds. A
+// disk that numbers its entries as it loads them (exFAT, FAT) gives what nobody holds open a new number whenever the
+// kernel drops it from its caches, within one save too: a number that was not held decides nothing alone (where it
+// no longer matches, what the entry holds decides, or the step looks again).
 //
 // Inside the new folder everything is the save's own: the undo points it copies anew replace what it carried.
 #include "app/project/ProjectStoreParts.h"
@@ -177,6 +189,8 @@ void SaveRules::findLastProject(const QSettings* last, const struct stat& file, 
                 identity = ProjectIdentity::savedBy(*last);
         }
         if (ownFile) {
+            lastId = last->value(QLatin1String(kProjectIdKey)).toString();
+            lastState = last->value(QLatin1String(kSavedStateKey)).toString();
             lastStaging = last->value(QLatin1String(kStagingKey)).toString();
             lastSupersededFile = last->value(QLatin1String(kSupersededFileKey)).toString();
             // The cut-off save's folder is replaced where it is the project's own and nobody else may write it, or it
@@ -192,8 +206,15 @@ void SaveRules::findLastProject(const QSettings* last, const struct stat& file, 
     }
     if (!IsProjectId(identity.id))
         identity = ProjectIdentity{NewProjectId()}; // a new project
+    if (isStagingName(lastSupersededFile, temporaryNamePattern(paths_.fileName))) {
+        ProjectKeys parked;
+        struct stat st {};
+        parkedStands = parked.read(folder_, lastSupersededFile, &st) && folder_.usersOwn(st) &&
+                       replacedByLastSave(parked.settings()->value(QLatin1String(kProjectIdKey)).toString(),
+                                          parked.settings()->value(QLatin1String(kSavedStateKey)).toString());
+    }
     lastData = std::move(underName);
-    if (lastData.isValid() && (!lastData.ownedByUser() || !identity.owns(lastData)))
+    if (lastData.isValid() && (!lastData.ownedByUser() || !(identity.owns(lastData) || replacedFolder(lastData))))
         lastData = FolderHandle();
     struct stat heldNow {};
     if (!cutOff.isValid() && !lastData.isValid() && held && held->dataNow(&heldNow) && held->data.ownedByUser() &&
@@ -201,13 +222,45 @@ void SaveRules::findLastProject(const QSettings* last, const struct stat& file, 
         heldData = held->data.duplicate();
 }
 
-Verdict SaveRules::displacedFile(const struct stat& was) const {
-    return ownFile && was.st_dev == lastFile.st_dev && was.st_ino == lastFile.st_ino ? Verdict::Remove
-                                                                                      : Verdict::KeepAside;
+// The last file is known by the number it showed when the save read it, or, where the disk gave it a new one since
+// (exFAT and FAT number anew what the kernel dropped from its caches), by the identity and the state it holds: a file
+// that holds them is the last file or a copy of it, and removing a copy loses nothing. It is not held open meanwhile:
+// a FUSE driver keeps a file that is replaced or removed while open under a hidden name of its own until it is let
+// go, which a card pulled out before then keeps for good.
+bool SaveRules::holdsLastFile(const QString& name) const {
+    ProjectKeys keys;
+    struct stat st {};
+    return IsProjectId(lastId) && IsProjectId(lastState) && keys.read(folder_, name, &st) && folder_.usersOwn(st) &&
+           keys.settings()->value(QLatin1String(kProjectIdKey)).toString() == lastId &&
+           keys.settings()->value(QLatin1String(kSavedStateKey)).toString() == lastState;
+}
+
+// A file that holds the last file's identity and state is a copy another member put under the name, not the file the
+// save knew, while that still stands under another name of the folder (he moved it off).
+Verdict SaveRules::displacedFile(const struct stat& was, const QString& displaced) const {
+    const bool same = was.st_dev == lastFile.st_dev && was.st_ino == lastFile.st_ino;
+    return ownFile && (same || (holdsLastFile(displaced) && !fileStandsIn(folder_, lastFile, lastId, lastState)))
+               ? Verdict::Remove
+               : Verdict::KeepAside;
 }
 
 Verdict SaveRules::keptLastFile() const {
-    return !keptFile.isEmpty() && folder_.sameEntry(keptFile, keptStat) ? Verdict::Remove : Verdict::Leave;
+    return !keptFile.isEmpty() && (folder_.sameEntry(keptFile, keptStat) ||
+                                   (holdsLastFile(keptFile) && !fileStandsIn(folder_, keptStat, lastId, lastState)))
+               ? Verdict::Remove
+               : Verdict::Leave;
+}
+
+bool fileStandsIn(const FolderHandle& folder, const struct stat& file, const QString& id, const QString& state) {
+    for (const QString& name : folder.entries()) {
+        struct stat st {};
+        ProjectKeys keys;
+        if (folder.statAt(name, &st) && S_ISREG(st.st_mode) && st.st_dev == file.st_dev && st.st_ino == file.st_ino &&
+            keys.read(folder, name) && keys.settings()->value(QLatin1String(kProjectIdKey)).toString() == id &&
+            keys.settings()->value(QLatin1String(kSavedStateKey)).toString() == state)
+            return true;
+    }
+    return false;
 }
 
 Verdict SaveRules::underDataFolderName(const struct stat& there) const {
@@ -216,11 +269,23 @@ Verdict SaveRules::underDataFolderName(const struct stat& there) const {
     return folder_.usersOwn(there) ? Verdict::KeepAside : Verdict::Leave;
 }
 
+bool SaveRules::replacedByLastSave(const QString& id, const QString& state) const {
+    return IsProjectId(identity.superseded) && state == identity.superseded && IsProjectId(id) &&
+           (id == identity.id || identity.knewId(id));
+}
+
+bool SaveRules::replacedFolder(const FolderHandle& inside) const {
+    if (!parkedStands)
+        return false;
+    const DataFolderId carried = ReadDataFolderId(inside);
+    return carried.kind == DataFolderId::Id && replacedByLastSave(carried.id, carried.state);
+}
+
 Verdict SaveRules::leftoverFolder(const QString& name, const FolderHandle& inside) const {
     if (!inside.isValid() || !inside.ownedByUser())
         return Verdict::Leave;
     const ProjectIdentity::Claim claim = identity.claim(inside);
-    if (claim == ProjectIdentity::Own || holdsNoProjectData(inside))
+    if (claim == ProjectIdentity::Own || holdsNoProjectData(inside) || replacedFolder(inside))
         return Verdict::Remove;
     return claim == ProjectIdentity::Kin && folder_.holds(name, inside) ? Verdict::KeepAside : Verdict::Leave;
 }
@@ -239,17 +304,20 @@ std::vector<Superseded> SaveRules::superseded() const {
 // older version's cut-off save); and any other file of the user's that is no project file (a photograph, notes:
 // another member may rename any of the user's files to the pattern). Left: one that records another identity, or
 // none while the project has one (another member may rename the user's file of another project to the pattern).
-Verdict SaveRules::leftoverFile(const QString& name, bool besideOwn, struct stat* read) const {
+Verdict SaveRules::leftoverFile(const QString& name, bool besideOwn, struct stat* read, HeldFile* held) const {
     if (besideOwn && name.endsWith(QLatin1String(".lock"))) {
         QByteArray bytes;
         const int fd = folder_.openForRead(name, 1024, nullptr, read);
+        *held = HeldFile::of(fd);
         if (fd >= 0 && FolderHandle::readOpened(fd, read->st_size, 1024, &bytes) && lockFileText(bytes))
             return Verdict::Remove;
     }
     ProjectKeys keys;
-    if (!keys.read(folder_, name, read))
+    if (!keys.read(folder_, name, read, held)) {
         // Larger than a project file can be, or no file to read: no project file at all.
-        return folder_.statAt(name, read) ? Verdict::KeepAside : Verdict::Leave;
+        *held = HeldFile(folder_.openForRead(name, -1, nullptr, read));
+        return held->isOpen() || folder_.statAt(name, read) ? Verdict::KeepAside : Verdict::Leave;
+    }
     if (read->st_size == 0)
         return Verdict::Remove; // holds nothing: a new file of a save cut off before it wrote its keys
     const QSettings& settings = *keys.settings();
@@ -259,6 +327,10 @@ Verdict SaveRules::leftoverFile(const QString& name, bool besideOwn, struct stat
     const QString recorded = settings.value(QLatin1String(kProjectIdKey)).toString();
     const bool ours = hasId && IsProjectId(identity.id) && recorded == identity.id;
     const QString state = settings.value(QLatin1String(kSavedStateKey)).toString();
+    // The last file the last save parked under the name the file records: what that save replaced, whatever number
+    // the disk gives it (a copy where the disk has no second links; a card put in again numbers everything anew).
+    if (name == lastSupersededFile && replacedByLastSave(recorded, state))
+        return Verdict::Remove;
     if (ours && IsProjectId(state)) {
         // Never committed: wherever it stands now, or where it was made for a project saved before states.
         const bool placed = RecordsPlace(settings, kSavedFileKey, read->st_dev, read->st_ino);
@@ -344,14 +416,5 @@ bool HeldProject::ownsFile(const QSettings& keys, const struct stat& st, const F
 }
 
 bool HeldProject::heldFileStandsIn(const FolderHandle& folder) const {
-    const QString known = id.isEmpty() ? copied : id;
-    for (const QString& name : folder.entries()) {
-        struct stat st {};
-        ProjectKeys keys;
-        if (folder.statAt(name, &st) && S_ISREG(st.st_mode) && st.st_dev == file.st_dev && st.st_ino == file.st_ino &&
-            keys.read(folder, name) && keys.settings()->value(QLatin1String(kProjectIdKey)).toString() == known &&
-            keys.settings()->value(QLatin1String(kSavedStateKey)).toString() == state)
-            return true;
-    }
-    return false;
+    return fileStandsIn(folder, file, id.isEmpty() ? copied : id, state);
 }

@@ -60,7 +60,7 @@ ProjectIdentity HeldProject::identity(const FolderHandle& folder) const {
 }
 
 bool HeldProject::dataNow(struct stat* now) const {
-    return data.isValid() && FolderHandle::statFd(data.fd(), now) == 0 && now->st_nlink > 0;
+    return data.isValid() && FolderHandle::statFd(data.fd(), now) == 0 && now->st_nlink > 0 && !data.diskGone();
 }
 
 void HeldProject::dropDataIfGone() {
@@ -84,12 +84,18 @@ QString ProjectSave::notCreated() const {
     return text(QT_TRANSLATE_NOOP("HDRMainWindow", "konnte nicht erstellt werden"));
 }
 
-void ProjectSave::reportFailed(int error) const {
+void ProjectSave::reportFailed(int error, bool placed) const {
     QString what =
         lastSaved ? text(QT_TRANSLATE_NOOP("HDRMainWindow", "konnte nicht gespeichert werden")) : notCreated();
+    // Whatever call failed, on a disk that has gone its true cause is that the disk can no longer be reached.
+    if (error >= 0 && folder.diskGone())
+        error = ENOTCONN;
     if (error >= 0)
         what += QStringLiteral(": ") + writeProblemText(error, file);
-    if (lastSaved)
+    if (lastSaved && placed)
+        what += text(QT_TRANSLATE_NOOP("HDRMainWindow",
+                                       "; das zuletzt gespeicherte Projekt kann schon durch die neue Fassung ersetzt sein"));
+    else if (lastSaved)
         what += text(QT_TRANSLATE_NOOP("HDRMainWindow", "; das zuletzt gespeicherte Projekt ist unverändert"));
     report(file, what);
 }
@@ -280,7 +286,7 @@ bool ProjectSave::putFileInPlace() {
     placedFile = made;
     if (displaced.isEmpty())
         return true;
-    if (rules.displacedFile(was) == Verdict::Remove) {
+    if (rules.displacedFile(was, displaced) == Verdict::Remove) {
         rules.keptFile = displaced;
         rules.keptStat = kept;
         return true;
@@ -330,13 +336,20 @@ bool ProjectSave::settleFolder() {
             folder.remove(rules.keptFile);
     };
     if (settled == Settled::Failed) {
+        bool restored = false;
         if (!folder.sameEntry(stagingName, held)) {
-            if (rules.keptLastFile() == Verdict::Remove && folder.renameTo(rules.keptFile, folder, paths.fileName))
+            restored =
+                rules.keptLastFile() == Verdict::Remove && folder.renameTo(rules.keptFile, folder, paths.fileName);
+            if (restored)
                 store.m_held = std::move(lastHeld);
             discardNewFolder();
         }
         dropKept();
-        report(paths.dataFolder, notCreated());
+        // A disk that has gone took the rest of the save with it: the new file may have reached it.
+        if (!restored && folder.diskGone())
+            reportFailed(ENOTCONN, true);
+        else
+            report(paths.dataFolder, notCreated());
         return false;
     }
     dropKept();
@@ -387,9 +400,13 @@ void ProjectSave::sweep() {
                 keepAside(name, KeptAside::LeftoverFolder);
         } else if (fileName && S_ISREG(st.st_mode)) {
             struct stat read {};
+            HeldFile held;
             const bool besideOwn = name.endsWith(QLatin1String(".lock")) && removedFiles.contains(name.chopped(5));
-            const Verdict verdict = rules.leftoverFile(name, besideOwn, &read);
-            if (!folder.sameEntry(name, read))
+            const Verdict verdict = rules.leftoverFile(name, besideOwn, &read, &held);
+            const bool same = folder.sameEntry(name, read);
+            // Let go before it goes: a FUSE driver keeps a file removed while open under a hidden name till then.
+            held.reset();
+            if (!same)
                 continue;
             if (verdict == Verdict::Remove && folder.remove(name))
                 removedFiles << name;
@@ -398,6 +415,16 @@ void ProjectSave::sweep() {
         }
     }
     sayKept(from);
+}
+
+// The save's end: the disk is still there. One pulled out once the new file took the name took the last steps with
+// it (the folder settled, what the save replaced removed), and what reached it before is not known: the save fails
+// and says so; the next one, with the card put in again, finishes what this one began.
+bool ProjectSave::ended() const {
+    if (!folder.diskGone())
+        return true;
+    reportFailed(ENOTCONN, true);
+    return false;
 }
 
 // Each entry kept aside is said once, in the words of what it was: the file under the project file's name first,

@@ -156,11 +156,15 @@ class SaveRules {
     ProjectIdentity identity;   // the project's, which the save carries and removes by
     bool ownFile = false;       // what stood under the project file's name is the project's own last file
     struct stat lastFile {};    // that file as read
+    QString lastId, lastState;  // the identity and the state that file records
     QString lastStaging;        // the hidden name the last file gives its data folder
     QString lastSupersededFile; // the hidden name the last file gives the file its save replaced
     // The folder of a cut-off save the last file names, and the data folder, each when it is the project's own to
     // replace; else the folder the work was read from (the folder the save starts with, not to be replaced).
     FolderHandle cutOff, lastData, heldData;
+    // The last file's save was cut off before it removed what it replaced: the file it parked still stands under
+    // the hidden name the last file records, holding the project's identity and the state the last file replaced.
+    bool parkedStands = false;
     // What the save made: the hidden name the new file had first (which the last file takes while the folder
     // settles), the last file under it, and what stands under that name (on a disk without exchange and links, a
     // copy).
@@ -170,10 +174,10 @@ class SaveRules {
     QStringList keep; // names the sweep leaves (the new folder beside another user's entry)
 
     // --- the answers ---
-    // What stood under the project file's name when the new file took it (its status `was`): the project's own
-    // last file is removed once the folder is settled (it waits under the new file's first hidden name); anything
+    // What stood under the project file's name when the new file took it (its status `was`, under the hidden name
+    // `displaced` now): the project's own last file is removed once the folder is settled (it waits there); anything
     // else is kept aside.
-    Verdict displacedFile(const struct stat& was) const;
+    Verdict displacedFile(const struct stat& was, const QString& displaced) const;
     // The last file waiting under the new file's first hidden name, once the new folder is settled.
     Verdict keptLastFile() const;
     // What stands under the data folder's name (its status `there`) as the new folder takes the name.
@@ -182,8 +186,9 @@ class SaveRules {
     // `inside`).
     Verdict leftoverFolder(const QString& name, const FolderHandle& inside) const;
     // What stands under a name of the project file's leftovers (the user's regular file `name`), read once by
-    // descriptor (its status as read goes to `read`); `besideOwn`: the file whose lock the name would be went.
-    Verdict leftoverFile(const QString& name, bool besideOwn, struct stat* read) const;
+    // descriptor (its status as read goes to `read`, and `held` holds it open for what the save then does with it);
+    // `besideOwn`: the file whose lock the name would be went.
+    Verdict leftoverFile(const QString& name, bool besideOwn, struct stat* read, HeldFile* held) const;
 
     // --- keeping aside ---
     // Moves the entry `name` to a fresh name of the kept pattern of `kind` beside it, never over anything, and
@@ -195,10 +200,23 @@ class SaveRules {
 
   private:
     std::vector<Superseded> superseded() const;
+    // Whether an entry that carries `id` and holds `state` holds what the last file's save replaced: the project's
+    // identity (its own, or one it knew before) and the state the last file records as replaced.
+    bool replacedByLastSave(const QString& id, const QString& state) const;
+    // Whether the folder `inside` holds what the last file's save replaced while the file that save parked still
+    // stands (that save was cut off before it removed them).
+    bool replacedFolder(const FolderHandle& inside) const;
+    // Whether the user's file `name` holds the last file's identity and state: the project's own last file, or a
+    // copy of it, whatever number the disk gives it now.
+    bool holdsLastFile(const QString& name) const;
 
     const FolderHandle& folder_;
     const ProjectPaths& paths_;
 };
+
+// Whether the file `file` (by the number it showed) stands under a name of `folder`, still holding the identity `id`
+// and the state `state`.
+bool fileStandsIn(const FolderHandle& folder, const struct stat& file, const QString& id, const QString& state);
 
 // The name an entry kept aside takes: ".<name>.kept.XXXXXX".
 QString keptPattern(const QString& name);
@@ -275,11 +293,11 @@ struct HeldProject {
     // under another name of the folder. A file of a project saved before identities is its own only as the very file
     // its open read, and a file saved before states only where it records its own place.
     bool ownsFile(const QSettings& keys, const struct stat& st, const FolderHandle& folder) const;
-    // The status of the folder it holds, read afresh through the descriptor; false where it gives none (its disk
-    // was pulled out and put in again: what the window held went with the mount).
+    // The status of the folder it holds, read afresh through the descriptor; false where it gives none or its disk
+    // has gone (FolderHandle::diskGone: pulled out, or put in again, and what the window held went with the mount).
     bool dataNow(struct stat* now) const;
-    // Lets go of the folder it holds where that gives no status any more: a card pulled out cannot be mounted
-    // again from its device while anything of the old mount is held open.
+    // Lets go of the folder it holds where its disk has gone: a card pulled out cannot be mounted again from its
+    // device while anything of the old mount is held open.
     void dropDataIfGone();
     // Whether the file its open read or its last save wrote stands under another name of `folder`, still holding
     // the identity and the state it held.
@@ -328,10 +346,13 @@ struct ProjectSave {
     // The same with the reason, in the words of every writer of the program.
     void reportWhy(const QString& path, int error) const;
     QString notCreated() const;
-    // The line of a save that failed while the project as last saved stands as it was: where the project was saved
-    // before (`lastSaved`), that it could not be saved and that the project as last saved is unchanged; else that
-    // it could not be created. With the reason of `error` (-1: the part that failed has said why).
-    void reportFailed(int error) const;
+    // The line of a save that failed: where the project was saved before (`lastSaved`), that it could not be saved
+    // and that the project as last saved is unchanged, or, once the new file took the name (`placed`), that it may
+    // already be replaced by the new one; else that it could not be created. With the reason of `error` (-1: the part
+    // that failed has said why; on a disk that has gone, that it can no longer be reached).
+    void reportFailed(int error, bool placed = false) const;
+    // Whether the save ends with its disk still there; else it fails, and says so.
+    bool ended() const;
     bool lastSaved = false; // a project stands under the file's name as the window or the user's file last saved it
     // What the save kept aside, for the user to know: no error, nothing to answer; said in the save's log and,
     // once its progress has ended, in a box of its own.

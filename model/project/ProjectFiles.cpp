@@ -264,12 +264,17 @@ bool ProjectKeys::open(const QByteArray& bytes) {
     return true;
 }
 
-bool ProjectKeys::read(const FolderHandle& folder, const QString& name, struct stat* st) {
+bool ProjectKeys::read(const FolderHandle& folder, const QString& name, struct stat* st, HeldFile* held) {
     struct stat own {};
     const int fd = folder.openForRead(name, kMaxProjectFileBytes, nullptr, &own);
+    if (held)
+        *held = HeldFile::of(fd);
     QByteArray bytes;
-    if (fd < 0 || !FolderHandle::readOpened(fd, own.st_size, kMaxProjectFileBytes, &bytes) || !open(bytes))
+    if (fd < 0 || !FolderHandle::readOpened(fd, own.st_size, kMaxProjectFileBytes, &bytes) || !open(bytes)) {
+        if (held)
+            held->reset();
         return false;
+    }
     if (st)
         *st = own;
     return true;

@@ -16,6 +16,7 @@
 
 class CExposure;
 class FolderHandle;
+class HeldFile;
 class QSettings;
 class QTemporaryFile;
 class StagedFile;
@@ -52,8 +53,9 @@ class ProjectKeys {
     bool open(const QByteArray& bytes = QByteArray());
     // Opens the copy of the file `name` of `folder`, read by descriptor (a regular file of at most
     // kMaxProjectFileBytes; never through a link), whose status (its owner among it) goes to `st` as that
-    // descriptor gives it. False when it cannot be read.
-    bool read(const FolderHandle& folder, const QString& name, struct stat* st = nullptr);
+    // descriptor gives it; `held`, when given, holds the file open from then on (a disk then keeps its number).
+    // False when it cannot be read.
+    bool read(const FolderHandle& folder, const QString& name, struct stat* st = nullptr, HeldFile* held = nullptr);
     QSettings* settings() const { return settings_.get(); }
     // The keys as the settings class writes them; false when they could not be written.
     bool text(QByteArray* out);

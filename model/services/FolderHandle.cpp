@@ -10,10 +10,15 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
+#include <map>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -106,6 +111,20 @@ constexpr int kMaxDepth = 128;
 std::atomic<int> g_linkAnswer{0}, g_noReplaceAnswer{0}, g_exchangeAnswer{0}, g_tmpFileAnswer{0};
 std::atomic<quint64> g_inodeSalt{0};
 std::atomic<long long> g_owner{-1};
+// What a test's cache drop found held open: each entry's device and inode, with the salt it keeps.
+std::mutex g_heldMutex;
+std::map<std::pair<dev_t, ino_t>, quint64> g_heldSalts;
+std::atomic<bool> g_anyHeld{false};
+
+quint64 saltOf(dev_t device, ino_t inode) {
+    if (g_anyHeld.load(std::memory_order_relaxed)) {
+        const std::lock_guard<std::mutex> lock(g_heldMutex);
+        const auto it = g_heldSalts.find({device, inode});
+        if (it != g_heldSalts.end())
+            return it->second;
+    }
+    return g_inodeSalt.load(std::memory_order_relaxed);
+}
 
 bool exists(int fd, const char* name) {
     struct stat st {};
@@ -119,7 +138,7 @@ int answer(int error) {
 
 int salted(int result, struct stat* st) {
     if (result == 0) {
-        st->st_ino ^= ino_t(g_inodeSalt.load(std::memory_order_relaxed));
+        st->st_ino ^= ino_t(saltOf(st->st_dev, st->st_ino));
         if (const long long owner = g_owner.load(std::memory_order_relaxed); owner >= 0) {
             st->st_uid = uid_t(owner);
             st->st_gid = gid_t(owner);
@@ -131,13 +150,53 @@ int salted(int result, struct stat* st) {
 
 } // namespace
 
+HeldFile& HeldFile::operator=(HeldFile&& other) noexcept {
+    if (this != &other) {
+        reset();
+        fd_ = other.fd_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+HeldFile HeldFile::of(int fd) {
+    return HeldFile(fd >= 0 ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1);
+}
+
+void HeldFile::reset() {
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+}
+
 void FolderHandle::answerAs(const FileSystemAnswers& answers) {
     g_linkAnswer = answers.link;
     g_noReplaceAnswer = answers.noReplace;
     g_exchangeAnswer = answers.exchange;
     g_tmpFileAnswer = answers.tmpFile;
-    g_inodeSalt = answers.inodeSalt;
     g_owner = answers.owner;
+    const std::lock_guard<std::mutex> lock(g_heldMutex);
+    g_heldSalts.clear();
+    g_anyHeld = false;
+    g_inodeSalt = answers.inodeSalt;
+}
+
+void FolderHandle::renumberUnheld(quint64 salt) {
+    std::map<std::pair<dev_t, ino_t>, quint64> held;
+    if (DIR* fds = ::opendir("/proc/self/fd")) {
+        while (const dirent* entry = ::readdir(fds)) {
+            char* end = nullptr;
+            const long fd = std::strtol(entry->d_name, &end, 10);
+            struct stat st {};
+            if (end != entry->d_name && *end == '\0' && fd != ::dirfd(fds) && ::fstat(int(fd), &st) == 0)
+                held.emplace(std::make_pair(st.st_dev, st.st_ino), saltOf(st.st_dev, st.st_ino));
+        }
+        ::closedir(fds);
+    }
+    const std::lock_guard<std::mutex> lock(g_heldMutex);
+    g_heldSalts = std::move(held);
+    g_anyHeld = !g_heldSalts.empty();
+    g_inodeSalt = salt;
 }
 
 int FolderHandle::linkAt(int fromFd, const char* from, int toFd, const char* to) {
@@ -579,18 +638,19 @@ bool removeTreeAt(int folderFd, const QByteArray& name, int depth, QString* prob
         sayError(problem, ELOOP);
         return false;
     }
-    struct stat named {};
-    if (::fstatat(folderFd, name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(named.st_mode)) {
-        sayError(problem, EPERM);
-        return false;
-    }
+    // Opened first, then its name looked at: held open, a folder keeps the number it shows on a disk that numbers
+    // its entries as it loads them, so that only another folder put under the name meanwhile differs.
     const int fd = ::openat(folderFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
-        sayNotListed(problem);
+        if (errno == ENOTDIR || errno == ELOOP)
+            sayError(problem, EPERM);
+        else
+            sayNotListed(problem);
         return false;
     }
-    struct stat held {};
-    bool ok = ::fstat(fd, &held) == 0 && held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+    struct stat named {}, held {};
+    bool ok = ::fstatat(folderFd, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &held) == 0 &&
+              held.st_dev == named.st_dev && held.st_ino == named.st_ino;
     if (!ok)
         sayError(problem, ESTALE);
     ok = ok && emptyFolder(fd, depth, problem);
@@ -664,3 +724,46 @@ bool FolderHandle::mayFollowLink(const struct stat& link, const struct stat& fol
 }
 
 bool FolderHandle::sync() const { return fd_ >= 0 && ::fsync(fd_) == 0; }
+
+namespace {
+
+// Whether the mount the descriptor `fd` is open on is still one of the system's (true where /proc does not tell).
+bool mountListed(int fd) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/fdinfo/%d", fd);
+    int id = -1;
+    if (FILE* info = std::fopen(path, "re")) {
+        char line[256];
+        while (id < 0 && std::fgets(line, sizeof line, info))
+            if (std::sscanf(line, "mnt_id: %d", &id) != 1)
+                id = -1;
+        std::fclose(info);
+    }
+    FILE* mounts = id >= 0 ? std::fopen("/proc/self/mountinfo", "re") : nullptr;
+    if (!mounts)
+        return true;
+    bool listed = false;
+    char line[4096];
+    bool lineStart = true;
+    while (!listed && std::fgets(line, sizeof line, mounts)) {
+        int first = -1;
+        listed = lineStart && std::sscanf(line, "%d ", &first) == 1 && first == id;
+        lineStart = std::strchr(line, '\n') != nullptr; // (a line longer than the buffer goes on in the next read)
+    }
+    std::fclose(mounts);
+    return listed;
+}
+
+} // namespace
+
+bool FolderHandle::diskGone() const {
+    if (fd_ < 0)
+        return false;
+    struct statfs disk {};
+    if (::fstatfs(fd_, &disk) != 0) {
+        const int error = errno;
+        return error == ENOTCONN || error == ECONNABORTED || error == ENODEV || error == ENXIO || error == EIO ||
+               error == ESHUTDOWN;
+    }
+    return !mountListed(fd_);
+}

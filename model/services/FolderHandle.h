@@ -61,6 +61,30 @@ struct FileSystemAnswers {
     long long owner = -1;
 };
 
+// A file held open by descriptor (closed with the object). While it is held, a disk that numbers its entries as it
+// loads them (exFAT and FAT, through the kernel or FUSE: an entry the kernel dropped from its caches gets a new number
+// at its next look-up) keeps the number the file shows, so that its status read before stays true of it under every
+// name it has.
+class HeldFile {
+  public:
+    HeldFile() = default;
+    explicit HeldFile(int fd) : fd_(fd) {}
+    ~HeldFile() { reset(); }
+    HeldFile(HeldFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    HeldFile& operator=(HeldFile&& other) noexcept;
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+
+    bool isOpen() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+    // Holds a descriptor of its own of the open file `fd` (nothing when that cannot be had).
+    static HeldFile of(int fd);
+    void reset();
+
+  private:
+    int fd_ = -1;
+};
+
 class FolderHandle {
   public:
     // How a link at the folder's own name is met by open().
@@ -95,8 +119,13 @@ class FolderHandle {
     static int openAt(int fd, const char* name, int flags, mode_t mode = 0);
     static int statFd(int fd, struct stat* st);
     static int statAtFd(int fd, const char* name, struct stat* st);
-    // Tests only: the answers every call above gives from now on (the default: the system's own).
+    // Tests only: the answers every call above gives from now on (the default: the system's own); a new salt
+    // renumbers every entry, as a disk mounted anew does.
     static void answerAs(const FileSystemAnswers& answers);
+    // Tests only: the kernel dropping its caches of a disk that numbers its entries as it loads them (exFAT, FAT,
+    // FUSE): every entry this process does not hold open takes the numbers of `salt` from now on, while what it
+    // holds open keeps the numbers it shows (until a later drop finds it closed).
+    static void renumberUnheld(quint64 salt);
 
     // Opens the folder `name` relative to the folder open as `at` (AT_FDCWD: the working folder) for
     // reading, else, where only search permission allows it, by its place (O_PATH); a link at the last name
@@ -192,6 +221,12 @@ class FolderHandle {
 
     // Writes the folder's names to the disk (fsync of the folder; false for a folder that is not listable).
     bool sync() const;
+    // Whether the disk of the folder held has gone: it answers no more (a card pulled out, its driver ended or its
+    // device gone), or the system has taken its mount away meanwhile (as a desktop does, lazily, for a card pulled
+    // out). The kernel answers a folder's status from its caches for a while after its disk went; the disk's own
+    // figures, which this asks for, only its driver gives. A card cannot be mounted again from its device while
+    // anything of its dead mount is held open.
+    bool diskGone() const;
 
   private:
     FolderHandle(int fd, const QString& path, const struct stat& st);

@@ -202,10 +202,12 @@ bool StagedFile::stillOwnFile() const {
 }
 
 StagedFile::~StagedFile() {
+    // Only the file this object made goes; anything put under its name meanwhile stays. It is let go first: a FUSE
+    // driver keeps a file removed while open under a hidden name of its own until then.
+    const bool remove = !committed_ && !stagingName_.isEmpty() && stillOwnFile();
     if (fd_ >= 0)
         ::close(fd_);
-    // Only the file this object made goes; anything put under its name meanwhile stays.
-    if (!committed_ && !stagingName_.isEmpty() && stillOwnFile())
+    if (remove)
         folder_.remove(stagingName_);
 }
 
@@ -245,9 +247,6 @@ bool StagedFile::finish() {
     bool ok = !failed_;
     if (::fsync(fd_) != 0)
         ok = failWith(errno);
-    if (::close(fd_) != 0)
-        ok = failWith(errno);
-    fd_ = -1;
     failed_ = !ok;
     return ok;
 }
@@ -257,24 +256,20 @@ bool StagedFile::commit() {
         return true;
     if (stagingName_.isEmpty() || !finish())
         return false;
-    const QByteArray staged = encoded(stagingName_);
-    const int fd =
-        FolderHandle::openAt(folder_.fd(), staged.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return failWith(errno);
+    // The hidden name must still be the file written: in a folder others may write, someone could have put his own
+    // file there, which would otherwise get the attributes and the target's name.
     struct stat st {};
-    // The hidden name must still be the file written: in a folder others may write, someone could have put
-    // his own file there, which would otherwise get the attributes and the target's name.
-    const bool regular = FolderHandle::statFd(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-                         st.st_dev == made_.st_dev && st.st_ino == made_.st_ino;
-    if (regular)
-        attributes_.applyTo(fd);
-    ::close(fd);
-    if (!regular || !stillOwnFile())
+    if (FolderHandle::statFd(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != made_.st_dev ||
+        st.st_ino != made_.st_ino || !stillOwnFile())
         return failWith(EINVAL);
-    if (FolderHandle::renameAt(folder_.fd(), staged.constData(), folder_.fd(), encoded(fileName_).constData(), 0) != 0)
+    attributes_.applyTo(fd_);
+    if (FolderHandle::renameAt(folder_.fd(), encoded(stagingName_).constData(), folder_.fd(),
+                               encoded(fileName_).constData(), 0) != 0)
         return failWith(errno);
     committed_ = true;
+    // Every byte reached the disk with the sync: the descriptor has nothing left to say.
+    ::close(fd_);
+    fd_ = -1;
     // The new name itself reaches the disk with the folder.
     folder_.sync();
     return true;

@@ -8,7 +8,9 @@
 // renames it over the target only while the hidden name still is the file it made (the same device and
 // inode: in a folder others may write, someone could have put his own file or a link there, which would
 // then take the target's name); a link at the target is replaced, never written through. Whatever is not
-// committed is removed again, only while the hidden name is still the file's own.
+// committed is removed again, only while the hidden name is still the file's own. The new file stays open from its
+// creation until it is committed or removed: a disk that numbers its entries as it loads them (exFAT, FAT) then keeps
+// its number, by which the hidden name is told to still be it.
 #pragma once
 
 #include "model/services/FolderHandle.h"
@@ -60,7 +62,8 @@ class StagedFile {
     StagedFile(const StagedFile&) = delete;
     StagedFile& operator=(const StagedFile&) = delete;
 
-    bool isOpen() const { return fd_ >= 0; }
+    // The new file is made and takes bytes (until finish()).
+    bool isOpen() const { return fd_ >= 0 && !finished_; }
     const QString& target() const { return target_; }
     const QString& stagingPath() const { return stagingPath_; }
     // The folder held open and the new file's name in it.
@@ -78,7 +81,7 @@ class StagedFile {
     void fail() { failed_ = true; }
     bool failed() const { return failed_; }
 
-    // Syncs and closes the new file; true only when every byte reached the disk. The file stays staged.
+    // Syncs the new file; true only when every byte reached the disk. The file stays staged (and held open).
     bool finish();
     // finish(), then renames the new file over the target while its hidden name still is the file made.
     // True only when the target is replaced.

@@ -17,6 +17,7 @@
 #include "pipeline/CPostProcessing.h"
 #include "support/acting_user.h"
 #include "support/child_command.h"
+#include "support/dialog_seam_double.h"
 #include "support/exfat_disk.h"
 #include "support/long_preset.h"
 #include "support/main_window_double.h"
@@ -97,10 +98,16 @@ class RecordingUi : public IProjectUi {
     void warnForeign(QWidget*) override { warnings.push_back("foreign"); }
     void warnOtherProject(QWidget*, const QString& text) override { warnings.push_back(text); }
     void tellKeptAside(QWidget*, const QStringList& lines) override { told.push_back(lines); }
+    // Asks through the dialogs (the program's own question) where a test says so, else answers at once.
+    bool confirmReplace(QWidget* parent, const QString& path) override {
+        asked.push_back("replace " + path);
+        return replaceThroughDialogs ? IProjectUi::confirmReplace(parent, path) : true;
+    }
     int screenWidth() const override { return 1920; }
     bool showsProgress() const override { return false; }
 
     QString saveAnswer, openAnswer;
+    bool replaceThroughDialogs = false;
     std::vector<QString> asked, warnings;
     std::vector<QStringList> told; // what each save that kept something aside told, after its progress
 
@@ -289,6 +296,12 @@ class ProjectStoreTest : public testing::Test {
     // Saves the project the store names once for each width in `widths` (pictures 20 high), in the language
     // `locale`, each without an error line; what the saves kept aside and said.
     std::vector<QString> keptBySaves(const char* locale, std::initializer_list<int> widths);
+    // Pulls the card `disk` out during a save of the project the store names (in `folder`, a picture `width` wide)
+    // once the save reached `at`, its texts in the language `locale`: the save fails with the error lines
+    // `expected`, and the window then holds nothing of the dead card. The card is put in again, and a save of a
+    // picture `next` wide says nothing, keeps nothing aside and leaves nothing beside the project.
+    void pullDuringASave(oktest::ExfatDisk& disk, const QString& folder, ProjectStep at, const char* locale, int width,
+                         const std::vector<QString>& expected, int next);
 
     QTemporaryDir dir_;
     const QString settings_ = CApplicationSettings::settingsFolder();
@@ -4138,6 +4151,33 @@ QStringList keptBeside(const QString& folder) {
     return QDir(folder).entryList({"*.kept.*"}, QDir::AllEntries | QDir::Hidden | QDir::System);
 }
 
+void ProjectStoreTest::pullDuringASave(oktest::ExfatDisk& disk, const QString& folder, ProjectStep at,
+                                       const char* locale, int width, const std::vector<QString>& expected, int next) {
+    const int deadMount = disk.mountId();
+    ASSERT_GE(deadMount, 0);
+    QTranslator translator;
+    ASSERT_TRUE(translator.load(QString(OK_SHIPPED_TRANSLATIONS) + "tarvik_" + locale));
+    QCoreApplication::installTranslator(&translator);
+    std::vector<QString> errors;
+    {
+        StepHook hook([&](ProjectStep step, const QString&) {
+            if (step == at)
+                ASSERT_TRUE(disk.pull());
+        });
+        EXPECT_FALSE(saveWithLines(width, &errors));
+    }
+    QCoreApplication::removeTranslator(&translator);
+    EXPECT_EQ(errors, expected);
+    EXPECT_EQ(oktest::ExfatDisk::descriptorsOn(deadMount), 0) << "what the window holds of the dead card";
+    ASSERT_TRUE(disk.plugIn());
+    std::vector<QString> kept;
+    errors.clear();
+    EXPECT_TRUE(saveWithLines(next, &errors, &kept));
+    EXPECT_EQ(errors, std::vector<QString>{});
+    EXPECT_EQ(kept, std::vector<QString>{});
+    EXPECT_EQ(leftBeside(folder, {"Trip.orvaneProject", "Trip.orvanedata"}), QStringList{});
+}
+
 void ProjectStoreTest::saveThreeTimes(const QString& folder, const std::function<bool()>& remount) {
     const QString trip = folder + "/Trip.orvaneProject";
     int width = 0;
@@ -4643,27 +4683,10 @@ TEST_F(ProjectStoreTest, AFileOrFolderTheDiskRenumbersStaysTheProjectsOwn) {
     int width = 44;
     for (const auto& pull : pulls) {
         SCOPED_TRACE(std::string("pulled during a save, ") + pull.locale);
-        QTranslator translator;
-        ASSERT_TRUE(translator.load(QString(OK_SHIPPED_TRANSLATIONS) + "tarvik_" + pull.locale));
-        QCoreApplication::installTranslator(&translator);
-        {
-            StepHook hook([&](ProjectStep step, const QString&) {
-                if (step == ProjectStep::DataFolderMade)
-                    ASSERT_TRUE(disk.pull());
-            });
-            errors.clear();
-            EXPECT_FALSE(saveWithLines(60, &errors));
-        }
-        QCoreApplication::removeTranslator(&translator);
-        EXPECT_EQ(errors, std::vector<QString>(std::begin(pull.lines), std::end(pull.lines)));
-        ASSERT_TRUE(disk.plugIn());
         width += 4;
-        kept.clear();
-        errors.clear();
-        EXPECT_TRUE(saveWithLines(width, &errors, &kept));
-        EXPECT_EQ(errors, std::vector<QString>{});
-        EXPECT_EQ(kept, std::vector<QString>{});
-        EXPECT_EQ(leftBeside(folder, {"Trip.orvaneProject", "Trip.orvanedata"}), QStringList{});
+        ASSERT_NO_FATAL_FAILURE(pullDuringASave(disk, folder, ProjectStep::DataFolderMade, pull.locale, 60,
+                                                std::vector<QString>(std::begin(pull.lines), std::end(pull.lines)),
+                                                width));
     }
     EXPECT_EQ(ui_.told, std::vector<QStringList>{});
     EXPECT_EQ(keptBeside(folder), QStringList{});
@@ -4879,6 +4902,244 @@ TEST_F(ProjectStoreTest, ASaveWritesEachUndoPointOnce) {
         FolderHandle::answerAs({});
     }
     MP_UI_SetUndoFlag(0);
+}
+
+
+// --- a save on a card, from its start to its end -----------------------------------------------------------
+
+// The steps of a save at which a test changes what the disk shows, with their names for the traces.
+const struct {
+    ProjectStep step;
+    const char* name;
+} kSaveSteps[] = {
+    {ProjectStep::DataFolderMade, "once its new folder is made"},
+    {ProjectStep::ProjectFileStaged, "once its new file is made"},
+    {ProjectStep::ProjectFileWritten, "once its new file is written"},
+    {ProjectStep::ProjectFilePlaced, "once its new file took the name"},
+    {ProjectStep::DataFolderPlaced, "once its new folder took the name"},
+};
+
+// A card whose entries the kernel numbers anew during a save (it dropped its caches, as memory pressure does while a
+// large project is written to a slow card), at each step of a save: on the seam's answers (the FUSE exFAT driver's,
+// whose renumbering spares what the process holds open) and on a real exFAT card. The project was opened after the
+// card was put in; each save succeeds, says nothing, keeps nothing aside and shows no box, and the project opens as
+// last saved.
+TEST_F(ProjectStoreTest, ASaveDuringWhichTheCardNumbersItsEntriesAnewSaysNothingAndKeepsNothing) {
+    const auto saveWithDrops = [&](const QString& folder, const std::function<bool()>& remount,
+                                   const std::function<void()>& drop) {
+        const QString trip = folder + "/Trip.orvaneProject";
+        freshStore();
+        window_.replaceSeries(makeSeries(40, 30));
+        ASSERT_TRUE(saveAs(folder + "/Trip"));
+        freshStore();
+        ASSERT_TRUE(remount());
+        ASSERT_EQ(widthOpened(trip), 40);
+        ui_.told.clear();
+        int width = 40;
+        for (const auto& at : kSaveSteps) {
+            SCOPED_TRACE(std::string("numbered anew ") + at.name);
+            StepHook hook([&](ProjectStep step, const QString&) {
+                if (step == at.step)
+                    drop();
+            });
+            std::vector<QString> errors, kept;
+            width += 2;
+            EXPECT_TRUE(saveWithLines(width, &errors, &kept));
+            EXPECT_EQ(errors, std::vector<QString>{});
+            EXPECT_EQ(kept, std::vector<QString>{});
+        }
+        EXPECT_EQ(ui_.told, std::vector<QStringList>{});
+        EXPECT_EQ(leftBeside(folder, {"Trip.orvaneProject", "Trip.orvanedata"}), QStringList{});
+        EXPECT_EQ(keptBeside(folder), QStringList{});
+        freshStore();
+        ASSERT_TRUE(remount());
+        EXPECT_EQ(widthOpened(trip), width);
+        freshStore();
+    };
+    {
+        SCOPED_TRACE("the seam: the FUSE exFAT driver's answers");
+        const QString card = dir_.path() + "/card";
+        ASSERT_TRUE(QDir().mkpath(card));
+        int mount = 0;
+        quint64 drops = 0;
+        FolderHandle::answerAs(answersOf(kFileSystems[7], ++mount));
+        saveWithDrops(
+            card,
+            [&] {
+                FolderHandle::answerAs(answersOf(kFileSystems[7], ++mount));
+                return true;
+            },
+            [&] { FolderHandle::renumberUnheld((quint64(mount) << 48) ^ (++drops * 0x2545f4914f6cdd1dull)); });
+        FolderHandle::answerAs({});
+    }
+    SCOPED_TRACE("a real exFAT card");
+    oktest::ExfatDisk disk(dir_.path());
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.skipReason();
+    if (!oktest::ExfatDisk::dropCaches())
+        GTEST_SKIP() << "the system does not let this test drop the kernel's caches";
+    const QString folder = disk.path() + "/DCIM";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    saveWithDrops(folder, [&] { return disk.remount(); }, [] { ASSERT_TRUE(oktest::ExfatDisk::dropCaches()); });
+}
+
+// A save on a disk without second links cut off just after its new project file took the name (the program ended,
+// or the card was pulled out then): the program starts again and the project opens as its new file says, with the
+// card put in again between or not; two saves follow. Nothing is kept aside or said, nothing of the cut-off save is
+// left beside the project, and it opens as last saved. On the seam's answers of the FUSE exFAT driver and on a real
+// exFAT card.
+TEST_F(ProjectStoreTest, ASaveCutOffOnceItsFileTookTheNameIsFinishedSilentlyByTheNext) {
+    const auto cutThenSave = [&](const QString& folder, const std::function<bool()>& remount) {
+        const QString trip = folder + "/Trip.orvaneProject";
+        ASSERT_TRUE(removeDir(folder) && QDir().mkpath(folder));
+        freshStore();
+        window_.replaceSeries(makeSeries(40, 30));
+        ASSERT_TRUE(saveAs(folder + "/Trip"));
+        window_.replaceSeries(makeSeries(44, 30));
+        ASSERT_TRUE(saveCutOffAt(ProjectStep::ProjectFilePlaced));
+        freshStore();
+        ASSERT_TRUE(remount());
+        ASSERT_EQ(widthOpened(trip), 44);
+        ui_.told.clear();
+        EXPECT_EQ(keptBySaves("de_DE", {48, 52}), std::vector<QString>{});
+        EXPECT_EQ(ui_.told, std::vector<QStringList>{});
+        EXPECT_EQ(leftBeside(folder, {"Trip.orvaneProject", "Trip.orvanedata"}), QStringList{});
+        EXPECT_EQ(keptBeside(folder), QStringList{});
+        freshStore();
+        ASSERT_TRUE(remount());
+        EXPECT_EQ(widthOpened(trip), 52);
+        freshStore();
+    };
+    for (const bool putBack : {false, true}) {
+        SCOPED_TRACE(putBack ? "the seam, the card put in again between" : "the seam, the card left in");
+        int mount = 0;
+        FolderHandle::answerAs(answersOf(kFileSystems[7], ++mount));
+        cutThenSave(dir_.path() + "/card", [&] {
+            if (putBack)
+                FolderHandle::answerAs(answersOf(kFileSystems[7], ++mount));
+            return true;
+        });
+        FolderHandle::answerAs({});
+    }
+    oktest::ExfatDisk disk(dir_.path());
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.skipReason();
+    for (const bool putBack : {false, true}) {
+        SCOPED_TRACE(putBack ? "a real card, put in again between" : "a real card, left in");
+        cutThenSave(disk.path() + "/DCIM", [&] { return !putBack || disk.remount(); });
+    }
+}
+
+// A real exFAT card pulled out during a save (its driver ends), at each step of the save, in German and in English:
+// the save fails with a line that says that the disk can no longer be reached and whether the project as last saved
+// is unchanged; the window then holds nothing of the dead card, so that the card put in again mounts at once; the
+// next save says nothing and keeps nothing aside, and the project opens as last saved.
+TEST_F(ProjectStoreTest, ACardPulledDuringASaveIsLetGoAndTheNextSaveIsSilent) {
+    oktest::ExfatDisk disk(dir_.path());
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.skipReason();
+    const QString folder = disk.path() + "/DCIM";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString trip = folder + "/Trip.orvaneProject";
+    window_.replaceSeries(makeSeries(40, 30));
+    ASSERT_TRUE(saveAs(folder + "/Trip"));
+    freshStore();
+    ASSERT_TRUE(disk.remount());
+    ASSERT_EQ(widthOpened(trip), 40);
+    ui_.told.clear();
+    const struct {
+        const char* locale;
+        QString failed, unreachable, unchanged, mayBeReplaced, sideFile;
+    } languages[] = {
+        {"de_DE", "Dateifehler: " + trip + " konnte nicht gespeichert werden",
+         QString::fromUtf8(": der Datenträger ist nicht mehr erreichbar"),
+         QString::fromUtf8("; das zuletzt gespeicherte Projekt ist unverändert"),
+         QString::fromUtf8("; das zuletzt gespeicherte Projekt kann schon durch die neue Fassung ersetzt sein"),
+         QString::fromUtf8(
+             "Dateifehler: Eine Datei konnte nicht geschrieben werden: der Datenträger ist nicht mehr erreichbar")},
+        {"en_GB", "File error: " + trip + " could not be saved", ": the disk can no longer be reached",
+         "; the project as last saved is unchanged",
+         "; the project as last saved may already have been replaced by the new version",
+         "File error: A file could not be written: the disk can no longer be reached"},
+    };
+    int width = 40;
+    for (const auto& at : kSaveSteps) {
+        for (const auto& language : languages) {
+            SCOPED_TRACE(std::string("pulled ") + at.name + ", " + language.locale);
+            const bool placed = at.step == ProjectStep::ProjectFilePlaced || at.step == ProjectStep::DataFolderPlaced;
+            // Before the new file is written, the side files' writer has said why.
+            const bool sideFiles = at.step == ProjectStep::DataFolderMade;
+            std::vector<QString> expected;
+            if (sideFiles)
+                expected.push_back(language.sideFile);
+            expected.push_back(language.failed + (sideFiles ? QString() : language.unreachable) +
+                               (placed ? language.mayBeReplaced : language.unchanged));
+            width += 4;
+            ASSERT_NO_FATAL_FAILURE(
+                pullDuringASave(disk, folder, at.step, language.locale, width - 3, expected, width));
+        }
+    }
+    EXPECT_EQ(ui_.told, std::vector<QStringList>{});
+    EXPECT_EQ(keptBeside(folder), QStringList{});
+    freshStore();
+    ASSERT_TRUE(disk.remount());
+    EXPECT_EQ(widthOpened(trip), width);
+    freshStore();
+}
+
+// "Save as" with a name typed without the project's ending, where a project of that name stands: the question comes
+// for the name the save will write, in both languages, and "Nein" saves nothing; "Ja" replaces it. A name typed with
+// its ending was asked about by the file dialog itself, and a free name is asked about by nobody.
+TEST_F(ProjectStoreTest, SaveAsAsksBeforeReplacingAProjectTypedWithoutItsEnding) {
+    oktest::RecordingDialogSeam seam;
+    IDialogSeam::install(&seam);
+    ui_.replaceThroughDialogs = true;
+    const QString folder = dir_.path() + "/projects";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString trip = folder + "/Trip.orvaneProject";
+    const auto questions = [&] {
+        std::vector<QString> asked;
+        for (const auto& request : seam.of(oktest::RecordingDialogSeam::Kind::Question))
+            asked.push_back(request.question.title + " | " + request.question.text + " | " +
+                            request.question.acceptText + " / " + request.question.rejectText);
+        seam.requests.clear();
+        return asked;
+    };
+    window_.replaceSeries(makeSeries(40, 30));
+    EXPECT_TRUE(saveAs(folder + "/Trip"));
+    EXPECT_EQ(questions(), std::vector<QString>{}) << "a free name";
+    const QByteArray saved = readAll(trip);
+    const struct {
+        const char* locale;
+        const char* question;
+    } languages[] = {
+        {"de_DE", "Projekt speichern | Die Datei „Trip.orvaneProject“ existiert bereits. Ersetzen? | Ja / Nein"},
+        {"en_GB", "Save project | The file “Trip.orvaneProject” already exists. Replace it? | Yes / No"},
+    };
+    for (const auto& language : languages) {
+        SCOPED_TRACE(language.locale);
+        freshStore();
+        window_.replaceSeries(makeSeries(44, 30));
+        QTranslator translator;
+        ASSERT_TRUE(translator.load(QString(OK_SHIPPED_TRANSLATIONS) + "tarvik_" + language.locale));
+        QCoreApplication::installTranslator(&translator);
+        seam.answer(IDialogSeam::Answer::Reject);
+        EXPECT_FALSE(saveAs(folder + "/Trip"));
+        QCoreApplication::removeTranslator(&translator);
+        EXPECT_EQ(questions(), std::vector<QString>{QString::fromUtf8(language.question)});
+        EXPECT_EQ(readAll(trip), saved);
+        EXPECT_TRUE(store_->m_sProjectFile.isEmpty());
+        EXPECT_EQ(leftBeside(folder, {"Trip.orvaneProject", "Trip.orvanedata"}), QStringList{});
+    }
+    seam.answer(IDialogSeam::Answer::Accept);
+    EXPECT_TRUE(saveAs(folder + "/Trip"));
+    EXPECT_EQ(questions().size(), 1u);
+    EXPECT_EQ(widthOpened(trip), 44);
+    window_.replaceSeries(makeSeries(48, 30));
+    EXPECT_TRUE(saveAs(trip));
+    EXPECT_EQ(questions(), std::vector<QString>{}) << "typed with its ending: the file dialog asked";
+    EXPECT_EQ(widthOpened(trip), 48);
+    IDialogSeam::install(nullptr);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "model/services/FolderHandle.h"
 #include "model/services/StagedFile.h"
 #include "support/acting_user.h"
+#include "support/small_tmpfs.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <memory>
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -454,4 +456,53 @@ TEST_F(FolderHandleTest, AStagedFileLeavesAFilePutUnderItsHiddenNameAlone) {
             ASSERT_EQ(::unlink(enc(hidden).constData()), 0);
         }
     }
+}
+
+// A disk that numbers its entries as it loads them (exFAT, FAT) numbers what nobody holds open anew when the kernel
+// drops its caches: the staged writer holds its new file from its creation, so that a drop between its write and its
+// commit (as a large save's side files meet on a slow card) neither fails the commit nor leaves the file behind when
+// it is not committed. Dropped on the seam, which spares what the process holds open as the kernel does.
+TEST_F(FolderHandleTest, AStagedFileTheDiskNumbersAnewMeanwhileIsCommittedOrRemovedAllTheSame) {
+    const QString path = at("side.dat");
+    quint64 drops = 0;
+    for (const bool commit : {true, false}) {
+        SCOPED_TRACE(commit ? "committed" : "not committed");
+        ASSERT_TRUE(writeText(path, "old"));
+        FolderHandle::answerAs({0, 0, 0, 0, 0x51});
+        QString hidden;
+        {
+            StagedFile file(path);
+            ASSERT_TRUE(file.isOpen());
+            hidden = file.stagingPath();
+            FolderHandle::renumberUnheld(0x9e3779b97f4a7c15ull * ++drops);
+            ASSERT_TRUE(file.write("new", 3));
+            ASSERT_TRUE(file.finish());
+            FolderHandle::renumberUnheld(0x9e3779b97f4a7c15ull * ++drops);
+            if (commit) {
+                EXPECT_TRUE(file.commit()) << file.problem().toStdString();
+            }
+        }
+        FolderHandle::answerAs({});
+        EXPECT_EQ(readText(path), commit ? "new" : "old");
+        EXPECT_FALSE(QFileInfo::exists(hidden)) << "the new file under its hidden name";
+    }
+}
+
+// A held folder tells when its disk has gone, which its status read from the kernel's caches does not: here the
+// system took the disk's mount away while the folder was held (as a desktop does, lazily, for a card pulled out).
+// A folder on a disk still there has not.
+TEST_F(FolderHandleTest, AHeldFolderTellsWhenItsDiskHasGone) {
+    oktest::SmallTmpfs disk(at("card"));
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.skipReason();
+    ASSERT_TRUE(QDir().mkpath(at("card/DCIM")));
+    const FolderHandle onCard = FolderHandle::open(at("card/DCIM"));
+    const FolderHandle here = FolderHandle::open(dir_.path());
+    ASSERT_TRUE(onCard.isValid() && here.isValid());
+    EXPECT_FALSE(onCard.diskGone());
+    ASSERT_EQ(::umount2(enc(at("card")).constData(), MNT_DETACH), 0);
+    struct stat cached {};
+    EXPECT_EQ(FolderHandle::statFd(onCard.fd(), &cached), 0) << "the status alone does not tell";
+    EXPECT_TRUE(onCard.diskGone());
+    EXPECT_FALSE(here.diskGone());
 }

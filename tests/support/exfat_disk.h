@@ -13,6 +13,7 @@
 
 #include <string>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -93,8 +94,40 @@ class ExfatDisk {
         mounted_ = false;
         return mount();
     }
+    // The kernel drops its caches (as memory pressure does while a large project goes to a slow card): every entry
+    // of the card that nothing holds open takes a new number. False where the system does not let a test do so.
+    static bool dropCaches() {
+        ::sync();
+        QFile drop(QStringLiteral("/proc/sys/vm/drop_caches"));
+        return drop.open(QIODevice::WriteOnly) && drop.write("2\n") == 2;
+    }
+    // The id the system gives the card's mount as it is now (-1: not known).
+    int mountId() const {
+        const int fd = ::open(QFile::encodeName(mountPoint_).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        const int id = fd >= 0 ? mountOf(fd) : -1;
+        if (fd >= 0)
+            ::close(fd);
+        return id;
+    }
+    // How many descriptors this process holds open on the mount `id`.
+    static int descriptorsOn(int id) {
+        int count = 0;
+        for (const QString& entry : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
+            count += mountOf(entry.toInt()) == id;
+        return count;
+    }
 
   private:
+    // The mount a descriptor of this process is open on (-1: not known).
+    static int mountOf(int fd) {
+        QFile info(QStringLiteral("/proc/self/fdinfo/") + QString::number(fd));
+        if (!info.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QByteArray& line : info.readAll().split('\n'))
+            if (line.startsWith("mnt_id:"))
+                return line.mid(7).trimmed().toInt();
+        return -1;
+    }
     bool run(const QString& program, const QStringList& arguments) {
         QProcess process;
         process.setProcessChannelMode(QProcess::MergedChannels);
