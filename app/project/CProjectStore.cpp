@@ -135,10 +135,14 @@ bool CProjectStore::saveProjectFile() {
         ProjectSave save(*this);
         const auto done = [&](bool ok) {
             notes = save.notes;
+            // A disk that has gone is let go before the progress waits for the user to read why the save failed: he
+            // may put the card in again meanwhile.
+            if (m_held)
+                m_held->dropDataIfGone();
             return ok;
         };
         if (!save.openFolder())
-            return false;
+            return done(false);
         save.findLastProject();
         if (!save.writeNewFolder() || !save.putFileInPlace())
             return done(false); // the work stays marked as unsaved
@@ -155,8 +159,6 @@ bool CProjectStore::saveProjectFile() {
             m_pSaveProjectAct->setEnabled(false);
         services()->updateWindowTitle();
     }
-    if (m_held)
-        m_held->dropDataIfGone();
     // (A program that ends by a signal shows nothing more: it is not waited for.)
     if (!notes.isEmpty() && !HDRProgressThread::endingBySignal())
         IProjectUi::current()->tellKeptAside(m_pWindow, notes);

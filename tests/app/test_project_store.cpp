@@ -56,6 +56,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -297,11 +298,11 @@ class ProjectStoreTest : public testing::Test {
     // `locale`, each without an error line; what the saves kept aside and said.
     std::vector<QString> keptBySaves(const char* locale, std::initializer_list<int> widths);
     // Pulls the card `disk` out during a save of the project the store names (in `folder`, a picture `width` wide)
-    // once the save reached `at`, its texts in the language `locale`: the save fails with the error lines
-    // `expected`, and the window then holds nothing of the dead card. The card is put in again, and a save of a
-    // picture `next` wide says nothing, keeps nothing aside and leaves nothing beside the project.
-    void pullDuringASave(oktest::ExfatDisk& disk, const QString& folder, ProjectStep at, const char* locale, int width,
-                         const std::vector<QString>& expected, int next);
+    // once the save reached `at` (none: before the save), its texts in the language `locale`: the save fails with the
+    // error lines `expected`, and the window then holds nothing of the dead card. The card is put in again, and a
+    // save of a picture `next` wide says nothing, keeps nothing aside and leaves nothing beside the project.
+    void pullDuringASave(oktest::ExfatDisk& disk, const QString& folder, std::optional<ProjectStep> at,
+                         const char* locale, int width, const std::vector<QString>& expected, int next);
 
     QTemporaryDir dir_;
     const QString settings_ = CApplicationSettings::settingsFolder();
@@ -4151,10 +4152,13 @@ QStringList keptBeside(const QString& folder) {
     return QDir(folder).entryList({"*.kept.*"}, QDir::AllEntries | QDir::Hidden | QDir::System);
 }
 
-void ProjectStoreTest::pullDuringASave(oktest::ExfatDisk& disk, const QString& folder, ProjectStep at,
+void ProjectStoreTest::pullDuringASave(oktest::ExfatDisk& disk, const QString& folder, std::optional<ProjectStep> at,
                                        const char* locale, int width, const std::vector<QString>& expected, int next) {
     const int deadMount = disk.mountId();
     ASSERT_GE(deadMount, 0);
+    if (!at) {
+        ASSERT_TRUE(disk.pull());
+    }
     QTranslator translator;
     ASSERT_TRUE(translator.load(QString(OK_SHIPPED_TRANSLATIONS) + "tarvik_" + locale));
     QCoreApplication::installTranslator(&translator);
@@ -5033,7 +5037,8 @@ TEST_F(ProjectStoreTest, ASaveCutOffOnceItsFileTookTheNameIsFinishedSilentlyByTh
 // A real exFAT card pulled out during a save (its driver ends), at each step of the save, in German and in English:
 // the save fails with a line that says that the disk can no longer be reached and whether the project as last saved
 // is unchanged; the window then holds nothing of the dead card, so that the card put in again mounts at once; the
-// next save says nothing and keeps nothing aside, and the project opens as last saved.
+// next save says nothing and keeps nothing aside, and the project opens as last saved. The same for a card pulled out
+// while the window is idle, before the save the user then starts.
 TEST_F(ProjectStoreTest, ACardPulledDuringASaveIsLetGoAndTheNextSaveIsSilent) {
     oktest::ExfatDisk disk(dir_.path());
     if (!disk.mounted())
@@ -5078,6 +5083,12 @@ TEST_F(ProjectStoreTest, ACardPulledDuringASaveIsLetGoAndTheNextSaveIsSilent) {
             ASSERT_NO_FATAL_FAILURE(
                 pullDuringASave(disk, folder, at.step, language.locale, width - 3, expected, width));
         }
+    }
+    for (const auto& language : languages) {
+        SCOPED_TRACE(std::string("pulled while the window is idle, then saved, ") + language.locale);
+        width += 4;
+        ASSERT_NO_FATAL_FAILURE(pullDuringASave(disk, folder, std::nullopt, language.locale, width - 3,
+                                                {language.failed + language.unreachable + language.unchanged}, width));
     }
     EXPECT_EQ(ui_.told, std::vector<QStringList>{});
     EXPECT_EQ(keptBeside(folder), QStringList{});
