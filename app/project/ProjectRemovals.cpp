@@ -222,31 +222,40 @@ void SaveRules::findLastProject(const QSettings* last, const struct stat& file, 
         heldData = held->data.duplicate();
 }
 
+namespace {
+
+// Whether the file `name` of `folder` records the identity `id` and the state `state` (its status as read to `st`).
+bool recordsIdAndState(const FolderHandle& folder, const QString& name, const QString& id, const QString& state,
+                       struct stat* st = nullptr) {
+    ProjectKeys keys;
+    return keys.read(folder, name, st) && keys.settings()->value(QLatin1String(kProjectIdKey)).toString() == id &&
+           keys.settings()->value(QLatin1String(kSavedStateKey)).toString() == state;
+}
+
+} // namespace
+
 // The last file is known by the number it showed when the save read it, or, where the disk gave it a new one since
 // (exFAT and FAT number anew what the kernel dropped from its caches), by the identity and the state it holds: a file
 // that holds them is the last file or a copy of it, and removing a copy loses nothing. It is not held open meanwhile:
 // a FUSE driver keeps a file that is replaced or removed while open under a hidden name of its own until it is let
 // go, which a card pulled out before then keeps for good.
-bool SaveRules::holdsLastFile(const QString& name) const {
-    ProjectKeys keys;
+bool SaveRules::holdsLastFile(const QString& name, const struct stat& now, const struct stat& known) const {
+    if (now.st_dev == known.st_dev && now.st_ino == known.st_ino)
+        return true;
+    // A copy another member put under the name is not it while the file the save knew stands under another name.
     struct stat st {};
-    return IsProjectId(lastId) && IsProjectId(lastState) && keys.read(folder_, name, &st) && folder_.usersOwn(st) &&
-           keys.settings()->value(QLatin1String(kProjectIdKey)).toString() == lastId &&
-           keys.settings()->value(QLatin1String(kSavedStateKey)).toString() == lastState;
+    return IsProjectId(lastId) && IsProjectId(lastState) &&
+           recordsIdAndState(folder_, name, lastId, lastState, &st) && folder_.usersOwn(st) &&
+           !fileStandsIn(folder_, known, lastId, lastState);
 }
 
-// A file that holds the last file's identity and state is a copy another member put under the name, not the file the
-// save knew, while that still stands under another name of the folder (he moved it off).
 Verdict SaveRules::displacedFile(const struct stat& was, const QString& displaced) const {
-    const bool same = was.st_dev == lastFile.st_dev && was.st_ino == lastFile.st_ino;
-    return ownFile && (same || (holdsLastFile(displaced) && !fileStandsIn(folder_, lastFile, lastId, lastState)))
-               ? Verdict::Remove
-               : Verdict::KeepAside;
+    return ownFile && holdsLastFile(displaced, was, lastFile) ? Verdict::Remove : Verdict::KeepAside;
 }
 
 Verdict SaveRules::keptLastFile() const {
-    return !keptFile.isEmpty() && (folder_.sameEntry(keptFile, keptStat) ||
-                                   (holdsLastFile(keptFile) && !fileStandsIn(folder_, keptStat, lastId, lastState)))
+    struct stat now {};
+    return !keptFile.isEmpty() && folder_.statAt(keptFile, &now) && holdsLastFile(keptFile, now, keptStat)
                ? Verdict::Remove
                : Verdict::Leave;
 }
@@ -254,10 +263,8 @@ Verdict SaveRules::keptLastFile() const {
 bool fileStandsIn(const FolderHandle& folder, const struct stat& file, const QString& id, const QString& state) {
     for (const QString& name : folder.entries()) {
         struct stat st {};
-        ProjectKeys keys;
         if (folder.statAt(name, &st) && S_ISREG(st.st_mode) && st.st_dev == file.st_dev && st.st_ino == file.st_ino &&
-            keys.read(folder, name) && keys.settings()->value(QLatin1String(kProjectIdKey)).toString() == id &&
-            keys.settings()->value(QLatin1String(kSavedStateKey)).toString() == state)
+            recordsIdAndState(folder, name, id, state))
             return true;
     }
     return false;

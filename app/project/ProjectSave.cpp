@@ -292,9 +292,7 @@ bool ProjectSave::putFileInPlace() {
         return true;
     }
     const size_t from = rules.kept.size();
-    if (rules.keepAside(displaced, folder.usersOwn(was) ? KeptAside::LastFile : KeptAside::OthersFile,
-                        paths.fileName)
-            .isEmpty()) {
+    if (rules.keepAside(displaced, folder.usersOwn(was) ? KeptAside::LastFile : KeptAside::OthersFile).isEmpty()) {
         // It gets its name back; the new file goes with the save.
         error = errno;
         folder.renameTo(displaced, folder, paths.fileName);

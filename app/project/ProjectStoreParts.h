@@ -206,9 +206,10 @@ class SaveRules {
     // Whether the folder `inside` holds what the last file's save replaced while the file that save parked still
     // stands (that save was cut off before it removed them).
     bool replacedFolder(const FolderHandle& inside) const;
-    // Whether the user's file `name` holds the last file's identity and state: the project's own last file, or a
-    // copy of it, whatever number the disk gives it now.
-    bool holdsLastFile(const QString& name) const;
+    // Whether the file `name` (its status `now`) holds the last file the save knew as `known`: it shows that number,
+    // or, where the disk gave it another, it is the user's and holds the last file's identity and state (the last
+    // file or a copy of it) while no entry of the folder shows `known` with them.
+    bool holdsLastFile(const QString& name, const struct stat& now, const struct stat& known) const;
 
     const FolderHandle& folder_;
     const ProjectPaths& paths_;

@@ -256,11 +256,9 @@ bool StagedFile::commit() {
         return true;
     if (stagingName_.isEmpty() || !finish())
         return false;
-    // The hidden name must still be the file written: in a folder others may write, someone could have put his own
-    // file there, which would otherwise get the attributes and the target's name.
-    struct stat st {};
-    if (FolderHandle::statFd(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != made_.st_dev ||
-        st.st_ino != made_.st_ino || !stillOwnFile())
+    // The hidden name must still be the file written (held open since, it keeps its number): in a folder others may
+    // write, someone could have put his own file there, which would otherwise take the target's name.
+    if (!stillOwnFile())
         return failWith(EINVAL);
     attributes_.applyTo(fd_);
     if (FolderHandle::renameAt(folder_.fd(), encoded(stagingName_).constData(), folder_.fd(),

@@ -303,6 +303,9 @@ class ProjectStoreTest : public testing::Test {
     // save of a picture `next` wide says nothing, keeps nothing aside and leaves nothing beside the project.
     void pullDuringASave(oktest::ExfatDisk& disk, const QString& folder, std::optional<ProjectStep> at,
                          const char* locale, int width, const std::vector<QString>& expected, int next);
+    // The end of the saves of Trip in `folder`, on a card: no box was shown, nothing stands kept aside or left beside
+    // the project, and once the card is put in again (`remount`) the project opens as last saved, `width` wide.
+    void endsWhole(const QString& folder, const std::function<bool()>& remount, int width);
 
     QTemporaryDir dir_;
     const QString settings_ = CApplicationSettings::settingsFolder();
@@ -2051,15 +2054,28 @@ void ProjectStoreTest::saveHolidayAndTrip(const QString& group) {
     ASSERT_EQ(::chmod(encodedPath(group + "/Holiday.orvanedata").constData(), 02750), 0);
 }
 
+// The shipped translation of `locale` installed for the guard's life.
+class InLanguage {
+  public:
+    explicit InLanguage(const char* locale)
+        : loaded_(translator_.load(QString(OK_SHIPPED_TRANSLATIONS) + "tarvik_" + locale)) {
+        QCoreApplication::installTranslator(&translator_);
+    }
+    ~InLanguage() { QCoreApplication::removeTranslator(&translator_); }
+    bool loaded() const { return loaded_; }
+
+  private:
+    QTranslator translator_;
+    const bool loaded_;
+};
+
 bool ProjectStoreTest::saveInLanguage(const char* locale, QSize size) {
     window_.replaceSeries(makeSeries(size.width(), size.height()));
     saveAct_.setEnabled(true);
-    QTranslator translator;
-    EXPECT_TRUE(translator.load(QString(OK_SHIPPED_TRANSLATIONS) + "tarvik_" + locale));
-    QCoreApplication::installTranslator(&translator);
+    const InLanguage language(locale);
+    EXPECT_TRUE(language.loaded());
     bool ok = false;
     console([&] { ok = store_->saveProjectFile(); });
-    QCoreApplication::removeTranslator(&translator);
     return ok;
 }
 
@@ -4159,18 +4175,17 @@ void ProjectStoreTest::pullDuringASave(oktest::ExfatDisk& disk, const QString& f
     if (!at) {
         ASSERT_TRUE(disk.pull());
     }
-    QTranslator translator;
-    ASSERT_TRUE(translator.load(QString(OK_SHIPPED_TRANSLATIONS) + "tarvik_" + locale));
-    QCoreApplication::installTranslator(&translator);
     std::vector<QString> errors;
     {
+        const InLanguage language(locale);
+        ASSERT_TRUE(language.loaded());
         StepHook hook([&](ProjectStep step, const QString&) {
-            if (step == at)
+            if (step == at) {
                 ASSERT_TRUE(disk.pull());
+            }
         });
         EXPECT_FALSE(saveWithLines(width, &errors));
     }
-    QCoreApplication::removeTranslator(&translator);
     EXPECT_EQ(errors, expected);
     EXPECT_EQ(oktest::ExfatDisk::descriptorsOn(deadMount), 0) << "what the window holds of the dead card";
     ASSERT_TRUE(disk.plugIn());
@@ -4180,6 +4195,16 @@ void ProjectStoreTest::pullDuringASave(oktest::ExfatDisk& disk, const QString& f
     EXPECT_EQ(errors, std::vector<QString>{});
     EXPECT_EQ(kept, std::vector<QString>{});
     EXPECT_EQ(leftBeside(folder, {"Trip.orvaneProject", "Trip.orvanedata"}), QStringList{});
+}
+
+void ProjectStoreTest::endsWhole(const QString& folder, const std::function<bool()>& remount, int width) {
+    EXPECT_EQ(ui_.told, std::vector<QStringList>{});
+    EXPECT_EQ(leftBeside(folder, {"Trip.orvaneProject", "Trip.orvanedata"}), QStringList{});
+    EXPECT_EQ(keptBeside(folder), QStringList{});
+    freshStore();
+    ASSERT_TRUE(remount());
+    EXPECT_EQ(widthOpened(folder + "/Trip.orvaneProject"), width);
+    freshStore();
 }
 
 void ProjectStoreTest::saveThreeTimes(const QString& folder, const std::function<bool()>& remount) {
@@ -4636,12 +4661,12 @@ TEST_F(ProjectStoreTest, AFileOrFolderTheDiskRenumbersStaysTheProjectsOwn) {
             EXPECT_EQ(errors, std::vector<QString>{});
             EXPECT_EQ(kept, std::vector<QString>{});
         }
-        EXPECT_EQ(ui_.told, std::vector<QStringList>{});
-        EXPECT_EQ(leftBeside(card, {"Trip.orvaneProject", "Trip.orvanedata"}), QStringList{});
-        EXPECT_EQ(keptBeside(card), QStringList{});
-        freshStore();
-        FolderHandle::answerAs(answersOf(kFileSystems[7], ++mount));
-        EXPECT_EQ(widthOpened(trip), 48);
+        endsWhole(card,
+                  [&] {
+                      FolderHandle::answerAs(answersOf(kFileSystems[7], ++mount));
+                      return true;
+                  },
+                  48);
         FolderHandle::answerAs({});
     }
 
@@ -4659,12 +4684,8 @@ TEST_F(ProjectStoreTest, AFileOrFolderTheDiskRenumbersStaysTheProjectsOwn) {
     ASSERT_EQ(widthOpened(project), 40);
     ui_.told.clear();
     std::vector<QString> errors, kept;
-    QFile drop("/proc/sys/vm/drop_caches");
-    if (drop.open(QIODevice::WriteOnly)) {
+    if (oktest::ExfatDisk::dropCaches()) {
         SCOPED_TRACE("the card's entries dropped from the caches while the project is open");
-        ::sync();
-        ASSERT_EQ(drop.write("2\n"), 2);
-        drop.close();
         EXPECT_TRUE(saveWithLines(44, &errors, &kept));
         EXPECT_EQ(errors, std::vector<QString>{});
         EXPECT_EQ(kept, std::vector<QString>{});
@@ -4692,12 +4713,7 @@ TEST_F(ProjectStoreTest, AFileOrFolderTheDiskRenumbersStaysTheProjectsOwn) {
                                                 std::vector<QString>(std::begin(pull.lines), std::end(pull.lines)),
                                                 width));
     }
-    EXPECT_EQ(ui_.told, std::vector<QStringList>{});
-    EXPECT_EQ(keptBeside(folder), QStringList{});
-    freshStore();
-    ASSERT_TRUE(disk.remount());
-    EXPECT_EQ(widthOpened(project), width);
-    freshStore();
+    endsWhole(folder, [&] { return disk.remount(); }, width);
 }
 
 // A hard-link copy of Trip (cp -al of its file and folder, in a group folder) opened and saved becomes a project
@@ -4817,8 +4833,9 @@ TEST_F(ProjectStoreTest, FilesThatAreNoProjectFilesUnderTheLeftoverNamesAreKeptA
             if (QFileInfo(group + "/" + name).size() == (f.bytes.isEmpty() ? 20 * 1024 * 1024 : f.bytes.size()))
                 keptAs = name;
         ASSERT_FALSE(keptAs.isEmpty()) << f.name;
-        if (!f.bytes.isEmpty())
+        if (!f.bytes.isEmpty()) {
             EXPECT_EQ(readAll(group + "/" + keptAs), f.bytes) << f.name;
+        }
         expected.push_back(QString::fromUtf8(kKeptNotes[1].leftoverFile).arg(group + "/" + f.as, group + "/" + keptAs));
     }
     std::vector<QString> said = kept;
@@ -4952,13 +4969,7 @@ TEST_F(ProjectStoreTest, ASaveDuringWhichTheCardNumbersItsEntriesAnewSaysNothing
             EXPECT_EQ(errors, std::vector<QString>{});
             EXPECT_EQ(kept, std::vector<QString>{});
         }
-        EXPECT_EQ(ui_.told, std::vector<QStringList>{});
-        EXPECT_EQ(leftBeside(folder, {"Trip.orvaneProject", "Trip.orvanedata"}), QStringList{});
-        EXPECT_EQ(keptBeside(folder), QStringList{});
-        freshStore();
-        ASSERT_TRUE(remount());
-        EXPECT_EQ(widthOpened(trip), width);
-        freshStore();
+        endsWhole(folder, remount, width);
     };
     {
         SCOPED_TRACE("the seam: the FUSE exFAT driver's answers");
@@ -5006,13 +5017,7 @@ TEST_F(ProjectStoreTest, ASaveCutOffOnceItsFileTookTheNameIsFinishedSilentlyByTh
         ASSERT_EQ(widthOpened(trip), 44);
         ui_.told.clear();
         EXPECT_EQ(keptBySaves("de_DE", {48, 52}), std::vector<QString>{});
-        EXPECT_EQ(ui_.told, std::vector<QStringList>{});
-        EXPECT_EQ(leftBeside(folder, {"Trip.orvaneProject", "Trip.orvanedata"}), QStringList{});
-        EXPECT_EQ(keptBeside(folder), QStringList{});
-        freshStore();
-        ASSERT_TRUE(remount());
-        EXPECT_EQ(widthOpened(trip), 52);
-        freshStore();
+        endsWhole(folder, remount, 52);
     };
     for (const bool putBack : {false, true}) {
         SCOPED_TRACE(putBack ? "the seam, the card put in again between" : "the seam, the card left in");
@@ -5090,12 +5095,7 @@ TEST_F(ProjectStoreTest, ACardPulledDuringASaveIsLetGoAndTheNextSaveIsSilent) {
         ASSERT_NO_FATAL_FAILURE(pullDuringASave(disk, folder, std::nullopt, language.locale, width - 3,
                                                 {language.failed + language.unreachable + language.unchanged}, width));
     }
-    EXPECT_EQ(ui_.told, std::vector<QStringList>{});
-    EXPECT_EQ(keptBeside(folder), QStringList{});
-    freshStore();
-    ASSERT_TRUE(disk.remount());
-    EXPECT_EQ(widthOpened(trip), width);
-    freshStore();
+    endsWhole(folder, [&] { return disk.remount(); }, width);
 }
 
 // "Save as" with a name typed without the project's ending, where a project of that name stands: the question comes
@@ -5131,12 +5131,12 @@ TEST_F(ProjectStoreTest, SaveAsAsksBeforeReplacingAProjectTypedWithoutItsEnding)
         SCOPED_TRACE(language.locale);
         freshStore();
         window_.replaceSeries(makeSeries(44, 30));
-        QTranslator translator;
-        ASSERT_TRUE(translator.load(QString(OK_SHIPPED_TRANSLATIONS) + "tarvik_" + language.locale));
-        QCoreApplication::installTranslator(&translator);
         seam.answer(IDialogSeam::Answer::Reject);
-        EXPECT_FALSE(saveAs(folder + "/Trip"));
-        QCoreApplication::removeTranslator(&translator);
+        {
+            const InLanguage shown(language.locale);
+            ASSERT_TRUE(shown.loaded());
+            EXPECT_FALSE(saveAs(folder + "/Trip"));
+        }
         EXPECT_EQ(questions(), std::vector<QString>{QString::fromUtf8(language.question)});
         EXPECT_EQ(readAll(trip), saved);
         EXPECT_TRUE(store_->m_sProjectFile.isEmpty());
