@@ -22,6 +22,8 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QDate>
+#include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QTime>
 
@@ -101,12 +103,29 @@ bool CProjectStore::saveProjectAs() {
                                             startFolder() + QLatin1Char('/') + name, m_sProjectFilter);
     if (path.isEmpty())
         return false;
-    // The file dialog asked about the name as typed; a name typed without the project's ending is asked about here,
-    // as the save will write it. "Nein" saves nothing.
-    const QString named = path.endsWith(QLatin1String(kProjectSuffix)) ? path : path + QLatin1String(kProjectSuffix);
+    // A name without the project's ending (as written, in these letters) gets it, but for the name of a project file
+    // that stands there under the ending in other letters, on a disk whose names ignore case: the dialog asked about
+    // that file, and the save replaces it under its ending as written. The file dialog asked about the name as typed;
+    // the name the save writes is asked about here where it is another entry. "Nein" saves nothing.
+    const QString suffix = QLatin1String(kProjectSuffix);
+    const QString asWritten = path.left(path.size() - suffix.size()) + suffix;
+    // (Such a disk reaches the file under the name typed, though its folder lists it only as written; a FUSE
+    // driver even gives each spelling a number of its own.)
+    const auto reachedAsWritten = [&] {
+        struct stat typed {};
+        if (::lstat(encoded(path).constData(), &typed) != 0 || !S_ISREG(typed.st_mode))
+            return false;
+        const QFileInfo info(path);
+        const QStringList names =
+            QDir(info.absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        return !names.contains(info.fileName()) && names.contains(QFileInfo(asWritten).fileName());
+    };
+    const bool typedInOtherLetters =
+        !path.endsWith(suffix) && path.endsWith(suffix, Qt::CaseInsensitive) && reachedAsWritten();
+    const QString named = path.endsWith(suffix) ? path : typedInOtherLetters ? asWritten : path + suffix;
     struct stat there {};
-    if (named != path && ::lstat(encoded(named).constData(), &there) == 0 && !S_ISDIR(there.st_mode) &&
-        !IProjectUi::current()->confirmReplace(m_pWindow, named))
+    if (named != path && !typedInOtherLetters && ::lstat(encoded(named).constData(), &there) == 0 &&
+        !S_ISDIR(there.st_mode) && !IProjectUi::current()->confirmReplace(m_pWindow, named))
         return false;
     rememberDialogFolder(path);
     const QString lastProject = m_sProjectFile;

@@ -55,6 +55,8 @@ enum class ProjectStep {
     DataFolderMade,    // a save made its new data folder (its hidden name), before anything is written into it
     ProjectFileStaged, // a save made the new project file (its hidden name), before its keys are written
     ProjectFileWritten, // a save wrote and synced the new project file (its hidden name), before it takes its name
+    ProjectFileNamed,  // the new project file took the project file's name (that name), before what stood there is
+                       // judged
     ProjectFilePlaced, // a save put its project file in place, before its data folder takes its name
     DataFolderPlaced,  // its data folder took its name, before the last one (under a hidden name now) is removed
     ProjectChecked,    // a load checked the project (its data folder's path), before the work is given up

@@ -161,12 +161,23 @@ bool savedWithFileHere(const QSettings& keys, const ProjectPaths& paths, const F
            FolderSavedWithFile(keys, data);
 }
 
+bool standsWhereSaved(const QSettings& keys, const FolderHandle& folder, const QString& name) {
+    const QString disk = keys.value(QLatin1String(kSavedDiskKey)).toString();
+    const QString path = keys.value(QLatin1String(kSavedPathKey)).toString();
+    QString diskNow, pathNow;
+    return !disk.isEmpty() && !path.isEmpty() && !folder.keepsNumbers() &&
+           folder.placeOnDisk(name, &diskNow, &pathNow) && diskNow == disk && pathNow == path;
+}
+
 // Whether the user's file with the keys `keys` (its status `file`) is its project's own, with the data folder
 // `data` held open beside it in `folder` under the project's names `paths`: that folder is the one its save made
 // where it made it (savedWithFileHere: however many names the file has, whoever rewrote it), or the file records its
 // own place (through its one link, where `oneLink` asks for it) and its data folder records its own place, or is the
 // folder the file records as saved with it, or that folder stands under another name of `folder` (another member
-// moved it off and put a copy under the name: the file is still the project's, the copy is not its data). A
+// moved it off and put a copy under the name: the file is still the project's, the copy is not its data). Where the
+// disk numbers entries anew, none of those places lasts: there the file that stands where its save wrote it
+// (standsWhereSaved) is its own beside a data folder that holds its identity and state (a copy of that folder holds
+// nothing else). A
 // hard-link copy (cp -al: a second link to the file, which keeps the one its save made once that save is replaced,
 // beside a copy of the folder, which records the place of one no longer there) is none of these.
 bool ownProjectFile(const QSettings& keys, const struct stat& file, const ProjectPaths& paths,
@@ -175,6 +186,10 @@ bool ownProjectFile(const QSettings& keys, const struct stat& file, const Projec
         return false;
     if (savedWithFileHere(keys, paths, data))
         return true;
+    if (standsWhereSaved(keys, folder, paths.fileName)) {
+        const ProjectIdentity identity = ProjectIdentity::of(keys);
+        return !identity.state.isEmpty() && identity.reads(data);
+    }
     if ((oneLink && file.st_nlink != 1) || !RecordsPlace(keys, kSavedFileKey, file.st_dev, file.st_ino))
         return false;
     if (ReadDataFolderId(data).placed || RecordsPlace(keys, kSavedDataKey, data.device(), data.inode()))
@@ -496,6 +511,7 @@ bool placeProjectFile(const FolderHandle& folder, const QString& name, StagedFil
         if (keepThenReplace(folder, name, file, there, keeper, kept, error)) {
             *displaced = keeper;
             *was = there;
+            step(ProjectStep::ProjectFileNamed, name);
             return true;
         }
         if (*error != EAGAIN)
@@ -503,6 +519,7 @@ bool placeProjectFile(const FolderHandle& folder, const QString& name, StagedFil
     }
     if (!placed)
         return fail(EEXIST);
+    step(ProjectStep::ProjectFileNamed, name);
     folder.sync();
     return true;
 }

@@ -15,23 +15,26 @@
 //  4. the folder of a cut-off save the last file names as its data folder ("DataStaging"), on the same terms;
 //  5. what cut-off saves of the project left under the names of its leftovers: folders that are its own on the
 //     same terms or hold nothing of any project; files that record its identity and a state never committed, or
-//     hold nothing; the project file a save replaced, under the hidden name that save recorded ("SupersededFile"),
-//     recording its own place; and the lock an earlier version's save left beside such a file;
-//  6. what the project's last file records that its own save parked or replaced, when that save was cut off before
-//     it removed them (after its new file took the name): the file it parked under the hidden name the last file
-//     records ("SupersededFile"), holding the project's identity (its own, or one it knew before) and the state the
-//     last file records as replaced ("Superseded"); and, while that file stands, a folder under the project's names
-//     holding that identity and that state (the data folder that save replaced). Both are known by what they hold,
-//     not by a place: on a disk without second links the parked file is a copy, and a card put in again numbers
-//     every entry anew.
+//     hold nothing; and the lock an earlier version's save left beside such a file;
+//  6. what saves of the project cut off after their new file took the name (before they removed what they replaced)
+//     left parked, known by those saves' own records, never by what a copy carries as well: the file the last file's
+//     save parked under the hidden name the last file records ("SupersededFile"), where it is the file that record
+//     describes (SaveRules::parkedBy: on a disk that keeps its numbers, the place and the count of links the save
+//     read, "SupersededPlace" and "SupersededLinks"; where the disk numbers entries anew, and has no second links
+//     either, so that the save parked a copy, the project's identity and the state the record names), then the file
+//     that file's save parked, and so on; and, while those files stand, the folders holding their states under the
+//     project's names (SaveRules::replacedFolder: on a disk that keeps its numbers, only a folder that records its own
+//     place). Identity and state prove a project's lineage, which every copy carries: a copy another member renamed
+//     to those names is kept aside and said, as below. On a disk that numbers entries anew, where every entry shows one
+//     owner and anyone who may write the folder may remove any entry in it, they are all there is to tell.
 // Anything else of the user's under those names (a copy, a backup, an earlier committed state, what an older
 // version left, the file of another project's or a file that is no project file) is moved aside once, under a name
 // of its own (".<name>.kept.XXXXXX", which no save takes for anything), and the save says so as information. Another
 // user's entry, a link and another project's file or folder under a leftover name are left where they are; another
 // user's file under the project file's name is moved aside (the new file takes the name) and said, and another
 // user's entry under the data folder's name stays, the new folder beside it under its hidden name, which the
-// project file names. A save never removes an earlier committed state of the project but the one its last file
-// replaced (6), and it removes or keeps aside a file or folder only while its name still is the one it judged: a
+// project file names. A save never removes an earlier committed state of the project but those its own cut-off saves'
+// records name (6), and it removes or keeps aside a file or folder only while its name still is the one it judged: a
 // folder it holds open, a file held open while it is judged (let go before it goes) or known by what it holds. A
 // disk that numbers its entries as it loads them (exFAT, FAT) gives what nobody holds open a new number whenever the
 // kernel drops it from its caches, within one save too: a number that was not held decides nothing alone (where it
@@ -172,9 +175,10 @@ SaveRules::SaveRules(const FolderHandle& folder, const ProjectPaths& paths) : fo
 void SaveRules::findLastProject(const QSettings* last, const struct stat& file, const HeldProject* held,
                                 FolderHandle underName) {
     lastFile = file;
+    Parked record;
     if (held) {
         identity = held->identity(folder_);
-        lastSupersededFile = held->supersededFile;
+        record = {held->supersededFile, held->superseded, held->supersededPlace, held->supersededLinks};
     }
     if (last) {
         if (held) {
@@ -185,14 +189,21 @@ void SaveRules::findLastProject(const QSettings* last, const struct stat& file, 
                 folder_, paths_, last->value(QLatin1String(kStagingKey)).toString(), ProjectIdentity::of(*last));
             const FolderHandle& reads = cutOffRead.isValid() ? cutOffRead : underName;
             ownFile = reads.ownedByUser() && ownProjectFile(*last, lastFile, paths_, folder_, reads, false);
-            if (ownFile)
+            if (ownFile) {
                 identity = ProjectIdentity::savedBy(*last);
+                // Where the disk numbers entries anew, the folder the file reads, holding its identity and state, is
+                // known by the number it shows while the save holds it.
+                if (!folder_.keepsNumbers() && !identity.state.isEmpty() && identity.reads(reads)) {
+                    identity.device = reads.device();
+                    identity.inode = reads.inode();
+                }
+            }
         }
         if (ownFile) {
             lastId = last->value(QLatin1String(kProjectIdKey)).toString();
             lastState = last->value(QLatin1String(kSavedStateKey)).toString();
             lastStaging = last->value(QLatin1String(kStagingKey)).toString();
-            lastSupersededFile = last->value(QLatin1String(kSupersededFileKey)).toString();
+            record = Parked::recordedIn(*last);
             // The cut-off save's folder is replaced where it is the project's own and nobody else may write it, or it
             // holds the state the window read (a disk that gives every folder the same permissions, as exFAT does,
             // lets everyone write every folder).
@@ -202,16 +213,23 @@ void SaveRules::findLastProject(const QSettings* last, const struct stat& file, 
                 !(identity.owns(cutOff, &carried) &&
                   (!cutOff.othersMayWrite() || (!identity.state.isEmpty() && carried.state == identity.state))))
                 cutOff = FolderHandle();
+            const DataFolderId staged = ReadDataFolderId(cutOffCandidate(folder_, paths_, lastStaging));
+            lastCutOff = staged.kind == DataFolderId::Id && IsProjectId(lastState) && staged.id == lastId &&
+                         staged.state == lastState;
         }
     }
     if (!IsProjectId(identity.id))
         identity = ProjectIdentity{NewProjectId()}; // a new project
-    if (isStagingName(lastSupersededFile, temporaryNamePattern(paths_.fileName))) {
-        ProjectKeys parked;
+    // The files cut-off saves parked, each where the record of the file after it says.
+    const QString pattern = temporaryNamePattern(paths_.fileName);
+    while (parked.size() < size_t(kMaxSaveHistory) && isStagingName(record.name, pattern) &&
+           std::none_of(parked.begin(), parked.end(), [&](const Parked& p) { return p.name == record.name; })) {
+        ProjectKeys keys;
         struct stat st {};
-        parkedStands = parked.read(folder_, lastSupersededFile, &st) && folder_.usersOwn(st) &&
-                       replacedByLastSave(parked.settings()->value(QLatin1String(kProjectIdKey)).toString(),
-                                          parked.settings()->value(QLatin1String(kSavedStateKey)).toString());
+        if (!keys.read(folder_, record.name, &st) || !parkedBy(record, *keys.settings(), st, parked.empty()))
+            break;
+        parked.push_back(record);
+        record = Parked::recordedIn(*keys.settings());
     }
     lastData = std::move(underName);
     if (lastData.isValid() && (!lastData.ownedByUser() || !(identity.owns(lastData) || replacedFolder(lastData))))
@@ -220,6 +238,30 @@ void SaveRules::findLastProject(const QSettings* last, const struct stat& file, 
     if (!cutOff.isValid() && !lastData.isValid() && held && held->dataNow(&heldNow) && held->data.ownedByUser() &&
         !held->data.othersMayWrite())
         heldData = held->data.duplicate();
+}
+
+Parked Parked::recordedIn(const QSettings& keys) {
+    bool number = false;
+    const qint64 links = keys.value(QLatin1String(kSupersededLinksKey)).toLongLong(&number);
+    return {keys.value(QLatin1String(kSupersededFileKey)).toString(),
+            keys.value(QLatin1String(kSupersededKey)).toString(),
+            keys.value(QLatin1String(kSupersededPlaceKey)).toString(), number && links > 0 ? links : -1};
+}
+
+bool SaveRules::knowsId(const QString& id) const {
+    return IsProjectId(id) && (id == identity.id || identity.knewId(id));
+}
+
+bool SaveRules::parkedBy(const Parked& record, const QSettings& keys, const struct stat& st, bool first) const {
+    if (!S_ISREG(st.st_mode) || !folder_.usersOwn(st) || !IsProjectId(record.state) ||
+        !knowsId(keys.value(QLatin1String(kProjectIdKey)).toString()) ||
+        keys.value(QLatin1String(kSavedStateKey)).toString() != record.state)
+        return false;
+    if (!folder_.keepsNumbers())
+        return true;
+    if (!record.place.isEmpty())
+        return record.place == PlaceText(st.st_dev, st.st_ino) && qint64(st.st_nlink) == record.links;
+    return first && lastCutOff && st.st_nlink == 1 && RecordsPlace(keys, kSavedFileKey, st.st_dev, st.st_ino);
 }
 
 namespace {
@@ -276,16 +318,12 @@ Verdict SaveRules::underDataFolderName(const struct stat& there) const {
     return folder_.usersOwn(there) ? Verdict::KeepAside : Verdict::Leave;
 }
 
-bool SaveRules::replacedByLastSave(const QString& id, const QString& state) const {
-    return IsProjectId(identity.superseded) && state == identity.superseded && IsProjectId(id) &&
-           (id == identity.id || identity.knewId(id));
-}
-
 bool SaveRules::replacedFolder(const FolderHandle& inside) const {
-    if (!parkedStands)
+    if (parked.empty())
         return false;
     const DataFolderId carried = ReadDataFolderId(inside);
-    return carried.kind == DataFolderId::Id && replacedByLastSave(carried.id, carried.state);
+    return carried.kind == DataFolderId::Id && knowsId(carried.id) && (carried.placed || !folder_.keepsNumbers()) &&
+           std::any_of(parked.begin(), parked.end(), [&](const Parked& p) { return p.state == carried.state; });
 }
 
 Verdict SaveRules::leftoverFolder(const QString& name, const FolderHandle& inside) const {
@@ -295,10 +333,6 @@ Verdict SaveRules::leftoverFolder(const QString& name, const FolderHandle& insid
     if (claim == ProjectIdentity::Own || holdsNoProjectData(inside) || replacedFolder(inside))
         return Verdict::Remove;
     return claim == ProjectIdentity::Kin && folder_.holds(name, inside) ? Verdict::KeepAside : Verdict::Leave;
-}
-
-std::vector<Superseded> SaveRules::superseded() const {
-    return {{identity.superseded, lastSupersededFile}, {identity.state, fileStaging}};
 }
 
 // A file of the project file's leftover pattern, read once by descriptor. Removed: a new project file of a cut-off
@@ -334,19 +368,19 @@ Verdict SaveRules::leftoverFile(const QString& name, bool besideOwn, struct stat
     const QString recorded = settings.value(QLatin1String(kProjectIdKey)).toString();
     const bool ours = hasId && IsProjectId(identity.id) && recorded == identity.id;
     const QString state = settings.value(QLatin1String(kSavedStateKey)).toString();
-    // The last file the last save parked under the name the file records: what that save replaced, whatever number
-    // the disk gives it (a copy where the disk has no second links; a card put in again numbers everything anew).
-    if (name == lastSupersededFile && replacedByLastSave(recorded, state))
+    // A file a cut-off save parked, where the record of the file after it says; and the last file this save parked,
+    // which it knows by its own record.
+    for (size_t level = 0; level < parked.size(); ++level) {
+        if (name == parked[level].name && parkedBy(parked[level], settings, *read, level == 0))
+            return Verdict::Remove;
+    }
+    if (!keptFile.isEmpty() && name == keptFile && holdsLastFile(name, *read, keptStat))
         return Verdict::Remove;
     if (ours && IsProjectId(state)) {
         // Never committed: wherever it stands now, or where it was made for a project saved before states.
         const bool placed = RecordsPlace(settings, kSavedFileKey, read->st_dev, read->st_ino);
         if (!identity.committed(state) && (placed || !identity.state.isEmpty()))
             return Verdict::Remove;
-        for (const Superseded& s : superseded()) {
-            if (placed && !s.name.isEmpty() && s.state == state && s.name == name)
-                return Verdict::Remove;
-        }
     }
     const bool opened = hasId ? identity.knewId(recorded) : identity.acceptsNone;
     return ours || opened ? Verdict::KeepAside : Verdict::Leave;
@@ -388,14 +422,19 @@ std::unique_ptr<HeldProject> heldAfterOpen(const QString& path, const OpenedProj
     const ProjectIdentity identity = ProjectIdentity::savedBy(settings);
     held->state = identity.state;
     held->superseded = identity.superseded;
-    held->supersededFile = settings.value(QLatin1String(kSupersededFileKey)).toString();
+    const Parked parked = Parked::recordedIn(settings);
+    held->supersededFile = parked.name;
+    held->supersededPlace = parked.place;
+    held->supersededLinks = parked.links;
     held->formerIds = identity.formerIds;
     held->history = identity.history;
     held->data = opened.data.duplicate();
     if (opened.folder.usersOwn(opened.file) && !identity.acceptsNone &&
         ownProjectFile(settings, opened.file, ProjectPaths(path), opened.folder, opened.data, true)) {
         held->id = identity.id;
-        held->dataOwn = identity.owns(opened.data);
+        // Where the disk numbers entries anew, the folder its own file reads (its identity and state) is its own.
+        held->dataOwn = identity.owns(opened.data) ||
+                        (!opened.folder.keepsNumbers() && !identity.state.isEmpty() && identity.reads(opened.data));
     } else {
         held->copied = identity.acceptsNone ? QString() : identity.id;
         held->dataOwn = !RecordsPlace(settings, kSavedDataKey, opened.data.device(), opened.data.inode()) &&

@@ -63,6 +63,18 @@ bool HeldProject::dataNow(struct stat* now) const {
     return data.isValid() && FolderHandle::statFd(data.fd(), now) == 0 && now->st_nlink > 0 && !data.diskGone();
 }
 
+bool HeldProject::lastFileStandsIn(const FolderHandle& folder) const {
+    ProjectKeys keys;
+    struct stat st {};
+    if (!keys.read(folder, ProjectPaths(path).fileName, &st) || !folder.usersOwn(st))
+        return false;
+    const QSettings& read = *keys.settings();
+    const QString recorded = read.value(QLatin1String(kProjectIdKey)).toString();
+    const QString held = read.value(QLatin1String(kSavedStateKey)).toString();
+    return IsProjectId(recorded) && recorded == (id.isEmpty() ? copied : id) && IsProjectId(held) &&
+           (held == state || held == superseded);
+}
+
 void HeldProject::dropDataIfGone() {
     struct stat now {};
     if (data.isValid() && !dataNow(&now))
@@ -113,15 +125,29 @@ void ProjectSave::discardNewFolder() const { discardFolder(folder, stagingName, 
 // file only when the whole save worked: a failed save leaves the last good project as it was. The data folder
 // is the user's own real folder or not there; a link is refused, never followed, and so is another user's
 // folder under the name (a save could not put its own in place of it), and a file there.
+//
+// A save of the project the window holds writes only onto the disk that project is on. Where that disk has gone (a
+// card pulled out, a share that ended while the laptop slept), its path leads to the folder the disk was mounted on,
+// on another disk, or nowhere: the save makes no folder then, and writes nothing into a folder of another disk unless
+// the project's last file stands there (the card put in again, which numbers everything anew and may come back under
+// another device number); else it fails, saying that the disk can no longer be reached.
 bool ProjectSave::openFolder() {
     lastSaved = store.m_held && store.m_held->path == file;
+    const HeldProject* heldProject = lastSaved ? store.m_held.get() : nullptr;
+    struct stat heldNow {};
+    const bool heldGone = heldProject && !heldProject->dataNow(&heldNow);
     errno = 0;
-    const bool folderMade = !paths.folder.isEmpty() && QDir().mkpath(paths.folder);
+    const bool folderMade = !paths.folder.isEmpty() && (heldGone || QDir().mkpath(paths.folder));
     int folderError = folderMade ? 0 : errno;
     if (folderMade) {
         folder = FolderHandle::open(paths.folder, nullptr, FolderHandle::LastLink::FollowAsKernel);
         if (!folder.isValid())
-            folderError = errno;
+            folderError = heldGone ? ENOTCONN : errno;
+    }
+    if (folder.isValid() && heldGone && folder.device() != heldProject->file.st_dev &&
+        !heldProject->lastFileStandsIn(folder)) {
+        folder = FolderHandle();
+        folderError = ENOTCONN;
     }
     if (!folder.isValid()) {
         reportFailed(folderError);
@@ -266,23 +292,35 @@ bool ProjectSave::putFileInPlace() {
     struct stat made {}, was {}, kept {};
     QString displaced;
     const bool replacesOwn = rules.ownFile;
+    // Where the disk gives no lasting numbers, what lasts of the file's place.
+    QString disk, onDisk;
+    if (folder.keepsNumbers() || !folder.placeOnDisk(paths.fileName, &disk, &onDisk))
+        disk.clear(), onDisk.clear();
+    parked = {QString(), identity.state, PlaceText(rules.lastFile.st_dev, rules.lastFile.st_ino),
+              qint64(rules.lastFile.st_nlink)};
     const std::unique_ptr<StagedFile> staged = keys.stage(
         folder, paths.fileName, &made, [](const QString& name) { step(ProjectStep::ProjectFileStaged, name); },
-        &error, [replacesOwn](QSettings& written, const struct stat& own, const QString& name) {
+        &error, [&](QSettings& written, const struct stat& own, const QString& name) {
             written.setValue(QLatin1String(kSavedFileKey), PlaceText(own.st_dev, own.st_ino));
-            if (replacesOwn)
+            if (!disk.isEmpty()) {
+                written.setValue(QLatin1String(kSavedDiskKey), disk);
+                written.setValue(QLatin1String(kSavedPathKey), onDisk);
+            }
+            if (replacesOwn) {
+                // The last file waits under the new file's first hidden name until the folder is settled.
+                parked.name = name;
                 written.setValue(QLatin1String(kSupersededFileKey), name);
+                written.setValue(QLatin1String(kSupersededPlaceKey), parked.place);
+                written.setValue(QLatin1String(kSupersededLinksKey), parked.links);
+            }
         });
     if (staged)
         step(ProjectStep::ProjectFileWritten, staged->stagingName());
-    const QString firstName = staged ? staged->stagingName() : QString();
     if (!staged || !placeProjectFile(folder, paths.fileName, *staged, made, &displaced, &was, &kept, &error)) {
         reportFailed(error);
         discardNewFolder();
         return false;
     }
-    if (replacesOwn)
-        rules.fileStaging = firstName;
     placedFile = made;
     if (displaced.isEmpty())
         return true;
@@ -293,8 +331,15 @@ bool ProjectSave::putFileInPlace() {
     }
     const size_t from = rules.kept.size();
     if (rules.keepAside(displaced, folder.usersOwn(was) ? KeptAside::LastFile : KeptAside::OthersFile).isEmpty()) {
-        // It gets its name back; the new file goes with the save.
         error = errno;
+        if (folder.diskGone()) {
+            // The new file holds the name on a disk that went before what it displaced could be judged: the work
+            // belongs to the new state, which the next save (the card put in again) finishes.
+            holdNewState();
+            reportFailed(ENOTCONN, true);
+            return false;
+        }
+        // It gets its name back; the new file goes with the save.
         folder.renameTo(displaced, folder, paths.fileName);
         reportFailed(error);
         discardNewFolder();
@@ -304,6 +349,24 @@ bool ProjectSave::putFileInPlace() {
     return true;
 }
 
+// The work belongs to the project the new file names, in the new state, holding the new folder as its own.
+void ProjectSave::holdNewState() {
+    store.m_held = std::make_unique<HeldProject>();
+    HeldProject& saved = *store.m_held;
+    saved.path = file;
+    saved.id = rules.identity.id;
+    saved.state = state;
+    saved.superseded = rules.identity.state;
+    saved.supersededFile = parked.name;
+    saved.supersededPlace = parked.name.isEmpty() ? QString() : parked.place;
+    saved.supersededLinks = parked.name.isEmpty() ? -1 : parked.links;
+    saved.formerIds = formerIds;
+    saved.history = history;
+    saved.data = dataFolder.duplicate();
+    saved.file = placedFile;
+    saved.dataOwn = true;
+}
+
 // The folder settled: with the project file in place, the work belongs to the project the file names, with the
 // new state; the new folder takes the data folder's name (settleDataFolder), what else of the user's stood there
 // is kept aside and said, and the last good project file goes. When the new folder is no longer under its hidden
@@ -311,20 +374,9 @@ bool ProjectSave::putFileInPlace() {
 // save fails; when another user's entry holds the data folder's name, the new folder stays under its hidden name,
 // which the project file names, and the save says where the project reads its data.
 bool ProjectSave::settleFolder() {
-    step(ProjectStep::ProjectFilePlaced, stagingName);
     lastHeld = std::move(store.m_held);
-    store.m_held = std::make_unique<HeldProject>();
-    HeldProject& saved = *store.m_held;
-    saved.path = file;
-    saved.id = rules.identity.id;
-    saved.state = state;
-    saved.superseded = rules.identity.state;
-    saved.supersededFile = rules.fileStaging;
-    saved.formerIds = formerIds;
-    saved.history = history;
-    saved.data = dataFolder.duplicate();
-    saved.file = placedFile;
-    saved.dataOwn = true;
+    holdNewState();
+    step(ProjectStep::ProjectFilePlaced, stagingName);
     QString beside;
     const size_t from = rules.kept.size();
     const Settled settled = settleDataFolder(folder, paths, stagingName, dataFolder, rules, &beside);

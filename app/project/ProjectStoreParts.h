@@ -86,6 +86,9 @@ FolderHandle openCutOffFolder(const FolderHandle& folder, const ProjectPaths& pa
 FolderHandle openDataFolder(const FolderHandle& folder, const ProjectPaths& paths, const QString& staged,
                             const ProjectIdentity& identity, bool usersFile, ProjectProblem* problem);
 bool savedWithFileHere(const QSettings& keys, const ProjectPaths& paths, const FolderHandle& data);
+// Whether the file `name` of `folder` stands where the save of the keys `keys` wrote it, on a disk that numbers entries
+// anew (FolderHandle::keepsNumbers): on the disk and at the path on it the keys record ("SavedDisk", "SavedPath").
+bool standsWhereSaved(const QSettings& keys, const FolderHandle& folder, const QString& name);
 bool ownProjectFile(const QSettings& keys, const struct stat& file, const ProjectPaths& paths,
                     const FolderHandle& folder, const FolderHandle& data, bool oneLink);
 FolderHandle makeStagingFolder(const FolderHandle& folder, const ProjectPaths& paths, const FolderHandle& lastData,
@@ -115,11 +118,16 @@ bool holdsNoProjectData(const FolderHandle& folder);
 // it where it is (another user's, another project's, a link).
 enum class Verdict { Remove, KeepAside, Leave };
 
-// A project file that a save replaced, under the hidden name its replacement recorded (its state and that
-// name): the save that put the replacement in place moves it off once its folder is settled, and one cut off
-// before leaves it there.
-struct Superseded {
-    QString state, name;
+// A project file that a save parked, as the file that replaced it records it: the hidden name it waits under
+// ("SupersededFile") until that save settled its folder and removed it, the state it holds ("Superseded"), and, where
+// the save recorded them, its place and its number of links as the save read it ("SupersededPlace",
+// "SupersededLinks"; empty and -1 in files of earlier versions). A save cut off before it removed the file leaves it
+// there.
+struct Parked {
+    QString name, state, place;
+    qint64 links = -1;
+    // The record of the file the keys' save parked.
+    static Parked recordedIn(const QSettings& keys);
 };
 
 // What a save kept aside and says: where it stood (`from`), under which name it is kept (`as`), and what it was.
@@ -158,17 +166,14 @@ class SaveRules {
     struct stat lastFile {};    // that file as read
     QString lastId, lastState;  // the identity and the state that file records
     QString lastStaging;        // the hidden name the last file gives its data folder
-    QString lastSupersededFile; // the hidden name the last file gives the file its save replaced
     // The folder of a cut-off save the last file names, and the data folder, each when it is the project's own to
     // replace; else the folder the work was read from (the folder the save starts with, not to be replaced).
     FolderHandle cutOff, lastData, heldData;
-    // The last file's save was cut off before it removed what it replaced: the file it parked still stands under
-    // the hidden name the last file records, holding the project's identity and the state the last file replaced.
-    bool parkedStands = false;
-    // What the save made: the hidden name the new file had first (which the last file takes while the folder
-    // settles), the last file under it, and what stands under that name (on a disk without exchange and links, a
-    // copy).
-    QString fileStaging;
+    // What saves cut off before they removed what they replaced left parked: the file the last file's save parked,
+    // while it stands where that save's record says (parkedBy), then the file that file's save parked, and so on.
+    std::vector<Parked> parked;
+    // What the save made: the last file under the hidden name the new file had first, where it waits while the folder
+    // settles (on a disk without exchange and links, a copy of it), and its status there.
     QString keptFile;
     struct stat keptStat {};
     QStringList keep; // names the sweep leaves (the new folder beside another user's entry)
@@ -199,13 +204,22 @@ class SaveRules {
     std::vector<KeptAside> kept; // in the order kept
 
   private:
-    std::vector<Superseded> superseded() const;
-    // Whether an entry that carries `id` and holds `state` holds what the last file's save replaced: the project's
-    // identity (its own, or one it knew before) and the state the last file records as replaced.
-    bool replacedByLastSave(const QString& id, const QString& state) const;
-    // Whether the folder `inside` holds what the last file's save replaced while the file that save parked still
-    // stands (that save was cut off before it removed them).
+    // Whether `id` is the project's identity: its own, or one it knew before.
+    bool knowsId(const QString& id) const;
+    // Whether the user's file read under the record's hidden name (its keys, its status as read) is the file the
+    // record's save parked: it holds the project's identity and the state the record names, and where the disk keeps
+    // its numbers (FolderHandle::keepsNumbers), it shows the place and the count of links the record gives. A file of
+    // an earlier version records neither: it is the last file's save's parked file only while that save's new folder
+    // still stands under its hidden name (the save was cut off before it settled: `lastCutOff`) and the file shows
+    // the place it records as its own, through one link. Elsewhere the identity and the state tell it: a disk that
+    // numbers entries anew has no second links either, and the save parked a copy there.
+    bool parkedBy(const Parked& record, const QSettings& keys, const struct stat& st, bool first) const;
+    // Whether the folder `inside` holds a state whose file a cut-off save parked (parked): the project's identity,
+    // that state and, where the disk keeps its numbers, its own place (a copy of the folder records another's).
     bool replacedFolder(const FolderHandle& inside) const;
+    // The last file's save was cut off before its new folder took the data folder's name: that folder still stands
+    // under the hidden name the last file records, holding the last file's identity and state.
+    bool lastCutOff = false;
     // Whether the file `name` (its status `now`) holds the last file the save knew as `known`: it shows that number,
     // or, where the disk gave it another, it is the user's and holds the last file's identity and state (the last
     // file or a copy of it) while no entry of the folder shows `known` with them.
@@ -276,6 +290,8 @@ struct HeldProject {
     QString id;             // empty: none of its own yet
     QString copied;         // without one: the identity the file recorded (empty: none)
     QString state, superseded, supersededFile; // as its file records them
+    QString supersededPlace;  // the place of the file its last save parked, as recorded (empty: none)
+    qint64 supersededLinks = -1;
     QStringList formerIds;
     QStringList history;
     FolderHandle data;      // the folder its open read, or the folder its last save made
@@ -297,6 +313,10 @@ struct HeldProject {
     // The status of the folder it holds, read afresh through the descriptor; false where it gives none or its disk
     // has gone (FolderHandle::diskGone: pulled out, or put in again, and what the window held went with the mount).
     bool dataNow(struct stat* now) const;
+    // Whether the project's last file stands in `folder` (another disk than the one the project was on, which
+    // went): the user's file under the project file's name holding the identity this project knows and the state it
+    // holds, or the one its last save replaced (which that save may not have replaced on the disk before it went).
+    bool lastFileStandsIn(const FolderHandle& folder) const;
     // Lets go of the folder it holds where its disk has gone: a card pulled out cannot be mounted again from its
     // device while anything of the old mount is held open.
     void dropDataIfGone();
@@ -317,6 +337,7 @@ struct ProjectSave {
     bool writeNewFolder();
     bool putFileInPlace();
     bool settleFolder();
+    void holdNewState();
     void sweep();
 
     CProjectStore& store;
@@ -339,6 +360,7 @@ struct ProjectSave {
     struct stat placedFile {}; // the new file as it was made
     std::unique_ptr<HeldProject> lastHeld;
     QStringList formerIds; // the identities the project had before the one the save gives it
+    projectstore::Parked parked; // what the new file records of the last file it replaces (no name: none)
     QString reads;        // where the project reads its data (the data folder, or the new folder's hidden name)
 
     QString text(const char* source) const { return projectstore::trWindow(source); }

@@ -200,6 +200,14 @@ QString PlaceText(dev_t device, ino_t inode);
 bool RecordsPlace(const QSettings& settings, const char* key, dev_t device, ino_t inode);
 // The place the keys record under `key`; false when they record none (or a text of no place).
 bool RecordedPlace(const QSettings& settings, const char* key, dev_t* device, ino_t* inode);
+// Where a disk gives no lasting numbers (FolderHandle::keepsNumbers: exFAT, FAT, FUSE drivers), a place tells
+// nothing once the kernel has let go of an entry. So a save there also records what lasts of where it wrote the file:
+// the disk's name and the file's path on that disk ("SavedDisk", "SavedPath", FolderHandle::placeOnDisk). A file that
+// stands where its save wrote it is known as that save's file whatever numbers the disk shows (a card put in again,
+// entries the kernel dropped from its caches); a copy under another name, in another folder or on another disk stands
+// elsewhere.
+constexpr const char* kSavedDiskKey = "SavedDisk";
+constexpr const char* kSavedPathKey = "SavedPath";
 // Records the folder's own place in it, as "project.place" (StagedFile, through the folder held open). False
 // when it could not be written, with the system's error number in `error` (0 when it gave none).
 bool WriteDataFolderPlace(const FolderHandle& folder, int* error = nullptr);
@@ -222,6 +230,12 @@ constexpr const char* kSaveHistoryKey = "SaveHistory";
 constexpr const char* kSupersededKey = "Superseded";
 constexpr const char* kSupersededFileKey = "SupersededFile";
 constexpr const char* kSupersededIdKey = "SupersededId";
+// The file a save replaced, as that save read it: its place and its number of links ("SupersededPlace", "<device>
+// <inode>", and "SupersededLinks"). Where the disk keeps its numbers, a later save knows the file the save parked under
+// the hidden name "SupersededFile" by them alone: a copy has a number of its own, and a second link made since (or one
+// gone since) another count of links.
+constexpr const char* kSupersededPlaceKey = "SupersededPlace";
+constexpr const char* kSupersededLinksKey = "SupersededLinks";
 constexpr const char* kFormerIdsKey = "FormerIds";
 constexpr const char* kProjectStateFile = "project.state";
 constexpr int kMaxSaveHistory = 100;

@@ -1,5 +1,6 @@
 #include "model/services/FolderHandle.h"
 
+#include "model/services/MountTable.h"
 #include "model/services/StagedFile.h"
 
 #include <QCoreApplication>
@@ -725,37 +726,6 @@ bool FolderHandle::mayFollowLink(const struct stat& link, const struct stat& fol
 
 bool FolderHandle::sync() const { return fd_ >= 0 && ::fsync(fd_) == 0; }
 
-namespace {
-
-// Whether the mount the descriptor `fd` is open on is still one of the system's (true where /proc does not tell).
-bool mountListed(int fd) {
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/self/fdinfo/%d", fd);
-    int id = -1;
-    if (FILE* info = std::fopen(path, "re")) {
-        char line[256];
-        while (id < 0 && std::fgets(line, sizeof line, info))
-            if (std::sscanf(line, "mnt_id: %d", &id) != 1)
-                id = -1;
-        std::fclose(info);
-    }
-    FILE* mounts = id >= 0 ? std::fopen("/proc/self/mountinfo", "re") : nullptr;
-    if (!mounts)
-        return true;
-    bool listed = false;
-    char line[4096];
-    bool lineStart = true;
-    while (!listed && std::fgets(line, sizeof line, mounts)) {
-        int first = -1;
-        listed = lineStart && std::sscanf(line, "%d ", &first) == 1 && first == id;
-        lineStart = std::strchr(line, '\n') != nullptr; // (a line longer than the buffer goes on in the next read)
-    }
-    std::fclose(mounts);
-    return listed;
-}
-
-} // namespace
-
 bool FolderHandle::diskGone() const {
     if (fd_ < 0)
         return false;
@@ -765,5 +735,31 @@ bool FolderHandle::diskGone() const {
         return error == ENOTCONN || error == ECONNABORTED || error == ENODEV || error == ENXIO || error == EIO ||
                error == ESHUTDOWN;
     }
-    return !mountListed(fd_);
+    return FindMount(fd_) == MountListing::NotListed;
+}
+
+bool FolderHandle::keepsNumbers() const {
+    if (fd_ < 0)
+        return false;
+    if (g_linkAnswer.load(std::memory_order_relaxed) != 0 || g_inodeSalt.load(std::memory_order_relaxed) != 0 ||
+        g_anyHeld.load(std::memory_order_relaxed))
+        return false; // the tests' answers of a disk without links or with numbers given anew
+    struct statfs disk {};
+    if (::fstatfs(fd_, &disk) != 0)
+        return false;
+    constexpr long kMsdos = 0x4d44, kExfat = 0x2011BAB0, kFuse = 0x65735546;
+    const long type = long(disk.f_type);
+    return type != kMsdos && type != kExfat && type != kFuse;
+}
+
+bool FolderHandle::placeOnDisk(const QString& name, QString* disk, QString* path) const {
+    MountEntry mount;
+    if (fd_ < 0 || !plainName(name) || FindMount(fd_, &mount) != MountListing::Listed)
+        return false;
+    const QString folder = PathOnDisk(fd_, mount);
+    if (folder.isEmpty())
+        return false;
+    *disk = DiskNameOf(mount);
+    *path = folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+    return true;
 }

@@ -227,6 +227,16 @@ class FolderHandle {
     // figures, which this asks for, only its driver gives. A card cannot be mounted again from its device while
     // anything of its dead mount is held open.
     bool diskGone() const;
+    // Whether the number an entry shows (its inode) stays its own for as long as it stands, under every name it has:
+    // false where the disk numbers entries as it loads them (exFAT and FAT through the kernel, and FUSE drivers, which
+    // give an entry a number of their own unless they pass on the file system's, which no call tells), and where it
+    // has no second links (a copy stands in for one there). Such a number tells nothing of an entry once it was let
+    // go.
+    bool keepsNumbers() const;
+    // What lasts of the place of the entry `name` in this folder: the name of the disk it is on and its path on that
+    // disk (MountTable.h), which a card put in again, a share mounted anew and a disk mounted elsewhere keep. False
+    // where the system does not tell.
+    bool placeOnDisk(const QString& name, QString* disk, QString* path) const;
 
   private:
     FolderHandle(int fd, const QString& path, const struct stat& st);

@@ -301,8 +301,10 @@ class ProjectStoreTest : public testing::Test {
     // once the save reached `at` (none: before the save), its texts in the language `locale`: the save fails with the
     // error lines `expected`, and the window then holds nothing of the dead card. The card is put in again, and a
     // save of a picture `next` wide says nothing, keeps nothing aside and leaves nothing beside the project.
+    // With `dropAt`, the kernel drops the card's entries from its caches once the save reached that step, before.
     void pullDuringASave(oktest::ExfatDisk& disk, const QString& folder, std::optional<ProjectStep> at,
-                         const char* locale, int width, const std::vector<QString>& expected, int next);
+                         const char* locale, int width, const std::vector<QString>& expected, int next,
+                         std::optional<ProjectStep> dropAt = std::nullopt);
     // The end of the saves of Trip in `folder`, on a card: no box was shown, nothing stands kept aside or left beside
     // the project, and once the card is put in again (`remount`) the project opens as last saved, `width` wide.
     void endsWhole(const QString& folder, const std::function<bool()>& remount, int width);
@@ -4169,7 +4171,8 @@ QStringList keptBeside(const QString& folder) {
 }
 
 void ProjectStoreTest::pullDuringASave(oktest::ExfatDisk& disk, const QString& folder, std::optional<ProjectStep> at,
-                                       const char* locale, int width, const std::vector<QString>& expected, int next) {
+                                       const char* locale, int width, const std::vector<QString>& expected, int next,
+                                       std::optional<ProjectStep> dropAt) {
     const int deadMount = disk.mountId();
     ASSERT_GE(deadMount, 0);
     if (!at) {
@@ -4180,6 +4183,9 @@ void ProjectStoreTest::pullDuringASave(oktest::ExfatDisk& disk, const QString& f
         const InLanguage language(locale);
         ASSERT_TRUE(language.loaded());
         StepHook hook([&](ProjectStep step, const QString&) {
+            if (step == dropAt) {
+                ASSERT_TRUE(oktest::ExfatDisk::dropCaches());
+            }
             if (step == at) {
                 ASSERT_TRUE(disk.pull());
             }
@@ -5151,6 +5157,391 @@ TEST_F(ProjectStoreTest, SaveAsAsksBeforeReplacingAProjectTypedWithoutItsEnding)
     EXPECT_EQ(questions(), std::vector<QString>{}) << "typed with its ending: the file dialog asked";
     EXPECT_EQ(widthOpened(trip), 48);
     IDialogSeam::install(nullptr);
+}
+
+// --- what a save removes by its own record, and the disk it writes onto -----------------------------------------
+
+// A project's file and data folder as they stand: the file by its inode and bytes, the folder by its inode, the
+// inodes of its files and its picture's bytes.
+struct ProjectEntries {
+    ino_t file = 0;
+    QByteArray bytes;
+    ino_t folder = 0;
+    std::map<QString, ino_t> files;
+    QByteArray cmap;
+};
+
+ProjectEntries entriesOf(const QString& file, const QString& data) {
+    return {inodeOf(file), readAll(file), inodeOf(data), inodesIn(data), readAll(data + "/CMap0000.dat")};
+}
+
+// Whether the project `was` still stands in `folder` whole, under whatever names: its file with its bytes, its data
+// folder with the same files and picture.
+testing::AssertionResult standsWhole(const QString& folder, const ProjectEntries& was) {
+    QString file, data;
+    for (const auto& [name, inode] : inodesIn(folder)) {
+        if (inode == was.file && QFileInfo(folder + "/" + name).isFile())
+            file = folder + "/" + name;
+        if (inode == was.folder && QFileInfo(folder + "/" + name).isDir())
+            data = folder + "/" + name;
+    }
+    if (file.isEmpty() || readAll(file) != was.bytes)
+        return testing::AssertionFailure() << "its project file was deleted or changed";
+    if (data.isEmpty())
+        return testing::AssertionFailure() << "its data folder was deleted";
+    return sameFolder(data, was.files, was.cmap);
+}
+
+QString recorded(const QString& file, const char* key) {
+    return QSettings(file, QSettings::IniFormat).value(key).toString();
+}
+
+// Another member of a group folder renames the user's files (he may, though he may not remove them): a project of the
+// user's whose file and data folder hold the identity and the state another project of his records as the state its
+// last save replaced goes under the names that project's file records: the file under the hidden name its last save
+// parked the replaced file under, its data folder under a name of that project's leftovers, or under its data folder's
+// name while the window holds it (its own moved to a leftover name). On a disk that keeps its numbers, the save of
+// that project removes nothing of the renamed one: every entry of it stands, whole, where he put it or kept aside
+// (and said once). The rows: the save of a copy (cp -a, cp -al) opened and saved, with the original renamed; the
+// original's save, with that copy renamed; and the original's save with a copy of the state its last save replaced
+// that was never opened.
+TEST_F(ProjectStoreTest, AMembersRenamesNeverMakeASaveDeleteAnotherProjectOfTheUsers) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "acting as another user needs root";
+    const QString group = makeGroupFolder(dir_.path() + "/group");
+    enum Whose { TheCopys, TheOriginals, ABackupOfTheReplacedState };
+    const struct {
+        Whose whose;
+        const char* name;
+    } saves[] = {{TheCopys, "the copy's save, the original renamed"},
+                 {TheOriginals, "the original's save, the copy renamed"},
+                 {ABackupOfTheReplacedState, "the original's save, a copy of the state it replaced renamed"}};
+    for (const auto& whose : saves) {
+        for (const char* copy : {"-a", "-al"}) {
+            for (const bool underDataName : {false, true}) {
+                SCOPED_TRACE(std::string(whose.name) + ", cp " + copy +
+                             (underDataName ? ", its folder under the data folder's name while held"
+                                            : ", its folder under a leftover name"));
+                ASSERT_NO_FATAL_FAILURE(emptyFolder(group));
+                freshStore();
+                const auto copyAs = [&](const QString& to) {
+                    ASSERT_TRUE(
+                        runTool("cp", {copy, group + "/Trip.orvaneProject", group + "/" + to + ".orvaneProject"}));
+                    ASSERT_TRUE(runTool("cp", {copy, group + "/Trip.orvanedata", group + "/" + to + ".orvanedata"}));
+                };
+                window_.replaceSeries(makeSeries(40, 30));
+                ASSERT_TRUE(saveAs(group + "/Trip"));
+                QString saved = "Trip", other = "Trip2";
+                switch (whose.whose) {
+                case TheCopys:
+                    ASSERT_NO_FATAL_FAILURE(copyAs("Trip2"));
+                    ASSERT_EQ(widthOpened(group + "/Trip2.orvaneProject"), 40);
+                    ASSERT_TRUE(saveInLanguage("de_DE", QSize(44, 20)));
+                    std::swap(saved, other);
+                    break;
+                case TheOriginals:
+                    ASSERT_TRUE(saveInLanguage("de_DE", QSize(42, 20)));
+                    ASSERT_NO_FATAL_FAILURE(copyAs("Trip2"));
+                    ASSERT_EQ(widthOpened(group + "/Trip2.orvaneProject"), 42);
+                    ASSERT_TRUE(saveInLanguage("de_DE", QSize(44, 20)));
+                    ASSERT_EQ(widthOpened(group + "/Trip.orvaneProject"), 42);
+                    break;
+                case ABackupOfTheReplacedState:
+                    ASSERT_NO_FATAL_FAILURE(copyAs("Tripbak"));
+                    ASSERT_TRUE(saveInLanguage("de_DE", QSize(44, 20)));
+                    other = "Tripbak";
+                    break;
+                }
+                const QString savedFile = group + "/" + saved + ".orvaneProject";
+                const QString savedData = group + "/" + saved + ".orvanedata";
+                const QString otherFile = group + "/" + other + ".orvaneProject";
+                const QString otherData = group + "/" + other + ".orvanedata";
+                const QString parkedName = recorded(savedFile, kSupersededFileKey);
+                ASSERT_FALSE(parkedName.isEmpty());
+                const ProjectEntries was = entriesOf(otherFile, otherData);
+                {
+                    oktest::ActingUser him(kOtherUser);
+                    ASSERT_TRUE(him.ok());
+                    const auto rename = [](const QString& from, const QString& to) {
+                        return ::rename(encodedPath(from).constData(), encodedPath(to).constData()) == 0;
+                    };
+                    ASSERT_TRUE(rename(otherFile, group + "/" + parkedName));
+                    const QString leftover = group + "/." + saved + ".orvanedata.Ab12Cd";
+                    if (underDataName) {
+                        ASSERT_TRUE(rename(savedData, leftover));
+                        ASSERT_TRUE(rename(otherData, savedData));
+                    } else {
+                        ASSERT_TRUE(rename(otherData, leftover));
+                    }
+                }
+                const std::vector<QString> kept = keptBySaves("de_DE", {48});
+                EXPECT_TRUE(standsWhole(group, was));
+                EXPECT_EQ(kept.size(), size_t(keptBeside(group).size())) << "each entry kept aside said once";
+                EXPECT_EQ(widthOpened(savedFile), 48);
+            }
+        }
+    }
+}
+
+// The disk a project is on goes while the window holds it (a share that ended as the laptop slept, a card the system
+// took away), and its path leads to the empty folder the disk was mounted on, on the home disk: a save writes nothing
+// there (no folder, no file) and says, in German and in English, that the disk can no longer be reached and that the
+// project as last saved is unchanged. A small disk mounted by the test and taken away, and a card pulled out whose
+// mount went; the card put in again, the next save is silent and the project opens as last saved.
+TEST_F(ProjectStoreTest, ASaveWritesOnlyOntoTheDiskItsProjectIsOn) {
+    const struct {
+        const char* locale;
+        const char* line;
+    } languages[] = {
+        {"de_DE", "Dateifehler: %1 konnte nicht gespeichert werden: der Datenträger ist nicht mehr erreichbar; das "
+                  "zuletzt gespeicherte Projekt ist unverändert"},
+        {"en_GB", "File error: %1 could not be saved: the disk can no longer be reached; the project as last saved is "
+                  "unchanged"},
+    };
+    const auto savesNothingThere = [&](const QString& mountPoint, const QString& trip, int width) {
+        for (const auto& language : languages) {
+            SCOPED_TRACE(language.locale);
+            std::vector<QString> errors;
+            {
+                const InLanguage shown(language.locale);
+                ASSERT_TRUE(shown.loaded());
+                EXPECT_FALSE(saveWithLines(width, &errors));
+            }
+            EXPECT_EQ(errors, std::vector<QString>{QString::fromUtf8(language.line).arg(trip)});
+            EXPECT_EQ(QDir(mountPoint).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                      QStringList{})
+                << "written onto the home disk";
+        }
+    };
+    {
+        SCOPED_TRACE("a small disk taken away");
+        oktest::SmallTmpfs share(dir_.path() + "/share", "size=16m");
+        if (!share.mounted()) {
+            std::printf("a small disk taken away: not run (%s)\n", share.skipReason().c_str());
+        } else {
+            const QString trip = share.path() + "/Trip.orvaneProject";
+            window_.replaceSeries(makeSeries(40, 30));
+            ASSERT_TRUE(saveAs(share.path() + "/Trip"));
+            ASSERT_EQ(::umount2(encodedPath(share.path()).constData(), MNT_DETACH), 0);
+            ASSERT_NO_FATAL_FAILURE(savesNothingThere(share.path(), trip, 44));
+        }
+    }
+    SCOPED_TRACE("a card pulled out, its mount gone");
+    oktest::ExfatDisk disk(dir_.path());
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.skipReason();
+    const QString folder = disk.path() + "/DCIM";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString trip = folder + "/Trip.orvaneProject";
+    freshStore();
+    window_.replaceSeries(makeSeries(40, 30));
+    ASSERT_TRUE(saveAs(folder + "/Trip"));
+    ui_.told.clear();
+    ASSERT_TRUE(disk.pull());
+    ASSERT_EQ(::umount2(encodedPath(disk.path()).constData(), MNT_DETACH), 0);
+    ASSERT_NO_FATAL_FAILURE(savesNothingThere(disk.path(), trip, 44));
+    ASSERT_TRUE(disk.plugIn());
+    std::vector<QString> errors, kept;
+    EXPECT_TRUE(saveWithLines(48, &errors, &kept));
+    EXPECT_EQ(errors, std::vector<QString>{});
+    EXPECT_EQ(kept, std::vector<QString>{});
+    endsWhole(folder, [&] { return disk.remount(); }, 48);
+}
+
+// A save on a card cut off at each of its steps (the program ended, or the card was pulled out then), once and three
+// times in a row, the program started again after each, with the card put in again or left in:
+// the next save says nothing and keeps nothing aside, nothing of the cut-off saves stays beside the project, the
+// project keeps its identity (and the identities it had before), and it opens as last saved. A copy of it made with
+// file tools under another name, in another folder and on another card is a project of its own: its first save gives
+// it an identity of its own, and the project opens as it was. On the seam's answers of the FUSE exFAT driver (another
+// card: a small disk the test mounts) and on real exFAT cards.
+TEST_F(ProjectStoreTest, AProjectOnACardIsItselfAfterItsCutOffSavesAndACopyIsAProjectOfItsOwn) {
+    const auto cutsThenSave = [&](const QString& folder, const std::function<bool()>& remount) {
+        const QString trip = folder + "/Trip.orvaneProject";
+        for (const auto& at : kSaveSteps) {
+            for (const int cuts : {1, 3}) {
+                for (const bool putBack : {false, true}) {
+                    SCOPED_TRACE(std::string("cut off ") + at.name + ", " + std::to_string(cuts) + " time(s), " +
+                                 (putBack ? "the card put in again and the program started again"
+                                          : "the program started again"));
+                    ASSERT_TRUE(removeDir(folder) && QDir().mkpath(folder));
+                    freshStore();
+                    window_.replaceSeries(makeSeries(40, 30));
+                    ASSERT_TRUE(saveAs(folder + "/Trip"));
+                    const QString id = recorded(trip, kProjectIdKey);
+                    const QString former = recorded(trip, kFormerIdsKey);
+                    const bool named = at.step == ProjectStep::ProjectFilePlaced ||
+                                       at.step == ProjectStep::DataFolderPlaced;
+                    int width = 40;
+                    for (int cut = 1; cut <= cuts; ++cut) {
+                        window_.replaceSeries(makeSeries(40 + cut, 30));
+                        ASSERT_TRUE(saveCutOffAt(at.step));
+                        if (named)
+                            width = 40 + cut;
+                        freshStore();
+                        if (putBack)
+                            ASSERT_TRUE(remount());
+                        ASSERT_EQ(widthOpened(trip), width);
+                    }
+                    ui_.told.clear();
+                    EXPECT_EQ(keptBySaves("de_DE", {60}), std::vector<QString>{});
+                    EXPECT_EQ(recorded(trip, kProjectIdKey), id) << "the project's identity";
+                    EXPECT_EQ(recorded(trip, kFormerIdsKey), former);
+                    ASSERT_NO_FATAL_FAILURE(endsWhole(folder, remount, 60));
+                }
+            }
+        }
+    };
+    const auto copiesAreTheirOwn = [&](const QString& folder, const QString& otherCard,
+                                       const std::function<bool()>& remount) {
+        const QString trip = folder + "/Trip.orvaneProject";
+        const QString id = recorded(trip, kProjectIdKey);
+        const QString copies[] = {folder + "/Trip3", folder + "2/Trip", otherCard + "/Trip"};
+        for (const QString& copy : copies) {
+            SCOPED_TRACE("a copy as " + copy.toStdString());
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(copy).absolutePath()));
+            ASSERT_TRUE(runTool("cp", {"-a", trip, copy + ".orvaneProject"}));
+            ASSERT_TRUE(runTool("cp", {"-a", folder + "/Trip.orvanedata", copy + ".orvanedata"}));
+            freshStore();
+            ASSERT_TRUE(remount());
+            ASSERT_EQ(widthOpened(copy + ".orvaneProject"), 60);
+            ASSERT_TRUE(saveInLanguage("de_DE", QSize(64, 20)));
+            EXPECT_NE(recorded(copy + ".orvaneProject", kProjectIdKey), id);
+            EXPECT_EQ(widthOpened(copy + ".orvaneProject"), 64);
+            EXPECT_EQ(widthOpened(trip), 60);
+            EXPECT_EQ(recorded(trip, kProjectIdKey), id);
+        }
+    };
+    {
+        SCOPED_TRACE("the seam: the FUSE exFAT driver's answers");
+        const QString card = dir_.path() + "/card/DCIM";
+        int mount = 0;
+        const auto remount = [&] {
+            FolderHandle::answerAs(answersOf(kFileSystems[7], ++mount));
+            return true;
+        };
+        remount();
+        cutsThenSave(card, remount);
+        oktest::SmallTmpfs otherCard(dir_.path() + "/card2", "size=16m");
+        if (otherCard.mounted())
+            copiesAreTheirOwn(card, otherCard.path(), remount);
+        else
+            std::printf("another card on the seam: not run (%s)\n", otherCard.skipReason().c_str());
+        FolderHandle::answerAs({});
+    }
+    SCOPED_TRACE("real exFAT cards");
+    oktest::ExfatDisk disk(dir_.path());
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.skipReason();
+    const QString folder = disk.path() + "/DCIM";
+    cutsThenSave(folder, [&] { return disk.remount(); });
+    QTemporaryDir second;
+    oktest::ExfatDisk otherCard(second.path());
+    ASSERT_TRUE(otherCard.mounted()) << otherCard.skipReason();
+    copiesAreTheirOwn(folder, otherCard.path(), [&] { return disk.remount(); });
+}
+
+// A real card pulled out the moment the save's new project file took the project file's name, before what stood
+// there could be judged (the kernel had dropped the card's entries from its caches before, so that the last file shows
+// another number than the save read): the save says, in German and in English, that the disk can no longer be reached
+// and that the project as last saved may already have been replaced by the new version; the card put in again, the
+// next save says nothing, keeps nothing aside and leaves nothing beside the project.
+TEST_F(ProjectStoreTest, ACardPulledAsItsNewFileTookTheNameSaysTheProjectMayBeReplaced) {
+    oktest::ExfatDisk disk(dir_.path());
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.skipReason();
+    if (!oktest::ExfatDisk::dropCaches())
+        GTEST_SKIP() << "the system does not let this test drop the kernel's caches";
+    const QString folder = disk.path() + "/DCIM";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString trip = folder + "/Trip.orvaneProject";
+    window_.replaceSeries(makeSeries(40, 30));
+    ASSERT_TRUE(saveAs(folder + "/Trip"));
+    freshStore();
+    ASSERT_TRUE(disk.remount());
+    ASSERT_EQ(widthOpened(trip), 40);
+    ui_.told.clear();
+    const struct {
+        const char* locale;
+        const char* line;
+    } languages[] = {
+        {"de_DE", "Dateifehler: %1 konnte nicht gespeichert werden: der Datenträger ist nicht mehr erreichbar; das "
+                  "zuletzt gespeicherte Projekt kann schon durch die neue Fassung ersetzt sein"},
+        {"en_GB", "File error: %1 could not be saved: the disk can no longer be reached; the project as last saved may "
+                  "already have been replaced by the new version"},
+    };
+    int width = 40;
+    for (const auto& language : languages) {
+        SCOPED_TRACE(language.locale);
+        width += 8;
+        ASSERT_NO_FATAL_FAILURE(pullDuringASave(disk, folder, ProjectStep::ProjectFileNamed, language.locale,
+                                                width - 4, {QString::fromUtf8(language.line).arg(trip)}, width,
+                                                ProjectStep::ProjectFileWritten));
+    }
+    endsWhole(folder, [&] { return disk.remount(); }, width);
+}
+
+// "Save as" over the user's own project on a card, answered "Ja": a picture saved as the project Neu, another picture
+// opened, the card's entries dropped from the kernel's caches or the card put in again, the other picture saved as
+// Neu. The project is replaced with its data folder, silently, as on the home disk: nothing kept aside, nothing beside
+// it, and it opens as the new picture. On a card whose names ignore case, the name typed with the ending in other
+// letters is the project's own file: the save replaces it under its ending as written, asks nothing more and writes no
+// second project. On the seam's answers of the FUSE exFAT driver and on a real exFAT card.
+TEST_F(ProjectStoreTest, SaveAsOverTheUsersOwnProjectOnACardReplacesItSilently) {
+    const auto replacesOwn = [&](const QString& folder, const char* how, const std::function<void()>& change) {
+        SCOPED_TRACE(how);
+        ASSERT_TRUE(removeDir(folder) && QDir().mkpath(folder));
+        freshStore();
+        window_.replaceSeries(makeSeries(40, 30));
+        ASSERT_TRUE(saveAs(folder + "/Neu"));
+        store_->closeProject();
+        window_.replaceSeries(makeSeries(44, 30));
+        change();
+        oktest::ModelProgressRecorder progress;
+        ui_.asked.clear();
+        ui_.told.clear();
+        EXPECT_TRUE(saveAs(folder + "/Neu"));
+        EXPECT_EQ(errorLines(progress), std::vector<QString>{});
+        EXPECT_EQ(keptLines(progress), std::vector<QString>{});
+        EXPECT_EQ(ui_.told, std::vector<QStringList>{});
+        EXPECT_EQ(leftBeside(folder, {"Neu.orvaneProject", "Neu.orvanedata"}), QStringList{});
+        EXPECT_EQ(keptBeside(folder), QStringList{});
+        EXPECT_EQ(widthOpened(folder + "/Neu.orvaneProject"), 44);
+    };
+    {
+        SCOPED_TRACE("the seam: the FUSE exFAT driver's answers");
+        const QString card = dir_.path() + "/card";
+        int mount = 0;
+        FolderHandle::answerAs(answersOf(kFileSystems[7], ++mount));
+        quint64 drops = 0;
+        replacesOwn(card, "the card's entries dropped from the caches", [&] {
+            FolderHandle::renumberUnheld((quint64(mount) << 48) ^ (++drops * 0x2545f4914f6cdd1dull));
+        });
+        replacesOwn(card, "the card put in again",
+                    [&] { FolderHandle::answerAs(answersOf(kFileSystems[7], ++mount)); });
+        FolderHandle::answerAs({});
+    }
+    oktest::ExfatDisk disk(dir_.path());
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.skipReason();
+    const QString folder = disk.path() + "/DCIM";
+    if (oktest::ExfatDisk::dropCaches())
+        replacesOwn(folder, "a real card, its entries dropped from the caches",
+                    [] { ASSERT_TRUE(oktest::ExfatDisk::dropCaches()); });
+    replacesOwn(folder, "a real card put in again", [&] { ASSERT_TRUE(disk.remount()); });
+
+    SCOPED_TRACE("a real card, the name typed with the ending in other letters");
+    window_.replaceSeries(makeSeries(48, 30));
+    store_->closeProject();
+    ui_.asked.clear();
+    EXPECT_TRUE(saveAs(folder + "/Neu.orvaneproject"));
+    EXPECT_EQ(store_->m_sProjectFile, folder + "/Neu.orvaneProject");
+    EXPECT_EQ(std::count_if(ui_.asked.begin(), ui_.asked.end(),
+                            [](const QString& question) { return question.startsWith("replace"); }),
+              0);
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+              QStringList({"Neu.orvaneProject", "Neu.orvanedata"}));
+    EXPECT_EQ(widthOpened(folder + "/Neu.orvaneProject"), 48);
 }
 
 } // namespace

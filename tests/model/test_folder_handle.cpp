@@ -3,6 +3,7 @@
 #include "model/services/FolderHandle.h"
 #include "model/services/StagedFile.h"
 #include "support/acting_user.h"
+#include "support/exfat_disk.h"
 #include "support/small_tmpfs.h"
 
 #include <gtest/gtest.h>
@@ -505,4 +506,52 @@ TEST_F(FolderHandleTest, AHeldFolderTellsWhenItsDiskHasGone) {
     EXPECT_EQ(FolderHandle::statFd(onCard.fd(), &cached), 0) << "the status alone does not tell";
     EXPECT_TRUE(onCard.diskGone());
     EXPECT_FALSE(here.diskGone());
+}
+
+// What lasts of where a file stands: the name of the disk it is on and its path there. A card put in again keeps both;
+// another card, another folder on the card and another name do not; a bind mount of a folder of the card shows the
+// card's own paths, whatever folder it is mounted on (a mount point with a blank and an umlaut among them). A card
+// keeps no numbers, the home disk does, and so does no disk the tests' answers renumber or give no second links.
+TEST_F(FolderHandleTest, WhatLastsOfAPlaceIsTheDisksNameAndThePathOnIt) {
+    const FolderHandle home = FolderHandle::open(dir_.path());
+    ASSERT_TRUE(home.isValid());
+    EXPECT_TRUE(home.keepsNumbers());
+    FolderHandle::answerAs({0, 0, 0, 0, 0x51});
+    EXPECT_FALSE(home.keepsNumbers()) << "numbers given anew";
+    FolderHandle::answerAs({EPERM, 0, 0, 0, 0});
+    EXPECT_FALSE(home.keepsNumbers()) << "no second links";
+    FolderHandle::answerAs({});
+
+    oktest::ExfatDisk card(dir_.path());
+    if (!card.mounted())
+        GTEST_SKIP() << card.skipReason();
+    ASSERT_TRUE(QDir().mkpath(card.path() + "/DCIM/Reise"));
+    const auto placeOf = [](const QString& folder, const QString& name) {
+        const FolderHandle held = FolderHandle::open(folder);
+        QString disk, path;
+        EXPECT_TRUE(held.isValid() && held.placeOnDisk(name, &disk, &path)) << folder.toStdString();
+        return std::make_pair(disk, path);
+    };
+    const auto first = placeOf(card.path() + "/DCIM", "Trip.orvaneProject");
+    EXPECT_EQ(first.second, "/DCIM/Trip.orvaneProject");
+    EXPECT_TRUE(first.first.contains("exfat.img")) << first.first.toStdString();
+    EXPECT_FALSE(FolderHandle::open(card.path() + "/DCIM").keepsNumbers());
+    EXPECT_NE(placeOf(card.path() + "/DCIM/Reise", "Trip.orvaneProject").second, first.second);
+    EXPECT_NE(placeOf(card.path() + "/DCIM", "Trip2.orvaneProject").second, first.second);
+    ASSERT_TRUE(card.remount());
+    EXPECT_EQ(placeOf(card.path() + "/DCIM", "Trip.orvaneProject"), first) << "the card put in again";
+
+    const QString bound = at("Karten Übersicht");
+    ASSERT_TRUE(QDir().mkpath(bound));
+    ASSERT_EQ(::mount(enc(card.path() + "/DCIM").constData(), enc(bound).constData(), nullptr, MS_BIND, nullptr), 0);
+    EXPECT_EQ(placeOf(bound, "Trip.orvaneProject"), first) << "a folder of the card bound elsewhere";
+    ASSERT_EQ(::umount2(enc(bound).constData(), MNT_DETACH), 0);
+
+    QTemporaryDir elsewhere;
+    oktest::ExfatDisk other(elsewhere.path());
+    ASSERT_TRUE(other.mounted()) << other.skipReason();
+    ASSERT_TRUE(QDir().mkpath(other.path() + "/DCIM"));
+    const auto copy = placeOf(other.path() + "/DCIM", "Trip.orvaneProject");
+    EXPECT_EQ(copy.second, first.second);
+    EXPECT_NE(copy.first, first.first) << "another card";
 }
