@@ -57,8 +57,9 @@ namespace projectstore {
 // A place tells only what a save may take for the project's own while it saves: it is no lasting mark (tools
 // rewrite files, restores and disks give numbers back). What lasts is the state each save gives what it
 // writes (ProjectIdentity): a save removes a folder or file only when it is a state of the project's own that
-// it may replace (the one it holds, the one its last save replaced, or one that was never committed: what a
-// save that was cut off left), never an earlier committed state (a backup kept through a second link, a copy).
+// it may replace (the one it holds, or one that was never committed: what a save that was cut off left, or one a
+// cut-off save replaced, while its own record proves it), never an earlier committed state (a backup kept through a
+// second link, a copy, a folder moved aside).
 // Anything else of the user's that stands under the data folder's name is moved aside under a name of its own
 // (".<data folder>.kept.XXXXXX"), once, and the new data take the visible name: after every save the project's
 // data stand under the project's own name. What stands under a name of the project's leftovers and carries its

@@ -10,8 +10,8 @@
 //     folder is its save's (ownProjectFile); it waits under the new file's first hidden name until then, and is
 //     known there by the number it showed when the save read it or by the identity and the state it holds;
 //  3. the data folder it found under the data folder's name, when that carries the project's identity in a state
-//     the project may replace (ProjectIdentity::owns: the state the project holds, the one its last save replaced,
-//     or one never committed);
+//     the project may replace (ProjectIdentity::owns: the state the project holds, or one never committed), or one
+//     whose file a cut-off save parked (6);
 //  4. the folder of a cut-off save the last file names as its data folder ("DataStaging"), on the same terms;
 //  5. what cut-off saves of the project left under the names of its leftovers: folders that are its own on the
 //     same terms or hold nothing of any project; files that record its identity and a state never committed, or

@@ -739,7 +739,7 @@ bool ProjectIdentity::committed(const QString& text) const {
 }
 
 bool ProjectIdentity::leftoverState(const QString& text) const {
-    return IsProjectId(text) && (text == state || text == superseded || !committed(text));
+    return IsProjectId(text) && (text == state || !committed(text));
 }
 
 ProjectIdentity::Claim ProjectIdentity::claim(const FolderHandle& folder, DataFolderId* carriedOut) const {

@@ -258,7 +258,8 @@ bool FolderSavedWithFile(const QSettings& keys, const FolderHandle& folder);
 // Replacing and removing (claim()): a copy of a data folder carries the same id as the folder it was copied
 // from. So a folder is the project's own only where a save of the project made it: it records its own place
 // and carries the project's id, and holds a state that is not an earlier committed one (the state the project
-// holds, the one its last save replaced, or one that was never committed: a cut-off save's). A folder that
+// holds, or one that was never committed: a cut-off save's; the state a cut-off save replaced is its own only while
+// that save's record proves it, which the project store's rules ask). A folder that
 // carries the project's id and a state never committed is its own wherever it stands (a disk mounted anew gives
 // it a new place; a copy of it holds nothing the project lacks). A folder of a
 // save before states is its own only as the one folder below. Besides those, one folder may be the project's
@@ -323,7 +324,7 @@ struct ProjectIdentity {
     // Whether `state` was committed: the state the project holds, or one in its history.
     bool committed(const QString& state) const;
     // Whether `state` is one the project may take for a leftover of its own: never committed, or the state
-    // it holds or its last save replaced (what a save of it cut off while it replaced it leaves).
+    // it holds.
     bool leftoverState(const QString& state) const;
 };
 

@@ -5203,19 +5203,22 @@ QString recorded(const QString& file, const char* key) {
 // name while the window holds it (its own moved to a leftover name). On a disk that keeps its numbers, the save of
 // that project removes nothing of the renamed one: every entry of it stands, whole, where he put it or kept aside
 // (and said once). The rows: the save of a copy (cp -a, cp -al) opened and saved, with the original renamed; the
-// original's save, with that copy renamed; and the original's save with a copy of the state its last save replaced
-// that was never opened.
+// original's save, with that copy renamed; the original's save with a copy of the state its last save replaced
+// that was never opened; and the same where the user had moved that state's data folder aside before the save (and
+// copied its file), so that the folder renamed is the one that save's project held.
 TEST_F(ProjectStoreTest, AMembersRenamesNeverMakeASaveDeleteAnotherProjectOfTheUsers) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "acting as another user needs root";
     const QString group = makeGroupFolder(dir_.path() + "/group");
-    enum Whose { TheCopys, TheOriginals, ABackupOfTheReplacedState };
+    enum Whose { TheCopys, TheOriginals, ABackupOfTheReplacedState, TheReplacedStateMovedAside };
     const struct {
         Whose whose;
         const char* name;
     } saves[] = {{TheCopys, "the copy's save, the original renamed"},
                  {TheOriginals, "the original's save, the copy renamed"},
-                 {ABackupOfTheReplacedState, "the original's save, a copy of the state it replaced renamed"}};
+                 {ABackupOfTheReplacedState, "the original's save, a copy of the state it replaced renamed"},
+                 {TheReplacedStateMovedAside, "the original's save, the state it replaced moved aside by the user "
+                                              "(its folder itself, its file a copy) renamed"}};
     for (const auto& whose : saves) {
         for (const char* copy : {"-a", "-al"}) {
             for (const bool underDataName : {false, true}) {
@@ -5250,6 +5253,12 @@ TEST_F(ProjectStoreTest, AMembersRenamesNeverMakeASaveDeleteAnotherProjectOfTheU
                     ASSERT_NO_FATAL_FAILURE(copyAs("Tripbak"));
                     ASSERT_TRUE(saveInLanguage("de_DE", QSize(44, 20)));
                     other = "Tripbak";
+                    break;
+                case TheReplacedStateMovedAside:
+                    ASSERT_TRUE(QDir(group).rename("Trip.orvanedata", "Tripalt.orvanedata"));
+                    ASSERT_TRUE(runTool("cp", {copy, group + "/Trip.orvaneProject", group + "/Tripalt.orvaneProject"}));
+                    ASSERT_TRUE(saveInLanguage("de_DE", QSize(44, 20)));
+                    other = "Tripalt";
                     break;
                 }
                 const QString savedFile = group + "/" + saved + ".orvaneProject";

@@ -991,9 +991,11 @@ TEST(ProjectIdentityTest, AFolderIsAProjectsOwnOnlyWhereItsSaveMadeIt) {
 }
 
 // Of the folders a save of the project made (they record their own place and carry its id), a save may
-// replace or remove only those in a state it may take for its own: the state its file records, the one its last
-// save replaced, or one that was never committed (in no history: what a cut-off save left). A folder holding an
-// earlier committed state (one a user moved aside) is kin, and so is a folder of a save before states unless it
+// replace or remove only those in a state it may take for its own: the state its file records, or one that was never
+// committed (in no history: what a cut-off save left). A folder holding an earlier committed state (one a user moved
+// aside) is kin, the state its last save replaced among them: a folder holding that one is the project's to remove
+// only while the record of a save cut off before it removed it proves so, which the project store's rules ask. So is
+// a folder of a save before states unless it
 // is the one the file records as saved with it; a copy of the folder holding the project's state (its place
 // names the original's) is kin too. The state is read as the folder's owner wrote it, a state and a line end.
 TEST(ProjectIdentityTest, AFolderMadeByASaveIsTheProjectsToReplaceOnlyInAStateItMayReplace) {
@@ -1025,7 +1027,7 @@ TEST(ProjectIdentityTest, AFolderMadeByASaveIsTheProjectsToReplaceOnlyInAStateIt
         ProjectIdentity::Claim claim;
     } cases[] = {
         {"holding the state its file records", BySave, ours, holds, {}, ProjectIdentity::Own},
-        {"holding the state its last save replaced", BySave, ours, replaced, {}, ProjectIdentity::Own},
+        {"holding the state its last save replaced", BySave, ours, replaced, {}, ProjectIdentity::Kin},
         {"holding a state never committed", BySave, ours, never, {}, ProjectIdentity::Own},
         {"holding an earlier committed state", BySave, ours, earlier, {}, ProjectIdentity::Kin},
         {"another project's, holding the state", BySave, theirs, holds, {}, ProjectIdentity::Other},
