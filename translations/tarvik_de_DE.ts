@@ -333,6 +333,14 @@
         <translation>; das zuletzt gespeicherte Projekt ist unverändert</translation>
     </message>
     <message>
+        <source>Projekt gespeichert</source>
+        <translation>Projekt gespeichert</translation>
+    </message>
+    <message>
+        <source>Der Undopunkt lässt sich nicht laden: seine Dateien sind unvollständig oder beschädigt. Die Arbeit bleibt, wie sie ist.</source>
+        <translation>Der Undopunkt lässt sich nicht laden: seine Dateien sind unvollständig oder beschädigt. Die Arbeit bleibt, wie sie ist.</translation>
+    </message>
+    <message>
         <source>der Datenträger ist nicht mehr erreichbar</source>
         <translation>der Datenträger ist nicht mehr erreichbar</translation>
     </message>
@@ -864,10 +872,6 @@
     <message>
         <source>Eine Datei konnte nicht geschrieben werden</source>
         <translation>Eine Datei konnte nicht geschrieben werden</translation>
-    </message>
-    <message>
-        <source>Projekt gespeichert</source>
-        <translation>Projekt gespeichert</translation>
     </message>
     <message>
         <source>Lade Projektdatei.</source>

@@ -333,6 +333,14 @@
         <translation>; the project as last saved is unchanged</translation>
     </message>
     <message>
+        <source>Projekt gespeichert</source>
+        <translation>Project saved</translation>
+    </message>
+    <message>
+        <source>Der Undopunkt lässt sich nicht laden: seine Dateien sind unvollständig oder beschädigt. Die Arbeit bleibt, wie sie ist.</source>
+        <translation>The undo point cannot be loaded: its files are incomplete or damaged. Your work stays as it is.</translation>
+    </message>
+    <message>
         <source>der Datenträger ist nicht mehr erreichbar</source>
         <translation>the disk can no longer be reached</translation>
     </message>
@@ -864,10 +872,6 @@
     <message>
         <source>Eine Datei konnte nicht geschrieben werden</source>
         <translation>A file could not be written</translation>
-    </message>
-    <message>
-        <source>Projekt gespeichert</source>
-        <translation>Project saved</translation>
     </message>
     <message>
         <source>Lade Projektdatei.</source>

@@ -170,7 +170,9 @@ bool CProjectStore::saveProjectFile() {
         save.sweep();
         if (!save.ended())
             return done(false);
+        // Only now is the project saved: every part written, the file and the folder in place.
         CModelProgress::progress(kSaveStep, 1.0f);
+        CModelProgress::message(kSaveStep, trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "Projekt gespeichert")), 0);
         return done(true);
     }();
     if (saved) {

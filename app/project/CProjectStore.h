@@ -110,7 +110,8 @@ class CProjectStore : public QObject {
     void getUndo();
     // Saves the shown state as point m_iUndoLevel + 1; false (no point left behind) when its save failed.
     bool saveUndoLevel();
-    // Restores point `level`; false (work kept) when the point's files are missing.
+    // Restores point `level`, checked whole first as an open checks a project; false (the work kept as it was, and
+    // a line that says so) when the point would not load.
     bool loadUndoLevel(int level);
     void pruneUndoLevels();
     void clearUndo();
@@ -134,7 +135,9 @@ class CProjectStore : public QObject {
     QString startFolder() const;
     void rememberDialogFolder(const QString& path) const;
     void addStatistic(const char* key) const;
-    bool copyUndoPointsInto(const FolderHandle& dataFolder);
+    // Writes the undo points and the timeline into a save's new folder; false at the first part not written
+    // whole, with the system's error number in `error` (0 when none is known).
+    bool copyUndoPointsInto(const FolderHandle& dataFolder, int* error);
     // Warns about an opened project's problem; true when there is none.
     bool acceptOpened(const OpenedProject& opened);
 

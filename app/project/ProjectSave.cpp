@@ -189,9 +189,10 @@ void ProjectSave::findLastProject() {
 // the start, written through its descriptor (its place first: a folder cut off before its identity holds
 // nothing of any project); then it takes the entries of the folder the save starts with (carryEntries; the side
 // files the series writes anew only as second names, the undo points not at all where the save copies them
-// anew), every participant writes its files into it, and the undo points go there. A part that could not be
-// written fails the save (the part that failed has said why) and the folder goes; so it does when its hidden
-// name is no longer the folder written, which the project file may name only while it is.
+// anew), every participant writes its files into it, and the undo points go there, each whole. A part that could
+// not be written fails the save (the part that failed has said why, the save's line with the system's reason where
+// one is known) and the folder goes; so it does when its hidden name is no longer the folder written, which the
+// project file may name only while it is.
 bool ProjectSave::writeNewFolder() {
     int error = 0;
     const bool pointsAnew = MP_UI_GetUndoFlag() && store.m_iUndoLevel >= 0;
@@ -237,11 +238,14 @@ bool ProjectSave::writeNewFolder() {
 
     if (CExposureSeries* series = services()->series())
         series->m_iProjectPackMode = store.m_iSaveMode;
-    bool ok = IProject::saveAll(settings, dataFolder);
-    if (pointsAnew)
-        ok = store.copyUndoPointsInto(dataFolder) && ok;
+    // A part that failed has said why; the save's own line gives the system's reason as well where the part knew
+    // one (a full disk, a disk pulled out), and the points are not written after a part that failed.
+    int partError = -1;
+    bool ok = IProject::saveAll(settings, dataFolder, &partError);
+    if (ok && pointsAnew)
+        ok = store.copyUndoPointsInto(dataFolder, &partError);
     if (!ok) {
-        reportFailed(-1);
+        reportFailed(partError > 0 ? partError : -1);
         discardNewFolder();
         return false;
     }

@@ -30,6 +30,7 @@ struct HeldProject;
 namespace projectstore {
 
 constexpr int kSaveStep = 9;
+constexpr int kLoadStep = 10; // the series' load step, which an undo point that would not load ends with its line
 constexpr int kRecoveryStep = 16;
 constexpr int kCleanStep = 17;
 constexpr const char* kProjectSuffix = ".orvaneProject";

@@ -17,24 +17,37 @@
 #include <QIcon>
 #include <QSettings>
 
+#include <cerrno>
+
 #include <sys/stat.h>
 
 using namespace projectstore;
 
-bool CProjectStore::copyUndoPointsInto(const FolderHandle& dataFolder) {
+// Every point is written whole into the new folder, or the save fails: a point without its files would load
+// nothing, and the save that lost it would have removed the last folder that held it. A point the settings folder
+// no longer holds has nothing to write and is left out (the load takes the points up to the first gap).
+bool CProjectStore::copyUndoPointsInto(const FolderHandle& dataFolder, int* error) {
+    const auto failed = [&](int reason) {
+        *error = reason;
+        return false;
+    };
     const QString settings = settingsFolder();
     const FolderHandle store = FolderHandle::open(settings, nullptr, FolderHandle::LastLink::FollowAsKernel);
-    bool ok = store.isValid();
-    for (int i = 0; ok && i <= m_iUndoLevel; ++i) {
+    if (!store.isValid())
+        return failed(0);
+    for (int i = 0; i <= m_iUndoLevel; ++i) {
         const QString name = UndoFiles::pointName(i);
         MP_Console("copyDir: %s -> %s\r\n", QFile::encodeName(UndoFiles::pointFolder(settings, i)).constData(),
                    QFile::encodeName(dataFolder.pathOf(name)).constData());
-        dataFolder.removeTree(name);
+        errno = 0;
+        if (!dataFolder.removeTree(name))
+            return failed(errno);
         const FolderHandle source = store.subFolder(name);
         if (source.isValid()) {
+            errno = 0;
             const FolderHandle target = dataFolder.makeSubFolder(name, 0700);
-            if (target.isValid())
-                copyTreeAt(source, target);
+            if (!target.isValid() || !copyTreeAt(source, target))
+                return failed(errno);
         }
         CModelProgress::progress(kSaveStep, static_cast<float>(i + 1) / static_cast<float>(m_iUndoLevel + 1) * 0.25f +
                                                 0.75f);
@@ -45,13 +58,15 @@ bool CProjectStore::copyUndoPointsInto(const FolderHandle& dataFolder) {
         if (!dataFolder.statAt(stale, &st))
             break;
         MP_Console("removeDir: %s\r\n", QFile::encodeName(dataFolder.pathOf(stale)).constData());
-        dataFolder.removeTree(stale);
+        errno = 0;
+        if (!dataFolder.removeTree(stale))
+            return failed(errno);
     }
     ProjectKeys timeline;
-    if (!ok || !timeline.open())
-        return false;
+    if (!timeline.open())
+        return failed(0);
     timeline.settings()->setValue(QStringLiteral("undolevel"), m_iUndoLevel);
-    return timeline.writeTo(dataFolder, QStringLiteral("timeline.ini"));
+    return timeline.writeTo(dataFolder, QStringLiteral("timeline.ini"), nullptr, error);
 }
 
 QString CProjectStore::undoIconName(int level) {
@@ -167,15 +182,33 @@ bool CProjectStore::saveUndoLevel() {
 bool CProjectStore::loadUndoLevel(int level) {
     const QString settings = settingsFolder();
     const QString path = UndoFiles::pointProject(settings, level);
-    // The point's files are opened before the work is given up for them; the load reads what was opened.
+    // The whole point is checked before the work is given up for it, as an open checks a project (its files, its
+    // keys, every side file decompressed to its size); the load reads what was checked. A point that would not
+    // load leaves the work, its series and its project as they are, and says so.
     m_opened.reset();
-    std::unique_ptr<OpenedProject> opened = level < 0 ? nullptr : openProjectFiles(path);
-    if (!opened || !acceptOpened(*opened))
+    if (level < 0)
         return false;
+    // (A point's side files are read packed, as its save wrote them.)
+    const int compress = MP_UI_GetCompressTemp();
+    MP_UI_SetCompressTemp(1);
+    const bool checked = checkProject(path);
+    MP_UI_SetCompressTemp(compress);
+    if (!checked) {
+        ProgressScope progress(0);
+        CModelProgress::registerStep(kLoadStep, false);
+        CModelProgress::setTitle(trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "Undopunkt holen")));
+        CModelProgress::message(kLoadStep,
+                                trWindow(QT_TRANSLATE_NOOP("HDRMainWindow",
+                                                           "Der Undopunkt lässt sich nicht laden: seine Dateien sind "
+                                                           "unvollständig oder beschädigt. Die Arbeit bleibt, wie "
+                                                           "sie ist.")),
+                                2, 1.0f);
+        return false;
+    }
+    std::unique_ptr<OpenedProject> opened = std::move(m_opened);
     const QString savedPath = m_sProjectFile;
     const bool saveEnabled = m_pSaveProjectAct && m_pSaveProjectAct->isEnabled();
     const int projectFlag = MP_UI_GetProjectFlag();
-    const int compress = MP_UI_GetCompressTemp();
     MP_UI_SetProjectFlag(0);
     MP_UI_SetCompressTemp(1);
     const int undoLevel = m_iUndoLevel;

@@ -18,6 +18,7 @@
 #include <QSettings>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <sys/stat.h>
@@ -220,12 +221,19 @@ bool HDRPresetsDockWidget::saveToProject(QSettings* settings, const FolderHandle
     // Every file goes through the save's own data folder, held open: the copies of the last save go, and
     // each copy is written by the preset writer into a private file and from there into the folder.
     bool ok = dataFolder.isValid();
+    m_iSaveError = 0;
+    const auto failed = [&](int error) {
+        ok = false;
+        if (m_iSaveError == 0)
+            m_iSaveError = error;
+    };
     QStringList names = dataFolder.entries();
     names.sort();
     for (const QString& name : names) {
         struct stat st {};
-        if (isPresetCopyName(name, true) && dataFolder.statAt(name, &st) && !S_ISDIR(st.st_mode))
-            ok = dataFolder.remove(name) && ok;
+        if (isPresetCopyName(name, true) && dataFolder.statAt(name, &st) && !S_ISDIR(st.st_mode) &&
+            !dataFolder.remove(name))
+            failed(errno);
     }
     // The tile's own file stays as it is; the copy carries the unsaved changes.
     for (HDRPresetGroupBox* tile : m_tiles) {
@@ -233,12 +241,13 @@ bool HDRPresetsDockWidget::saveToProject(QSettings* settings, const FolderHandle
             continue;
         PrivateCopy copy;
         QByteArray bytes;
-        bool written = copy.open() && tile->stack()->saveAs(copy.path()) && copy.read(&bytes);
-        if (written) {
-            StagedFile file(dataFolder, fileNameOf(tile->stack()->fileName()));
-            written = file.write(bytes.constData(), bytes.size()) && file.commit();
+        if (!copy.open() || !tile->stack()->saveAs(copy.path()) || !copy.read(&bytes)) {
+            failed(0); // the private copy: no reason of the project's disk
+            continue;
         }
-        ok = written && ok;
+        StagedFile file(dataFolder, fileNameOf(tile->stack()->fileName()));
+        if (!file.write(bytes.constData(), bytes.size()) || !file.commit())
+            failed(file.error());
     }
     return ok;
 }

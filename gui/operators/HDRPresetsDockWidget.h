@@ -76,6 +76,7 @@ public:
 
     // --- IProject ---
     bool saveToProject(QSettings* settings, const FolderHandle& dataFolder) override;
+    int saveError() const override { return m_iSaveError; }
     void loadFromProject(QSettings* settings, const FolderHandle& dataFolder) override;
 
     void getInfoText(QString& text) override;
@@ -118,6 +119,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    int m_iSaveError = 0; // why the last save's preset copies could not be written (0: none known)
     void createFilterPanel();
     _QPushButton* addFilterButton(QWidget* parent, const QString& caption, const QString& category);
     // Stops the timer and waits (at most 2000 ms) while a thumbnail renders elsewhere; from inside a render

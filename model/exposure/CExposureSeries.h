@@ -83,6 +83,8 @@ class CExposureSeries : public IExposure, public IProject, public ISequenceFrame
     // reads the side files with m_iProjectPackMode; keys that describe no picture this program can hold, or a
     // side file that is refused, leave the series without pictures.
     bool saveToProject(QSettings* settings, const FolderHandle& dataFolder) override;
+    // The system's reason of the side file that failed in the last save (0: none, or none known).
+    int saveError() const override { return m_iSaveError; }
     // The side files every saveToProject writes anew or removes, whatever the series holds: a project's save need
     // not start its new data folder with the last save's.
     static QStringList SavedSideFiles();
@@ -222,6 +224,7 @@ class CExposureSeries : public IExposure, public IProject, public ISequenceFrame
     bool m_bBatchSeries = false;
 
   private:
+    int m_iSaveError = 0;
     // Allocates both result buffers (cleared) without any message; false leaves the series without result.
     bool allocateResult();
     void reportResultMemory();

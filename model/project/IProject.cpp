@@ -19,12 +19,19 @@ IProject::~IProject() {
     }
 }
 
-bool IProject::saveAll(QSettings* settings, const FolderHandle& dataFolder) {
+bool IProject::saveAll(QSettings* settings, const FolderHandle& dataFolder, int* error) {
     bool ok = true;
+    int first = -1;
     for (int i = 0; i < kSlotCount; ++i) {
-        if (IProject* p = s_participants[i])
-            ok = p->saveToProject(settings, dataFolder) && ok;
+        IProject* p = s_participants[i];
+        if (!p || p->saveToProject(settings, dataFolder))
+            continue;
+        ok = false;
+        if (first < 0 && p->saveError() > 0)
+            first = p->saveError();
     }
+    if (error)
+        *error = first;
     return ok;
 }
 

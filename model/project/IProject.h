@@ -23,12 +23,16 @@ class IProject {
     // the save: every file is made, read and removed relative to it, never by a path, so a folder put under
     // its name meanwhile is never written. False when something could not be written.
     virtual bool saveToProject(QSettings* settings, const FolderHandle& dataFolder) = 0;
+    // Why the last saveToProject failed, as the system's error number of the write that failed (a full disk:
+    // ENOSPC); 0 when it did not fail or no number is known.
+    virtual int saveError() const { return 0; }
     // Reads them back from the data folder the load checked and holds open.
     virtual void loadFromProject(QSettings* settings, const FolderHandle& dataFolder) = 0;
 
     // Calls saveToProject on every registered participant from slot 0 to slot 7 (all of them, also after a
-    // failure); false when any of them failed.
-    static bool saveAll(QSettings* settings, const FolderHandle& dataFolder);
+    // failure); false when any of them failed, with the first system error number a failed one knows in `error`
+    // (-1 when none knows one).
+    static bool saveAll(QSettings* settings, const FolderHandle& dataFolder, int* error = nullptr);
     // As saveAll with loadFromProject; bLoading is set for the duration.
     static void loadAll(QSettings* settings, const FolderHandle& dataFolder);
 

@@ -33,6 +33,9 @@
 namespace {
 
 std::atomic<qint64> g_writeLimit{-1};
+// The tests' limit of the bytes copies may write, and what they wrote since it was set.
+std::atomic<qint64> g_copyLimit{-1};
+std::atomic<qint64> g_copied{0};
 
 constexpr qint64 kChunk = qint64(1) << 20;
 
@@ -809,45 +812,73 @@ bool copyFileAt(const FolderHandle& from, const QString& name, const FolderHandl
     const int in = from.openForRead(name, maxSize, nullptr, &st);
     if (in < 0)
         return false;
-    StagedFile out(to, name);
-    bool ok = out.isOpen();
-    std::unique_ptr<char[]> buffer(ok ? new (std::nothrow) char[kChunk] : nullptr);
-    ok = ok && buffer;
-    qint64 left = st.st_size;
-    while (ok && left > 0) {
-        const ssize_t n = ::read(in, buffer.get(), size_t(std::min(left, kChunk)));
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0 && out.write(buffer.get(), n);
-        left -= n;
-    }
-    ::close(in);
-    return ok && out.commit();
+    int error = 0;
+    bool ok = false;
+    {
+        StagedFile out(to, name);
+        ok = out.isOpen();
+        std::unique_ptr<char[]> buffer(ok ? new (std::nothrow) char[kChunk] : nullptr);
+        error = !ok ? out.error() : !buffer ? ENOMEM : 0;
+        ok = ok && buffer;
+        qint64 left = st.st_size;
+        while (ok && left > 0) {
+            const ssize_t n = ::read(in, buffer.get(), size_t(std::min(left, kChunk)));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                error = n < 0 ? errno : 0; // (0: the file grew shorter while it was copied)
+                ok = false;
+                break;
+            }
+            const qint64 limit = g_copyLimit.load();
+            if (limit >= 0 && g_copied.fetch_add(n) + n > limit) {
+                error = ENOSPC;
+                ok = false;
+                break;
+            }
+            ok = out.write(buffer.get(), n);
+            left -= n;
+        }
+        if (ok)
+            ok = out.commit();
+        if (!ok && error == 0)
+            error = out.error();
+        ::close(in);
+    } // (what was not committed is gone here)
+    errno = error;
+    return ok;
+}
+
+void SetCopyWriteLimit(qint64 bytes) {
+    g_copied.store(0);
+    g_copyLimit.store(bytes);
 }
 
 bool copyTreeAt(const FolderHandle& from, const FolderHandle& to) {
     if (!from.isValid() || !to.isValid())
-        return false;
-    bool ok = true;
+        return false; // (errno says why it was not opened)
+    // The first entry that could not be copied ends the copy: on a full disk every later one fails as well.
     for (const QString& name : from.entries()) {
         struct stat st {};
         if (!from.statAt(name, &st) || !from.usersOwn(st))
             continue;
         if (S_ISDIR(st.st_mode)) {
             struct stat there {};
-            if (to.statAt(name, &there) && !to.removeTree(name)) {
-                ok = false;
-                continue;
-            }
+            if (to.statAt(name, &there) && !to.removeTree(name))
+                return false;
             const FolderHandle source = from.subFolder(name);
+            if (!source.isValid())
+                return false;
             const FolderHandle target = to.makeSubFolder(name, 0700);
-            ok = source.isValid() && target.isValid() && copyTreeAt(source, target) &&
-                 ::fchmod(target.fd(), st.st_mode & 07777) == 0 && ok;
-        } else if (S_ISREG(st.st_mode)) {
-            ok = copyFileAt(from, name, to, -1) && ok;
+            if (!target.isValid() || !copyTreeAt(source, target))
+                return false;
+            if (::fchmod(target.fd(), st.st_mode & 07777) != 0)
+                return false;
+        } else if (S_ISREG(st.st_mode) && !copyFileAt(from, name, to, -1)) {
+            return false;
         } // links, pipes, devices and sockets are no part of a project
     }
-    return ok;
+    return true;
 }
 
 bool removeDir(const QString& path) {

@@ -1,7 +1,7 @@
 // The files of a project beside its INI file: the side files of the series in the data folder (raw, or a
 // 4-byte big-endian count followed by a zlib stream, the layout qCompress writes), the folder copy and
 // removal that projects and undo points use, and the checks of a project's frame keys. Everything here
-// runs on any thread and keeps no state, apart from the write limit that tests set.
+// runs on any thread and keeps no state, apart from the write limits that tests set.
 #pragma once
 
 #include <QByteArray>
@@ -333,10 +333,15 @@ struct ProjectIdentity {
 // False when the source folder is missing or anything failed.
 bool copyDir(const QString& source, const QString& destination, bool overwrite);
 // Copies the regular file `name` of `from` (at most `maxSize` bytes; never through a link, never waiting
-// on a pipe) as a new file `name` of `to`, with its mode. False when it was refused or not all copied.
+// on a pipe) as a new file `name` of `to`, with its mode. False when it was refused or not all copied, with
+// errno saying why (a full disk: ENOSPC); nothing of it is then left in `to`.
 bool copyFileAt(const FolderHandle& from, const QString& name, const FolderHandle& to, qint64 maxSize);
+// Tests only: every copy of copyFileAt fails as on a full disk (ENOSPC) once the copies from this call on would
+// write more than `bytes` bytes in all (negative: no limit, the default).
+void SetCopyWriteLimit(qint64 bytes);
 // Copies the tree of `from` into `to` by descriptor: regular files and folders of the user's own; links,
-// pipes, devices and entries of other users are left out. An existing entry of `to` is replaced.
+// pipes, devices and entries of other users are left out. An existing entry of `to` is replaced. False at the
+// first entry that could not be copied whole, with errno saying why; what was copied until then stays in `to`.
 bool copyTreeAt(const FolderHandle& from, const FolderHandle& to);
 // Deletes the folder tree at `path`. A link is removed as a link, its target kept, also when `path` itself
 // is one. True when nothing is left (also when nothing was there).

@@ -107,6 +107,7 @@ bool CExposureSeries::saveToProject(QSettings* settings, const FolderHandle& dat
         error = job->m_iResult;
     }
     const bool failed = error != 0;
+    m_iSaveError = error > 0 ? error : 0;
     if (failed) {
         // The reason in the words every writer uses; the path serves the reasons that name a folder or the
         // name a folder holds (the mask file's, when it is that one).
@@ -121,10 +122,8 @@ bool CExposureSeries::saveToProject(QSettings* settings, const FolderHandle& dat
                                                                  "Eine Datei konnte nicht geschrieben werden")) +
                                     QStringLiteral(": ") + reason,
                                 2);
-    } else {
-        CModelProgress::message(kSaveStep, seriesText(QT_TRANSLATE_NOOP("CExposureSeries", "Projekt gespeichert")),
-                                0);
     }
+    // (That the project is saved the whole save says, once every part of it is in place.)
     MP_Console("%11.4f ms Save Project time\r\n", MP_TimeSince(start));
     return !failed;
 }

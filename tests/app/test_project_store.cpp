@@ -69,6 +69,7 @@
 #include <sys/prctl.h>
 #include <sys/ptrace.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -4705,11 +4706,12 @@ TEST_F(ProjectStoreTest, AFileOrFolderTheDiskRenumbersStaysTheProjectsOwn) {
          {QString::fromUtf8("Dateifehler: Eine Datei konnte nicht geschrieben werden: der Datenträger ist nicht mehr "
                             "erreichbar"),
           "Dateifehler: " + project +
-              QString::fromUtf8(" konnte nicht gespeichert werden; das zuletzt gespeicherte Projekt ist "
-                                "unverändert")}},
+              QString::fromUtf8(" konnte nicht gespeichert werden: der Datenträger ist nicht mehr erreichbar; das "
+                                "zuletzt gespeicherte Projekt ist unverändert")}},
         {"en_GB",
          {"File error: A file could not be written: the disk can no longer be reached",
-          "File error: " + project + " could not be saved; the project as last saved is unchanged"}},
+          "File error: " + project +
+              " could not be saved: the disk can no longer be reached; the project as last saved is unchanged"}},
     };
     int width = 44;
     for (const auto& pull : pulls) {
@@ -5083,12 +5085,12 @@ TEST_F(ProjectStoreTest, ACardPulledDuringASaveIsLetGoAndTheNextSaveIsSilent) {
         for (const auto& language : languages) {
             SCOPED_TRACE(std::string("pulled ") + at.name + ", " + language.locale);
             const bool placed = at.step == ProjectStep::ProjectFilePlaced || at.step == ProjectStep::DataFolderPlaced;
-            // Before the new file is written, the side files' writer has said why.
+            // Before the new file is written, the side files' writer has said why first.
             const bool sideFiles = at.step == ProjectStep::DataFolderMade;
             std::vector<QString> expected;
             if (sideFiles)
                 expected.push_back(language.sideFile);
-            expected.push_back(language.failed + (sideFiles ? QString() : language.unreachable) +
+            expected.push_back(language.failed + language.unreachable +
                                (placed ? language.mayBeReplaced : language.unchanged));
             width += 4;
             ASSERT_NO_FATAL_FAILURE(
@@ -5551,6 +5553,276 @@ TEST_F(ProjectStoreTest, SaveAsOverTheUsersOwnProjectOnACardReplacesItSilently) 
     EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
               QStringList({"Neu.orvaneProject", "Neu.orvanedata"}));
     EXPECT_EQ(widthOpened(folder + "/Neu.orvaneProject"), 48);
+}
+
+// --- undo points that do not fit, and what a save says ---
+
+// The regular files under `folder` (relative names) with their sizes.
+std::map<QString, qint64> filesUnder(const QString& folder) {
+    std::map<QString, qint64> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        files[QDir(folder).relativeFilePath(it.filePath())] = it.fileInfo().size();
+    }
+    return files;
+}
+
+// The room the files under `path` take on their disk.
+qint64 roomUnder(const QString& path) {
+    qint64 room = 0;
+    QStringList paths{path};
+    QDirIterator it(path, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        paths << it.next();
+    for (const QString& file : paths) {
+        struct stat st {};
+        if (::lstat(QFile::encodeName(file).constData(), &st) == 0 && S_ISREG(st.st_mode))
+            room += qint64(st.st_blocks) * 512;
+    }
+    return room;
+}
+
+// Takes the room of the disk of `filler`'s folder with that file, all but `left` bytes.
+bool leaveRoom(const QString& filler, qint64 left) {
+    struct statvfs disk {};
+    if (::statvfs(QFile::encodeName(QFileInfo(filler).absolutePath()).constData(), &disk) != 0)
+        return false;
+    const qint64 take = (qint64(disk.f_bavail) * qint64(disk.f_frsize) - left) / 4096 * 4096;
+    const int fd = ::open(QFile::encodeName(filler).constData(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0600);
+    const bool taken = fd >= 0 && (take <= 0 || ::posix_fallocate(fd, 0, take) == 0);
+    if (fd >= 0)
+        ::close(fd);
+    return taken;
+}
+
+// The lines of the save's step that say in `saved` that the project is saved.
+int savedLines(const oktest::ModelProgressRecorder& progress, const QString& saved) {
+    return int(std::count_if(progress.messages.begin(), progress.messages.end(), [&](const oktest::RecordedMessage& m) {
+        return m.step == 9 && m.kind == 0 && m.text == saved;
+    }));
+}
+
+// The user's project Trip with four undo points, saved with its points (the undo flag set), saved again where the
+// disk fills: with the points before the n-th written whole, for each n, or before the side files; on a small tmpfs,
+// and on any disk where the copies' limit of the tests stands in for a full disk. The save fails with the full disk's
+// reason in its own line (after the side files' line where those did not fit) and never says the project is saved;
+// the project file and the data folder with its points stay as last saved, nothing is left beside them, and the
+// project opens as last saved with its four points.
+TEST_F(ProjectStoreTest, ASaveWhoseUndoPointsDoNotFitFailsWithTheDisksReasonAndKeepsTheLastSave) {
+    ASSERT_NO_FATAL_FAILURE(workWithUndoPoints(QSize(320, 240), 4));
+    MP_UI_SetUndoFlag(1);
+    struct CopiesWithoutLimit {
+        ~CopiesWithoutLimit() {
+            SetCopyWriteLimit(-1);
+            MP_UI_SetUndoFlag(0);
+        }
+    } noLimitAfter;
+    oktest::SmallTmpfs disk(dir_.path() + "/disk", "size=16m");
+    const struct {
+        const char* locale;
+        const char* failed;   // the save's line, %1 the project file
+        const char* sideFile; // the side files' line
+        const char* saved;
+    } languages[] = {
+        {"de_DE",
+         "Dateifehler: %1 konnte nicht gespeichert werden: auf dem Datenträger ist kein Platz mehr frei; das zuletzt "
+         "gespeicherte Projekt ist unverändert",
+         "Dateifehler: Eine Datei konnte nicht geschrieben werden: auf dem Datenträger ist kein Platz mehr frei",
+         "Projekt gespeichert"},
+        {"en_GB", "File error: %1 could not be saved: the disk is full; the project as last saved is unchanged",
+         "File error: A file could not be written: the disk is full", "Project saved"},
+    };
+    const struct {
+        const char* name;
+        int language;
+        int fitting; // the points written whole before the one that does not fit; -1: not the side files either
+        bool seam;   // the copies' limit instead of a small disk
+    } rows[] = {
+        {"the side files do not fit", 0, -1, false},  {"the first point does not fit", 0, 0, false},
+        {"the second point does not fit", 0, 1, false}, {"the last point does not fit", 0, 3, false},
+        {"the third point does not fit, in English", 1, 2, false},
+        {"the third point does not fit the copies' limit", 0, 2, true},
+    };
+    int row = 0;
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        if (!r.seam && !disk.mounted())
+            continue;
+        const auto& language = languages[r.language];
+        const QString folder = (r.seam ? dir_.path() : disk.path()) + "/row" + QString::number(++row);
+        const QString trip = folder + "/Trip.orvaneProject", tripData = folder + "/Trip.orvanedata";
+        const QString filler = disk.path() + "/filler";
+        ASSERT_TRUE(QDir().mkpath(folder));
+        window_.replaceSeries(makeSeries(40, 20));
+        oktest::ModelProgressRecorder firstSave;
+        {
+            const InLanguage shown(language.locale);
+            ASSERT_TRUE(saveAs(folder + "/Trip"));
+            EXPECT_EQ(savedLines(firstSave, QString::fromUtf8(language.saved)), 1);
+        }
+        const QByteArray lastFile = readAll(trip);
+        const std::map<QString, qint64> lastData = filesUnder(tripData);
+        ASSERT_TRUE(lastData.count("temp3/undo.orvanedata/CMap0000.dat"));
+
+        // What the new folder takes before the part that does not fit, and half of that part.
+        qint64 room = 0, bytes = 0;
+        for (const char* mark : {"project.id", "project.place", "project.state"})
+            room += roomUnder(tripData + "/" + mark);
+        if (r.fitting >= 0) {
+            room += roomUnder(tripData + "/CMap0000.dat") + roomUnder(tripData + "/MWMap0000.dat");
+            for (int i = 0; i < r.fitting; ++i) {
+                room += roomUnder(tripData + "/temp" + QString::number(i));
+                bytes += bytesUnder(tripData + "/temp" + QString::number(i));
+            }
+            room += roomUnder(tripData + "/temp" + QString::number(r.fitting)) / 2;
+            bytes += bytesUnder(tripData + "/temp" + QString::number(r.fitting)) / 2;
+        } else {
+            room += 2 * 4096; // the new side files of a picture 2000 wide take far more
+        }
+        if (r.seam)
+            SetCopyWriteLimit(bytes);
+        else
+            ASSERT_TRUE(leaveRoom(filler, room));
+
+        window_.replaceSeries(makeSeries(r.fitting >= 0 ? 44 : 2000, 20));
+        saveAct_.setEnabled(true);
+        oktest::ModelProgressRecorder progress;
+        bool saved = true;
+        {
+            const InLanguage shown(language.locale);
+            console([&] { saved = store_->saveProjectFile(); });
+            EXPECT_EQ(savedLines(progress, QString::fromUtf8(language.saved)), 0);
+        }
+        SetCopyWriteLimit(-1);
+        EXPECT_FALSE(saved);
+        std::vector<QString> expected;
+        if (r.fitting < 0)
+            expected.push_back(QString::fromUtf8(language.sideFile));
+        expected.push_back(QString::fromUtf8(language.failed).arg(trip));
+        EXPECT_EQ(errorLines(progress), expected);
+        EXPECT_TRUE(saveAct_.isEnabled()) << "the work stays marked as unsaved";
+        EXPECT_EQ(readAll(trip), lastFile);
+        EXPECT_EQ(filesUnder(tripData), lastData);
+        EXPECT_EQ(leftBeside(folder, {"Trip.orvaneProject", "Trip.orvanedata"}), QStringList{});
+        EXPECT_EQ(keptBeside(folder), QStringList{});
+
+        QFile::remove(filler);
+        EXPECT_EQ(widthOpened(trip), 40);
+        EXPECT_EQ(store_->m_iUndoLevel, 3);
+        EXPECT_EQ(readAll(settings_ + "temp3/undo.orvanedata/CMap0000.dat"),
+                  readAll(tripData + "/temp3/undo.orvanedata/CMap0000.dat"));
+        ASSERT_TRUE(removeDir(folder));
+    }
+    if (!disk.mounted())
+        GTEST_SKIP() << "only the copies' limit: " << disk.skipReason();
+}
+
+// An undo point whose data file was cut short or removed in the settings folder, taken back in German and in
+// English, from saved and from unsaved work: the work stays (its series, its size, its project file and whether
+// it is saved), the point stays listed, and a line says why; the project then saves as before, saying nothing.
+TEST_F(ProjectStoreTest, AnUndoPointThatCannotBeLoadedLeavesTheWorkAndSaysWhy) {
+    ASSERT_NO_FATAL_FAILURE(workWithUndoPoints(QSize(64, 48), 2));
+    ASSERT_TRUE(saveAs(dir_.path() + "/Test"));
+    window_.onNewProject = [&] { window_.replaceSeries(nullptr); }; // as the window gives up its work
+    const QString pointData = settings_ + "temp1/undo.orvanedata/CMap0000.dat";
+    const QByteArray sound = readAll(pointData);
+    ASSERT_FALSE(sound.isEmpty());
+    const struct {
+        const char* name;
+        const char* locale;
+        bool removed; // else cut short
+        bool unsaved;
+        std::vector<QString> lines;
+    } rows[] = {
+        {"its data file cut short, saved work", "de_DE", false, false,
+         {"CMap0000.dat: Projekt konnte nicht geladen werden",
+          QString::fromUtf8("Der Undopunkt lässt sich nicht laden: seine Dateien sind unvollständig oder beschädigt. "
+                            "Die Arbeit bleibt, wie sie ist.")}},
+        {"its data file removed, unsaved work, in English", "en_GB", true, true,
+         {"CMap0000.dat: Project could not be loaded",
+          "The undo point cannot be loaded: its files are incomplete or damaged. Your work stays as it is."}},
+    };
+    int width = 64;
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        ASSERT_EQ(window_.series()->m_iWidth, width);
+        if (r.removed) {
+            ASSERT_TRUE(QFile::remove(pointData));
+        } else {
+            QFile cut(pointData);
+            ASSERT_TRUE(cut.resize(cut.size() / 2));
+        }
+        saveAct_.setEnabled(r.unsaved);
+        const CExposureSeries* work = window_.series();
+        ASSERT_NE(work, nullptr);
+        const QSize size(work->m_iWidth, work->m_iHeight);
+        const int newProjects = window_.newProjects;
+        oktest::ModelProgressRecorder progress;
+        {
+            const InLanguage shown(r.locale);
+            console([&] { store_->getUndo(); });
+        }
+        EXPECT_EQ(errorLines(progress), r.lines);
+        EXPECT_EQ(window_.newProjects, newProjects) << "nothing was reset";
+        ASSERT_EQ(window_.series(), work);
+        EXPECT_EQ(QSize(work->m_iWidth, work->m_iHeight), size);
+        EXPECT_EQ(store_->m_sProjectFile, project());
+        EXPECT_EQ(saveAct_.isEnabled(), r.unsaved);
+        EXPECT_EQ(store_->m_iUndoLevel, 1);
+        EXPECT_EQ(window_.removedUndoPoints, std::vector<int>{});
+
+        std::vector<QString> errors, kept;
+        width += 2;
+        EXPECT_TRUE(saveWithLines(width, &errors, &kept));
+        EXPECT_EQ(errors, std::vector<QString>{});
+        EXPECT_EQ(kept, std::vector<QString>{});
+        QFile::remove(pointData);
+        QFile restored(pointData);
+        ASSERT_TRUE(restored.open(QIODevice::WriteOnly) && restored.write(sound) == sound.size());
+    }
+    EXPECT_EQ(widthOpened(project()), width);
+}
+
+// The save's line that the project is saved comes once the whole save succeeded, in German and in English, and
+// never from a save that then fails: where a part fails after the series wrote its files, or where the new folder
+// is moved away once the new project file took the name.
+TEST_F(ProjectStoreTest, OnlyASaveThatSucceededSaysTheProjectIsSaved) {
+    FailingPart part;
+    const QString folder = dir_.path() + "/projects";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    enum Failure { None, Part, FolderMoved };
+    const struct {
+        const char* name;
+        const char* locale;
+        const char* saved;
+        Failure failure;
+    } rows[] = {
+        {"a first save", "de_DE", "Projekt gespeichert", None},
+        {"a save again, in English", "en_GB", "Project saved", None},
+        {"a part fails", "de_DE", "Projekt gespeichert", Part},
+        {"the new folder is moved away once the file took the name", "de_DE", "Projekt gespeichert", FolderMoved},
+    };
+    store_->m_sProjectFile = folder + "/Trip.orvaneProject";
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        part.fail = r.failure == Part;
+        StepHook hook([&](ProjectStep step, const QString& name) {
+            if (r.failure == FolderMoved && step == ProjectStep::ProjectFilePlaced)
+                QDir(folder).rename(name, ".moved-away");
+        });
+        window_.replaceSeries(makeSeries(40, 30));
+        saveAct_.setEnabled(true);
+        oktest::ModelProgressRecorder progress;
+        bool saved = false;
+        {
+            const InLanguage shown(r.locale);
+            console([&] { saved = store_->saveProjectFile(); });
+            EXPECT_EQ(savedLines(progress, r.saved), r.failure == None ? 1 : 0);
+        }
+        EXPECT_EQ(saved, r.failure == None);
+        removeDir(folder + "/.moved-away");
+    }
 }
 
 } // namespace

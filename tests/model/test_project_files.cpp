@@ -165,7 +165,8 @@ TEST_F(ProjectFilesTest, SaveWritesTheKeysAndCountedSideFilesAndLeavesThePicture
     oktest::ModelProgressRecorder progress;
     ASSERT_TRUE(save(*series));
     EXPECT_EQ(imageOf(p), before) << "the lossy packing must work on a copy";
-    EXPECT_TRUE(hasMessage(progress, "Projekt gespeichert", 0, 9));
+    // The series' files are one part of a save: that the project is saved the store's save says, once it succeeded.
+    EXPECT_FALSE(hasMessage(progress, "Projekt gespeichert", 0, 9));
 
     QSettings s(ini_, QSettings::IniFormat);
     EXPECT_EQ(s.value("ExposureSeries/Size").toInt(), 1);

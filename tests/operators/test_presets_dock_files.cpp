@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QPushButton>
 
+#include <cerrno>
 #include <functional>
 #include <memory>
 
@@ -667,6 +668,25 @@ TEST_F(PresetProjectTest, LinkedAndOversizedCopiesAreLeftOut) {
     }
     for (const char* file : {"orvanepp_v3_a.ini", "orvanepp_vu_000000.ini", "orvanepp_vu_000001.ini"})
         EXPECT_NE(console.find(std::string(file) + ": left out"), std::string::npos) << file << "\n" << console;
+}
+
+// A modified tile's copy that does not fit the project's full disk fails the dock's part of the save, which gives
+// the disk's reason for the save to name.
+TEST_F(PresetProjectTest, ACopyThatDoesNotFitTheDiskGivesItsReason) {
+    standardFiles();
+    build();
+    oktest::SmallTmpfs disk(dataFolder(), "size=64k");
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.skipReason();
+    dock->tiles()[1]->stack()->m_operators.clear();
+    dock->tiles()[1]->enablePresetButtons();
+    disk.fill();
+    QSettings settings(projectFile(), QSettings::IniFormat);
+    EXPECT_FALSE(dock->saveToProject(&settings, FolderHandle::open(dataFolder())));
+    EXPECT_EQ(dock->saveError(), ENOSPC);
+    ASSERT_TRUE(disk.drain());
+    EXPECT_TRUE(dock->saveToProject(&settings, FolderHandle::open(dataFolder())));
+    EXPECT_EQ(dock->saveError(), 0);
 }
 
 } // namespace
