@@ -14,6 +14,8 @@ packages=(
   mate-backgrounds
   # The tests' real exFAT disk (an image on a loop device, mounted by the FUSE driver).
   exfatprogs exfat-fuse
+  # The tests' network share mounted with sshfs, which talks to the machine's own SFTP server program.
+  sshfs openssh-sftp-server
 )
 
 # Benchmarks only (`make bench`, never `make test`): the peer library the benchmarks time beside each kernel.

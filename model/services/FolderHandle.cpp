@@ -19,6 +19,9 @@
 
 #include <map>
 #include <mutex>
+#include <set>
+#include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -112,6 +115,27 @@ constexpr int kMaxDepth = 128;
 std::atomic<int> g_linkAnswer{0}, g_noReplaceAnswer{0}, g_exchangeAnswer{0}, g_tmpFileAnswer{0};
 std::atomic<quint64> g_inodeSalt{0};
 std::atomic<long long> g_owner{-1};
+// The tests' disk that numbers each name of a file on its own: the second names linkAt made, by their folder and
+// name, which show another number than the file.
+std::atomic<bool> g_linksApart{false};
+std::mutex g_apartMutex;
+std::set<std::tuple<dev_t, ino_t, std::string>> g_apartNames;
+constexpr quint64 kApartSalt = 0x5bd1e9955bd1e995ull;
+
+std::tuple<dev_t, ino_t, std::string> apartKey(int folderFd, const char* name) {
+    struct stat folder {};
+    if (::fstat(folderFd, &folder) != 0)
+        return {};
+    return {folder.st_dev, folder.st_ino, std::string(name)};
+}
+
+bool isApart(int folderFd, const char* name) {
+    if (!g_linksApart.load(std::memory_order_relaxed))
+        return false;
+    const auto key = apartKey(folderFd, name);
+    const std::lock_guard<std::mutex> lock(g_apartMutex);
+    return g_apartNames.count(key) != 0;
+}
 // What a test's cache drop found held open: each entry's device and inode, with the salt it keeps.
 std::mutex g_heldMutex;
 std::map<std::pair<dev_t, ino_t>, quint64> g_heldSalts;
@@ -176,6 +200,11 @@ void FolderHandle::answerAs(const FileSystemAnswers& answers) {
     g_exchangeAnswer = answers.exchange;
     g_tmpFileAnswer = answers.tmpFile;
     g_owner = answers.owner;
+    {
+        const std::lock_guard<std::mutex> apart(g_apartMutex);
+        g_apartNames.clear();
+        g_linksApart = answers.linksApart;
+    }
     const std::lock_guard<std::mutex> lock(g_heldMutex);
     g_heldSalts.clear();
     g_anyHeld = false;
@@ -203,10 +232,29 @@ void FolderHandle::renumberUnheld(quint64 salt) {
 int FolderHandle::linkAt(int fromFd, const char* from, int toFd, const char* to) {
     if (const int error = g_linkAnswer.load(std::memory_order_relaxed))
         return answer(error);
-    return ::linkat(fromFd, from, toFd, to, 0);
+    const int result = ::linkat(fromFd, from, toFd, to, 0);
+    if (result == 0 && g_linksApart.load(std::memory_order_relaxed)) {
+        const auto key = apartKey(toFd, to);
+        const std::lock_guard<std::mutex> lock(g_apartMutex);
+        g_apartNames.insert(key);
+    }
+    return result;
 }
 
 int FolderHandle::renameAt(int fromFd, const char* from, int toFd, const char* to, unsigned flags) {
+    if (flags == 0 && g_linksApart.load(std::memory_order_relaxed)) {
+        // The name renamed takes its number along; the name replaced loses the one it had.
+        const auto source = apartKey(fromFd, from), target = apartKey(toFd, to);
+        const int result = ::renameat(fromFd, from, toFd, to);
+        if (result == 0) {
+            const std::lock_guard<std::mutex> lock(g_apartMutex);
+            const bool apart = g_apartNames.erase(source) != 0;
+            g_apartNames.erase(target);
+            if (apart)
+                g_apartNames.insert(target);
+        }
+        return result;
+    }
     if (flags == 0)
         return ::renameat(fromFd, from, toFd, to);
     // The kernel looks at both names before it asks the file system whether it can.
@@ -227,11 +275,20 @@ int FolderHandle::openAt(int fd, const char* name, int flags, mode_t mode) {
 }
 
 int FolderHandle::statFd(int fd, struct stat* st) {
-    return salted(::fstat(fd, st), st);
+    const int result = salted(::fstat(fd, st), st);
+    if (result == 0 && S_ISREG(st->st_mode) && g_linksApart.load(std::memory_order_relaxed))
+        st->st_nlink = 1;
+    return result;
 }
 
 int FolderHandle::statAtFd(int fd, const char* name, struct stat* st) {
-    return salted(::fstatat(fd, name, st, AT_SYMLINK_NOFOLLOW), st);
+    const int result = salted(::fstatat(fd, name, st, AT_SYMLINK_NOFOLLOW), st);
+    if (result == 0 && S_ISREG(st->st_mode) && g_linksApart.load(std::memory_order_relaxed)) {
+        st->st_nlink = 1;
+        if (isApart(fd, name))
+            st->st_ino ^= ino_t(kApartSalt);
+    }
+    return result;
 }
 
 FolderHandle::FolderHandle(int fd, const QString& path, const struct stat& st) : fd_(fd), path_(path), stat_(st) {
@@ -542,7 +599,7 @@ bool FolderHandle::renameTo(const QString& from, const FolderHandle& to, const Q
     struct stat source {};
     if (statAtFd(fd_, a.constData(), &source) != 0)
         return failed();
-    if (S_ISREG(source.st_mode)) {
+    if (S_ISREG(source.st_mode) && keepsNumbers()) {
         if (linkAt(fd_, a.constData(), to.fd(), b.constData()) == 0) {
             ::unlinkat(fd_, a.constData(), 0);
             return true;
@@ -742,7 +799,7 @@ bool FolderHandle::keepsNumbers() const {
     if (fd_ < 0)
         return false;
     if (g_linkAnswer.load(std::memory_order_relaxed) != 0 || g_inodeSalt.load(std::memory_order_relaxed) != 0 ||
-        g_anyHeld.load(std::memory_order_relaxed))
+        g_anyHeld.load(std::memory_order_relaxed) || g_linksApart.load(std::memory_order_relaxed))
         return false; // the tests' answers of a disk without links or with numbers given anew
     struct statfs disk {};
     if (::fstatfs(fd_, &disk) != 0)

@@ -59,6 +59,9 @@ struct FileSystemAnswers {
     // Every entry's owner as its status reads, with every permission bit set for everyone, as an exFAT or FAT card
     // mounted by another user with umask 0 shows them (-1: the system's own answer).
     long long owner = -1;
+    // A second name of a file (linkat) shows under a number of its own, each name with one link, as sshfs numbers its
+    // entries by path; a rename takes the number along.
+    bool linksApart = false;
 };
 
 // A file held open by descriptor (closed with the object). While it is held, a disk that numbers its entries as it
@@ -184,7 +187,9 @@ class FolderHandle {
     // Renames `from` in this folder to `toName` in `to` (renameat). With `replace` false, nothing already
     // at `toName` is replaced (renameat2 RENAME_NOREPLACE): the rename fails with EEXIST. On a file system
     // without that rename a file takes a second name that cannot replace anything and loses the first, where it
-    // has links; else the name is looked at and, while free, renamed to: what appears there in the moment
+    // has links and keeps its numbers (keepsNumbers: a second name keeps the file's number there, by which the
+    // caller still knows it); else the name is looked at and, while free, renamed to (a rename takes the number
+    // along, also on FUSE drivers that number each name of a file on its own): what appears there in the moment
     // between is replaced, which such a file system cannot refuse (a folder only an empty folder).
     bool renameTo(const QString& from, const FolderHandle& to, const QString& toName, QString* problem = nullptr,
                   bool replace = true) const;

@@ -22,6 +22,7 @@
 #include "support/long_preset.h"
 #include "support/main_window_double.h"
 #include "support/small_tmpfs.h"
+#include "support/sshfs_share.h"
 
 #include <gtest/gtest.h>
 
@@ -4244,7 +4245,8 @@ void ProjectStoreTest::saveThreeTimes(const QString& folder, const std::function
 
 // The file systems a photographer's pictures live on, as far as they lack a call a save would rather take: a
 // memory card or an external drive formatted exFAT (through the kernel's driver or through FUSE, every inode
-// number new at each mount), FAT, network shares and FUSE drivers.
+// number new at each mount), FAT, network shares and FUSE drivers (sshfs makes second links, but shows each under a
+// number of its own).
 struct FileSystemRow {
     const char* name;
     FileSystemAnswers answers;
@@ -4259,6 +4261,8 @@ const FileSystemRow kFileSystems[] = {
     {"a network share: no rename that never replaces, no exchange", {0, EINVAL, EINVAL, 0, 0}, false},
     {"exFAT through the kernel's driver: no links, no exchange", {EPERM, 0, EINVAL, 0, 0}, true},
     {"exFAT through FUSE: none of these calls", {EPERM, EINVAL, EINVAL, EOPNOTSUPP, 0}, true},
+    {"sshfs: no rename flags, each name of a file under a number of its own",
+     {0, EINVAL, EINVAL, 0, 0, -1, /*linksApart*/ true}, true},
 };
 
 // The answers of `row` on the disk mounted for the `mount`-th time.
@@ -5297,8 +5301,9 @@ TEST_F(ProjectStoreTest, AMembersRenamesNeverMakeASaveDeleteAnotherProjectOfTheU
 // The disk a project is on goes while the window holds it (a share that ended as the laptop slept, a card the system
 // took away), and its path leads to the empty folder the disk was mounted on, on the home disk: a save writes nothing
 // there (no folder, no file) and says, in German and in English, that the disk can no longer be reached and that the
-// project as last saved is unchanged. A small disk mounted by the test and taken away, and a card pulled out whose
-// mount went; the card put in again, the next save is silent and the project opens as last saved.
+// project as last saved is unchanged. An sshfs share whose server ended, a small disk mounted by the test and taken
+// away, and a card pulled out whose mount went; the card put in again, the next save is silent and the project opens
+// as last saved.
 TEST_F(ProjectStoreTest, ASaveWritesOnlyOntoTheDiskItsProjectIsOn) {
     const struct {
         const char* locale;
@@ -5324,6 +5329,24 @@ TEST_F(ProjectStoreTest, ASaveWritesOnlyOntoTheDiskItsProjectIsOn) {
                 << "written onto the home disk";
         }
     };
+    {
+        SCOPED_TRACE("a share whose server ended");
+        QTemporaryDir work;
+        oktest::SshfsShare share(work.path());
+        if (!share.mounted()) {
+            std::printf("a share whose server ended: not run (%s)\n", share.skipReason().c_str());
+        } else {
+            const QString trip = share.path() + "/Trip.orvaneProject";
+            window_.replaceSeries(makeSeries(40, 30));
+            ASSERT_TRUE(saveAs(share.path() + "/Trip"));
+            ASSERT_TRUE(share.end());
+            ASSERT_NO_FATAL_FAILURE(savesNothingThere(share.path(), trip, 44));
+            const QDir served(share.served());
+            EXPECT_EQ(served.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+                      QStringList({"Trip.orvaneProject", "Trip.orvanedata"}))
+                << "the project as last saved, on the other computer";
+        }
+    }
     {
         SCOPED_TRACE("a small disk taken away");
         oktest::SmallTmpfs share(dir_.path() + "/share", "size=16m");
@@ -5553,6 +5576,117 @@ TEST_F(ProjectStoreTest, SaveAsOverTheUsersOwnProjectOnACardReplacesItSilently) 
     EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
               QStringList({"Neu.orvaneProject", "Neu.orvanedata"}));
     EXPECT_EQ(widthOpened(folder + "/Neu.orvaneProject"), 48);
+}
+
+// --- network shares --------------------------------------------------------------------------------------------
+
+// A project on a share mounted with sshfs (rename's flags refused, every name of a file under a number of its own, a
+// number given anew once sshfs forgot an entry): a new project and four more saves, the share mounted anew before the
+// third and the fifth, each saying nothing, the project opening as last saved, nothing beside it; what saves that failed
+// there left (a new project file of the project's, in a state never committed) goes silently; "save as" over the
+// project (answered "Ja"), which replaces it silently; a save cut off at each of its steps, each followed by two saves
+// that say nothing and keep nothing aside. Then a plain user on a share of his own mount (which nobody else may enter):
+// a new project and two more saves, the share mounted anew between, each opening as last saved.
+TEST_F(ProjectStoreTest, AProjectSavesOnAShareMountedWithSshfs) {
+    QTemporaryDir work;
+    oktest::SshfsShare share(work.path());
+    if (!share.mounted())
+        GTEST_SKIP() << share.skipReason();
+    std::printf("an sshfs share mounted at %s\n", qPrintable(share.path()));
+    const QString folder = share.path() + "/Fotos";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString trip = folder + "/Trip.orvaneProject";
+    const auto nothingBeside = [&] {
+        EXPECT_EQ(leftBeside(folder, {"Trip.orvaneProject", "Trip.orvanedata"}), QStringList{});
+        EXPECT_EQ(keptBeside(folder), QStringList{});
+    };
+    window_.replaceSeries(makeSeries(40, 30));
+    ASSERT_TRUE(saveAs(folder + "/Trip"));
+    int width = 40;
+    for (int save = 2; save <= 5; ++save) {
+        SCOPED_TRACE("save " + std::to_string(save));
+        if (save == 3 || save == 5) {
+            freshStore();
+            ASSERT_TRUE(share.remount());
+            ASSERT_EQ(widthOpened(trip), width);
+        }
+        std::vector<QString> errors, kept;
+        width = 40 + save;
+        EXPECT_TRUE(saveWithLines(width, &errors, &kept));
+        EXPECT_EQ(errors, std::vector<QString>{});
+        EXPECT_EQ(kept, std::vector<QString>{});
+        nothingBeside();
+    }
+    {
+        SCOPED_TRACE("what saves that failed there left");
+        // The new project file each failed save of an earlier version left under a hidden name: the project's identity
+        // and a state never committed.
+        for (const QString& name : {".Trip.orvaneProject.Ab12Cd", ".Trip.orvaneProject.Ef34Gh"}) {
+            ASSERT_TRUE(QFile::copy(trip, folder + "/" + name));
+            QSettings(folder + "/" + name, QSettings::IniFormat).setValue(kSavedStateKey, NewProjectId());
+        }
+        freshStore();
+        ASSERT_TRUE(share.remount());
+        EXPECT_EQ(widthOpened(trip), width);
+        EXPECT_EQ(keptBySaves("de_DE", {46}), std::vector<QString>{});
+        nothingBeside();
+        width = 46;
+    }
+    freshStore();
+    ASSERT_TRUE(share.remount());
+    EXPECT_EQ(widthOpened(trip), width);
+    {
+        SCOPED_TRACE("save as over the project");
+        freshStore();
+        window_.replaceSeries(makeSeries(50, 30));
+        oktest::ModelProgressRecorder progress;
+        EXPECT_TRUE(saveAs(folder + "/Trip"));
+        EXPECT_EQ(errorLines(progress), std::vector<QString>{});
+        EXPECT_EQ(keptLines(progress), std::vector<QString>{});
+        nothingBeside();
+        EXPECT_EQ(widthOpened(trip), 50);
+    }
+    width = 50;
+    for (const auto& at : kSaveSteps) {
+        SCOPED_TRACE(std::string("cut off ") + at.name);
+        window_.replaceSeries(makeSeries(++width, 30));
+        ASSERT_TRUE(saveCutOffAt(at.step));
+        freshStore();
+        ASSERT_TRUE(share.remount());
+        ASSERT_GT(widthOpened(trip), 0);
+        ui_.told.clear();
+        EXPECT_EQ(keptBySaves("de_DE", {60, 62}), std::vector<QString>{});
+        EXPECT_EQ(ui_.told, std::vector<QStringList>{});
+        nothingBeside();
+        EXPECT_EQ(widthOpened(trip), 62);
+    }
+
+    SCOPED_TRACE("a plain user's own mount");
+    QTemporaryDir userWork, runtime;
+    ASSERT_EQ(::chmod(encodedPath(userWork.path()).constData(), 0711), 0);
+    oktest::SshfsShare his(userWork.path(), kOtherUser);
+    if (!his.mounted())
+        GTEST_SKIP() << his.skipReason();
+    ASSERT_EQ(::chown(encodedPath(runtime.path()).constData(), kOtherUser, kOtherUser), 0);
+    SaveChild child;
+    SaveRound user;
+    user.uid = kOtherUser;
+    const QByteArray runtimePath = QFile::encodeName(runtime.path());
+    std::memcpy(user.runtime, runtimePath.constData(), size_t(runtimePath.size()));
+    for (int save = 1; save <= 3; ++save) {
+        SCOPED_TRACE("his save " + std::to_string(save));
+        user.opened = 20 + save - 1;
+        const KilledRun run = child.run(user, his.path() + "/Trip.orvaneProject", 0, QSize(20 + save, 16), save > 1);
+        if (!run.started && run.exitCode == 4)
+            GTEST_SKIP() << "the system refuses a process tracing its child's file changes (ptrace, seccomp)";
+        ASSERT_EQ(run.exitCode, 0) << "6: the open was refused, 7: it opened another picture, 3: the save failed";
+        EXPECT_EQ(leftBeside(his.served(), {"Trip.orvaneProject", "Trip.orvanedata"}), QStringList{});
+        EXPECT_EQ(keptBeside(his.served()), QStringList{});
+        ASSERT_TRUE(his.remount());
+    }
+    user.opened = 23;
+    EXPECT_EQ(child.run(user, his.path() + "/Trip.orvaneProject", 0, QSize(24, 16), true).exitCode, 0)
+        << "opens as last saved";
 }
 
 // --- undo points that do not fit, and what a save says ---

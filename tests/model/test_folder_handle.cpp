@@ -280,14 +280,17 @@ TEST_F(FolderHandleTest, RenamesReplaceOnlyWhereAskedAndSwapsTakeOneStep) {
 
 // On file systems without the rename that never replaces (FUSE drivers, network shares), with or without second
 // links (exFAT, FAT): a file or a folder is renamed to a free name, never over a file or a folder that has the name,
-// and a folder never through a second name of its own.
+// and a folder never through a second name of its own. The file moved shows the number it showed before, also where
+// a second name of a file would show another (sshfs).
 TEST_F(FolderHandleTest, RenamesThatMustNotReplaceTakeAnotherRoadWhereTheFileSystemLacksOne) {
     const struct {
         const char* name;
         FileSystemAnswers answers;
     } rows[] = {{"no rename that never replaces", {0, EINVAL, 0, 0, 0}},
                 {"neither that rename nor second links", {EPERM, EINVAL, 0, 0, 0}},
-                {"an old kernel, which knows no such rename", {0, ENOSYS, 0, 0, 0}}};
+                {"an old kernel, which knows no such rename", {0, ENOSYS, 0, 0, 0}},
+                {"sshfs: no such rename, each name of a file under a number of its own",
+                 {0, EINVAL, EINVAL, 0, 0, -1, /*linksApart*/ true}}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         FolderHandle::answerAs(row.answers);
@@ -304,8 +307,12 @@ TEST_F(FolderHandleTest, RenamesThatMustNotReplaceTakeAnotherRoadWhereTheFileSys
         }
         EXPECT_EQ(readText(sub + "/g"), "G");
         EXPECT_EQ(readText(sub + "/taken/x"), "X");
+        struct stat before {}, after {};
+        ASSERT_TRUE(folder.statAt("f", &before));
         EXPECT_TRUE(folder.renameTo("f", folder, "f2", nullptr, false));
         EXPECT_TRUE(folder.renameTo("d", folder, "d2", nullptr, false));
+        ASSERT_TRUE(folder.statAt("f2", &after));
+        EXPECT_EQ(after.st_ino, before.st_ino) << "the file keeps the number it showed, by which its mover knows it";
         EXPECT_EQ(readText(sub + "/f2"), "F");
         EXPECT_TRUE(QFileInfo(sub + "/d2/in").isDir());
         EXPECT_FALSE(QFileInfo::exists(sub + "/f") || QFileInfo::exists(sub + "/d"));
