@@ -345,6 +345,14 @@
         <translation>der Datenträger ist nicht mehr erreichbar</translation>
     </message>
     <message>
+        <source>keine Berechtigung zum Lesen</source>
+        <translation>keine Berechtigung zum Lesen</translation>
+    </message>
+    <message>
+        <source>Das Projekt lässt sich nicht öffnen: „%1“ kann nicht gelesen werden (%2).</source>
+        <translation>Das Projekt lässt sich nicht öffnen: „%1“ kann nicht gelesen werden (%2).</translation>
+    </message>
+    <message>
         <source>der Datenträger meldet einen Lese- oder Schreibfehler</source>
         <translation>der Datenträger meldet einen Lese- oder Schreibfehler</translation>
     </message>

@@ -345,6 +345,14 @@
         <translation>the disk can no longer be reached</translation>
     </message>
     <message>
+        <source>keine Berechtigung zum Lesen</source>
+        <translation>no permission to read it</translation>
+    </message>
+    <message>
+        <source>Das Projekt lässt sich nicht öffnen: „%1“ kann nicht gelesen werden (%2).</source>
+        <translation>The project cannot be opened: “%1” cannot be read (%2).</translation>
+    </message>
+    <message>
         <source>der Datenträger meldet einen Lese- oder Schreibfehler</source>
         <translation>the disk reports a read or write error</translation>
     </message>

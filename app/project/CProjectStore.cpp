@@ -17,6 +17,7 @@
 #include "model/services/CApplicationSettings.h"
 #include "model/services/CModelProgress.h"
 #include "model/services/HDRStatistic.h"
+#include "model/services/WriteProblem.h"
 #include "pipeline/LastSaveSettings.h"
 
 #include <QAbstractButton>
@@ -26,6 +27,8 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QTime>
+
+#include <cstring>
 
 #include <sys/stat.h>
 
@@ -234,20 +237,35 @@ void CProjectStore::closeProject() {
     m_opened.reset();
 }
 
-std::unique_ptr<OpenedProject> projectstore::openProjectFiles(const QString& path) {
+namespace {
+
+std::unique_ptr<OpenedProject> openOnce(const QString& path) {
     auto opened = std::make_unique<OpenedProject>();
     opened->path = path;
     const ProjectPaths paths(path);
-    opened->folder = FolderHandle::open(paths.folder.isEmpty() ? QStringLiteral("/") : paths.folder, nullptr,
-                                        FolderHandle::LastLink::FollowAsKernel);
+    const QString folder = paths.folder.isEmpty() ? QStringLiteral("/") : paths.folder;
+    opened->folder = FolderHandle::open(folder, nullptr, FolderHandle::LastLink::FollowAsKernel);
     if (!opened->folder.isValid() || !opened->keys.read(opened->folder, paths.fileName, &opened->file)) {
-        opened->problem = ProjectProblem::Incomplete;
+        const int error = errno;
+        opened->problem = isReadRefusal(error) ? ProjectProblem::Unreadable : ProjectProblem::Incomplete;
+        opened->refused = {opened->folder.isValid() ? path : folder, error};
         return opened;
     }
     const QSettings& settings = *opened->keys.settings();
     opened->data = openDataFolder(opened->folder, paths, settings.value(QLatin1String(kStagingKey)).toString(),
                                   ProjectIdentity::of(settings), opened->folder.usersOwn(opened->file),
-                                  &opened->problem);
+                                  &opened->problem, &opened->refused);
+    return opened;
+}
+
+} // namespace
+
+// A disk may refuse a read once and give it at the next (a share's first look-ups after it was mounted again answer
+// with input/output errors): an open the disk refused is tried once more.
+std::unique_ptr<OpenedProject> projectstore::openProjectFiles(const QString& path) {
+    std::unique_ptr<OpenedProject> opened = openOnce(path);
+    if (opened->problem == ProjectProblem::Unreadable)
+        opened = openOnce(path);
     return opened;
 }
 
@@ -268,6 +286,15 @@ bool CProjectStore::acceptOpened(const OpenedProject& opened) {
                                                                    "Projekt; seine Daten werden nicht als die des "
                                                                    "Projekts gelesen."))
                            .arg(data));
+        return false;
+    }
+    case ProjectProblem::Unreadable: {
+        const ReadRefusal& refused = opened.refused;
+        MP_Console("%s: could not be read (%s)\r\n", encoded(refused.path).constData(), std::strerror(refused.error));
+        IProjectUi::current()->warnUnreadable(
+            m_pWindow, trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "Das Projekt lässt sich nicht öffnen: „%1“ kann "
+                                                                   "nicht gelesen werden (%2)."))
+                           .arg(refused.path, readProblemText(refused.error, refused.path)));
         return false;
     }
     case ProjectProblem::Incomplete:

@@ -34,6 +34,8 @@ class IProjectUi {
     virtual void warnForeign(QWidget* parent);
     // The project's data folder is another project's (`text` says which folder): it is not read.
     virtual void warnOtherProject(QWidget* parent, const QString& text);
+    // The disk refused to give what the open read; `text` says what and why.
+    virtual void warnUnreadable(QWidget* parent, const QString& text);
     // A save succeeded and kept something aside; `lines` say what and where, once the save's progress has ended.
     virtual void tellKeptAside(QWidget* parent, const QStringList& lines);
     // "Save as" would replace the file `path`, which the file dialog did not ask about (the name was typed without

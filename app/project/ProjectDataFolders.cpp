@@ -5,6 +5,7 @@
 
 #include "engine/mp_console.h"
 #include "model/services/StagedFile.h"
+#include "model/services/WriteProblem.h"
 
 #include <QRandomGenerator>
 #include <QSettings>
@@ -128,15 +129,32 @@ FolderHandle openCutOffFolder(const FolderHandle& folder, const ProjectPaths& pa
 // cut-off save the file names, where that is what the file's save made (openCutOffFolder), else the data folder.
 // The data folder itself is read only when it is the user's own and holds what the file records; another user's
 // gives Foreign, another project's OtherProject, another state of the project (an older backup renamed there,
-// say), a missing one, a link or anything else Incomplete.
+// say), a missing one, a link or anything else Incomplete. Where the disk refused to give either folder or one of its
+// marks (isReadRefusal), nothing tells what it holds: Unreadable, with what and why in `refused`.
 FolderHandle openDataFolder(const FolderHandle& folder, const ProjectPaths& paths, const QString& staged,
-                            const ProjectIdentity& identity, bool usersFile, ProjectProblem* problem) {
+                            const ProjectIdentity& identity, bool usersFile, ProjectProblem* problem,
+                            ReadRefusal* refused) {
     *problem = ProjectProblem::None;
+    const auto refusal = [&](const QString& path, int error) {
+        *problem = ProjectProblem::Unreadable;
+        if (refused)
+            *refused = {path, error};
+        return FolderHandle();
+    };
+    if (isStagingName(staged, stagingPattern(paths))) {
+        const FolderHandle cutOff = folder.subFolder(staged);
+        if (!cutOff.isValid() && isReadRefusal(errno))
+            return refusal(folder.pathOf(staged), errno);
+        if (const int error = ReadDataFolderId(cutOff).error)
+            return refusal(folder.pathOf(staged), error);
+    }
     if (FolderHandle cutOff = openCutOffFolder(folder, paths, staged, identity, usersFile);
         cutOff.isValid())
         return cutOff;
     FolderHandle data = folder.subFolder(dataFolderName(paths));
     if (!data.isValid()) {
+        if (isReadRefusal(errno))
+            return refusal(paths.dataFolder, errno);
         *problem = ProjectProblem::Incomplete;
         return {};
     }
@@ -146,6 +164,8 @@ FolderHandle openDataFolder(const FolderHandle& folder, const ProjectPaths& path
     }
     DataFolderId carried;
     if (!identity.reads(data, &carried)) {
+        if (carried.error)
+            return refusal(paths.dataFolder, carried.error);
         const bool ours = carried.kind == DataFolderId::Id ? carried.id == identity.id : identity.acceptsNone;
         *problem = ours ? ProjectProblem::Incomplete : ProjectProblem::OtherProject;
         return {};

@@ -80,6 +80,10 @@ void IProjectUi::warnOtherProject(QWidget* parent, const QString& text) {
     QMessageBox::warning(parent, trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "Warnung")), text, QMessageBox::Cancel);
 }
 
+void IProjectUi::warnUnreadable(QWidget* parent, const QString& text) {
+    QMessageBox::warning(parent, trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "Warnung")), text, QMessageBox::Cancel);
+}
+
 void IProjectUi::tellKeptAside(QWidget* parent, const QStringList& lines) {
     QMessageBox::information(parent, trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "Projekt speichern")),
                              lines.join(QStringLiteral("\n\n")), QMessageBox::Ok);

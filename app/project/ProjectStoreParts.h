@@ -76,8 +76,15 @@ bool isStagingName(const QString& name, const QString& pattern);
 QString randomName(const QString& pattern);
 
 // Why a project cannot be read: nothing wrong, damaged or incomplete (a missing data folder, a link or no
-// folder under its name), its data folder is another user's, or it is not this project's.
-enum class ProjectProblem { None, Incomplete, Foreign, OtherProject };
+// folder under its name), its data folder is another user's, it is not this project's, or the disk refused to give
+// what the open read (an input/output error, no permission: isReadRefusal).
+enum class ProjectProblem { None, Incomplete, Foreign, OtherProject, Unreadable };
+
+// What the disk refused to give an open: the path of what could not be read and the disk's error number.
+struct ReadRefusal {
+    QString path;
+    int error = 0;
+};
 
 // The user's own folder under the hidden name of a cut-off save a file names (`staged`, a name of the staging
 // pattern); invalid for anything else.
@@ -85,7 +92,8 @@ FolderHandle cutOffCandidate(const FolderHandle& folder, const ProjectPaths& pat
 FolderHandle openCutOffFolder(const FolderHandle& folder, const ProjectPaths& paths, const QString& staged,
                               const ProjectIdentity& identity, bool usersFile = true);
 FolderHandle openDataFolder(const FolderHandle& folder, const ProjectPaths& paths, const QString& staged,
-                            const ProjectIdentity& identity, bool usersFile, ProjectProblem* problem);
+                            const ProjectIdentity& identity, bool usersFile, ProjectProblem* problem,
+                            ReadRefusal* refused = nullptr);
 bool savedWithFileHere(const QSettings& keys, const ProjectPaths& paths, const FolderHandle& data);
 // Whether the file `name` of `folder` stands where the save of the keys `keys` wrote it, on a disk that numbers entries
 // anew (FolderHandle::keepsNumbers): on the disk and at the path on it the keys record ("SavedDisk", "SavedPath").
@@ -268,6 +276,7 @@ std::unique_ptr<HeldProject> heldAfterOpen(const QString& path, const OpenedProj
 struct OpenedProject {
     QString path;
     projectstore::ProjectProblem problem = projectstore::ProjectProblem::None;
+    projectstore::ReadRefusal refused; // for Unreadable
     FolderHandle folder;
     ProjectKeys keys;
     struct stat file {};

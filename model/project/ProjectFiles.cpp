@@ -6,6 +6,7 @@
 #include "engine/mp_settings_folder.h"
 #include "model/services/FolderHandle.h"
 #include "model/services/StagedFile.h"
+#include "model/services/WriteProblem.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -558,26 +559,30 @@ bool IsProjectId(const QString& text) {
 namespace {
 
 // A small file of the folder held open, as its owner wrote it: a regular file of the folder's owner of at most
-// `maxSize` bytes, read by descriptor. Empty when there is none such.
-QByteArray ownersSmallFile(const FolderHandle& folder, const char* name, qint64 maxSize) {
+// `maxSize` bytes, read by descriptor. Empty when there is none such; where the disk refused to give it, its error
+// number goes to `refused`.
+QByteArray ownersSmallFile(const FolderHandle& folder, const char* name, qint64 maxSize, int* refused) {
     struct stat st {};
     const int fd = folder.openForRead(QLatin1String(name), maxSize, nullptr, &st);
     QByteArray bytes;
-    if (fd < 0 || !FolderHandle::readOpened(fd, st.st_size, maxSize, &bytes) || st.st_uid != folder.owner())
+    if (fd < 0 || !FolderHandle::readOpened(fd, st.st_size, maxSize, &bytes)) {
+        if (isReadRefusal(errno))
+            *refused = errno;
         return {};
-    return bytes;
+    }
+    return st.st_uid == folder.owner() ? bytes : QByteArray();
 }
 
 // Whether the folder held open records its own place: its "project.place" names the folder's device and inode
 // as the handle read them when it opened it.
-bool readsOwnPlace(const FolderHandle& folder) {
-    const QByteArray bytes = ownersSmallFile(folder, kProjectPlaceFile, kProjectPlaceFileBytes);
+bool readsOwnPlace(const FolderHandle& folder, int* refused) {
+    const QByteArray bytes = ownersSmallFile(folder, kProjectPlaceFile, kProjectPlaceFileBytes, refused);
     return !bytes.isEmpty() && bytes == PlaceText(folder.device(), folder.inode()).toLatin1() + '\n';
 }
 
 // The state the folder held open holds: its "project.state", a state and a line end; empty for anything else.
-QString heldState(const FolderHandle& folder) {
-    QByteArray bytes = ownersSmallFile(folder, kProjectStateFile, kProjectIdFileBytes);
+QString heldState(const FolderHandle& folder, int* refused) {
+    QByteArray bytes = ownersSmallFile(folder, kProjectStateFile, kProjectIdFileBytes, refused);
     if (!bytes.endsWith('\n'))
         return {};
     bytes.chop(1);
@@ -596,6 +601,8 @@ DataFolderId ReadDataFolderId(const FolderHandle& folder) {
     if (!folder.readFile(QLatin1String(kProjectIdFile), kProjectIdFileBytes, &bytes)) {
         if (errno != ENOENT)
             result.kind = DataFolderId::Unreadable;
+        if (isReadRefusal(errno))
+            result.error = errno;
         return result;
     }
     result.kind = DataFolderId::Unreadable;
@@ -605,8 +612,8 @@ DataFolderId ReadDataFolderId(const FolderHandle& folder) {
     if (IsProjectId(id)) {
         result.kind = DataFolderId::Id;
         result.id = id;
-        result.placed = readsOwnPlace(folder);
-        result.state = heldState(folder);
+        result.placed = readsOwnPlace(folder, &result.error);
+        result.state = heldState(folder, &result.error);
     }
     return result;
 }

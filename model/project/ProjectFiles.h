@@ -174,6 +174,7 @@ struct DataFolderId {
     QString id;
     bool placed = false; // its "project.place" names the folder's own device and inode
     QString state;       // its "project.state": the state of the save that made it (empty: none)
+    int error = 0;       // the disk refused to give one of its marks (isReadRefusal: its error number), else 0
 };
 // Read through the folder held open, never through a link.
 DataFolderId ReadDataFolderId(const FolderHandle& folder);

@@ -118,6 +118,11 @@ std::atomic<long long> g_owner{-1};
 // The tests' disk that numbers each name of a file on its own: the second names linkAt made, by their folder and
 // name, which show another number than the file.
 std::atomic<bool> g_linksApart{false};
+// The tests' disk that refuses to give an entry of one name, the next so many times.
+std::mutex g_refusedMutex;
+std::string g_refusedName;
+int g_refusedError = 0;
+std::atomic<int> g_refusedTimes{0};
 std::mutex g_apartMutex;
 std::set<std::tuple<dev_t, ino_t, std::string>> g_apartNames;
 constexpr quint64 kApartSalt = 0x5bd1e9955bd1e995ull;
@@ -201,6 +206,12 @@ void FolderHandle::answerAs(const FileSystemAnswers& answers) {
     g_tmpFileAnswer = answers.tmpFile;
     g_owner = answers.owner;
     {
+        const std::lock_guard<std::mutex> refused(g_refusedMutex);
+        g_refusedName = std::string(answers.refusedName, strnlen(answers.refusedName, sizeof answers.refusedName));
+        g_refusedError = answers.refusedError;
+        g_refusedTimes = answers.refusedTimes;
+    }
+    {
         const std::lock_guard<std::mutex> apart(g_apartMutex);
         g_apartNames.clear();
         g_linksApart = answers.linksApart;
@@ -268,6 +279,14 @@ int FolderHandle::renameAt(int fromFd, const char* from, int toFd, const char* t
 }
 
 int FolderHandle::openAt(int fd, const char* name, int flags, mode_t mode) {
+    if (g_refusedTimes.load(std::memory_order_relaxed) > 0 && (flags & O_CREAT) == 0) {
+        const std::lock_guard<std::mutex> lock(g_refusedMutex);
+        const char* last = std::strrchr(name, '/');
+        if (g_refusedTimes > 0 && g_refusedName == (last ? last + 1 : name)) {
+            --g_refusedTimes;
+            return answer(g_refusedError);
+        }
+    }
     const int tmpFile = g_tmpFileAnswer.load(std::memory_order_relaxed);
     if ((flags & O_TMPFILE) == O_TMPFILE && tmpFile != 0)
         return answer(tmpFile);

@@ -62,6 +62,12 @@ struct FileSystemAnswers {
     // A second name of a file (linkat) shows under a number of its own, each name with one link, as sshfs numbers its
     // entries by path; a rename takes the number along.
     bool linksApart = false;
+    // Opens for reading of an entry of this name, in any folder, fail with `refusedError` the next `refusedTimes`
+    // times, as a disk that answers reads with errors does (a share's first look-ups after it was mounted again: EIO; a
+    // mark no one may read: EACCES).
+    char refusedName[64] = {};
+    int refusedError = 0;
+    int refusedTimes = 0;
 };
 
 // A file held open by descriptor (closed with the object). While it is held, a disk that numbers its entries as it

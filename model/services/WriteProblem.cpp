@@ -52,6 +52,30 @@ bool reachable(const QString& path) {
 
 } // namespace
 
+bool isReadRefusal(int error) {
+    switch (error) {
+    case EIO:
+    case EACCES:
+    case ENOTCONN:
+    case ECONNABORTED:
+    case ENODEV:
+    case ENXIO:
+    case ESTALE:
+    case ETIMEDOUT:
+    case EREMOTEIO:
+    case EHOSTDOWN:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString readProblemText(int error, const QString& path) {
+    if (error == EACCES || error == EPERM)
+        return trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "keine Berechtigung zum Lesen"));
+    return writeProblemText(error, path);
+}
+
 QString writeProblemText(int error, const QString& path) {
     const QFileInfo target(path);
     const QString folder = QDir::toNativeSeparators(target.absolutePath());

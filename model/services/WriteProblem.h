@@ -10,3 +10,10 @@
 // exFAT and FAT disks refuse ':' and '?'); any other number in the system's own words. The texts belong to the
 // translation context "HDRMainWindow".
 QString writeProblemText(int error, const QString& path);
+
+// Whether `error` is a disk's refusal to give what was read (an input/output error, no permission, a disk that went
+// or answers no more), not that nothing is there (ENOENT) or that what is there is no plain file or folder.
+bool isReadRefusal(int error);
+// Why the file or folder at `path` could not be read, in the same words: no permission to read it, or what
+// writeProblemText says of the disk (a read or write error, a disk that can no longer be reached).
+QString readProblemText(int error, const QString& path);

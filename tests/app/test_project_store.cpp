@@ -100,6 +100,7 @@ class RecordingUi : public IProjectUi {
     void warnIncompatible(QWidget*) override { warnings.push_back("Projektdateien sind nicht kompatibel."); }
     void warnForeign(QWidget*) override { warnings.push_back("foreign"); }
     void warnOtherProject(QWidget*, const QString& text) override { warnings.push_back(text); }
+    void warnUnreadable(QWidget*, const QString& text) override { warnings.push_back(text); }
     void tellKeptAside(QWidget*, const QStringList& lines) override { told.push_back(lines); }
     // Asks through the dialogs (the program's own question) where a test says so, else answers at once.
     bool confirmReplace(QWidget* parent, const QString& path) override {
@@ -5687,6 +5688,98 @@ TEST_F(ProjectStoreTest, AProjectSavesOnAShareMountedWithSshfs) {
     user.opened = 23;
     EXPECT_EQ(child.run(user, his.path() + "/Trip.orvaneProject", 0, QSize(24, 16), true).exitCode, 0)
         << "opens as last saved";
+}
+
+// An open the disk refuses what it reads says, in German and in English, what could not be read and the disk's reason,
+// never that the project is incomplete or another project's: the project file, its data folder, the folder of a
+// cut-off save the file names, and the data folder's identity and state, each refused with an input/output error and
+// without permission to read. Refused once only (as a share's first look-ups after it was mounted again are), the open
+// reads it at its repeat and opens the project. On the seam's answers; and on an sshfs share whose server may not read
+// the data folder's identity.
+TEST_F(ProjectStoreTest, AnOpenTheDiskRefusesSaysWhyAndOneThatARepeatReadsOpens) {
+    const QString folder = dir_.path() + "/refused";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString trip = folder + "/Trip.orvaneProject", data = folder + "/Trip.orvanedata";
+    window_.replaceSeries(makeSeries(40, 30));
+    ASSERT_TRUE(saveAs(folder + "/Trip"));
+    // A second project, whose last save was cut off once its file took the name: the file names its new folder.
+    const QString cut = folder + "/Cut.orvaneProject";
+    ASSERT_TRUE(saveAs(folder + "/Cut"));
+    window_.replaceSeries(makeSeries(44, 30));
+    ASSERT_TRUE(saveCutOffAt(ProjectStep::ProjectFilePlaced));
+    const QString staged = QSettings(cut, QSettings::IniFormat).value("DataStaging").toString();
+    ASSERT_TRUE(QFileInfo(folder + "/" + staged).isDir());
+    const struct {
+        const char* name;
+        QString project, refused, shown;
+        int width;
+    } rows[] = {
+        {"the project file", trip, "Trip.orvaneProject", trip, 40},
+        {"its data folder", trip, "Trip.orvanedata", data, 40},
+        {"its data folder's identity", trip, kProjectIdFile, data, 40},
+        {"its data folder's state", trip, kProjectStateFile, data, 40},
+        {"the folder of a cut-off save its file names", cut, staged, folder + "/" + staged, 44},
+    };
+    const struct {
+        const char* locale;
+        const char* line;
+        int error;
+        const char* reason;
+    } refusals[] = {
+        {"de_DE", "Das Projekt lässt sich nicht öffnen: „%1“ kann nicht gelesen werden (%2).", EIO,
+         "der Datenträger meldet einen Lese- oder Schreibfehler"},
+        {"de_DE", "Das Projekt lässt sich nicht öffnen: „%1“ kann nicht gelesen werden (%2).", EACCES,
+         "keine Berechtigung zum Lesen"},
+        {"en_GB", "The project cannot be opened: “%1” cannot be read (%2).", EIO, "the disk reports a read or write error"},
+        {"en_GB", "The project cannot be opened: “%1” cannot be read (%2).", EACCES, "no permission to read it"},
+    };
+    const auto refuse = [](const QString& name, int error, int times) {
+        FileSystemAnswers answers;
+        const QByteArray bytes = QFile::encodeName(name);
+        std::memcpy(answers.refusedName, bytes.constData(), size_t(std::min<qsizetype>(bytes.size(), 63)));
+        answers.refusedError = error;
+        answers.refusedTimes = times;
+        FolderHandle::answerAs(answers);
+    };
+    for (const auto& row : rows) {
+        for (const auto& refusal : refusals) {
+            SCOPED_TRACE(std::string(row.name) + ", " + refusal.locale + ", " + std::strerror(refusal.error));
+            freshStore();
+            refuse(row.refused, refusal.error, 1000);
+            {
+                const InLanguage shown(refusal.locale);
+                ASSERT_TRUE(shown.loaded());
+                EXPECT_EQ(widthOpened(row.project), -1);
+            }
+            EXPECT_EQ(ui_.warnings, std::vector<QString>{QString::fromUtf8(refusal.line)
+                                                             .arg(row.shown, QString::fromUtf8(refusal.reason))});
+            freshStore();
+            refuse(row.refused, refusal.error, 1);
+            EXPECT_EQ(widthOpened(row.project), row.width) << "refused once, read at the repeat";
+            EXPECT_EQ(ui_.warnings, std::vector<QString>{});
+            FolderHandle::answerAs({});
+        }
+    }
+
+    SCOPED_TRACE("an sshfs share whose server may not read the data folder's identity");
+    QTemporaryDir work;
+    ASSERT_EQ(::chmod(encodedPath(work.path()).constData(), 0711), 0);
+    oktest::SshfsShare share(work.path(), 0, kOtherUser);
+    if (!share.mounted())
+        GTEST_SKIP() << share.skipReason();
+    freshStore();
+    window_.replaceSeries(makeSeries(40, 30));
+    ASSERT_TRUE(saveAs(share.path() + "/Trip"));
+    ASSERT_EQ(::chmod(encodedPath(share.served() + "/Trip.orvanedata/" + kProjectIdFile).constData(), 0), 0);
+    freshStore();
+    ASSERT_TRUE(share.remount());
+    EXPECT_EQ(widthOpened(share.path() + "/Trip.orvaneProject"), -1);
+    EXPECT_EQ(ui_.warnings,
+              std::vector<QString>{QString::fromUtf8("Das Projekt lässt sich nicht öffnen: „%1“ kann nicht gelesen "
+                                                     "werden (keine Berechtigung zum Lesen).")
+                                       .arg(share.path() + "/Trip.orvanedata")});
+    ASSERT_EQ(::chmod(encodedPath(share.served() + "/Trip.orvanedata/" + kProjectIdFile).constData(), 0644), 0);
+    EXPECT_EQ(widthOpened(share.path() + "/Trip.orvaneProject"), 40);
 }
 
 // --- undo points that do not fit, and what a save says ---

@@ -28,8 +28,9 @@ namespace oktest {
 class SshfsShare {
   public:
     // The served folder, the script and the mount point go into `workFolder` (a test's temporary folder, which the
-    // user `user` may enter); with `user` 0 root mounts the share.
-    explicit SshfsShare(const QString& workFolder, uid_t user = 0)
+    // user `user` may enter); with `user` 0 root mounts the share. With `serverUser`, the server reads and writes the
+    // served folder as that user, as another computer's account does (root then finds there what that user may read).
+    explicit SshfsShare(const QString& workFolder, uid_t user = 0, uid_t serverUser = 0)
         : served_(workFolder + QStringLiteral("/served")), mountPoint_(workFolder + QStringLiteral("/share")),
           script_(workFolder + QStringLiteral("/sftp-server.sh")), pidFile_(workFolder + QStringLiteral("/sftp.pid")),
           user_(user) {
@@ -53,14 +54,22 @@ class SshfsShare {
             return;
         }
         QFile script(script_);
+        const QByteArray asServer =
+            serverUser == 0 ? QByteArray()
+                            : "setpriv --reuid=" + QByteArray::number(serverUser) +
+                                  " --regid=" + QByteArray::number(serverUser) + " --clear-groups ";
         if (!QDir().mkpath(served_) || !QDir().mkpath(mountPoint_) || !script.open(QIODevice::WriteOnly) ||
-            script.write("#!/bin/sh\necho $$ > '" + QFile::encodeName(pidFile_) + "'\nexec " +
+            script.write("#!/bin/sh\necho $$ > '" + QFile::encodeName(pidFile_) + "'\nexec " + asServer +
                          QFile::encodeName(server) + "\n") <= 0) {
             reason_ = "the share's folders or its server script cannot be made";
             return;
         }
         script.close();
         ::chmod(QFile::encodeName(script_).constData(), 0755);
+        if (serverUser != 0 && ::chown(QFile::encodeName(served_).constData(), serverUser, serverUser) != 0) {
+            reason_ = "the served folder cannot be given to the server's user";
+            return;
+        }
         if (user_ != 0) {
             for (const QString& path : {served_, mountPoint_, script_, QFileInfo(pidFile_).absolutePath()})
                 if (::chown(QFile::encodeName(path).constData(), user_, user_) != 0) {
