@@ -308,6 +308,9 @@ class ProjectStoreTest : public testing::Test {
     void pullDuringASave(oktest::ExfatDisk& disk, const QString& folder, std::optional<ProjectStep> at,
                          const char* locale, int width, const std::vector<QString>& expected, int next,
                          std::optional<ProjectStep> dropAt = std::nullopt);
+    // Saves a 40 x 30 picture as the project Trip in the folder DCIM of the card `disk`, the window holding it; with
+    // `reopened`, the card put in again and the project opened anew, as after a new start.
+    void saveTripOnCard(oktest::ExfatDisk& disk, bool reopened);
     // The end of the saves of Trip in `folder`, on a card: no box was shown, nothing stands kept aside or left beside
     // the project, and once the card is put in again (`remount`) the project opens as last saved, `width` wide.
     void endsWhole(const QString& folder, const std::function<bool()>& remount, int width);
@@ -4206,6 +4209,19 @@ void ProjectStoreTest::pullDuringASave(oktest::ExfatDisk& disk, const QString& f
     EXPECT_EQ(leftBeside(folder, {"Trip.orvaneProject", "Trip.orvanedata"}), QStringList{});
 }
 
+void ProjectStoreTest::saveTripOnCard(oktest::ExfatDisk& disk, bool reopened) {
+    ASSERT_TRUE(QDir().mkpath(disk.path() + "/DCIM"));
+    freshStore();
+    window_.replaceSeries(makeSeries(40, 30));
+    ASSERT_TRUE(saveAs(disk.path() + "/DCIM/Trip"));
+    if (reopened) {
+        freshStore();
+        ASSERT_TRUE(disk.remount());
+        ASSERT_EQ(widthOpened(disk.path() + "/DCIM/Trip.orvaneProject"), 40);
+    }
+    ui_.told.clear();
+}
+
 void ProjectStoreTest::endsWhole(const QString& folder, const std::function<bool()>& remount, int width) {
     EXPECT_EQ(ui_.told, std::vector<QStringList>{});
     EXPECT_EQ(leftBeside(folder, {"Trip.orvaneProject", "Trip.orvanedata"}), QStringList{});
@@ -4686,15 +4702,8 @@ TEST_F(ProjectStoreTest, AFileOrFolderTheDiskRenumbersStaysTheProjectsOwn) {
     if (!disk.mounted())
         GTEST_SKIP() << disk.skipReason();
     const QString folder = disk.path() + "/DCIM";
-    ASSERT_TRUE(QDir().mkpath(folder));
     const QString project = folder + "/Trip.orvaneProject";
-    freshStore();
-    window_.replaceSeries(makeSeries(40, 30));
-    ASSERT_TRUE(saveAs(folder + "/Trip"));
-    freshStore();
-    ASSERT_TRUE(disk.remount());
-    ASSERT_EQ(widthOpened(project), 40);
-    ui_.told.clear();
+    ASSERT_NO_FATAL_FAILURE(saveTripOnCard(disk, true));
     std::vector<QString> errors, kept;
     if (oktest::ExfatDisk::dropCaches()) {
         SCOPED_TRACE("the card's entries dropped from the caches while the project is open");
@@ -5056,20 +5065,15 @@ TEST_F(ProjectStoreTest, ASaveCutOffOnceItsFileTookTheNameIsFinishedSilentlyByTh
 // the save fails with a line that says that the disk can no longer be reached and whether the project as last saved
 // is unchanged; the window then holds nothing of the dead card, so that the card put in again mounts at once; the
 // next save says nothing and keeps nothing aside, and the project opens as last saved. The same for a card pulled out
+// the moment the new file took the name, before the save could judge what stood there, and for a card pulled out
 // while the window is idle, before the save the user then starts.
 TEST_F(ProjectStoreTest, ACardPulledDuringASaveIsLetGoAndTheNextSaveIsSilent) {
     oktest::ExfatDisk disk(dir_.path());
     if (!disk.mounted())
         GTEST_SKIP() << disk.skipReason();
     const QString folder = disk.path() + "/DCIM";
-    ASSERT_TRUE(QDir().mkpath(folder));
     const QString trip = folder + "/Trip.orvaneProject";
-    window_.replaceSeries(makeSeries(40, 30));
-    ASSERT_TRUE(saveAs(folder + "/Trip"));
-    freshStore();
-    ASSERT_TRUE(disk.remount());
-    ASSERT_EQ(widthOpened(trip), 40);
-    ui_.told.clear();
+    ASSERT_NO_FATAL_FAILURE(saveTripOnCard(disk, true));
     const struct {
         const char* locale;
         QString failed, unreachable, unchanged, mayBeReplaced, sideFile;
@@ -5101,6 +5105,22 @@ TEST_F(ProjectStoreTest, ACardPulledDuringASaveIsLetGoAndTheNextSaveIsSilent) {
             ASSERT_NO_FATAL_FAILURE(
                 pullDuringASave(disk, folder, at.step, language.locale, width - 3, expected, width));
         }
+    }
+    // Pulled the moment the new file took the project file's name, before what stood there could be judged (the
+    // kernel had dropped the card's entries from its caches before, so that the last file shows another number than
+    // the save read): the project as last saved may already be replaced.
+    for (const auto& language : languages) {
+        if (!oktest::ExfatDisk::dropCaches()) {
+            std::printf("pulled as the new file took the name: not run (the kernel's caches cannot be dropped)\n");
+            break;
+        }
+        SCOPED_TRACE(std::string("pulled as its new file took the name, its entries renumbered before, ") +
+                     language.locale);
+        width += 4;
+        ASSERT_NO_FATAL_FAILURE(pullDuringASave(disk, folder, ProjectStep::ProjectFileNamed, language.locale,
+                                                width - 3,
+                                                {language.failed + language.unreachable + language.mayBeReplaced},
+                                                width, ProjectStep::ProjectFileWritten));
     }
     for (const auto& language : languages) {
         SCOPED_TRACE(std::string("pulled while the window is idle, then saved, ") + language.locale);
@@ -5366,12 +5386,8 @@ TEST_F(ProjectStoreTest, ASaveWritesOnlyOntoTheDiskItsProjectIsOn) {
     if (!disk.mounted())
         GTEST_SKIP() << disk.skipReason();
     const QString folder = disk.path() + "/DCIM";
-    ASSERT_TRUE(QDir().mkpath(folder));
     const QString trip = folder + "/Trip.orvaneProject";
-    freshStore();
-    window_.replaceSeries(makeSeries(40, 30));
-    ASSERT_TRUE(saveAs(folder + "/Trip"));
-    ui_.told.clear();
+    ASSERT_NO_FATAL_FAILURE(saveTripOnCard(disk, false));
     ASSERT_TRUE(disk.pull());
     ASSERT_EQ(::umount2(encodedPath(disk.path()).constData(), MNT_DETACH), 0);
     ASSERT_NO_FATAL_FAILURE(savesNothingThere(disk.path(), trip, 44));
@@ -5474,46 +5490,6 @@ TEST_F(ProjectStoreTest, AProjectOnACardIsItselfAfterItsCutOffSavesAndACopyIsAPr
     oktest::ExfatDisk otherCard(second.path());
     ASSERT_TRUE(otherCard.mounted()) << otherCard.skipReason();
     copiesAreTheirOwn(folder, otherCard.path(), [&] { return disk.remount(); });
-}
-
-// A real card pulled out the moment the save's new project file took the project file's name, before what stood
-// there could be judged (the kernel had dropped the card's entries from its caches before, so that the last file shows
-// another number than the save read): the save says, in German and in English, that the disk can no longer be reached
-// and that the project as last saved may already have been replaced by the new version; the card put in again, the
-// next save says nothing, keeps nothing aside and leaves nothing beside the project.
-TEST_F(ProjectStoreTest, ACardPulledAsItsNewFileTookTheNameSaysTheProjectMayBeReplaced) {
-    oktest::ExfatDisk disk(dir_.path());
-    if (!disk.mounted())
-        GTEST_SKIP() << disk.skipReason();
-    if (!oktest::ExfatDisk::dropCaches())
-        GTEST_SKIP() << "the system does not let this test drop the kernel's caches";
-    const QString folder = disk.path() + "/DCIM";
-    ASSERT_TRUE(QDir().mkpath(folder));
-    const QString trip = folder + "/Trip.orvaneProject";
-    window_.replaceSeries(makeSeries(40, 30));
-    ASSERT_TRUE(saveAs(folder + "/Trip"));
-    freshStore();
-    ASSERT_TRUE(disk.remount());
-    ASSERT_EQ(widthOpened(trip), 40);
-    ui_.told.clear();
-    const struct {
-        const char* locale;
-        const char* line;
-    } languages[] = {
-        {"de_DE", "Dateifehler: %1 konnte nicht gespeichert werden: der Datenträger ist nicht mehr erreichbar; das "
-                  "zuletzt gespeicherte Projekt kann schon durch die neue Fassung ersetzt sein"},
-        {"en_GB", "File error: %1 could not be saved: the disk can no longer be reached; the project as last saved may "
-                  "already have been replaced by the new version"},
-    };
-    int width = 40;
-    for (const auto& language : languages) {
-        SCOPED_TRACE(language.locale);
-        width += 8;
-        ASSERT_NO_FATAL_FAILURE(pullDuringASave(disk, folder, ProjectStep::ProjectFileNamed, language.locale,
-                                                width - 4, {QString::fromUtf8(language.line).arg(trip)}, width,
-                                                ProjectStep::ProjectFileWritten));
-    }
-    endsWhole(folder, [&] { return disk.remount(); }, width);
 }
 
 // "Save as" over the user's own project on a card, answered "Ja": a picture saved as the project Neu, another picture
