@@ -226,8 +226,8 @@ class MasterFile {
 };
 
 // The library's handle on the output file, keeping the system's error number of the first write or seek that
-// failed (the library itself reports only that the save did not work; a seek writes out what the file holds
-// in its buffer, so a full disk may show there first).
+// failed (the library itself reports only that the save did not work; a write lets a page of the file go to the
+// disk, so a full disk shows on a write, or else at the commit).
 struct RecordingHandle {
     OutputFile* out = nullptr;
     int error = 0;
@@ -292,17 +292,16 @@ bool saveBitmap(FIBITMAP* bitmap, FREE_IMAGE_FORMAT fif, int flags, const Output
         saved = FreeImage_SaveToHandle(fif, bitmap, &io, &recording, flags) != 0;
     }
     if (!saved || out.failed()) {
-        *error = recording.error;
+        *error = recording.error != 0 ? recording.error : out.error();
         return false;
     }
     errno = 0;
     if (fif == FIF_TIFF && extra.tiffMaster && !amendTiff(out, extra.tiffMaster, extra.iptc, width, height)) {
-        *error = errno;
+        *error = out.error() != 0 ? out.error() : errno;
         return false;
     }
-    errno = 0;
     if (!out.commit()) {
-        *error = errno;
+        *error = out.error();
         return false;
     }
     return true;

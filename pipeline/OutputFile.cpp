@@ -6,15 +6,18 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-constexpr std::size_t kBufferBytes = std::size_t(1) << 20;
+// The tests' answer to a write on a descriptor that was read (OutputFileAnswers); zero while the system answers.
+std::atomic<int> g_writeAfterReadAnswer{0};
 
 // Links followed at most from a path target to the file written.
 constexpr int kMaxHops = 40;
@@ -224,6 +227,8 @@ OutputFile::OutputFile(const OutputTarget& target) {
 bool OutputFile::failWith(int error) {
     if (problem_.isEmpty())
         problem_ = errorText(error);
+    if (error_ == 0)
+        error_ = error;
     return false;
 }
 
@@ -252,46 +257,136 @@ bool OutputFile::resolve(const QString& target) {
     return failWith(ELOOP);
 }
 
+void OutputFile::answerAs(const OutputFileAnswers& answers) { g_writeAfterReadAnswer = answers.writeAfterRead; }
+
 void OutputFile::open(int fd) {
     io_.read_proc = &OutputFile::readProc;
     io_.write_proc = &OutputFile::writeProc;
     io_.seek_proc = &OutputFile::seekProc;
     io_.tell_proc = &OutputFile::tellProc;
-    if (fd < 0)
-        return;
-    file_ = ::fdopen(fd, "w+b");
-    if (!file_) {
-        failWith(errno);
-        ::close(fd);
-        ::unlinkat(folderFd_, QFile::encodeName(tempPath_).constData(), 0);
-        tempPath_.clear();
-        return;
-    }
-    std::setvbuf(file_, nullptr, _IOFBF, kBufferBytes);
+    fd_ = fd;
+    pages_.reserve(1 + kRecentPages);
 }
 
 OutputFile::~OutputFile() {
-    if (file_)
-        std::fclose(file_);
+    if (fd_ >= 0)
+        ::close(fd_);
     if (!committed_ && !tempPath_.isEmpty())
         ::unlinkat(folderFd_, QFile::encodeName(tempPath_).constData(), 0);
 }
 
-bool OutputFile::rawWrite(const void* data, std::size_t bytes) {
-    if (!file_ || failed_)
-        return false;
-    if (bytes == 0)
-        return true;
-    if (std::fwrite(data, 1, bytes, file_) != bytes) {
-        failWith(errno != 0 ? errno : EIO);
+bool OutputFile::writeAt(const char* data, std::size_t bytes, int64_t at) {
+    const int refused = g_writeAfterReadAnswer.load(std::memory_order_relaxed);
+    if (readFromDisk_ && refused != 0) {
+        failWith(refused);
         failed_ = true;
+        errno = refused;
         return false;
+    }
+    while (bytes > 0) {
+        const ssize_t n = ::pwrite(fd_, data, bytes, static_cast<off_t>(at));
+        if (n <= 0) {
+            const int error = n < 0 ? errno : ENOSPC; // nothing written and no reason: the disk is full
+            if (n < 0 && error == EINTR)
+                continue;
+            failWith(error);
+            failed_ = true;
+            errno = error;
+            return false;
+        }
+        data += n;
+        bytes -= std::size_t(n);
+        at += n;
+    }
+    return true;
+}
+
+std::size_t OutputFile::readAt(char* data, std::size_t bytes, int64_t at) {
+    readFromDisk_ = true;
+    std::size_t done = 0;
+    while (done < bytes) {
+        const ssize_t n = ::pread(fd_, data + done, bytes - done, static_cast<off_t>(at) + off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += std::size_t(n);
+    }
+    return done;
+}
+
+OutputFile::Page* OutputFile::pageFor(int64_t index, bool make) {
+    for (Page& page : pages_)
+        if (page.index == index) {
+            page.lastUse = ++uses_;
+            return &page;
+        }
+    if (!make || (std::size_t(index) < onDisk_.size() && onDisk_[std::size_t(index)]))
+        return nullptr;
+    // The first page stays until commit(); of the others the one used longest ago makes room.
+    Page* room = nullptr;
+    const int others = int(std::count_if(pages_.begin(), pages_.end(), [](const Page& p) { return p.index != 0; }));
+    if (index == 0 || others < kRecentPages) {
+        pages_.emplace_back();
+        room = &pages_.back();
+        room->bytes.reset(new (std::nothrow) char[kPageBytes]);
+        if (!room->bytes) {
+            pages_.pop_back();
+            failWith(ENOMEM);
+            failed_ = true;
+            errno = ENOMEM;
+            return nullptr;
+        }
+    } else {
+        for (Page& page : pages_)
+            if (page.index != 0 && (!room || page.lastUse < room->lastUse))
+                room = &page;
+        if (!letGo(*room))
+            return nullptr;
+    }
+    room->index = index;
+    room->filled = 0;
+    room->lastUse = ++uses_;
+    return room;
+}
+
+bool OutputFile::letGo(Page& page) {
+    if (!writeAt(page.bytes.get(), page.filled, page.index * int64_t(kPageBytes)))
+        return false;
+    if (onDisk_.size() <= std::size_t(page.index))
+        onDisk_.resize(std::size_t(page.index) + 1, false);
+    onDisk_[std::size_t(page.index)] = true;
+    page.index = -1;
+    return true;
+}
+
+bool OutputFile::rawWrite(const void* data, std::size_t bytes) {
+    if (fd_ < 0 || failed_)
+        return false;
+    const char* from = static_cast<const char*>(data);
+    while (bytes > 0) {
+        const int64_t index = position_ / int64_t(kPageBytes);
+        const std::size_t offset = std::size_t(position_ % int64_t(kPageBytes));
+        const std::size_t part = std::min(bytes, kPageBytes - offset);
+        if (Page* page = pageFor(index, true)) {
+            // Bytes between what the page holds and this write were never written: zeros, as on the disk.
+            if (offset > page->filled)
+                std::memset(page->bytes.get() + page->filled, 0, offset - page->filled);
+            std::memcpy(page->bytes.get() + offset, from, part);
+            page->filled = std::max(page->filled, offset + part);
+        } else if (failed_ || !writeAt(from, part, position_)) {
+            return false;
+        }
+        from += part;
+        bytes -= part;
+        position_ += int64_t(part);
+        length_ = std::max(length_, position_);
     }
     return true;
 }
 
 bool OutputFile::write(const void* data, std::size_t bytes) {
-    if (insertAt_ >= 0 && file_ && !failed_) {
+    if (insertAt_ >= 0 && fd_ >= 0 && !failed_) {
         const int64_t pos = tell();
         if (pos >= 0 && pos <= insertAt_ && insertAt_ <= pos + int64_t(bytes)) {
             const std::size_t first = std::size_t(insertAt_ - pos);
@@ -305,26 +400,51 @@ bool OutputFile::write(const void* data, std::size_t bytes) {
 }
 
 std::size_t OutputFile::read(void* data, std::size_t bytes) {
-    return file_ ? std::fread(data, 1, bytes, file_) : 0;
+    if (fd_ < 0 || position_ >= length_)
+        return 0;
+    bytes = std::size_t(std::min<int64_t>(int64_t(bytes), length_ - position_));
+    char* to = static_cast<char*>(data);
+    std::size_t done = 0;
+    while (done < bytes) {
+        const int64_t index = position_ / int64_t(kPageBytes);
+        const std::size_t offset = std::size_t(position_ % int64_t(kPageBytes));
+        const std::size_t part = std::min(bytes - done, kPageBytes - offset);
+        if (const Page* page = pageFor(index, false)) {
+            const std::size_t held = offset < page->filled ? std::min(part, page->filled - offset) : 0;
+            std::memcpy(to + done, page->bytes.get() + offset, held);
+            std::memset(to + done + held, 0, part - held);
+        } else if (std::size_t(index) < onDisk_.size() && onDisk_[std::size_t(index)]) {
+            // Beyond the end on the disk lie bytes never written (the end is still held): zeros.
+            const std::size_t got = readAt(to + done, part, position_);
+            std::memset(to + done + got, 0, part - got);
+        } else {
+            std::memset(to + done, 0, part); // nothing was ever written here
+        }
+        done += part;
+        position_ += int64_t(part);
+    }
+    return done;
 }
 
 bool OutputFile::seek(int64_t offset, int whence) {
-    return file_ && ::fseeko(file_, static_cast<off_t>(offset), whence) == 0;
+    if (fd_ < 0)
+        return false;
+    const int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? position_ : whence == SEEK_END ? length_ : -1;
+    int64_t target = 0;
+    if (base < 0 || __builtin_add_overflow(base, offset, &target) || target < 0) {
+        errno = EINVAL;
+        return false;
+    }
+    position_ = target;
+    return true;
 }
 
 int64_t OutputFile::tell() {
-    return file_ ? static_cast<int64_t>(::ftello(file_)) : -1;
+    return fd_ >= 0 ? position_ : -1;
 }
 
 int64_t OutputFile::size() {
-    if (!file_)
-        return -1;
-    const int64_t here = tell();
-    if (!seek(0, SEEK_END))
-        return -1;
-    const int64_t end = tell();
-    seek(here, SEEK_SET);
-    return end;
+    return fd_ >= 0 ? length_ : -1;
 }
 
 void OutputFile::insertAt(int64_t at, const QByteArray& bytes) {
@@ -333,17 +453,20 @@ void OutputFile::insertAt(int64_t at, const QByteArray& bytes) {
 }
 
 bool OutputFile::commit() {
-    if (!file_)
+    if (fd_ < 0)
         return false;
     // A pending insertion that the stream never reached means the file is not what it should be.
-    bool ok = !failed_ && insertAt_ < 0 && !std::ferror(file_);
-    if (std::fflush(file_) != 0)
+    bool ok = !failed_ && insertAt_ < 0;
+    // What the pages still hold goes to the disk in the order of the file.
+    std::sort(pages_.begin(), pages_.end(), [](const Page& a, const Page& b) { return a.index < b.index; });
+    for (Page& page : pages_)
+        ok = ok && (page.index < 0 || letGo(page));
+    pages_.clear();
+    if (ok && ::fsync(fd_) != 0)
         ok = failWith(errno);
-    if (::fsync(::fileno(file_)) != 0)
+    if (::close(fd_) != 0 && ok)
         ok = failWith(errno);
-    if (std::fclose(file_) != 0)
-        ok = failWith(errno);
-    file_ = nullptr;
+    fd_ = -1;
     if (!ok)
         return false;
     const QByteArray temp = QFile::encodeName(tempPath_);

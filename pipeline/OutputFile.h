@@ -1,9 +1,21 @@
 // A file written so that a failure never costs the user the file that was there before.
 //
 // The bytes go to a hidden temporary file beside the target (created exclusively, with the mode the new file
-// will have), through one open handle whose every write is checked; commit() flushes, syncs the bytes to
-// the disk, and only then renames the temporary file over the target. Any short write, a failed flush,
-// sync or close, or a failed rename leaves the target as it was and removes the temporary file.
+// will have), through one open descriptor whose every write is checked; commit() writes out what the stream still
+// holds, syncs the bytes to the disk, and only then renames the temporary file over the target. Any short write, a
+// failed sync or close, or a failed rename leaves the target as it was and removes the temporary file.
+//
+// The stream never reads back from the disk what it holds: some disks refuse a write on a descriptor that was read
+// (an SMB share opened through the desktop, GVfs, answers EOPNOTSUPP), and a codec may go back to what it wrote
+// (TIFF's writer reads its header and its directory again, EXR's rewrites its table of lines at the file's head).
+// Every byte written passes through pages of kPageBytes at their place in the file, held in memory: the first page
+// (the header every format begins with) until commit(), and of the others the kRecentPages used last (a codec's
+// directory at the file's end). A page let go is written to the disk at its place with a positioned write (pwrite,
+// no seek and no read of the descriptor), a write where no page can be held any more goes to the disk the same way,
+// and a seek only moves the stream's position. A read takes the bytes from the pages, and those of the file's length
+// that nothing was ever written to as zeros; only what a page held and let go is read from the disk, and a disk that
+// refuses writes after a read then fails the file with that reason. At most 1 + kRecentPages pages (5 MiB) are held,
+// whatever the size of the file: a 290 MB picture costs no more memory than a small one.
 //
 // Given a path, its folder is opened once (FolderHandle) and everything happens relative to it. A link at
 // the name is followed only where the kernel's rule for sticky folders would follow it: the user's own link,
@@ -27,6 +39,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 class OutputBatch;
@@ -89,8 +102,19 @@ class OutputBatch {
     std::vector<Entry> entries_;
 };
 
+// What the disk answers to the writes of an output file, for tests: the error number of a write on a descriptor that
+// has been read (GVfs, whose handle of an open file either reads or writes, answers EOPNOTSUPP); 0: the system's own
+// answer.
+struct OutputFileAnswers {
+    int writeAfterRead = 0;
+};
+
 class OutputFile {
   public:
+    // The size of a page of the stream, and how many pages besides the first it holds (the ones used last).
+    static constexpr std::size_t kPageBytes = std::size_t(1) << 20;
+    static constexpr int kRecentPages = 4;
+
     explicit OutputFile(const QString& target);
     // A name in a folder held open is replaced as a name; a folder at that name makes no file.
     explicit OutputFile(const OutputTarget& target);
@@ -98,21 +122,30 @@ class OutputFile {
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
+    // Tests only: the answers the descriptors of every output file give from now on (the default: the system's own).
+    static void answerAs(const OutputFileAnswers& answers);
+
     // False when the temporary file could not be created (missing folder, no permission, a name too long).
-    bool isOpen() const { return file_ != nullptr; }
+    bool isOpen() const { return fd_ >= 0; }
     // Why the file could not be made, written or put in place (the system's text for the failed step, or the
     // folder handle's reason); empty while nothing failed, or when a caller's own step failed (fail()).
     const QString& problem() const { return problem_; }
+    // The system's error number behind problem() (0 when none is known).
+    int error() const { return error_; }
     // The path that commit() replaces: the target, or the file a followed link at a target path points to.
     const QString& finalPath() const { return finalPath_; }
     // The temporary file's name in the folder the file is made in.
     const QString& tempPath() const { return tempPath_; }
 
-    // Checked writes at the current position; a short write marks the file as failed.
+    // Checked writes at the current position; a write the disk refuses marks the file as failed (errno then holds
+    // the disk's answer).
     bool write(const void* data, std::size_t bytes);
+    // Reads what was written at the current position (see above: from the disk only what no page holds any more).
     std::size_t read(void* data, std::size_t bytes);
+    // Moves the position (SEEK_SET, SEEK_CUR or SEEK_END of what was written); false, with EINVAL, before the start.
     bool seek(int64_t offset, int whence);
     int64_t tell();
+    // The file's length: the end of the furthest byte written.
     int64_t size();
     // Marks the file failed (for a caller whose own step went wrong).
     void fail() { failed_ = true; }
@@ -126,7 +159,7 @@ class OutputFile {
     FreeImageIO* io() { return &io_; }
     fi_handle handle() { return this; }
 
-    // Flush, sync, close, rename. True only when every byte reached the disk and the target is replaced
+    // Write out the pages, sync, close, rename. True only when every byte reached the disk and the target is replaced
     // (with a batch: handed to it).
     bool commit();
 
@@ -135,13 +168,35 @@ class OutputFile {
     static unsigned DLL_CALLCONV writeProc(void* buffer, unsigned size, unsigned count, fi_handle handle);
     static int DLL_CALLCONV seekProc(fi_handle handle, long offset, int origin);
     static long DLL_CALLCONV tellProc(fi_handle handle);
+    // A page of the stream: the file's bytes from index * kPageBytes, of which the first `filled` were written (or
+    // lie before a byte that was: zeros there).
+    struct Page {
+        int64_t index = -1;
+        std::size_t filled = 0;
+        uint64_t lastUse = 0;
+        std::unique_ptr<char[]> bytes;
+    };
     bool rawWrite(const void* data, std::size_t bytes);
     bool resolve(const QString& target);
     bool failWith(int error);
+    // The page holding `index`, made when none does and the page was never let go (another one let go for it); null
+    // where the bytes are on the disk already or a page let go cannot be written.
+    Page* pageFor(int64_t index, bool make);
+    bool letGo(Page& page);
+    // The descriptor's own reads and writes, at a place (as the disk answers them: answerAs).
+    bool writeAt(const char* data, std::size_t bytes, int64_t at);
+    std::size_t readAt(char* data, std::size_t bytes, int64_t at);
 
     void open(int fd);
 
-    FILE* file_ = nullptr;
+    int fd_ = -1;
+    int error_ = 0;
+    int64_t position_ = 0;
+    int64_t length_ = 0;
+    uint64_t uses_ = 0;
+    std::vector<Page> pages_;  // the first page and the ones used last
+    std::vector<bool> onDisk_; // by index: the pages let go to the disk
+    bool readFromDisk_ = false;
     FolderHandle ownFolder_; // the folder of a path target, opened by this file
     int folderFd_ = -1;      // the folder the file is made in (the caller's, or ownFolder_'s)
     QString fileName_;  // the name in that folder

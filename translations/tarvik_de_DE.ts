@@ -317,6 +317,10 @@
         <translation>der Dateiname ist zu lang</translation>
     </message>
     <message>
+        <source>der Datenträger unterstützt diesen Schreibvorgang nicht</source>
+        <translation>der Datenträger unterstützt diesen Schreibvorgang nicht</translation>
+    </message>
+    <message>
         <source>konnte nicht gespeichert werden</source>
         <translation>konnte nicht gespeichert werden</translation>
     </message>

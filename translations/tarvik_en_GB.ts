@@ -317,6 +317,10 @@
         <translation>the file name is too long</translation>
     </message>
     <message>
+        <source>der Datenträger unterstützt diesen Schreibvorgang nicht</source>
+        <translation>the disk does not support this way of writing</translation>
+    </message>
+    <message>
         <source>konnte nicht gespeichert werden</source>
         <translation>could not be saved</translation>
     </message>

@@ -115,6 +115,11 @@ QString writeProblemText(int error, const QString& path) {
             .arg(target.fileName());
     case ENAMETOOLONG:
         return trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "der Dateiname ist zu lang"));
+    case EOPNOTSUPP:
+        // The disk refuses the way a writer went about its file (an SMB share opened through the desktop refuses a
+        // write on a descriptor that was read).
+        return trWindow(
+            QT_TRANSLATE_NOOP("HDRMainWindow", "der Datenträger unterstützt diesen Schreibvorgang nicht"));
     case ENOTCONN:     // a FUSE driver whose card was pulled out (it ends)
     case ECONNABORTED: // the same, for a call under way
     case ENODEV:

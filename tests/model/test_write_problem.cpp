@@ -69,4 +69,26 @@ TEST(WriteProblem, ADiskPulledOutIsSaidToBeNoLongerReachable) {
     }
 }
 
+// A disk that refuses a way of writing (an SMB share opened through the desktop refuses a write on a descriptor that
+// was read): said in the program's words in both languages, never the system's English words.
+TEST(WriteProblem, AWayOfWritingTheDiskRefusesIsNamedInBothLanguages) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct {
+        const char* locale;
+        QString text;
+    } languages[] = {
+        {"de_DE", QString::fromUtf8("der Datenträger unterstützt diesen Schreibvorgang nicht")},
+        {"en_GB", "the disk does not support this way of writing"},
+    };
+    for (const auto& language : languages) {
+        SCOPED_TRACE(language.locale);
+        QTranslator translator;
+        ASSERT_TRUE(translator.load(QString(OK_SHIPPED_TRANSLATIONS) + "tarvik_" + language.locale));
+        QCoreApplication::installTranslator(&translator);
+        EXPECT_EQ(writeProblemText(EOPNOTSUPP, dir.path() + "/photo.tif"), language.text);
+        QCoreApplication::removeTranslator(&translator);
+    }
+}
+
 } // namespace
