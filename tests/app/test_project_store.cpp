@@ -19,6 +19,7 @@
 #include "support/child_command.h"
 #include "support/dialog_seam_double.h"
 #include "support/exfat_disk.h"
+#include "support/gvfs_share.h"
 #include "support/long_preset.h"
 #include "support/main_window_double.h"
 #include "support/small_tmpfs.h"
@@ -5756,6 +5757,41 @@ TEST_F(ProjectStoreTest, AnOpenTheDiskRefusesSaysWhyAndOneThatARepeatReadsOpens)
                                        .arg(share.path() + "/Trip.orvanedata")});
     ASSERT_EQ(::chmod(encodedPath(share.served() + "/Trip.orvanedata/" + kProjectIdFile).constData(), 0644), 0);
     EXPECT_EQ(widthOpened(share.path() + "/Trip.orvaneProject"), 40);
+}
+
+// A project on an SMB share opened through the desktop (GVfs: no second links, no rename flags, no write after a read
+// on one descriptor, and input/output errors at the first look-ups after the share was mounted again), saved by the
+// user whose session mounted it (a FUSE mount that answers nobody else): a new project and two more saves, each opened
+// first, the last right after the share was mounted anew, each opening as last saved with nothing beside it; and an
+// open right after the share was mounted anew once more.
+TEST_F(ProjectStoreTest, AProjectSavesOnAShareOpenedThroughTheDesktop) {
+    QTemporaryDir work, runtime;
+    oktest::GvfsShare share(work.path());
+    if (!share.mounted())
+        GTEST_SKIP() << share.skipReason();
+    ASSERT_EQ(::chown(encodedPath(runtime.path()).constData(), share.uid(), share.gid()), 0);
+    ASSERT_EQ(::chmod(encodedPath(runtime.path()).constData(), 0700), 0);
+    const QString trip = share.path() + "/Trip.orvaneProject";
+    SaveChild child;
+    SaveRound user;
+    user.uid = share.uid();
+    const QByteArray runtimePath = QFile::encodeName(runtime.path());
+    std::memcpy(user.runtime, runtimePath.constData(), size_t(runtimePath.size()));
+    for (int save = 1; save <= 3; ++save) {
+        SCOPED_TRACE("save " + std::to_string(save));
+        if (save == 3)
+            ASSERT_TRUE(share.remount());
+        user.opened = 20 + save - 1;
+        const KilledRun run = child.run(user, trip, 0, QSize(20 + save, 16), save > 1);
+        if (!run.started && run.exitCode == 4)
+            GTEST_SKIP() << "the system refuses a process tracing its child's file changes (ptrace, seccomp)";
+        ASSERT_EQ(run.exitCode, 0) << "6: the open was refused, 7: it opened another picture, 3: the save failed";
+        EXPECT_EQ(leftBeside(share.folder(), {"Trip.orvaneProject", "Trip.orvanedata"}), QStringList{});
+        EXPECT_EQ(keptBeside(share.folder()), QStringList{});
+    }
+    ASSERT_TRUE(share.remount());
+    user.opened = 23;
+    EXPECT_EQ(child.run(user, trip, 0, QSize(24, 16), true).exitCode, 0) << "opens as last saved";
 }
 
 // --- undo points that do not fit, and what a save says ---
