@@ -5570,7 +5570,6 @@ TEST_F(ProjectStoreTest, AProjectSavesOnAShareMountedWithSshfs) {
     oktest::SshfsShare share(work.path());
     if (!share.mounted())
         GTEST_SKIP() << share.skipReason();
-    std::printf("an sshfs share mounted at %s\n", qPrintable(share.path()));
     const QString folder = share.path() + "/Fotos";
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString trip = folder + "/Trip.orvaneProject";

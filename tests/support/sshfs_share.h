@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdio>
 #include <string>
 
 #include <pwd.h>
@@ -77,8 +78,13 @@ class SshfsShare {
                     return;
                 }
         }
-        if (!mount())
+        if (!mount()) {
             reason_ = "sshfs could not mount the share: " + output_;
+            return;
+        }
+        std::printf("[  sshfs   ] localhost:%s mounted by uid %u at %s\n", qPrintable(served_), unsigned(user_),
+                    qPrintable(mountPoint_));
+        std::fflush(stdout);
     }
     ~SshfsShare() {
         if (mounted_ && !unmount())
