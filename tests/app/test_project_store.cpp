@@ -205,6 +205,9 @@ const struct KeptNotes {
      "The file “%1” belongs to another user and is kept as “%2”."},
 };
 
+class SaveChild;
+struct SaveRound;
+
 class ProjectStoreTest : public testing::Test {
   protected:
     void SetUp() override {
@@ -309,6 +312,12 @@ class ProjectStoreTest : public testing::Test {
     void pullDuringASave(oktest::ExfatDisk& disk, const QString& folder, std::optional<ProjectStep> at,
                          const char* locale, int width, const std::vector<QString>& expected, int next,
                          std::optional<ProjectStep> dropAt = std::nullopt);
+    // A plain user's process (`uid`, his private folder `runtime`, given to him here) saves a new project at `trip`
+    // and two more, each opened first, of pictures 21, 22 and 23 wide, with `remount` after each save: each save is
+    // whole, and the project's folder as root sees it (`seen`) holds nothing beside the project. The round of the
+    // user's process goes to `round`, for more.
+    void threeSavesOfAPlainUser(SaveChild& child, uid_t uid, const QTemporaryDir& runtime, const QString& trip,
+                                const QString& seen, const std::function<bool()>& remount, SaveRound* round);
     // Saves a 40 x 30 picture as the project Trip in the folder DCIM of the card `disk`, the window holding it; with
     // `reopened`, the card put in again and the project opened anew, as after a new start.
     void saveTripOnCard(oktest::ExfatDisk& disk, bool reopened);
@@ -4223,6 +4232,28 @@ void ProjectStoreTest::saveTripOnCard(oktest::ExfatDisk& disk, bool reopened) {
     ui_.told.clear();
 }
 
+void ProjectStoreTest::threeSavesOfAPlainUser(SaveChild& child, uid_t uid, const QTemporaryDir& runtime,
+                                              const QString& trip, const QString& seen,
+                                              const std::function<bool()>& remount, SaveRound* round) {
+    ASSERT_EQ(::chown(encodedPath(runtime.path()).constData(), uid, uid), 0);
+    ASSERT_EQ(::chmod(encodedPath(runtime.path()).constData(), 0700), 0);
+    SaveRound& user = *round;
+    user.uid = uid;
+    const QByteArray runtimePath = QFile::encodeName(runtime.path());
+    std::memcpy(user.runtime, runtimePath.constData(), size_t(runtimePath.size()));
+    for (int save = 1; save <= 3; ++save) {
+        SCOPED_TRACE("the plain user's save " + std::to_string(save));
+        user.opened = 20 + save - 1;
+        const KilledRun run = child.run(user, trip, 0, QSize(20 + save, 16), save > 1);
+        if (!run.started && run.exitCode == 4)
+            GTEST_SKIP() << "the system refuses a process tracing its child's file changes (ptrace, seccomp)";
+        ASSERT_EQ(run.exitCode, 0) << "6: the open was refused, 7: it opened another picture, 3: the save failed";
+        EXPECT_EQ(leftBeside(seen, {"Trip.orvaneProject", "Trip.orvanedata"}), QStringList{});
+        EXPECT_EQ(keptBeside(seen), QStringList{});
+        ASSERT_TRUE(remount());
+    }
+}
+
 void ProjectStoreTest::endsWhole(const QString& folder, const std::function<bool()>& remount, int width) {
     EXPECT_EQ(ui_.told, std::vector<QStringList>{});
     EXPECT_EQ(leftBeside(folder, {"Trip.orvaneProject", "Trip.orvanedata"}), QStringList{});
@@ -4620,27 +4651,15 @@ TEST_F(ProjectStoreTest, AProjectSavesAndOpensOnADiskThatKeepsNoOwners) {
         GTEST_SKIP() << disk.skipReason();
     ASSERT_EQ(::chmod(encodedPath(dir_.path()).constData(), 0711), 0); // the user reaches the card's folder
     QTemporaryDir runtime;
-    ASSERT_EQ(::chown(encodedPath(runtime.path()).constData(), oktest::kSavingUser, oktest::kSavingUser), 0);
-    ASSERT_EQ(::chmod(encodedPath(runtime.path()).constData(), 0700), 0);
     const QString folder = disk.path() + "/DCIM";
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString trip = folder + "/Trip.orvaneProject";
     SaveChild child;
     SaveRound user;
-    user.uid = oktest::kSavingUser;
-    const QByteArray runtimePath = QFile::encodeName(runtime.path());
-    std::memcpy(user.runtime, runtimePath.constData(), size_t(runtimePath.size()));
-    for (int save = 1; save <= 3; ++save) {
-        SCOPED_TRACE("save " + std::to_string(save));
-        user.opened = 20 + save - 1;
-        const KilledRun run = child.run(user, trip, 0, QSize(20 + save, 16), save > 1);
-        if (!run.started && run.exitCode == 4)
-            GTEST_SKIP() << "the system refuses a process tracing its child's file changes (ptrace, seccomp)";
-        ASSERT_EQ(run.exitCode, 0) << "6: the open was refused, 7: it opened another picture, 3: the save failed";
-        EXPECT_EQ(leftBeside(folder, {"Trip.orvaneProject", "Trip.orvanedata"}), QStringList{});
-        EXPECT_EQ(keptBeside(folder), QStringList{});
-        ASSERT_TRUE(disk.remount());
-    }
+    ASSERT_NO_FATAL_FAILURE(threeSavesOfAPlainUser(child, oktest::kSavingUser, runtime, trip, folder,
+                                                   [&] { return disk.remount(); }, &user));
+    if (IsSkipped())
+        return;
     user.sideFileLimit = 64;
     user.opened = 23;
     EXPECT_EQ(child.run(user, trip, 0, QSize(30, 16), true).exitCode, 3) << "the save that fails";
@@ -5644,26 +5663,15 @@ TEST_F(ProjectStoreTest, AProjectSavesOnAShareMountedWithSshfs) {
     oktest::SshfsShare his(userWork.path(), kOtherUser);
     if (!his.mounted())
         GTEST_SKIP() << his.skipReason();
-    ASSERT_EQ(::chown(encodedPath(runtime.path()).constData(), kOtherUser, kOtherUser), 0);
+    const QString hisTrip = his.path() + "/Trip.orvaneProject";
     SaveChild child;
     SaveRound user;
-    user.uid = kOtherUser;
-    const QByteArray runtimePath = QFile::encodeName(runtime.path());
-    std::memcpy(user.runtime, runtimePath.constData(), size_t(runtimePath.size()));
-    for (int save = 1; save <= 3; ++save) {
-        SCOPED_TRACE("his save " + std::to_string(save));
-        user.opened = 20 + save - 1;
-        const KilledRun run = child.run(user, his.path() + "/Trip.orvaneProject", 0, QSize(20 + save, 16), save > 1);
-        if (!run.started && run.exitCode == 4)
-            GTEST_SKIP() << "the system refuses a process tracing its child's file changes (ptrace, seccomp)";
-        ASSERT_EQ(run.exitCode, 0) << "6: the open was refused, 7: it opened another picture, 3: the save failed";
-        EXPECT_EQ(leftBeside(his.served(), {"Trip.orvaneProject", "Trip.orvanedata"}), QStringList{});
-        EXPECT_EQ(keptBeside(his.served()), QStringList{});
-        ASSERT_TRUE(his.remount());
-    }
+    ASSERT_NO_FATAL_FAILURE(threeSavesOfAPlainUser(child, kOtherUser, runtime, hisTrip, his.served(),
+                                                   [&] { return his.remount(); }, &user));
+    if (IsSkipped())
+        return;
     user.opened = 23;
-    EXPECT_EQ(child.run(user, his.path() + "/Trip.orvaneProject", 0, QSize(24, 16), true).exitCode, 0)
-        << "opens as last saved";
+    EXPECT_EQ(child.run(user, hisTrip, 0, QSize(24, 16), true).exitCode, 0) << "opens as last saved";
 }
 
 // An open the disk refuses what it reads says, in German and in English, what could not be read and the disk's reason,
@@ -5761,34 +5769,20 @@ TEST_F(ProjectStoreTest, AnOpenTheDiskRefusesSaysWhyAndOneThatARepeatReadsOpens)
 // A project on an SMB share opened through the desktop (GVfs: no second links, no rename flags, no write after a read
 // on one descriptor, and input/output errors at the first look-ups after the share was mounted again), saved by the
 // user whose session mounted it (a FUSE mount that answers nobody else): a new project and two more saves, each opened
-// first, the last right after the share was mounted anew, each opening as last saved with nothing beside it; and an
-// open right after the share was mounted anew once more.
+// first right after the share was mounted anew, each opening as last saved with nothing beside it; and an open right
+// after the share was mounted anew once more.
 TEST_F(ProjectStoreTest, AProjectSavesOnAShareOpenedThroughTheDesktop) {
     QTemporaryDir work, runtime;
     oktest::GvfsShare share(work.path());
     if (!share.mounted())
         GTEST_SKIP() << share.skipReason();
-    ASSERT_EQ(::chown(encodedPath(runtime.path()).constData(), share.uid(), share.gid()), 0);
-    ASSERT_EQ(::chmod(encodedPath(runtime.path()).constData(), 0700), 0);
     const QString trip = share.path() + "/Trip.orvaneProject";
     SaveChild child;
     SaveRound user;
-    user.uid = share.uid();
-    const QByteArray runtimePath = QFile::encodeName(runtime.path());
-    std::memcpy(user.runtime, runtimePath.constData(), size_t(runtimePath.size()));
-    for (int save = 1; save <= 3; ++save) {
-        SCOPED_TRACE("save " + std::to_string(save));
-        if (save == 3)
-            ASSERT_TRUE(share.remount());
-        user.opened = 20 + save - 1;
-        const KilledRun run = child.run(user, trip, 0, QSize(20 + save, 16), save > 1);
-        if (!run.started && run.exitCode == 4)
-            GTEST_SKIP() << "the system refuses a process tracing its child's file changes (ptrace, seccomp)";
-        ASSERT_EQ(run.exitCode, 0) << "6: the open was refused, 7: it opened another picture, 3: the save failed";
-        EXPECT_EQ(leftBeside(share.folder(), {"Trip.orvaneProject", "Trip.orvanedata"}), QStringList{});
-        EXPECT_EQ(keptBeside(share.folder()), QStringList{});
-    }
-    ASSERT_TRUE(share.remount());
+    ASSERT_NO_FATAL_FAILURE(threeSavesOfAPlainUser(child, share.uid(), runtime, trip, share.folder(),
+                                                   [&] { return share.remount(); }, &user));
+    if (IsSkipped())
+        return;
     user.opened = 23;
     EXPECT_EQ(child.run(user, trip, 0, QSize(24, 16), true).exitCode, 0) << "opens as last saved";
 }

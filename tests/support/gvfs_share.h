@@ -1,22 +1,23 @@
 #pragma once
-// A real SMB share opened through the desktop for one test, as a photographer reaches a share from the file manager:
-// a samba server of the test's own on 127.0.0.1 shares a folder of the test's temporary folder, and a plain user's
-// D-Bus session with GVfs mounts it (gio mount), so that the share stands at its FUSE path
+// A real SMB share opened through the desktop for one test, as a photographer reaches a share from the file
+// manager: a samba server of the test's own on 127.0.0.1 shares a folder of the test's temporary folder, and
+// a plain user's D-Bus session with GVfs mounts it (gio mount), so that the share stands at its FUSE path
 // $XDG_RUNTIME_DIR/gvfs/smb-share:server=127.0.0.1,share=…, where GVfs refuses a write after a read on one
 // descriptor, makes no links and knows no rename flags. Everything of it lives under the work folder: samba's
-// configuration, its private, state, lock and cache folders, the user's runtime, home and bus folders; samba listens
-// on 445, or on a port of its own where 445 is taken.
+// configuration, its private, state, lock and cache folders, the user's runtime, home and bus folders; samba
+// listens on 445, or on a port of its own where 445 is taken.
 //
-// The share belongs to the user whose session mounts it: a FUSE mount without allow_other answers nobody else, root
-// included. That user is "nobody", since dbus-daemon refuses a uid without an entry in the password database; he is
-// also the share's SMB user, with a password of the test's own in samba's own password file. A test reaches the
-// share through asUser() and prepares or reads back its files as root in folder(), the shared folder itself.
+// The share belongs to the user whose session mounts it: a FUSE mount without allow_other answers nobody
+// else, root included. That user is "nobody", since dbus-daemon refuses a uid without an entry in the
+// password database; he is also the share's SMB user, with a password of the test's own in samba's own
+// password file. A test reaches the share through asUser() and prepares or reads back its files as root in
+// folder(), the shared folder itself.
 //
-// Needs root, /dev/fuse and the programs of samba, gvfs-backends, gvfs-fuse and dbus (install-deps adds them);
-// elsewhere skipReason() says what is missing or what failed, and the case is skipped with it. Every process it
-// starts carries a mark of this share in its environment, by which the end finds each one (GVfs leaves its FUSE
-// daemon to whoever adopts orphans: this process, for the share's lifetime) and ends it by its id, and the mount
-// goes with them.
+// Needs root, /dev/fuse and the programs of samba, gvfs-backends, gvfs-fuse and dbus (install-deps adds
+// them); elsewhere skipReason() says what is missing or what failed, and the case is skipped with it. Every
+// process it starts carries a mark of this share in its environment, by which the end finds each one (GVfs
+// leaves its FUSE daemon to whoever adopts orphans: this process, for the share's lifetime) and ends it by
+// its id, and the mount goes with them.
 #include <QByteArray>
 #include <QDir>
 #include <QElapsedTimer>
@@ -56,15 +57,15 @@ namespace oktest {
 
 class GvfsShare {
   public:
-    // The share `name` of the folder workFolder/`name`; everything else goes into workFolder (a test's temporary
-    // folder, which is opened to be passed through: 0711).
+    // The share `name` of the folder workFolder/`name`; everything else goes into workFolder (a test's
+    // temporary folder, which is opened to be passed through: 0711).
     explicit GvfsShare(const QString& workFolder, const QString& name = QStringLiteral("share"))
         : work_(workFolder), name_(name), folder_(workFolder + QLatin1Char('/') + name),
           mark_(QStringLiteral("%1-%2").arg(::getpid()).arg(QRandomGenerator::global()->generate())) {
         if (!findPrograms() || !prepareFolders() || !startSamba() || !startSession() || !mount())
             return;
-        std::printf("[   GVfs   ] %s of a samba of the test's own, mounted by %s at %s\n",
-                    qPrintable(uri()), user_, qPrintable(path_));
+        std::printf("[   GVfs   ] %s of a samba of the test's own, mounted by %s at %s\n", qPrintable(uri()),
+                    user_, qPrintable(path_));
         std::fflush(stdout);
     }
     ~GvfsShare() {
@@ -89,8 +90,9 @@ class GvfsShare {
     uid_t uid() const { return uid_; }
     gid_t gid() const { return gid_; }
 
-    // Unmounted by the user's session and mounted anew, as the file manager does when the share is opened again;
-    // true once the share answers at its path again (its first look-ups after the mount may answer EIO).
+    // Unmounted by the user's session and mounted anew, as the file manager does when the share is opened
+    // again; true once the share answers at its path again (its first look-ups after the mount may answer
+    // EIO).
     bool remount() {
         if (mounted_ && !gio({QStringLiteral("mount"), QStringLiteral("-u"), uri()}))
             return false;
@@ -98,15 +100,15 @@ class GvfsShare {
         return mount();
     }
 
-    // Runs `step` on a thread of its own that has taken the user's uid and gid (real, effective and saved, as the
-    // kernel's FUSE check asks) and keeps them until it ends; false when the thread could not take them.
-    template <typename Step>
-    bool asUser(Step&& step) const {
+    // Runs `step` on a thread of its own that has taken the user's uid and gid (real, effective and saved, as
+    // the kernel's FUSE check asks) and keeps them until it ends; false when the thread could not take them.
+    template <typename Step> bool asUser(Step&& step) const {
         bool taken = false;
         std::thread user([&] {
             // The raw system calls change this thread's identity only (the C library's wrappers change every
             // thread's).
-            taken = ::syscall(SYS_setgroups, 0, nullptr) == 0 && ::syscall(SYS_setresgid, gid_, gid_, gid_) == 0 &&
+            taken = ::syscall(SYS_setgroups, 0, nullptr) == 0 &&
+                    ::syscall(SYS_setresgid, gid_, gid_, gid_) == 0 &&
                     ::syscall(SYS_setresuid, uid_, uid_, uid_) == 0;
             if (taken)
                 step();
@@ -142,8 +144,8 @@ class GvfsShare {
             return fail("no user \"nobody\" in the password database, which a D-Bus session asks for");
         uid_ = user->pw_uid;
         gid_ = user->pw_gid;
-        const QStringList system = {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin"), QStringLiteral("/sbin"),
-                                    QStringLiteral("/bin")};
+        const QStringList system = {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin"),
+                                    QStringLiteral("/sbin"), QStringLiteral("/bin")};
         smbd_ = QStandardPaths::findExecutable(QStringLiteral("smbd"), system);
         smbpasswd_ = QStandardPaths::findExecutable(QStringLiteral("smbpasswd"), system);
         dbus_ = QStandardPaths::findExecutable(QStringLiteral("dbus-run-session"), system);
@@ -159,7 +161,8 @@ class GvfsShare {
     }
 
     bool prepareFolders() {
-        for (const char* name : {"private", "state", "lock", "cache", "pid", "ncalrpc", "log", "run", "home", "bus"})
+        for (const char* name :
+             {"private", "state", "lock", "cache", "pid", "ncalrpc", "log", "run", "home", "bus"})
             if (!QDir().mkpath(sub(QLatin1String(name))))
                 return fail("the share's folders cannot be made in " + work_.toStdString());
         if (!QDir().mkpath(folder_))
@@ -167,8 +170,8 @@ class GvfsShare {
         // The user passes through the work folder to his own folders and samba, acting as him, to the share.
         bool owned = ::chmod(QFile::encodeName(work_).constData(), 0711) == 0 &&
                      ::chmod(QFile::encodeName(work_ + QStringLiteral("/gvfs-share")).constData(), 0711) == 0;
-        for (const QString& own : {folder_, sub(QStringLiteral("run")), sub(QStringLiteral("home")),
-                                   sub(QStringLiteral("bus"))})
+        for (const QString& own :
+             {folder_, sub(QStringLiteral("run")), sub(QStringLiteral("home")), sub(QStringLiteral("bus"))})
             owned = owned && ::chown(QFile::encodeName(own).constData(), uid_, gid_) == 0 &&
                     ::chmod(QFile::encodeName(own).constData(), 0700) == 0;
         if (!owned)
@@ -204,41 +207,45 @@ class GvfsShare {
         return open;
     }
 
+    // Writes `text` as the file at `path`, whole.
+    static bool writeText(const QString& path, const QString& text) {
+        QFile file(path);
+        const QByteArray bytes = text.toUtf8();
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush();
+    }
+
     bool startSamba() {
         port_ = freePort();
         if (port_ < 0)
             return fail("no port for samba on 127.0.0.1");
         const QString conf = sub(QStringLiteral("smb.conf"));
-        QFile file(conf);
-        if (!file.open(QIODevice::WriteOnly))
+        if (!writeText(conf, QStringLiteral("[global]\n"
+                                            "  server role = standalone server\n"
+                                            "  workgroup = WORKGROUP\n"
+                                            "  interfaces = 127.0.0.1\n"
+                                            "  bind interfaces only = yes\n"
+                                            "  smb ports = %1\n"
+                                            "  disable netbios = yes\n"
+                                            "  private dir = %2/private\n"
+                                            "  state directory = %2/state\n"
+                                            "  lock directory = %2/lock\n"
+                                            "  cache directory = %2/cache\n"
+                                            "  pid directory = %2/pid\n"
+                                            "  ncalrpc dir = %2/ncalrpc\n"
+                                            "  log file = %2/log/log.%m\n"
+                                            "  passdb backend = tdbsam:%2/private/passdb.tdb\n"
+                                            "  map to guest = never\n"
+                                            "  load printers = no\n"
+                                            "  printcap name = /dev/null\n"
+                                            "  disable spoolss = yes\n"
+                                            "[%3]\n"
+                                            "  path = %4\n"
+                                            "  read only = no\n")
+                                 .arg(port_)
+                                 .arg(work_ + QStringLiteral("/gvfs-share"), name_, folder_)))
             return fail("samba's configuration cannot be written");
-        file.write(QStringLiteral("[global]\n"
-                                  "  server role = standalone server\n"
-                                  "  workgroup = WORKGROUP\n"
-                                  "  interfaces = 127.0.0.1\n"
-                                  "  bind interfaces only = yes\n"
-                                  "  smb ports = %1\n"
-                                  "  disable netbios = yes\n"
-                                  "  private dir = %2/private\n"
-                                  "  state directory = %2/state\n"
-                                  "  lock directory = %2/lock\n"
-                                  "  cache directory = %2/cache\n"
-                                  "  pid directory = %2/pid\n"
-                                  "  ncalrpc dir = %2/ncalrpc\n"
-                                  "  log file = %2/log/log.%m\n"
-                                  "  passdb backend = tdbsam:%2/private/passdb.tdb\n"
-                                  "  map to guest = never\n"
-                                  "  load printers = no\n"
-                                  "  printcap name = /dev/null\n"
-                                  "  disable spoolss = yes\n"
-                                  "[%3]\n"
-                                  "  path = %4\n"
-                                  "  read only = no\n")
-                       .arg(port_)
-                       .arg(work_ + QStringLiteral("/gvfs-share"), name_, folder_)
-                       .toUtf8());
-        file.close();
-        password_ = QStringLiteral("Kestova-%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        password_ =
+            QStringLiteral("Kestova-%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
         QProcess add;
         add.setProcessChannelMode(QProcess::MergedChannels);
         add.start(smbpasswd_, {QStringLiteral("-c"), conf, QStringLiteral("-s"), QStringLiteral("-a"),
@@ -248,20 +255,22 @@ class GvfsShare {
         if (!add.waitForFinished(kBoundMs) || add.exitStatus() != QProcess::NormalExit || add.exitCode() != 0)
             return fail("smbpasswd could not add the share's user: " + add.readAll().toStdString());
 
-        // Processes of the share that their parents leave (GVfs's FUSE daemon, samba's helpers) come to this process,
-        // which ends them by their ids and reaps them.
+        // Processes of the share that their parents leave (GVfs's FUSE daemon, samba's helpers) come to this
+        // process, which ends them by their ids and reaps them.
         int was = 0;
-        if (::prctl(PR_GET_CHILD_SUBREAPER, &was, 0, 0, 0) == 0 && ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) == 0) {
+        if (::prctl(PR_GET_CHILD_SUBREAPER, &was, 0, 0, 0) == 0 &&
+            ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) == 0) {
             subreaper_ = true;
             wasSubreaper_ = was;
         }
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(sambaMark().section(QLatin1Char('='), 0, 0), sambaMark().section(QLatin1Char('='), 1));
+        environment.insert(sambaMark().section(QLatin1Char('='), 0, 0),
+                           sambaMark().section(QLatin1Char('='), 1));
         samba_.setProcessEnvironment(environment);
         samba_.setProcessChannelMode(QProcess::MergedChannels);
         samba_.setStandardOutputFile(sub(QStringLiteral("log/smbd.out")));
-        samba_.start(smbd_, {QStringLiteral("--foreground"),
-                             QStringLiteral("--debug-stdout"), QStringLiteral("--configfile=") + conf});
+        samba_.start(smbd_, {QStringLiteral("--foreground"), QStringLiteral("--debug-stdout"),
+                             QStringLiteral("--configfile=") + conf});
         if (!samba_.waitForStarted(kBoundMs))
             return fail("smbd did not start");
         QElapsedTimer waited;
@@ -274,8 +283,8 @@ class GvfsShare {
         return true;
     }
 
-    // The user's environment: his folders, the bus of his session, the share's mark; no remote volume monitors
-    // (udisks and the like, which a session without a desktop has no use for).
+    // The user's environment: his folders, the bus of his session, the share's mark; no remote volume
+    // monitors (udisks and the like, which a session without a desktop has no use for).
     QProcessEnvironment userEnvironment() const {
         QProcessEnvironment environment;
         environment.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
@@ -285,7 +294,8 @@ class GvfsShare {
                            QStringLiteral("unix:path=") + sub(QStringLiteral("bus/socket")));
         environment.insert(QStringLiteral("GVFS_REMOTE_VOLUME_MONITOR_IGNORE"), QStringLiteral("1"));
         environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-        environment.insert(userMark().section(QLatin1Char('='), 0, 0), userMark().section(QLatin1Char('='), 1));
+        environment.insert(userMark().section(QLatin1Char('='), 0, 0),
+                           userMark().section(QLatin1Char('='), 1));
         return environment;
     }
     void asUserProcess(QProcess& process) const {
@@ -293,7 +303,8 @@ class GvfsShare {
         const uid_t uid = uid_;
         const gid_t gid = gid_;
         process.setChildProcessModifier([uid, gid] {
-            if (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0)
+            if (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 ||
+                ::setresuid(uid, uid, uid) != 0)
                 ::_exit(126);
         });
     }
@@ -301,24 +312,23 @@ class GvfsShare {
     // The bus of the user's session listens in his own folder, not in /tmp.
     bool startSession() {
         const QString conf = sub(QStringLiteral("session.conf"));
-        QFile file(conf);
-        if (!file.open(QIODevice::WriteOnly))
+        if (!writeText(
+                conf,
+                QStringLiteral(
+                    "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                    " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                    "<busconfig>\n"
+                    "  <type>session</type>\n"
+                    "  <listen>unix:path=%1</listen>\n"
+                    "  <standard_session_servicedirs/>\n"
+                    "  <policy context=\"default\">\n"
+                    "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                    "    <allow eavesdrop=\"true\"/>\n"
+                    "    <allow own=\"*\"/>\n"
+                    "  </policy>\n"
+                    "</busconfig>\n")
+                    .arg(sub(QStringLiteral("bus/socket")))))
             return fail("the session bus's configuration cannot be written");
-        file.write(QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                                  " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                                  "<busconfig>\n"
-                                  "  <type>session</type>\n"
-                                  "  <listen>unix:path=%1</listen>\n"
-                                  "  <standard_session_servicedirs/>\n"
-                                  "  <policy context=\"default\">\n"
-                                  "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-                                  "    <allow eavesdrop=\"true\"/>\n"
-                                  "    <allow own=\"*\"/>\n"
-                                  "  </policy>\n"
-                                  "</busconfig>\n")
-                       .arg(sub(QStringLiteral("bus/socket")))
-                       .toUtf8());
-        file.close();
         asUserProcess(session_);
         session_.setProcessChannelMode(QProcess::MergedChannels);
         session_.setStandardOutputFile(sub(QStringLiteral("log/session.out")));
@@ -362,14 +372,15 @@ class GvfsShare {
         return done && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     }
 
-    // gio mount, the user's name, domain and password answered on its input; then the share's folder, looked at
-    // as the user until it answers.
+    // gio mount, the user's name, domain and password answered on its input; then the share's folder, looked
+    // at as the user until it answers.
     bool mount() {
         const QByteArray answers = QByteArray(user_) + "\nWORKGROUP\n" + password_.toUtf8() + '\n';
         if (!gio({QStringLiteral("mount"), uri()}, answers))
             return fail("gio could not mount " + uri().toStdString() + ": " + output_);
         const QString port = port_ == 445 ? QString() : QStringLiteral("port=%1,").arg(port_);
-        path_ = sub(QStringLiteral("run/gvfs/smb-share:")) + port + QStringLiteral("server=127.0.0.1,share=") + name_;
+        path_ = sub(QStringLiteral("run/gvfs/smb-share:")) + port +
+                QStringLiteral("server=127.0.0.1,share=") + name_;
         const QByteArray path = QFile::encodeName(path_);
         bool answered = false;
         asUser([&] {
@@ -386,9 +397,9 @@ class GvfsShare {
         return true;
     }
 
-    // Ends the processes that carry `mark`, each by its id: the program `first` (gvfsd, whose session ends with it)
-    // or else `process` itself, then whatever of them is left; each is waited for, and reaped where it came to this
-    // process.
+    // Ends the processes that carry `mark`, each by its id: the program `first` (gvfsd, whose session ends
+    // with it) or else `process` itself, then whatever of them is left; each is waited for, and reaped where
+    // it came to this process.
     void endMarked(QProcess& process, const QString& mark, const QString& first) {
         const std::vector<pid_t> marked = markedProcesses(mark);
         const pid_t own = pid_t(process.processId());
@@ -430,7 +441,8 @@ class GvfsShare {
     static std::vector<pid_t> markedProcesses(const QString& entry) {
         std::vector<pid_t> pids;
         const QByteArray mark = entry.toUtf8();
-        for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        for (const QString& entry :
+             QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
             bool number = false;
             const pid_t pid = pid_t(entry.toInt(&number));
             QFile environ(QStringLiteral("/proc/") + entry + QStringLiteral("/environ"));
