@@ -101,10 +101,15 @@ QString randomName(const QString& pattern) {
 }
 
 FolderHandle cutOffCandidate(const FolderHandle& folder, const ProjectPaths& paths, const QString& staged) {
+    errno = ENOENT;
     if (!isStagingName(staged, stagingPattern(paths)))
         return {};
     FolderHandle cutOff = folder.subFolder(staged);
-    return cutOff.isValid() && cutOff.ownedByUser() ? std::move(cutOff) : FolderHandle();
+    if (cutOff.isValid() && !cutOff.ownedByUser()) {
+        errno = EPERM;
+        return {};
+    }
+    return cutOff;
 }
 
 // The folder under the hidden name of a cut-off save the file names (`staged`), where that is what the file's save
@@ -115,13 +120,18 @@ FolderHandle cutOffCandidate(const FolderHandle& folder, const ProjectPaths& pat
 // it to name such a folder), record its own place too; a file saved before states reads it only while nobody else
 // may write it. (Whether a save may replace it is the rules' to say: SaveRules::findLastProject.)
 FolderHandle openCutOffFolder(const FolderHandle& folder, const ProjectPaths& paths, const QString& staged,
-                              const ProjectIdentity& identity, bool usersFile) {
+                              const ProjectIdentity& identity, bool usersFile, int* refused) {
     FolderHandle cutOff = cutOffCandidate(folder, paths, staged);
-    if (!cutOff.isValid())
+    if (!cutOff.isValid()) {
+        if (refused && isReadRefusal(errno))
+            *refused = errno;
         return {};
+    }
     DataFolderId carried;
     const bool made = identity.reads(cutOff, &carried) &&
                       (identity.state.isEmpty() ? !cutOff.othersMayWrite() : usersFile || carried.placed);
+    if (refused)
+        *refused = carried.error;
     return made ? std::move(cutOff) : FolderHandle();
 }
 
@@ -141,16 +151,12 @@ FolderHandle openDataFolder(const FolderHandle& folder, const ProjectPaths& path
             *refused = {path, error};
         return FolderHandle();
     };
-    if (isStagingName(staged, stagingPattern(paths))) {
-        const FolderHandle cutOff = folder.subFolder(staged);
-        if (!cutOff.isValid() && isReadRefusal(errno))
-            return refusal(folder.pathOf(staged), errno);
-        if (const int error = ReadDataFolderId(cutOff).error)
-            return refusal(folder.pathOf(staged), error);
-    }
-    if (FolderHandle cutOff = openCutOffFolder(folder, paths, staged, identity, usersFile);
+    int cutOffRefused = 0;
+    if (FolderHandle cutOff = openCutOffFolder(folder, paths, staged, identity, usersFile, &cutOffRefused);
         cutOff.isValid())
         return cutOff;
+    if (cutOffRefused)
+        return refusal(folder.pathOf(staged), cutOffRefused);
     FolderHandle data = folder.subFolder(dataFolderName(paths));
     if (!data.isValid()) {
         if (isReadRefusal(errno))

@@ -178,7 +178,7 @@ void SaveRules::findLastProject(const QSettings* last, const struct stat& file, 
     Parked record;
     if (held) {
         identity = held->identity(folder_);
-        record = {held->supersededFile, held->superseded, held->supersededPlace, held->supersededLinks};
+        record = held->parked;
     }
     if (last) {
         if (held) {
@@ -209,13 +209,13 @@ void SaveRules::findLastProject(const QSettings* last, const struct stat& file, 
             // lets everyone write every folder).
             cutOff = cutOffCandidate(folder_, paths_, lastStaging);
             DataFolderId carried;
-            if (cutOff.isValid() &&
-                !(identity.owns(cutOff, &carried) &&
-                  (!cutOff.othersMayWrite() || (!identity.state.isEmpty() && carried.state == identity.state))))
+            const bool owned = cutOff.isValid() && identity.owns(cutOff, &carried);
+            const bool heldState = !identity.state.isEmpty() && carried.state == identity.state;
+            if (cutOff.isValid() && !(owned && (!cutOff.othersMayWrite() || heldState)))
                 cutOff = FolderHandle();
-            const DataFolderId staged = ReadDataFolderId(cutOffCandidate(folder_, paths_, lastStaging));
-            lastCutOff = staged.kind == DataFolderId::Id && IsProjectId(lastState) && staged.id == lastId &&
-                         staged.state == lastState;
+            // (Its save was cut off before that folder took the data folder's name when it holds the last file's.)
+            lastCutOff = carried.kind == DataFolderId::Id && IsProjectId(lastState) && carried.id == lastId &&
+                         carried.state == lastState;
         }
     }
     if (!IsProjectId(identity.id))
@@ -232,7 +232,9 @@ void SaveRules::findLastProject(const QSettings* last, const struct stat& file, 
         record = Parked::recordedIn(*keys.settings());
     }
     lastData = std::move(underName);
-    if (lastData.isValid() && (!lastData.ownedByUser() || !(identity.owns(lastData) || replacedFolder(lastData))))
+    DataFolderId underNameHolds;
+    if (lastData.isValid() &&
+        (!lastData.ownedByUser() || !(identity.owns(lastData, &underNameHolds) || replacedFolder(underNameHolds))))
         lastData = FolderHandle();
     struct stat heldNow {};
     if (!cutOff.isValid() && !lastData.isValid() && held && held->dataNow(&heldNow) && held->data.ownedByUser() &&
@@ -243,8 +245,8 @@ void SaveRules::findLastProject(const QSettings* last, const struct stat& file, 
 Parked Parked::recordedIn(const QSettings& keys) {
     bool number = false;
     const qint64 links = keys.value(QLatin1String(kSupersededLinksKey)).toLongLong(&number);
-    return {keys.value(QLatin1String(kSupersededFileKey)).toString(),
-            keys.value(QLatin1String(kSupersededKey)).toString(),
+    const QString state = keys.value(QLatin1String(kSupersededKey)).toString();
+    return {keys.value(QLatin1String(kSupersededFileKey)).toString(), IsProjectId(state) ? state : QString(),
             keys.value(QLatin1String(kSupersededPlaceKey)).toString(), number && links > 0 ? links : -1};
 }
 
@@ -318,19 +320,18 @@ Verdict SaveRules::underDataFolderName(const struct stat& there) const {
     return folder_.usersOwn(there) ? Verdict::KeepAside : Verdict::Leave;
 }
 
-bool SaveRules::replacedFolder(const FolderHandle& inside) const {
-    if (parked.empty())
-        return false;
-    const DataFolderId carried = ReadDataFolderId(inside);
-    return carried.kind == DataFolderId::Id && knowsId(carried.id) && (carried.placed || !folder_.keepsNumbers()) &&
+bool SaveRules::replacedFolder(const DataFolderId& carried) const {
+    return !parked.empty() && carried.kind == DataFolderId::Id && knowsId(carried.id) &&
+           (carried.placed || !folder_.keepsNumbers()) &&
            std::any_of(parked.begin(), parked.end(), [&](const Parked& p) { return p.state == carried.state; });
 }
 
 Verdict SaveRules::leftoverFolder(const QString& name, const FolderHandle& inside) const {
     if (!inside.isValid() || !inside.ownedByUser())
         return Verdict::Leave;
-    const ProjectIdentity::Claim claim = identity.claim(inside);
-    if (claim == ProjectIdentity::Own || holdsNoProjectData(inside) || replacedFolder(inside))
+    DataFolderId carried;
+    const ProjectIdentity::Claim claim = identity.claim(inside, &carried);
+    if (claim == ProjectIdentity::Own || holdsNoProjectData(inside) || replacedFolder(carried))
         return Verdict::Remove;
     return claim == ProjectIdentity::Kin && folder_.holds(name, inside) ? Verdict::KeepAside : Verdict::Leave;
 }
@@ -421,11 +422,7 @@ std::unique_ptr<HeldProject> heldAfterOpen(const QString& path, const OpenedProj
     held->file = opened.file;
     const ProjectIdentity identity = ProjectIdentity::savedBy(settings);
     held->state = identity.state;
-    held->superseded = identity.superseded;
-    const Parked parked = Parked::recordedIn(settings);
-    held->supersededFile = parked.name;
-    held->supersededPlace = parked.place;
-    held->supersededLinks = parked.links;
+    held->parked = Parked::recordedIn(settings);
     held->formerIds = identity.formerIds;
     held->history = identity.history;
     held->data = opened.data.duplicate();

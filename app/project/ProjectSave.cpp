@@ -53,7 +53,7 @@ ProjectIdentity HeldProject::identity(const FolderHandle& folder) const {
     }
     identity.heldFolderGone = dataOwn && !stands;
     identity.state = state;
-    identity.superseded = superseded;
+    identity.superseded = parked.state;
     identity.formerIds = formerIds;
     identity.history = history;
     return identity;
@@ -72,7 +72,7 @@ bool HeldProject::lastFileStandsIn(const FolderHandle& folder) const {
     const QString recorded = read.value(QLatin1String(kProjectIdKey)).toString();
     const QString held = read.value(QLatin1String(kSavedStateKey)).toString();
     return IsProjectId(recorded) && recorded == (id.isEmpty() ? copied : id) && IsProjectId(held) &&
-           (held == state || held == superseded);
+           (held == state || held == parked.state);
 }
 
 void HeldProject::dropDataIfGone() {
@@ -360,10 +360,7 @@ void ProjectSave::holdNewState() {
     saved.path = file;
     saved.id = rules.identity.id;
     saved.state = state;
-    saved.superseded = rules.identity.state;
-    saved.supersededFile = parked.name;
-    saved.supersededPlace = parked.name.isEmpty() ? QString() : parked.place;
-    saved.supersededLinks = parked.name.isEmpty() ? -1 : parked.links;
+    saved.parked = parked;
     saved.formerIds = formerIds;
     saved.history = history;
     saved.data = dataFolder.duplicate();

@@ -87,10 +87,12 @@ struct ReadRefusal {
 };
 
 // The user's own folder under the hidden name of a cut-off save a file names (`staged`, a name of the staging
-// pattern); invalid for anything else.
+// pattern); invalid for anything else (errno says why).
 FolderHandle cutOffCandidate(const FolderHandle& folder, const ProjectPaths& paths, const QString& staged);
+// Where the disk refused to give the folder or one of its marks (isReadRefusal), its error number goes to `refused`
+// (else 0).
 FolderHandle openCutOffFolder(const FolderHandle& folder, const ProjectPaths& paths, const QString& staged,
-                              const ProjectIdentity& identity, bool usersFile = true);
+                              const ProjectIdentity& identity, bool usersFile = true, int* refused = nullptr);
 FolderHandle openDataFolder(const FolderHandle& folder, const ProjectPaths& paths, const QString& staged,
                             const ProjectIdentity& identity, bool usersFile, ProjectProblem* problem,
                             ReadRefusal* refused = nullptr);
@@ -128,7 +130,8 @@ bool holdsNoProjectData(const FolderHandle& folder);
 enum class Verdict { Remove, KeepAside, Leave };
 
 // A project file that a save parked, as the file that replaced it records it: the hidden name it waits under
-// ("SupersededFile") until that save settled its folder and removed it, the state it holds ("Superseded"), and, where
+// ("SupersededFile") until that save settled its folder and removed it, the state it holds ("Superseded", empty where
+// that is no state), and, where
 // the save recorded them, its place and its number of links as the save read it ("SupersededPlace",
 // "SupersededLinks"; empty and -1 in files of earlier versions). A save cut off before it removed the file leaves it
 // there.
@@ -223,9 +226,10 @@ class SaveRules {
     // the place it records as its own, through one link. Elsewhere the identity and the state tell it: a disk that
     // numbers entries anew has no second links either, and the save parked a copy there.
     bool parkedBy(const Parked& record, const QSettings& keys, const struct stat& st, bool first) const;
-    // Whether the folder `inside` holds a state whose file a cut-off save parked (parked): the project's identity,
-    // that state and, where the disk keeps its numbers, its own place (a copy of the folder records another's).
-    bool replacedFolder(const FolderHandle& inside) const;
+    // Whether a folder that carries `carried` (as ProjectIdentity::claim read it) holds a state whose file a cut-off
+    // save parked (parked): the project's identity, that state and, where the disk keeps its numbers, its own place (a
+    // copy of the folder records another's).
+    bool replacedFolder(const DataFolderId& carried) const;
     // The last file's save was cut off before its new folder took the data folder's name: that folder still stands
     // under the hidden name the last file records, holding the last file's identity and state.
     bool lastCutOff = false;
@@ -299,9 +303,8 @@ struct HeldProject {
     QString path;
     QString id;             // empty: none of its own yet
     QString copied;         // without one: the identity the file recorded (empty: none)
-    QString state, superseded, supersededFile; // as its file records them
-    QString supersededPlace;  // the place of the file its last save parked, as recorded (empty: none)
-    qint64 supersededLinks = -1;
+    QString state;          // as its file records it
+    projectstore::Parked parked; // what its file records of the file its last save replaced (and that one's state)
     QStringList formerIds;
     QStringList history;
     FolderHandle data;      // the folder its open read, or the folder its last save made

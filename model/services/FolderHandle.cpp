@@ -118,14 +118,14 @@ std::atomic<long long> g_owner{-1};
 // The tests' disk that numbers each name of a file on its own: the second names linkAt made, by their folder and
 // name, which show another number than the file.
 std::atomic<bool> g_linksApart{false};
+std::mutex g_apartMutex;
+std::set<std::tuple<dev_t, ino_t, std::string>> g_apartNames;
+constexpr quint64 kApartSalt = 0x5bd1e9955bd1e995ull;
 // The tests' disk that refuses to give an entry of one name, the next so many times.
 std::mutex g_refusedMutex;
 std::string g_refusedName;
 int g_refusedError = 0;
 std::atomic<int> g_refusedTimes{0};
-std::mutex g_apartMutex;
-std::set<std::tuple<dev_t, ino_t, std::string>> g_apartNames;
-constexpr quint64 kApartSalt = 0x5bd1e9955bd1e995ull;
 
 std::tuple<dev_t, ino_t, std::string> apartKey(int folderFd, const char* name) {
     struct stat folder {};
@@ -329,7 +329,7 @@ FolderHandle::~FolderHandle() { close(); }
 
 FolderHandle::FolderHandle(FolderHandle&& other) noexcept
     : fd_(other.fd_), readable_(other.readable_), path_(std::move(other.path_)), stat_(other.stat_),
-      keepsOwners_(other.keepsOwners_), diskOwner_(other.diskOwner_) {
+      keepsOwners_(other.keepsOwners_), diskOwner_(other.diskOwner_), keepsNumbers_(other.keepsNumbers_) {
     other.fd_ = -1;
 }
 
@@ -342,6 +342,7 @@ FolderHandle& FolderHandle::operator=(FolderHandle&& other) noexcept {
         stat_ = other.stat_;
         keepsOwners_ = other.keepsOwners_;
         diskOwner_ = other.diskOwner_;
+        keepsNumbers_ = other.keepsNumbers_;
         other.fd_ = -1;
     }
     return *this;
@@ -820,12 +821,16 @@ bool FolderHandle::keepsNumbers() const {
     if (g_linkAnswer.load(std::memory_order_relaxed) != 0 || g_inodeSalt.load(std::memory_order_relaxed) != 0 ||
         g_anyHeld.load(std::memory_order_relaxed) || g_linksApart.load(std::memory_order_relaxed))
         return false; // the tests' answers of a disk without links or with numbers given anew
-    struct statfs disk {};
-    if (::fstatfs(fd_, &disk) != 0)
-        return false;
-    constexpr long kMsdos = 0x4d44, kExfat = 0x2011BAB0, kFuse = 0x65735546;
-    const long type = long(disk.f_type);
-    return type != kMsdos && type != kExfat && type != kFuse;
+    if (keepsNumbers_ < 0) {
+        // Asked of the file system once per handle: its type does not change while the folder is held.
+        struct statfs disk {};
+        if (::fstatfs(fd_, &disk) != 0)
+            return false;
+        constexpr long kMsdos = 0x4d44, kExfat = 0x2011BAB0, kFuse = 0x65735546;
+        const long type = long(disk.f_type);
+        keepsNumbers_ = type != kMsdos && type != kExfat && type != kFuse ? 1 : 0;
+    }
+    return keepsNumbers_ != 0;
 }
 
 bool FolderHandle::placeOnDisk(const QString& name, QString* disk, QString* path) const {

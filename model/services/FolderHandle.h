@@ -262,4 +262,6 @@ class FolderHandle {
     // Whether the disk keeps owners: -1 not asked yet, 1 it does, 0 it keeps none and shows `diskOwner_` for all.
     mutable signed char keepsOwners_ = -1;
     mutable uid_t diskOwner_ = 0;
+    // Whether the file system's type keeps its numbers (keepsNumbers): -1 not asked yet.
+    mutable signed char keepsNumbers_ = -1;
 };

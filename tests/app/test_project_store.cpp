@@ -5450,8 +5450,9 @@ TEST_F(ProjectStoreTest, AProjectOnACardIsItselfAfterItsCutOffSavesAndACopyIsAPr
                         if (named)
                             width = 40 + cut;
                         freshStore();
-                        if (putBack)
+                        if (putBack) {
                             ASSERT_TRUE(remount());
+                        }
                         ASSERT_EQ(widthOpened(trip), width);
                     }
                     ui_.told.clear();
@@ -5617,7 +5618,7 @@ TEST_F(ProjectStoreTest, AProjectSavesOnAShareMountedWithSshfs) {
         SCOPED_TRACE("what saves that failed there left");
         // The new project file each failed save of an earlier version left under a hidden name: the project's identity
         // and a state never committed.
-        for (const QString& name : {".Trip.orvaneProject.Ab12Cd", ".Trip.orvaneProject.Ef34Gh"}) {
+        for (const QString name : {".Trip.orvaneProject.Ab12Cd", ".Trip.orvaneProject.Ef34Gh"}) {
             ASSERT_TRUE(QFile::copy(trip, folder + "/" + name));
             QSettings(folder + "/" + name, QSettings::IniFormat).setValue(kSavedStateKey, NewProjectId());
         }

@@ -369,8 +369,9 @@ TEST_F(FolderHandleTest, WhatIsTheUsersOwnDependsOnWhetherTheDiskKeepsOwners) {
                 EXPECT_EQ(folder.usersOwn(st), row.his);
                 EXPECT_EQ(folder.subFolder("his").ownedByUser(), row.his);
             }
-            if (folder.statAt("mine", &st))
+            if (folder.statAt("mine", &st)) {
                 EXPECT_EQ(folder.usersOwn(st), row.mine);
+            }
             if (!row.asUser) {
                 // A folder made here is the user's in either case.
                 const FolderHandle made = folder.makeSubFolder("made", 0700);
