@@ -29,6 +29,7 @@
 #include <QTime>
 
 #include <cstring>
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -108,27 +109,38 @@ bool CProjectStore::saveProjectAs() {
         return false;
     // A name without the project's ending (as written, in these letters) gets it, but for the name of a project file
     // that stands there under the ending in other letters, on a disk whose names ignore case: the dialog asked about
-    // that file, and the save replaces it under its ending as written. The file dialog asked about the name as typed;
-    // the name the save writes is asked about here where it is another entry. "Nein" saves nothing.
+    // that file, and the save replaces it under its ending as written. So on such a disk a name typed in other letters
+    // than a project's file there is that file, spelt as its folder lists it: the user's own project, which the save
+    // then knows as such, is replaced under its own name. The file dialog asked about the name as typed; the name the
+    // save writes is asked about here where it is another entry. "Nein" saves nothing.
     const QString suffix = QLatin1String(kProjectSuffix);
-    const QString asWritten = path.left(path.size() - suffix.size()) + suffix;
-    // (Such a disk reaches the file under the name typed, though its folder lists it only as written; a FUSE
-    // driver even gives each spelling a number of its own.)
-    const auto reachedAsWritten = [&] {
-        struct stat typed {};
-        if (::lstat(encoded(path).constData(), &typed) != 0 || !S_ISREG(typed.st_mode))
-            return false;
-        const QFileInfo info(path);
+    // The name its folder lists for the file the disk reaches under `typed`, where that is another spelling of it
+    // (such a disk reaches the file under any spelling, though its folder lists it only as written; a FUSE driver
+    // even gives each spelling a number of its own); empty where it lists `typed` itself or reaches no file there.
+    const auto listedAs = [](const QString& typed) {
+        struct stat reached {};
+        if (::lstat(encoded(typed).constData(), &reached) != 0 || !S_ISREG(reached.st_mode))
+            return QString();
+        const QFileInfo info(typed);
         const QStringList names =
             QDir(info.absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-        return !names.contains(info.fileName()) && names.contains(QFileInfo(asWritten).fileName());
+        if (names.contains(info.fileName()))
+            return QString();
+        QStringList spellings;
+        for (const QString& name : names)
+            if (name.compare(info.fileName(), Qt::CaseInsensitive) == 0)
+                spellings << name;
+        return spellings.size() == 1 ? info.absolutePath() + QLatin1Char('/') + spellings.first() : QString();
     };
-    const bool typedInOtherLetters =
-        !path.endsWith(suffix) && path.endsWith(suffix, Qt::CaseInsensitive) && reachedAsWritten();
-    const QString named = path.endsWith(suffix) ? path : typedInOtherLetters ? asWritten : path + suffix;
+    const QString typedListed = listedAs(path);
+    const bool typedInOtherLetters = !path.endsWith(suffix) && typedListed.endsWith(suffix);
+    QString named = path.endsWith(suffix) ? path : typedInOtherLetters ? typedListed : path + suffix;
+    if (const QString listed = listedAs(named); listed.endsWith(suffix))
+        named = listed;
+    const bool askedByDialog = named == path || named == typedListed;
     struct stat there {};
-    if (named != path && !typedInOtherLetters && ::lstat(encoded(named).constData(), &there) == 0 &&
-        !S_ISDIR(there.st_mode) && !IProjectUi::current()->confirmReplace(m_pWindow, named))
+    if (!askedByDialog && ::lstat(encoded(named).constData(), &there) == 0 && !S_ISDIR(there.st_mode) &&
+        !IProjectUi::current()->confirmReplace(m_pWindow, named))
         return false;
     rememberDialogFolder(path);
     const QString lastProject = m_sProjectFile;
@@ -269,52 +281,77 @@ std::unique_ptr<OpenedProject> projectstore::openProjectFiles(const QString& pat
     return opened;
 }
 
-bool CProjectStore::acceptOpened(const OpenedProject& opened) {
+bool CProjectStore::acceptOpened(const OpenedProject& opened, bool quiet) {
+    IProjectUi* ui = IProjectUi::current();
     switch (opened.problem) {
     case ProjectProblem::None:
         return true;
     case ProjectProblem::Foreign:
         MP_Console("%s: the data folder belongs to another user\r\n",
                    encoded(ProjectPaths(opened.path).dataFolder).constData());
-        IProjectUi::current()->warnForeign(m_pWindow);
+        if (!quiet)
+            ui->warnForeign(m_pWindow);
         return false;
     case ProjectProblem::OtherProject: {
         const QString data = ProjectPaths(opened.path).dataFolder;
         MP_Console("%s: the data folder is not this project's\r\n", encoded(data).constData());
-        IProjectUi::current()->warnOtherProject(
-            m_pWindow, trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "Der Datenordner „%1“ gehört nicht zu diesem "
-                                                                   "Projekt; seine Daten werden nicht als die des "
-                                                                   "Projekts gelesen."))
-                           .arg(data));
+        if (!quiet)
+            ui->warnOtherProject(
+                m_pWindow, trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "Der Datenordner „%1“ gehört nicht zu diesem "
+                                                                       "Projekt; seine Daten werden nicht als die des "
+                                                                       "Projekts gelesen."))
+                               .arg(data));
         return false;
     }
     case ProjectProblem::Unreadable: {
         const ReadRefusal& refused = opened.refused;
         MP_Console("%s: could not be read (%s)\r\n", encoded(refused.path).constData(), std::strerror(refused.error));
-        IProjectUi::current()->warnUnreadable(
-            m_pWindow, trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "Das Projekt lässt sich nicht öffnen: „%1“ kann "
-                                                                   "nicht gelesen werden (%2)."))
-                           .arg(refused.path, readProblemText(refused.error, refused.path)));
+        if (!quiet)
+            ui->warnUnreadable(
+                m_pWindow, trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "Das Projekt lässt sich nicht öffnen: „%1“ kann "
+                                                                       "nicht gelesen werden (%2)."))
+                               .arg(refused.path, readProblemText(refused.error, refused.path)));
         return false;
     }
     case ProjectProblem::Incomplete:
         break;
     }
-    IProjectUi::current()->warnIncomplete(m_pWindow);
+    if (!quiet)
+        ui->warnIncomplete(m_pWindow);
     return false;
 }
 
-bool CProjectStore::checkProject(const QString& path) {
+namespace {
+
+// Keeps what a check reports to the progress window to itself while it lives: a check whose caller says in its own
+// words why it failed shows no window of its own.
+class QuietProgress : public IProgressSink {
+  public:
+    QuietProgress() : previous_(CModelProgress::install(this)) {}
+    ~QuietProgress() override { CModelProgress::install(previous_); }
+    void registerStep(int, bool) override {}
+    void message(int, const QString&, int, float) override {}
+    void progress(int, float) override {}
+    void setTitle(const QString&, const QString&) override {}
+
+  private:
+    IProgressSink* previous_;
+};
+
+} // namespace
+
+bool CProjectStore::checkProject(const QString& path, bool quiet) {
     m_opened.reset();
     // The side files are read where the load will read them: in the folder opened here, which the load
     // takes over.
     std::unique_ptr<OpenedProject> opened = openProjectFiles(path);
-    if (!acceptOpened(*opened))
+    if (!acceptOpened(*opened, quiet))
         return false;
     QSettings* settings = opened->keys.settings();
     if (settings->status() != QSettings::NoError || settings->value(QStringLiteral("Version")).toInt() != 300 ||
         !ProjectSeriesKeysValid(settings)) {
-        IProjectUi::current()->warnIncompatible(m_pWindow);
+        if (!quiet)
+            IProjectUi::current()->warnIncompatible(m_pWindow);
         return false;
     }
     // Files a load would read through links (another project's side files, anyone's file), a preset that
@@ -323,10 +360,16 @@ bool CProjectStore::checkProject(const QString& path) {
     QString offending;
     if (!projectEntriesSound(opened->data, &offending)) {
         MP_Console("%s: no file of the project's own\r\n", encoded(offending).constData());
-        IProjectUi::current()->warnIncomplete(m_pWindow);
+        if (!quiet)
+            IProjectUi::current()->warnIncomplete(m_pWindow);
         return false;
     }
-    ProgressScope progress(0);
+    std::optional<QuietProgress> silent;
+    std::optional<ProgressScope> progress;
+    if (quiet)
+        silent.emplace();
+    else
+        progress.emplace(0);
     if (!CExposureSeries::ProjectSideFilesSound(settings, opened->data))
         return false;
     m_opened = std::move(opened);

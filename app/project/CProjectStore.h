@@ -99,9 +99,10 @@ class CProjectStore : public QObject {
     bool loadProjectFile();
     // The whole project at `path` checked before the work is given up for it: the file and data folder,
     // the frame and series keys, every side file decompressed to its size, and everything an undo point
-    // holds. False with the message the load would show. The file's keys and the data folder stay open for
-    // the load that follows, which reads what was checked, whatever is put under their names meanwhile.
-    bool checkProject(const QString& path);
+    // holds. False with the message the load would show (with `quiet`, none: the caller says why in its own words).
+    // The file's keys and the data folder stay open for the load that follows, which reads what was checked, whatever
+    // is put under their names meanwhile.
+    bool checkProject(const QString& path, bool quiet = false);
     // Lets go of the project the work belonged to, as the window closes or replaces its work: its file name and
     // every folder and file of it the store holds (the folder its open read or its last save made, a project
     // checked for a load), so that nothing of it stays open (a card holding it can be taken out).
@@ -140,8 +141,8 @@ class CProjectStore : public QObject {
     // Writes the undo points and the timeline into a save's new folder; false at the first part not written
     // whole, with the system's error number in `error` (0 when none is known).
     bool copyUndoPointsInto(const FolderHandle& dataFolder, int* error);
-    // Warns about an opened project's problem; true when there is none.
-    bool acceptOpened(const OpenedProject& opened);
+    // Warns about an opened project's problem (with `quiet`, only on the console); true when there is none.
+    bool acceptOpened(const OpenedProject& opened, bool quiet = false);
 
     QWidget* m_pWindow;
     QAction* m_pSaveProjectAct;

@@ -271,13 +271,14 @@ FolderHandle makeStagingFolder(const FolderHandle& folder, const ProjectPaths& p
 // the rest, as a save into the folder itself did: files as second links to the same data (a copy where the
 // file system has none, as exFAT), links as links, folders entry by entry. The last save's folder stays as it
 // is; the savers replace files by new ones, never writing into one. An entry of another user is left out, and so are
-// the names in `leaveOut` (the new folder's identity and place, written already); the files in `linkedOnly` only
-// take a second name (which keeps their mode for their replacements), never a copy.
+// the names in `leaveOut` (the new folder's marks, written already) and the new file of a mark a cut-off save left
+// under its hidden name; the files in `linkedOnly` only take a second name (which keeps their mode for their
+// replacements), never a copy.
 bool carryEntries(const FolderHandle& from, const FolderHandle& to, const QStringList& leaveOut,
                   const QStringList& linkedOnly) {
     bool ok = true;
     for (const QString& name : from.entries()) {
-        if (leaveOut.contains(name))
+        if (leaveOut.contains(name) || isMarkStagingName(name))
             continue;
         const QByteArray bytes = encoded(name);
         struct stat st {};
@@ -389,10 +390,26 @@ Settled settleDataFolder(const FolderHandle& folder, const ProjectPaths& paths, 
 
 namespace {
 
+// Writes `n` bytes of `data` to the open file `out`; false with errno.
+bool writeAllTo(int out, const char* data, qint64 n) {
+    for (qint64 done = 0; done < n;) {
+        const ssize_t w = ::write(out, data + done, size_t(n - done));
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            return false;
+        done += w;
+    }
+    return true;
+}
+
 // Writes a copy of the file `name` of `folder`, which must still be the file `there`, as the new file `copyName`
 // (created exclusively, never through a link) with the mode of the user's own file: its bytes read through one
-// descriptor and synced. False with errno; a copy begun is removed again.
-bool copyAs(const FolderHandle& folder, const QString& name, const struct stat& there, const QString& copyName) {
+// descriptor and synced. Where `parked` is given and the file holds the bytes the save read as the last file
+// (parked->read), the copy holds parked->marked instead: the last file marked as parked by this save. False with
+// errno; a copy begun is removed again.
+bool copyAs(const FolderHandle& folder, const QString& name, const struct stat& there, const QString& copyName,
+            const ParkedCopy* parked) {
     struct stat read {};
     const int in = folder.openForRead(name, -1, nullptr, &read);
     if (in < 0)
@@ -402,30 +419,39 @@ bool copyAs(const FolderHandle& folder, const QString& name, const struct stat& 
         errno = EAGAIN; // it changed: looked at again
         return false;
     }
+    // The last file is small: read whole, it is told from anything else by its bytes.
+    bool last = false;
+    if (parked && read.st_size == parked->read.size()) {
+        QByteArray whole;
+        last = FolderHandle::readOpened(::dup(in), read.st_size, ProjectKeys::kMaxProjectFileBytes, &whole) &&
+               whole == parked->read;
+        if (::lseek(in, 0, SEEK_SET) != 0) {
+            ::close(in);
+            return false;
+        }
+    }
     const int out = folder.createFile(copyName, 0600);
     struct stat made {};
     bool ok = out >= 0 && FolderHandle::statFd(out, &made) == 0;
     if (ok)
         StagedAttributes(folder.fd(), name).applyTo(out);
-    char buffer[1 << 16];
-    for (qint64 left = read.st_size; ok;) {
-        const ssize_t n = ::read(in, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = n == 0 && left == 0;
-            if (!ok && n == 0)
-                errno = EAGAIN; // shorter than it was: changed while read
-            break;
-        }
-        for (ssize_t done = 0; ok && done < n;) {
-            const ssize_t w = ::write(out, buffer + done, size_t(n - done));
-            if (w < 0 && errno == EINTR)
+    if (ok && last) {
+        ok = writeAllTo(out, parked->marked.constData(), parked->marked.size());
+    } else {
+        char buffer[1 << 16];
+        for (qint64 left = read.st_size; ok;) {
+            const ssize_t n = ::read(in, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
                 continue;
-            ok = w > 0;
-            done += w > 0 ? w : 0;
+            if (n <= 0) {
+                ok = n == 0 && left == 0;
+                if (!ok && n == 0)
+                    errno = EAGAIN; // shorter than it was: changed while read
+                break;
+            }
+            ok = writeAllTo(out, buffer, n);
+            left -= n;
         }
-        left -= n;
     }
     ok = ok && ::fsync(out) == 0;
     const int error = errno;
@@ -438,16 +464,17 @@ bool copyAs(const FolderHandle& folder, const QString& name, const struct stat& 
     return ok;
 }
 
-// On a file system that cannot trade places (exFAT, FAT, network shares): the new file (under `keeper`, its first
-// hidden name, which its keys record for the file it replaces) first moves to another hidden name; then what
-// stands under the project file's name (`there`, a file) takes `keeper` as a second name, where the file system
-// has links, else a copy of its bytes does; then the new file replaces it under the name, while the name still is
-// `there`. The name so holds the old file or the new one at every moment, and the old one ends under `keeper` as
-// where the exchange leaves it (its status in `kept`: a copy is a file of its own). False with the system's error
-// number in `error`, EAGAIN when the name changed meanwhile; the new file then stays staged (under whichever
-// hidden name it has) and nothing is kept under `keeper`.
+// On a file system that cannot trade places (exFAT, FAT, network shares), or whose numbers do not last: the new file
+// (under `keeper`, its first hidden name, which its keys record for the file it replaces) first moves to another
+// hidden name; then what stands under the project file's name (`there`, a file) takes `keeper` as a second name,
+// where the file system has links and keeps its numbers, else a copy of its bytes does (the last file a copy marked
+// as parked by this save, `parked`); then the new file replaces it under the name, while the name still is `there`.
+// The name so holds the old file or the new one at every moment, and the old one ends under `keeper` as where the
+// exchange leaves it (its status in `kept`: a copy is a file of its own). False with the system's error number in
+// `error`, EAGAIN when the name changed meanwhile; the new file then stays staged (under whichever hidden name it
+// has) and nothing is kept under `keeper`.
 bool keepThenReplace(const FolderHandle& folder, const QString& name, StagedFile& file, const struct stat& there,
-                     const QString& keeper, struct stat* kept, int* error) {
+                     const QString& keeper, struct stat* kept, int* error, const ParkedCopy* parked) {
     const auto fail = [&](int reason) {
         *error = reason;
         return false;
@@ -459,10 +486,13 @@ bool keepThenReplace(const FolderHandle& folder, const QString& name, StagedFile
         if (!file.movedTo(moved))
             return fail(EINVAL); // someone else's file had taken the hidden name: it stays where it went
     }
-    if (FolderHandle::linkAt(folder.fd(), encoded(name).constData(), folder.fd(), encoded(keeper).constData()) != 0) {
-        if (errno != EPERM && errno != EMLINK && !FolderHandle::lacksCall(errno))
+    // A second name is a mark of the file only where its number lasts; elsewhere the save parks a copy it marks.
+    const bool linked =
+        !parked && FolderHandle::linkAt(folder.fd(), encoded(name).constData(), folder.fd(), encoded(keeper).constData()) == 0;
+    if (!linked) {
+        if (!parked && errno != EPERM && errno != EMLINK && !FolderHandle::lacksCall(errno))
             return fail(errno);
-        if (!copyAs(folder, name, there, keeper))
+        if (!copyAs(folder, name, there, keeper, parked))
             return fail(errno);
     }
     if (!folder.statAt(keeper, kept) || !S_ISREG(kept->st_mode))
@@ -491,9 +521,13 @@ bool keepThenReplace(const FolderHandle& folder, const QString& name, StagedFile
 // is then under the new file's hidden name (`displaced`; its status as it stood under the name in `was`, and as it
 // stands now in `kept`). A folder under the name gets it back and fails the save (EISDIR). On a file system that
 // cannot trade places, what stands there is kept under that hidden name first and the new file replaces it
-// (keepThenReplace). False with the system's error number in `error` (the new file then stays staged).
+// (keepThenReplace); so it is where the disk keeps no numbers and the save parks the last file as a marked copy
+// (`parked`), which no exchange of names could mark. False with the system's error number in `error` (the new file
+// then stays staged).
 bool placeProjectFile(const FolderHandle& folder, const QString& name, StagedFile& file, const struct stat& made,
-                      QString* displaced, struct stat* was, struct stat* kept, int* error) {
+                      QString* displaced, struct stat* was, struct stat* kept, int* error, const ParkedCopy* parked) {
+    if (parked && folder.keepsNumbers())
+        parked = nullptr; // the last file itself is parked there, known by its place and its links
     displaced->clear();
     const QString keeper = file.stagingName();
     const auto fail = [&](int reason) {
@@ -514,7 +548,7 @@ bool placeProjectFile(const FolderHandle& folder, const QString& name, StagedFil
         }
         if (errno != EEXIST)
             return fail(errno);
-        if (folder.exchange(staged, folder, name)) {
+        if (!parked && folder.exchange(staged, folder, name)) {
             if (folder.statAt(staged, was)) {
                 if (S_ISDIR(was->st_mode)) {
                     folder.exchange(staged, folder, name);
@@ -526,16 +560,16 @@ bool placeProjectFile(const FolderHandle& folder, const QString& name, StagedFil
             placed = true;
             break;
         }
-        if (errno == ENOENT)
+        if (!parked && errno == ENOENT)
             continue; // the name was freed meanwhile
-        if (!FolderHandle::lacksCall(errno))
+        if (!parked && !FolderHandle::lacksCall(errno))
             return fail(errno);
         struct stat there {};
         if (!folder.statAt(name, &there))
             continue;
         if (S_ISDIR(there.st_mode))
             return fail(EISDIR);
-        if (keepThenReplace(folder, name, file, there, keeper, kept, error)) {
+        if (keepThenReplace(folder, name, file, there, keeper, kept, error, parked)) {
             *displaced = keeper;
             *was = there;
             step(ProjectStep::ProjectFileNamed, name);

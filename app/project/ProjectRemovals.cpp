@@ -2,31 +2,44 @@
 // entry a save meets under the project's names (SaveRules), from what the save holds and what the project's files
 // record; the save's steps, the settling of the data folder and the open that hands a project to the window ask it.
 //
+// The words. The project's own file is the user's file under the project file's name that stands where its save wrote
+// it: the file the window's project opened as its own or last saved (HeldProject: opened through a file that records
+// its own place through its one link, or whose data folder is the one its save made there, or, where the disk numbers
+// entries anew, that stands on the disk and at the path its save recorded), or, for a save under another name, such a
+// file there (ownProjectFile). Only its record names what the project's cut-off saves left ("SupersededFile" and what
+// follows it, "FormerIds"): a project opened through a copy or another user's file has no identity of its own yet and
+// follows no record. A mark is what a save writes into what it leaves for a later save to remove, with its own new
+// state, which no copy made before the save and no other save carries (ProjectFiles.h): "ParkedBy" in the copy of the
+// last file it parks where the disk keeps no numbers, and "project.successor" in each data folder it replaces.
+//
 // The rule. A save removes only what is the project's own and either its own making or replaced by it:
 //  1. what it made itself and did not commit: its new folder and its new file when it fails;
 //  2. the project's last file, once the new file has its name and the new folder is the data folder: the last file
 //     is the user's file under the project file's name that the window's project knows as its own (the identity and
 //     the state it last saved or opened, HeldProject::ownsFile), or, for any other name, the user's file whose data
-//     folder is its save's (ownProjectFile); it waits under the new file's first hidden name until then, and is
-//     known there by the number it showed when the save read it or by the identity and the state it holds;
+//     folder is its save's (ownProjectFile); it waits under the new file's first hidden name until then (where the
+//     disk keeps no numbers, as a copy marked with the save's state), and is known there by the number it showed when
+//     the save read it, by that mark, or by the identity and the state it holds;
 //  3. the data folder it found under the data folder's name, when that carries the project's identity in a state
-//     the project may replace (ProjectIdentity::owns: the state the project holds, or one never committed), or one
-//     whose file a cut-off save parked (6);
+//     the project may replace (ProjectIdentity::owns: the state the project holds, or one never committed), or was
+//     replaced by a save of the project (6);
 //  4. the folder of a cut-off save the last file names as its data folder ("DataStaging"), on the same terms;
 //  5. what cut-off saves of the project left under the names of its leftovers: folders that are its own on the
 //     same terms or hold nothing of any project; files that record its identity and a state never committed, or
 //     hold nothing; and the lock an earlier version's save left beside such a file;
 //  6. what saves of the project cut off after their new file took the name (before they removed what they replaced)
-//     left parked, known by those saves' own records, never by what a copy carries as well: the file the last file's
-//     save parked under the hidden name the last file records ("SupersededFile"), where it is the file that record
-//     describes (SaveRules::parkedBy: on a disk that keeps its numbers, the place and the count of links the save
-//     read, "SupersededPlace" and "SupersededLinks"; where the disk numbers entries anew, and has no second links
-//     either, so that the save parked a copy, the project's identity and the state the record names), then the file
-//     that file's save parked, and so on; and, while those files stand, the folders holding their states under the
-//     project's names (SaveRules::replacedFolder: on a disk that keeps its numbers, only a folder that records its own
-//     place). Identity and state prove a project's lineage, which every copy carries: a copy another member renamed
-//     to those names is kept aside and said, as below. On a disk that numbers entries anew, where every entry shows one
-//     owner and anyone who may write the folder may remove any entry in it, they are all there is to tell.
+//     left, known by the own file's record and those saves' marks, never by what a copy carries as well: the file the
+//     last file's save parked under the hidden name the own file records ("SupersededFile"), where it is the file that
+//     record describes (SaveRules::parkedBy: the copy that save marked with its state; on a disk that keeps its
+//     numbers, the file itself, showing the place and the count of links the save read, "SupersededPlace" and
+//     "SupersededLinks", which a file of an earlier version does not record), then the file that file's save parked,
+//     and so on; and the folders such a save marked as replaced (SaveRules::replacedFolder: the mark of the own file's
+//     state, or of the state of a parked file that is the file its save wrote here). Identity and state prove a
+//     project's lineage, which every copy carries, and a member may rename a copy of any state to any name: alone they
+//     decide only where every entry shows one owner (a card mounted for another user, or by root), and anyone who may
+//     write the folder may remove any entry in it by hand. Anything a save cannot prove so is kept aside and said.
+// A save writes only onto the disk its project is on: where that disk went while the window held the project, only
+// onto the project's own disk come back (HeldProject::lastFileStandsIn), never onto another disk now at its path.
 // Anything else of the user's under those names (a copy, a backup, an earlier committed state, what an older
 // version left, the file of another project's or a file that is no project file) is moved aside once, under a name
 // of its own (".<name>.kept.XXXXXX", which no save takes for anything), and the save says so as information. Another
@@ -76,17 +89,17 @@ bool isLeftoverFileName(const QString& name, const QString& pattern) {
 }
 
 // The marks a save gives each folder it makes, written before anything else: its place, its state, its
-// identity (last: a folder without it holds nothing of any project).
+// identity (last: a folder without it holds nothing of any project); and the mark of the save that replaces it.
 bool isFolderMark(const QString& name) {
     return name == QLatin1String(kProjectIdFile) || name == QLatin1String(kProjectStateFile) ||
-           name == QLatin1String(kProjectPlaceFile);
+           name == QLatin1String(kProjectPlaceFile) || name == QLatin1String(kProjectSuccessorFile);
 }
 
 // Removes a folder of the project's (a failed save's, a cut-off save's, the last data folder) by its
-// descriptor: its entries are removed inside the folder held (its identity, its state and then its place last,
-// and only once everything else went, so that what a removal that failed or was cut off leaves is still known
-// as the project's, or as holding nothing of any project), and the emptied folder only while its name still is
-// that folder; a folder put under the name meanwhile stays.
+// descriptor: its entries are removed inside the folder held (its identity, the mark of the save that replaces it,
+// its state and then its place last, and only once everything else went, so that what a removal that failed or was
+// cut off leaves is still known as the project's, or as holding nothing of any project), and the emptied folder only
+// while its name still is that folder; a folder put under the name meanwhile stays.
 void discardFolder(const FolderHandle& folder, const QString& name, const FolderHandle& held) {
     if (!held.isValid())
         return;
@@ -97,27 +110,30 @@ void discardFolder(const FolderHandle& folder, const QString& name, const Folder
     }
     if (!rest)
         return;
-    for (const char* mark : {kProjectIdFile, kProjectStateFile, kProjectPlaceFile})
+    for (const char* mark : {kProjectIdFile, kProjectSuccessorFile, kProjectStateFile, kProjectPlaceFile})
         held.remove(QLatin1String(mark));
     struct stat own {};
     if (FolderHandle::statFd(held.fd(), &own) == 0 && folder.sameEntry(name, own))
         ::unlinkat(folder.fd(), encoded(name).constData(), AT_REMOVEDIR);
 }
 
+bool isMarkStagingName(const QString& name) {
+    static const QString patterns[] = {temporaryNamePattern(QLatin1String(kProjectIdFile)),
+                                       temporaryNamePattern(QLatin1String(kProjectStateFile)),
+                                       temporaryNamePattern(QLatin1String(kProjectPlaceFile)),
+                                       temporaryNamePattern(QLatin1String(kProjectSuccessorFile))};
+    return std::any_of(std::begin(patterns), std::end(patterns),
+                       [&](const QString& pattern) { return isStagingName(name, pattern); });
+}
+
 // Whether the folder holds nothing of any project: no entry, or only what a save makes before its identity
 // is in place (its place and its state, and the new files of the marks under their hidden names). A save cut
 // off that early, or a removal cut off after the identity went, leaves such a folder.
 bool holdsNoProjectData(const FolderHandle& folder) {
-    const QString patterns[] = {temporaryNamePattern(QLatin1String(kProjectIdFile)),
-                                temporaryNamePattern(QLatin1String(kProjectStateFile)),
-                                temporaryNamePattern(QLatin1String(kProjectPlaceFile))};
     for (const QString& name : folder.entries()) {
         if (name == QLatin1String(kProjectIdFile))
             return false;
-        if (isFolderMark(name))
-            continue;
-        if (std::none_of(std::begin(patterns), std::end(patterns),
-                         [&](const QString& pattern) { return isStagingName(name, pattern); }))
+        if (!isFolderMark(name) && !isMarkStagingName(name))
             return false;
     }
     return true;
@@ -176,9 +192,14 @@ void SaveRules::findLastProject(const QSettings* last, const struct stat& file, 
                                 FolderHandle underName) {
     lastFile = file;
     Parked record;
+    // Only the record of the project's own file names what its cut-off saves left: a project opened through a copy or
+    // through another user's file has no identity of its own yet, and follows no record.
+    bool ownRecord = false;
     if (held) {
         identity = held->identity(folder_);
-        record = held->parked;
+        ownRecord = !held->id.isEmpty();
+        if (ownRecord)
+            record = held->parked;
     }
     if (last) {
         if (held) {
@@ -189,6 +210,7 @@ void SaveRules::findLastProject(const QSettings* last, const struct stat& file, 
                 folder_, paths_, last->value(QLatin1String(kStagingKey)).toString(), ProjectIdentity::of(*last));
             const FolderHandle& reads = cutOffRead.isValid() ? cutOffRead : underName;
             ownFile = reads.ownedByUser() && ownProjectFile(*last, lastFile, paths_, folder_, reads, false);
+            ownRecord = ownFile;
             if (ownFile) {
                 identity = ProjectIdentity::savedBy(*last);
                 // Where the disk numbers entries anew, the folder the file reads, holding its identity and state, is
@@ -203,7 +225,8 @@ void SaveRules::findLastProject(const QSettings* last, const struct stat& file, 
             lastId = last->value(QLatin1String(kProjectIdKey)).toString();
             lastState = last->value(QLatin1String(kSavedStateKey)).toString();
             lastStaging = last->value(QLatin1String(kStagingKey)).toString();
-            record = Parked::recordedIn(*last);
+            if (ownRecord)
+                record = Parked::recordedIn(*last);
             // The cut-off save's folder is replaced where it is the project's own and nobody else may write it, or it
             // holds the state the window read (a disk that gives every folder the same permissions, as exFAT does,
             // lets everyone write every folder).
@@ -213,22 +236,36 @@ void SaveRules::findLastProject(const QSettings* last, const struct stat& file, 
             const bool heldState = !identity.state.isEmpty() && carried.state == identity.state;
             if (cutOff.isValid() && !(owned && (!cutOff.othersMayWrite() || heldState)))
                 cutOff = FolderHandle();
-            // (Its save was cut off before that folder took the data folder's name when it holds the last file's.)
-            lastCutOff = carried.kind == DataFolderId::Id && IsProjectId(lastState) && carried.id == lastId &&
-                         carried.state == lastState;
+        } else if (ownRecord) {
+            // Another save of the project committed the file under its name (on another computer, through another
+            // mount, while the window held it): its states are committed, not what a cut-off save of this one left.
+            const ProjectIdentity there = ProjectIdentity::of(*last);
+            if (there.id == identity.id && !there.state.isEmpty()) {
+                for (const QString& committed : QStringList{there.state} + there.history)
+                    if (!identity.committed(committed) && identity.history.size() < kMaxSaveHistory)
+                        identity.history.append(committed);
+            }
         }
     }
     if (!IsProjectId(identity.id))
         identity = ProjectIdentity{NewProjectId()}; // a new project
+    // The state the project's own file holds proves what its save marked as replaced; so does that of each file a
+    // cut-off save parked, where it is the file its own save wrote as the project's file here.
+    if (ownRecord && IsProjectId(identity.state))
+        proven.append(identity.state);
     // The files cut-off saves parked, each where the record of the file after it says.
     const QString pattern = temporaryNamePattern(paths_.fileName);
+    QString parker = identity.state;
     while (parked.size() < size_t(kMaxSaveHistory) && isStagingName(record.name, pattern) &&
            std::none_of(parked.begin(), parked.end(), [&](const Parked& p) { return p.name == record.name; })) {
         ProjectKeys keys;
         struct stat st {};
-        if (!keys.read(folder_, record.name, &st) || !parkedBy(record, *keys.settings(), st, parked.empty()))
+        if (!keys.read(folder_, record.name, &st) || !parkedBy(record, *keys.settings(), st, parker))
             break;
         parked.push_back(record);
+        if (savedHere(*keys.settings(), st) && !proven.contains(record.state))
+            proven.append(record.state);
+        parker = record.state;
         record = Parked::recordedIn(*keys.settings());
     }
     lastData = std::move(underName);
@@ -254,16 +291,27 @@ bool SaveRules::knowsId(const QString& id) const {
     return IsProjectId(id) && (id == identity.id || identity.knewId(id));
 }
 
-bool SaveRules::parkedBy(const Parked& record, const QSettings& keys, const struct stat& st, bool first) const {
+bool SaveRules::parkedBy(const Parked& record, const QSettings& keys, const struct stat& st,
+                         const QString& parker) const {
     if (!S_ISREG(st.st_mode) || !folder_.usersOwn(st) || !IsProjectId(record.state) ||
         !knowsId(keys.value(QLatin1String(kProjectIdKey)).toString()) ||
         keys.value(QLatin1String(kSavedStateKey)).toString() != record.state)
         return false;
-    if (!folder_.keepsNumbers())
+    // The copy the parking save wrote, marked with its own state.
+    if (IsProjectId(parker) && keys.value(QLatin1String(kParkedByKey)).toString() == parker)
         return true;
-    if (!record.place.isEmpty())
-        return record.place == PlaceText(st.st_dev, st.st_ino) && qint64(st.st_nlink) == record.links;
-    return first && lastCutOff && st.st_nlink == 1 && RecordsPlace(keys, kSavedFileKey, st.st_dev, st.st_ino);
+    // The file itself, parked by an exchange of names or a second link: the place and the count of links its save read.
+    // A file of an earlier version records neither, and proves nothing.
+    if (folder_.keepsNumbers())
+        return !record.place.isEmpty() && record.place == PlaceText(st.st_dev, st.st_ino) &&
+               qint64(st.st_nlink) == record.links;
+    // Where every entry shows one owner, anyone who may write the folder may remove any entry in it by hand.
+    return !folder_.keepsOwners();
+}
+
+bool SaveRules::savedHere(const QSettings& keys, const struct stat& st) const {
+    return folder_.keepsNumbers() ? RecordsPlace(keys, kSavedFileKey, st.st_dev, st.st_ino) && st.st_nlink == 1
+                                  : standsWhereSaved(keys, folder_, paths_.fileName);
 }
 
 namespace {
@@ -321,8 +369,13 @@ Verdict SaveRules::underDataFolderName(const struct stat& there) const {
 }
 
 bool SaveRules::replacedFolder(const DataFolderId& carried) const {
-    return !parked.empty() && carried.kind == DataFolderId::Id && knowsId(carried.id) &&
-           (carried.placed || !folder_.keepsNumbers()) &&
+    if (carried.kind != DataFolderId::Id || !knowsId(carried.id))
+        return false;
+    // Marked by a save of the project's own as the folder it replaces.
+    if (IsProjectId(carried.successor) && proven.contains(carried.successor))
+        return true;
+    // Where every entry shows one owner, the state a cut-off save's parked file holds tells its folder.
+    return !folder_.keepsOwners() && (carried.placed || !folder_.keepsNumbers()) &&
            std::any_of(parked.begin(), parked.end(), [&](const Parked& p) { return p.state == carried.state; });
 }
 
@@ -372,7 +425,8 @@ Verdict SaveRules::leftoverFile(const QString& name, bool besideOwn, struct stat
     // A file a cut-off save parked, where the record of the file after it says; and the last file this save parked,
     // which it knows by its own record.
     for (size_t level = 0; level < parked.size(); ++level) {
-        if (name == parked[level].name && parkedBy(parked[level], settings, *read, level == 0))
+        if (name == parked[level].name &&
+            parkedBy(parked[level], settings, *read, level == 0 ? identity.state : parked[level - 1].state))
             return Verdict::Remove;
     }
     if (!keptFile.isEmpty() && name == keptFile && holdsLastFile(name, *read, keptStat))
@@ -422,13 +476,14 @@ std::unique_ptr<HeldProject> heldAfterOpen(const QString& path, const OpenedProj
     held->file = opened.file;
     const ProjectIdentity identity = ProjectIdentity::savedBy(settings);
     held->state = identity.state;
-    held->parked = Parked::recordedIn(settings);
-    held->formerIds = identity.formerIds;
     held->history = identity.history;
     held->data = opened.data.duplicate();
     if (opened.folder.usersOwn(opened.file) && !identity.acceptsNone &&
         ownProjectFile(settings, opened.file, ProjectPaths(path), opened.folder, opened.data, true)) {
         held->id = identity.id;
+        // Only the project's own file names what its cut-off saves left, and the identities it had before.
+        held->parked = Parked::recordedIn(settings);
+        held->formerIds = identity.formerIds;
         // Where the disk numbers entries anew, the folder its own file reads (its identity and state) is its own.
         held->dataOwn = identity.owns(opened.data) ||
                         (!opened.folder.keepsNumbers() && !identity.state.isEmpty() && identity.reads(opened.data));

@@ -63,22 +63,30 @@ bool HeldProject::dataNow(struct stat* now) const {
     return data.isValid() && FolderHandle::statFd(data.fd(), now) == 0 && now->st_nlink > 0 && !data.diskGone();
 }
 
+bool HeldProject::diskGone() const {
+    return lostDisk || (data.isValid() && data.diskGone());
+}
+
 bool HeldProject::lastFileStandsIn(const FolderHandle& folder) const {
     ProjectKeys keys;
     struct stat st {};
-    if (!keys.read(folder, ProjectPaths(path).fileName, &st) || !folder.usersOwn(st))
+    const QString name = ProjectPaths(path).fileName;
+    if (!keys.read(folder, name, &st) || !folder.usersOwn(st))
         return false;
     const QSettings& read = *keys.settings();
     const QString recorded = read.value(QLatin1String(kProjectIdKey)).toString();
-    const QString held = read.value(QLatin1String(kSavedStateKey)).toString();
-    return IsProjectId(recorded) && recorded == (id.isEmpty() ? copied : id) && IsProjectId(held) &&
-           (held == state || held == parked.state);
+    if (!IsProjectId(recorded) || recorded != (id.isEmpty() ? copied : id))
+        return false;
+    return folder.keepsNumbers() ? RecordsPlace(read, kSavedFileKey, st.st_dev, st.st_ino)
+                                 : standsWhereSaved(read, folder, name);
 }
 
 void HeldProject::dropDataIfGone() {
     struct stat now {};
-    if (data.isValid() && !dataNow(&now))
+    if (data.isValid() && !dataNow(&now)) {
+        lostDisk = lostDisk || data.diskGone() || FolderHandle::statFd(data.fd(), &now) != 0;
         data = FolderHandle();
+    }
 }
 
 void ProjectSave::report(const QString& path, const QString& what) const {
@@ -117,7 +125,13 @@ void ProjectSave::note(const QString& line) {
     notes.append(line);
 }
 
-void ProjectSave::discardNewFolder() const { discardFolder(folder, stagingName, dataFolder); }
+// The new folder goes, and the folders the save would have replaced stay the project's as they were.
+void ProjectSave::discardNewFolder() const {
+    discardFolder(folder, stagingName, dataFolder);
+    for (const FolderHandle* replaced : {&replacedCutOff, &rules.lastData})
+        if (replaced->isValid() && IsProjectId(state) && ReadDataFolderId(*replaced).successor == state)
+            replaced->remove(QLatin1String(kProjectSuccessorFile));
+}
 
 // The folders of the path are made first (an undo point's folder comes into being here); the project's folder
 // is then held open, and everything of the save happens in it. The keys go to a private copy first and reach
@@ -128,14 +142,14 @@ void ProjectSave::discardNewFolder() const { discardFolder(folder, stagingName, 
 //
 // A save of the project the window holds writes only onto the disk that project is on. Where that disk has gone (a
 // card pulled out, a share that ended while the laptop slept), its path leads to the folder the disk was mounted on,
-// on another disk, or nowhere: the save makes no folder then, and writes nothing into a folder of another disk unless
-// the project's last file stands there (the card put in again, which numbers everything anew and may come back under
-// another device number); else it fails, saying that the disk can no longer be reached.
+// on another disk, or nowhere, or to another card mounted at the same folder: the save makes no folder then, and
+// writes into the folder only where the project's own disk is back there (HeldProject::lastFileStandsIn: the card put
+// in again, which numbers everything anew and may come back under another device number, or the same one another card
+// had); else it fails, saying that the disk can no longer be reached.
 bool ProjectSave::openFolder() {
     lastSaved = store.m_held && store.m_held->path == file;
     const HeldProject* heldProject = lastSaved ? store.m_held.get() : nullptr;
-    struct stat heldNow {};
-    const bool heldGone = heldProject && !heldProject->dataNow(&heldNow);
+    const bool heldGone = heldProject && heldProject->diskGone();
     errno = 0;
     const bool folderMade = !paths.folder.isEmpty() && (heldGone || QDir().mkpath(paths.folder));
     int folderError = folderMade ? 0 : errno;
@@ -144,8 +158,7 @@ bool ProjectSave::openFolder() {
         if (!folder.isValid())
             folderError = heldGone ? ENOTCONN : errno;
     }
-    if (folder.isValid() && heldGone && folder.device() != heldProject->file.st_dev &&
-        !heldProject->lastFileStandsIn(folder)) {
+    if (folder.isValid() && heldGone && !heldProject->lastFileStandsIn(folder)) {
         folder = FolderHandle();
         folderError = ENOTCONN;
     }
@@ -214,7 +227,7 @@ bool ProjectSave::writeNewFolder() {
                 rewritten = CExposureSeries::SavedSideFiles();
         // Nor are the undo points, where the save copies them anew from the settings folder: each is written once.
         QStringList leftOut = {QLatin1String(kProjectIdFile), QLatin1String(kProjectStateFile),
-                               QLatin1String(kProjectPlaceFile)};
+                               QLatin1String(kProjectPlaceFile), QLatin1String(kProjectSuccessorFile)};
         if (pointsAnew)
             for (const QString& name : source.entries())
                 if (UndoFiles::isPointFolderName(name) || name == QLatin1String("timeline.ini"))
@@ -229,7 +242,7 @@ bool ProjectSave::writeNewFolder() {
         reportFailed(error);
         return false;
     }
-    rules.cutOff = FolderHandle();
+    replacedCutOff = std::move(rules.cutOff);
     rules.heldData = FolderHandle();
     step(ProjectStep::DataFolderMade, stagingName);
     QSettings* settings = keys.settings();
@@ -254,6 +267,11 @@ bool ProjectSave::writeNewFolder() {
         discardNewFolder();
         return false;
     }
+    // The folders the save replaces carry its state from now on, before its file can take the name: a later save that
+    // follows the new file's record knows them by it, wherever a cut-off leaves them.
+    for (const FolderHandle* replaced : {&replacedCutOff, &rules.lastData})
+        if (replaced->isValid())
+            WriteDataFolderSuccessor(*replaced, state);
     return true;
 }
 
@@ -302,6 +320,16 @@ bool ProjectSave::putFileInPlace() {
         disk.clear(), onDisk.clear();
     parked = {QString(), identity.state, PlaceText(rules.lastFile.st_dev, rules.lastFile.st_ino),
               qint64(rules.lastFile.st_nlink)};
+    // Where the disk keeps no numbers, the last file waits as a copy marked with the new state.
+    ParkedCopy parkedCopy;
+    ProjectKeys marked;
+    const bool markParked = replacesOwn && !folder.keepsNumbers() && last.bytes(&parkedCopy.read) &&
+                            marked.open(parkedCopy.read);
+    if (markParked) {
+        marked.settings()->setValue(QLatin1String(kParkedByKey), state);
+        if (!marked.text(&parkedCopy.marked))
+            parkedCopy.marked.clear();
+    }
     const std::unique_ptr<StagedFile> staged = keys.stage(
         folder, paths.fileName, &made, [](const QString& name) { step(ProjectStep::ProjectFileStaged, name); },
         &error, [&](QSettings& written, const struct stat& own, const QString& name) {
@@ -320,7 +348,8 @@ bool ProjectSave::putFileInPlace() {
         });
     if (staged)
         step(ProjectStep::ProjectFileWritten, staged->stagingName());
-    if (!staged || !placeProjectFile(folder, paths.fileName, *staged, made, &displaced, &was, &kept, &error)) {
+    if (!staged || !placeProjectFile(folder, paths.fileName, *staged, made, &displaced, &was, &kept, &error,
+                                     markParked && !parkedCopy.marked.isEmpty() ? &parkedCopy : nullptr)) {
         reportFailed(error);
         discardNewFolder();
         return false;

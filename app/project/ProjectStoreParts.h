@@ -115,12 +115,21 @@ enum class Settled { DataFolder, Beside, Failed };
 class SaveRules;
 Settled settleDataFolder(const FolderHandle& folder, const ProjectPaths& paths, const QString& stagingName,
                          const FolderHandle& newFolder, SaveRules& rules, QString* beside);
+// The last file a save parks as a copy where the disk keeps no numbers: the bytes the save read as the last file, and
+// the text it writes in their place, marked as parked by the save ("ParkedBy").
+struct ParkedCopy {
+    QByteArray read, marked;
+};
 bool placeProjectFile(const FolderHandle& folder, const QString& name, StagedFile& file, const struct stat& made,
-                      QString* displaced, struct stat* was, struct stat* kept, int* error);
+                      QString* displaced, struct stat* was, struct stat* kept, int* error,
+                      const ParkedCopy* parked = nullptr);
 
 // --- what a save removes, keeps aside and says, or leaves (ProjectRemovals.cpp) ---
 bool isLeftoverFileName(const QString& name, const QString& pattern);
 bool isFolderMark(const QString& name);
+// Whether `name` is the new file of a folder's mark under its hidden name, as a save cut off while it wrote the mark
+// leaves it: never part of what a folder holds for its project.
+bool isMarkStagingName(const QString& name);
 void discardFolder(const FolderHandle& folder, const QString& name, const FolderHandle& held);
 bool holdsNoProjectData(const FolderHandle& folder);
 
@@ -219,20 +228,26 @@ class SaveRules {
     // Whether `id` is the project's identity: its own, or one it knew before.
     bool knowsId(const QString& id) const;
     // Whether the user's file read under the record's hidden name (its keys, its status as read) is the file the
-    // record's save parked: it holds the project's identity and the state the record names, and where the disk keeps
-    // its numbers (FolderHandle::keepsNumbers), it shows the place and the count of links the record gives. A file of
-    // an earlier version records neither: it is the last file's save's parked file only while that save's new folder
-    // still stands under its hidden name (the save was cut off before it settled: `lastCutOff`) and the file shows
-    // the place it records as its own, through one link. Elsewhere the identity and the state tell it: a disk that
-    // numbers entries anew has no second links either, and the save parked a copy there.
-    bool parkedBy(const Parked& record, const QSettings& keys, const struct stat& st, bool first) const;
-    // Whether a folder that carries `carried` (as ProjectIdentity::claim read it) holds a state whose file a cut-off
-    // save parked (parked): the project's identity, that state and, where the disk keeps its numbers, its own place (a
-    // copy of the folder records another's).
+    // record's save parked: it holds the project's identity and the state the record names, and it is the copy that
+    // save wrote, marked with its state `parker` ("ParkedBy"), or, where the disk keeps its numbers
+    // (FolderHandle::keepsNumbers), the file itself, showing the place and the count of links the record gives (a file
+    // of an earlier version records neither: it proves nothing). Where every entry shows one owner (a card mounted for
+    // the user, or by root), the identity and the state tell it: anyone who may write the folder may remove any entry
+    // there by hand. Elsewhere (a disk that keeps owners but not numbers: sshfs, bindfs) nothing else does.
+    bool parkedBy(const Parked& record, const QSettings& keys, const struct stat& st, const QString& parker) const;
+    // Whether the file (its keys, its status) is the file its own save wrote as the project file here: it shows the
+    // place it records, through one link, or, where the disk numbers entries anew, it records the disk and the path
+    // of the project file's name (standsWhereSaved). A copy of another project's file records another's.
+    bool savedHere(const QSettings& keys, const struct stat& st) const;
+    // Whether a folder that carries `carried` (as ProjectIdentity::claim read it) holds a state a save of the project
+    // replaced: it carries the project's identity and the mark of a save whose state is proven (`proven`), or, where
+    // every entry shows one owner, the state of a file a cut-off save parked (parked; on a disk that keeps its numbers,
+    // where it records its own place too).
     bool replacedFolder(const DataFolderId& carried) const;
-    // The last file's save was cut off before its new folder took the data folder's name: that folder still stands
-    // under the hidden name the last file records, holding the last file's identity and state.
-    bool lastCutOff = false;
+    // The states whose saves' marks of a replaced folder prove it the project's own: the state the project's own file
+    // holds, where the project has an identity of its own, and the state of each parked file that is the file its own
+    // save wrote here (savedHere).
+    QStringList proven;
     // Whether the file `name` (its status `now`) holds the last file the save knew as `known`: it shows that number,
     // or, where the disk gave it another, it is the user's and holds the last file's identity and state (the last
     // file or a copy of it) while no entry of the folder shows `known` with them.
@@ -304,11 +319,14 @@ struct HeldProject {
     QString id;             // empty: none of its own yet
     QString copied;         // without one: the identity the file recorded (empty: none)
     QString state;          // as its file records it
-    projectstore::Parked parked; // what its file records of the file its last save replaced (and that one's state)
+    // What its own file records of the file its last save replaced (and that one's state), and the identities it had
+    // before: nothing for a project opened through a copy or another user's file.
+    projectstore::Parked parked;
     QStringList formerIds;
     QStringList history;
     FolderHandle data;      // the folder its open read, or the folder its last save made
     bool dataOwn = false;   // whether that folder is its own, to be replaced by its save
+    bool lostDisk = false;  // it let go of that folder as its disk had gone
     struct stat file {};    // the project file its open read or its last save wrote
 
     // The identity its save carries and removes by, with the folder it holds as the disk shows it now in the
@@ -326,9 +344,14 @@ struct HeldProject {
     // The status of the folder it holds, read afresh through the descriptor; false where it gives none or its disk
     // has gone (FolderHandle::diskGone: pulled out, or put in again, and what the window held went with the mount).
     bool dataNow(struct stat* now) const;
-    // Whether the project's last file stands in `folder` (another disk than the one the project was on, which
-    // went): the user's file under the project file's name holding the identity this project knows and the state it
-    // holds, or the one its last save replaced (which that save may not have replaced on the disk before it went).
+    // Whether the disk it is on has gone: the folder it holds is on a disk that answers no more or was taken away, or
+    // it let go of that folder for it (dropDataIfGone). A folder the user deleted is no disk gone.
+    bool diskGone() const;
+    // Whether the project's own disk is back at `folder`, its path once the disk it was on went: the user's file under
+    // the project file's name holds the identity this project knows and stands where its save wrote it (on the disk
+    // and at the path it records, standsWhereSaved, or where the disk keeps its numbers, at the place it records). It
+    // may hold another state (saved meanwhile on another computer): the save then keeps it aside. A copy of the project
+    // on another card mounted at the same folder records the disk it was copied from.
     bool lastFileStandsIn(const FolderHandle& folder) const;
     // Lets go of the folder it holds where its disk has gone: a card pulled out cannot be mounted again from its
     // device while anything of the old mount is held open.
@@ -369,6 +392,7 @@ struct ProjectSave {
     QStringList history;
     QString stagingName;  // the new folder's hidden name
     FolderHandle dataFolder;
+    FolderHandle replacedCutOff; // the folder of the cut-off save the last file names, which the save replaces
     struct stat held {};  // the new folder as written
     struct stat placedFile {}; // the new file as it was made
     std::unique_ptr<HeldProject> lastHeld;

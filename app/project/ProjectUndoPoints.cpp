@@ -191,7 +191,7 @@ bool CProjectStore::loadUndoLevel(int level) {
     // (A point's side files are read packed, as its save wrote them.)
     const int compress = MP_UI_GetCompressTemp();
     MP_UI_SetCompressTemp(1);
-    const bool checked = checkProject(path);
+    const bool checked = checkProject(path, true);
     MP_UI_SetCompressTemp(compress);
     if (!checked) {
         ProgressScope progress(0);

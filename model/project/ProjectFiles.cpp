@@ -580,9 +580,10 @@ bool readsOwnPlace(const FolderHandle& folder, int* refused) {
     return !bytes.isEmpty() && bytes == PlaceText(folder.device(), folder.inode()).toLatin1() + '\n';
 }
 
-// The state the folder held open holds: its "project.state", a state and a line end; empty for anything else.
-QString heldState(const FolderHandle& folder, int* refused) {
-    QByteArray bytes = ownersSmallFile(folder, kProjectStateFile, kProjectIdFileBytes, refused);
+// The state the folder held open names in its mark `name` ("project.state", "project.successor"): a state and a
+// line end; empty for anything else.
+QString markedState(const FolderHandle& folder, const char* name, int* refused) {
+    QByteArray bytes = ownersSmallFile(folder, name, kProjectIdFileBytes, refused);
     if (!bytes.endsWith('\n'))
         return {};
     bytes.chop(1);
@@ -613,7 +614,8 @@ DataFolderId ReadDataFolderId(const FolderHandle& folder) {
         result.kind = DataFolderId::Id;
         result.id = id;
         result.placed = readsOwnPlace(folder, &result.error);
-        result.state = heldState(folder, &result.error);
+        result.state = markedState(folder, kProjectStateFile, &result.error);
+        result.successor = markedState(folder, kProjectSuccessorFile, &result.error);
     }
     return result;
 }
@@ -637,6 +639,10 @@ bool WriteDataFolderId(const FolderHandle& folder, const QString& id, int* error
 
 bool WriteDataFolderState(const FolderHandle& folder, const QString& state, int* error) {
     return writeSmallFile(folder, kProjectStateFile, state.toLatin1() + '\n', error);
+}
+
+bool WriteDataFolderSuccessor(const FolderHandle& folder, const QString& state, int* error) {
+    return writeSmallFile(folder, kProjectSuccessorFile, state.toLatin1() + '\n', error);
 }
 
 QStringList SaveHistory(const QSettings& settings) {

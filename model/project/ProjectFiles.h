@@ -57,6 +57,8 @@ class ProjectKeys {
     // False when it cannot be read.
     bool read(const FolderHandle& folder, const QString& name, struct stat* st = nullptr, HeldFile* held = nullptr);
     QSettings* settings() const { return settings_.get(); }
+    // The bytes of the private copy as they stand: the file's as read, while no key was set.
+    bool bytes(QByteArray* out) const { return copy_.read(out); }
     // The keys as the settings class writes them; false when they could not be written.
     bool text(QByteArray* out);
     // Writes the keys as the file `name` of `folder` (StagedFile). `staged` is called once the new
@@ -174,6 +176,7 @@ struct DataFolderId {
     QString id;
     bool placed = false; // its "project.place" names the folder's own device and inode
     QString state;       // its "project.state": the state of the save that made it (empty: none)
+    QString successor;   // its "project.successor": the state of the save that replaces it (empty: none)
     int error = 0;       // the disk refused to give one of its marks (isReadRefusal: its error number), else 0
 };
 // Read through the folder held open, never through a link.
@@ -243,6 +246,22 @@ constexpr int kMaxSaveHistory = 100;
 // Writes `state` as the folder's "project.state" (StagedFile, through the folder held open). False when it
 // could not be written, with the system's error number in `error` (0 when it gave none).
 bool WriteDataFolderState(const FolderHandle& folder, const QString& state, int* error = nullptr);
+
+// --- what a save marks as its own doing ---
+// A number the disk shows proves nothing once the entry was let go (exFAT, FAT and FUSE drivers number entries as
+// they load them; sshfs by path; rclone anew at each rename), and a copy carries every key and mark of what it was
+// copied from. So a save marks what it leaves to be removed by a later save with its own new state, which no other
+// save and no copy made before it carries: the copy of the project file it replaces, which it parks under the new
+// file's first hidden name on a disk without lasting numbers, holds "ParkedBy" (the state of the save that parked
+// it), and each data folder it replaces holds "project.successor" (the state of the save that replaces it, a state
+// and a line end), written before the new file takes the project file's name. A later save that follows the record
+// of the user's own project file knows by them what cut-off saves of the project left; a file or folder another
+// member renamed to those names carries no such mark (he may rename the user's entries, not write into them).
+constexpr const char* kParkedByKey = "ParkedBy";
+constexpr const char* kProjectSuccessorFile = "project.successor";
+// Writes `state` as the folder's "project.successor" (StagedFile, through the folder held open). False when it could
+// not be written, with the system's error number in `error` (0 when it gave none).
+bool WriteDataFolderSuccessor(const FolderHandle& folder, const QString& state, int* error = nullptr);
 // The states of the keys' history that have the form of a state (the others are passed over).
 QStringList SaveHistory(const QSettings& settings);
 // Whether the folder held open is the one the save of the project file with these keys made, where that save

@@ -16,6 +16,7 @@
 #include "model/test_exposure_support.h"
 #include "pipeline/CPostProcessing.h"
 #include "support/acting_user.h"
+#include "support/bindfs_folder.h"
 #include "support/child_command.h"
 #include "support/dialog_seam_double.h"
 #include "support/exfat_disk.h"
@@ -318,6 +319,16 @@ class ProjectStoreTest : public testing::Test {
     // user's process goes to `round`, for more.
     void threeSavesOfAPlainUser(SaveChild& child, uid_t uid, const QTemporaryDir& runtime, const QString& trip,
                                 const QString& seen, const std::function<bool()>& remount, SaveRound* round);
+    // Runs `rows` in a group folder (makeGroupFolder) on each disk the user may share with another member of his group:
+    // an ordinary disk, which keeps owners and numbers; the seam's answers of a disk that keeps owners but not its numbers
+    // (a FUSE driver's); and a real group folder through bindfs (where it cannot be mounted, that is said).
+    void onEveryGroupDisk(const std::function<void(const QString& group)>& rows);
+    // Saves of Trip and its copy Trip2 in `folder` in turn, each killed at a random step, another member renaming the
+    // other project's entries to the saved one's names before each round where `membersRenames` says so.
+    // On a disk that answers as `answers` says (in this process and in the saving ones).
+    void killsInTurn(const QString& folder, bool membersRenames, const FileSystemAnswers& answers = {});
+    void membersRenames(const QString& group);
+    void plantedOrFakedRecords(const QString& group);
     // Saves a 40 x 30 picture as the project Trip in the folder DCIM of the card `disk`, the window holding it; with
     // `reopened`, the card put in again and the project opened anew, as after a new start.
     void saveTripOnCard(oktest::ExfatDisk& disk, bool reopened);
@@ -753,12 +764,16 @@ TEST_F(ProjectStoreTest, UndoPointsAreSavedLoadedAndTakenBack) {
     store_->pruneUndoLevels();
     EXPECT_EQ(window_.dockCalls, std::vector<QString>{"dropOldest 1 0 2"});
 
-    // A point whose files went is not loaded, and the work stays.
+    // A point whose files went is not loaded, and the work stays; the point's own line says why (no box).
     removeDir(settings_ + "temp1");
     CExposureSeries* current = window_.series();
     ui_.warnings.clear();
+    oktest::ModelProgressRecorder progress;
     console([&] { EXPECT_FALSE(store_->loadUndoLevel(1)); });
-    EXPECT_EQ(ui_.warnings, std::vector<QString>{"Projektdateien unvollständig."});
+    EXPECT_EQ(ui_.warnings, std::vector<QString>{});
+    EXPECT_EQ(errorLines(progress),
+              std::vector<QString>{QString::fromUtf8("Der Undopunkt lässt sich nicht laden: seine Dateien sind "
+                                                     "unvollständig oder beschädigt. Die Arbeit bleibt, wie sie ist.")});
     EXPECT_EQ(window_.series(), current);
 }
 
@@ -3206,64 +3221,7 @@ TEST_F(ProjectStoreTest, ASaveLeavesEveryFileOfACopyAndOfTheProjectItWasCopiedFr
 TEST_F(ProjectStoreTest, KillsDuringSavesOfAProjectAndItsCopyInTurnLeaveEachItsOwn) {
     const QString folder = dir_.path() + "/kills";
     ASSERT_TRUE(QDir().mkpath(folder));
-    const QString projects[2] = {folder + "/Trip.orvaneProject", folder + "/Trip2.orvaneProject"};
-    window_.replaceSeries(makeSeries(40, 30));
-    window_.series()->m_exposures.first()->m_bActive = false; // short loads, as in the kill test
-    ASSERT_TRUE(saveAs(folder + "/Trip"));
-    ASSERT_NO_FATAL_FAILURE(copyProject(folder, "Trip", "Trip2", CopyMade::CpA));
-    // The original's pictures are 30 high, the copy's 20; each round's size is a width of its own.
-    const int heights[2] = {30, 20};
-    int shown[2] = {40, 40};
-    const auto opens = [&](int which, int width) {
-        const int opened = widthOpened(projects[which]);
-        if (opened < 0)
-            return testing::AssertionFailure() << "refused";
-        if (opened != shown[which] && opened != width)
-            return testing::AssertionFailure() << "opened as " << opened << ", saved " << shown[which] << " and "
-                                               << width;
-        if (shownSize(window_.series()) != QSize(opened, opened == 40 ? 30 : heights[which]))
-            return testing::AssertionFailure() << "not a picture of its own";
-        shown[which] = opened;
-        return testing::AssertionSuccess();
-    };
-
-    SaveChild child;
-    const KilledRun whole = child.run(projects[0], 0, QSize(41, heights[0]), true);
-    if (!whole.started && whole.exitCode == 4)
-        GTEST_SKIP() << "the system refuses a process tracing its child's file changes (ptrace, seccomp)";
-    ASSERT_TRUE(whole.started) << "the child could not trace its save (exit " << whole.exitCode << ")";
-    ASSERT_EQ(whole.exitCode, 0);
-    ASSERT_TRUE(opens(0, 41));
-    const quint32 seed = QRandomGenerator::global()->generate();
-    SCOPED_TRACE("seed " + std::to_string(seed));
-    QRandomGenerator random(seed);
-    for (int round = 1; round <= 24; ++round) {
-        const int which = round % 2;
-        const int width = 41 + round;
-        // Beyond the changes a whole save makes, the save runs to its end.
-        const int killAt = 1 + int(random.bounded(quint32(whole.changes + 3)));
-        SCOPED_TRACE("round " + std::to_string(round) + (which ? ", the copy" : ", the original") + ", killed at " +
-                     std::to_string(killAt));
-        const KilledRun run = child.run(projects[which], killAt, QSize(width, heights[which]), true);
-        ASSERT_NE(run.exitCode, 6) << "the open before the save was refused";
-        ASSERT_TRUE(run.started);
-        ASSERT_TRUE(run.killed || run.exitCode == 0) << "exit " << run.exitCode;
-        EXPECT_TRUE(opens(which, width));
-        EXPECT_TRUE(opens(1 - which, -1));
-    }
-    for (const int which : {0, 1}) {
-        SCOPED_TRACE(which ? "the copy" : "the original");
-        ASSERT_GE(widthOpened(projects[which]), 0);
-        window_.replaceSeries(makeSeries(70 + which, heights[which]));
-        saveAct_.setEnabled(true);
-        bool ok = false;
-        console([&] { ok = store_->saveProject(); });
-        EXPECT_TRUE(ok);
-    }
-    for (const int which : {0, 1}) {
-        EXPECT_EQ(widthOpened(projects[which]), 70 + which);
-        EXPECT_EQ(shownSize(window_.series()), QSize(70 + which, heights[which]));
-    }
+    killsInTurn(folder, false);
 }
 
 // A project moved with its data folder into another folder of its file system keeps opening and saving as its
@@ -5252,11 +5210,16 @@ QString recorded(const QString& file, const char* key) {
 // (and said once). The rows: the save of a copy (cp -a, cp -al) opened and saved, with the original renamed; the
 // original's save, with that copy renamed; the original's save with a copy of the state its last save replaced
 // that was never opened; and the same where the user had moved that state's data folder aside before the save (and
-// copied its file), so that the folder renamed is the one that save's project held.
+// copied its file), so that the folder renamed is the one that save's project held. The same on the seam's answers of
+// a disk that keeps owners but not its numbers and on a group folder through bindfs, where what the save's own record
+// cannot prove is kept aside and said.
 TEST_F(ProjectStoreTest, AMembersRenamesNeverMakeASaveDeleteAnotherProjectOfTheUsers) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "acting as another user needs root";
-    const QString group = makeGroupFolder(dir_.path() + "/group");
+    onEveryGroupDisk([&](const QString& group) { membersRenames(group); });
+}
+
+void ProjectStoreTest::membersRenames(const QString& group) {
     enum Whose { TheCopys, TheOriginals, ABackupOfTheReplacedState, TheReplacedStateMovedAside };
     const struct {
         Whose whose;
@@ -5339,6 +5302,294 @@ TEST_F(ProjectStoreTest, AMembersRenamesNeverMakeASaveDeleteAnotherProjectOfTheU
     }
 }
 
+// Another member of a group folder, who may rename the user's entries there but neither remove them nor write into his
+// folders, sets up a save of one of the user's projects to delete another of them:
+// - a file of his own under the project file's name, a copy of the user's whose record names the other project as
+//   what the project's last save parked (its identity among those the project had, its state, its place and links),
+//   with the other project under the hidden names that record gives: the user opens the project through it (no
+//   warning) and saves;
+// - a project file of an earlier version, which records no place of the file its save parked, beside its data folder
+//   renamed to the hidden name the file records (as a save cut off before its folder settled leaves it), and a backup
+//   of the state that save replaced (cp -a, cp -al) renamed under the names of what it parked;
+// - a copy's first save cut off once its file took the name, then the original's data folder renamed to a name of the
+//   copy's leftovers, or put under the copy's data folder's name with the copy's own moved to such a name.
+// Two saves of the user's project later every entry of the other project stands whole, where the member put it or
+// kept aside (each said once), and the project opens as last saved; the copy's own old data folder went as its own,
+// without a word.
+TEST_F(ProjectStoreTest, APlantedRecordAFakedCutOffOrACopysCutOffSaveNeverMakeASaveDeleteAnotherProject) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "acting as another user needs root";
+    onEveryGroupDisk([&](const QString& group) { plantedOrFakedRecords(group); });
+}
+
+void ProjectStoreTest::plantedOrFakedRecords(const QString& group) {
+    const auto rename = [&](const QString& from, const QString& to) {
+        return ::rename(encodedPath(group + "/" + from).constData(), encodedPath(group + "/" + to).constData()) == 0;
+    };
+    const QString trip = group + "/Trip.orvaneProject";
+    // The place of `name` in the group folder as the program sees it (on the seam, its numbers).
+    const auto placeOf = [&](const QString& name) {
+        struct stat st {};
+        const FolderHandle folder = FolderHandle::open(group);
+        return folder.statAt(name, &st) ? PlaceText(st.st_dev, st.st_ino) : QString();
+    };
+    enum Setup { PlantedRecord, EarlierVersionCpA, EarlierVersionCpAl, CopysCutOffLeftoverName, CopysCutOffDataName };
+    const struct {
+        Setup setup;
+        const char* name;
+        const char* saved;
+        int width;   // as the saved project opens before the saves
+        int maxKept; // entries the saves may keep aside: the other project's, his file and the folder beside it
+        bool exact;  // and no fewer (the copy's own old folder is not among them)
+    } rows[] = {
+        {PlantedRecord, "a file of his own under the project file's name, recording the other project", "Trip", 40, 4,
+         false},
+        {EarlierVersionCpA, "an earlier version's file, a cut-off faked, a cp -a backup renamed", "Trip", 42, 2, false},
+        {EarlierVersionCpAl, "an earlier version's file, a cut-off faked, a cp -al backup renamed", "Trip", 42, 2,
+         false},
+        {CopysCutOffLeftoverName, "a copy's cut-off first save, the original's folder under a leftover name", "Trip2", 44,
+         1, true},
+        {CopysCutOffDataName, "a copy's cut-off first save, the original's folder under the copy's data folder's name",
+         "Trip2", 44, 1, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_NO_FATAL_FAILURE(emptyFolder(group));
+        freshStore();
+        ProjectEntries was;
+        switch (row.setup) {
+        case PlantedRecord: {
+            ASSERT_NO_FATAL_FAILURE(saveHolidayAndTrip(group));
+            freshStore();
+            const QString holiday = group + "/Holiday.orvaneProject";
+            was = entriesOf(holiday, group + "/Holiday.orvanedata");
+            // His file: Trip's keys, recording Holiday as the file Trip's last save parked.
+            const QString forged = dir_.path() + "/forged.ini";
+            QFile::remove(forged);
+            ASSERT_TRUE(QFile::copy(trip, forged));
+            {
+                QSettings keys(forged, QSettings::IniFormat);
+                keys.setValue(kFormerIdsKey, QStringList{recorded(holiday, kProjectIdKey)});
+                keys.setValue(kSupersededKey, recorded(holiday, kSavedStateKey));
+                keys.setValue(kSupersededFileKey, ".Trip.orvaneProject.Ab12Cd");
+                keys.setValue(kSupersededPlaceKey, placeOf("Holiday.orvaneProject"));
+                keys.setValue(kSupersededLinksKey, 1);
+            }
+            const QByteArray bytes = readAll(forged);
+            oktest::ActingUser him(kOtherUser);
+            ASSERT_TRUE(him.ok());
+            ASSERT_TRUE(rename("Trip.orvaneProject", "Trip-aside.orvaneProject"));
+            QFile his(trip);
+            ASSERT_TRUE(his.open(QIODevice::WriteOnly) && his.write(bytes) == bytes.size());
+            his.close();
+            ASSERT_TRUE(rename("Holiday.orvaneProject", ".Trip.orvaneProject.Ab12Cd"));
+            ASSERT_TRUE(rename("Holiday.orvanedata", ".Trip.orvanedata.Ab12Cd"));
+            break;
+        }
+        case EarlierVersionCpA:
+        case EarlierVersionCpAl: {
+            window_.replaceSeries(makeSeries(40, 30));
+            ASSERT_TRUE(saveAs(group + "/Trip"));
+            const QString copy = row.setup == EarlierVersionCpA ? "-a" : "-al";
+            ASSERT_TRUE(runTool("cp", {copy, trip, group + "/Tripbak.orvaneProject"}));
+            ASSERT_TRUE(runTool("cp", {copy, group + "/Trip.orvanedata", group + "/Tripbak.orvanedata"}));
+            ASSERT_TRUE(saveInLanguage("de_DE", QSize(42, 20)));
+            freshStore();
+            const QString parked = recorded(trip, kSupersededFileKey), staging = recorded(trip, "DataStaging");
+            ASSERT_FALSE(parked.isEmpty());
+            ASSERT_FALSE(staging.isEmpty());
+            // As an earlier version wrote it: no place nor links of the file its save parked.
+            ASSERT_NO_FATAL_FAILURE(dropKeyInPlace(trip, kSupersededPlaceKey));
+            ASSERT_NO_FATAL_FAILURE(dropKeyInPlace(trip, kSupersededLinksKey));
+            was = entriesOf(group + "/Tripbak.orvaneProject", group + "/Tripbak.orvanedata");
+            oktest::ActingUser him(kOtherUser);
+            ASSERT_TRUE(him.ok());
+            ASSERT_TRUE(rename("Trip.orvanedata", staging));
+            ASSERT_TRUE(rename("Tripbak.orvaneProject", parked));
+            ASSERT_TRUE(rename("Tripbak.orvanedata", ".Trip.orvanedata.Ab12Cd"));
+            break;
+        }
+        case CopysCutOffLeftoverName:
+        case CopysCutOffDataName: {
+            window_.replaceSeries(makeSeries(40, 30));
+            ASSERT_TRUE(saveAs(group + "/Trip"));
+            ASSERT_NO_FATAL_FAILURE(copyProject(group, "Trip", "Trip2", CopyMade::CpA));
+            freshStore();
+            ASSERT_EQ(widthOpened(group + "/Trip2.orvaneProject"), 40);
+            window_.replaceSeries(makeSeries(44, 20));
+            ASSERT_TRUE(saveCutOffAt(ProjectStep::ProjectFilePlaced));
+            freshStore();
+            was = entriesOf(trip, group + "/Trip.orvanedata");
+            oktest::ActingUser him(kOtherUser);
+            ASSERT_TRUE(him.ok());
+            if (row.setup == CopysCutOffDataName) {
+                ASSERT_TRUE(rename("Trip2.orvanedata", ".Trip2.orvanedata.Ef34Gh"));
+                ASSERT_TRUE(rename("Trip.orvanedata", "Trip2.orvanedata"));
+            } else {
+                ASSERT_TRUE(rename("Trip.orvanedata", ".Trip2.orvanedata.Ab12Cd"));
+            }
+            break;
+        }
+        }
+        const QString saved = group + "/" + row.saved + ".orvaneProject";
+        ASSERT_EQ(widthOpened(saved), row.width);
+        ui_.told.clear();
+        const std::vector<QString> kept = keptBySaves("de_DE", {46, 48});
+        EXPECT_TRUE(standsWhole(group, was));
+        EXPECT_EQ(kept.size(), size_t(keptBeside(group).size())) << "each entry kept aside said once";
+        if (row.exact)
+            EXPECT_EQ(kept.size(), size_t(row.maxKept)) << "the copy's own old folder is its own";
+        else
+            EXPECT_LE(kept.size(), size_t(row.maxKept));
+        EXPECT_EQ(widthOpened(saved), 48);
+    }
+}
+
+// The same in a group folder, where before each round another member renames the other project's file to the hidden
+// name the saved project's file records for the file its last save parked (where that is free) and the other's data
+// folder to a name of the saved project's leftovers, and after it the user gives them their names back from wherever
+// they stand (kept aside, say): nothing of the other project is ever removed, and in the end the folder holds the two
+// projects alone. On an ordinary disk and on the seam's answers of a disk that keeps owners but not its numbers.
+TEST_F(ProjectStoreTest, KillsDuringSavesOfAProjectAndItsCopyWithAMembersRenamesNeverRemoveTheOther) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "acting as another user needs root";
+    {
+        SCOPED_TRACE("an ordinary disk");
+        ASSERT_NO_FATAL_FAILURE(killsInTurn(makeGroupFolder(dir_.path() + "/group"), true));
+    }
+    SCOPED_TRACE("the seam: a disk that keeps owners but not its numbers");
+    freshStore();
+    const FileSystemAnswers answers = answersOf(kFileSystems[7], 1);
+    FolderHandle::answerAs(answers);
+    killsInTurn(makeGroupFolder(dir_.path() + "/seam"), true, answers);
+}
+
+void ProjectStoreTest::killsInTurn(const QString& folder, bool membersRenames, const FileSystemAnswers& answers) {
+    const QString names[2] = {"Trip", "Trip2"};
+    const QString projects[2] = {folder + "/Trip.orvaneProject", folder + "/Trip2.orvaneProject"};
+    const QString datas[2] = {folder + "/Trip.orvanedata", folder + "/Trip2.orvanedata"};
+    window_.replaceSeries(makeSeries(40, 30));
+    window_.series()->m_exposures.first()->m_bActive = false; // short loads, as in the kill test
+    ASSERT_TRUE(saveAs(folder + "/Trip"));
+    ASSERT_NO_FATAL_FAILURE(copyProject(folder, "Trip", "Trip2", CopyMade::CpA));
+    // The original's pictures are 30 high, the copy's 20; each round's size is a width of its own.
+    const int heights[2] = {30, 20};
+    int shown[2] = {40, 40};
+    const auto opens = [&](int which, int width) {
+        const int opened = widthOpened(projects[which]);
+        if (opened < 0)
+            return testing::AssertionFailure() << "refused";
+        if (opened != shown[which] && opened != width)
+            return testing::AssertionFailure() << "opened as " << opened << ", saved " << shown[which] << " and "
+                                               << width;
+        if (shownSize(window_.series()) != QSize(opened, opened == 40 ? 30 : heights[which]))
+            return testing::AssertionFailure() << "not a picture of its own";
+        shown[which] = opened;
+        return testing::AssertionSuccess();
+    };
+    // The name in the folder of the entry `inode` (empty: none).
+    const auto nameOf = [&](ino_t inode) {
+        for (const auto& [name, there] : inodesIn(folder))
+            if (there == inode)
+                return name;
+        return QString();
+    };
+    const auto free = [&](const QString& name) { return !QFileInfo::exists(folder + "/" + name); };
+
+    SaveChild child;
+    const KilledRun whole = child.run(projects[0], 0, QSize(41, heights[0]), true, answers);
+    if (!whole.started && whole.exitCode == 4)
+        GTEST_SKIP() << "the system refuses a process tracing its child's file changes (ptrace, seccomp)";
+    ASSERT_TRUE(whole.started) << "the child could not trace its save (exit " << whole.exitCode << ")";
+    ASSERT_EQ(whole.exitCode, 0);
+    ASSERT_TRUE(opens(0, 41));
+    const quint32 seed = QRandomGenerator::global()->generate();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    QRandomGenerator random(seed);
+    for (int round = 1; round <= 24; ++round) {
+        const int which = round % 2, other = 1 - which;
+        const int width = 41 + round;
+        // Beyond the changes a whole save makes, the save runs to its end.
+        const int killAt = 1 + int(random.bounded(quint32(whole.changes + 3)));
+        SCOPED_TRACE("round " + std::to_string(round) + (which ? ", the copy" : ", the original") + ", killed at " +
+                     std::to_string(killAt));
+        // The other project's data: its data folder, or where a killed save of it left them, the folder its file names.
+        const QString otherDataName =
+            QFileInfo::exists(datas[other]) ? names[other] + ".orvanedata" : recorded(projects[other], "DataStaging");
+        const ino_t otherFile = inodeOf(projects[other]), otherData = inodeOf(folder + "/" + otherDataName);
+        if (membersRenames) {
+            const QString parked = recorded(projects[which], kSupersededFileKey);
+            const QString leftover = "." + names[which] + ".orvanedata.Ab12Cd";
+            oktest::ActingUser him(kOtherUser);
+            ASSERT_TRUE(him.ok());
+            const auto rename = [&](const QString& from, const QString& to) {
+                ASSERT_EQ(::rename(encodedPath(folder + "/" + from).constData(), encodedPath(folder + "/" + to).constData()),
+                          0);
+            };
+            if (!parked.isEmpty() && free(parked))
+                ASSERT_NO_FATAL_FAILURE(rename(names[other] + ".orvaneProject", parked));
+            if (free(leftover))
+                ASSERT_NO_FATAL_FAILURE(rename(otherDataName, leftover));
+        }
+        const KilledRun run = child.run(projects[which], killAt, QSize(width, heights[which]), true, answers);
+        ASSERT_NE(run.exitCode, 6) << "the open before the save was refused";
+        ASSERT_TRUE(run.started);
+        ASSERT_TRUE(run.killed || run.exitCode == 0) << "exit " << run.exitCode;
+        if (membersRenames) {
+            // The other project's file and folder stand, whatever their names now; the user gives them theirs back.
+            const QString file = nameOf(otherFile), data = nameOf(otherData);
+            ASSERT_FALSE(file.isEmpty()) << "the other project's file was removed";
+            ASSERT_FALSE(data.isEmpty()) << "the other project's data folder was removed";
+            ASSERT_TRUE(QDir(folder).rename(file, names[other] + ".orvaneProject") || file == names[other] + ".orvaneProject");
+            ASSERT_TRUE(QDir(folder).rename(data, otherDataName) || data == otherDataName);
+        }
+        EXPECT_TRUE(opens(which, width));
+        EXPECT_TRUE(opens(other, -1));
+    }
+    for (const int which : {0, 1}) {
+        for (int again = 0; again < 2; ++again) {
+            SCOPED_TRACE(std::string(which ? "the copy" : "the original") + ", save " + std::to_string(again + 1));
+            ASSERT_GE(widthOpened(projects[which]), 0);
+            window_.replaceSeries(makeSeries(70 + which, heights[which]));
+            saveAct_.setEnabled(true);
+            bool ok = false;
+            console([&] { ok = store_->saveProject(); });
+            EXPECT_TRUE(ok);
+        }
+    }
+    for (const int which : {0, 1}) {
+        EXPECT_EQ(widthOpened(projects[which]), 70 + which);
+        EXPECT_EQ(shownSize(window_.series()), QSize(70 + which, heights[which]));
+    }
+    if (membersRenames)
+        EXPECT_EQ(leftBeside(folder, {"Trip.orvaneProject", "Trip.orvanedata", "Trip2.orvaneProject", "Trip2.orvanedata"}),
+                  QStringList{});
+}
+
+void ProjectStoreTest::onEveryGroupDisk(const std::function<void(const QString& group)>& rows) {
+    {
+        SCOPED_TRACE("an ordinary disk");
+        freshStore();
+        ASSERT_NO_FATAL_FAILURE(rows(makeGroupFolder(dir_.path() + "/group")));
+    }
+    {
+        SCOPED_TRACE("the seam: a disk that keeps owners but not its numbers");
+        freshStore();
+        FolderHandle::answerAs(answersOf(kFileSystems[7], 1));
+        ASSERT_NO_FATAL_FAILURE(rows(makeGroupFolder(dir_.path() + "/seam")));
+        FolderHandle::answerAs({});
+    }
+    SCOPED_TRACE("a group folder through bindfs");
+    freshStore();
+    oktest::BindfsFolder bindfs(makeGroupFolder(dir_.path() + "/below"), dir_.path() + "/bindfs");
+    if (!bindfs.mounted()) {
+        std::printf("a group folder through bindfs: not run (%s)\n", bindfs.skipReason().c_str());
+        return;
+    }
+    ASSERT_NO_FATAL_FAILURE(rows(bindfs.path()));
+    freshStore(); // holds nothing of the mount, which goes next
+}
+
 // The disk a project is on goes while the window holds it (a share that ended as the laptop slept, a card the system
 // took away), and its path leads to the empty folder the disk was mounted on, on the home disk: a save writes nothing
 // there (no folder, no file) and says, in German and in English, that the disk can no longer be reached and that the
@@ -5417,6 +5668,167 @@ TEST_F(ProjectStoreTest, ASaveWritesOnlyOntoTheDiskItsProjectIsOn) {
     EXPECT_EQ(errors, std::vector<QString>{});
     EXPECT_EQ(kept, std::vector<QString>{});
     endsWhole(folder, [&] { return disk.remount(); }, 48);
+}
+
+// The bytes of every file under `folder`, by its path below it.
+std::map<QString, QByteArray> contentsUnder(const QString& folder) {
+    std::map<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files[path.mid(folder.size())] = readAll(path);
+    }
+    return files;
+}
+
+// The card a project is on pulled out while the window holds the project, and at its folder another card (two cards
+// of one camera carry one label, so the desktop mounts each at the same folder) holding a copy of the project that a
+// file manager made (cp -a), of the state the window holds or one save older: Ctrl+S writes nothing on that card and
+// says, in German and in English, that the disk can no longer be reached; with the project's own card put in again,
+// the next save is silent and the project opens as saved. And the project's card pulled out and the project opened and
+// saved through another mount of it (another computer, another user; Ctrl+S had said meanwhile that the card could no
+// longer be reached), then the card put in again where the window had it: the save succeeds, keeps the version saved meanwhile aside and says so, once for its file and once for its
+// folder; the next save is silent, and the project opens as the window saved it. On real exFAT cards.
+TEST_F(ProjectStoreTest, ASaveWritesOnlyOntoTheProjectsOwnCardComeBackNeverOntoAnotherCardAtItsFolder) {
+    oktest::ExfatDisk disk(dir_.path());
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.skipReason();
+    QTemporaryDir elsewhere;
+    oktest::ExfatDisk other(elsewhere.path());
+    ASSERT_TRUE(other.mounted()) << other.skipReason();
+    const QString cardPath = disk.path(), otherPath = other.path();
+    const QString folder = cardPath + "/DCIM", trip = folder + "/Trip.orvaneProject";
+    const struct {
+        const char* locale;
+        const char* line;
+    } languages[] = {
+        {"de_DE", "Dateifehler: %1 konnte nicht gespeichert werden: der Datenträger ist nicht mehr erreichbar; das "
+                  "zuletzt gespeicherte Projekt ist unverändert"},
+        {"en_GB", "File error: %1 could not be saved: the disk can no longer be reached; the project as last saved is "
+                  "unchanged"},
+    };
+    for (const bool olderCopy : {false, true}) {
+        SCOPED_TRACE(olderCopy ? "another card holding a copy one save older" : "another card holding a copy");
+        ASSERT_TRUE(removeDir(folder));
+        ASSERT_NO_FATAL_FAILURE(saveTripOnCard(disk, false));
+        const QString copied = otherPath + "/DCIM";
+        ASSERT_TRUE(removeDir(copied) && QDir().mkpath(copied));
+        const auto copyToOtherCard = [&] {
+            ASSERT_TRUE(runTool("cp", {"-a", trip, folder + "/Trip.orvanedata", copied}));
+        };
+        if (olderCopy) {
+            ASSERT_NO_FATAL_FAILURE(copyToOtherCard());
+            ASSERT_TRUE(saveWithLines(44));
+        } else {
+            ASSERT_NO_FATAL_FAILURE(copyToOtherCard());
+        }
+        const std::map<QString, QByteArray> onOtherCard = contentsUnder(copied);
+        ASSERT_TRUE(disk.pull());
+        ::umount2(encodedPath(cardPath).constData(), MNT_DETACH);
+        ASSERT_TRUE(other.moveTo(cardPath));
+        for (const auto& language : languages) {
+            SCOPED_TRACE(language.locale);
+            std::vector<QString> errors;
+            {
+                const InLanguage shown(language.locale);
+                ASSERT_TRUE(shown.loaded());
+                EXPECT_FALSE(saveWithLines(50, &errors));
+            }
+            EXPECT_EQ(errors, std::vector<QString>{QString::fromUtf8(language.line).arg(trip)});
+            EXPECT_EQ(contentsUnder(folder), onOtherCard) << "written onto the other card";
+        }
+        ASSERT_TRUE(other.moveTo(otherPath));
+        ASSERT_TRUE(disk.plugIn());
+        std::vector<QString> errors, kept;
+        EXPECT_TRUE(saveWithLines(52, &errors, &kept));
+        EXPECT_EQ(errors, std::vector<QString>{});
+        EXPECT_EQ(kept, std::vector<QString>{});
+        ASSERT_NO_FATAL_FAILURE(endsWhole(folder, [&] { return disk.remount(); }, 52));
+        EXPECT_EQ(contentsUnder(copied), onOtherCard);
+    }
+
+    SCOPED_TRACE("the project saved through another mount while the card was out of the window's reach");
+    ASSERT_TRUE(removeDir(folder));
+    ASSERT_NO_FATAL_FAILURE(saveTripOnCard(disk, false));
+    ASSERT_TRUE(disk.pull());
+    const QString secondMount = dir_.path() + "/another-computer";
+    // Ctrl+S with the card out: the window lets go of it (a card cannot be mounted again while anything of its dead
+    // mount is held open).
+    std::vector<QString> errors, kept;
+    EXPECT_FALSE(saveWithLines(42, &errors));
+    EXPECT_EQ(errors.size(), 1u);
+    ASSERT_TRUE(disk.moveTo(secondMount));
+    std::unique_ptr<CProjectStore> window = std::move(store_);
+    freshStore();
+    ASSERT_EQ(widthOpened(secondMount + "/DCIM/Trip.orvaneProject"), 40);
+    ASSERT_TRUE(saveWithLines(46, &errors, &kept));
+    store_ = std::move(window);
+    ASSERT_TRUE(disk.moveTo(cardPath));
+    {
+        const InLanguage shown("de_DE");
+        EXPECT_TRUE(saveWithLines(56, &errors, &kept));
+    }
+    EXPECT_EQ(errors, std::vector<QString>{});
+    EXPECT_EQ(kept.size(), size_t(2)) << "the version saved meanwhile: its file and its folder";
+    EXPECT_EQ(keptBeside(folder).size(), 2);
+    EXPECT_TRUE(saveWithLines(58, &errors, &kept));
+    EXPECT_EQ(errors, std::vector<QString>{});
+    EXPECT_EQ(kept, std::vector<QString>{});
+    EXPECT_EQ(leftBeside(folder, {"Trip.orvaneProject", "Trip.orvanedata"}), QStringList{});
+    EXPECT_EQ(widthOpened(trip), 58);
+}
+
+// What a save cut off once its file took the name left (the project file it parked, the data folder it replaced) goes
+// silently with the next save, known by the marks that save wrote into them, on a disk that keeps owners but not its
+// numbers as on one that keeps no owners. Without those marks (what an earlier version's save left), identity and state
+// alone decide only where every entry shows one owner (a card mounted for another user, or by root: anyone who may
+// write the folder may remove any entry there by hand): there it goes silently as well; elsewhere the parked file and
+// the replaced folder are kept aside and said. On the seam's answers of both disks.
+TEST_F(ProjectStoreTest, WhatACutOffSaveLeftGoesByItsMarksAndByIdentityAloneOnlyWhereEveryEntryShowsOneOwner) {
+    const struct {
+        const char* name;
+        bool ownerless;
+        bool marks;
+        size_t kept;
+    } rows[] = {
+        {"a disk that keeps owners but not its numbers, the save's marks", false, true, 0},
+        {"a disk that keeps owners but not its numbers, an earlier version's save without them", false, false, 2},
+        {"a disk that keeps no owners, the save's marks", true, true, 0},
+        {"a disk that keeps no owners, an earlier version's save without them", true, false, 0},
+    };
+    const QString card = dir_.path() + "/card";
+    const QString trip = card + "/Trip.orvaneProject";
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        int mount = 0;
+        const auto remount = [&] {
+            freshStore();
+            FolderHandle::answerAs(row.ownerless ? ownerlessCard(++mount) : answersOf(kFileSystems[7], ++mount));
+            return true;
+        };
+        ASSERT_TRUE(removeDir(card) && QDir().mkpath(card));
+        remount();
+        window_.replaceSeries(makeSeries(40, 30));
+        ASSERT_TRUE(saveAs(card + "/Trip"));
+        window_.replaceSeries(makeSeries(44, 30));
+        ASSERT_TRUE(saveCutOffAt(ProjectStep::ProjectFilePlaced));
+        const QString parked = card + "/" + recorded(trip, kSupersededFileKey);
+        ASSERT_EQ(recorded(parked, kParkedByKey), recorded(trip, kSavedStateKey)) << "the parked file's mark";
+        ASSERT_TRUE(QFile::exists(card + "/Trip.orvanedata/" + kProjectSuccessorFile)) << "the replaced folder's mark";
+        if (!row.marks) {
+            ASSERT_NO_FATAL_FAILURE(dropKeyInPlace(parked, kParkedByKey));
+            ASSERT_TRUE(QFile::remove(card + "/Trip.orvanedata/" + kProjectSuccessorFile));
+        }
+        remount();
+        ASSERT_EQ(widthOpened(trip), 44);
+        ui_.told.clear();
+        EXPECT_EQ(keptBySaves("de_DE", {46, 48}).size(), row.kept);
+        EXPECT_EQ(keptBeside(card).size(), qsizetype(row.kept));
+        EXPECT_EQ(leftBeside(card, {"Trip.orvaneProject", "Trip.orvanedata"}), QStringList{});
+        remount();
+        EXPECT_EQ(widthOpened(trip), 48);
+    }
+    FolderHandle::answerAs({});
 }
 
 // A save on a card cut off at each of its steps (the program ended, or the card was pulled out then), once and three
@@ -5574,6 +5986,25 @@ TEST_F(ProjectStoreTest, SaveAsOverTheUsersOwnProjectOnACardReplacesItSilently) 
     EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
               QStringList({"Neu.orvaneProject", "Neu.orvanedata"}));
     EXPECT_EQ(widthOpened(folder + "/Neu.orvaneProject"), 48);
+
+    SCOPED_TRACE("a real card, the project's name typed in other letters");
+    window_.replaceSeries(makeSeries(52, 30));
+    store_->closeProject();
+    ui_.asked.clear();
+    ui_.told.clear();
+    oktest::ModelProgressRecorder progress;
+    EXPECT_TRUE(saveAs(folder + "/neu"));
+    EXPECT_EQ(store_->m_sProjectFile, folder + "/Neu.orvaneProject");
+    std::vector<QString> questions;
+    std::copy_if(ui_.asked.begin(), ui_.asked.end(), std::back_inserter(questions),
+                 [](const QString& question) { return question.startsWith("replace"); });
+    EXPECT_EQ(questions, std::vector<QString>{"replace " + folder + "/Neu.orvaneProject"});
+    EXPECT_EQ(errorLines(progress), std::vector<QString>{});
+    EXPECT_EQ(keptLines(progress), std::vector<QString>{});
+    EXPECT_EQ(ui_.told, std::vector<QStringList>{});
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+              QStringList({"Neu.orvaneProject", "Neu.orvanedata"}));
+    EXPECT_EQ(widthOpened(folder + "/Neu.orvaneProject"), 52);
 }
 
 // --- network shares --------------------------------------------------------------------------------------------
@@ -5951,52 +6382,71 @@ TEST_F(ProjectStoreTest, ASaveWhoseUndoPointsDoNotFitFailsWithTheDisksReasonAndK
         GTEST_SKIP() << "only the copies' limit: " << disk.skipReason();
 }
 
-// An undo point whose data file was cut short or removed in the settings folder, taken back in German and in
-// English, from saved and from unsaved work: the work stays (its series, its size, its project file and whether
-// it is saved), the point stays listed, and a line says why; the project then saves as before, saying nothing.
+// An undo point that cannot be loaded (its picture cut short or removed, its keys garbled, the point emptied) leaves
+// the work, its series and its project as they were, and says so in one line of its own, in German and in English:
+// no window of a project that could not be loaded, no box about the settings folder's inner files. The next save
+// says nothing, and the project opens as last saved.
 TEST_F(ProjectStoreTest, AnUndoPointThatCannotBeLoadedLeavesTheWorkAndSaysWhy) {
     ASSERT_NO_FATAL_FAILURE(workWithUndoPoints(QSize(64, 48), 2));
     ASSERT_TRUE(saveAs(dir_.path() + "/Test"));
     window_.onNewProject = [&] { window_.replaceSeries(nullptr); }; // as the window gives up its work
-    const QString pointData = settings_ + "temp1/undo.orvanedata/CMap0000.dat";
-    const QByteArray sound = readAll(pointData);
-    ASSERT_FALSE(sound.isEmpty());
+    const QString point = settings_ + "temp1";
+    const QString pointData = point + "/undo.orvanedata/CMap0000.dat";
+    const QString sound = dir_.path() + "/sound-point";
+    ASSERT_TRUE(copyDir(point, sound, false));
+    enum Damage { CutShort, Removed, KeysGarbled, Emptied };
+    const QString german = QString::fromUtf8("Der Undopunkt lässt sich nicht laden: seine Dateien sind unvollständig oder "
+                                             "beschädigt. Die Arbeit bleibt, wie sie ist.");
+    const QString english =
+        "The undo point cannot be loaded: its files are incomplete or damaged. Your work stays as it is.";
     const struct {
         const char* name;
         const char* locale;
-        bool removed; // else cut short
+        Damage damage;
         bool unsaved;
-        std::vector<QString> lines;
+        QString line;
     } rows[] = {
-        {"its data file cut short, saved work", "de_DE", false, false,
-         {"CMap0000.dat: Projekt konnte nicht geladen werden",
-          QString::fromUtf8("Der Undopunkt lässt sich nicht laden: seine Dateien sind unvollständig oder beschädigt. "
-                            "Die Arbeit bleibt, wie sie ist.")}},
-        {"its data file removed, unsaved work, in English", "en_GB", true, true,
-         {"CMap0000.dat: Project could not be loaded",
-          "The undo point cannot be loaded: its files are incomplete or damaged. Your work stays as it is."}},
+        {"its data file cut short, saved work", "de_DE", CutShort, false, german},
+        {"its data file removed, unsaved work, in English", "en_GB", Removed, true, english},
+        {"its keys garbled", "de_DE", KeysGarbled, false, german},
+        {"the point emptied, in English", "en_GB", Emptied, true, english},
     };
     int width = 64;
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         ASSERT_EQ(window_.series()->m_iWidth, width);
-        if (r.removed) {
-            ASSERT_TRUE(QFile::remove(pointData));
-        } else {
+        switch (r.damage) {
+        case CutShort: {
             QFile cut(pointData);
             ASSERT_TRUE(cut.resize(cut.size() / 2));
+            break;
+        }
+        case Removed:
+            ASSERT_TRUE(QFile::remove(pointData));
+            break;
+        case KeysGarbled: {
+            QFile keys(point + "/undo.orvaneProject");
+            ASSERT_TRUE(keys.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_GT(keys.write("ProjectId=12\n[ExposureSeries\nWidth=x\n\x01\x02"), 0);
+            break;
+        }
+        case Emptied:
+            ASSERT_TRUE(removeDir(point) && QDir().mkpath(point));
+            break;
         }
         saveAct_.setEnabled(r.unsaved);
         const CExposureSeries* work = window_.series();
         ASSERT_NE(work, nullptr);
         const QSize size(work->m_iWidth, work->m_iHeight);
         const int newProjects = window_.newProjects;
+        ui_.warnings.clear();
         oktest::ModelProgressRecorder progress;
         {
             const InLanguage shown(r.locale);
             console([&] { store_->getUndo(); });
         }
-        EXPECT_EQ(errorLines(progress), r.lines);
+        EXPECT_EQ(errorLines(progress), std::vector<QString>{r.line});
+        EXPECT_EQ(ui_.warnings, std::vector<QString>{}) << "a box of its own";
         EXPECT_EQ(window_.newProjects, newProjects) << "nothing was reset";
         ASSERT_EQ(window_.series(), work);
         EXPECT_EQ(QSize(work->m_iWidth, work->m_iHeight), size);
@@ -6005,14 +6455,12 @@ TEST_F(ProjectStoreTest, AnUndoPointThatCannotBeLoadedLeavesTheWorkAndSaysWhy) {
         EXPECT_EQ(store_->m_iUndoLevel, 1);
         EXPECT_EQ(window_.removedUndoPoints, std::vector<int>{});
 
+        ASSERT_TRUE(removeDir(point) && copyDir(sound, point, false));
         std::vector<QString> errors, kept;
         width += 2;
         EXPECT_TRUE(saveWithLines(width, &errors, &kept));
         EXPECT_EQ(errors, std::vector<QString>{});
         EXPECT_EQ(kept, std::vector<QString>{});
-        QFile::remove(pointData);
-        QFile restored(pointData);
-        ASSERT_TRUE(restored.open(QIODevice::WriteOnly) && restored.write(sound) == sound.size());
     }
     EXPECT_EQ(widthOpened(project()), width);
 }

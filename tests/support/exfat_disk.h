@@ -94,6 +94,15 @@ class ExfatDisk {
         mounted_ = false;
         return mount();
     }
+    // Mounted at `mountPoint` from now on (made when missing): the card taken out of one reader and put into another,
+    // or mounted by another user; a dead mount left by pull() is taken away first.
+    bool moveTo(const QString& mountPoint) {
+        if (!unmount())
+            ::umount2(QFile::encodeName(mountPoint_).constData(), MNT_DETACH);
+        mounted_ = false;
+        mountPoint_ = mountPoint;
+        return QDir().mkpath(mountPoint_) && mount();
+    }
     // The kernel drops its caches (as memory pressure does while a large project goes to a slow card): every entry
     // of the card that nothing holds open takes a new number. False where the system does not let a test do so.
     static bool dropCaches() {
