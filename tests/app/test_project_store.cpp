@@ -1152,7 +1152,8 @@ TEST_F(ProjectStoreTest, DISABLED_SaveChildForTheKillTest) {
         if (::write(out, &run, sizeof run) != sizeof run)
             break;
     }
-    ::_exit(0);
+    // The test ends as any other: its fixture, the process's application and its temporary home go, and with
+    // them every temporary folder the process made.
 }
 
 // Rewrites the line of `key` in the INI file `path` where the file stands (it keeps its inode): drops it, or,
