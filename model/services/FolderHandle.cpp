@@ -837,10 +837,10 @@ bool FolderHandle::placeOnDisk(const QString& name, QString* disk, QString* path
     MountEntry mount;
     if (fd_ < 0 || !plainName(name) || FindMount(fd_, &mount) != MountListing::Listed)
         return false;
-    const QString folder = PathOnDisk(fd_, mount);
+    QString folder = PathOnDisk(fd_, mount);
     if (folder.isEmpty())
         return false;
-    *disk = DiskNameOf(mount);
+    *disk = DiskNameOf(mount, &folder);
     *path = folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
     return true;
 }
