@@ -5789,6 +5789,52 @@ TEST_F(ProjectStoreTest, AProjectSavesOnAShareOpenedThroughTheDesktop) {
     EXPECT_EQ(child.run(user, trip, 0, QSize(24, 16), true).exitCode, 0) << "opens as last saved";
 }
 
+// A project that carries its undo points (the engine's undo flag set) saved on a disk that keeps no modes
+// (GVfs answers every mode change with EOPNOTSUPP): each point's folders are copied whole and the save says
+// nothing but that the project is saved; it opens with its points. A mode change the disk fails (an
+// input/output error) fails the save with the disk's reason in its line, and the project as last saved is
+// unchanged. On the seam's answers.
+TEST_F(ProjectStoreTest, UndoPointsAreSavedOnADiskThatKeepsNoModes) {
+    ASSERT_NO_FATAL_FAILURE(workWithUndoPoints(QSize(64, 48), 2));
+    MP_UI_SetUndoFlag(1);
+    const QString folder = dir_.path() + "/modes";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString trip = folder + "/Trip.orvaneProject", data = folder + "/Trip.orvanedata";
+    ASSERT_TRUE(saveAs(folder + "/Trip"));
+    const QByteArray lastFile = readAll(trip);
+    const struct {
+        const char* what;
+        int answer;
+        std::vector<QString> errors;
+    } rows[] = {
+        {"no modes kept (EOPNOTSUPP)", EOPNOTSUPP, {}},
+        {"a mode change the disk fails (EIO)",
+         EIO,
+         {QString::fromUtf8(
+              "Dateifehler: %1 konnte nicht gespeichert werden: der Datenträger meldet einen Lese- oder "
+              "Schreibfehler; das zuletzt gespeicherte Projekt ist unverändert")
+              .arg(trip)}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        FileSystemAnswers answers;
+        answers.mode = row.answer;
+        FolderHandle::answerAs(answers);
+        std::vector<QString> errors;
+        EXPECT_EQ(saveWithLines(50, &errors), row.errors.empty());
+        FolderHandle::answerAs({});
+        EXPECT_EQ(errors, row.errors);
+        EXPECT_TRUE(QFileInfo(data + "/temp1/undo.orvanedata").isDir());
+        EXPECT_EQ(leftBeside(folder, {"Trip.orvaneProject", "Trip.orvanedata"}), QStringList{});
+    }
+    MP_UI_SetUndoFlag(0);
+    EXPECT_NE(readAll(trip), lastFile) << "saved by the first row";
+    removeDir(settings_);
+    window_.undoEntries.clear();
+    EXPECT_EQ(widthOpened(trip), 50);
+    EXPECT_EQ(window_.undoEntries.size(), 2u);
+}
+
 // --- undo points that do not fit, and what a save says ---
 
 // The regular files under `folder` (relative names) with their sizes.
