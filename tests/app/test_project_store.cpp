@@ -58,6 +58,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <thread>
@@ -5676,6 +5677,30 @@ TEST_F(ProjectStoreTest, AProjectSavesOnAShareMountedWithSshfs) {
     EXPECT_EQ(child.run(user, hisTrip, 0, QSize(24, 16), true).exitCode, 0) << "opens as last saved";
 }
 
+// The seam's disk refuses to give an entry named `name`, in any folder, the next `times` times, with `error`.
+void refuseReads(const QString& name, int error, int times) {
+    FileSystemAnswers answers;
+    const QByteArray bytes = QFile::encodeName(name);
+    std::memcpy(answers.refusedName, bytes.constData(), size_t(std::min<qsizetype>(bytes.size(), 63)));
+    answers.refusedError = error;
+    answers.refusedTimes = times;
+    FolderHandle::answerAs(answers);
+}
+
+// For its scope, an open waits for no time before it reads again what a disk refused for a while: the pauses
+// it took are recorded instead.
+class RecordedOpenPauses {
+  public:
+    RecordedOpenPauses() {
+        CProjectStore::setOpenPause([this](int ms) { pauses.push_back(ms); });
+    }
+    ~RecordedOpenPauses() { CProjectStore::setOpenPause(nullptr); }
+    RecordedOpenPauses(const RecordedOpenPauses&) = delete;
+    RecordedOpenPauses& operator=(const RecordedOpenPauses&) = delete;
+    int total() const { return std::accumulate(pauses.begin(), pauses.end(), 0); }
+    std::vector<int> pauses;
+};
+
 // An open the disk refuses what it reads says, in German and in English, what could not be read and the disk's reason,
 // never that the project is incomplete or another project's: the project file, its data folder, the folder of a
 // cut-off save the file names, and the data folder's identity and state, each refused with an input/output error and
@@ -5719,14 +5744,10 @@ TEST_F(ProjectStoreTest, AnOpenTheDiskRefusesSaysWhyAndOneThatARepeatReadsOpens)
         {"en_GB", "The project cannot be opened: “%1” cannot be read (%2).", EIO, "the disk reports a read or write error"},
         {"en_GB", "The project cannot be opened: “%1” cannot be read (%2).", EACCES, "no permission to read it"},
     };
-    const auto refuse = [](const QString& name, int error, int times) {
-        FileSystemAnswers answers;
-        const QByteArray bytes = QFile::encodeName(name);
-        std::memcpy(answers.refusedName, bytes.constData(), size_t(std::min<qsizetype>(bytes.size(), 63)));
-        answers.refusedError = error;
-        answers.refusedTimes = times;
-        FolderHandle::answerAs(answers);
-    };
+    const auto refuse = refuseReads;
+    // (An input/output error is read again for a while, as a share's first look-ups after a mount are: the
+    // test's open waits no time for it.)
+    RecordedOpenPauses pauses;
     for (const auto& row : rows) {
         for (const auto& refusal : refusals) {
             SCOPED_TRACE(std::string(row.name) + ", " + refusal.locale + ", " + std::strerror(refusal.error));
@@ -5768,11 +5789,12 @@ TEST_F(ProjectStoreTest, AnOpenTheDiskRefusesSaysWhyAndOneThatARepeatReadsOpens)
     EXPECT_EQ(widthOpened(share.path() + "/Trip.orvaneProject"), 40);
 }
 
-// A project on an SMB share opened through the desktop (GVfs: no second links, no rename flags, no write after a read
-// on one descriptor, and input/output errors at the first look-ups after the share was mounted again), saved by the
-// user whose session mounted it (a FUSE mount that answers nobody else): a new project and two more saves, each opened
-// first right after the share was mounted anew, each opening as last saved with nothing beside it; and an open right
-// after the share was mounted anew once more.
+// A project on an SMB share opened through the desktop (GVfs: no second links, no rename flags, no write
+// after a read on one descriptor, and input/output errors at the first look-ups after the share was mounted
+// again, for most of a second here), saved by the user whose session mounted it (a FUSE mount that answers
+// nobody else): a new project and two more saves, each opened first right after the share was mounted anew
+// (as soon as GVfs mounted it, before it answers), each opening as last saved with nothing beside it; and an
+// open right after the share was mounted anew once more.
 TEST_F(ProjectStoreTest, AProjectSavesOnAShareOpenedThroughTheDesktop) {
     QTemporaryDir work, runtime;
     oktest::GvfsShare share(work.path());
@@ -5781,12 +5803,92 @@ TEST_F(ProjectStoreTest, AProjectSavesOnAShareOpenedThroughTheDesktop) {
     const QString trip = share.path() + "/Trip.orvaneProject";
     SaveChild child;
     SaveRound user;
-    ASSERT_NO_FATAL_FAILURE(threeSavesOfAPlainUser(child, share.uid(), runtime, trip, share.folder(),
-                                                   [&] { return share.remount(); }, &user));
+    ASSERT_NO_FATAL_FAILURE(threeSavesOfAPlainUser(
+        child, share.uid(), runtime, trip, share.folder(), [&] { return share.remountAtOnce(); }, &user));
     if (IsSkipped())
         return;
     user.opened = 23;
     EXPECT_EQ(child.run(user, trip, 0, QSize(24, 16), true).exitCode, 0) << "opens as last saved";
+}
+
+// An open that a disk refuses as a share does for a while (just mounted again: input/output errors; its
+// server not reached for a moment: ENOTCONN) reads again after pauses that grow, about three seconds in all:
+// refused a few times, the project opens and nothing is said; refused throughout, the open says what could
+// not be read and why once the pauses took those three seconds (and no more than one pause longer). Any other
+// refusal (no permission) is said after the one repeat at once. On the seam's answers, the open's pauses
+// recorded instead of waited. And with the pauses waited: the window's events go on while the open waits for
+// the disk.
+TEST_F(ProjectStoreTest, AnOpenReadsAgainForAWhileWhatAShareRefusesJustAfterItWasMounted) {
+    const QString folder = dir_.path() + "/share";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString trip = folder + "/Trip.orvaneProject";
+    window_.replaceSeries(makeSeries(40, 30));
+    ASSERT_TRUE(saveAs(folder + "/Trip"));
+    const QString data = folder + "/Trip.orvanedata";
+    const struct {
+        const char* what;
+        const char* refused;
+        int error;
+        int times;
+        int width; // -1: refused, with the line naming `shown` and `reason`
+        QString shown;
+        const char* reason;
+        int pausedFrom; // the pauses' total lies in [pausedFrom, pausedTo]
+        int pausedTo;
+    } rows[] = {
+        {"the project file, an input/output error six times",
+         "Trip.orvaneProject",
+         EIO,
+         6,
+         40,
+         {},
+         "",
+         1,
+         2999},
+        {"its data folder's identity, not reached nine times",
+         kProjectIdFile,
+         ENOTCONN,
+         9,
+         40,
+         {},
+         "",
+         1,
+         2999},
+        {"the project file, an input/output error throughout", "Trip.orvaneProject", EIO, 1000, -1, trip,
+         "der Datenträger meldet einen Lese- oder Schreibfehler", 3000, 3400},
+        {"its data folder, not reached throughout", "Trip.orvanedata", ENOTCONN, 1000, -1, data,
+         "der Datenträger ist nicht mehr erreichbar", 3000, 3400},
+        {"the project file, no permission twice", "Trip.orvaneProject", EACCES, 2, -1, trip,
+         "keine Berechtigung zum Lesen", 0, 0},
+    };
+    RecordedOpenPauses pauses;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        freshStore();
+        pauses.pauses.clear();
+        refuseReads(row.refused, row.error, row.times);
+        EXPECT_EQ(widthOpened(trip), row.width);
+        FolderHandle::answerAs({});
+        std::vector<QString> said;
+        if (row.width < 0)
+            said.push_back(
+                QString::fromUtf8("Das Projekt lässt sich nicht öffnen: „%1“ kann nicht gelesen werden (%2).")
+                    .arg(row.shown, QString::fromUtf8(row.reason)));
+        EXPECT_EQ(ui_.warnings, said);
+        EXPECT_GE(pauses.total(), row.pausedFrom);
+        EXPECT_LE(pauses.total(), row.pausedTo);
+    }
+
+    SCOPED_TRACE("the pauses waited");
+    CProjectStore::setOpenPause(nullptr);
+    freshStore();
+    int ticks = 0;
+    QTimer window;
+    QObject::connect(&window, &QTimer::timeout, [&] { ++ticks; });
+    window.start(5);
+    refuseReads("Trip.orvaneProject", EIO, 4);
+    EXPECT_EQ(widthOpened(trip), 40);
+    EXPECT_GT(ticks, 0) << "the window's events went on while the open waited";
 }
 
 // A project that carries its undo points (the engine's undo flag set) saved on a disk that keeps no modes
