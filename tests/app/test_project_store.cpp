@@ -836,6 +836,8 @@ struct SaveRound {
     char runtime[512] = {};
     int opened = 0;
     qint64 sideFileLimit = -1;
+    // Undo points the work gets before the save, which carries them (the engine's undo flag set).
+    int undoPoints = 0;
 };
 
 // The call a save's child makes where its new project file is written (ProjectStep::ProjectFileWritten), which
@@ -1125,8 +1127,10 @@ TEST_F(ProjectStoreTest, DISABLED_SaveChildForTheKillTest) {
             FolderHandle::answerAs(round.answers);
             SetSideFileWriteLimit(round.sideFileLimit);
             if (round.uid != 0) {
-                // The whole process (it has one thread here) becomes the user's.
+                // The whole process (it has one thread here) becomes the user's, with his settings folder
+                // (where undo points are set) in his private folder.
                 qputenv("XDG_RUNTIME_DIR", QByteArray(round.runtime));
+                qputenv("XDG_CONFIG_HOME", QByteArray(round.runtime) + "/config");
                 if (::setresgid(gid_t(round.uid), gid_t(round.uid), gid_t(round.uid)) != 0 ||
                     ::setresuid(round.uid, round.uid, round.uid) != 0)
                     return false;
@@ -1143,7 +1147,15 @@ TEST_F(ProjectStoreTest, DISABLED_SaveChildForTheKillTest) {
                 if (round.opened != 0 && window_.series()->m_iWidth != round.opened)
                     ::_exit(7);
             }
-            window_.replaceSeries(makeSeries(round.width, round.height));
+            if (round.undoPoints > 0) {
+                const int level = store_->m_iUndoLevel + round.undoPoints;
+                workWithUndoPoints(QSize(round.width, round.height), round.undoPoints);
+                MP_UI_SetUndoFlag(1);
+                if (store_->m_iUndoLevel != level || !downToOneThread())
+                    return false;
+            } else {
+                window_.replaceSeries(makeSeries(round.width, round.height));
+            }
             window_.series()->m_exposures.first()->m_bActive = false;
             store_->m_sProjectFile = project;
             return true;
@@ -5935,6 +5947,49 @@ TEST_F(ProjectStoreTest, UndoPointsAreSavedOnADiskThatKeepsNoModes) {
     window_.undoEntries.clear();
     EXPECT_EQ(widthOpened(trip), 50);
     EXPECT_EQ(window_.undoEntries.size(), 2u);
+}
+
+// A project that carries its undo points, on an SMB share opened through the desktop (GVfs: every mode change
+// refused), saved by the user whose session mounted it: a new project with two points; then, the user's GVfs
+// daemons and their D-Bus bus started anew as at his next login (GVfs's FUSE mount now under another device
+// number), opened and saved again with two more points. Each save is whole with every point's folders and
+// leaves nothing beside the project, and the project keeps its identity: the same ProjectId, none former.
+TEST_F(ProjectStoreTest,
+       AProjectWithUndoPointsOnAShareOpenedThroughTheDesktopKeepsItsIdentityAtTheNextLogin) {
+    QTemporaryDir work, runtime;
+    oktest::GvfsShare share(work.path());
+    if (!share.mounted())
+        GTEST_SKIP() << share.skipReason();
+    ASSERT_EQ(::chown(encodedPath(runtime.path()).constData(), share.uid(), share.gid()), 0);
+    ASSERT_EQ(::chmod(encodedPath(runtime.path()).constData(), 0700), 0);
+    const QString trip = share.path() + "/Trip.orvaneProject";
+    const QString seen = share.folder() + "/Trip.orvaneProject",
+                  seenData = share.folder() + "/Trip.orvanedata";
+    SaveChild child;
+    SaveRound user;
+    user.uid = share.uid();
+    const QByteArray runtimePath = QFile::encodeName(runtime.path());
+    std::memcpy(user.runtime, runtimePath.constData(), size_t(runtimePath.size()));
+    user.undoPoints = 2;
+    const KilledRun first = child.run(user, trip, 0, QSize(21, 16));
+    if (!first.started && first.exitCode == 4)
+        GTEST_SKIP() << "the system refuses a process tracing its child's file changes (ptrace, seccomp)";
+    ASSERT_EQ(first.exitCode, 0) << "6: the undo points were not set, 3: the save failed";
+    const QString id = QSettings(seen, QSettings::IniFormat).value(kProjectIdKey).toString();
+    ASSERT_FALSE(id.isEmpty());
+    EXPECT_TRUE(QFileInfo(seenData + "/temp1/undo.orvanedata").isDir());
+
+    if (!share.restart())
+        GTEST_SKIP() << share.skipReason();
+    user.opened = 21;
+    ASSERT_EQ(child.run(user, trip, 0, QSize(22, 16), true).exitCode, 0)
+        << "6: the open was refused, 7: it opened another picture, 3: the save failed";
+    const QSettings saved(seen, QSettings::IniFormat);
+    EXPECT_EQ(saved.value(kProjectIdKey).toString(), id);
+    EXPECT_EQ(saved.value(kFormerIdsKey).toStringList(), QStringList{});
+    EXPECT_TRUE(QFileInfo(seenData + "/temp3/undo.orvanedata").isDir());
+    EXPECT_EQ(leftBeside(share.folder(), {"Trip.orvaneProject", "Trip.orvanedata"}), QStringList{});
+    EXPECT_EQ(keptBeside(share.folder()), QStringList{});
 }
 
 // --- undo points that do not fit, and what a save says ---
