@@ -164,10 +164,19 @@ FolderHandle openChosenFolder(const QString& path) {
     return FolderHandle::open(path, nullptr, FolderHandle::LastLink::FollowAsKernel);
 }
 
-bool writePage(const OutputTarget& target, const QString& text) {
+// The page written whole; the disk's error number in `error` when it was not (0: none known).
+bool writePage(const OutputTarget& target, const QString& text, int* error) {
     OutputFile file(target);
     const QByteArray bytes = text.toUtf8();
-    return file.isOpen() && file.write(bytes.constData(), std::size_t(bytes.size())) && file.commit();
+    const bool written =
+        file.isOpen() && file.write(bytes.constData(), std::size_t(bytes.size())) && file.commit();
+    *error = written ? 0 : file.error();
+    return written;
+}
+
+// The writer's error line for `path`, with the disk's reason where its error number is known.
+QString fileErrorLine(const QString& path, int error) {
+    return error != 0 ? writerFileErrorText(path, writeProblemText(error, path)) : writerFileErrorText(path);
 }
 
 // The web export's own folder: a new one, made by this export in the chosen folder and held open, so every
@@ -183,7 +192,7 @@ struct ExportFolder {
 // name is taken by anything at all (whatever is there is never used). The folder is made for this user alone,
 // so nothing can be put into it while the export writes; the caller gives it a new folder's usual mode at
 // the end. False when no folder could be made or the one opened is not the one made; `tried` then holds the
-// name that failed.
+// name that failed, and errno the disk's reason where it gave one.
 bool makeExportFolder(const FolderHandle& parent, const QString& name, ExportFolder* made, QString* tried) {
     for (int attempt = 1; attempt <= 100; ++attempt) {
         const QString candidate = name + (attempt > 1 ? QStringLiteral("_%1").arg(attempt) : QString());
@@ -194,6 +203,7 @@ bool makeExportFolder(const FolderHandle& parent, const QString& name, ExportFol
                 return false;
             continue;
         }
+        errno = 0;
         // What was opened has to be what was made: this user's (the handle saw to it), and nobody else's to
         // write into.
         if ((folder.mode() & 077) != 0)
@@ -493,6 +503,7 @@ bool CResultOutput::saveWebAnimation(int quality, const QString& author, const Q
     const QDateTime now = m_clock();
     QString tried = folder;
     const FolderHandle parent = openChosenFolder(folder);
+    int error = parent.isValid() ? 0 : errno;
     ExportFolder exportFolder;
     FolderHandle imageFolder;
     if (parent.isValid() &&
@@ -500,8 +511,10 @@ bool CResultOutput::saveWebAnimation(int quality, const QString& author, const Q
         tried = exportFolder.path + QStringLiteral("/ImageSequence");
         imageFolder = exportFolder.handle.makeSubFolder(QStringLiteral("ImageSequence"), 0777);
     }
+    if (parent.isValid() && !imageFolder.isValid())
+        error = errno;
     if (!imageFolder.isValid()) {
-        reportError(kAnimationStep, writerFileErrorText(tried));
+        reportError(kAnimationStep, fileErrorLine(tried, error));
         if (exportFolder.handle.isValid())
             removeExport(parent, exportFolder, FolderHandle());
         HDRProgressThread::progress(kAnimationStep, 1.0f);
@@ -537,21 +550,25 @@ bool CResultOutput::saveWebAnimation(int quality, const QString& author, const Q
         page.creditText = tr("Erstellt mit");
         page.homepage = m_host->homepageUrl();
         const OutputTarget pageFile = OutputTarget::inFolder(exportFolder.handle, QStringLiteral("Web.html"));
-        written = writePage(pageFile, animation::webPageText(page));
+        written = writePage(pageFile, animation::webPageText(page), &error);
         if (!written)
-            reportError(kAnimationStep, writerFileErrorText(pageFile.path));
+            reportError(kAnimationStep, fileErrorLine(pageFile.path, error));
     }
     if (written) {
         // Finished: the folder gets the mode any new folder of the user gets (with the group bit it took from
-        // a group folder it was made in, so what is made in it later keeps the group), and it is still the one
-        // under the name the page is opened by.
+        // a group folder it was made in, so what is made in it later keeps the group), and it is still the
+        // one under the name the page is opened by. A disk that keeps no modes (GVfs) keeps the one it shows,
+        // which fails nothing.
         struct stat made {};
         const unsigned groupBit = ::fstat(exportFolder.handle.fd(), &made) == 0 ? (made.st_mode & S_ISGID) : 0u;
-        written = ::fchmod(exportFolder.handle.fd(), newFolderMode() | groupBit) == 0 && stillInPlace();
+        if (FolderHandle::chmodFd(exportFolder.handle.fd(), newFolderMode() | groupBit) != 0 &&
+            !FolderHandle::lacksCall(errno))
+            error = errno;
+        written = error == 0 && stillInPlace();
         inPlace = written;
     }
     if (!inPlace && framesWritten)
-        reportError(kAnimationStep, writerFileErrorText(exportFolder.path));
+        reportError(kAnimationStep, fileErrorLine(exportFolder.path, error));
     if (!written)
         removeExport(parent, exportFolder, imageFolder);
     HDRProgressThread::progress(kAnimationStep, 1.0f);

@@ -13,12 +13,13 @@ first=ctest-first-run.log
 ctest --output-on-failure -j "$jobs" 2>&1 | tee "$first"
 rc=${PIPESTATUS[0]}
 
-# The tests of real disks and shares say so when they mount one ("[   GVfs   ] …", "[  sshfs   ] …"), and
+# The tests of real disks and shares say so when they mount one ("[   GVfs   ] …", "[  sshfs   ] …", "[  exFAT   ] …",
+# "[  rclone  ] …"), and
 # GoogleTest names every case it skipped: the log shows which ran here and which this machine could not run.
 if [ -f Testing/Temporary/LastTest.log ]; then
   echo
   echo "Real disks and shares the tests mounted, and the cases skipped:"
-  grep -hE '^\[ +(GVfs|sshfs) +\] |^\[  SKIPPED \] [A-Za-z]' Testing/Temporary/LastTest.log | sed -E 's/ \([0-9]+ ms\)$//' |
+  grep -hE '^\[ +(GVfs|sshfs|exFAT|rclone|bindfs) +\] |^\[  SKIPPED \] [A-Za-z]' Testing/Temporary/LastTest.log | sed -E 's/ \([0-9]+ ms\)$//' |
     sed -E 's#/tmp/[A-Za-z_]+-[A-Za-z0-9]+/#…/#g' | sort -u
 fi
 [ "$rc" -eq 0 ] && exit 0

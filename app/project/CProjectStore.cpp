@@ -24,12 +24,19 @@
 #include <QAction>
 #include <QDate>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QThread>
 #include <QTime>
+#include <QTimer>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <optional>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -272,12 +279,55 @@ std::unique_ptr<OpenedProject> openOnce(const QString& path) {
 
 } // namespace
 
-// A disk may refuse a read once and give it at the next (a share's first look-ups after it was mounted again answer
-// with input/output errors): an open the disk refused is tried once more.
+namespace {
+
+std::function<void(int)> g_openPause;
+
+// Waits `ms` before an open reads again. On the interface thread its events go on meanwhile: the window
+// paints and answers the desktop, user input waits, and what waits for the end of an operation waits for the
+// open too.
+void pauseBeforeRereading(int ms) {
+    if (g_openPause) {
+        g_openPause(ms);
+        return;
+    }
+    const QCoreApplication* application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() != application->thread()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        return;
+    }
+    const HDROperationGate::Hold busy;
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+// Whether the disk refused what the open read as a share does for a while: an input/output error (GVfs at its
+// first look-ups after the share was mounted again, for up to about two seconds), or its server not reached.
+bool refusedForAWhile(const OpenedProject& opened) {
+    return opened.problem == ProjectProblem::Unreadable &&
+           (opened.refused.error == EIO || opened.refused.error == ENOTCONN);
+}
+
+} // namespace
+
+void CProjectStore::setOpenPause(std::function<void(int)> pause) {
+    g_openPause = std::move(pause);
+}
+
+// A disk may refuse a read once and give it at the next: an open the disk refused is tried once more at once.
+// One it refused as a share does for a while after it was mounted again is tried again after pauses that
+// grow, for about three seconds in all; what the last try was refused then is the open's line.
 std::unique_ptr<OpenedProject> projectstore::openProjectFiles(const QString& path) {
     std::unique_ptr<OpenedProject> opened = openOnce(path);
     if (opened->problem == ProjectProblem::Unreadable)
         opened = openOnce(path);
+    constexpr int kBoundMs = 3000, kFirstPauseMs = 50, kLongestPauseMs = 400;
+    for (int waited = 0, pause = kFirstPauseMs; refusedForAWhile(*opened) && waited < kBoundMs;
+         waited += pause, pause = std::min(pause * 2, kLongestPauseMs)) {
+        pauseBeforeRereading(pause);
+        opened = openOnce(path);
+    }
     return opened;
 }
 

@@ -78,6 +78,9 @@ class CProjectStore : public QObject {
 
     // Tests only: called at each ProjectStep (null: none).
     static void setStepHook(std::function<void(ProjectStep, const QString&)> hook);
+    // Tests only: how an open waits the given milliseconds before it reads again what a disk refused for a
+    // while (null: the interface thread's events go on meanwhile, user input held back).
+    static void setOpenPause(std::function<void(int)> pause);
 
     // --- projects ---
     // Saves to m_sProjectFile, or asks for a name first when there is none. True when saved.

@@ -255,7 +255,7 @@ FolderHandle makeStagingFolder(const FolderHandle& folder, const ProjectPaths& p
         if (created.isValid()) {
             struct stat own {};
             if (FolderHandle::statFd(created.fd(), &own) == 0)
-                ::fchmod(created.fd(), mode | (own.st_mode & S_ISGID)); // the group bit it took stays
+                FolderHandle::chmodFd(created.fd(), mode | (own.st_mode & S_ISGID)); // the group bit it took stays
             *made = name;
             return created;
         }
@@ -292,8 +292,9 @@ bool carryEntries(const FolderHandle& from, const FolderHandle& to, const QStrin
         } else if (S_ISDIR(st.st_mode)) {
             const FolderHandle source = from.subFolder(name);
             const FolderHandle target = to.makeSubFolder(name, 0700);
+            // (A disk that keeps no modes, as an SMB share opened through the desktop, fails nothing for it.)
             ok = source.isValid() && target.isValid() && carryEntries(source, target) &&
-                 ::fchmod(target.fd(), st.st_mode & 07777) == 0 && ok;
+                 (FolderHandle::chmodFd(target.fd(), st.st_mode & 07777) == 0 || FolderHandle::lacksCall(errno)) && ok;
         } else if (S_ISREG(st.st_mode)) {
             if (FolderHandle::linkAt(from.fd(), bytes.constData(), to.fd(), bytes.constData()) != 0 &&
                 !linkedOnly.contains(name))
@@ -380,7 +381,7 @@ Settled settleDataFolder(const FolderHandle& folder, const ProjectPaths& paths, 
             folder.exchange(dataName, folder, away);
         return Settled::Failed;
     }
-    ::fchmod(newFolder.fd(), mode | (held.st_mode & S_ISGID));
+    FolderHandle::chmodFd(newFolder.fd(), mode | (held.st_mode & S_ISGID));
     folder.sync();
     step(ProjectStep::DataFolderPlaced, away);
     if (!away.isEmpty())

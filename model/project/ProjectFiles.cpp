@@ -885,7 +885,10 @@ bool copyTreeAt(const FolderHandle& from, const FolderHandle& to) {
             const FolderHandle target = to.makeSubFolder(name, 0700);
             if (!target.isValid() || !copyTreeAt(source, target))
                 return false;
-            if (::fchmod(target.fd(), st.st_mode & 07777) != 0)
+            // The folder takes its source's mode once it is whole; a disk that keeps no modes (GVfs) keeps
+            // the one it shows, which fails nothing.
+            if (FolderHandle::chmodFd(target.fd(), st.st_mode & 07777) != 0 &&
+                !FolderHandle::lacksCall(errno))
                 return false;
         } else if (S_ISREG(st.st_mode) && !copyFileAt(from, name, to, -1)) {
             return false;

@@ -112,7 +112,8 @@ int closeKeepingErrno(int fd) {
 constexpr int kMaxDepth = 128;
 
 // The answers tests give the calls (FileSystemAnswers); each zero while the system answers.
-std::atomic<int> g_linkAnswer{0}, g_noReplaceAnswer{0}, g_exchangeAnswer{0}, g_tmpFileAnswer{0};
+std::atomic<int> g_linkAnswer{0}, g_noReplaceAnswer{0}, g_exchangeAnswer{0}, g_tmpFileAnswer{0},
+    g_modeAnswer{0};
 std::atomic<quint64> g_inodeSalt{0};
 std::atomic<long long> g_owner{-1};
 // The tests' disk that numbers each name of a file on its own: the second names linkAt made, by their folder and
@@ -204,6 +205,7 @@ void FolderHandle::answerAs(const FileSystemAnswers& answers) {
     g_noReplaceAnswer = answers.noReplace;
     g_exchangeAnswer = answers.exchange;
     g_tmpFileAnswer = answers.tmpFile;
+    g_modeAnswer = answers.mode;
     g_owner = answers.owner;
     {
         const std::lock_guard<std::mutex> refused(g_refusedMutex);
@@ -291,6 +293,12 @@ int FolderHandle::openAt(int fd, const char* name, int flags, mode_t mode) {
     if ((flags & O_TMPFILE) == O_TMPFILE && tmpFile != 0)
         return answer(tmpFile);
     return ::openat(fd, name, flags, mode);
+}
+
+int FolderHandle::chmodFd(int fd, mode_t mode) {
+    if (const int error = g_modeAnswer.load(std::memory_order_relaxed))
+        return answer(error);
+    return ::fchmod(fd, mode);
 }
 
 int FolderHandle::statFd(int fd, struct stat* st) {
@@ -837,10 +845,10 @@ bool FolderHandle::placeOnDisk(const QString& name, QString* disk, QString* path
     MountEntry mount;
     if (fd_ < 0 || !plainName(name) || FindMount(fd_, &mount) != MountListing::Listed)
         return false;
-    const QString folder = PathOnDisk(fd_, mount);
+    QString folder = PathOnDisk(fd_, mount);
     if (folder.isEmpty())
         return false;
-    *disk = DiskNameOf(mount);
+    *disk = DiskNameOf(mount, &folder);
     *path = folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
     return true;
 }

@@ -68,6 +68,9 @@ struct FileSystemAnswers {
     char refusedName[64] = {};
     int refusedError = 0;
     int refusedTimes = 0;
+    // fchmod of a file or a folder (chmodFd): an SMB share opened through the desktop (GVfs) keeps no modes
+    // and answers EOPNOTSUPP.
+    int mode = 0;
 };
 
 // A file held open by descriptor (closed with the object). While it is held, a disk that numbers its entries as it
@@ -128,6 +131,9 @@ class FolderHandle {
     static int openAt(int fd, const char* name, int flags, mode_t mode = 0);
     static int statFd(int fd, struct stat* st);
     static int statAtFd(int fd, const char* name, struct stat* st);
+    // fchmod of the open file or folder `fd`. A disk that keeps no modes answers EOPNOTSUPP (lacksCall()): a
+    // mode it cannot keep fails nothing the caller does.
+    static int chmodFd(int fd, mode_t mode);
     // Tests only: the answers every call above gives from now on (the default: the system's own); a new salt
     // renumbers every entry, as a disk mounted anew does.
     static void answerAs(const FileSystemAnswers& answers);

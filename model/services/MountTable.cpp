@@ -109,8 +109,16 @@ MountListing FindMount(int fd, MountEntry* entry) {
     return found;
 }
 
-QString DiskNameOf(const MountEntry& entry) {
+QString DiskNameOf(const MountEntry& entry, QString* path) {
     const QString& source = entry.source;
+    if (entry.type == QLatin1String("fuse.gvfsd-fuse") && path->size() > 1 &&
+        path->startsWith(QLatin1Char('/'))) {
+        // "/<the share's folder>/rest": the share's folder names the disk, the rest is the path on it.
+        const qsizetype end = path->indexOf(QLatin1Char('/'), 1);
+        const QString share = path->mid(1, end < 0 ? -1 : end - 1);
+        *path = end < 0 ? QStringLiteral("/") : path->mid(end);
+        return entry.type + QLatin1Char(' ') + share;
+    }
     if (source.startsWith(QLatin1String("/dev/"))) {
         struct stat device {};
         if (::stat(QFile::encodeName(source).constData(), &device) == 0 && S_ISBLK(device.st_mode)) {

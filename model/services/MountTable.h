@@ -21,11 +21,18 @@ enum class MountListing { Listed, NotListed, Unknown };
 // away, Unknown where /proc does not tell.
 MountListing FindMount(int fd, MountEntry* entry = nullptr);
 
-// The lasting name of the disk behind the mount: a block device by the file system's UUID where the system names it
-// so (/dev/disk/by-uuid), else by the disk image a loop device reads, else by the device's path; a share by the
-// type and the place it was mounted from ("fuse.sshfs host:/folder"); anything else by its type, source and device
-// number (that of one mount only).
-QString DiskNameOf(const MountEntry& entry);
+// The lasting name of the disk behind the mount: a block device by the file system's UUID where the system
+// names it so (/dev/disk/by-uuid), else by the disk image a loop device reads, else by the device's path; a
+// share by the type and the place it was mounted from ("fuse.sshfs host:/folder"); a share the desktop opened
+// through GVfs by its folder on GVfs's mount (below); anything else by its type, source and device number
+// (that of one mount only).
+//
+// `path` is a path on the mount, as PathOnDisk gives it, and becomes the path on the disk named. GVfs shows
+// every share a user opened under one FUSE mount of his login (gvfsd-fuse), whose device number is new at
+// every login, each share as a folder of its top named by its server and share
+// ("smb-share:server=…,share=…"): a path there is on the disk of that share, named by that folder, at the
+// path below it.
+QString DiskNameOf(const MountEntry& entry, QString* path);
 
 // Where the folder open as `fd` stands on its disk: the path from the top of the file system, "/" first, as the
 // mount `entry` shows it (empty where the system does not tell).

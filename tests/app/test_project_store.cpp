@@ -59,6 +59,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <thread>
@@ -850,6 +851,8 @@ struct SaveRound {
     char runtime[512] = {};
     int opened = 0;
     qint64 sideFileLimit = -1;
+    // Undo points the work gets before the save, which carries them (the engine's undo flag set).
+    int undoPoints = 0;
 };
 
 // The call a save's child makes where its new project file is written (ProjectStep::ProjectFileWritten), which
@@ -1139,8 +1142,10 @@ TEST_F(ProjectStoreTest, DISABLED_SaveChildForTheKillTest) {
             FolderHandle::answerAs(round.answers);
             SetSideFileWriteLimit(round.sideFileLimit);
             if (round.uid != 0) {
-                // The whole process (it has one thread here) becomes the user's.
+                // The whole process (it has one thread here) becomes the user's, with his settings folder
+                // (where undo points are set) in his private folder.
                 qputenv("XDG_RUNTIME_DIR", QByteArray(round.runtime));
+                qputenv("XDG_CONFIG_HOME", QByteArray(round.runtime) + "/config");
                 if (::setresgid(gid_t(round.uid), gid_t(round.uid), gid_t(round.uid)) != 0 ||
                     ::setresuid(round.uid, round.uid, round.uid) != 0)
                     return false;
@@ -1157,7 +1162,15 @@ TEST_F(ProjectStoreTest, DISABLED_SaveChildForTheKillTest) {
                 if (round.opened != 0 && window_.series()->m_iWidth != round.opened)
                     ::_exit(7);
             }
-            window_.replaceSeries(makeSeries(round.width, round.height));
+            if (round.undoPoints > 0) {
+                const int level = store_->m_iUndoLevel + round.undoPoints;
+                workWithUndoPoints(QSize(round.width, round.height), round.undoPoints);
+                MP_UI_SetUndoFlag(1);
+                if (store_->m_iUndoLevel != level || !downToOneThread())
+                    return false;
+            } else {
+                window_.replaceSeries(makeSeries(round.width, round.height));
+            }
             window_.series()->m_exposures.first()->m_bActive = false;
             store_->m_sProjectFile = project;
             return true;
@@ -1167,7 +1180,8 @@ TEST_F(ProjectStoreTest, DISABLED_SaveChildForTheKillTest) {
         if (::write(out, &run, sizeof run) != sizeof run)
             break;
     }
-    ::_exit(0);
+    // The test ends as any other: its fixture, the process's application and its temporary home go, and with
+    // them every temporary folder the process made.
 }
 
 // Rewrites the line of `key` in the INI file `path` where the file stands (it keeps its inode): drops it, or,
@@ -5526,10 +5540,12 @@ void ProjectStoreTest::killsInTurn(const QString& folder, bool membersRenames, c
                 ASSERT_EQ(::rename(encodedPath(folder + "/" + from).constData(), encodedPath(folder + "/" + to).constData()),
                           0);
             };
-            if (!parked.isEmpty() && free(parked))
+            if (!parked.isEmpty() && free(parked)) {
                 ASSERT_NO_FATAL_FAILURE(rename(names[other] + ".orvaneProject", parked));
-            if (free(leftover))
+            }
+            if (free(leftover)) {
                 ASSERT_NO_FATAL_FAILURE(rename(otherDataName, leftover));
+            }
         }
         const KilledRun run = child.run(projects[which], killAt, QSize(width, heights[which]), true, answers);
         ASSERT_NE(run.exitCode, 6) << "the open before the save was refused";
@@ -5561,9 +5577,10 @@ void ProjectStoreTest::killsInTurn(const QString& folder, bool membersRenames, c
         EXPECT_EQ(widthOpened(projects[which]), 70 + which);
         EXPECT_EQ(shownSize(window_.series()), QSize(70 + which, heights[which]));
     }
-    if (membersRenames)
+    if (membersRenames) {
         EXPECT_EQ(leftBeside(folder, {"Trip.orvaneProject", "Trip.orvanedata", "Trip2.orvaneProject", "Trip2.orvanedata"}),
                   QStringList{});
+    }
 }
 
 void ProjectStoreTest::onEveryGroupDisk(const std::function<void(const QString& group)>& rows) {
@@ -6106,6 +6123,30 @@ TEST_F(ProjectStoreTest, AProjectSavesOnAShareMountedWithSshfs) {
     EXPECT_EQ(child.run(user, hisTrip, 0, QSize(24, 16), true).exitCode, 0) << "opens as last saved";
 }
 
+// The seam's disk refuses to give an entry named `name`, in any folder, the next `times` times, with `error`.
+void refuseReads(const QString& name, int error, int times) {
+    FileSystemAnswers answers;
+    const QByteArray bytes = QFile::encodeName(name);
+    std::memcpy(answers.refusedName, bytes.constData(), size_t(std::min<qsizetype>(bytes.size(), 63)));
+    answers.refusedError = error;
+    answers.refusedTimes = times;
+    FolderHandle::answerAs(answers);
+}
+
+// For its scope, an open waits for no time before it reads again what a disk refused for a while: the pauses
+// it took are recorded instead.
+class RecordedOpenPauses {
+  public:
+    RecordedOpenPauses() {
+        CProjectStore::setOpenPause([this](int ms) { pauses.push_back(ms); });
+    }
+    ~RecordedOpenPauses() { CProjectStore::setOpenPause(nullptr); }
+    RecordedOpenPauses(const RecordedOpenPauses&) = delete;
+    RecordedOpenPauses& operator=(const RecordedOpenPauses&) = delete;
+    int total() const { return std::accumulate(pauses.begin(), pauses.end(), 0); }
+    std::vector<int> pauses;
+};
+
 // An open the disk refuses what it reads says, in German and in English, what could not be read and the disk's reason,
 // never that the project is incomplete or another project's: the project file, its data folder, the folder of a
 // cut-off save the file names, and the data folder's identity and state, each refused with an input/output error and
@@ -6149,14 +6190,10 @@ TEST_F(ProjectStoreTest, AnOpenTheDiskRefusesSaysWhyAndOneThatARepeatReadsOpens)
         {"en_GB", "The project cannot be opened: “%1” cannot be read (%2).", EIO, "the disk reports a read or write error"},
         {"en_GB", "The project cannot be opened: “%1” cannot be read (%2).", EACCES, "no permission to read it"},
     };
-    const auto refuse = [](const QString& name, int error, int times) {
-        FileSystemAnswers answers;
-        const QByteArray bytes = QFile::encodeName(name);
-        std::memcpy(answers.refusedName, bytes.constData(), size_t(std::min<qsizetype>(bytes.size(), 63)));
-        answers.refusedError = error;
-        answers.refusedTimes = times;
-        FolderHandle::answerAs(answers);
-    };
+    const auto refuse = refuseReads;
+    // (An input/output error is read again for a while, as a share's first look-ups after a mount are: the
+    // test's open waits no time for it.)
+    RecordedOpenPauses pauses;
     for (const auto& row : rows) {
         for (const auto& refusal : refusals) {
             SCOPED_TRACE(std::string(row.name) + ", " + refusal.locale + ", " + std::strerror(refusal.error));
@@ -6198,11 +6235,12 @@ TEST_F(ProjectStoreTest, AnOpenTheDiskRefusesSaysWhyAndOneThatARepeatReadsOpens)
     EXPECT_EQ(widthOpened(share.path() + "/Trip.orvaneProject"), 40);
 }
 
-// A project on an SMB share opened through the desktop (GVfs: no second links, no rename flags, no write after a read
-// on one descriptor, and input/output errors at the first look-ups after the share was mounted again), saved by the
-// user whose session mounted it (a FUSE mount that answers nobody else): a new project and two more saves, each opened
-// first right after the share was mounted anew, each opening as last saved with nothing beside it; and an open right
-// after the share was mounted anew once more.
+// A project on an SMB share opened through the desktop (GVfs: no second links, no rename flags, no write
+// after a read on one descriptor, and input/output errors at the first look-ups after the share was mounted
+// again, for most of a second here), saved by the user whose session mounted it (a FUSE mount that answers
+// nobody else): a new project and two more saves, each opened first right after the share was mounted anew
+// (as soon as GVfs mounted it, before it answers), each opening as last saved with nothing beside it; and an
+// open right after the share was mounted anew once more.
 TEST_F(ProjectStoreTest, AProjectSavesOnAShareOpenedThroughTheDesktop) {
     QTemporaryDir work, runtime;
     oktest::GvfsShare share(work.path());
@@ -6211,12 +6249,186 @@ TEST_F(ProjectStoreTest, AProjectSavesOnAShareOpenedThroughTheDesktop) {
     const QString trip = share.path() + "/Trip.orvaneProject";
     SaveChild child;
     SaveRound user;
-    ASSERT_NO_FATAL_FAILURE(threeSavesOfAPlainUser(child, share.uid(), runtime, trip, share.folder(),
-                                                   [&] { return share.remount(); }, &user));
+    ASSERT_NO_FATAL_FAILURE(threeSavesOfAPlainUser(
+        child, share.uid(), runtime, trip, share.folder(), [&] { return share.remountAtOnce(); }, &user));
     if (IsSkipped())
         return;
     user.opened = 23;
     EXPECT_EQ(child.run(user, trip, 0, QSize(24, 16), true).exitCode, 0) << "opens as last saved";
+}
+
+// An open that a disk refuses as a share does for a while (just mounted again: input/output errors; its
+// server not reached for a moment: ENOTCONN) reads again after pauses that grow, about three seconds in all:
+// refused a few times, the project opens and nothing is said; refused throughout, the open says what could
+// not be read and why once the pauses took those three seconds (and no more than one pause longer). Any other
+// refusal (no permission) is said after the one repeat at once. On the seam's answers, the open's pauses
+// recorded instead of waited. And with the pauses waited: the window's events go on while the open waits for
+// the disk.
+TEST_F(ProjectStoreTest, AnOpenReadsAgainForAWhileWhatAShareRefusesJustAfterItWasMounted) {
+    const QString folder = dir_.path() + "/share";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString trip = folder + "/Trip.orvaneProject";
+    window_.replaceSeries(makeSeries(40, 30));
+    ASSERT_TRUE(saveAs(folder + "/Trip"));
+    const QString data = folder + "/Trip.orvanedata";
+    const struct {
+        const char* what;
+        const char* refused;
+        int error;
+        int times;
+        int width; // -1: refused, with the line naming `shown` and `reason`
+        QString shown;
+        const char* reason;
+        int pausedFrom; // the pauses' total lies in [pausedFrom, pausedTo]
+        int pausedTo;
+    } rows[] = {
+        {"the project file, an input/output error six times",
+         "Trip.orvaneProject",
+         EIO,
+         6,
+         40,
+         {},
+         "",
+         1,
+         2999},
+        {"its data folder's identity, not reached nine times",
+         kProjectIdFile,
+         ENOTCONN,
+         9,
+         40,
+         {},
+         "",
+         1,
+         2999},
+        {"the project file, an input/output error throughout", "Trip.orvaneProject", EIO, 1000, -1, trip,
+         "der Datenträger meldet einen Lese- oder Schreibfehler", 3000, 3400},
+        {"its data folder, not reached throughout", "Trip.orvanedata", ENOTCONN, 1000, -1, data,
+         "der Datenträger ist nicht mehr erreichbar", 3000, 3400},
+        {"the project file, no permission twice", "Trip.orvaneProject", EACCES, 2, -1, trip,
+         "keine Berechtigung zum Lesen", 0, 0},
+    };
+    RecordedOpenPauses pauses;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        freshStore();
+        pauses.pauses.clear();
+        refuseReads(row.refused, row.error, row.times);
+        EXPECT_EQ(widthOpened(trip), row.width);
+        FolderHandle::answerAs({});
+        std::vector<QString> said;
+        if (row.width < 0)
+            said.push_back(
+                QString::fromUtf8("Das Projekt lässt sich nicht öffnen: „%1“ kann nicht gelesen werden (%2).")
+                    .arg(row.shown, QString::fromUtf8(row.reason)));
+        EXPECT_EQ(ui_.warnings, said);
+        EXPECT_GE(pauses.total(), row.pausedFrom);
+        EXPECT_LE(pauses.total(), row.pausedTo);
+    }
+
+    SCOPED_TRACE("the pauses waited");
+    CProjectStore::setOpenPause(nullptr);
+    freshStore();
+    int ticks = 0;
+    QTimer window;
+    QObject::connect(&window, &QTimer::timeout, [&] { ++ticks; });
+    window.start(5);
+    refuseReads("Trip.orvaneProject", EIO, 4);
+    EXPECT_EQ(widthOpened(trip), 40);
+    EXPECT_GT(ticks, 0) << "the window's events went on while the open waited";
+}
+
+// A project that carries its undo points (the engine's undo flag set) saved on a disk that keeps no modes
+// (GVfs answers every mode change with EOPNOTSUPP): each point's folders are copied whole and the save says
+// nothing but that the project is saved (so it does where the points are carried as they stand, the flag off); it
+// opens with its points. A mode change the disk fails (an
+// input/output error) fails the save with the disk's reason in its line, and the project as last saved is
+// unchanged. On the seam's answers.
+TEST_F(ProjectStoreTest, UndoPointsAreSavedOnADiskThatKeepsNoModes) {
+    ASSERT_NO_FATAL_FAILURE(workWithUndoPoints(QSize(64, 48), 2));
+    MP_UI_SetUndoFlag(1);
+    const QString folder = dir_.path() + "/modes";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString trip = folder + "/Trip.orvaneProject", data = folder + "/Trip.orvanedata";
+    ASSERT_TRUE(saveAs(folder + "/Trip"));
+    const QByteArray lastFile = readAll(trip);
+    const struct {
+        const char* what;
+        int answer;
+        bool carried; // the undo flag off: the save carries the points as they stand
+        std::vector<QString> errors;
+    } rows[] = {
+        {"no modes kept (EOPNOTSUPP)", EOPNOTSUPP, false, {}},
+        {"no modes kept, the points carried as they stand", EOPNOTSUPP, true, {}},
+        {"a mode change the disk fails (EIO)",
+         EIO,
+         false,
+         {QString::fromUtf8(
+              "Dateifehler: %1 konnte nicht gespeichert werden: der Datenträger meldet einen Lese- oder "
+              "Schreibfehler; das zuletzt gespeicherte Projekt ist unverändert")
+              .arg(trip)}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        FileSystemAnswers answers;
+        answers.mode = row.answer;
+        FolderHandle::answerAs(answers);
+        MP_UI_SetUndoFlag(row.carried ? 0 : 1);
+        std::vector<QString> errors;
+        EXPECT_EQ(saveWithLines(50, &errors), row.errors.empty());
+        FolderHandle::answerAs({});
+        EXPECT_EQ(errors, row.errors);
+        EXPECT_TRUE(QFileInfo(data + "/temp1/undo.orvanedata").isDir());
+        EXPECT_EQ(leftBeside(folder, {"Trip.orvaneProject", "Trip.orvanedata"}), QStringList{});
+    }
+    MP_UI_SetUndoFlag(0);
+    EXPECT_NE(readAll(trip), lastFile) << "saved by the first row";
+    removeDir(settings_);
+    window_.undoEntries.clear();
+    EXPECT_EQ(widthOpened(trip), 50);
+    EXPECT_EQ(window_.undoEntries.size(), 2u);
+}
+
+// A project that carries its undo points, on an SMB share opened through the desktop (GVfs: every mode change
+// refused), saved by the user whose session mounted it: a new project with two points; then, the user's GVfs
+// daemons and their D-Bus bus started anew as at his next login (GVfs's FUSE mount now under another device
+// number), opened and saved again with two more points. Each save is whole with every point's folders and
+// leaves nothing beside the project, and the project keeps its identity: the same ProjectId, none former.
+TEST_F(ProjectStoreTest,
+       AProjectWithUndoPointsOnAShareOpenedThroughTheDesktopKeepsItsIdentityAtTheNextLogin) {
+    QTemporaryDir work, runtime;
+    oktest::GvfsShare share(work.path());
+    if (!share.mounted())
+        GTEST_SKIP() << share.skipReason();
+    ASSERT_EQ(::chown(encodedPath(runtime.path()).constData(), share.uid(), share.gid()), 0);
+    ASSERT_EQ(::chmod(encodedPath(runtime.path()).constData(), 0700), 0);
+    const QString trip = share.path() + "/Trip.orvaneProject";
+    const QString seen = share.folder() + "/Trip.orvaneProject",
+                  seenData = share.folder() + "/Trip.orvanedata";
+    SaveChild child;
+    SaveRound user;
+    user.uid = share.uid();
+    const QByteArray runtimePath = QFile::encodeName(runtime.path());
+    std::memcpy(user.runtime, runtimePath.constData(), size_t(runtimePath.size()));
+    user.undoPoints = 2;
+    const KilledRun first = child.run(user, trip, 0, QSize(21, 16));
+    if (!first.started && first.exitCode == 4)
+        GTEST_SKIP() << "the system refuses a process tracing its child's file changes (ptrace, seccomp)";
+    ASSERT_EQ(first.exitCode, 0) << "6: the undo points were not set, 3: the save failed";
+    const QString id = QSettings(seen, QSettings::IniFormat).value(kProjectIdKey).toString();
+    ASSERT_FALSE(id.isEmpty());
+    EXPECT_TRUE(QFileInfo(seenData + "/temp1/undo.orvanedata").isDir());
+
+    if (!share.restart())
+        GTEST_SKIP() << share.skipReason();
+    user.opened = 21;
+    ASSERT_EQ(child.run(user, trip, 0, QSize(22, 16), true).exitCode, 0)
+        << "6: the open was refused, 7: it opened another picture, 3: the save failed";
+    const QSettings saved(seen, QSettings::IniFormat);
+    EXPECT_EQ(saved.value(kProjectIdKey).toString(), id);
+    EXPECT_EQ(saved.value(kFormerIdsKey).toStringList(), QStringList{});
+    EXPECT_TRUE(QFileInfo(seenData + "/temp3/undo.orvanedata").isDir());
+    EXPECT_EQ(leftBeside(share.folder(), {"Trip.orvaneProject", "Trip.orvanedata"}), QStringList{});
+    EXPECT_EQ(keptBeside(share.folder()), QStringList{});
 }
 
 // --- undo points that do not fit, and what a save says ---

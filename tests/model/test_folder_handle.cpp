@@ -1,9 +1,11 @@
 // The folder handle: folders and files reached by descriptor, the link rule for shared folders, reads that
 // never block and never take more than asked, removal that never leaves the folder it was given.
 #include "model/services/FolderHandle.h"
+#include "model/services/MountTable.h"
 #include "model/services/StagedFile.h"
 #include "support/acting_user.h"
 #include "support/exfat_disk.h"
+#include "support/gvfs_share.h"
 #include "support/small_tmpfs.h"
 
 #include <gtest/gtest.h>
@@ -562,4 +564,94 @@ TEST_F(FolderHandleTest, WhatLastsOfAPlaceIsTheDisksNameAndThePathOnIt) {
     const auto copy = placeOf(other.path() + "/DCIM", "Trip.orvaneProject");
     EXPECT_EQ(copy.second, first.second);
     EXPECT_NE(copy.first, first.first) << "another card";
+}
+
+// The name of a disk and the path on it, as the mount table shows a mount and a path on it: a share the
+// desktop opened through GVfs is named by its folder on GVfs's one FUSE mount of the login, whatever device
+// number that mount has, at the path below that folder; other mounts as before.
+TEST(MountTable, AShareOpenedThroughTheDesktopIsNamedByItsServerAndShare) {
+    const auto gvfs = [](unsigned minor) {
+        MountEntry entry;
+        entry.major = 0;
+        entry.minor = minor;
+        entry.root = "/";
+        entry.mountPoint = "/run/user/1000/gvfs";
+        entry.type = "fuse.gvfsd-fuse";
+        entry.source = "gvfsd-fuse";
+        return entry;
+    };
+    MountEntry sshfs = gvfs(41);
+    sshfs.type = "fuse.sshfs";
+    sshfs.source = "host:/srv/photos";
+    MountEntry memory = gvfs(42);
+    memory.type = "tmpfs";
+    memory.source = "tmpfs";
+    const struct {
+        const char* what;
+        MountEntry entry;
+        const char* path; // on the mount
+        const char* disk;
+        const char* onDisk;
+    } rows[] = {
+        {"a folder of a share", gvfs(40), "/smb-share:server=nas,share=fotos/2024/Reise",
+         "fuse.gvfsd-fuse smb-share:server=nas,share=fotos", "/2024/Reise"},
+        {"the same after a new login", gvfs(43), "/smb-share:server=nas,share=fotos/2024/Reise",
+         "fuse.gvfsd-fuse smb-share:server=nas,share=fotos", "/2024/Reise"},
+        {"the share's top", gvfs(40), "/smb-share:server=nas,share=fotos",
+         "fuse.gvfsd-fuse smb-share:server=nas,share=fotos", "/"},
+        {"another share of the server", gvfs(40), "/smb-share:server=nas,share=archiv/2024/Reise",
+         "fuse.gvfsd-fuse smb-share:server=nas,share=archiv", "/2024/Reise"},
+        {"a share on another port, with a blank", gvfs(40),
+         "/smb-share:port=4445,server=nas,share=Fotos alt/x",
+         "fuse.gvfsd-fuse smb-share:port=4445,server=nas,share=Fotos alt", "/x"},
+        {"GVfs's top itself", gvfs(40), "/", "fuse.gvfsd-fuse gvfsd-fuse 0:40", "/"},
+        {"sshfs", sshfs, "/2024/Reise", "fuse.sshfs host:/srv/photos", "/2024/Reise"},
+        {"a memory disk", memory, "/2024/Reise", "tmpfs tmpfs 0:42", "/2024/Reise"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        QString path = row.path;
+        EXPECT_EQ(DiskNameOf(row.entry, &path).toStdString(), row.disk);
+        EXPECT_EQ(path.toStdString(), row.onDisk);
+    }
+}
+
+// On a real SMB share of a samba of the test's own, mounted through GVfs by a plain user: a folder of the
+// share keeps the name of its disk and its path there once the user's GVfs daemons and their D-Bus bus were
+// started anew (as at his next login, GVfs's FUSE mount then under another device number); the same folder of
+// another share of the server, mounted beside it, is on another disk.
+TEST(FolderHandleShareTest, AShareOpenedThroughTheDesktopKeepsItsNameAcrossLogins) {
+    QTemporaryDir work;
+    oktest::GvfsShare share(work.path(), "fotos", {"archiv"});
+    if (!share.mounted())
+        GTEST_SKIP() << share.skipReason();
+    for (const QString& folder : {share.folder() + "/Reise", work.path() + "/archiv/Reise"}) {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_EQ(::chown(enc(folder).constData(), share.uid(), share.gid()), 0);
+    }
+    // The disk's name and the path on it.
+    const auto placeOf = [&](const QString& folder) {
+        QString disk, path;
+        bool found = false;
+        EXPECT_TRUE(share.asUser([&] {
+            const FolderHandle held = FolderHandle::open(folder);
+            found = held.isValid() && held.placeOnDisk("Trip.orvaneProject", &disk, &path);
+        }));
+        EXPECT_TRUE(found) << folder.toStdString();
+        return std::make_pair(disk.toStdString(), path.toStdString());
+    };
+    const auto first = placeOf(share.path() + "/Reise");
+    EXPECT_EQ(first.second, "/Reise/Trip.orvaneProject");
+    EXPECT_TRUE(QString::fromStdString(first.first).endsWith("server=127.0.0.1,share=fotos")) << first.first;
+
+    QString other;
+    if (!share.mountOther("archiv", &other))
+        GTEST_SKIP() << share.skipReason();
+    const auto archive = placeOf(other + "/Reise");
+    EXPECT_EQ(archive.second, first.second);
+    EXPECT_NE(archive.first, first.first) << "another share";
+
+    if (!share.restart())
+        GTEST_SKIP() << share.skipReason();
+    EXPECT_EQ(placeOf(share.path() + "/Reise"), first) << "the user's GVfs started anew";
 }

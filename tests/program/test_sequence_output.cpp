@@ -1,23 +1,25 @@
 // The main window's sequence outputs: the depth map, the movie and web animations, the synthetic exposure
 // series and the series export, with their dialogs, files, hand-offs and failures.
 #include "engine/mp_settings.h"
+#include "gui/widgets/hdr_dialogs.h"
 #include "gui/widgets/hdr_progress.h"
 #include "model/exposure/CExposure.h"
 #include "model/exposure/CExposureSeries.h"
 #include "model/services/CApplicationSettings.h"
+#include "model/services/FolderHandle.h"
 #include "model/services/HDRStatistic.h"
 #include "model/services/HandOffFolder.h"
 #include "model/test_metadata_files.h"
 #include "pipeline/AnimationOutput.h"
 #include "pipeline/CPostProcessing.h"
+#include "pipeline/ImageWriter.h"
 #include "pipeline/LastSaveSettings.h"
 #include "program/CResultOutput.h"
 #include "support/continue_presser.h"
 #include "support/dialog_seam_double.h"
+#include "support/gvfs_share.h"
 #include "support/main_window_double.h"
 #include "support/small_tmpfs.h"
-#include "gui/widgets/hdr_dialogs.h"
-#include "pipeline/ImageWriter.h"
 
 #include <FreeImage.h>
 #include <gtest/gtest.h>
@@ -794,6 +796,82 @@ TEST_F(SequenceOutputTest, AFailedWebExportShowsTheErrorAndLeavesNothing) {
         disk.drain();
         EXPECT_TRUE(QDir(disk.path()).isEmpty()) << QDir(disk.path()).entryList().join(", ").toStdString();
     }
+}
+
+// A disk that keeps no modes (an SMB share opened through the desktop, GVfs, answers every mode change with
+// EOPNOTSUPP) takes the whole export: its page is opened and nothing is said. A mode change the disk fails
+// (an input/output error) fails the export with the disk's reason, and nothing of it stays. On the folders'
+// seam.
+TEST_F(SequenceOutputTest, AWebExportIsWholeOnADiskThatKeepsNoModes) {
+    const struct {
+        const char* what;
+        int answer;
+        const char* reason; // empty: written
+    } rows[] = {
+        {"no modes kept (EOPNOTSUPP)", EOPNOTSUPP, ""},
+        {"a mode change the disk fails (EIO)", EIO, "der Datenträger meldet einen Lese- oder Schreibfehler"},
+    };
+    host->crop.status = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const QString chosen = path(QString("modes-%1").arg(row.answer));
+        ASSERT_TRUE(QDir().mkpath(chosen));
+        opened.clear();
+        seam.answerFile(chosen);
+        FileSystemAnswers answers;
+        answers.mode = row.answer;
+        FolderHandle::answerAs(answers);
+        ContinuePresser presser;
+        const bool written = quiet([&] { return output->saveWebAnimation(70, "", "Titel"); });
+        FolderHandle::answerAs({});
+        const QString folder = webFolder(chosen);
+        if (*row.reason == '\0') {
+            EXPECT_TRUE(written);
+            EXPECT_EQ(presser.presses, 0) << presser.log.toStdString();
+            EXPECT_EQ(opened, std::vector<QUrl>{QUrl::fromLocalFile(folder + "/Web.html")});
+            EXPECT_TRUE(fileBytes(folder + "/Web.html").contains("Titel"));
+            for (int n = 0; n < 14; ++n)
+                EXPECT_EQ(readPicture(folder + QString::asprintf("/ImageSequence/%04d.jpg", n)).width,
+                          kSequenceFullWidth)
+                    << n;
+        } else {
+            EXPECT_FALSE(written);
+            EXPECT_EQ(presser.presses, 1);
+            EXPECT_TRUE(presser.log.contains(
+                "Dateifehler: " + folder + " konnte nicht erstellt werden: " + QString::fromUtf8(row.reason)))
+                << presser.log.toStdString();
+            EXPECT_TRUE(opened.empty());
+            EXPECT_EQ(QDir(chosen).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                      QStringList{});
+        }
+    }
+}
+
+// The export on a real SMB share of a samba of the test's own, mounted through GVfs by a plain user, as whose
+// the interface thread writes it: every mode change refused there, the export is whole and its page opened.
+TEST_F(SequenceOutputTest, AWebExportIsWrittenOnAShareOpenedThroughTheDesktop) {
+    QTemporaryDir work;
+    oktest::GvfsShare share(work.path());
+    if (!share.mounted())
+        GTEST_SKIP() << share.skipReason();
+    host->crop.status = 0;
+    seam.answerFile(share.path());
+    ContinuePresser presser;
+    bool written = false;
+    {
+        const oktest::GvfsShare::UserScope user(share);
+        ASSERT_TRUE(user.taken());
+        written = quiet([&] { return output->saveWebAnimation(70, "", "Titel"); });
+    }
+    EXPECT_TRUE(written);
+    EXPECT_EQ(presser.presses, 0) << presser.log.toStdString();
+    EXPECT_EQ(opened, std::vector<QUrl>{QUrl::fromLocalFile(webFolder(share.path()) + "/Web.html")});
+    const QString folder = webFolder(share.folder());
+    EXPECT_TRUE(fileBytes(folder + "/Web.html").contains("Titel"));
+    for (int n = 0; n < 14; ++n)
+        EXPECT_EQ(readPicture(folder + QString::asprintf("/ImageSequence/%04d.jpg", n)).width,
+                  kSequenceFullWidth)
+            << n;
 }
 
 // A folder another user may write into: a group folder (mode 2775, that user's group) without the sticky

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdio>
 #include <string>
 
 #include <fcntl.h>
@@ -55,8 +56,14 @@ class ExfatDisk {
             return;
         }
         loop_ = QString::fromLocal8Bit(output_.c_str()).trimmed();
-        if (!mount())
+        if (!mount()) {
             reason_ = "exfat-fuse could not mount the image: " + output_;
+            return;
+        }
+        // The test log names the real disks its tests mounted.
+        std::printf("[  exFAT   ] an image of %s on a loop device, mounted by exfat-fuse at %s\n", size,
+                    qPrintable(mountPoint_));
+        std::fflush(stdout);
     }
     ~ExfatDisk() {
         if (!unmount())

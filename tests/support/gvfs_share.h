@@ -10,8 +10,16 @@
 // The share belongs to the user whose session mounts it: a FUSE mount without allow_other answers nobody
 // else, root included. That user is "nobody", since dbus-daemon refuses a uid without an entry in the
 // password database; he is also the share's SMB user, with a password of the test's own in samba's own
-// password file. A test reaches the share through asUser() and prepares or reads back its files as root in
-// folder(), the shared folder itself.
+// password file. A test reaches the share through asUser() (a thread of its own) or UserScope (the calling
+// thread, for the program's steps that run on the interface thread) and prepares or reads back its files as
+// root in folder(), the shared folder itself. The share counts as mounted once a file written there as the
+// user took his bytes: GVfs's first look-ups after a mount may answer with input/output errors.
+//
+// The samba may share further folders of the work folder (`others`), which the same session mounts beside the
+// share (mountOther), as a user opens a second share of a server; and the user's session may be started anew
+// (restart), as at his next login: the GVfs daemons and their D-Bus bus end and start again, and their FUSE
+// mount comes back under another device number, as after a login where another FUSE mount took the one it
+// had.
 //
 // Needs root, /dev/fuse and the programs of samba, gvfs-backends, gvfs-fuse and dbus (install-deps adds
 // them); elsewhere skipReason() says what is missing or what failed, and the case is skipped with it. Every
@@ -30,6 +38,7 @@
 #include <QString>
 #include <QStringList>
 #include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cerrno>
@@ -41,6 +50,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/capability.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <pwd.h>
@@ -59,21 +69,20 @@ class GvfsShare {
   public:
     // The share `name` of the folder workFolder/`name`; everything else goes into workFolder (a test's
     // temporary folder, which is opened to be passed through: 0711).
-    explicit GvfsShare(const QString& workFolder, const QString& name = QStringLiteral("share"))
-        : work_(workFolder), name_(name), folder_(workFolder + QLatin1Char('/') + name),
+    // With `others`, the samba shares the folders workFolder/<name> of those names too (mountOther).
+    explicit GvfsShare(const QString& workFolder, const QString& name = QStringLiteral("share"),
+                       const QStringList& others = {})
+        : work_(workFolder), name_(name), folder_(workFolder + QLatin1Char('/') + name), others_(others),
           mark_(QStringLiteral("%1-%2").arg(::getpid()).arg(QRandomGenerator::global()->generate())) {
         if (!findPrograms() || !prepareFolders() || !startSamba() || !startSession() || !mount())
             return;
+        ready_ = true;
         std::printf("[   GVfs   ] %s of a samba of the test's own, mounted by %s at %s\n", qPrintable(uri()),
                     user_, qPrintable(path_));
         std::fflush(stdout);
     }
     ~GvfsShare() {
-        if (mounted_)
-            gio({QStringLiteral("mount"), QStringLiteral("-u"), uri()});
-        mounted_ = false;
-        endMarked(session_, userMark(), QStringLiteral("gvfsd"));
-        unmountLeftover();
+        endSession();
         endMarked(samba_, sambaMark(), QString());
         if (subreaper_)
             ::prctl(PR_SET_CHILD_SUBREAPER, wasSubreaper_, 0, 0, 0);
@@ -81,7 +90,8 @@ class GvfsShare {
     GvfsShare(const GvfsShare&) = delete;
     GvfsShare& operator=(const GvfsShare&) = delete;
 
-    bool mounted() const { return mounted_; }
+    // Mounted, taking what its user writes.
+    bool mounted() const { return ready_; }
     const std::string& skipReason() const { return reason_; }
     // The share's FUSE path, as the user's programs reach it.
     const QString& path() const { return path_; }
@@ -91,14 +101,105 @@ class GvfsShare {
     gid_t gid() const { return gid_; }
 
     // Unmounted by the user's session and mounted anew, as the file manager does when the share is opened
-    // again; true once the share answers at its path again (its first look-ups after the mount may answer
-    // EIO).
-    bool remount() {
+    // again; true once a file written there as the user took his bytes (the first look-ups after the mount
+    // may answer EIO), else false with the reason in skipReason().
+    bool remount() { return remountAtOnce() && writable(); }
+    // The same, returning as soon as GVfs has mounted the share, whether or not it answers yet: what a
+    // program meets that opens a file there right after the user opened the share again. writable() waits for
+    // it then.
+    bool remountAtOnce() {
         if (mounted_ && !gio({QStringLiteral("mount"), QStringLiteral("-u"), uri()}))
-            return false;
+            return fail("gio could not unmount " + uri().toStdString() + ": " + output_);
         mounted_ = false;
-        return mount();
+        return mountShare(name_, &path_) && (mounted_ = true);
     }
+    // True once a file written on the share as the user took his bytes (and went again), else false with the
+    // reason in skipReason().
+    bool writable() {
+        if (!answersWrites(path_))
+            return fail("the share mounted anew does not take a file written as its user at " +
+                        path_.toStdString());
+        return true;
+    }
+    // The user's GVfs daemons and their D-Bus bus ended and started anew, as at his next login, the share
+    // then mounted again (writable); their FUSE mount gets another device number than it had (one it might
+    // take again is held by a mount of the test's own meanwhile). False with the reason in skipReason().
+    bool restart() {
+        const QString before = deviceOf(sub(QStringLiteral("run/gvfs")));
+        endSession();
+        // The kernel gives a new mount the lowest free number: small memory disks take numbers until one
+        // holds the one GVfs had.
+        QStringList holders;
+        for (int n = 0; n < 32 && !before.isEmpty(); ++n) {
+            const QString holder = sub(QStringLiteral("hold-%1").arg(n));
+            if (!QDir().mkpath(holder) ||
+                ::mount("tmpfs", QFile::encodeName(holder).constData(), "tmpfs", 0, "size=64k") != 0)
+                break;
+            holders << holder;
+            if (deviceOf(holder) == before)
+                break;
+        }
+        const bool started = startSession() && mount();
+        for (const QString& holder : holders)
+            ::umount2(QFile::encodeName(holder).constData(), MNT_DETACH);
+        if (!started)
+            return false;
+        if (deviceOf(sub(QStringLiteral("run/gvfs"))) == before)
+            return fail("GVfs's FUSE mount took its device number " + before.toStdString() + " again");
+        return true;
+    }
+    // Mounts the further share `name` (one of `others`) in the user's session, beside the share; its FUSE
+    // path in `path`. False with the reason in skipReason().
+    bool mountOther(const QString& name, QString* path) {
+        if (!others_.contains(name))
+            return fail("the samba does not share " + name.toStdString());
+        if (!mountShare(name, path))
+            return false;
+        if (!answersWrites(*path))
+            return fail("the share " + name.toStdString() + " does not take a file written as its user");
+        mountedOthers_ << name;
+        return true;
+    }
+
+    // The calling thread as the share's user for its scope (real, effective and saved uid and gid, as FUSE
+    // asks), root again at its end: it keeps the capability to take its ids back, which its permitted set
+    // holds meanwhile. For a step of the program that runs on the interface thread. Threads started meanwhile
+    // are the user's for good: the scope ends the global pool's threads at its end.
+    class UserScope {
+      public:
+        explicit UserScope(const GvfsShare& share) {
+            const int count = ::getgroups(0, nullptr);
+            groups_.resize(size_t(std::max(count, 0)));
+            if (count < 0 || ::getgroups(count, groups_.data()) != count)
+                return;
+            // The raw system calls change this thread's identity only (the C library's wrappers change every
+            // thread's).
+            taken_ = ::prctl(PR_SET_KEEPCAPS, 1, 0, 0, 0) == 0 && ::syscall(SYS_setgroups, 0, nullptr) == 0 &&
+                     ::syscall(SYS_setresgid, share.gid_, share.gid_, share.gid_) == 0 &&
+                     ::syscall(SYS_setresuid, share.uid_, share.uid_, share.uid_) == 0;
+            // The effective set is emptied as the uid leaves root; the ids are taken back with what stays
+            // permitted.
+            __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+            __user_cap_data_struct data[2] = {};
+            taken_ = taken_ && ::syscall(SYS_capget, &header, data) == 0;
+            data[0].effective |= (1u << CAP_SETUID) | (1u << CAP_SETGID);
+            taken_ = taken_ && ::syscall(SYS_capset, &header, data) == 0;
+        }
+        ~UserScope() {
+            QThreadPool::globalInstance()->waitForDone();
+            ::syscall(SYS_setresuid, 0, 0, 0);
+            ::syscall(SYS_setresgid, 0, 0, 0);
+            ::syscall(SYS_setgroups, groups_.size(), groups_.data());
+            ::prctl(PR_SET_KEEPCAPS, 0, 0, 0, 0);
+        }
+        UserScope(const UserScope&) = delete;
+        UserScope& operator=(const UserScope&) = delete;
+        bool taken() const { return taken_; }
+
+      private:
+        std::vector<gid_t> groups_;
+        bool taken_ = false;
+    };
 
     // Runs `step` on a thread of its own that has taken the user's uid and gid (real, effective and saved, as
     // the kernel's FUSE check asks) and keeps them until it ends; false when the thread could not take them.
@@ -121,9 +222,10 @@ class GvfsShare {
     static constexpr const char* user_ = "nobody";
     static constexpr int kBoundMs = 30000;
 
-    QString uri() const {
-        return port_ == 445 ? QStringLiteral("smb://127.0.0.1/") + name_
-                            : QStringLiteral("smb://127.0.0.1:%1/").arg(port_) + name_;
+    QString uri(const QString& name = QString()) const {
+        const QString share = name.isEmpty() ? name_ : name;
+        return port_ == 445 ? QStringLiteral("smb://127.0.0.1/") + share
+                            : QStringLiteral("smb://127.0.0.1:%1/").arg(port_) + share;
     }
     // The marks in the environment of samba's processes and of the user's.
     QString sambaMark() const { return QStringLiteral("OKTEST_GVFS_SHARE=samba-") + mark_; }
@@ -165,13 +267,18 @@ class GvfsShare {
              {"private", "state", "lock", "cache", "pid", "ncalrpc", "log", "run", "home", "bus"})
             if (!QDir().mkpath(sub(QLatin1String(name))))
                 return fail("the share's folders cannot be made in " + work_.toStdString());
-        if (!QDir().mkpath(folder_))
-            return fail("the shared folder cannot be made");
+        QStringList shared = {folder_};
+        for (const QString& other : others_)
+            shared << work_ + QLatin1Char('/') + other;
+        for (const QString& folder : shared)
+            if (!QDir().mkpath(folder))
+                return fail("the shared folder cannot be made");
         // The user passes through the work folder to his own folders and samba, acting as him, to the share.
         bool owned = ::chmod(QFile::encodeName(work_).constData(), 0711) == 0 &&
                      ::chmod(QFile::encodeName(work_ + QStringLiteral("/gvfs-share")).constData(), 0711) == 0;
         for (const QString& own :
-             {folder_, sub(QStringLiteral("run")), sub(QStringLiteral("home")), sub(QStringLiteral("bus"))})
+             shared + QStringList{sub(QStringLiteral("run")), sub(QStringLiteral("home")),
+                                  sub(QStringLiteral("bus"))})
             owned = owned && ::chown(QFile::encodeName(own).constData(), uid_, gid_) == 0 &&
                     ::chmod(QFile::encodeName(own).constData(), 0700) == 0;
         if (!owned)
@@ -238,11 +345,9 @@ class GvfsShare {
                                             "  load printers = no\n"
                                             "  printcap name = /dev/null\n"
                                             "  disable spoolss = yes\n"
-                                            "[%3]\n"
-                                            "  path = %4\n"
-                                            "  read only = no\n")
+                                            "%3")
                                  .arg(port_)
-                                 .arg(work_ + QStringLiteral("/gvfs-share"), name_, folder_)))
+                                 .arg(work_ + QStringLiteral("/gvfs-share"), shareSections())))
             return fail("samba's configuration cannot be written");
         password_ =
             QStringLiteral("Kestova-%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
@@ -281,6 +386,15 @@ class GvfsShare {
             QThread::msleep(10);
         }
         return true;
+    }
+
+    // samba's sections of the share and of the others.
+    QString shareSections() const {
+        QString sections;
+        for (const QString& name : QStringList{name_} + others_)
+            sections += QStringLiteral("[%1]\n  path = %2\n  read only = no\n")
+                            .arg(name, work_ + QLatin1Char('/') + name);
+        return sections;
     }
 
     // The user's environment: his folders, the bus of his session, the share's mark; no remote volume
@@ -372,29 +486,70 @@ class GvfsShare {
         return done && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     }
 
-    // gio mount, the user's name, domain and password answered on its input; then the share's folder, looked
-    // at as the user until it answers.
+    // The share, mounted and taking a file written as the user.
     bool mount() {
+        if (!mountShare(name_, &path_))
+            return false;
+        mounted_ = true;
+        return writable();
+    }
+    // gio mount of the share `name`, the user's name, domain and password answered on its input; its FUSE
+    // path in `path`.
+    bool mountShare(const QString& name, QString* path) {
         const QByteArray answers = QByteArray(user_) + "\nWORKGROUP\n" + password_.toUtf8() + '\n';
-        if (!gio({QStringLiteral("mount"), uri()}, answers))
-            return fail("gio could not mount " + uri().toStdString() + ": " + output_);
+        if (!gio({QStringLiteral("mount"), uri(name)}, answers))
+            return fail("gio could not mount " + uri(name).toStdString() + ": " + output_);
         const QString port = port_ == 445 ? QString() : QStringLiteral("port=%1,").arg(port_);
-        path_ = sub(QStringLiteral("run/gvfs/smb-share:")) + port +
-                QStringLiteral("server=127.0.0.1,share=") + name_;
-        const QByteArray path = QFile::encodeName(path_);
-        bool answered = false;
+        *path = sub(QStringLiteral("run/gvfs/smb-share:")) + port +
+                QStringLiteral("server=127.0.0.1,share=") + name;
+        return true;
+    }
+    // Whether a file written at `path` as the user takes his bytes, tried until it does (for a while at
+    // most); the file goes again.
+    bool answersWrites(const QString& path) const {
+        const QByteArray probe = QFile::encodeName(path + QStringLiteral("/.oktest-probe-") + mark_);
+        static constexpr char kBytes[] = "probe";
+        bool written = false;
         asUser([&] {
             QElapsedTimer waited;
             waited.start();
-            struct stat st {};
-            while (!(answered = ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode)) &&
-                   waited.elapsed() < kBoundMs)
-                QThread::msleep(10);
+            while (!written && waited.elapsed() < kBoundMs) {
+                const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+                written = fd >= 0 && ::write(fd, kBytes, sizeof kBytes) == ssize_t(sizeof kBytes);
+                written = fd >= 0 && ::close(fd) == 0 && written;
+                written = ::unlink(probe.constData()) == 0 && written;
+                if (!written)
+                    QThread::msleep(10);
+            }
         });
-        if (!answered)
-            return fail("the mounted share does not answer at " + path_.toStdString());
-        mounted_ = true;
-        return true;
+        return written;
+    }
+    // The user's session ended: the shares unmounted, gvfsd (whose bus ends with it) and every process of the
+    // user's ended, GVfs's FUSE mount gone.
+    void endSession() {
+        for (const QString& other : mountedOthers_)
+            gio({QStringLiteral("mount"), QStringLiteral("-u"), uri(other)});
+        mountedOthers_.clear();
+        if (mounted_)
+            gio({QStringLiteral("mount"), QStringLiteral("-u"), uri()});
+        mounted_ = false;
+        endMarked(session_, userMark(), QStringLiteral("gvfsd"));
+        unmountLeftover();
+    }
+    // The device number ("major:minor") of the mount at `point`, as the system lists it; empty when none is
+    // there.
+    static QString deviceOf(const QString& point) {
+        QFile table(QStringLiteral("/proc/self/mountinfo"));
+        if (!table.open(QIODevice::ReadOnly))
+            return QString();
+        const QByteArray wanted = QFile::encodeName(point);
+        QString device;
+        for (const QByteArray& line : table.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.split(' ');
+            if (fields.size() > 4 && fields.at(4) == wanted)
+                device = QString::fromLatin1(fields.at(2)); // the last mount there is the one seen
+        }
+        return device;
     }
 
     // Ends the processes that carry `mark`, each by its id: the program `first` (gvfsd, whose session ends
@@ -471,7 +626,9 @@ class GvfsShare {
         return file.open(QIODevice::ReadOnly) ? file.readAll().right(600).toStdString() : std::string();
     }
 
-    QString work_, name_, folder_, mark_, path_, password_;
+    QString work_, name_, folder_;
+    QStringList others_, mountedOthers_;
+    QString mark_, path_, password_;
     QString smbd_, smbpasswd_, dbus_, gio_;
     QProcess samba_, session_;
     uid_t uid_ = 0;
@@ -479,7 +636,8 @@ class GvfsShare {
     int port_ = -1;
     bool subreaper_ = false;
     int wasSubreaper_ = 0;
-    bool mounted_ = false;
+    bool mounted_ = false; // by gio (unmounted at the end)
+    bool ready_ = false;
     std::string reason_, output_;
 };
 
