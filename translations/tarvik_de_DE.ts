@@ -325,6 +325,10 @@
         <translation>der Datenträger nimmt Dateien nur von vorn nach hinten geschrieben an</translation>
     </message>
     <message>
+        <source>beim Schreiben einer %1-Datei muss aber an frühere Stellen der Datei zurückgegangen werden</source>
+        <translation>beim Schreiben einer %1-Datei muss aber an frühere Stellen der Datei zurückgegangen werden</translation>
+    </message>
+    <message>
         <source>die Datei oder der Datenträger ist gerade in Gebrauch</source>
         <translation>die Datei oder der Datenträger ist gerade in Gebrauch</translation>
     </message>

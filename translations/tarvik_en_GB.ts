@@ -325,6 +325,10 @@
         <translation>the disk only takes files written from front to back</translation>
     </message>
     <message>
+        <source>beim Schreiben einer %1-Datei muss aber an frühere Stellen der Datei zurückgegangen werden</source>
+        <translation>but writing a %1 file has to go back to earlier parts of the file</translation>
+    </message>
+    <message>
         <source>die Datei oder der Datenträger ist gerade in Gebrauch</source>
         <translation>the file or the disk is in use</translation>
     </message>
