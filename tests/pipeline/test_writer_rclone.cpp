@@ -1,10 +1,14 @@
 // Results written on a disk that takes a file only written front to back, as a cloud drive mounted by rclone without
 // its cache does (a write anywhere but at the end of what it has answers ESPIPE): what a codec writes front to back
-// (JPEG, PNG, JPEG 2000, HDR, PFM) reaches the disk in the file's order; TIFF and EXR, whose writers go back in their
-// files, are refused with that reason in the program's words where the file is larger than what the writer holds of
-// it, keep the file that was there and leave nothing. On the output file's seam, which answers as such a disk.
+// (JPEG, PNG, JPEG 2000, HDR, PFM) reaches the disk in the file's order, a 24 MP JPEG and 16-bit PNG as well; TIFF and
+// EXR, whose writers go back in their files, are refused with that reason in the program's words where the file is
+// larger than what the writer holds of it, keep the file that was there and leave nothing. On the output file's seam,
+// which answers as such a disk, and on real rclone mounts: without a cache, and with its cache for writes, where every
+// format is written as on the local disk.
 #include "model/services/WriteProblem.h"
 #include "pipeline/OutputFile.h"
+#include "support/photo_like_image.h"
+#include "support/rclone_mount.h"
 #include "writer_disk_rows.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +18,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -23,6 +29,8 @@
 namespace {
 
 using writerdisk::kRows;
+using writerdisk::Language;
+using writerdisk::savedName;
 using writerdisk::writtenName;
 using writerdisk::WriterDiskTest;
 
@@ -164,6 +172,113 @@ TEST_F(WriterDiskTest, FormatsWrittenFrontToBackAreSavedOnADiskThatTakesWritesOn
         testing::internal::GetCapturedStdout();
     }
     checkInOrderRows(*this, said, folder, "de_DE");
+}
+
+// A real rclone mount of a WebDAV server of the test's own, in the cache mode `cache`, mounted once for the suite.
+template <oktest::RcloneMount::Cache cache> class OnRcloneDrive : public WriterDiskTest {
+  protected:
+    static void SetUpTestSuite() {
+        work_ = new QTemporaryDir;
+        drive_ = new oktest::RcloneMount(work_->path(), cache);
+    }
+    static void TearDownTestSuite() {
+        delete drive_;
+        drive_ = nullptr;
+        delete work_;
+        work_ = nullptr;
+    }
+    void SetUp() override {
+        if (!drive_->skipReason().empty())
+            GTEST_SKIP() << drive_->skipReason();
+        ASSERT_TRUE(drive_->mounted()) << drive_->problem();
+        WriterDiskTest::SetUp();
+    }
+    // A new folder `name` of the test's own on the drive, as the writer reaches it.
+    QString folderOnDrive(const QString& name) {
+        const QString folder = drive_->path() + "/" + name;
+        return QDir().mkpath(folder) ? folder : QString();
+    }
+
+    inline static QTemporaryDir* work_ = nullptr;
+    inline static oktest::RcloneMount* drive_ = nullptr;
+};
+
+// Without its cache (rclone's default): a write anywhere but at the end of what the drive has answers ESPIPE. The
+// photographs of 24 MP in a suite of their own: each suite runs as a process, and both in one would take a minute.
+class WriterRcloneTest : public OnRcloneDrive<oktest::RcloneMount::Cache::Off> {};
+class WriterRclonePhotoTest : public OnRcloneDrive<oktest::RcloneMount::Cache::Off> {};
+// With its cache for writes: every usual call is taken.
+class WriterRcloneCacheTest : public OnRcloneDrive<oktest::RcloneMount::Cache::Writes> {};
+
+// Every row, in English: the formats written front to back saved on the server as on the local disk, the larger TIFF
+// and EXR files refused with the drive's reason, nothing hidden left on the drive or on the server.
+TEST_F(WriterRcloneTest, FormatsWrittenFrontToBackAreSavedAndTheOthersRefusedWithTheDrivesReason) {
+    Language english("en_GB");
+    ASSERT_TRUE(english.loaded());
+    ASSERT_NO_FATAL_FAILURE(writeReferences("reference"));
+    const QString folder = folderOnDrive("rows");
+    ASSERT_FALSE(folder.isEmpty());
+    testing::internal::CaptureStdout();
+    const std::vector<Said> said = writeRows(folder);
+    testing::internal::GetCapturedStdout();
+    // On the server, where every file was uploaded as it was closed.
+    checkInOrderRows(*this, said, drive_->served() + "/rows", "en_GB");
+    EXPECT_EQ(hiddenEntries(folder).toStdString(), "");
+}
+
+// A photograph of 24 MP, as a camera takes it, saved as JPEG and as 16-bit PNG anew and over a file: each far larger
+// than what the writer holds of it, each on the server byte for byte as on the local disk.
+TEST_F(WriterRclonePhotoTest, PhotographsOf24MegapixelsAreSavedAsJpegAndAs16BitPng) {
+    constexpr int kPhotoWidth = 6000, kPhotoHeight = 4000;
+    std::vector<quint16> photo = oktest::photoLikeImage(kPhotoWidth, kPhotoHeight);
+    // The sensor noise of a photograph taken at a high sensitivity (about 1.5 %), which keeps its JPEG as large as a
+    // camera's.
+    uint32_t seed = 1;
+    for (quint16& value : photo) {
+        seed = seed * 1664525u + 1013904223u;
+        value = quint16(std::clamp(int(value) + int((seed >> 16) % 2049) - 1024, 0, 65535));
+    }
+    const QString folder = folderOnDrive("photos");
+    ASSERT_FALSE(folder.isEmpty());
+    for (const char* ending : {".jpg", ".png"}) {
+        SCOPED_TRACE(ending);
+        const auto save = [&](const QString& path) {
+            QString problem;
+            testing::internal::CaptureStdout();
+            const bool saved = writeImageFile(path, photo.data(), 100, false, kPhotoWidth, kPhotoHeight, master_,
+                                              nullptr, &problem);
+            testing::internal::GetCapturedStdout();
+            EXPECT_TRUE(saved) << problem.toStdString();
+        };
+        const QString reference = dir_.path() + "/reference" + ending;
+        save(reference);
+        ASSERT_GT(QFileInfo(reference).size(), kHeldGoingBack);
+        QFile old(folder + "/over" + ending);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly) && old.write("the picture saved before") == 24);
+        old.close();
+        for (const char* kind : {"/new", "/over"}) {
+            SCOPED_TRACE(kind);
+            save(folder + kind + ending);
+            const QString onServer = drive_->served() + "/photos" + kind + ending;
+            EXPECT_TRUE(writerdisk::bytesOf(onServer) == writerdisk::bytesOf(reference))
+                << "not the reference's bytes";
+        }
+    }
+    EXPECT_EQ(hiddenEntries(folder).toStdString(), "");
+    EXPECT_EQ(hiddenEntries(drive_->served() + "/photos").toStdString(), "");
+}
+
+// With rclone's cache for writes every row is saved as on the local disk (read back through the drive, which uploads
+// what it caches a while after).
+TEST_F(WriterRcloneCacheTest, EveryFormatIsSaved) {
+    ASSERT_NO_FATAL_FAILURE(writeReferences("reference"));
+    const QString folder = folderOnDrive("rows");
+    ASSERT_FALSE(folder.isEmpty());
+    testing::internal::CaptureStdout();
+    const std::vector<Said> said = writeRows(folder);
+    testing::internal::GetCapturedStdout();
+    checkSaid(said, QStringLiteral("Speichern erfolgreich"));
+    checkRows(folder);
 }
 
 } // namespace
