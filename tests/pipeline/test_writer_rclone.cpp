@@ -145,8 +145,7 @@ void checkInOrderRows(const WriterDiskTest& test, const std::vector<WriterDiskTe
         } else {
             EXPECT_EQ(said[n].problem.toStdString(), "");
             EXPECT_EQ(said[n].errors, std::vector<QString>{});
-            EXPECT_TRUE(writerdisk::bytesOf(written) == writerdisk::bytesOf(test.reference(row)))
-                << "not the reference's bytes";
+            EXPECT_TRUE(writerdisk::sameBytes(written, test.reference(row)));
             names << writtenName(row, kind);
         }
     }
@@ -259,9 +258,7 @@ TEST_F(WriterRclonePhotoTest, PhotographsOf24MegapixelsAreSavedAsJpegAndAs16BitP
         for (const char* kind : {"/new", "/over"}) {
             SCOPED_TRACE(kind);
             save(folder + kind + ending);
-            const QString onServer = drive_->served() + "/photos" + kind + ending;
-            EXPECT_TRUE(writerdisk::bytesOf(onServer) == writerdisk::bytesOf(reference))
-                << "not the reference's bytes";
+            EXPECT_TRUE(writerdisk::sameBytes(drive_->served() + "/photos" + kind + ending, reference));
         }
     }
     EXPECT_EQ(hiddenEntries(folder).toStdString(), "");

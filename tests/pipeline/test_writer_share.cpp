@@ -1,6 +1,6 @@
 // Every format written on a disk that refuses a write after a read on one descriptor, as an SMB share opened through
-// the desktop (GVfs) does: results in each format, written anew and over a file, and an exposure's TIFF decode to the
-// pixels of the same files written on an ordinary disk. On the output file's seam, which answers as such a disk, and
+// the desktop (GVfs) does: results in each format, written anew and over a file, and an exposure's TIFF hold the bytes
+// of the same files written on an ordinary disk. On the output file's seam, which answers as such a disk, and
 // on a real share mounted through GVfs.
 #include "model/services/WriteProblem.h"
 #include "pipeline/OutputFile.h"

@@ -16,7 +16,6 @@
 #include <QTemporaryDir>
 #include <QTranslator>
 
-#include <cstring>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -65,28 +64,14 @@ inline QByteArray bytesOf(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Whether the file at `path` decodes to the pixels of the file at `reference` (a picture): the same bytes, or else
-// the same type, size and scan lines.
-inline testing::AssertionResult samePixels(const QString& path, const QString& reference) {
-    const QByteArray bytes = bytesOf(path);
-    if (!bytes.isEmpty() && bytes == bytesOf(reference))
+// Whether the file at `path` holds the bytes of the file at `reference`.
+inline testing::AssertionResult sameBytes(const QString& path, const QString& reference) {
+    const QByteArray bytes = bytesOf(path), expected = bytesOf(reference);
+    if (!expected.isEmpty() && bytes == expected)
         return testing::AssertionSuccess();
-    const Bitmap written = decode(path), expected = decode(reference);
-    if (!written)
-        return testing::AssertionFailure() << path.toStdString() << " is no picture";
-    if (!expected)
-        return testing::AssertionFailure() << "the reference " << reference.toStdString() << " is no picture";
-    if (FreeImage_GetImageType(written.get()) != FreeImage_GetImageType(expected.get()) ||
-        FreeImage_GetBPP(written.get()) != FreeImage_GetBPP(expected.get()) ||
-        FreeImage_GetWidth(written.get()) != FreeImage_GetWidth(expected.get()) ||
-        FreeImage_GetHeight(written.get()) != FreeImage_GetHeight(expected.get()))
-        return testing::AssertionFailure() << path.toStdString() << " has another kind or size of picture";
-    const unsigned line = FreeImage_GetLine(written.get());
-    for (unsigned y = 0; y < FreeImage_GetHeight(written.get()); ++y)
-        if (std::memcmp(FreeImage_GetScanLine(written.get(), int(y)), FreeImage_GetScanLine(expected.get(), int(y)),
-                        line) != 0)
-            return testing::AssertionFailure() << path.toStdString() << " differs in scan line " << y;
-    return testing::AssertionSuccess();
+    return testing::AssertionFailure() << path.toStdString() << " (" << bytes.size()
+                                       << " bytes) does not hold the bytes of " << reference.toStdString() << " ("
+                                       << expected.size() << " bytes)";
 }
 
 // The shipped translation of `locale` installed for the scope.
@@ -200,13 +185,13 @@ class WriterDiskTest : public testing::Test {
         }
     }
 
-    // The files the rows left in `folder` (on the local disk): the same pixels as the reference, and nothing else.
+    // The files the rows left in `folder` (as a path reaches them): the bytes of the reference, and nothing else.
     void checkRows(const QString& folder) {
         QStringList names;
         for (std::size_t row = 0; row < std::size(kRows); ++row)
             for (const QString& kind : {QStringLiteral("new"), QStringLiteral("over")}) {
                 SCOPED_TRACE(std::string(kRows[row].what) + ", " + kind.toStdString());
-                EXPECT_TRUE(samePixels(folder + "/" + writtenName(row, kind), reference(row)));
+                EXPECT_TRUE(sameBytes(folder + "/" + writtenName(row, kind), reference(row)));
                 names << writtenName(row, kind);
             }
         names.sort();
