@@ -149,12 +149,7 @@ void checkInOrderRows(const WriterDiskTest& test, const std::vector<WriterDiskTe
             names << writtenName(row, kind);
         }
     }
-    names.sort();
-    EXPECT_EQ(QDir(folder)
-                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name)
-                  .join(' ')
-                  .toStdString(),
-              names.join(' ').toStdString());
+    WriterDiskTest::checkHolds(folder, names);
 }
 
 // The seam, which keeps the rule where no drive can be mounted: every descriptor of the writer takes writes only in
@@ -166,9 +161,7 @@ TEST_F(WriterDiskTest, FormatsWrittenFrontToBackAreSavedOnADiskThatTakesWritesOn
     std::vector<Said> said;
     {
         InOrderDisk disk;
-        testing::internal::CaptureStdout();
-        said = writeRows(folder);
-        testing::internal::GetCapturedStdout();
+        said = writeRowsQuietly(folder);
     }
     checkInOrderRows(*this, said, folder, "de_DE");
 }
@@ -217,9 +210,7 @@ TEST_F(WriterRcloneTest, FormatsWrittenFrontToBackAreSavedAndTheOthersRefusedWit
     ASSERT_NO_FATAL_FAILURE(writeReferences("reference"));
     const QString folder = folderOnDrive("rows");
     ASSERT_FALSE(folder.isEmpty());
-    testing::internal::CaptureStdout();
-    const std::vector<Said> said = writeRows(folder);
-    testing::internal::GetCapturedStdout();
+    const std::vector<Said> said = writeRowsQuietly(folder);
     // On the server, where every file was uploaded as it was closed.
     checkInOrderRows(*this, said, drive_->served() + "/rows", "en_GB");
     EXPECT_EQ(hiddenEntries(folder).toStdString(), "");
@@ -271,10 +262,7 @@ TEST_F(WriterRcloneCacheTest, EveryFormatIsSaved) {
     ASSERT_NO_FATAL_FAILURE(writeReferences("reference"));
     const QString folder = folderOnDrive("rows");
     ASSERT_FALSE(folder.isEmpty());
-    testing::internal::CaptureStdout();
-    const std::vector<Said> said = writeRows(folder);
-    testing::internal::GetCapturedStdout();
-    checkSaid(said, QStringLiteral("Speichern erfolgreich"));
+    checkSaid(writeRowsQuietly(folder), QStringLiteral("Speichern erfolgreich"));
     checkRows(folder);
 }
 

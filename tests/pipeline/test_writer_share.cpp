@@ -101,10 +101,7 @@ TEST_F(WriterDiskTest, EveryFormatIsWrittenOnADiskThatRefusesAWriteAfterARead) {
     ASSERT_TRUE(QDir().mkpath(folder));
     {
         RefusingDisk disk;
-        testing::internal::CaptureStdout();
-        const std::vector<Said> said = writeRows(folder);
-        testing::internal::GetCapturedStdout();
-        checkSaid(said, QStringLiteral("Speichern erfolgreich"));
+        checkSaid(writeRowsQuietly(folder), QStringLiteral("Speichern erfolgreich"));
     }
     checkRows(folder);
 }

@@ -108,6 +108,15 @@ class WriterDiskTest : public testing::Test {
 
     // The reference of a row (writeReferences).
     QString reference(std::size_t row) const { return references_ + "/" + writtenName(row, "new"); }
+    // `folder` holds the entries `names` and nothing else, hidden or not.
+    static void checkHolds(const QString& folder, QStringList names) {
+        names.sort();
+        EXPECT_EQ(QDir(folder)
+                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name)
+                      .join(' ')
+                      .toStdString(),
+                  names.join(' ').toStdString());
+    }
 
   protected:
     // A picture of 1536 x 1024: the files of TIFF, EXR and PFM are larger than what an output file going back keeps of
@@ -170,6 +179,13 @@ class WriterDiskTest : public testing::Test {
             }
         return said;
     }
+    // writeRows with the writer's console lines held back.
+    std::vector<Said> writeRowsQuietly(const QString& folder) {
+        testing::internal::CaptureStdout();
+        std::vector<Said> said = writeRows(folder);
+        testing::internal::GetCapturedStdout();
+        return said;
+    }
     // Each row saved, without a problem or an error line; a result's last line `saved`, in the language installed.
     static void checkSaid(const std::vector<Said>& said, const QString& saved) {
         ASSERT_EQ(said.size(), std::size(kRows) * 2);
@@ -194,12 +210,7 @@ class WriterDiskTest : public testing::Test {
                 EXPECT_TRUE(sameBytes(folder + "/" + writtenName(row, kind), reference(row)));
                 names << writtenName(row, kind);
             }
-        names.sort();
-        EXPECT_EQ(QDir(folder)
-                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name)
-                      .join(' ')
-                      .toStdString(),
-                  names.join(' ').toStdString());
+        checkHolds(folder, names);
     }
 
     QTemporaryDir dir_;
