@@ -21,7 +21,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -30,7 +29,6 @@ namespace {
 
 using writerdisk::kRows;
 using writerdisk::Language;
-using writerdisk::savedName;
 using writerdisk::writtenName;
 using writerdisk::WriterDiskTest;
 
