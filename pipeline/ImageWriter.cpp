@@ -100,6 +100,20 @@ void reportFileError(const QString& path, const QString& reason) {
 
 void reportFileError(const QString& path, int error) { reportFileError(path, writeProblemText(error, path)); }
 
+// A failed save in the format `fif`: on a disk that takes files only written front to back (a cloud drive mounted by
+// rclone without its cache answers ESPIPE) a format whose writer goes back in its file (TIFF, EXR) is named as the
+// reason too.
+void reportFileError(const QString& path, int error, FREE_IMAGE_FORMAT fif) {
+    if (error == ESPIPE && (fif == FIF_TIFF || fif == FIF_EXR))
+        reportFileError(path, writeProblemText(error, path) + QStringLiteral(", ") +
+                                  trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "beim Schreiben einer %1-Datei muss aber "
+                                                                              "an frühere Stellen der Datei "
+                                                                              "zurückgegangen werden"))
+                                      .arg(fif == FIF_TIFF ? QStringLiteral("TIFF") : QStringLiteral("OpenEXR")));
+    else
+        reportFileError(path, error);
+}
+
 void reportNoPicture() {
     t_lastProblem = trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "Kein Bild zum Speichern vorhanden."));
     CModelProgress::message(kStep, t_lastProblem, 2, 1.0f);
@@ -266,7 +280,10 @@ bool saveBitmap(FIBITMAP* bitmap, FREE_IMAGE_FORMAT fif, int flags, const Output
                 const SaveExtras& extra = SaveExtras(), int width = 0, int height = 0) {
     *error = 0;
     errno = 0;
-    OutputFile out(target);
+    // TIFF's writer reads back and rewrites its header and directories, EXR's its table of lines; every other codec
+    // writes its file front to back.
+    OutputFile out(target, fif == FIF_TIFF || fif == FIF_EXR ? OutputFile::Course::GoesBack
+                                                             : OutputFile::Course::FrontToBack);
     if (!out.isOpen()) {
         *error = errno;
         // A folder at the name is refused before any file is begun, without a system error.
@@ -764,7 +781,7 @@ bool writeImageFileTo(const OutputTarget& where, quint16* pixels, unsigned int q
     if (saved && !where.batch)
         CModelProgress::message(kStep, writerSavedText(), 0, 1.0f);
     else if (!saved)
-        reportFileError(path, error);
+        reportFileError(path, error, fif);
     return saved;
 }
 
@@ -831,6 +848,6 @@ bool writeExposureFile(const OutputTarget& where, const quint16* rgb, const quin
     int error = 0;
     const bool saved = saveBitmap(bmp, FIF_TIFF, TIFF_NONE, where, &error, extra, w, h);
     if (!saved)
-        reportFileError(path, error);
+        reportFileError(path, error, FIF_TIFF);
     return saved;
 }

@@ -16,8 +16,10 @@
 
 namespace {
 
-// The tests' answer to a write on a descriptor that was read (OutputFileAnswers); zero while the system answers.
+// The tests' answers to a write on a descriptor that was read and to a write out of order (OutputFileAnswers); zero
+// while the system answers.
 std::atomic<int> g_writeAfterReadAnswer{0};
+std::atomic<int> g_writeOutOfOrderAnswer{0};
 
 // Links followed at most from a path target to the file written.
 constexpr int kMaxHops = 40;
@@ -190,9 +192,9 @@ bool OutputBatch::place(QString* failedPath, QString* problem) {
     return true;
 }
 
-OutputFile::OutputFile(const QString& target) : OutputFile(OutputTarget(target)) {}
+OutputFile::OutputFile(const QString& target, Course course) : OutputFile(OutputTarget(target), course) {}
 
-OutputFile::OutputFile(const OutputTarget& target) {
+OutputFile::OutputFile(const OutputTarget& target, Course course) : course_(course) {
     batch_ = target.batch;
     if (target.folderFd < 0) {
         if (!resolve(target.path)) {
@@ -257,7 +259,10 @@ bool OutputFile::resolve(const QString& target) {
     return failWith(ELOOP);
 }
 
-void OutputFile::answerAs(const OutputFileAnswers& answers) { g_writeAfterReadAnswer = answers.writeAfterRead; }
+void OutputFile::answerAs(const OutputFileAnswers& answers) {
+    g_writeAfterReadAnswer = answers.writeAfterRead;
+    g_writeOutOfOrderAnswer = answers.writeOutOfOrder;
+}
 
 void OutputFile::open(int fd) {
     io_.read_proc = &OutputFile::readProc;
@@ -269,18 +274,35 @@ void OutputFile::open(int fd) {
 }
 
 OutputFile::~OutputFile() {
-    if (fd_ >= 0)
-        ::close(fd_);
+    giveUp();
     if (!committed_ && !tempPath_.isEmpty())
         ::unlinkat(folderFd_, QFile::encodeName(tempPath_).constData(), 0);
 }
 
+void OutputFile::giveUp() {
+    if (fd_ < 0)
+        return;
+    // A FUSE driver that uploads a file at its close (rclone without its cache) does so for a file never written only
+    // after close() has returned, after the name is removed: the file would come back. Written to, it is uploaded by
+    // close() itself, and its removal after that holds. (A disk that refuses even this byte has nothing to upload.)
+    if (!wroteToDisk_) {
+        const char zero = 0;
+        if (::pwrite(fd_, &zero, 1, 0) != 1) {
+            // nothing to do: the file is removed all the same
+        }
+    }
+    ::close(fd_);
+    fd_ = -1;
+}
+
 bool OutputFile::writeAt(const char* data, std::size_t bytes, int64_t at) {
     const int refused = g_writeAfterReadAnswer.load(std::memory_order_relaxed);
-    if (readFromDisk_ && refused != 0) {
-        failWith(refused);
+    const int outOfOrder = g_writeOutOfOrderAnswer.load(std::memory_order_relaxed);
+    if ((readFromDisk_ && refused != 0) || (outOfOrder != 0 && at != writtenEnd_)) {
+        const int error = readFromDisk_ && refused != 0 ? refused : outOfOrder;
+        failWith(error);
         failed_ = true;
-        errno = refused;
+        errno = error;
         return false;
     }
     while (bytes > 0) {
@@ -297,6 +319,8 @@ bool OutputFile::writeAt(const char* data, std::size_t bytes, int64_t at) {
         data += n;
         bytes -= std::size_t(n);
         at += n;
+        writtenEnd_ = at;
+        wroteToDisk_ = true;
     }
     return true;
 }
@@ -321,23 +345,33 @@ OutputFile::Page* OutputFile::pageFor(int64_t index, bool make) {
             page.lastUse = ++uses_;
             return &page;
         }
-    if (!make || (std::size_t(index) < onDisk_.size() && onDisk_[std::size_t(index)]))
+    if (!make || onDisk(index))
         return nullptr;
-    // The first page stays until commit(); of the others the one used longest ago makes room.
     Page* room = nullptr;
     const int others = int(std::count_if(pages_.begin(), pages_.end(), [](const Page& p) { return p.index != 0; }));
-    if (index == 0 || others < kRecentPages) {
-        pages_.emplace_back();
-        room = &pages_.back();
-        room->bytes.reset(new (std::nothrow) char[kPageBytes]);
-        if (!room->bytes) {
-            pages_.pop_back();
+    if (course_ == Course::FrontToBack || index == 0 || others < kRecentPages) {
+        // Front to back every page is held until it is written out, in the file's order; going back the first page
+        // stays until commit(), and the others up to kRecentPages.
+        Page page;
+        if (!spare_.empty()) {
+            page.bytes = std::move(spare_.back());
+            spare_.pop_back();
+        } else {
+            page.bytes.reset(new (std::nothrow) char[kPageBytes]);
+        }
+        if (!page.bytes) {
             failWith(ENOMEM);
             failed_ = true;
             errno = ENOMEM;
             return nullptr;
         }
+        const auto at = course_ == Course::GoesBack
+                            ? pages_.end()
+                            : std::lower_bound(pages_.begin(), pages_.end(), index,
+                                               [](const Page& p, int64_t i) { return p.index < i; });
+        room = &*pages_.insert(at, std::move(page));
     } else {
+        // Of the others the one used longest ago makes room.
         for (Page& page : pages_)
             if (page.index != 0 && (!room || page.lastUse < room->lastUse))
                 room = &page;
@@ -360,6 +394,32 @@ bool OutputFile::letGo(Page& page) {
     return true;
 }
 
+void OutputFile::noteWritten(int64_t from, int64_t to) {
+    if (from > length_)
+        gaps_.emplace_back(length_, from);
+    if (gaps_.empty() || gaps_.back().second <= from || to <= gaps_.front().first)
+        return;
+    std::vector<std::pair<int64_t, int64_t>> left;
+    for (const auto& gap : gaps_) {
+        if (gap.first < from)
+            left.emplace_back(gap.first, std::min(gap.second, from));
+        if (to < gap.second)
+            left.emplace_back(std::max(gap.first, to), gap.second);
+    }
+    gaps_.swap(left);
+}
+
+bool OutputFile::writeOutWhole() {
+    const int64_t whole = gaps_.empty() ? length_ : gaps_.front().first; // every byte before it is written
+    while (!pages_.empty() && (pages_.front().index + 1) * int64_t(kPageBytes) <= whole) {
+        if (!letGo(pages_.front()))
+            return false;
+        spare_.push_back(std::move(pages_.front().bytes));
+        pages_.erase(pages_.begin());
+    }
+    return true;
+}
+
 bool OutputFile::rawWrite(const void* data, std::size_t bytes) {
     if (fd_ < 0 || failed_)
         return false;
@@ -368,6 +428,8 @@ bool OutputFile::rawWrite(const void* data, std::size_t bytes) {
         const int64_t index = position_ / int64_t(kPageBytes);
         const std::size_t offset = std::size_t(position_ % int64_t(kPageBytes));
         const std::size_t part = std::min(bytes, kPageBytes - offset);
+        if (course_ == Course::FrontToBack)
+            noteWritten(position_, position_ + int64_t(part));
         if (Page* page = pageFor(index, true)) {
             // Bytes between what the page holds and this write were never written: zeros, as on the disk.
             if (offset > page->filled)
@@ -381,6 +443,8 @@ bool OutputFile::rawWrite(const void* data, std::size_t bytes) {
         bytes -= part;
         position_ += int64_t(part);
         length_ = std::max(length_, position_);
+        if (course_ == Course::FrontToBack && !writeOutWhole())
+            return false;
     }
     return true;
 }
@@ -457,18 +521,29 @@ bool OutputFile::commit() {
         return false;
     // A pending insertion that the stream never reached means the file is not what it should be.
     bool ok = !failed_ && insertAt_ < 0;
+    // Front to back, bytes never written are zeros of the file, written in their place: the file reaches the disk in
+    // its order all the same.
+    static const char kZeros[4096] = {};
+    while (ok && course_ == Course::FrontToBack && !gaps_.empty()) {
+        position_ = gaps_.front().first;
+        ok = rawWrite(kZeros, std::size_t(std::min<int64_t>(int64_t(sizeof kZeros), gaps_.front().second - position_)));
+    }
     // What the pages still hold goes to the disk in the order of the file.
     std::sort(pages_.begin(), pages_.end(), [](const Page& a, const Page& b) { return a.index < b.index; });
     for (Page& page : pages_)
         ok = ok && (page.index < 0 || letGo(page));
     pages_.clear();
+    spare_.clear();
     if (ok && ::fsync(fd_) != 0)
         ok = failWith(errno);
-    if (::close(fd_) != 0 && ok)
-        ok = failWith(errno);
-    fd_ = -1;
-    if (!ok)
+    if (!ok) {
+        giveUp();
         return false;
+    }
+    const int closed = ::close(fd_);
+    fd_ = -1;
+    if (closed != 0)
+        return failWith(errno);
     const QByteArray temp = QFile::encodeName(tempPath_);
     const QByteArray final = QFile::encodeName(fileName_);
     if (batch_) {

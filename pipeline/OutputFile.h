@@ -6,16 +6,26 @@
 // failed sync or close, or a failed rename leaves the target as it was and removes the temporary file.
 //
 // The stream never reads back from the disk what it holds: some disks refuse a write on a descriptor that was read
-// (an SMB share opened through the desktop, GVfs, answers EOPNOTSUPP), and a codec may go back to what it wrote
-// (TIFF's writer reads its header and its directory again, EXR's rewrites its table of lines at the file's head).
-// Every byte written passes through pages of kPageBytes at their place in the file, held in memory: the first page
-// (the header every format begins with) until commit(), and of the others the kRecentPages used last (a codec's
-// directory at the file's end). A page let go is written to the disk at its place with a positioned write (pwrite,
-// no seek and no read of the descriptor), a write where no page can be held any more goes to the disk the same way,
-// and a seek only moves the stream's position. A read takes the bytes from the pages, and those of the file's length
-// that nothing was ever written to as zeros; only what a page held and let go is read from the disk, and a disk that
-// refuses writes after a read then fails the file with that reason. At most 1 + kRecentPages pages (5 MiB) are held,
-// whatever the size of the file: a 290 MB picture costs no more memory than a small one.
+// (an SMB share opened through the desktop, GVfs, answers EOPNOTSUPP), and others take a file's bytes only in the
+// order of the file (a cloud drive mounted by rclone without its cache refuses a write anywhere but at the end of
+// what it has, ESPIPE, and every read). Every byte written passes through pages of kPageBytes at their place in the
+// file, held in memory; a page let go is written to the disk at its place with a positioned write (pwrite, no seek
+// and no read of the descriptor), a write where no page can be held any more goes to the disk the same way, and a
+// seek only moves the stream's position. How long a page is held follows the course of the codec (Course):
+//   - FrontToBack, for a codec that never goes back (JPEG, PNG, HDR, PFM): a page goes to the disk as soon as it and
+//     every byte before it are written, so the file reaches the disk strictly in its order, one page held at a time.
+//     A byte skipped to be written later (JPEG 2000 leaves its codestream's box header for the end) holds every page
+//     from its own on until it is written; a byte never written is a zero, written in its place at commit().
+//   - GoesBack, for a codec that reads back and rewrites what it wrote (TIFF's writer reads its header and its
+//     directory again, EXR's rewrites its table of lines at the file's head): the first page (the header every
+//     format begins with) is held until commit(), and of the others the kRecentPages used last (a codec's directory
+//     at the file's end); at most 1 + kRecentPages pages (5 MiB) whatever the size of the file, so a larger file
+//     reaches the disk out of order, which a disk that takes files only in order refuses (ESPIPE).
+// A read takes the bytes from the pages, and those of the file's length that nothing was ever written to as zeros;
+// only what a page held and let go is read from the disk, and a disk that refuses writes after a read then fails the
+// file with that reason. A file given up (not committed) is removed; a FUSE driver that uploads a file at its close
+// (rclone without its cache) uploads a file never written only after close() returned, and so brings it back after
+// its name was removed: such a file gets one byte before it is closed, which makes close() finish the upload.
 //
 // Given a path, its folder is opened once (FolderHandle) and everything happens relative to it. A link at
 // the name is followed only where the kernel's rule for sticky folders would follow it: the user's own link,
@@ -40,6 +50,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class OutputBatch;
@@ -103,21 +114,26 @@ class OutputBatch {
 };
 
 // What the disk answers to the writes of an output file, for tests: the error number of a write on a descriptor that
-// has been read (GVfs, whose handle of an open file either reads or writes, answers EOPNOTSUPP); 0: the system's own
-// answer.
+// has been read (GVfs, whose handle of an open file either reads or writes, answers EOPNOTSUPP), and of a write
+// anywhere but at the end of what the descriptor wrote before (rclone without its cache answers ESPIPE); 0: the
+// system's own answer.
 struct OutputFileAnswers {
     int writeAfterRead = 0;
+    int writeOutOfOrder = 0;
 };
 
 class OutputFile {
   public:
-    // The size of a page of the stream, and how many pages besides the first it holds (the ones used last).
+    // The size of a page of the stream, and how many pages besides the first it holds going back (the ones used last).
     static constexpr std::size_t kPageBytes = std::size_t(1) << 20;
     static constexpr int kRecentPages = 4;
 
-    explicit OutputFile(const QString& target);
+    // How the codec writing the file goes through it (see above): it never goes back, or it reads back and rewrites.
+    enum class Course { FrontToBack, GoesBack };
+
+    explicit OutputFile(const QString& target, Course course = Course::FrontToBack);
     // A name in a folder held open is replaced as a name; a folder at that name makes no file.
-    explicit OutputFile(const OutputTarget& target);
+    explicit OutputFile(const OutputTarget& target, Course course = Course::FrontToBack);
     ~OutputFile(); // removes the temporary file unless committed
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -179,24 +195,36 @@ class OutputFile {
     bool rawWrite(const void* data, std::size_t bytes);
     bool resolve(const QString& target);
     bool failWith(int error);
-    // The page holding `index`, made when none does and the page was never let go (another one let go for it); null
-    // where the bytes are on the disk already or a page let go cannot be written.
+    // The page holding `index`, made when none does and the page was never let go (going back: another one let go for
+    // it); null where the bytes are on the disk already or a page let go cannot be written.
     Page* pageFor(int64_t index, bool make);
     bool letGo(Page& page);
+    // Front to back: the bytes [from, to) written, the gaps before them noted; the pages every byte of which and of
+    // the file before them is written go to the disk.
+    void noteWritten(int64_t from, int64_t to);
+    bool writeOutWhole();
+    bool onDisk(int64_t index) const { return std::size_t(index) < onDisk_.size() && onDisk_[std::size_t(index)]; }
     // The descriptor's own reads and writes, at a place (as the disk answers them: answerAs).
     bool writeAt(const char* data, std::size_t bytes, int64_t at);
     std::size_t readAt(char* data, std::size_t bytes, int64_t at);
 
     void open(int fd);
+    // Closes a file given up (see above: written to once, so that its close finishes with it).
+    void giveUp();
 
     int fd_ = -1;
     int error_ = 0;
     int64_t position_ = 0;
     int64_t length_ = 0;
     uint64_t uses_ = 0;
-    std::vector<Page> pages_;  // the first page and the ones used last
+    Course course_ = Course::FrontToBack;
+    std::vector<Page> pages_;  // going back: the first page and the ones used last; front to back: in the file's order
     std::vector<bool> onDisk_; // by index: the pages let go to the disk
+    std::vector<std::pair<int64_t, int64_t>> gaps_; // front to back: the ranges before length_ never written, in order
+    std::vector<std::unique_ptr<char[]>> spare_;    // front to back: the memory of pages written out, for the next
     bool readFromDisk_ = false;
+    int64_t writtenEnd_ = 0;   // the end of the descriptor's last write
+    bool wroteToDisk_ = false; // a write of the descriptor was taken
     FolderHandle ownFolder_; // the folder of a path target, opened by this file
     int folderFd_ = -1;      // the folder the file is made in (the caller's, or ownFolder_'s)
     QString fileName_;  // the name in that folder

@@ -21,6 +21,7 @@ packages=(
   # The tests' real SMB share opened through the desktop: a samba server of the test's own on 127.0.0.1, reached
   # as a plain user through GVfs and its FUSE path (gio mount in a D-Bus session of that user's).
   samba gvfs-backends gvfs-fuse dbus
+  rclone # the tests' cloud drive: rclone serves a folder of the test's over WebDAV on 127.0.0.1 and mounts it
 )
 
 # Benchmarks only (`make bench`, never `make test`): the peer library the benchmarks time beside each kernel.

@@ -321,6 +321,34 @@
         <translation>der Datenträger unterstützt diesen Schreibvorgang nicht</translation>
     </message>
     <message>
+        <source>der Datenträger nimmt Dateien nur von vorn nach hinten geschrieben an</source>
+        <translation>der Datenträger nimmt Dateien nur von vorn nach hinten geschrieben an</translation>
+    </message>
+    <message>
+        <source>beim Schreiben einer %1-Datei muss aber an frühere Stellen der Datei zurückgegangen werden</source>
+        <translation>beim Schreiben einer %1-Datei muss aber an frühere Stellen der Datei zurückgegangen werden</translation>
+    </message>
+    <message>
+        <source>die Datei oder der Datenträger ist gerade in Gebrauch</source>
+        <translation>die Datei oder der Datenträger ist gerade in Gebrauch</translation>
+    </message>
+    <message>
+        <source>die Datei oder der Ordner wurde auf dem Server inzwischen geändert oder entfernt</source>
+        <translation>die Datei oder der Ordner wurde auf dem Server inzwischen geändert oder entfernt</translation>
+    </message>
+    <message>
+        <source>der Datenträger hat nicht rechtzeitig geantwortet</source>
+        <translation>der Datenträger hat nicht rechtzeitig geantwortet</translation>
+    </message>
+    <message>
+        <source>der Server des Datenträgers ist nicht erreichbar</source>
+        <translation>der Server des Datenträgers ist nicht erreichbar</translation>
+    </message>
+    <message>
+        <source>der Server des Datenträgers meldet einen Lese- oder Schreibfehler</source>
+        <translation>der Server des Datenträgers meldet einen Lese- oder Schreibfehler</translation>
+    </message>
+    <message>
         <source>konnte nicht gespeichert werden</source>
         <translation>konnte nicht gespeichert werden</translation>
     </message>

@@ -321,6 +321,34 @@
         <translation>the disk does not support this way of writing</translation>
     </message>
     <message>
+        <source>der Datenträger nimmt Dateien nur von vorn nach hinten geschrieben an</source>
+        <translation>the disk only takes files written from front to back</translation>
+    </message>
+    <message>
+        <source>beim Schreiben einer %1-Datei muss aber an frühere Stellen der Datei zurückgegangen werden</source>
+        <translation>but writing a %1 file has to go back to earlier parts of the file</translation>
+    </message>
+    <message>
+        <source>die Datei oder der Datenträger ist gerade in Gebrauch</source>
+        <translation>the file or the disk is in use</translation>
+    </message>
+    <message>
+        <source>die Datei oder der Ordner wurde auf dem Server inzwischen geändert oder entfernt</source>
+        <translation>the file or folder has been changed or removed on the server meanwhile</translation>
+    </message>
+    <message>
+        <source>der Datenträger hat nicht rechtzeitig geantwortet</source>
+        <translation>the disk did not answer in time</translation>
+    </message>
+    <message>
+        <source>der Server des Datenträgers ist nicht erreichbar</source>
+        <translation>the disk's server cannot be reached</translation>
+    </message>
+    <message>
+        <source>der Server des Datenträgers meldet einen Lese- oder Schreibfehler</source>
+        <translation>the disk's server reports a read or write error</translation>
+    </message>
+    <message>
         <source>konnte nicht gespeichert werden</source>
         <translation>could not be saved</translation>
     </message>

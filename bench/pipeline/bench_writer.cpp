@@ -116,7 +116,7 @@ void saveTiff(benchmark::State& state, int road) {
     for (auto _ : state) {
         bool saved = false;
         if (road == 2) {
-            OutputFile out(path);
+            OutputFile out(path, OutputFile::Course::GoesBack);
             saved = FreeImage_SaveToHandle(FIF_TIFF, bmp, out.io(), out.handle(), TIFF_NONE) && out.commit();
         } else {
             saved = FreeImage_Save(FIF_TIFF, bmp, name.constData(), TIFF_NONE);

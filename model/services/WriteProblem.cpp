@@ -120,6 +120,26 @@ QString writeProblemText(int error, const QString& path) {
         // write on a descriptor that was read).
         return trWindow(
             QT_TRANSLATE_NOOP("HDRMainWindow", "der Datenträger unterstützt diesen Schreibvorgang nicht"));
+    case ESPIPE:
+        // A disk that takes a file's bytes only in the order of the file (a cloud drive mounted by rclone without its
+        // cache refuses a write anywhere but at the end of what it has).
+        return trWindow(QT_TRANSLATE_NOOP("HDRMainWindow",
+                                          "der Datenträger nimmt Dateien nur von vorn nach hinten geschrieben an"));
+    case EBUSY:
+        // A share that refuses to rename a file still open (smbnetfs), a file another program holds.
+        return trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "die Datei oder der Datenträger ist gerade in Gebrauch"));
+    case ESTALE:
+        // A network share whose server no longer knows the file or folder the call was about.
+        return trWindow(QT_TRANSLATE_NOOP("HDRMainWindow",
+                                          "die Datei oder der Ordner wurde auf dem Server inzwischen geändert oder "
+                                          "entfernt"));
+    case ETIMEDOUT:
+        return trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "der Datenträger hat nicht rechtzeitig geantwortet"));
+    case EHOSTDOWN:
+        return trWindow(QT_TRANSLATE_NOOP("HDRMainWindow", "der Server des Datenträgers ist nicht erreichbar"));
+    case EREMOTEIO:
+        return trWindow(
+            QT_TRANSLATE_NOOP("HDRMainWindow", "der Server des Datenträgers meldet einen Lese- oder Schreibfehler"));
     case ENOTCONN:     // a FUSE driver whose card was pulled out (it ends)
     case ECONNABORTED: // the same, for a call under way
     case ENODEV:

@@ -7,8 +7,10 @@
 // Why a file at `path` could not be written, from the system's error number (0: the reason is not known): a
 // full or read-only disk, a folder that may not be written or is missing, a folder or a file that holds the
 // name, another user's file in a shared folder, a name too long, a name with a character the disk refuses (as
-// exFAT and FAT disks refuse ':' and '?'), a way of writing the disk does not support (EOPNOTSUPP); any other number
-// in the system's own words. The texts belong to the translation context "HDRMainWindow".
+// exFAT and FAT disks refuse ':' and '?'), a way of writing the disk does not support (EOPNOTSUPP), a disk that takes
+// files only written front to back (ESPIPE), a file or disk in use (EBUSY), the reasons of network shares and their
+// servers (ESTALE, ETIMEDOUT, EHOSTDOWN, EREMOTEIO); any other number in the system's own words. The texts belong to
+// the translation context "HDRMainWindow".
 QString writeProblemText(int error, const QString& path);
 
 // Whether `error` is a disk's refusal to give what was read (an input/output error, no permission, a disk that went

@@ -8,6 +8,7 @@
 #include <QTranslator>
 
 #include <cerrno>
+#include <string>
 
 namespace {
 
@@ -69,24 +70,41 @@ TEST(WriteProblem, ADiskPulledOutIsSaidToBeNoLongerReachable) {
     }
 }
 
-// A disk that refuses a way of writing (an SMB share opened through the desktop refuses a write on a descriptor that
-// was read): said in the program's words in both languages, never the system's English words.
-TEST(WriteProblem, AWayOfWritingTheDiskRefusesIsNamedInBothLanguages) {
+// Reasons the system has only English words for, said in the program's words in both languages, by the writers and
+// by the readers alike: a disk that refuses a way of writing (an SMB share opened through the desktop refuses a write
+// on a descriptor that was read), one that takes files only written front to back (a cloud drive mounted without a
+// cache), a file or disk in use (a share that refuses to rename an open file), and the answers of network shares.
+TEST(WriteProblem, ReasonsWithoutWordsOfTheSystemsLanguageAreNamedInBothLanguages) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const struct {
-        const char* locale;
-        QString text;
-    } languages[] = {
-        {"de_DE", QString::fromUtf8("der Datenträger unterstützt diesen Schreibvorgang nicht")},
-        {"en_GB", "the disk does not support this way of writing"},
+        int error;
+        const char* german;
+        const char* english;
+    } reasons[] = {
+        {EOPNOTSUPP, "der Datenträger unterstützt diesen Schreibvorgang nicht",
+         "the disk does not support this way of writing"},
+        {ESPIPE, "der Datenträger nimmt Dateien nur von vorn nach hinten geschrieben an",
+         "the disk only takes files written from front to back"},
+        {EBUSY, "die Datei oder der Datenträger ist gerade in Gebrauch", "the file or the disk is in use"},
+        {ESTALE, "die Datei oder der Ordner wurde auf dem Server inzwischen geändert oder entfernt",
+         "the file or folder has been changed or removed on the server meanwhile"},
+        {ETIMEDOUT, "der Datenträger hat nicht rechtzeitig geantwortet", "the disk did not answer in time"},
+        {EHOSTDOWN, "der Server des Datenträgers ist nicht erreichbar", "the disk's server cannot be reached"},
+        {EREMOTEIO, "der Server des Datenträgers meldet einen Lese- oder Schreibfehler",
+         "the disk's server reports a read or write error"},
     };
-    for (const auto& language : languages) {
-        SCOPED_TRACE(language.locale);
+    for (const char* locale : {"de_DE", "en_GB"}) {
+        SCOPED_TRACE(locale);
         QTranslator translator;
-        ASSERT_TRUE(translator.load(QString(OK_SHIPPED_TRANSLATIONS) + "tarvik_" + language.locale));
+        ASSERT_TRUE(translator.load(QString(OK_SHIPPED_TRANSLATIONS) + "tarvik_" + locale));
         QCoreApplication::installTranslator(&translator);
-        EXPECT_EQ(writeProblemText(EOPNOTSUPP, dir.path() + "/photo.tif"), language.text);
+        for (const auto& reason : reasons) {
+            SCOPED_TRACE("error " + std::to_string(reason.error));
+            const std::string expected = locale == std::string("de_DE") ? reason.german : reason.english;
+            EXPECT_EQ(writeProblemText(reason.error, dir.path() + "/photo.tif").toStdString(), expected);
+            EXPECT_EQ(readProblemText(reason.error, dir.path() + "/Trip.orvaneProject").toStdString(), expected);
+        }
         QCoreApplication::removeTranslator(&translator);
     }
 }
