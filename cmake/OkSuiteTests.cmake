@@ -38,7 +38,7 @@ set(_costs MainWindowTest=232 WorkflowTest=204 WalkTest=38 StartupProcess=120
            DamagedCorpus=41 Tone/OpenCLToneTable=35 OpenCLDetail=32 NoiseFrameHD/OpenCLToneTable=27 EndToEndDevice=26
            OpenCLDrawing=26 Offered/SlotContract=25 OpenCLColourEffects=24 OpeningTest=23 OpenCLRelief=23 Textures=23
            AlignSeries=23 StatisticConcurrency=22 SeriesTest=22 OpenCLProgram=21 HdrResultTest=21
-           Shipped/UnofferedDescription=20 HandOverTest=20 ProjectStoreTest=280 LoadDecoder=30 BatchScanTest=17 PostProcessingLinks=17
+           Shipped/UnofferedDescription=20 HandOverTest=20 ProjectStoreTest=330 ProjectStoreCloudTest=135 LoadDecoder=30 BatchScanTest=17 PostProcessingLinks=17
            Painting=17 SharedSettings=16 WindowShortcuts=15)
 foreach(_part RANGE 1 23)
   list(APPEND _costs Part${_part}/OpenCLTwinPhotographs=30)

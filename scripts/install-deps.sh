@@ -18,6 +18,8 @@ packages=(
   sshfs openssh-sftp-server
   # The tests' group folder reached through FUSE, which keeps owners but says nothing of its numbers.
   bindfs
+  # The tests' SMB share mounted with smbnetfs, which renames no file still open.
+  smbnetfs
   # The tests' real SMB share opened through the desktop: a samba server of the test's own on 127.0.0.1, reached
   # as a plain user through GVfs and its FUSE path (gio mount in a D-Bus session of that user's).
   samba gvfs-backends gvfs-fuse dbus

@@ -19,7 +19,7 @@ rc=${PIPESTATUS[0]}
 if [ -f Testing/Temporary/LastTest.log ]; then
   echo
   echo "Real disks and shares the tests mounted, and the cases skipped:"
-  grep -hE '^\[ +(GVfs|sshfs|exFAT|rclone|bindfs) +\] |^\[  SKIPPED \] [A-Za-z]' Testing/Temporary/LastTest.log | sed -E 's/ \([0-9]+ ms\)$//' |
+  grep -hE '^\[ +(GVfs|sshfs|exFAT|rclone|bindfs|smbnetfs) +\] |^\[  SKIPPED \] [A-Za-z]' Testing/Temporary/LastTest.log | sed -E 's/ \([0-9]+ ms\)$//' |
     sed -E 's#/tmp/[A-Za-z_]+-[A-Za-z0-9]+/#…/#g' | sort -u
 fi
 [ "$rc" -eq 0 ] && exit 0

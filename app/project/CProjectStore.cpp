@@ -280,13 +280,13 @@ std::unique_ptr<OpenedProject> openOnce(const QString& path) {
 } // namespace
 
 namespace {
-
 std::function<void(int)> g_openPause;
+} // namespace
 
-// Waits `ms` before an open reads again. On the interface thread its events go on meanwhile: the window
-// paints and answers the desktop, user input waits, and what waits for the end of an operation waits for the
-// open too.
-void pauseBeforeRereading(int ms) {
+// Waits `ms` before a read the disk refused is tried again. On the interface thread its events go on meanwhile: the
+// window paints and answers the desktop, user input waits, and what waits for the end of an operation waits for the
+// open or the save too.
+void projectstore::pauseBeforeRereading(int ms) {
     if (g_openPause) {
         g_openPause(ms);
         return;
@@ -301,6 +301,8 @@ void pauseBeforeRereading(int ms) {
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
+
+namespace {
 
 // Whether the disk refused what the open read as a share does for a while: an input/output error (GVfs at its
 // first look-ups after the share was mounted again, for up to about two seconds), or its server not reached.

@@ -10,7 +10,10 @@
 #include <QRandomGenerator>
 #include <QSettings>
 
+#include <algorithm>
 #include <cerrno>
+#include <map>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -267,6 +270,68 @@ FolderHandle makeStagingFolder(const FolderHandle& folder, const ProjectPaths& p
     return {};
 }
 
+namespace {
+
+// The entries of the folder held open, each with its kind and, for a file, its size, as its status reads. (Not the
+// time of its last change: a cloud drive shows the time its server keeps, to the second, once it uploaded the file.)
+std::map<QString, std::pair<unsigned, qint64>> listing(const FolderHandle& folder) {
+    std::map<QString, std::pair<unsigned, qint64>> entries;
+    for (const QString& name : folder.entries()) {
+        struct stat st {};
+        if (folder.statAt(name, &st))
+            entries[name] = {unsigned(st.st_mode & S_IFMT), S_ISREG(st.st_mode) ? qint64(st.st_size) : 0};
+    }
+    return entries;
+}
+
+} // namespace
+
+bool namesFolder(const FolderHandle& folder, const QString& name, const FolderHandle& held) {
+    if (folder.holds(name, held))
+        return true;
+    if (folder.keepsNumbers() || !held.isValid())
+        return false;
+    struct stat st {};
+    if (!folder.statAt(name, &st) || !S_ISDIR(st.st_mode) || !folder.usersOwn(st))
+        return false;
+    // Its entries, not what they hold: a cloud drive reads nothing of a folder renamed while its files wait to be
+    // uploaded (rclone with its cache answers EIO meanwhile), but lists them. A folder of the project holds its marks,
+    // which the save wrote moments ago (its state, and the mark of the save that replaces it).
+    const auto own = listing(held);
+    const auto there = listing(folder.subFolder(name));
+    return own.count(QLatin1String(kProjectIdFile)) && own.count(QLatin1String(kProjectStateFile)) &&
+           there == own;
+}
+
+bool readsBack(const FolderHandle& folder, const QString& state) {
+    constexpr int kBoundMs = 15000, kFirstPauseMs = 50, kLongestPauseMs = 500;
+    // Its state, and the first byte of each of its files (one a cloud drive still uploads reads nothing).
+    const auto back = [&] {
+        if (ReadDataFolderId(folder).state != state)
+            return false;
+        for (const QString& name : folder.entries()) {
+            struct stat st {};
+            char first = 0;
+            const int fd = folder.statAt(name, &st) && S_ISREG(st.st_mode) && st.st_size > 0
+                               ? folder.openForRead(name, -1)
+                               : -2;
+            const bool read = fd == -2 || (fd >= 0 && ::read(fd, &first, 1) == 1);
+            if (fd >= 0)
+                ::close(fd);
+            if (!read)
+                return false;
+        }
+        return true;
+    };
+    bool read = back();
+    for (int waited = 0, pause = kFirstPauseMs; !read && waited < kBoundMs;
+         waited += pause, pause = std::min(pause * 2, kLongestPauseMs)) {
+        pauseBeforeRereading(pause);
+        read = back();
+    }
+    return read;
+}
+
 // Starts the new folder with the entries of the last save's, so that a save changes what it writes and keeps
 // the rest, as a save into the folder itself did: files as second links to the same data (a copy where the
 // file system has none, as exFAT), links as links, folders entry by entry. The last save's folder stays as it
@@ -321,8 +386,9 @@ Settled settleDataFolder(const FolderHandle& folder, const ProjectPaths& paths, 
                          const FolderHandle& newFolder, SaveRules& rules, QString* beside) {
     const FolderHandle& lastData = rules.lastData;
     const QString dataName = dataFolderName(paths);
+    const QString state = ReadDataFolderId(newFolder).state; // (read while it stands under the name it was made under)
     struct stat held {};
-    if (FolderHandle::statFd(newFolder.fd(), &held) != 0 || !folder.sameEntry(stagingName, held)) {
+    if (FolderHandle::statFd(newFolder.fd(), &held) != 0 || !namesFolder(folder, stagingName, newFolder)) {
         MP_Console("%s: no longer the folder of this save\r\n", encoded(folder.pathOf(stagingName)).constData());
         return Settled::Failed;
     }
@@ -353,7 +419,7 @@ Settled settleDataFolder(const FolderHandle& folder, const ProjectPaths& paths, 
                 MP_Console("rename: %s failed\r\n", encoded(paths.dataFolder).constData());
                 return Settled::Failed;
             }
-            if (!folder.holds(away, lastData)) {
+            if (!namesFolder(folder, away, lastData)) {
                 // Something else had the name when it was moved, or has taken the hidden name since. The user's
                 // own is kept aside; another user's entry stays where it is (no save of the user's removes it).
                 struct stat moved {};
@@ -373,7 +439,7 @@ Settled settleDataFolder(const FolderHandle& folder, const ProjectPaths& paths, 
         putBack();
         return Settled::Failed;
     }
-    if (!folder.sameEntry(dataName, held)) {
+    if (!namesFolder(folder, dataName, newFolder)) {
         // Another folder was put under the hidden name between the check and the rename: it goes back there
         // and the last good data folder takes its name again.
         MP_Console("%s: no longer the folder of this save\r\n", encoded(folder.pathOf(stagingName)).constData());
@@ -383,6 +449,11 @@ Settled settleDataFolder(const FolderHandle& folder, const ProjectPaths& paths, 
     }
     FolderHandle::chmodFd(newFolder.fd(), mode | (held.st_mode & S_ISGID));
     folder.sync();
+    // Where the disk gives entries numbers of its own, what it took may not read back at once (a cloud drive that
+    // uploads files a while after their close reads nothing, or nothing yet, of a folder renamed meanwhile): the
+    // project is saved once its data read back at their name, for the opens and saves that follow.
+    if (!folder.keepsNumbers())
+        readsBack(folder.subFolder(dataName), state);
     step(ProjectStep::DataFolderPlaced, away);
     if (!away.isEmpty())
         discardFolder(folder, away, lastData);
@@ -491,7 +562,9 @@ bool keepThenReplace(const FolderHandle& folder, const QString& name, StagedFile
     const bool linked =
         !parked && FolderHandle::linkAt(folder.fd(), encoded(name).constData(), folder.fd(), encoded(keeper).constData()) == 0;
     if (!linked) {
-        if (!parked && errno != EPERM && errno != EMLINK && !FolderHandle::lacksCall(errno))
+        // (A FUSE driver may answer a link it cannot make with an input/output error: rclone does.)
+        if (!parked && errno != EPERM && errno != EMLINK && !FolderHandle::lacksCall(errno) &&
+            !(errno == EIO && !folder.keepsNumbers()))
             return fail(errno);
         if (!copyAs(folder, name, there, keeper, parked))
             return fail(errno);
@@ -524,18 +597,19 @@ bool keepThenReplace(const FolderHandle& folder, const QString& name, StagedFile
 // cannot trade places, what stands there is kept under that hidden name first and the new file replaces it
 // (keepThenReplace); so it is where the disk keeps no numbers and the save parks the last file as a marked copy
 // (`parked`), which no exchange of names could mark. False with the system's error number in `error` (the new file
-// then stays staged).
+// then stays staged). What stands there is kept under `keeper`: the new file's first hidden name, or where the disk
+// gives an entry a new number when it is renamed, a fresh one.
 bool placeProjectFile(const FolderHandle& folder, const QString& name, StagedFile& file, const struct stat& made,
-                      QString* displaced, struct stat* was, struct stat* kept, int* error, const ParkedCopy* parked) {
+                      const QString& keeper, QString* displaced, struct stat* was, struct stat* kept, int* error,
+                      const ParkedCopy* parked) {
     if (parked && folder.keepsNumbers())
         parked = nullptr; // the last file itself is parked there, known by its place and its links
     displaced->clear();
-    const QString keeper = file.stagingName();
     const auto fail = [&](int reason) {
         *error = reason;
         return false;
     };
-    bool placed = false;
+    bool placed = false, letGo = false;
     for (int attempt = 0; attempt < 100 && !placed; ++attempt) {
         const QString staged = file.stagingName();
         // The hidden name must still be the file written: someone could have put his own there.
@@ -547,6 +621,9 @@ bool placeProjectFile(const FolderHandle& folder, const QString& name, StagedFil
             placed = true;
             break;
         }
+        // A share that renames no file still open (smbnetfs) renames it once it is let go (synced).
+        if (errno == EBUSY && !letGo && (letGo = file.letGo()))
+            continue;
         if (errno != EEXIST)
             return fail(errno);
         if (!parked && folder.exchange(staged, folder, name)) {

@@ -110,10 +110,13 @@ void discardFolder(const FolderHandle& folder, const QString& name, const Folder
     }
     if (!rest)
         return;
+    // Where the disk numbers entries anew, the name is known by what the folder lists, its marks among them, which go
+    // next (only an empty folder is ever removed by its name: one that holds no marks either may go as it is).
+    const bool named = folder.keepsNumbers() || namesFolder(folder, name, held) || held.entries().isEmpty();
     for (const char* mark : {kProjectIdFile, kProjectSuccessorFile, kProjectStateFile, kProjectPlaceFile})
         held.remove(QLatin1String(mark));
     struct stat own {};
-    if (FolderHandle::statFd(held.fd(), &own) == 0 && folder.sameEntry(name, own))
+    if (FolderHandle::statFd(held.fd(), &own) == 0 && named && (!folder.keepsNumbers() || folder.sameEntry(name, own)))
         ::unlinkat(folder.fd(), encoded(name).constData(), AT_REMOVEDIR);
 }
 
@@ -363,7 +366,7 @@ bool fileStandsIn(const FolderHandle& folder, const struct stat& file, const QSt
 }
 
 Verdict SaveRules::underDataFolderName(const struct stat& there) const {
-    if (folder_.holds(dataFolderName(paths_), lastData))
+    if (lastData.isValid() && namesFolder(folder_, dataFolderName(paths_), lastData))
         return Verdict::Remove;
     return folder_.usersOwn(there) ? Verdict::KeepAside : Verdict::Leave;
 }

@@ -262,7 +262,7 @@ bool ProjectSave::writeNewFolder() {
         discardNewFolder();
         return false;
     }
-    if (FolderHandle::statFd(dataFolder.fd(), &held) != 0 || !folder.sameEntry(stagingName, held)) {
+    if (FolderHandle::statFd(dataFolder.fd(), &held) != 0 || !namesFolder(folder, stagingName, dataFolder)) {
         report(paths.dataFolder, notCreated());
         discardNewFolder();
         return false;
@@ -312,7 +312,7 @@ bool ProjectSave::putFileInPlace() {
         settings->setValue(QLatin1String(kFormerIdsKey), formerIds);
     int error = 0;
     struct stat made {}, was {}, kept {};
-    QString displaced;
+    QString displaced, keeper;
     const bool replacesOwn = rules.ownFile;
     // Where the disk gives no lasting numbers, what lasts of the file's place.
     QString disk, onDisk;
@@ -338,17 +338,26 @@ bool ProjectSave::putFileInPlace() {
                 written.setValue(QLatin1String(kSavedDiskKey), disk);
                 written.setValue(QLatin1String(kSavedPathKey), onDisk);
             }
+            // The last file waits under the new file's first hidden name until the folder is settled; where a rename
+            // gives an entry a new number (rclone), under a fresh hidden name of its own, so that the new file need
+            // not be renamed off its first name, after which the save would no longer know it.
+            keeper = name;
+            if (!folder.keepsNumbers()) {
+                struct stat taken {};
+                do
+                    keeper = randomName(temporaryNamePattern(paths.fileName));
+                while (keeper == name || folder.statAt(keeper, &taken));
+            }
             if (replacesOwn) {
-                // The last file waits under the new file's first hidden name until the folder is settled.
-                parked.name = name;
-                written.setValue(QLatin1String(kSupersededFileKey), name);
+                parked.name = keeper;
+                written.setValue(QLatin1String(kSupersededFileKey), keeper);
                 written.setValue(QLatin1String(kSupersededPlaceKey), parked.place);
                 written.setValue(QLatin1String(kSupersededLinksKey), parked.links);
             }
         });
     if (staged)
         step(ProjectStep::ProjectFileWritten, staged->stagingName());
-    if (!staged || !placeProjectFile(folder, paths.fileName, *staged, made, &displaced, &was, &kept, &error,
+    if (!staged || !placeProjectFile(folder, paths.fileName, *staged, made, keeper, &displaced, &was, &kept, &error,
                                      markParked && !parkedCopy.marked.isEmpty() ? &parkedCopy : nullptr)) {
         reportFailed(error);
         discardNewFolder();
@@ -417,7 +426,7 @@ bool ProjectSave::settleFolder() {
     };
     if (settled == Settled::Failed) {
         bool restored = false;
-        if (!folder.sameEntry(stagingName, held)) {
+        if (!namesFolder(folder, stagingName, dataFolder)) {
             restored =
                 rules.keptLastFile() == Verdict::Remove && folder.renameTo(rules.keptFile, folder, paths.fileName);
             if (restored)

@@ -67,6 +67,8 @@ QString settingsFolder();
 QString dateTimeText();
 // Tells the tests' hook (CProjectStore::setStepHook) that a save or a load reached `at`.
 void step(ProjectStep at, const QString& name);
+// Waits `ms` before a read the disk refused is tried again (the window's events go on; tests record the pauses).
+void pauseBeforeRereading(int ms);
 
 // --- the data folder of a save (ProjectDataFolders.cpp) ---
 QString dataFolderName(const ProjectPaths& paths);
@@ -106,6 +108,15 @@ FolderHandle makeStagingFolder(const FolderHandle& folder, const ProjectPaths& p
                                const QString& avoid, QString* made, int* error);
 bool carryEntries(const FolderHandle& from, const FolderHandle& to, const QStringList& leaveOut = {},
                   const QStringList& linkedOnly = {});
+// Whether `name` in `folder` is the folder held open as `held`: by the number it shows, as a rule; where the disk gives
+// an entry a new number when it is renamed (rclone numbers entries by their paths) or as it loads it, by what it lists:
+// the same entries, each of the same kind and size, among them the marks a save wrote into it moments ago (a copy made
+// before has not the mark of the save that replaces it, and no twin has the files of a save's new folder).
+bool namesFolder(const FolderHandle& folder, const QString& name, const FolderHandle& held);
+// Waits, a bounded time, until the folder held open reads back the state `state` as its mark and the first byte of
+// each of its files, where the disk does not give back at once what it took (a cloud drive uploading it answers EIO,
+// or gives an empty file); false when it still does not.
+bool readsBack(const FolderHandle& folder, const QString& state);
 
 // How a save's new folder ended: the data folder; still under its hidden name, beside another user's entry
 // under the data folder's name (the project file names it there, so the project opens with the new data); or
@@ -121,7 +132,7 @@ struct ParkedCopy {
     QByteArray read, marked;
 };
 bool placeProjectFile(const FolderHandle& folder, const QString& name, StagedFile& file, const struct stat& made,
-                      QString* displaced, struct stat* was, struct stat* kept, int* error,
+                      const QString& keeper, QString* displaced, struct stat* was, struct stat* kept, int* error,
                       const ParkedCopy* parked = nullptr);
 
 // --- what a save removes, keeps aside and says, or leaves (ProjectRemovals.cpp) ---

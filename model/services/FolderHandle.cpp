@@ -142,6 +142,69 @@ bool isApart(int folderFd, const char* name) {
     const std::lock_guard<std::mutex> lock(g_apartMutex);
     return g_apartNames.count(key) != 0;
 }
+// The tests' disk that numbers entries by their paths: how often each entry was renamed (by its device and inode),
+// and for each descriptor opened through the handle's calls the count its entry had then, which it keeps.
+std::atomic<bool> g_renumbersAtRename{false};
+std::atomic<bool> g_busyWhileOpen{false};
+std::mutex g_renameMutex;
+std::map<std::pair<dev_t, ino_t>, quint64> g_renames;
+std::map<int, std::tuple<dev_t, ino_t, quint64>> g_openedAt;
+constexpr quint64 kRenameSalt = 0x9e3779b97f4a7c15ull;
+
+quint64 renamesOf(dev_t device, ino_t inode) {
+    const auto it = g_renames.find({device, inode});
+    return it == g_renames.end() ? 0 : it->second;
+}
+
+// Records the count of renames the entry open as `fd` had as it was opened (or as the descriptor `from` had, for a
+// copy of it).
+void noteOpened(int fd, int from = -1) {
+    if (fd < 0 || !g_renumbersAtRename.load(std::memory_order_relaxed))
+        return;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return;
+    const std::lock_guard<std::mutex> lock(g_renameMutex);
+    const auto was = g_openedAt.find(from);
+    const quint64 count = from >= 0 && was != g_openedAt.end() && std::get<0>(was->second) == st.st_dev &&
+                                  std::get<1>(was->second) == st.st_ino
+                              ? std::get<2>(was->second)
+                              : renamesOf(st.st_dev, st.st_ino);
+    g_openedAt[fd] = {st.st_dev, st.st_ino, count};
+}
+
+// The number of renames that the status `st` of the descriptor `fd` (-1: of a look-up by name) shows.
+quint64 renameSaltOf(int fd, const struct stat& st) {
+    if (!g_renumbersAtRename.load(std::memory_order_relaxed))
+        return 0;
+    const std::lock_guard<std::mutex> lock(g_renameMutex);
+    if (fd >= 0) {
+        const auto it = g_openedAt.find(fd);
+        if (it != g_openedAt.end() && std::get<0>(it->second) == st.st_dev && std::get<1>(it->second) == st.st_ino)
+            return std::get<2>(it->second) * kRenameSalt;
+    }
+    return renamesOf(st.st_dev, st.st_ino) * kRenameSalt;
+}
+
+// Whether this process holds the regular file `name` of the folder open as `folderFd` open.
+bool heldOpen(int folderFd, const char* name) {
+    struct stat wanted {};
+    if (::fstatat(folderFd, name, &wanted, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(wanted.st_mode))
+        return false;
+    bool held = false;
+    if (DIR* fds = ::opendir("/proc/self/fd")) {
+        while (const dirent* entry = ::readdir(fds)) {
+            char* end = nullptr;
+            const long fd = std::strtol(entry->d_name, &end, 10);
+            struct stat st {};
+            held = held || (end != entry->d_name && *end == '\0' && fd != ::dirfd(fds) && ::fstat(int(fd), &st) == 0 &&
+                            st.st_dev == wanted.st_dev && st.st_ino == wanted.st_ino);
+        }
+        ::closedir(fds);
+    }
+    return held;
+}
+
 // What a test's cache drop found held open: each entry's device and inode, with the salt it keeps.
 std::mutex g_heldMutex;
 std::map<std::pair<dev_t, ino_t>, quint64> g_heldSalts;
@@ -167,9 +230,9 @@ int answer(int error) {
     return -1;
 }
 
-int salted(int result, struct stat* st) {
+int salted(int result, struct stat* st, int fd = -1) {
     if (result == 0) {
-        st->st_ino ^= ino_t(saltOf(st->st_dev, st->st_ino));
+        st->st_ino ^= ino_t(saltOf(st->st_dev, st->st_ino) ^ renameSaltOf(fd, *st));
         if (const long long owner = g_owner.load(std::memory_order_relaxed); owner >= 0) {
             st->st_uid = uid_t(owner);
             st->st_gid = gid_t(owner);
@@ -191,7 +254,9 @@ HeldFile& HeldFile::operator=(HeldFile&& other) noexcept {
 }
 
 HeldFile HeldFile::of(int fd) {
-    return HeldFile(fd >= 0 ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1);
+    const int copy = fd >= 0 ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
+    noteOpened(copy, fd);
+    return HeldFile(copy);
 }
 
 void HeldFile::reset() {
@@ -207,6 +272,13 @@ void FolderHandle::answerAs(const FileSystemAnswers& answers) {
     g_tmpFileAnswer = answers.tmpFile;
     g_modeAnswer = answers.mode;
     g_owner = answers.owner;
+    g_busyWhileOpen = answers.busyWhileOpen;
+    {
+        const std::lock_guard<std::mutex> renames(g_renameMutex);
+        g_renames.clear();
+        g_openedAt.clear();
+        g_renumbersAtRename = answers.renumbersAtRename;
+    }
     {
         const std::lock_guard<std::mutex> refused(g_refusedMutex);
         g_refusedName = std::string(answers.refusedName, strnlen(answers.refusedName, sizeof answers.refusedName));
@@ -255,6 +327,25 @@ int FolderHandle::linkAt(int fromFd, const char* from, int toFd, const char* to)
 }
 
 int FolderHandle::renameAt(int fromFd, const char* from, int toFd, const char* to, unsigned flags) {
+    if (g_busyWhileOpen.load(std::memory_order_relaxed) && heldOpen(fromFd, from))
+        return answer(EBUSY);
+    if (g_renumbersAtRename.load(std::memory_order_relaxed)) {
+        const int result = renameAtOnDisk(fromFd, from, toFd, to, flags);
+        if (result == 0) {
+            // Each entry renamed shows a new number at its new name.
+            const std::lock_guard<std::mutex> lock(g_renameMutex);
+            for (const auto& [fd, name] : {std::make_pair(toFd, to), std::make_pair(fromFd, from)}) {
+                struct stat st {};
+                if ((fd == toFd || (flags & RENAME_EXCHANGE)) && ::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+                    ++g_renames[{st.st_dev, st.st_ino}];
+            }
+        }
+        return result;
+    }
+    return renameAtOnDisk(fromFd, from, toFd, to, flags);
+}
+
+int FolderHandle::renameAtOnDisk(int fromFd, const char* from, int toFd, const char* to, unsigned flags) {
     if (flags == 0 && g_linksApart.load(std::memory_order_relaxed)) {
         // The name renamed takes its number along; the name replaced loses the one it had.
         const auto source = apartKey(fromFd, from), target = apartKey(toFd, to);
@@ -292,7 +383,9 @@ int FolderHandle::openAt(int fd, const char* name, int flags, mode_t mode) {
     const int tmpFile = g_tmpFileAnswer.load(std::memory_order_relaxed);
     if ((flags & O_TMPFILE) == O_TMPFILE && tmpFile != 0)
         return answer(tmpFile);
-    return ::openat(fd, name, flags, mode);
+    const int opened = ::openat(fd, name, flags, mode);
+    noteOpened(opened);
+    return opened;
 }
 
 int FolderHandle::chmodFd(int fd, mode_t mode) {
@@ -302,7 +395,7 @@ int FolderHandle::chmodFd(int fd, mode_t mode) {
 }
 
 int FolderHandle::statFd(int fd, struct stat* st) {
-    const int result = salted(::fstat(fd, st), st);
+    const int result = salted(::fstat(fd, st), st, fd);
     if (result == 0 && S_ISREG(st->st_mode) && g_linksApart.load(std::memory_order_relaxed))
         st->st_nlink = 1;
     return result;
@@ -421,6 +514,7 @@ FolderHandle FolderHandle::duplicate() const {
     if (fd_ < 0)
         return {};
     const int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    noteOpened(fd, fd_);
     if (fd < 0)
         return {};
     FolderHandle copy(fd, path_, stat_);

@@ -71,6 +71,11 @@ struct FileSystemAnswers {
     // fchmod of a file or a folder (chmodFd): an SMB share opened through the desktop (GVfs) keeps no modes
     // and answers EOPNOTSUPP.
     int mode = 0;
+    // A rename gives the entry a new number, which every look-up by name and every descriptor opened from then on
+    // show, while a descriptor opened before keeps the number it had (rclone numbers entries by their paths).
+    bool renumbersAtRename = false;
+    // A rename of a file this process holds open is refused with EBUSY (an SMB share mounted with smbnetfs).
+    bool busyWhileOpen = false;
 };
 
 // A file held open by descriptor (closed with the object). While it is held, a disk that numbers its entries as it
@@ -257,6 +262,8 @@ class FolderHandle {
 
   private:
     FolderHandle(int fd, const QString& path, const struct stat& st);
+    // renameAt as the disk answers it, before the tests' renumbering.
+    static int renameAtOnDisk(int fromFd, const char* from, int toFd, const char* to, unsigned flags);
     void close();
     // The answer of `from` about its disk's owners, when it has one and this handle is a folder of the same disk.
     void takeOwnersFrom(const FolderHandle& from) const;

@@ -205,10 +205,26 @@ StagedFile::~StagedFile() {
     // Only the file this object made goes; anything put under its name meanwhile stays. It is let go first: a FUSE
     // driver keeps a file removed while open under a hidden name of its own until then.
     const bool remove = !committed_ && !stagingName_.isEmpty() && stillOwnFile();
+    // A FUSE driver that uploads a file at its close (rclone without its cache) uploads one never written only after
+    // close() returned, once its name is removed: it would come back. Written to, it is uploaded by close() itself.
+    if (remove && fd_ >= 0 && written_ == 0 && !finished_) {
+        [[maybe_unused]] const ssize_t one = ::write(fd_, "", 1);
+    }
     if (fd_ >= 0)
         ::close(fd_);
     if (remove)
         folder_.remove(stagingName_);
+}
+
+bool StagedFile::letGo() {
+    if (!finish())
+        return false;
+    if (fd_ >= 0) {
+        attributes_.applyTo(fd_);
+        ::close(fd_);
+        fd_ = -1;
+    }
+    return true;
 }
 
 bool StagedFile::movedTo(const QString& stagingName) {
@@ -260,13 +276,26 @@ bool StagedFile::commit() {
     // write, someone could have put his own file there, which would otherwise take the target's name.
     if (!stillOwnFile())
         return failWith(EINVAL);
-    attributes_.applyTo(fd_);
-    if (FolderHandle::renameAt(folder_.fd(), encoded(stagingName_).constData(), folder_.fd(),
-                               encoded(fileName_).constData(), 0) != 0)
-        return failWith(errno);
+    if (fd_ >= 0)
+        attributes_.applyTo(fd_);
+    const auto rename = [&] {
+        return FolderHandle::renameAt(folder_.fd(), encoded(stagingName_).constData(), folder_.fd(),
+                                      encoded(fileName_).constData(), 0) == 0;
+    };
+    if (!rename()) {
+        // A share that renames no file still open (smbnetfs: EBUSY) renames it once it is let go: every byte reached
+        // the disk with the sync, and the hidden name was the file made a moment ago.
+        if (errno != EBUSY || fd_ < 0)
+            return failWith(errno);
+        ::close(fd_);
+        fd_ = -1;
+        if (!rename())
+            return failWith(errno);
+    }
     committed_ = true;
     // Every byte reached the disk with the sync: the descriptor has nothing left to say.
-    ::close(fd_);
+    if (fd_ >= 0)
+        ::close(fd_);
     fd_ = -1;
     // The new name itself reaches the disk with the folder.
     folder_.sync();

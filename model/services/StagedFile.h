@@ -86,6 +86,9 @@ class StagedFile {
     // finish(), then renames the new file over the target while its hidden name still is the file made.
     // True only when the target is replaced.
     bool commit();
+    // finish(), then lets go of the new file (gives it its attributes and closes it), for a caller that renames it
+    // itself on a disk that renames no file still open (smbnetfs: EBUSY). True when every byte reached the disk.
+    bool letGo();
     // The new file was renamed to the hidden name `stagingName` in its folder (by its caller, never over anything):
     // commit() and the removal of what is not committed take it from there. False, and nothing changes, when that
     // name is not the file made.

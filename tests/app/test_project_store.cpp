@@ -22,8 +22,10 @@
 #include "support/exfat_disk.h"
 #include "support/gvfs_share.h"
 #include "support/long_preset.h"
+#include "support/rclone_mount.h"
 #include "support/main_window_double.h"
 #include "support/small_tmpfs.h"
+#include "support/smbnetfs_share.h"
 #include "support/sshfs_share.h"
 
 #include <gtest/gtest.h>
@@ -4243,7 +4245,7 @@ void ProjectStoreTest::saveThreeTimes(const QString& folder, const std::function
         SCOPED_TRACE("save " + std::to_string(save));
         if (save > 1) {
             ASSERT_TRUE(remount());
-            ASSERT_EQ(widthOpened(trip), width);
+            ASSERT_EQ(widthOpened(trip), width) << testing::PrintToString(ui_.warnings);
             EXPECT_EQ(shownSize(window_.series()), QSize(width, 16));
         }
         width = 20 + save;
@@ -4273,6 +4275,25 @@ struct FileSystemRow {
     FileSystemAnswers answers;
     bool remounts; // every inode number is new each time the disk is mounted
 };
+// A cloud drive mounted with rclone: every entry numbered by its path (a rename gives it a new number, which a
+// descriptor opened before does not show), no links (EIO), no rename flags.
+FileSystemAnswers rcloneAnswers() {
+    FileSystemAnswers answers;
+    answers.link = EIO;
+    answers.noReplace = EINVAL;
+    answers.exchange = EINVAL;
+    answers.renumbersAtRename = true;
+    return answers;
+}
+// An SMB share mounted with smbnetfs: no rename of a file still open (EBUSY), no links (EPERM), no rename flags.
+FileSystemAnswers smbnetfsAnswers() {
+    FileSystemAnswers answers;
+    answers.link = EPERM;
+    answers.noReplace = EINVAL;
+    answers.exchange = EINVAL;
+    answers.busyWhileOpen = true;
+    return answers;
+}
 const FileSystemRow kFileSystems[] = {
     {"no second links (exFAT, FAT: EPERM)", {EPERM, 0, 0, 0, 0}, false},
     {"no exchange of two names (EINVAL)", {0, 0, EINVAL, 0, 0}, false},
@@ -4284,6 +4305,8 @@ const FileSystemRow kFileSystems[] = {
     {"exFAT through FUSE: none of these calls", {EPERM, EINVAL, EINVAL, EOPNOTSUPP, 0}, true},
     {"sshfs: no rename flags, each name of a file under a number of its own",
      {0, EINVAL, EINVAL, 0, 0, -1, /*linksApart*/ true}, true},
+    {"rclone: a rename gives a new number, a link answers EIO, no rename flags", rcloneAnswers(), false},
+    {"smbnetfs: no rename of a file still open (EBUSY), no links, no rename flags", smbnetfsAnswers(), false},
 };
 
 // The answers of `row` on the disk mounted for the `mount`-th time.
@@ -4348,11 +4371,12 @@ TEST_F(ProjectStoreTest, ASaveOnSuchADiskKilledAtAnyStepLeavesTheOldOrTheNewProj
     const QString trip = folder + "/Trip.orvaneProject";
     SaveChild child;
     // The roads of the disks without an exchange: the last file kept as a copy, or under a second name. Once the new
-    // file is in place a save does the same on both: on the second, kills up to there.
+    // file is in place a save does the same on both: on the second, kills up to there. And the cloud drive that gives
+    // an entry a new number at each rename, and the share that renames no file still open.
     const struct {
         const FileSystemRow& row;
         int steps; // the changes from the new file written on a save is killed before (0: all)
-    } rows[] = {{kFileSystems[7], 0}, {kFileSystems[5], 4}};
+    } rows[] = {{kFileSystems[7], 0}, {kFileSystems[5], 4}, {kFileSystems[9], 0}, {kFileSystems[10], 0}};
     for (const auto& [row, steps] : rows) {
         SCOPED_TRACE(row.name);
         ASSERT_TRUE(removeDir(folder) && QDir().mkpath(folder));
@@ -6146,6 +6170,121 @@ class RecordedOpenPauses {
     int total() const { return std::accumulate(pauses.begin(), pauses.end(), 0); }
     std::vector<int> pauses;
 };
+
+// A project on a cloud drive mounted with rclone (every entry numbered by its path, so that a rename gives it a new
+// number; no links; without its cache, files taken only written front to back), without the cache, with it for writes
+// and in full (uploading a file a moment after its close, during which a folder renamed meanwhile reads nothing of
+// it): a new project and two more saves, the drive mounted anew before each, each saying nothing and opening as last
+// saved, nothing beside the project; "save as" under another name and over the project itself; then a save cut off at
+// each of its steps, each followed by two saves that say nothing and keep nothing aside, the project opening as last
+// saved with nothing beside it. A suite of its own, one case for each mode, so that each part of the suite's run
+// stays short.
+class ProjectStoreCloudTest : public ProjectStoreTest {
+  protected:
+    void savesOnRclone(oktest::RcloneMount::Cache cache);
+};
+
+TEST_F(ProjectStoreCloudTest, AProjectSavesOnACloudDriveWithoutItsCache) {
+    savesOnRclone(oktest::RcloneMount::Cache::Off);
+}
+
+TEST_F(ProjectStoreCloudTest, AProjectSavesOnACloudDriveWithItsCacheForWrites) {
+    savesOnRclone(oktest::RcloneMount::Cache::Writes);
+}
+
+TEST_F(ProjectStoreCloudTest, AProjectSavesOnACloudDriveWithItsFullCache) {
+    savesOnRclone(oktest::RcloneMount::Cache::Full);
+}
+
+void ProjectStoreCloudTest::savesOnRclone(oktest::RcloneMount::Cache cache) {
+    QTemporaryDir work;
+    // (rclone uploads a second after a file's close, not five: what a save meets is the same.)
+    oktest::RcloneMount drive(work.path(), cache, 1000);
+    if (!drive.mounted() && !drive.skipReason().empty())
+        GTEST_SKIP() << drive.skipReason();
+    ASSERT_TRUE(drive.mounted()) << drive.problem();
+    const QString folder = drive.path() + "/Fotos";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString trip = folder + "/Trip.orvaneProject";
+    const auto nothingBeside = [&](const QStringList& projects) {
+        QStringList names;
+        for (const QString& project : projects)
+            names << project + ".orvaneProject" << project + ".orvanedata";
+        EXPECT_EQ(leftBeside(folder, names), QStringList{});
+        EXPECT_EQ(keptBeside(folder), QStringList{});
+    };
+    const auto remounted = [&] {
+        freshStore();
+        return drive.remount();
+    };
+    freshStore();
+    ASSERT_NO_FATAL_FAILURE(saveThreeTimes(folder, remounted));
+    {
+        SCOPED_TRACE("save as under another name, and over the project itself");
+        ASSERT_TRUE(remounted());
+        ASSERT_EQ(widthOpened(trip), 23);
+        for (const char* name : {"Trip2", "Trip2"}) {
+            window_.replaceSeries(makeSeries(30, 16));
+            oktest::ModelProgressRecorder progress;
+            EXPECT_TRUE(saveAs(folder + "/" + name));
+            EXPECT_EQ(errorLines(progress), std::vector<QString>{});
+            EXPECT_EQ(keptLines(progress), std::vector<QString>{});
+        }
+        nothingBeside({"Trip", "Trip2"});
+        ASSERT_TRUE(remounted());
+        EXPECT_EQ(widthOpened(folder + "/Trip2.orvaneProject"), 30);
+        EXPECT_EQ(widthOpened(trip), 23);
+    }
+    int width = 50;
+    for (const auto& at : kSaveSteps) {
+        SCOPED_TRACE(std::string("cut off ") + at.name);
+        window_.replaceSeries(makeSeries(++width, 30));
+        ASSERT_TRUE(saveCutOffAt(at.step));
+        ASSERT_TRUE(remounted());
+        ASSERT_GT(widthOpened(trip), 0);
+        ui_.told.clear();
+        EXPECT_EQ(keptBySaves("de_DE", {60, 62}), std::vector<QString>{});
+        EXPECT_EQ(ui_.told, std::vector<QStringList>{});
+        nothingBeside({"Trip", "Trip2"});
+        ASSERT_TRUE(remounted());
+        EXPECT_EQ(widthOpened(trip), 62);
+    }
+    freshStore();
+}
+
+// A project on an SMB share mounted with smbnetfs, which renames no file still open (EBUSY): a new project and two more
+// saves, each opened again, whole and saying nothing, nothing beside the project; and a preset exported there, anew and
+// over the file. On the seam's answers of such a share, and on a real one (a samba of the test's own).
+TEST_F(ProjectStoreTest, AProjectAndAPresetSaveOnAShareMountedWithSmbnetfs) {
+    const auto savesThere = [&](const QString& folder) {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_NO_FATAL_FAILURE(saveThreeTimes(folder, [&] {
+            freshStore();
+            return true;
+        }));
+        CPostProcessing preset;
+        for (const char* name : {"Abend", "Morgen"}) {
+            preset.m_name = QString::fromLatin1(name);
+            EXPECT_TRUE(preset.saveAs(folder + "/Preset.ini")) << preset.lastError().toStdString();
+            EXPECT_EQ(QSettings(folder + "/Preset.ini", QSettings::IniFormat).value("DisplayName").toString(),
+                      QString::fromLatin1(name));
+        }
+        EXPECT_EQ(leftBeside(folder, {"Trip.orvaneProject", "Trip.orvanedata", "Preset.ini"}), QStringList{});
+    };
+    {
+        SCOPED_TRACE("the seam: a share that renames no file still open");
+        FolderHandle::answerAs(smbnetfsAnswers());
+        ASSERT_NO_FATAL_FAILURE(savesThere(dir_.path() + "/share"));
+        FolderHandle::answerAs({});
+    }
+    SCOPED_TRACE("a real share mounted with smbnetfs");
+    QTemporaryDir work;
+    oktest::SmbnetfsShare share(work.path());
+    if (!share.mounted())
+        GTEST_SKIP() << share.skipReason();
+    savesThere(share.path() + "/Fotos");
+    freshStore();
+}
 
 // An open the disk refuses what it reads says, in German and in English, what could not be read and the disk's reason,
 // never that the project is incomplete or another project's: the project file, its data folder, the folder of a

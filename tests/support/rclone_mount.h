@@ -36,12 +36,15 @@ class RcloneMount {
     enum class Cache { Off, Writes, Full };
 
     // The served folder, the mount point and rclone's own files go into `workFolder` (a test's temporary folder).
-    RcloneMount(const QString& workFolder, Cache cache)
+    // With its cache, rclone uploads a file `writeBackMs` after its close (negative: rclone's own delay, 5 s); a test
+    // that saves many times in a row shortens it, what a save meets meanwhile is the same.
+    RcloneMount(const QString& workFolder, Cache cache, int writeBackMs = -1)
         : work_(workFolder), served_(workFolder + QStringLiteral("/served")),
           mountPoint_(workFolder + QStringLiteral("/drive")),
           cache_(cache == Cache::Off      ? QStringLiteral("off")
                  : cache == Cache::Writes ? QStringLiteral("writes")
-                                          : QStringLiteral("full")) {
+                                          : QStringLiteral("full")),
+          writeBack_(writeBackMs >= 0 ? QStringLiteral("%1ms").arg(writeBackMs) : QString()) {
         if (::access("/dev/fuse", R_OK | W_OK) != 0) {
             skip_ = "no /dev/fuse: FUSE cannot mount here";
             return;
@@ -148,10 +151,12 @@ class RcloneMount {
     // rclone mount in the foreground, looked at in the mount table until the mount is there or rclone has ended (at
     // most 30 seconds).
     bool mount() {
-        start(mounter_,
-              {QStringLiteral("mount"), QStringLiteral("dav:"), mountPoint_, QStringLiteral("--vfs-cache-mode"), cache_,
-               QStringLiteral("--cache-dir"), sub("cache")},
-              "mount.log");
+        QStringList arguments = {QStringLiteral("mount"),          QStringLiteral("dav:"), mountPoint_,
+                                 QStringLiteral("--vfs-cache-mode"), cache_,               QStringLiteral("--cache-dir"),
+                                 sub("cache")};
+        if (!writeBack_.isEmpty())
+            arguments << QStringLiteral("--vfs-write-back") << writeBack_;
+        start(mounter_, arguments, "mount.log");
         for (int i = 0; i < 3000 && !mounted_; ++i) {
             mounted_ = isMount();
             if (!mounted_ && (mounter_.waitForFinished(10) || mounter_.state() == QProcess::NotRunning))
@@ -189,7 +194,7 @@ class RcloneMount {
         }
     }
 
-    QString work_, served_, mountPoint_, cache_;
+    QString work_, served_, mountPoint_, cache_, writeBack_;
     QString rclone_, fusermount_, url_;
     QProcess server_, mounter_;
     bool mounted_ = false;
