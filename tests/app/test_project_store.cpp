@@ -6175,7 +6175,7 @@ class RecordedOpenPauses {
 // number; no links; without its cache, files taken only written front to back), without the cache, with it for writes
 // and in full (uploading a file a moment after its close, during which a folder renamed meanwhile reads nothing of
 // it): a new project and two more saves, the drive mounted anew before each, each saying nothing and opening as last
-// saved, nothing beside the project; "save as" under another name and over the project itself; then a save cut off at
+// saved, nothing beside the project; a save that fails, which leaves nothing; "save as" under another name and over the project itself; then a save cut off at
 // each of its steps, each followed by two saves that say nothing and keep nothing aside, the project opening as last
 // saved with nothing beside it. A suite of its own, one case for each mode, so that each part of the suite's run
 // stays short.
@@ -6219,6 +6219,19 @@ void ProjectStoreCloudTest::savesOnRclone(oktest::RcloneMount::Cache cache) {
     };
     freshStore();
     ASSERT_NO_FATAL_FAILURE(saveThreeTimes(folder, remounted));
+    {
+        SCOPED_TRACE("a save that fails (its side files cannot be written)");
+        ASSERT_TRUE(remounted());
+        ASSERT_EQ(widthOpened(trip), 23);
+        SetSideFileWriteLimit(64);
+        oktest::ModelProgressRecorder progress;
+        EXPECT_FALSE(saveInLanguage("de_DE", QSize(30, 16)));
+        SetSideFileWriteLimit(-1);
+        EXPECT_FALSE(errorLines(progress).empty());
+        // What a drive uploads at a file's close came back after the save had removed it, if anything.
+        ASSERT_TRUE(remounted());
+        nothingBeside({"Trip"});
+    }
     {
         SCOPED_TRACE("save as under another name, and over the project itself");
         ASSERT_TRUE(remounted());

@@ -5,6 +5,7 @@
 // larger than what the writer holds of it, keep the file that was there and leave nothing. On the output file's seam,
 // which answers as such a disk, and on real rclone mounts: without a cache, and with its cache for writes, where every
 // format is written as on the local disk.
+#include "model/services/StagedFile.h"
 #include "model/services/WriteProblem.h"
 #include "pipeline/OutputFile.h"
 #include "support/photo_like_image.h"
@@ -265,3 +266,20 @@ TEST_F(WriterRcloneCacheTest, EveryFormatIsSaved) {
 }
 
 } // namespace
+
+// The staged writer's new file given up before a byte went into it (its keys could not be completed, say): without its
+// cache the drive uploads a file that was never written only after its close returned, which brought back the hidden
+// file its removal had taken. Nothing is left, on the drive or on the server.
+TEST_F(WriterRcloneTest, AStagedFileGivenUpBeforeAnyByteLeavesNothing) {
+    const QString folder = folderOnDrive("given-up");
+    ASSERT_FALSE(folder.isEmpty());
+    {
+        StagedFile file(folder + "/preset.ini");
+        ASSERT_TRUE(file.isOpen()) << file.problem().toStdString();
+        file.fail();
+    }
+    ASSERT_TRUE(drive_->remount()); // once rclone has ended, whatever it still had to upload is uploaded
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
+    EXPECT_EQ(QDir(drive_->served() + "/given-up").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{});
+}
