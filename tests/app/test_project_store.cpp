@@ -5631,6 +5631,17 @@ void ProjectStoreTest::onEveryGroupDisk(const std::function<void(const QString& 
     freshStore(); // holds nothing of the mount, which goes next
 }
 
+// The line of a save whose disk has gone (%1 the project file), in German and in English.
+const struct {
+    const char* locale;
+    const char* line;
+} kDiskGoneLines[] = {
+    {"de_DE", "Dateifehler: %1 konnte nicht gespeichert werden: der Datenträger ist nicht mehr erreichbar; das "
+              "zuletzt gespeicherte Projekt ist unverändert"},
+    {"en_GB", "File error: %1 could not be saved: the disk can no longer be reached; the project as last saved is "
+              "unchanged"},
+};
+
 // The disk a project is on goes while the window holds it (a share that ended as the laptop slept, a card the system
 // took away), and its path leads to the empty folder the disk was mounted on, on the home disk: a save writes nothing
 // there (no folder, no file) and says, in German and in English, that the disk can no longer be reached and that the
@@ -5638,17 +5649,8 @@ void ProjectStoreTest::onEveryGroupDisk(const std::function<void(const QString& 
 // away, and a card pulled out whose mount went; the card put in again, the next save is silent and the project opens
 // as last saved.
 TEST_F(ProjectStoreTest, ASaveWritesOnlyOntoTheDiskItsProjectIsOn) {
-    const struct {
-        const char* locale;
-        const char* line;
-    } languages[] = {
-        {"de_DE", "Dateifehler: %1 konnte nicht gespeichert werden: der Datenträger ist nicht mehr erreichbar; das "
-                  "zuletzt gespeicherte Projekt ist unverändert"},
-        {"en_GB", "File error: %1 could not be saved: the disk can no longer be reached; the project as last saved is "
-                  "unchanged"},
-    };
     const auto savesNothingThere = [&](const QString& mountPoint, const QString& trip, int width) {
-        for (const auto& language : languages) {
+        for (const auto& language : kDiskGoneLines) {
             SCOPED_TRACE(language.locale);
             std::vector<QString> errors;
             {
@@ -5739,15 +5741,6 @@ TEST_F(ProjectStoreTest, ASaveWritesOnlyOntoTheProjectsOwnCardComeBackNeverOntoA
     ASSERT_TRUE(other.mounted()) << other.skipReason();
     const QString cardPath = disk.path(), otherPath = other.path();
     const QString folder = cardPath + "/DCIM", trip = folder + "/Trip.orvaneProject";
-    const struct {
-        const char* locale;
-        const char* line;
-    } languages[] = {
-        {"de_DE", "Dateifehler: %1 konnte nicht gespeichert werden: der Datenträger ist nicht mehr erreichbar; das "
-                  "zuletzt gespeicherte Projekt ist unverändert"},
-        {"en_GB", "File error: %1 could not be saved: the disk can no longer be reached; the project as last saved is "
-                  "unchanged"},
-    };
     for (const bool olderCopy : {false, true}) {
         SCOPED_TRACE(olderCopy ? "another card holding a copy one save older" : "another card holding a copy");
         ASSERT_TRUE(removeDir(folder));
@@ -5767,7 +5760,7 @@ TEST_F(ProjectStoreTest, ASaveWritesOnlyOntoTheProjectsOwnCardComeBackNeverOntoA
         ASSERT_TRUE(disk.pull());
         ::umount2(encodedPath(cardPath).constData(), MNT_DETACH);
         ASSERT_TRUE(other.moveTo(cardPath));
-        for (const auto& language : languages) {
+        for (const auto& language : kDiskGoneLines) {
             SCOPED_TRACE(language.locale);
             std::vector<QString> errors;
             {
